@@ -1,0 +1,42 @@
+// Load and unload of the add-on library: its resources join the platform's resource manager under the
+// library's own path, and leave it at unload.
+#include "shell/AddOnModule.h"
+#include "shell/HostFunctions.h"
+#include "win/DebugOutput.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string LibraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
+        std::error_code ec;
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(info.dli_fname, ec);
+        return ec ? std::string(info.dli_fname) : canonical.string();
+    }
+    return "ifc2x2";
+}
+
+struct LibraryLifetime {
+    LibraryLifetime() {
+        path = LibraryPath();
+        RegisterAddOnResources(path.c_str());
+    }
+    ~LibraryLifetime() {
+        UnregisterAddOnResources();
+        if (g_addOnToken != 0) {
+            std::string line = "Abnormal add-on termination (\"" + path + "\")\n";
+            win::OutputDebugString(line.c_str());
+            g_addOnToken = 0;
+        }
+    }
+    std::string path;
+};
+
+LibraryLifetime g_lifetime;
+
+} // namespace

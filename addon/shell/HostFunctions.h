@@ -1,0 +1,37 @@
+// The received host function table, the add-on token and the stub call through a slot.
+#pragma once
+
+#include "hostkit/HostApi.h"
+
+#include <type_traits>
+
+// The copy of the host's table (SetImportedFuncAddrs), whether it arrived, and the token of Initialize.
+extern hostkit::HostFunctionTable g_hostFunctionTable;
+extern bool g_hostTableReceived;
+extern hostkit::AddOnToken g_addOnToken;
+
+// The service in a slot, or null when the slot is empty.
+template <typename Fn>
+inline Fn HostService(hostkit::HostSlot slot) {
+    return reinterpret_cast<Fn>(g_hostFunctionTable.slot[slot]);
+}
+
+// The stub of a host service: calls the slot's service with the token first, or answers 'missing' when the
+// slot is empty (kErrMissingService for services that answer a host result, null for pointers).
+template <typename Fn, typename R, typename... Args>
+inline R CallHost(hostkit::HostSlot slot, R missing, Args... args) {
+    Fn fn = HostService<Fn>(slot);
+    if (!fn)
+        return missing;
+    return fn(g_addOnToken, args...);
+}
+
+// The stub of a host service without result: does nothing when the slot is empty.
+template <typename Fn, typename... Args>
+inline void CallHostVoid(hostkit::HostSlot slot, Args... args) {
+    if (Fn fn = HostService<Fn>(slot))
+        fn(g_addOnToken, args...);
+}
+
+// Installs a table and token directly, as the protocol does; used by tests that run the add-on's code in-process.
+void InstallHostFunctionTable(const hostkit::HostFunctionTable* table, hostkit::AddOnToken token);

@@ -1,0 +1,321 @@
+// Foundation services of the host: text comparison and case, code-page conversion, byte order, GUIDs,
+// relocatable memory handles, resource strings and the report window.
+#include "host/Host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace host {
+namespace {
+
+using namespace hostkit;
+
+constexpr size_t kReportLineMax = 255;
+
+// A memory handle points at the first member of its block record.
+struct Block {
+    char* data;
+    int32_t size;
+    int32_t state;
+};
+
+Block* BlockOf(HostHandle h) { return reinterpret_cast<Block*>(h); }
+
+int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
+    Host::Current().Enter(kSlotCompareTexts);
+    if (!a || !b)
+        return a == b ? 0 : (a ? 1 : -1);
+    if (mode == kCompareExact)
+        return std::strcmp(a, b);
+    for (;; ++a, ++b) {
+        int ca = std::toupper(static_cast<unsigned char>(*a));
+        int cb = std::toupper(static_cast<unsigned char>(*b));
+        if (ca != cb || ca == 0)
+            return ca - cb;
+    }
+}
+
+void UpperCaseText(AddOnToken, char* text) {
+    Host::Current().Enter(kSlotUpperCaseText);
+    for (; text && *text; ++text)
+        *text = char(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+// The host's default code page is UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+int32_t WideToNarrow(AddOnToken, const char16_t* src, char* dst, int32_t dstSize, int32_t) {
+    Host::Current().Enter(kSlotWideToNarrow);
+    std::string out;
+    for (const char16_t* p = src; p && *p; ++p) {
+        uint32_t cp = *p;
+        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
+            ++p;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    int32_t needed = int32_t(out.size() + 1);
+    if (!dst)
+        return needed;
+    if (dstSize <= 0)
+        return 0;
+    int32_t n = std::min(needed - 1, dstSize - 1);
+    std::memcpy(dst, out.data(), size_t(n));
+    dst[n] = 0;
+    return n + 1;
+}
+
+int32_t NarrowToWide(AddOnToken, const char* src, char16_t* dst, int32_t dstSize, int32_t) {
+    Host::Current().Enter(kSlotNarrowToWide);
+    std::u16string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(src ? src : "");
+    while (*p) {
+        uint32_t cp = *p;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (cp >= 0x80 && cp < 0xC0) {
+            cp = 0xFFFD;
+            extra = 0;
+        } else if (extra) {
+            cp &= 0x3F >> extra;
+        }
+        ++p;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                cp = 0xFFFD;
+                break;
+            }
+            cp = (cp << 6) | (*p++ & 0x3F);
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    int32_t needed = int32_t(out.size() + 1);
+    if (!dst)
+        return needed;
+    if (dstSize <= 0)
+        return 0;
+    int32_t n = std::min(needed - 1, dstSize - 1);
+    std::copy_n(out.data(), n, dst);
+    dst[n] = 0;
+    return n + 1;
+}
+
+void ConvertByteOrder(AddOnToken, int32_t platformSign, void* value, int32_t size) {
+    Host::Current().Enter(kSlotConvertByteOrder);
+    if (platformSign != kPlatformSignMac || !value || (size != 2 && size != 4 && size != 8))
+        return;
+    auto* bytes = static_cast<unsigned char*>(value);
+    std::reverse(bytes, bytes + size);
+}
+
+void NewGuid(AddOnToken, HostGuid* guid) {
+    Host::Current().Enter(kSlotNewGuid);
+    if (!guid)
+        return;
+    static std::mt19937_64 engine{std::random_device{}()};
+    uint64_t hi = engine(), lo = engine();
+    std::memcpy(reinterpret_cast<unsigned char*>(guid), &hi, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(guid) + 8, &lo, 8);
+    guid->data3 = uint16_t((guid->data3 & 0x0FFF) | 0x4000); // version 4
+    guid->data4[0] = uint8_t((guid->data4[0] & 0x3F) | 0x80);
+}
+
+void GuidToText(AddOnToken, const HostGuid* g, char* buffer, int32_t size) {
+    Host::Current().Enter(kSlotGuidToText);
+    if (!g || !buffer || size <= 0)
+        return;
+    std::snprintf(buffer, size_t(size), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(g->data1),
+                  unsigned(g->data2), unsigned(g->data3), g->data4[0], g->data4[1], g->data4[2], g->data4[3],
+                  g->data4[4], g->data4[5], g->data4[6], g->data4[7]);
+}
+
+HostResult GuidFromText(AddOnToken, const char* text, HostGuid* guid) {
+    Host::Current().Enter(kSlotGuidFromText);
+    if (!text || !guid)
+        return kErrBadParameter;
+    std::string t = text;
+    if (t.size() == 38 && t.front() == '{' && t.back() == '}')
+        t = t.substr(1, 36);
+    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
+        return kErrBadParameter;
+    std::string hex;
+    for (char c : t)
+        if (c != '-') {
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return kErrBadParameter;
+            hex.push_back(c);
+        }
+    auto field = [&](size_t at, size_t n) { return uint32_t(std::stoul(hex.substr(at, n), nullptr, 16)); };
+    guid->data1 = field(0, 8);
+    guid->data2 = uint16_t(field(8, 4));
+    guid->data3 = uint16_t(field(12, 4));
+    for (int i = 0; i < 8; ++i)
+        guid->data4[i] = uint8_t(field(16 + 2 * size_t(i), 2));
+    return kOk;
+}
+
+int32_t CompareGuids(AddOnToken, const HostGuid* a, const HostGuid* b) {
+    Host::Current().Enter(kSlotCompareGuids);
+    if (!a || !b)
+        return a == b ? 0 : (a ? 1 : -1);
+    return std::memcmp(a, b, sizeof(HostGuid));
+}
+
+HostHandle AllocateHandle(AddOnToken, int32_t size, int32_t clear) {
+    Host& host = Host::Current();
+    host.Enter(kSlotAllocateHandle);
+    if (size < 0 || !host.AllowAllocation())
+        return nullptr;
+    auto* block = new (std::nothrow) Block{nullptr, size, 0};
+    if (!block)
+        return nullptr;
+    block->data = static_cast<char*>(clear ? std::calloc(size_t(size) + 1, 1) : std::malloc(size_t(size) + 1));
+    if (!block->data) {
+        delete block;
+        return nullptr;
+    }
+    host.NoteHandleAllocated();
+    return &block->data;
+}
+
+int32_t GetHandleSize(AddOnToken, HostHandle handle) {
+    Host::Current().Enter(kSlotGetHandleSize);
+    return handle ? BlockOf(handle)->size : 0;
+}
+
+HostHandle ResizeHandle(AddOnToken, HostHandle handle, int32_t newSize) {
+    Host& host = Host::Current();
+    host.Enter(kSlotResizeHandle);
+    if (!handle || newSize < 0 || !host.AllowAllocation())
+        return nullptr;
+    Block* block = BlockOf(handle);
+    char* data = static_cast<char*>(std::realloc(block->data, size_t(newSize) + 1));
+    if (!data)
+        return nullptr;
+    if (newSize > block->size)
+        std::memset(data + block->size, 0, size_t(newSize - block->size));
+    block->data = data;
+    block->size = newSize;
+    return handle;
+}
+
+HostResult SetHandleState(AddOnToken, HostHandle handle, int32_t state, int32_t value) {
+    Host::Current().Enter(kSlotSetHandleState);
+    if (!handle)
+        return kErrBadParameter;
+    BlockOf(handle)->state = state == kHandleState6 ? value : state;
+    return kOk;
+}
+
+void KillHandle(AddOnToken, HostHandle handle) {
+    Host& host = Host::Current();
+    host.Enter(kSlotKillHandle);
+    if (!handle)
+        return;
+    Block* block = BlockOf(handle);
+    std::free(block->data);
+    delete block;
+    host.NoteHandleReleased();
+}
+
+int32_t GetResStr(HostSlot slot, char* buffer, int32_t listId, int32_t item, int32_t size) {
+    Host::Current().Enter(slot);
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    std::string text;
+    if (!win::LoadStringListItem(win::GetActiveResourceModule(), listId, item, text))
+        return 0;
+    size_t n = std::min(text.size(), size_t(size) - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return 1;
+}
+
+int32_t GetLocStr(AddOnToken, char* buffer, int32_t listId, int32_t item, int32_t size) {
+    return GetResStr(kSlotGetLocStr, buffer, listId, item, size);
+}
+
+int32_t GetFixStr(AddOnToken, char* buffer, int32_t listId, int32_t item, int32_t size) {
+    return GetResStr(kSlotGetFixStr, buffer, listId, item, size);
+}
+
+int32_t UseOwnResModule(AddOnToken token) {
+    Host& host = Host::Current();
+    host.Enter(kSlotUseOwnResModule);
+    return win::SetActiveResourceModule(host.ResourceModuleOf(token));
+}
+
+HostResult ResetResModule(AddOnToken, int32_t previousModule) {
+    Host::Current().Enter(kSlotResetResModule);
+    win::SetActiveResourceModule(previousModule);
+    return kOk;
+}
+
+void WriteReport(AddOnToken, const char* text, int32_t style, int32_t flag) {
+    Host& host = Host::Current();
+    host.Enter(kSlotWriteReport);
+    std::string line = text ? text : "";
+    if (line.size() > kReportLineMax)
+        line.resize(kReportLineMax);
+    host.AppendReport(line.c_str(), style, flag);
+}
+
+template <typename Fn>
+void Put(HostFunctionTable& table, HostSlot slot, Fn fn) {
+    table.slot[slot] = reinterpret_cast<HostFunction>(fn);
+}
+
+} // namespace
+
+void InstallFoundationServices(hostkit::HostFunctionTable& table) {
+    Put<CompareTextsFn>(table, kSlotCompareTexts, CompareTexts);
+    Put<UpperCaseTextFn>(table, kSlotUpperCaseText, UpperCaseText);
+    Put<WideToNarrowFn>(table, kSlotWideToNarrow, WideToNarrow);
+    Put<NarrowToWideFn>(table, kSlotNarrowToWide, NarrowToWide);
+    Put<ConvertByteOrderFn>(table, kSlotConvertByteOrder, ConvertByteOrder);
+    Put<NewGuidFn>(table, kSlotNewGuid, NewGuid);
+    Put<GuidToTextFn>(table, kSlotGuidToText, GuidToText);
+    Put<GuidFromTextFn>(table, kSlotGuidFromText, GuidFromText);
+    Put<CompareGuidsFn>(table, kSlotCompareGuids, CompareGuids);
+    Put<AllocateHandleFn>(table, kSlotAllocateHandle, AllocateHandle);
+    Put<GetHandleSizeFn>(table, kSlotGetHandleSize, GetHandleSize);
+    Put<ResizeHandleFn>(table, kSlotResizeHandle, ResizeHandle);
+    Put<SetHandleStateFn>(table, kSlotSetHandleState, SetHandleState);
+    Put<KillHandleFn>(table, kSlotKillHandle, KillHandle);
+    Put<GetResStrFn>(table, kSlotGetLocStr, GetLocStr);
+    Put<GetResStrFn>(table, kSlotGetFixStr, GetFixStr);
+    Put<UseOwnResModuleFn>(table, kSlotUseOwnResModule, UseOwnResModule);
+    Put<ResetResModuleFn>(table, kSlotResetResModule, ResetResModule);
+    Put<WriteReportFn>(table, kSlotWriteReport, WriteReport);
+}
+
+} // namespace host

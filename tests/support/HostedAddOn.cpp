@@ -1,0 +1,20 @@
+// In-process hosting of the add-on's code for tests.
+#include "support/HostedAddOn.h"
+
+#include "shell/AddOnModule.h"
+#include "shell/HostFunctions.h"
+#include "shell/HostLayer.h"
+
+HostedAddOn::HostedAddOn() : host_(std::make_unique<host::Host>()) {
+    win::ModuleHandle module = RegisterAddOnResources("ifc2x2-test");
+    hostkit::AddOnToken token = host_->AttachAddOn(module);
+    InstallHostFunctionTable(&host_->FunctionTable(), token);
+    SetExtensionInitialised(true);
+}
+
+HostedAddOn::~HostedAddOn() {
+    SetExtensionInitialised(false);
+    InstallHostFunctionTable(nullptr, 0);
+}
+
+void HostedAddOn::EmptySlot(hostkit::HostSlot slot) { g_hostFunctionTable.slot[slot] = nullptr; }
