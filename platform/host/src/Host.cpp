@@ -1,12 +1,16 @@
 // The simulated host object: the current host, add-on tokens, the report window and test controls.
 #include "host/Host.h"
 
+#include <xercesc/util/PlatformUtils.hpp>
+
 namespace host {
 namespace {
 Host* g_current = nullptr;
 } // namespace
 
 Host::Host() : previous_(g_current) {
+    // The host brings up the XML platform before any add-on builds a parser (reference-counted).
+    xercesc::XMLPlatformUtils::Initialize();
     InstallFoundationServices(table_);
     g_current = this;
 }
@@ -14,6 +18,7 @@ Host::Host() : previous_(g_current) {
 Host::~Host() {
     if (g_current == this)
         g_current = previous_;
+    xercesc::XMLPlatformUtils::Terminate();
 }
 
 Host& Host::Current() {
