@@ -81,7 +81,8 @@ TEST(CXString, EditingOperations) {
     EXPECT_STREQ(self.GetText(), "abcdefghefghabcdefghefgh");
     self.Assign(self.GetText() + 20);
     EXPECT_STREQ(self.GetText(), "efgh");
-    self = self;
+    const CXString& same = self;
+    self = same;
     EXPECT_STREQ(self.GetText(), "efgh");
     self.Assign(static_cast<const char*>(nullptr));
     EXPECT_TRUE(self.HasBuffer());
