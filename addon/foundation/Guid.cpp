@@ -1,0 +1,224 @@
+// GUID and GlobalId conversions.
+#include "foundation/Guid.h"
+
+#include "shell/HostLayer.h"
+#include "win/Clock.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kBase64[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+const char kBase85[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&^|*+,-./:;<=>?~`@_";
+static_assert(sizeof kBase64 == 64 + 1);
+static_assert(sizeof kBase85 == 85 + 1);
+
+constexpr int kGlobalIdPieces[6] = {2, 4, 4, 4, 4, 4};
+
+// Distinguishes the placeholder texts of identifiers that could not be read.
+std::atomic<uint32_t> g_placeholderCounter{0};
+
+int DigitValue(const char* alphabet, size_t alphabetSize, char c) {
+    if (c == 0)
+        return -1;
+    const void* found = std::memchr(alphabet, c, alphabetSize);
+    return found ? int(static_cast<const char*>(found) - alphabet) : -1;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The hexadecimal number of text[from, from + count); false for a non-hexadecimal character.
+bool ReadHex(const char* text, int from, int count, uint32_t& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+        int digit = HexValue(text[i]);
+        if (digit < 0)
+            return false;
+        value = (value << 4) | uint32_t(digit);
+    }
+    return true;
+}
+
+void WritePlaceholder(char* buffer, int32_t size) {
+    uint32_t counter = ++g_placeholderCounter;
+    std::snprintf(buffer, size_t(size), "{%08X-%04X-%04X-****-************}", 0u, unsigned(counter >> 16),
+                  unsigned(counter & 0xFFFF));
+}
+
+} // namespace
+
+void NewGuid(GUID& guid) {
+    GUID fresh{};
+    if (!HostNewGuid(&fresh))
+        return;
+    char text[kHostGuidTextLength + 1] = {};
+    if (!HostGuidToText(&fresh, text, sizeof text))
+        return;
+    text[kHostGuidTextLength] = 0;
+    if (std::strlen(text) != size_t(kHostGuidTextLength) || text[8] != '-' || text[13] != '-' ||
+        text[18] != '-' || text[23] != '-')
+        return;
+    // Read into a copy, so that a malformed text leaves the caller's GUID alone.
+    GUID result{};
+    uint32_t value = 0;
+    for (int k = 5; k >= 0; --k) { // the last group: b7 down to b2
+        if (!ReadHex(text, 24 + 2 * k, 2, value))
+            return;
+        result.data4[2 + k] = uint8_t(value);
+    }
+    for (int k = 1; k >= 0; --k) { // the fourth group: b1, b0
+        if (!ReadHex(text, 19 + 2 * k, 2, value))
+            return;
+        result.data4[k] = uint8_t(value);
+    }
+    if (!ReadHex(text, 14, 4, value))
+        return;
+    result.data3 = uint16_t(value);
+    if (!ReadHex(text, 9, 4, value))
+        return;
+    result.data2 = uint16_t(value);
+    if (!ReadHex(text, 0, 8, value))
+        return;
+    result.data1 = value;
+    guid = result;
+}
+
+CXString NewGlobalIdString() {
+    GUID guid{};
+    NewGuid(guid);
+    static const GUID kNull{};
+    if (std::memcmp(&guid, &kNull, sizeof guid) == 0)
+        return CXString();
+    char text[kGlobalIdSize];
+    GuidToGlobalId(guid, text, sizeof text);
+    return CXString(text);
+}
+
+char* GuidToText(const GUID& guid, char* buffer, int32_t size) {
+    if (!buffer || size < kGuidTextSize)
+        return nullptr;
+    const uint8_t* b = guid.data4;
+    std::snprintf(buffer, size_t(size), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(guid.data1),
+                  unsigned(guid.data2), unsigned(guid.data3), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+    return buffer;
+}
+
+char* GuidToGlobalId(const GUID& guid, char* buffer, int32_t size) {
+    if (!buffer || size < kGlobalIdSize)
+        return nullptr;
+    const uint8_t* b = guid.data4;
+    uint32_t numbers[6] = {
+        guid.data1 >> 24,
+        guid.data1 & 0xFFFFFF,
+        (uint32_t(guid.data2) << 8) + (uint32_t(guid.data3) >> 8),
+        (uint32_t(guid.data3 & 0xFF) << 16) + (uint32_t(b[0]) << 8) + b[1],
+        (uint32_t(b[2]) << 16) + (uint32_t(b[3]) << 8) + b[4],
+        (uint32_t(b[5]) << 16) + (uint32_t(b[6]) << 8) + b[7],
+    };
+    int at = 0;
+    for (int piece = 0; piece < 6; ++piece) {
+        uint32_t n = numbers[piece];
+        for (int d = kGlobalIdPieces[piece] - 1; d >= 0; --d) {
+            buffer[at + d] = kBase64[n % 64];
+            n /= 64;
+        }
+        at += kGlobalIdPieces[piece];
+    }
+    buffer[at] = 0;
+    return buffer;
+}
+
+bool GlobalIdToGuid(const char* text, GUID& guid) {
+    if (!text || std::strlen(text) != size_t(kGlobalIdLength))
+        return false;
+    uint32_t n[6];
+    int at = 0;
+    for (int piece = 0; piece < 6; ++piece) {
+        n[piece] = 0;
+        for (int d = 0; d < kGlobalIdPieces[piece]; ++d) {
+            int digit = DigitValue(kBase64, 64, text[at++]);
+            if (digit < 0)
+                return false;
+            n[piece] = n[piece] * 64 + uint32_t(digit);
+        }
+    }
+    guid.data1 = ((n[0] & 0xFF) << 24) + n[1];
+    guid.data2 = uint16_t(n[2] >> 8);
+    guid.data3 = uint16_t((n[2] << 8) + (n[3] >> 16));
+    guid.data4[0] = uint8_t(n[3] >> 8);
+    guid.data4[1] = uint8_t(n[3]);
+    guid.data4[2] = uint8_t(n[4] >> 16);
+    guid.data4[3] = uint8_t(n[4] >> 8);
+    guid.data4[4] = uint8_t(n[4]);
+    guid.data4[5] = uint8_t(n[5] >> 16);
+    guid.data4[6] = uint8_t(n[5] >> 8);
+    guid.data4[7] = uint8_t(n[5]);
+    return true;
+}
+
+bool GlobalId85ToGuid(const char* text, GUID& guid) {
+    if (!text || std::strlen(text) != size_t(kGlobalId85Length))
+        return false;
+    uint32_t q[4];
+    for (int piece = 0; piece < 4; ++piece) {
+        q[piece] = 0;
+        for (int d = 0; d < 5; ++d) {
+            int digit = DigitValue(kBase85, 85, text[5 * piece + d]);
+            if (digit < 0)
+                return false;
+            q[piece] = q[piece] * 85u + uint32_t(digit); // wraps beyond 32 bits
+        }
+    }
+    guid.data1 = q[0];
+    guid.data2 = uint16_t(q[1] >> 16);
+    guid.data3 = uint16_t(q[1]);
+    for (int k = 0; k < 4; ++k) {
+        guid.data4[k] = uint8_t(q[2] >> (8 * k));
+        guid.data4[4 + k] = uint8_t(q[3] >> (8 * k));
+    }
+    return true;
+}
+
+CXString GlobalId85ToGlobalIdString(const char* text) {
+    GUID guid{};
+    if (!GlobalId85ToGuid(text, guid))
+        return CXString();
+    char globalId[kGlobalIdSize];
+    GuidToGlobalId(guid, globalId, sizeof globalId);
+    return CXString(globalId);
+}
+
+bool AnyIdToGuidText(const char* id, char* buffer, int32_t size) {
+    if (!buffer || size < kGuidTextSize)
+        return false;
+    GUID guid{};
+    if (GlobalIdToGuid(id, guid) || GlobalId85ToGuid(id, guid)) {
+        GuidToText(guid, buffer, size);
+        return true;
+    }
+    WritePlaceholder(buffer, size);
+    return false;
+}
+
+bool AnyIdToGuidString(const CXString& id, CXString* out) {
+    char text[128];
+    bool ok = AnyIdToGuidText(id.GetText(), text, sizeof text);
+    if (out)
+        out->Assign(text);
+    return ok;
+}
+
+int64_t NowSeconds() {
+    int64_t seconds = win::CurrentUnixTime();
+    return seconds < 0 ? 0 : seconds;
+}
