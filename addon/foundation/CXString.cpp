@@ -1,6 +1,7 @@
 // CXString, CXHashString, HashName and the bounded C-text copies.
 #include "foundation/CXString.h"
 
+#include "foundation/CXStream.h"
 #include "shell/HostLayer.h"
 
 #include <cinttypes>
@@ -502,6 +503,18 @@ bool CXString::CopyTo(char* buffer, int32_t size) const {
 
 bool CXString::AppendTo(char* buffer, int32_t size) const {
     return StrAppendBounded(buffer, GetText(), size);
+}
+
+// ---- persistence ---------------------------------------------------------------------------------------------
+
+bool CXString::Write(CXStream& stream) const {
+    stream << *this;
+    return true;
+}
+
+bool CXString::Read(CXStream& stream) {
+    stream >> *this;
+    return true;
 }
 
 // ---- CXHashString ------------------------------------------------------------------------------------------
