@@ -93,12 +93,12 @@ CXMessageLog& CXMessageLog::AppendFormat(const char* format, ...) {
     return *this;
 }
 
-CXMessageLog& CXMessageLog::AppendFormatText(const CXString& format, ...) {
-    if (format.GetLength() == 0)
+CXMessageLog& CXMessageLog::AppendFormatTextArgs(const CXString* format, ...) {
+    if (!format || format->GetLength() == 0)
         return *this;
     va_list args;
     va_start(args, format);
-    AppendFormatArgs(format.GetText(), args);
+    AppendFormatArgs(format->GetText(), args);
     va_end(args);
     return *this;
 }

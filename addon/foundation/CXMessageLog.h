@@ -33,7 +33,10 @@ public:
     CXMessageLog& AppendReal(double value);
     CXMessageLog& AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The format is a message text of the string lists; an empty one appends nothing.
-    CXMessageLog& AppendFormatText(const CXString& format, ...);
+    template <typename... Args>
+    CXMessageLog& AppendFormatText(const CXString& format, Args... args) {
+        return AppendFormatTextArgs(&format, args...);
+    }
     CXMessageLog& AppendLabel(int32_t number); // list 135 entry
     CXMessageLog& AppendVec3(const Vec3& v);   // "(x, y, z)"
     // Adds count bytes of a piece to the current line and sends the line when a break ended the piece.
@@ -45,6 +48,8 @@ public:
 
 private:
     CXMessageLog& AppendFormatArgs(const char* format, va_list args);
+    // va_start needs a last named parameter that is not a reference.
+    CXMessageLog& AppendFormatTextArgs(const CXString* format, ...);
 
     IFCXString line_;
     IFCXString scratch_;

@@ -365,12 +365,12 @@ CXString& CXString::Format(const char* format, ...) {
     return *this;
 }
 
-CXString& CXString::FormatText(const CXString& format, ...) {
-    if (format.length_ == 0)
+CXString& CXString::FormatTextArgs(const CXString* format, ...) {
+    if (!format || format->length_ == 0)
         return *this;
     // A copy, since the format may be this string.
-    CXString pattern(format);
-    if (pattern.length_ != format.length_)
+    CXString pattern(*format);
+    if (pattern.length_ != format->length_)
         return *this;
     va_list args;
     va_start(args, format);

@@ -61,7 +61,10 @@ public:
     CXString& AppendReal(double value);
     CXString& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The format is a message text; an empty one leaves the string unchanged.
-    CXString& FormatText(const CXString& format, ...);
+    template <typename... Args>
+    CXString& FormatText(const CXString& format, Args... args) {
+        return FormatTextArgs(&format, args...);
+    }
 
     // Searching and comparing.
     const char* Find(const char* pattern) const;
@@ -89,6 +92,8 @@ private:
     int32_t CapacityFor(int32_t size) const;
     bool AppendBytes(const char* text, int32_t count);
     CXString& FormatArgs(const char* format, va_list args);
+    // va_start needs a last named parameter that is not a reference.
+    CXString& FormatTextArgs(const CXString* format, ...);
 
     char* buffer_ = nullptr;
     int32_t length_ = 0;
