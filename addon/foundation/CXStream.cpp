@@ -223,8 +223,16 @@ CXStream& CXStream::operator<<(const GUID& value) {
 
 CXStream& CXStream::operator<<(const CXString& value) {
     int32_t length = value.HasBuffer() ? value.GetLength() : 0;
-    *this << length;
-    WriteBytes(value.GetText(), length);
+    // A length without its characters would misread everything after it: both go in, or neither.
+    int32_t writePos = writePos_, dataLength = dataLength_;
+    try {
+        *this << length;
+        WriteBytes(value.GetText(), length);
+    } catch (const ExceptionCXStream&) {
+        writePos_ = writePos;
+        dataLength_ = dataLength;
+        throw;
+    }
     return *this;
 }
 

@@ -213,6 +213,9 @@ TEST_F(CXStreamTest, FailedGrowthThrowsAndKeepsTheData) {
     std::vector<char> bytes(500, 'z');
     EXPECT_EQ(CodeOf([&] { stream.WriteBytes(bytes.data(), 500); }), ExceptionCXStream::kAllocation);
     EXPECT_EQ(stream.GetDataLength(), 4);
+    std::string text(200, 't');
+    EXPECT_EQ(CodeOf([&] { stream << CXString(text.c_str()); }), ExceptionCXStream::kAllocation);
+    EXPECT_EQ(stream.GetDataLength(), 4); // not even the string's length went in
     addOn.Host().StopFailingAllocations();
     stream << int32_t(43);
     int32_t a = 0, b = 0;
