@@ -2,6 +2,7 @@
 #include "foundation/CXTree.h"
 
 #include "foundation/CXMessageLog.h"
+#include "foundation/CXStream.h"
 #include "foundation/CXString.h"
 
 namespace {
@@ -15,6 +16,23 @@ enum BadLink : int32_t {
 };
 
 } // namespace
+
+// ---- CXStreamableTreeNode ----------------------------------------------------------------------------------
+
+void CXStreamableTreeNode::ReadLinks(CXStream& stream) {
+    int32_t links[5];
+    for (int32_t& link : links)
+        stream >> link;
+    up = links[0];
+    down = links[1];
+    next = links[2];
+    prev = links[3];
+    me = links[4];
+}
+
+void CXStreamableTreeNode::WriteLinks(CXStream& stream) const {
+    stream << up << down << next << prev << me;
+}
 
 // ---- CXTreeObjectCounter -----------------------------------------------------------------------------------
 

@@ -33,6 +33,18 @@ constexpr int32_t CXFourCharCode(char a, char b, char c, char d) {
                    uint32_t(uint8_t(d)));
 }
 
+// A node that is stored with its tree: the five links as 32-bit values in the order up, down, next, prev,
+// me. Derived classes read and write their own data after the links. Stream failures propagate as
+// ExceptionCXStream; a failed read leaves the links as they were.
+class CXStreamableTreeNode : public CXTreeNode {
+public:
+    static constexpr int32_t kNodeType = CXFourCharCode('C', 'X', 'S', 'N');
+
+    int32_t GetNodeType() const override { return kNodeType; }
+    virtual void ReadLinks(CXStream& stream);
+    virtual void WriteLinks(CXStream& stream) const;
+};
+
 // The number of nodes of each type code in a tree.
 class CXTreeObjectCounter {
 public:

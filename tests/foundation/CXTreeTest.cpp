@@ -3,6 +3,7 @@
 #include "foundation/CXTree.h"
 
 #include "foundation/CXMessageLog.h"
+#include "foundation/CXStream.h"
 #include "foundation/CXString.h"
 #include "support/HostedAddOn.h"
 
@@ -299,6 +300,35 @@ TEST_F(TreeTest, TreesReadBackSlotBySlot) {
     EXPECT_EQ(Node::live, 2);
     other->down = -1;
     EXPECT_TRUE(t.DeleteNode(0, true));
+}
+
+TEST_F(TreeTest, StreamableNodesStoreTheirFiveLinks) {
+    CXStreamableTreeNode written;
+    written.up = 1;
+    written.down = -1;
+    written.next = 3;
+    written.prev = 4;
+    written.me = 5;
+    EXPECT_EQ(written.GetNodeType(), 0x4358534E); // 'CXSN'
+    CXStream stream;
+    written.WriteLinks(stream);
+    EXPECT_EQ(stream.GetDataLength(), 20);
+
+    CXStreamableTreeNode read;
+    read.ReadLinks(stream);
+    EXPECT_EQ(read.up, 1);
+    EXPECT_EQ(read.down, -1);
+    EXPECT_EQ(read.next, 3);
+    EXPECT_EQ(read.prev, 4);
+    EXPECT_EQ(read.me, 5);
+
+    // Data that ends inside the links leaves the node as it was.
+    CXStream shortStream;
+    shortStream << int32_t(7) << int32_t(7);
+    CXStreamableTreeNode untouched;
+    EXPECT_THROW(untouched.ReadLinks(shortStream), ExceptionCXStream);
+    EXPECT_EQ(untouched.up, -1);
+    EXPECT_EQ(untouched.me, -1);
 }
 
 } // namespace
