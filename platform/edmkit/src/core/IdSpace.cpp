@@ -10,7 +10,7 @@ IdSpace& IdSpace::Instance() {
 
 SdaiId IdSpace::Allocate(ObjectKind kind, void* object) {
     SdaiId id = SdaiId(entries_.size());
-    entries_.push_back(IdEntry{kind, object});
+    entries_.push_back(Pack(kind, object));
     return id;
 }
 
@@ -22,12 +22,12 @@ SdaiId IdSpace::AllocateRange(uint32_t n) {
 
 void IdSpace::Bind(SdaiId id, ObjectKind kind, void* object) {
     if (id < entries_.size())
-        entries_[id] = IdEntry{kind, object};
+        entries_[id] = Pack(kind, object);
 }
 
 void IdSpace::Release(SdaiId id) {
     if (id < entries_.size())
-        entries_[id] = IdEntry{};
+        entries_[id] = 0;
 }
 
 } // namespace edmkit

@@ -1,5 +1,6 @@
 // The process-wide id space: every data-manager object gets a 32-bit id that is never reused, and ids map
-// back to their objects in constant time (ids are dense, so the map is a vector).
+// back to their objects in constant time (ids are dense, so the map is a vector of 8-byte entries: the
+// object's address with its kind in the top byte, which user-space addresses on x86-64 never use).
 #pragma once
 
 #include "edmkit/Types.h"
@@ -42,16 +43,28 @@ public:
     void Release(SdaiId id);
 
     IdEntry Lookup(SdaiId id) const {
-        return id < entries_.size() ? entries_[id] : IdEntry{};
+        if (id >= entries_.size())
+            return IdEntry{};
+        uint64_t e = entries_[id];
+        return IdEntry{ObjectKind(e >> kKindShift), reinterpret_cast<void*>(e & kAddressMask)};
     }
     template <typename T>
     T* Find(SdaiId id, ObjectKind kind) const {
-        IdEntry e = Lookup(id);
-        return e.kind == kind ? static_cast<T*>(e.object) : nullptr;
+        if (id >= entries_.size())
+            return nullptr;
+        uint64_t e = entries_[id];
+        return ObjectKind(e >> kKindShift) == kind ? reinterpret_cast<T*>(e & kAddressMask) : nullptr;
     }
+    // The next id that Allocate would give (ids below it have been handed out).
+    SdaiId NextId() const { return SdaiId(entries_.size()); }
 
 private:
-    std::vector<IdEntry> entries_ = std::vector<IdEntry>(1); // id 0 is no object
+    static constexpr unsigned kKindShift = 56;
+    static constexpr uint64_t kAddressMask = (uint64_t{1} << kKindShift) - 1;
+    static uint64_t Pack(ObjectKind kind, void* object) {
+        return (uint64_t(kind) << kKindShift) | (reinterpret_cast<uint64_t>(object) & kAddressMask);
+    }
+    std::vector<uint64_t> entries_ = std::vector<uint64_t>(1); // id 0 is no object
 };
 
 } // namespace edmkit

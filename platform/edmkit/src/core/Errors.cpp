@@ -1,0 +1,144 @@
+// Error reporting, error texts, the call log and the toolkit's small general calls.
+#include "core/Errors.h"
+
+#include "edmkit/sdai_model.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace edmkit {
+
+EdmiError g_lastError = 0;
+bool g_callLogOn = false;
+
+namespace {
+
+SdaiErrorHandler g_handler = nullptr;
+int g_traceLevel = 0;
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+struct CodeText {
+    EdmiError code;
+    const char* text;
+};
+
+constexpr CodeText kTexts[] = {
+    {edmiOK, "No error"},
+    {edmiE_NOT_FOUND, "Object not found: no repository, model or object of that name or id"},
+    {edmiE_BAD_PARAMETER, "Bad parameter: a required argument is missing, out of range or names no object"},
+    {edmiE_NOT_OPEN, "The database, session, repository or model is not open"},
+    {edmiE_WRONG_TYPE, "The value is of another type than the call asks for or the attribute allows"},
+    {edmiE_READ_ONLY, "The model or aggregate is read-only"},
+    {edmiE_ALREADY_EXISTS, "An object of that name already exists"},
+    {edmiE_INDEX_RANGE, "Aggregate index out of range"},
+    {edmiE_NO_CURRENT_MEMBER, "The iterator is not positioned on a member"},
+    {edmiE_CORRUPT, "Stored data is damaged and cannot be read"},
+    {edmiE_IO, "A file or folder could not be read or written"},
+    {edmiE_NOT_EXPLICIT, "Derived and inverse attributes cannot be written"},
+    {edmiE_ABSTRACT, "An abstract entity cannot be instantiated"},
+    {edmiE_SCHEMA, "The schema is not known or could not be compiled"},
+    {edmiE_STEP_SYNTAX, "The STEP physical file is malformed"},
+    {edmiE_VALUE_UNSET, "Value unset: the attribute or aggregate member holds no value"},
+    {edmiE_NOT_SUPPORTED, "The operation is not supported by this data manager"},
+    {edmiE_DB_ALREADY_OPEN, "The database is already open"},
+    {edmiE_OTHER_DB_OPEN, "Another database is open; close it first"},
+    {edmiE_WRONG_PASSWORD, "Wrong password, or no database at the given path"},
+    {edmiE_INSTANCE_REFERENCED, "The instance is referenced by other instances and cannot be deleted"},
+    {edmiE_DB_VERSION, "The database was written by another version of the data manager"},
+};
+
+} // namespace
+
+EdmiError Fail(EdmiError code) {
+    g_lastError = code;
+    if (g_handler)
+        g_handler(code);
+    return code;
+}
+
+const char* ErrorText(EdmiError code) {
+    for (const CodeText& t : kTexts)
+        if (t.code == code)
+            return t.text;
+    return "Unknown error code";
+}
+
+void LogCallSlow(const char* name) { Log().emplace_back(name); }
+const std::vector<std::string>& CallLog() { return Log(); }
+
+char* HandOutText(const char* text, size_t length) {
+    char* p = static_cast<char*>(std::malloc(length + 1));
+    if (!p)
+        return nullptr;
+    if (length)
+        std::memcpy(p, text, length);
+    p[length] = 0;
+    return p;
+}
+
+} // namespace edmkit
+
+using namespace edmkit;
+
+extern "C" {
+
+void sdaiSetErrorHandler(SdaiErrorHandler handler) {
+    LogCall("sdaiSetErrorHandler");
+    g_handler = handler;
+}
+
+SdaiErrorHandler edmiGetErrorHandler(void) { return g_handler; }
+
+EdmiError sdaiErrorQuery(void) {
+    LogCall("sdaiErrorQuery");
+    return g_lastError;
+}
+
+char* edmiGetErrorText(EdmiError code) {
+    LogCall("edmiGetErrorText");
+    const char* t = ErrorText(code);
+    return HandOutText(t, std::strlen(t));
+}
+
+void edmiFree(void* p) { std::free(p); }
+
+EdmiError edmiVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion, char** name, char** text) {
+    LogCall("edmiVersion");
+    if (interfaceVersion)
+        *interfaceVersion = EDMI_DATABASE_VERSION;
+    if (toolkitVersion)
+        *toolkitVersion = EDMI_DATABASE_VERSION;
+    static const char kName[] = "edmkit";
+    static const char kText[] = "EXPRESS data manager, database version 5100";
+    if (name)
+        *name = HandOutText(kName, sizeof kName - 1);
+    if (text)
+        *text = HandOutText(kText, sizeof kText - 1);
+    ClearError();
+    return edmiOK;
+}
+
+EdmiError edmiTrace(SdaiInteger code, SdaiInteger, SdaiInteger, SdaiInteger) {
+    LogCall("edmiTrace");
+    g_traceLevel = code;
+    ClearError();
+    return edmiOK;
+}
+
+void edmiSetCallLog(SdaiBoolean on) {
+    g_callLogOn = on != 0;
+    if (on)
+        Log().clear();
+}
+
+SdaiInteger edmiGetCallLogCount(void) { return SdaiInteger(Log().size()); }
+
+const char* edmiGetCallLogEntry(SdaiInteger index) {
+    return index >= 0 && size_t(index) < Log().size() ? Log()[size_t(index)].c_str() : nullptr;
+}
+
+} // extern "C"

@@ -1,0 +1,1119 @@
+// The instance store: creation, values, aggregates, extents, the reference index and deletion.
+#include "model/Model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace edmkit {
+
+namespace {
+
+constexpr uint16_t kDeleted = 1;
+// Reference lists longer than this get a hash of their entries, so removing one stays O(1).
+constexpr size_t kBackRefHashFrom = 16;
+// Sets longer than this keep a hash of their instance members.
+constexpr size_t kSetHashFrom = 32;
+// STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
+constexpr uint32_t kDenseStepFactor = 4;
+constexpr uint32_t kDenseStepSlack = 1u << 20;
+// Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
+constexpr int kMaxNesting = 32;
+
+uint64_t BackKey(SdaiId source, uint32_t attr) { return (uint64_t(source) << 32) | attr; }
+
+bool IsSetKind(uint8_t kind) { return kind == sdaiSET_KIND || kind == sdaiUNIQUE_SET_KIND; }
+
+uint8_t KindOf(const TypeDesc* t) {
+    if (!t)
+        return sdaiLIST_KIND;
+    switch (t->aggregate) {
+    case AggrKind::Set: return sdaiSET_KIND;
+    case AggrKind::Bag: return sdaiBAG_KIND;
+    case AggrKind::Array: return sdaiARRAY_KIND;
+    default: return sdaiLIST_KIND;
+    }
+}
+
+// The literal without surrounding dots.
+std::string_view BareLiteral(const char* text) {
+    std::string_view s(text);
+    if (s.size() >= 2 && s.front() == '.' && s.back() == '.')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+} // namespace
+
+Model::Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema)
+    : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {
+    extents_.resize(schema.Entities().size());
+    backLists_.emplace_back(); // index 0: no list
+}
+
+Model::~Model() { Clear(); }
+
+void Model::Clear() {
+    IdSpace& ids = IdSpace::Instance();
+    for (Instance* inst : instances_)
+        if (inst)
+            ids.Release(inst->id);
+    for (auto& ref : refs_)
+        if (ref->id)
+            ids.Release(ref->id);
+    instances_.clear();
+    liveCount_ = 0;
+    for (auto& e : extents_)
+        e.reset();
+    byStepId_.clear();
+    sparseStepIds_.clear();
+    maxStepId_ = 0;
+    forward_.clear();
+    refs_.clear();
+    inverseViews_.clear();
+    indexReady_ = false;
+    backLists_.clear();
+    backLists_.emplace_back();
+    arena_.~Arena();
+    new (&arena_) Arena();
+}
+
+// ---- Bulk path ----------------------------------------------------------------------------------------
+
+Extent& Model::ExtentOf(const EntityDef& entity) {
+    std::unique_ptr<Extent>& e = extents_[entity.index];
+    if (!e) {
+        e = std::make_unique<Extent>();
+        e->model = this;
+        e->entity = &entity;
+    }
+    return *e;
+}
+
+Extent* Model::FindExtent(const EntityDef& entity) const {
+    return entity.schema == schema_ && entity.index < extents_.size() ? extents_[entity.index].get() : nullptr;
+}
+
+Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
+    const uint32_t n = uint32_t(entity.stepAttributes.size());
+    const size_t bytes = sizeof(Instance) + n * sizeof(Word) + ((n + 7) & ~7u);
+    void* mem = arena_.Allocate(bytes, alignof(Instance));
+    Instance* inst = new (mem) Instance();
+    inst->attrCount = uint16_t(n);
+    std::memset(inst->Words(), 0, n * sizeof(Word));
+    std::memset(inst->Codes(), code::Unset, n);
+    Extent& e = ExtentOf(entity);
+    inst->extent = &e;
+    inst->extentPos = uint32_t(e.members.size());
+    e.members.push_back(inst);
+    inst->modelPos = uint32_t(instances_.size());
+    instances_.push_back(inst);
+    ++liveCount_;
+    inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
+    if (stepId) {
+        inst->stepId = stepId;
+        maxStepId_ = std::max(maxStepId_, stepId);
+        if (stepId < kDenseStepFactor * instances_.size() + kDenseStepSlack) {
+            if (stepId >= byStepId_.size())
+                byStepId_.resize(std::max<size_t>(stepId + 1, byStepId_.size() * 2), 0);
+            byStepId_[stepId] = inst->modelPos + 1;
+        } else {
+            sparseStepIds_[stepId] = inst->modelPos + 1;
+        }
+    }
+    Touch();
+    return inst;
+}
+
+Instance* Model::FindByStepId(uint32_t stepId) const {
+    uint32_t pos = 0;
+    if (stepId < byStepId_.size())
+        pos = byStepId_[stepId];
+    if (!pos && !sparseStepIds_.empty()) {
+        auto it = sparseStepIds_.find(stepId);
+        if (it != sparseStepIds_.end())
+            pos = it->second;
+    }
+    return pos ? instances_[pos - 1] : nullptr;
+}
+
+void Model::SetReference(SlotRef s, uint32_t stepId) {
+    if (Instance* target = FindByStepId(stepId)) {
+        SetInstance(s, *target);
+        return;
+    }
+    s.word->bits = stepId;
+    *s.code = code::ForwardRef;
+    forward_.push_back(s);
+    indexReady_ = false; // the bulk path does not maintain the index; it is rebuilt on demand
+}
+
+Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity) {
+    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
+    a->kind = kind;
+    a->capacity = capacity;
+    if (capacity) {
+        a->words = static_cast<Word*>(arena.Allocate(capacity * sizeof(Word) + ((capacity + 7) & ~7u), 8));
+        std::memset(a->words, 0, capacity * sizeof(Word));
+        std::memset(a->Codes(), code::Unset, capacity);
+    }
+    return a;
+}
+
+Aggregate* Model::NewAggregate(SlotRef s, uint8_t kind, uint32_t count) {
+    Aggregate* a = AllocateAggregate(arena_, kind, count);
+    a->size = count;
+    s.word->aggr = a;
+    *s.code = code::Aggregate;
+    indexReady_ = false;
+    return a;
+}
+
+TaggedValue* Model::NewTagged(SlotRef s, const DefinedTypeDef& type) {
+    TaggedValue* t = new (arena_.Allocate(sizeof(TaggedValue), alignof(TaggedValue))) TaggedValue();
+    t->typeId = type.id;
+    s.word->tagged = t;
+    *s.code = code::Tagged;
+    return t;
+}
+
+bool Model::ResolveForwardReferences(std::vector<uint32_t>* unresolved) {
+    bool all = true;
+    for (SlotRef s : forward_) {
+        if (*s.code != code::ForwardRef)
+            continue;
+        uint32_t stepId = uint32_t(s.word->bits);
+        if (Instance* target = FindByStepId(stepId)) {
+            SetInstance(s, *target);
+        } else {
+            all = false;
+            if (unresolved)
+                unresolved->push_back(stepId);
+            SetUnset(s);
+        }
+    }
+    forward_.clear();
+    forward_.shrink_to_fit();
+    indexReady_ = false;
+    return all;
+}
+
+// ---- Checked values -----------------------------------------------------------------------------------
+
+EdmiError Model::ExplicitIndex(const Instance& inst, const AttributeDef& attr, uint32_t& index) {
+    const EntityDef& e = inst.Entity();
+    if (attr.owner == nullptr || !e.IsKindOf(*attr.owner))
+        return edmiE_BAD_PARAMETER;
+    if (attr.kind != AttrKind::Explicit || attr.stepIndex < 0)
+        return edmiE_NOT_EXPLICIT;
+    index = uint32_t(attr.stepIndex);
+    if (index >= inst.attrCount)
+        return edmiE_BAD_PARAMETER;
+    if (index < e.stepDerived.size() && e.stepDerived[index])
+        return edmiE_NOT_EXPLICIT;
+    return edmiOK;
+}
+
+// Checks a value against the declared type and brings it to the stored form (integers into real slots,
+// booleans into logical slots, literals to the schema's own text). Changes nothing else.
+static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int depth = 0) {
+    if (v.code == code::Unset || v.code == code::ForwardRef || v.code == code::Tagged)
+        return edmiE_WRONG_TYPE;
+    if (v.code == sdaiREAL8)
+        v.code = code::Real;
+    if ((v.code == code::String || v.code == code::Binary || v.code == code::Enumeration) && !v.word.text)
+        return edmiE_BAD_PARAMETER;
+    if (v.code == code::Instance) {
+        Instance* target = Model::InstanceById(v.word.ref);
+        if (!target)
+            return edmiE_BAD_PARAMETER;
+        if (&target->Owner() != &model)
+            return edmiE_BAD_PARAMETER; // references stay inside one model
+    }
+    if (v.code > code::Tagged && v.code != code::Unset)
+        return edmiE_WRONG_TYPE;
+    if (!t || depth > kMaxNesting)
+        return edmiOK;
+    // A value through a defined type is checked against that type.
+    if (v.typeId) {
+        const DefinedTypeDef* def = DefinedTypeById(v.typeId);
+        if (!def || def->kind == DefinedTypeKind::Select)
+            return edmiE_WRONG_TYPE;
+        if (t->primitive == sdaiADB) {
+            const DefinedTypeDef* sel = t->Select();
+            if (sel && !sel->SelectAcceptsType(*def))
+                return edmiE_WRONG_TYPE;
+            return Normalize(model, &def->underlying, v, depth + 1);
+        }
+        v.typeId = 0; // a plain attribute keeps no type path
+    }
+    switch (t->primitive) {
+    case sdaiINTEGER:
+        return v.code == code::Integer ? edmiOK : edmiE_WRONG_TYPE;
+    case sdaiREAL:
+        if (v.code == code::Integer) {
+            double d = v.word.integer;
+            v.word.bits = 0;
+            v.word.real = d;
+            v.code = code::Real;
+        }
+        return v.code == code::Real ? edmiOK : edmiE_WRONG_TYPE;
+    case sdaiBOOLEAN:
+        if (v.code == code::Logical && v.word.integer != sdaiUNKNOWN)
+            v.code = code::Boolean;
+        if (v.code != code::Boolean)
+            return edmiE_WRONG_TYPE;
+        if (v.word.integer != sdaiFALSE && v.word.integer != sdaiTRUE)
+            v.word.integer = v.word.integer ? sdaiTRUE : sdaiFALSE;
+        return edmiOK;
+    case sdaiLOGICAL:
+        if (v.code == code::Boolean)
+            v.code = code::Logical;
+        if (v.code != code::Logical)
+            return edmiE_WRONG_TYPE;
+        return v.word.integer >= 0 && v.word.integer <= 2 ? edmiOK : edmiE_BAD_PARAMETER;
+    case sdaiSTRING:
+        return v.code == code::String ? edmiOK : edmiE_WRONG_TYPE;
+    case sdaiBINARY:
+        return v.code == code::Binary ? edmiOK : edmiE_WRONG_TYPE;
+    case sdaiENUMERATION: {
+        if (v.code != code::Enumeration)
+            return edmiE_WRONG_TYPE;
+        if (const DefinedTypeDef* en = t->Enumeration()) {
+            int32_t i = en->LiteralIndex(BareLiteral(v.word.text));
+            if (i < 0)
+                return edmiE_BAD_PARAMETER;
+            v.word.text = en->literals[size_t(i)].c_str();
+            v.lasting = true;
+        }
+        return edmiOK;
+    }
+    case sdaiINSTANCE: {
+        if (v.code != code::Instance)
+            return edmiE_WRONG_TYPE;
+        const Instance* target = Model::InstanceById(v.word.ref);
+        if (t->entity && !target->Entity().IsKindOf(*t->entity))
+            return edmiE_WRONG_TYPE;
+        return edmiOK;
+    }
+    case sdaiADB: {
+        const DefinedTypeDef* sel = t->Select();
+        if (v.code == code::Instance && sel) {
+            const Instance* target = Model::InstanceById(v.word.ref);
+            if (!sel->SelectAcceptsEntity(target->Entity()))
+                return edmiE_WRONG_TYPE;
+        }
+        if (v.code == code::Aggregate)
+            return edmiE_WRONG_TYPE;
+        return edmiOK;
+    }
+    case sdaiAGGR:
+        return edmiE_WRONG_TYPE; // aggregates are made with CreateAggregate
+    default:
+        return edmiOK;
+    }
+}
+
+// Copies a value into a slot, texts into `arena`; an aggregate value is copied member by member.
+static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth);
+
+static Aggregate* CopyAggregate(Arena& arena, const Aggregate& src, int depth) {
+    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
+    a->kind = src.kind;
+    a->capacity = src.size;
+    a->size = src.size;
+    if (src.size) {
+        a->words = static_cast<Word*>(arena.Allocate(src.size * sizeof(Word) + ((src.size + 7) & ~7u), 8));
+        for (uint32_t i = 0; i < src.size; ++i) {
+            Value m;
+            uint8_t c = src.Codes()[i];
+            m.word = src.words[i];
+            if (c == code::Tagged) {
+                m.code = src.words[i].tagged->code;
+                m.typeId = src.words[i].tagged->typeId;
+                m.word = src.words[i].tagged->value;
+            } else {
+                m.code = c;
+            }
+            if (m.code == code::ForwardRef)
+                m.code = code::Unset;
+            StoreInto(arena, a->Member(i), m, depth + 1);
+        }
+    }
+    return a;
+}
+
+static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth) {
+    Word w = v.word;
+    uint8_t c = v.code;
+    if ((c == code::String || c == code::Binary || c == code::Enumeration) && !v.lasting) {
+        std::string_view text = c == code::Enumeration ? BareLiteral(v.word.text) : std::string_view(v.word.text);
+        w.text = arena.CopyText(text);
+    } else if (c == code::Aggregate) {
+        if (depth > kMaxNesting || !v.word.aggr) {
+            c = code::Unset;
+            w.bits = 0;
+        } else {
+            w.aggr = CopyAggregate(arena, *v.word.aggr, depth);
+        }
+    } else if (c == code::Unset) {
+        w.bits = 0;
+    }
+    if (v.typeId && c != code::Unset) {
+        TaggedValue* t = new (arena.Allocate(sizeof(TaggedValue), alignof(TaggedValue))) TaggedValue();
+        t->typeId = v.typeId;
+        t->code = c;
+        t->value = w;
+        s.word->tagged = t;
+        *s.code = code::Tagged;
+        return;
+    }
+    *s.word = w;
+    *s.code = c;
+}
+
+void Model::StoreValue(Arena& arena, SlotRef s, const Value& v) { StoreInto(arena, s, v, 0); }
+
+// The value of a slot as a Value (a tagged value unwrapped, texts borrowed).
+static Value Read(const Word& w, uint8_t c) {
+    Value v;
+    if (c == code::Tagged) {
+        v.code = w.tagged->code;
+        v.typeId = w.tagged->typeId;
+        v.word = w.tagged->value;
+    } else {
+        v.code = c == code::ForwardRef ? code::Unset : c;
+        v.word = w;
+    }
+    return v;
+}
+
+void Model::ReleaseAggregateIds(Aggregate& a) {
+    if (a.id) {
+        if (AggrRef* ref = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate)) {
+            ref->aggr = nullptr;
+            ref->owner = nullptr;
+        }
+        IdSpace::Instance().Release(a.id);
+        a.id = 0;
+    }
+    for (uint32_t i = 0; i < a.size; ++i)
+        if (a.Codes()[i] == code::Aggregate)
+            ReleaseAggregateIds(*a.words[i].aggr);
+}
+
+void Model::ReleaseValue(SlotRef s, Instance* owner, uint32_t attr) {
+    if (owner && indexReady_)
+        IndexValue(s, owner->id, attr, false);
+    if (*s.code == code::Aggregate)
+        ReleaseAggregateIds(*s.word->aggr);
+    SetUnset(s);
+}
+
+// ---- Reference index ----------------------------------------------------------------------------------
+
+void Model::EnsureIndex() {
+    if (indexReady_)
+        return;
+    for (Instance* inst : instances_)
+        if (inst)
+            inst->backRefs = 0;
+    backLists_.clear();
+    backLists_.emplace_back();
+    indexReady_ = true;
+    for (Instance* inst : instances_) {
+        if (!inst)
+            continue;
+        for (uint32_t i = 0; i < inst->attrCount; ++i)
+            IndexValue(inst->Slot(i), inst->id, i, true);
+    }
+}
+
+void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
+    switch (*s.code) {
+    case code::Instance:
+        if (Instance* target = InstanceById(s.word->ref); target && &target->Owner() == this) {
+            if (add)
+                AddBackRef(*target, source, attr);
+            else
+                RemoveBackRef(*target, source, attr);
+        }
+        break;
+    case code::Tagged:
+        if (s.word->tagged->code == code::Instance) {
+            SlotRef inner{&s.word->tagged->value, &s.word->tagged->code};
+            IndexValue(inner, source, attr, add);
+        }
+        break;
+    case code::Aggregate: {
+        Aggregate& a = *s.word->aggr;
+        for (uint32_t i = 0; i < a.size; ++i)
+            IndexValue(a.Member(i), source, attr, add);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (target.backRefs == 0) {
+        target.backRefs = uint32_t(backLists_.size());
+        backLists_.emplace_back();
+    }
+    BackRefList& list = backLists_[target.backRefs];
+    const uint64_t key = BackKey(source, attr);
+    if (list.positions) {
+        auto it = list.positions->find(key);
+        if (it != list.positions->end()) {
+            ++list.refs[it->second].count;
+            return;
+        }
+        list.positions->emplace(key, uint32_t(list.refs.size()));
+        list.refs.push_back(BackRef{source, attr, 1});
+        return;
+    }
+    for (BackRef& r : list.refs)
+        if (r.source == source && r.attr == attr) {
+            ++r.count;
+            return;
+        }
+    list.refs.push_back(BackRef{source, attr, 1});
+    if (list.refs.size() > kBackRefHashFrom) {
+        list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
+        for (uint32_t i = 0; i < list.refs.size(); ++i)
+            list.positions->emplace(BackKey(list.refs[i].source, list.refs[i].attr), i);
+    }
+}
+
+void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (target.backRefs == 0)
+        return;
+    BackRefList& list = backLists_[target.backRefs];
+    uint32_t pos = UINT32_MAX;
+    const uint64_t key = BackKey(source, attr);
+    if (list.positions) {
+        auto it = list.positions->find(key);
+        if (it != list.positions->end())
+            pos = it->second;
+    } else {
+        for (uint32_t i = 0; i < list.refs.size(); ++i)
+            if (list.refs[i].source == source && list.refs[i].attr == attr) {
+                pos = i;
+                break;
+            }
+    }
+    if (pos == UINT32_MAX)
+        return;
+    if (--list.refs[pos].count > 0)
+        return;
+    // Remove in place to keep the order of creation among the rest (inverse values are sorted anyway,
+    // but a stable list keeps the cost of the common short lists low).
+    if (list.positions) {
+        list.positions->erase(key);
+        uint32_t last = uint32_t(list.refs.size() - 1);
+        if (pos != last) {
+            list.refs[pos] = list.refs[last];
+            (*list.positions)[BackKey(list.refs[pos].source, list.refs[pos].attr)] = pos;
+        }
+        list.refs.pop_back();
+    } else {
+        list.refs.erase(list.refs.begin() + pos);
+    }
+}
+
+bool Model::ReferencedByOthers(const Instance& inst) const {
+    if (inst.backRefs == 0)
+        return false;
+    for (const BackRef& r : backLists_[inst.backRefs].refs)
+        if (r.source != inst.id)
+            return true;
+    return false;
+}
+
+std::vector<Instance*> Model::ReferencesTo(Instance& inst) {
+    EnsureIndex();
+    std::vector<Instance*> out;
+    if (inst.backRefs == 0)
+        return out;
+    for (const BackRef& r : backLists_[inst.backRefs].refs)
+        if (Instance* s = InstanceById(r.source))
+            out.push_back(s);
+    std::sort(out.begin(), out.end(), [](Instance* a, Instance* b) { return a->id < b->id; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// ---- Checked attribute operations ---------------------------------------------------------------------
+
+EdmiError Model::Put(Instance& inst, const AttributeDef& attr, const Value& in) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    uint32_t index = 0;
+    if (EdmiError e = ExplicitIndex(inst, attr, index))
+        return e;
+    const AttributeDef& slotAttr = *inst.Entity().stepAttributes[index];
+    Value v = in;
+    if (EdmiError e = Normalize(*this, &slotAttr.type, v))
+        return e;
+    SlotRef s = inst.Slot(index);
+    ReleaseValue(s, &inst, index);
+    StoreValue(arena_, s, v);
+    if (indexReady_)
+        IndexValue(s, inst.id, index, true);
+    Touch();
+    return edmiOK;
+}
+
+EdmiError Model::Unset(Instance& inst, const AttributeDef& attr) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    uint32_t index = 0;
+    if (EdmiError e = ExplicitIndex(inst, attr, index))
+        return e;
+    ReleaseValue(inst.Slot(index), &inst, index);
+    Touch();
+    return edmiOK;
+}
+
+EdmiError Model::Get(Instance& inst, const AttributeDef& attr, Value& out) {
+    uint32_t index = 0;
+    if (EdmiError e = ExplicitIndex(inst, attr, index))
+        return e;
+    out = Read(inst.Words()[index], inst.Codes()[index]);
+    return out.code == code::Unset ? edmiE_VALUE_UNSET : edmiOK;
+}
+
+bool Model::Test(Instance& inst, const AttributeDef& attr) {
+    if (attr.kind == AttrKind::Inverse) {
+        if (!attr.invertedAttr || attr.invertedAttr->stepIndex < 0 || !attr.inverseEntity)
+            return false;
+        EnsureIndex();
+        if (inst.backRefs == 0)
+            return false;
+        for (const BackRef& r : backLists_[inst.backRefs].refs)
+            if (r.attr == uint32_t(attr.invertedAttr->stepIndex))
+                if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*attr.inverseEntity))
+                    return true;
+        return false;
+    }
+    uint32_t index = 0;
+    if (ExplicitIndex(inst, attr, index) != edmiOK)
+        return false;
+    uint8_t c = inst.Codes()[index];
+    return c != code::Unset && c != code::ForwardRef;
+}
+
+AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, const TypeDesc* type) {
+    if (aggr.id)
+        if (AggrRef* r = IdSpace::Instance().Find<AggrRef>(aggr.id, ObjectKind::Aggregate))
+            return *r;
+    auto ref = std::make_unique<AggrRef>();
+    ref->role = AggrRole::Owned;
+    ref->aggr = &aggr;
+    ref->model = this;
+    ref->owner = &owner;
+    ref->attrIndex = attrIndex;
+    ref->type = type;
+    if (type && type->element) {
+        ref->elemCode = uint8_t(type->element->primitive);
+        if (type->element->definedType)
+            ref->elemTypeId = type->element->definedType->id;
+    }
+    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
+    aggr.id = ref->id;
+    refs_.push_back(std::move(ref));
+    return *refs_.back();
+}
+
+EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    uint32_t index = 0;
+    if (EdmiError e = ExplicitIndex(inst, attr, index))
+        return e;
+    const TypeDesc* type = &inst.Entity().stepAttributes[index]->type;
+    if (type->primitive != sdaiAGGR)
+        return edmiE_WRONG_TYPE;
+    SlotRef s = inst.Slot(index);
+    ReleaseValue(s, &inst, index);
+    Aggregate* a = AllocateAggregate(arena_, KindOf(type), 0);
+    s.word->aggr = a;
+    *s.code = code::Aggregate;
+    Touch();
+    out = &RefOf(*a, inst, index, type);
+    return edmiOK;
+}
+
+AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
+    EnsureIndex();
+    const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
+    AggrRef*& view = inverseViews_[key];
+    if (!view) {
+        auto ref = std::make_unique<AggrRef>();
+        ref->role = AggrRole::InverseView;
+        ref->model = this;
+        ref->owner = &inst;
+        ref->elemCode = code::Instance;
+        ref->aggr = AllocateAggregate(arena_, sdaiSET_KIND, 0);
+        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
+        ref->aggr->id = ref->id;
+        view = ref.get();
+        refs_.push_back(std::move(ref));
+    }
+    // Refresh from the index: only the lists of this instance are read.
+    std::vector<SdaiId> sources;
+    if (inst.backRefs && inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
+        const uint32_t slot = uint32_t(inverse.invertedAttr->stepIndex);
+        for (const BackRef& r : backLists_[inst.backRefs].refs)
+            if (r.attr == slot)
+                if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*inverse.inverseEntity))
+                    sources.push_back(r.source);
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    Aggregate& a = *view->aggr;
+    if (sources.size() > a.capacity)
+        Grow(arena_, a, uint32_t(sources.size()));
+    a.size = uint32_t(sources.size());
+    for (uint32_t i = 0; i < a.size; ++i) {
+        a.words[i].bits = 0;
+        a.words[i].ref = sources[i];
+        a.Codes()[i] = code::Instance;
+    }
+    return *view;
+}
+
+void Model::CompactExtent(Extent& e) {
+    if (!e.holes)
+        return;
+    size_t w = 0;
+    for (Instance* inst : e.members)
+        if (inst) {
+            inst->extentPos = uint32_t(w);
+            e.members[w++] = inst;
+        }
+    e.members.resize(w);
+    e.holes = 0;
+}
+
+AggrRef& Model::ExtentView(const EntityDef& entity) {
+    Extent& e = ExtentOf(entity);
+    CompactExtent(e);
+    if (!e.view) {
+        auto ref = std::make_unique<AggrRef>();
+        ref->role = AggrRole::ExtentView;
+        ref->model = this;
+        ref->extent = &e;
+        ref->elemCode = code::Instance;
+        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
+        e.view = ref.get();
+        refs_.push_back(std::move(ref));
+    }
+    return *e.view;
+}
+
+// ---- Aggregate members --------------------------------------------------------------------------------
+
+void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
+    uint32_t cap = std::max<uint32_t>({4, a.capacity * 2, need});
+    Word* words = static_cast<Word*>(arena.Allocate(cap * sizeof(Word) + ((cap + 7) & ~7u), 8));
+    uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
+    if (a.size) {
+        std::memcpy(words, a.words, a.size * sizeof(Word));
+        std::memcpy(codes, a.Codes(), a.size);
+    }
+    std::memset(codes + a.size, code::Unset, cap - a.size);
+    a.words = words;
+    a.capacity = cap;
+}
+
+static bool SameValue(const Value& a, const Value& b) {
+    if (a.code != b.code || a.typeId != b.typeId)
+        return false;
+    switch (a.code) {
+    case code::String:
+    case code::Binary:
+        return std::strcmp(a.word.text, b.word.text) == 0;
+    case code::Enumeration:
+        return BareLiteral(a.word.text) == BareLiteral(b.word.text);
+    case code::Real:
+        return a.word.real == b.word.real;
+    case code::Instance:
+        return a.word.ref == b.word.ref;
+    case code::Aggregate:
+        return a.word.aggr == b.word.aggr;
+    default:
+        return a.word.integer == b.word.integer;
+    }
+}
+
+static EdmiError CheckElement(const AggrRef& ref, Value& v) {
+    // Scratch aggregates declare a member code; members of another code are refused, except integers
+    // into real aggregates and anything into select (code 10) or untyped (21) ones.
+    if (ref.role != AggrRole::Scratch)
+        return edmiOK;
+    if (v.code == code::Integer && ref.elemCode == code::Real) {
+        double d = v.word.integer;
+        v.word.bits = 0;
+        v.word.real = d;
+        v.code = code::Real;
+    }
+    if (ref.elemCode == code::Unset || ref.elemCode == code::Tagged || ref.elemCode == v.code)
+        return edmiOK;
+    if (ref.elemCode <= code::Enumeration && v.code >= code::String && v.code <= code::Enumeration &&
+        ref.elemCode >= code::String)
+        return edmiOK;
+    if ((ref.elemCode == code::Boolean || ref.elemCode == code::Logical) &&
+        (v.code == code::Boolean || v.code == code::Logical))
+        return edmiOK;
+    return edmiE_WRONG_TYPE;
+}
+
+// Prepares a member value for the aggregate: type checks and normal form.
+static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v) {
+    if (v.code == code::Instance) {
+        Instance* target = Model::InstanceById(v.word.ref);
+        if (!target)
+            return edmiE_BAD_PARAMETER;
+        if (ref.model && &target->Owner() != ref.model)
+            return edmiE_BAD_PARAMETER;
+    }
+    if (v.code == sdaiREAL8)
+        v.code = code::Real;
+    if ((v.code == code::String || v.code == code::Binary || v.code == code::Enumeration) && !v.word.text)
+        return edmiE_BAD_PARAMETER;
+    if (v.code == code::Unset || v.code == code::ForwardRef || v.code == code::Tagged || v.code > code::Tagged)
+        return edmiE_WRONG_TYPE;
+    if (v.code == code::Aggregate)
+        return edmiE_WRONG_TYPE;
+    if (ref.role == AggrRole::Owned) {
+        const TypeDesc* elem = ref.type ? ref.type->element : nullptr;
+        return elem ? Normalize(*model, elem, v) : edmiOK;
+    }
+    return CheckElement(ref, v);
+}
+
+EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
+    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+        return edmiE_READ_ONLY;
+    Aggregate* a = ref.aggr;
+    if (!a)
+        return edmiE_NOT_FOUND;
+    if (index >= a->size)
+        return edmiE_INDEX_RANGE;
+    Value v = in;
+    if (EdmiError e = PrepareMember(ref.model, ref, v))
+        return e;
+    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    SlotRef s = a->Member(index);
+    Model* m = ref.role == AggrRole::Owned ? ref.model : nullptr;
+    if (m) {
+        m->ReleaseValue(s, ref.owner, ref.attrIndex);
+    } else {
+        if (ref.memberIndex && *s.code == code::Instance)
+            ref.memberIndex->erase(s.word->ref);
+        SetUnset(s);
+    }
+    StoreInto(arena, s, v, 0);
+    if (ref.memberIndex && *s.code == code::Instance)
+        ref.memberIndex->insert(s.word->ref);
+    if (m) {
+        if (m->indexReady_)
+            m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
+        m->Touch();
+    }
+    return edmiOK;
+}
+
+EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
+    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+        return edmiE_READ_ONLY;
+    Aggregate* a = ref.aggr;
+    if (!a)
+        return edmiE_NOT_FOUND;
+    if (index > a->size)
+        return edmiE_INDEX_RANGE;
+    Value v = in;
+    if (EdmiError e = PrepareMember(ref.model, ref, v))
+        return e;
+    if (IsSetKind(a->kind)) {
+        if (v.code == code::Instance && ref.memberIndex) {
+            if (ref.memberIndex->count(v.word.ref))
+                return edmiOK;
+        } else {
+            for (uint32_t i = 0; i < a->size; ++i)
+                if (SameValue(Read(a->words[i], a->Codes()[i]), v))
+                    return edmiOK;
+        }
+    }
+    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    if (a->size == a->capacity)
+        Grow(arena, *a, a->size + 1);
+    if (index < a->size) {
+        std::memmove(a->words + index + 1, a->words + index, (a->size - index) * sizeof(Word));
+        std::memmove(a->Codes() + index + 1, a->Codes() + index, a->size - index);
+    }
+    ++a->size;
+    SlotRef s = a->Member(index);
+    StoreInto(arena, s, v, 0);
+    if (IsSetKind(a->kind)) {
+        if (!ref.memberIndex && a->size > kSetHashFrom) {
+            ref.memberIndex = std::make_unique<std::unordered_set<SdaiId>>();
+            for (uint32_t i = 0; i < a->size; ++i)
+                if (a->Codes()[i] == code::Instance)
+                    ref.memberIndex->insert(a->words[i].ref);
+        } else if (ref.memberIndex && *s.code == code::Instance) {
+            ref.memberIndex->insert(s.word->ref);
+        }
+    }
+    if (ref.role == AggrRole::Owned) {
+        Model* m = ref.model;
+        if (m->indexReady_)
+            m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
+        m->Touch();
+    }
+    return edmiOK;
+}
+
+EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
+    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+        return edmiE_READ_ONLY;
+    Aggregate* a = ref.aggr;
+    if (!a)
+        return edmiE_NOT_FOUND;
+    if (index >= a->size)
+        return edmiE_INDEX_RANGE;
+    SlotRef s = a->Member(index);
+    if (ref.memberIndex && *s.code == code::Instance)
+        ref.memberIndex->erase(s.word->ref);
+    if (ref.role == AggrRole::Owned) {
+        ref.model->ReleaseValue(s, ref.owner, ref.attrIndex);
+        ref.model->Touch();
+    }
+    std::memmove(a->words + index, a->words + index + 1, (a->size - index - 1) * sizeof(Word));
+    std::memmove(a->Codes() + index, a->Codes() + index + 1, a->size - index - 1);
+    --a->size;
+    a->Codes()[a->size] = code::Unset;
+    return edmiOK;
+}
+
+EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint32_t count) {
+    if (dst.ReadOnly() || (dst.model && dst.model->readOnly_))
+        return edmiE_READ_ONLY;
+    if (!dst.aggr)
+        return edmiE_NOT_FOUND;
+    // Gather first: the source may be the destination, and views are read once.
+    std::vector<Value> values;
+    if (src.role == AggrRole::ExtentView) {
+        Extent& e = *src.extent;
+        for (Instance* inst : e.members)
+            if (inst) {
+                Value v;
+                v.code = code::Instance;
+                v.word.ref = inst->id;
+                values.push_back(v);
+            }
+    } else {
+        if (!src.aggr)
+            return edmiE_NOT_FOUND;
+        for (uint32_t i = 0; i < src.aggr->size; ++i)
+            values.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
+    }
+    if (srcIndex > values.size())
+        return edmiE_INDEX_RANGE;
+    if (count == 0 || count > values.size() - srcIndex)
+        count = uint32_t(values.size() - srcIndex);
+    // Check every member before changing anything.
+    for (uint32_t i = 0; i < count; ++i) {
+        Value v = values[srcIndex + i];
+        if (v.code == code::Aggregate)
+            continue; // nested aggregates are copied whole
+        if (v.code == code::Unset)
+            return edmiE_VALUE_UNSET;
+        if (EdmiError e = PrepareMember(dst.model, dst, v))
+            return e;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const Value& v = values[srcIndex + i];
+        if (v.code == code::Aggregate) {
+            Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
+            Aggregate& a = *dst.aggr;
+            if (a.size == a.capacity)
+                Grow(arena, a, a.size + 1);
+            SlotRef s = a.Member(a.size++);
+            StoreInto(arena, s, v, 0);
+            if (dst.role == AggrRole::Owned && dst.model->indexReady_)
+                dst.model->IndexValue(s, dst.owner->id, dst.attrIndex, true);
+            continue;
+        }
+        if (EdmiError e = InsertMember(dst, dst.aggr->size, v))
+            return e;
+    }
+    return edmiOK;
+}
+
+AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
+    auto* ref = new AggrRef();
+    ref->role = AggrRole::Scratch;
+    ref->elemCode = elemCode;
+    ref->elemTypeId = elemTypeId;
+    ref->arena = std::make_unique<Arena>(512);
+    ref->aggr = new (ref->arena->Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
+    ref->aggr->kind = kind;
+    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref);
+    ref->aggr->id = ref->id;
+    return ref;
+}
+
+void Model::DeleteScratch(AggrRef* ref) {
+    IdSpace::Instance().Release(ref->id);
+    delete ref;
+}
+
+// ---- Deletion -----------------------------------------------------------------------------------------
+
+void Model::Destroy(Instance& inst) {
+    for (uint32_t i = 0; i < inst.attrCount; ++i)
+        ReleaseValue(inst.Slot(i), &inst, i);
+    for (const AttributeDef* inv : inst.Entity().inverseAttributes) {
+        auto it = inverseViews_.find((uint64_t(inst.id) << 32) | inv->id);
+        if (it != inverseViews_.end()) {
+            IdSpace::Instance().Release(it->second->id);
+            it->second->aggr = nullptr;
+            it->second->owner = nullptr;
+            inverseViews_.erase(it);
+        }
+    }
+    if (inst.backRefs) {
+        backLists_[inst.backRefs] = BackRefList{};
+        inst.backRefs = 0;
+    }
+    Extent& e = *inst.extent;
+    e.members[inst.extentPos] = nullptr;
+    ++e.holes;
+    if (inst.stepId) {
+        if (inst.stepId < byStepId_.size() && byStepId_[inst.stepId] == inst.modelPos + 1)
+            byStepId_[inst.stepId] = 0;
+        else
+            sparseStepIds_.erase(inst.stepId);
+    }
+    instances_[inst.modelPos] = nullptr;
+    --liveCount_;
+    IdSpace::Instance().Release(inst.id);
+    inst.flags |= kDeleted;
+    Touch();
+}
+
+EdmiError Model::DeleteInstance(Instance& inst) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    EnsureIndex();
+    if (ReferencedByOthers(inst))
+        return edmiE_INSTANCE_REFERENCED;
+    Destroy(inst);
+    return edmiOK;
+}
+
+void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t attr) {
+    switch (*s.code) {
+    case code::Instance:
+        if (s.word->ref == target)
+            ReleaseValue(s, &owner, attr);
+        break;
+    case code::Tagged:
+        if (s.word->tagged->code == code::Instance && s.word->tagged->value.ref == target)
+            ReleaseValue(s, &owner, attr);
+        break;
+    case code::Aggregate: {
+        Aggregate& a = *s.word->aggr;
+        uint32_t w = 0;
+        for (uint32_t i = 0; i < a.size; ++i) {
+            SlotRef m = a.Member(i);
+            bool drop = (*m.code == code::Instance && m.word->ref == target) ||
+                        (*m.code == code::Tagged && m.word->tagged->code == code::Instance &&
+                         m.word->tagged->value.ref == target);
+            if (drop) {
+                IndexValue(m, owner.id, attr, false);
+                continue;
+            }
+            if (*m.code == code::Aggregate)
+                RemoveRefsIn(m, target, owner, attr);
+            a.words[w] = a.words[i];
+            a.Codes()[w] = a.Codes()[i];
+            ++w;
+        }
+        for (uint32_t i = w; i < a.size; ++i)
+            a.Codes()[i] = code::Unset;
+        a.size = w;
+        if (a.id)
+            if (AggrRef* r = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate))
+                r->memberIndex.reset();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+EdmiError Model::RemoveReferencesTo(Instance& inst) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    EnsureIndex();
+    if (inst.backRefs == 0)
+        return edmiOK;
+    std::vector<BackRef> refs = backLists_[inst.backRefs].refs;
+    for (const BackRef& r : refs) {
+        if (r.source == inst.id)
+            continue;
+        Instance* s = InstanceById(r.source);
+        if (!s || r.attr >= s->attrCount)
+            continue;
+        RemoveRefsIn(s->Slot(r.attr), inst.id, *s, r.attr);
+    }
+    Touch();
+    return edmiOK;
+}
+
+EdmiError Model::DeepDelete(Instance& root) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    EnsureIndex();
+    if (ReferencedByOthers(root))
+        return edmiE_INSTANCE_REFERENCED;
+    std::vector<Instance*> work{&root};
+    std::vector<SdaiId> targets;
+    while (!work.empty()) {
+        Instance* inst = work.back();
+        work.pop_back();
+        if (inst->flags & kDeleted || ReferencedByOthers(*inst))
+            continue;
+        targets.clear();
+        struct Collect {
+            static void Run(SlotRef s, std::vector<SdaiId>& out, int depth) {
+                if (*s.code == code::Instance)
+                    out.push_back(s.word->ref);
+                else if (*s.code == code::Tagged && s.word->tagged->code == code::Instance)
+                    out.push_back(s.word->tagged->value.ref);
+                else if (*s.code == code::Aggregate && depth < kMaxNesting)
+                    for (uint32_t i = 0; i < s.word->aggr->size; ++i)
+                        Run(s.word->aggr->Member(i), out, depth + 1);
+            }
+        };
+        for (uint32_t i = 0; i < inst->attrCount; ++i)
+            Collect::Run(inst->Slot(i), targets, 0);
+        const SdaiId self = inst->id;
+        Destroy(*inst);
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        for (SdaiId t : targets) {
+            if (t == self)
+                continue;
+            Instance* target = InstanceById(t);
+            if (target && &target->Owner() == this && !ReferencedByOthers(*target))
+                work.push_back(target);
+        }
+    }
+    return edmiOK;
+}
+
+} // namespace edmkit

@@ -1,0 +1,312 @@
+// The instance store of one model: instances with STEP ids in an arena, their attribute values in compact
+// slots, aggregates as arena arrays, entity extents, and the index of references that answers inverse
+// attributes and guards deletion. The layout is described in docs/edmkit-model.md.
+//
+// Two ways in:
+//  - the bulk path for the STEP reader and writer (CreateInstance with a STEP id, Slot/SetXxx by attribute
+//    index, forward references by STEP id resolved at the end, direct reads of slots and members): no name
+//    lookups, no per-value heap allocation, no checks beyond what keeps memory safe;
+//  - the checked operations behind the C API (Put, Get, Unset, aggregates by id, deletion), which validate
+//    types and keep the reference index current. They answer an error code and change nothing on failure.
+//
+// Not thread-safe: one thread uses a model at a time.
+#pragma once
+
+#include "core/Arena.h"
+#include "core/IdSpace.h"
+#include "edmkit/Types.h"
+#include "schema/Schema.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace edmkit {
+
+class Model;
+class Repository;
+struct Aggregate;
+struct AggrRef;
+struct TaggedValue;
+struct Extent;
+
+// Codes of stored values: the primitive type codes of Types.h, plus two of the store's own.
+namespace code {
+constexpr uint8_t Integer = sdaiINTEGER;
+constexpr uint8_t Real = sdaiREAL;
+constexpr uint8_t Boolean = sdaiBOOLEAN;         // word 0 false, 2 true
+constexpr uint8_t Logical = sdaiLOGICAL;         // word 0 false, 1 unknown, 2 true
+constexpr uint8_t String = sdaiSTRING;           // word: text in the model's arena
+constexpr uint8_t Binary = sdaiBINARY;           // word: hex digits, as STEP writes them without quotes
+constexpr uint8_t Enumeration = sdaiENUMERATION; // word: the literal (upper case, no dots)
+constexpr uint8_t Instance = sdaiINSTANCE;       // word: instance id
+constexpr uint8_t Aggregate = sdaiAGGR;          // word: Aggregate*
+constexpr uint8_t Tagged = sdaiADB;              // word: TaggedValue* (a select value through a defined type)
+constexpr uint8_t Unset = sdaiUNSET;
+constexpr uint8_t ForwardRef = 30;               // word: a STEP id not yet resolved (bulk path only)
+} // namespace code
+
+// One stored value: 8 bytes, its code kept beside it.
+union Word {
+    int64_t bits;
+    int32_t integer;
+    double real;
+    const char* text;
+    SdaiId ref;
+    Aggregate* aggr;
+    TaggedValue* tagged;
+};
+static_assert(sizeof(Word) == 8);
+
+// A select value that carries its defined type (IFCLABEL('x') in a select slot). Arena-allocated.
+struct TaggedValue {
+    SdaiId typeId = 0;    // the defined type's id
+    uint8_t code = code::Unset;
+    Word value{};
+};
+
+// Where a value lives: an instance's attribute slot or an aggregate's member.
+struct SlotRef {
+    Word* word;
+    uint8_t* code;
+};
+
+// An instance: a 32-byte header followed by its explicit attributes in STEP order, first the words
+// (8 bytes each), then the codes (1 byte each, padded to 8).
+struct Instance {
+    SdaiId id = 0;
+    uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
+    Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
+    uint32_t extentPos = 0;     // position in extent->members
+    uint32_t backRefs = 0;      // index of its list in the model's reference index, 0 when none
+    uint16_t attrCount = 0;
+    uint16_t flags = 0;
+    uint32_t modelPos = 0;      // position in the model's instance list
+
+    Word* Words() { return reinterpret_cast<Word*>(this + 1); }
+    const Word* Words() const { return reinterpret_cast<const Word*>(this + 1); }
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + attrCount); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + attrCount); }
+    SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
+
+    inline const EntityDef& Entity() const;
+    inline Model& Owner() const;
+};
+static_assert(sizeof(Instance) == 32);
+
+// An aggregate's members: `capacity` words followed by `capacity` codes. Model aggregates live in the
+// model's arena; scratch aggregates in their own.
+struct Aggregate {
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    SdaiId id = 0;              // given when the aggregate is first handed out by id
+    uint8_t kind = sdaiLIST_KIND;
+    uint8_t flags = 0;
+    uint16_t reserved = 0;
+    Word* words = nullptr;
+
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(words + capacity); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(words + capacity); }
+    SlotRef Member(uint32_t i) { return SlotRef{words + i, Codes() + i}; }
+};
+static_assert(sizeof(Aggregate) == 24);
+
+// The instances of one entity in one model, in creation order. Deleted instances leave a null until the
+// extent is compacted (before it is handed out by id).
+struct Extent {
+    Model* model = nullptr;
+    const EntityDef* entity = nullptr;
+    std::vector<Instance*> members;
+    uint32_t holes = 0;
+    AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
+    uint32_t Count() const { return uint32_t(members.size()) - holes; }
+};
+
+inline const EntityDef& Instance::Entity() const { return *extent->entity; }
+inline Model& Instance::Owner() const { return *extent->model; }
+
+// What an aggregate id stands for.
+enum class AggrRole : uint8_t {
+    Owned,       // the value of an attribute (or nested in one) of an instance
+    Scratch,     // belongs to no instance (edmiCreateScratchAggr)
+    ExtentView,  // an entity extent, read-only
+    InverseView, // an inverse attribute's value, read-only, refreshed on each read
+};
+
+// The id-space object of an aggregate handed out by id.
+struct AggrRef {
+    SdaiId id = 0;
+    AggrRole role = AggrRole::Owned;
+    uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
+    SdaiId elemTypeId = 0;
+    Aggregate* aggr = nullptr;      // null for an extent view
+    Model* model = nullptr;         // null for a scratch aggregate
+    Instance* owner = nullptr;      // Owned: the instance whose attribute holds it
+    uint32_t attrIndex = 0;         // Owned: that attribute's slot
+    const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
+    Extent* extent = nullptr;       // ExtentView
+    std::unique_ptr<Arena> arena;   // Scratch: members and texts
+    // Sets: the instance members, kept once the set grows long so that adding stays O(1).
+    std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
+    bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
+};
+
+// A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
+struct Value {
+    uint8_t code = code::Unset;
+    bool lasting = false; // the text lives as long as the process (a schema literal): stored without a copy
+    SdaiId typeId = 0;    // the defined type of a select value, 0 when none
+    Word word{};
+};
+
+class Model {
+public:
+    Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema);
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    SdaiId Id() const { return id_; }
+    const std::string& Name() const { return name_; }
+    Repository* Repo() const { return repository_; }
+    const SchemaDef& Schema() const { return *schema_; }
+
+    // ---- Bulk path (STEP reader) -------------------------------------------------------------------------
+    // A new instance with every attribute unset. `stepId` 0 means none; a STEP id given twice is the
+    // reader's error to report (the later instance wins the lookup). Abstract entities are allowed here.
+    Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
+    Instance* FindByStepId(uint32_t stepId) const;
+
+    // Writers of one slot. Texts must already be in this model's arena (AllocateText/CopyText), literals
+    // the schema's own strings (DefinedTypeDef::literals[i].c_str()) or arena texts.
+    static void SetInteger(SlotRef s, int32_t v) { s.word->bits = 0; s.word->integer = v; *s.code = code::Integer; }
+    static void SetReal(SlotRef s, double v) { s.word->real = v; *s.code = code::Real; }
+    static void SetBoolean(SlotRef s, bool v) { s.word->bits = v ? 2 : 0; *s.code = code::Boolean; }
+    static void SetLogical(SlotRef s, int32_t v) { s.word->bits = v; *s.code = code::Logical; } // 0, 1, 2
+    static void SetText(SlotRef s, uint8_t textCode, const char* arenaText) { s.word->text = arenaText; *s.code = textCode; }
+    static void SetInstance(SlotRef s, const Instance& target) { s.word->bits = 0; s.word->ref = target.id; *s.code = code::Instance; }
+    static void SetUnset(SlotRef s) { s.word->bits = 0; *s.code = code::Unset; }
+    // A reference by STEP id: resolved at once when that instance exists, else kept until
+    // ResolveForwardReferences. The slot must not move meanwhile (slots of instances and of aggregates made
+    // by NewAggregate never do).
+    void SetReference(SlotRef s, uint32_t stepId);
+    // A new aggregate of `count` unset members in the slot; the members are then filled through Member(i).
+    Aggregate* NewAggregate(SlotRef s, uint8_t kind, uint32_t count);
+    // A select value through a defined type; the caller fills the returned value's code and word.
+    TaggedValue* NewTagged(SlotRef s, const DefinedTypeDef& type);
+    char* AllocateText(size_t length) { return arena_.AllocateText(length); }
+    const char* CopyText(std::string_view s) { return arena_.CopyText(s); }
+    // Resolves the forward references; STEP ids without an instance are appended to `unresolved` and their
+    // slots become unset. Answers whether all resolved.
+    bool ResolveForwardReferences(std::vector<uint32_t>* unresolved);
+
+    // ---- Reading ----------------------------------------------------------------------------------------
+    // Every instance in creation order; deleted ones are null.
+    const std::vector<Instance*>& Instances() const { return instances_; }
+    size_t InstanceCount() const { return liveCount_; }
+    uint32_t MaxStepId() const { return maxStepId_; }
+    // The extent of an entity of this model's schema (null when no instance was ever made of it).
+    Extent* FindExtent(const EntityDef& entity) const;
+    Extent& ExtentOf(const EntityDef& entity);
+    static Instance* InstanceById(SdaiId id) { return IdSpace::Instance().Find<Instance>(id, ObjectKind::Instance); }
+
+    // ---- Checked operations (the C API) -----------------------------------------------------------------
+    bool IsReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool ro) { readOnly_ = ro; }
+    bool IsDirty() const { return dirty_; }
+    void SetDirty(bool d) { dirty_ = d; }
+
+    // The slot index of an explicit attribute of the instance's entity; error code when it is not one.
+    static EdmiError ExplicitIndex(const Instance& inst, const AttributeDef& attr, uint32_t& index);
+    EdmiError Put(Instance& inst, const AttributeDef& attr, const Value& v);
+    EdmiError Unset(Instance& inst, const AttributeDef& attr);
+    // Reads an explicit attribute's stored value (aggregates as Aggregate*); 26 when unset.
+    EdmiError Get(Instance& inst, const AttributeDef& attr, Value& out);
+    // Explicit: set or not. Inverse: some instance refers. Derived: not evaluated, answers false.
+    bool Test(Instance& inst, const AttributeDef& attr);
+    // A new empty aggregate as the attribute's value (replacing any earlier one).
+    EdmiError CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out);
+    // The id object of an owned aggregate (made on first request).
+    AggrRef& RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, const TypeDesc* type);
+    // The inverse attribute's value: the referring instances, in creation order, as a read-only aggregate.
+    AggrRef& InverseOf(Instance& inst, const AttributeDef& inverse);
+    AggrRef& ExtentView(const EntityDef& entity);
+    void CompactExtent(Extent& e);
+
+    // Member changes of an owned or scratch aggregate (the reference index follows).
+    static EdmiError PutMember(AggrRef& ref, uint32_t index, const Value& v);
+    static EdmiError InsertMember(AggrRef& ref, uint32_t index, const Value& v); // index == size appends
+    static EdmiError RemoveMember(AggrRef& ref, uint32_t index);
+    // Copies `count` members of src from srcIndex to the end of dst.
+    static EdmiError CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint32_t count);
+
+    // Deletion. DeleteInstance refuses (11161) while another instance refers to it.
+    EdmiError DeleteInstance(Instance& inst);
+    // Removes every reference to the instance from the other instances of the model.
+    EdmiError RemoveReferencesTo(Instance& inst);
+    // Deletes the instance and then, one by one, the instances it referred to that nothing refers to any more.
+    EdmiError DeepDelete(Instance& inst);
+    // Instances referring to `inst` (each once, in creation order).
+    std::vector<Instance*> ReferencesTo(Instance& inst);
+
+    // Scratch aggregates (belong to no model, but are made here so they share the code paths).
+    static AggrRef* NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId);
+    static void DeleteScratch(AggrRef* ref);
+
+    // Empties the model: every instance and aggregate id is released.
+    void Clear();
+    size_t BytesReserved() const { return arena_.BytesReserved(); }
+
+private:
+    friend class ModelFile;
+    struct BackRef {
+        SdaiId source;
+        uint32_t attr;
+        uint32_t count;
+    };
+    struct BackRefList {
+        std::vector<BackRef> refs;
+        std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions; // for long lists
+    };
+
+    EdmiError CheckValue(const TypeDesc* type, const Value& v) const;
+    void StoreValue(Arena& arena, SlotRef s, const Value& v);
+    Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
+    static void Grow(Arena& arena, Aggregate& a, uint32_t need);
+    void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
+    void ReleaseAggregateIds(Aggregate& a);
+    // Reference index.
+    void EnsureIndex();
+    void IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add);
+    void AddBackRef(Instance& target, SdaiId source, uint32_t attr);
+    void RemoveBackRef(Instance& target, SdaiId source, uint32_t attr);
+    bool ReferencedByOthers(const Instance& inst) const;
+    void RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t attr);
+    void Destroy(Instance& inst);
+    void Touch() { dirty_ = true; }
+
+    SdaiId id_;
+    std::string name_;
+    Repository* repository_;
+    const SchemaDef* schema_;
+    Arena arena_;
+    std::vector<Instance*> instances_;
+    size_t liveCount_ = 0;
+    std::vector<std::unique_ptr<Extent>> extents_; // by EntityDef::index
+    std::vector<uint32_t> byStepId_;               // STEP id -> position in instances_ + 1
+    std::unordered_map<uint32_t, uint32_t> sparseStepIds_; // the same for ids far beyond the instance count
+    uint32_t maxStepId_ = 0;
+    std::vector<SlotRef> forward_;
+    std::vector<std::unique_ptr<AggrRef>> refs_;    // owned aggregates and views handed out by id
+    std::unordered_map<uint64_t, AggrRef*> inverseViews_;
+    bool indexReady_ = false;
+    std::vector<BackRefList> backLists_;
+    bool readOnly_ = false;
+    bool dirty_ = false;
+};
+
+} // namespace edmkit
