@@ -14,8 +14,6 @@ constexpr size_t kNumberBuffer = 32;
 static_assert(kNumberBuffer > 13);
 } // namespace
 
-CXMessageLog gMessageLog;
-
 CXMessageLog::CXMessageLog() : line_(kLineCapacity, kLineCapacity), scratch_(kLineCapacity, kLineCapacity) {}
 
 CXMessageLog::~CXMessageLog() {

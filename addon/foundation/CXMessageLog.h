@@ -57,5 +57,5 @@ private:
     int32_t lineCount_ = 0;
 };
 
-// The one report log of the add-on.
+// The one report log of the add-on, defined in its place among the program-wide globals (Globals.cpp).
 extern CXMessageLog gMessageLog;
