@@ -176,7 +176,9 @@ TEST(StepText, RealsReadBackBitForBit) {
         ASSERT_NE(dot, std::string::npos) << s;
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(s[dot - 1]))) << s;
         EXPECT_EQ(s.find('e'), std::string::npos) << s;
-        if (size_t ex = s.find('E'); ex != std::string::npos) EXPECT_LT(dot, ex) << s;
+        if (size_t ex = s.find('E'); ex != std::string::npos) {
+            EXPECT_LT(dot, ex) << s;
+        }
         // The scanner takes it as one Real token.
         auto toks = ScanAll(s);
         ASSERT_EQ(toks.size(), 1u) << s;

@@ -1,0 +1,108 @@
+// Whole-file STEP reads from memory and from disk.
+#include "step/StepFile.h"
+
+#include "step/StepReader.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace edmkit::step {
+namespace {
+
+// A read-only private mapping of a whole file.
+class MappedFile {
+public:
+    ~MappedFile() {
+        if (data_ && size_) ::munmap(data_, size_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Open(const std::string& path, StepError& err) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st{};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            err.code = StepErrorCode::FileOpen;
+            err.detail = path + ": " + (fd_ < 0 || errno ? std::strerror(errno) : "not a file");
+            return false;
+        }
+        size_ = size_t(st.st_size);
+        if (size_ == 0) return true;
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (p == MAP_FAILED) {
+            err.code = StepErrorCode::FileOpen;
+            err.detail = path + ": " + std::strerror(errno);
+            size_ = 0;
+            return false;
+        }
+        data_ = static_cast<char*>(p);
+        ::madvise(data_, size_, MADV_SEQUENTIAL);
+        return true;
+    }
+    // The reader is past `offset`: its pages leave memory (they come back from the file if an error needs
+    // to count lines).
+    void Release(uint64_t offset) {
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        uint64_t end = offset / page * page;
+        if (end > released_ + kReleaseStep) {
+            ::madvise(data_ + released_, size_t(end - released_), MADV_DONTNEED);
+            released_ = end;
+        }
+    }
+    const char* data() const { return data_ ? data_ : ""; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr uint64_t kReleaseStep = 8u << 20;
+    int fd_ = -1;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    uint64_t released_ = 0;
+};
+
+} // namespace
+
+bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err) {
+    StepReader reader(data, size);
+    if (!reader.ReadHeader(header, err)) {
+        model.Clear();
+        return false;
+    }
+    if (!reader.ReadData(model, err)) {
+        header.Clear();
+        return false;
+    }
+    return true;
+}
+
+bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
+                  StepReadStats* stats) {
+    MappedFile file;
+    if (!file.Open(path, err)) return false;
+    StepReader reader(file.data(), file.size());
+    reader.SetReleaseHook([&file](uint64_t offset) { file.Release(offset); });
+    if (!reader.ReadHeader(header, err)) return false;
+    Model* model = choose(reader.SchemaNames(), err);
+    if (!model) {
+        header.Clear();
+        if (!err) {
+            err.code = StepErrorCode::SchemaMismatch;
+            err.detail = "no model for the file's schema";
+        }
+        return false;
+    }
+    if (!reader.ReadData(*model, err)) {
+        header.Clear();
+        return false;
+    }
+    if (stats) {
+        stats->instances = reader.InstancesRead();
+        stats->bytes = file.size();
+    }
+    return true;
+}
+
+} // namespace edmkit::step

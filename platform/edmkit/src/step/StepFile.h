@@ -1,0 +1,31 @@
+// Whole-file reads: a STEP file from memory or from disk (mapped, with the pages behind the reader dropped
+// as it goes, so a read holds little more of the file than the batch it works on).
+#pragma once
+
+#include "step/StepError.h"
+
+#include "model/Model.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace edmkit::step {
+
+// Reads the header into `header` (a model of the header schema) and the data into `model`. On failure both
+// are emptied.
+bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err);
+
+// Picks the model to read the data into, once the header is known (null refuses, with err filled).
+using ModelChooser = std::function<Model*(const std::vector<std::string>& schemaNames, StepError& err)>;
+
+struct StepReadStats {
+    uint64_t instances = 0;
+    uint64_t bytes = 0;
+};
+
+// Reads a file from disk. On failure the header model and the chosen model are emptied.
+bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
+                  StepReadStats* stats = nullptr);
+
+} // namespace edmkit::step

@@ -1,0 +1,553 @@
+// Stage 2 of the STEP reader: instances from tokens.
+#include "step/StepReader.h"
+
+#include "step/StepText.h"
+
+#include <bit>
+
+namespace edmkit::step {
+namespace {
+
+bool KeywordIs(std::string_view text, std::string_view word) { return NamesEqual(text, word); }
+
+uint8_t AggregateKindCode(AggrKind k) {
+    switch (k) {
+    case AggrKind::Bag: return sdaiBAG_KIND;
+    case AggrKind::Set: return sdaiSET_KIND;
+    case AggrKind::Array: return sdaiARRAY_KIND;
+    default: return sdaiLIST_KIND;
+    }
+}
+
+// Parses the digits of "#123" (the scanner guarantees them); false beyond 32 bits or for #0.
+bool InstanceNumber(std::string_view text, uint32_t& id) {
+    uint64_t v = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        v = v * 10 + uint64_t(text[i] - '0');
+        if (v > UINT32_MAX) return false;
+    }
+    id = uint32_t(v);
+    return v != 0;
+}
+
+size_t AncestorCount(const EntityDef& e) {
+    size_t n = 0;
+    for (uint64_t w : e.ancestors) n += size_t(std::popcount(w));
+    return n;
+}
+
+} // namespace
+
+StepReader::StepReader(const char* data, size_t size) : data_(data), size_(size), scanner_(data, size) {
+    batch_.tokens.reserve(kTokensPerBatch + kTokensPerBatch / 4);
+}
+
+bool StepReader::Fail(StepErrorCode code, uint64_t offset, std::string detail) {
+    if (err_->code != StepErrorCode::None) return false; // keep the first error
+    err_->code = code;
+    err_->offset = offset;
+    err_->detail = std::move(detail);
+    err_->instanceId = currentId_;
+    LocateOffset(data_, size_, offset, err_->line, err_->column);
+    return false;
+}
+
+bool StepReader::ExpectedHere(const char* what) {
+    std::string found = Kind() == TokenKind::End ? "end of statement" : std::string(Text().substr(0, 40));
+    return Fail(StepErrorCode::Expected, Offset(), std::string("expected ") + what + ", found " + found);
+}
+
+bool StepReader::Expect(TokenKind kind, const char* what) {
+    if (Kind() != kind) return ExpectedHere(what);
+    ++pos_;
+    return true;
+}
+
+bool StepReader::NextStatement(StepError& err) {
+    if (pos_ < batch_.tokens.size()) return true;
+    if (scanner_.AtEnd()) return false;
+    if (release_) release_(scanner_.Position());
+    pos_ = 0;
+    if (!scanner_.ScanBatch(batch_, kTokensPerBatch, err)) {
+        if (err.instanceId == 0) err.instanceId = 0;
+        return false;
+    }
+    return !batch_.tokens.empty();
+}
+
+const EntityDef* StepReader::LookupEntity(std::string_view name) { return model_->Schema().FindEntity(name); }
+
+std::string StepReader::TypeName(const TypeDesc& t) const {
+    if (t.definedType) return t.definedType->name;
+    if (t.entity) return t.entity->name;
+    switch (t.primitive) {
+    case sdaiINTEGER: return "INTEGER";
+    case sdaiREAL: return t.isNumber ? "NUMBER" : "REAL";
+    case sdaiBOOLEAN: return "BOOLEAN";
+    case sdaiLOGICAL: return "LOGICAL";
+    case sdaiSTRING: return "STRING";
+    case sdaiBINARY: return "BINARY";
+    case sdaiAGGR: return "an aggregate";
+    default: return "a value";
+    }
+}
+
+bool StepReader::Finish(StepError& err, bool ok) {
+    if (!ok || err) {
+        if (!err) { // ended without a reported cause: the file stopped inside the structure
+            uint64_t at = size_;
+            err.code = StepErrorCode::UnexpectedEnd;
+            err.offset = at;
+            err.detail = "the file ends before END-ISO-10303-21;";
+            LocateOffset(data_, size_, at, err.line, err.column);
+        }
+        model_->Clear();
+        pending_.clear();
+        pending_.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+// ---- Header ---------------------------------------------------------------------------------------------
+
+bool StepReader::ReadHeader(Model& header, StepError& err) {
+    err_ = &err;
+    model_ = &header;
+    currentId_ = 0;
+    auto body = [&]() -> bool {
+        if (!NextStatement(err)) return false;
+        if (Kind() != TokenKind::IsoStart)
+            return Fail(StepErrorCode::MissingHeader, Offset(), "the file must start with ISO-10303-21;");
+        ++pos_;
+        if (!Expect(TokenKind::Semicolon, "';'")) return false;
+        if (!NextStatement(err)) return false;
+        if (Kind() != TokenKind::Keyword || !KeywordIs(Text(), "HEADER"))
+            return Fail(StepErrorCode::MissingHeader, Offset(), "expected HEADER;");
+        ++pos_;
+        if (!Expect(TokenKind::Semicolon, "';'")) return false;
+        const char* required[] = {"FILE_DESCRIPTION", "FILE_NAME", "FILE_SCHEMA"};
+        size_t count = 0;
+        const Instance* fileSchema = nullptr;
+        for (;;) {
+            if (!NextStatement(err)) return false;
+            if (Kind() != TokenKind::Keyword) return ExpectedHere("a header entity or ENDSEC");
+            std::string_view name = Text();
+            uint64_t at = Offset();
+            if (KeywordIs(name, "ENDSEC")) {
+                ++pos_;
+                if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                break;
+            }
+            if (count < 3 && !KeywordIs(name, required[count]))
+                return Fail(StepErrorCode::BadHeader, at, std::string("expected ") + required[count]);
+            const EntityDef* e = LookupEntity(name);
+            if (!e) return Fail(StepErrorCode::BadHeader, at, "unknown header entity " + std::string(name));
+            ++pos_;
+            Instance* inst = header.CreateInstance(*e, 0);
+            if (!ReadEntityParameters(*inst, *e)) return false;
+            if (!Expect(TokenKind::Semicolon, "';'")) return false;
+            if (count == 2) {
+                fileSchema = inst;
+                fileSchemaOffset_ = at;
+            }
+            ++count;
+        }
+        if (count < 3) return Fail(StepErrorCode::BadHeader, Offset(), std::string("missing ") + required[count]);
+        // The schema names, from the first (and only) attribute of file_schema.
+        schemaNames_.clear();
+        const Instance& fs = *fileSchema;
+        if (fs.attrCount > 0 && fs.Codes()[0] == code::Aggregate) {
+            const Aggregate* a = fs.Words()[0].aggr;
+            for (uint32_t i = 0; i < a->size; ++i)
+                if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->words[i].text);
+        }
+        if (schemaNames_.empty()) return Fail(StepErrorCode::BadHeader, fileSchemaOffset_, "FILE_SCHEMA names no schema");
+        // The data section, or a section this reader does not take.
+        if (!NextStatement(err)) return false;
+        if (Kind() == TokenKind::Keyword &&
+            (KeywordIs(Text(), "ANCHOR") || KeywordIs(Text(), "REFERENCE") || KeywordIs(Text(), "SIGNATURE")))
+            return Fail(StepErrorCode::UnsupportedSection, Offset(), std::string(Text()) + " sections are not read");
+        if (Kind() != TokenKind::Keyword || !KeywordIs(Text(), "DATA")) return ExpectedHere("DATA");
+        // DATA may carry a name and schema list (a later edition); they add nothing here.
+        while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
+        return Expect(TokenKind::Semicolon, "';'");
+    };
+    bool ok = body();
+    return Finish(err, ok);
+}
+
+// ---- Data -----------------------------------------------------------------------------------------------
+
+bool StepReader::ReadData(Model& model, StepError& err) {
+    err_ = &err;
+    model_ = &model;
+    currentId_ = 0;
+    auto body = [&]() -> bool {
+        bool named = false;
+        for (const std::string& s : schemaNames_) named = named || NamesEqual(s, model.Schema().name);
+        if (!named)
+            return Fail(StepErrorCode::SchemaMismatch, fileSchemaOffset_,
+                        "the file's schema is not " + model.Schema().name);
+        for (;;) {
+            currentId_ = 0;
+            if (!NextStatement(err)) return false;
+            TokenKind k = Kind();
+            if (k == TokenKind::InstanceName) {
+                uint32_t id;
+                uint64_t at = Offset();
+                std::string_view t = Text();
+                if (!InstanceNumber(t, id))
+                    return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
+                currentId_ = id;
+                ++pos_;
+                if (!Expect(TokenKind::Equals, "'='")) return false;
+                if (model.FindByStepId(id))
+                    return Fail(StepErrorCode::DuplicateInstance, at, "#" + std::to_string(id) + " is defined twice");
+                if (Kind() == TokenKind::Keyword) {
+                    std::string_view name = Text();
+                    const EntityDef* e = LookupEntity(name);
+                    if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
+                    if (e->isAbstract) return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
+                    ++pos_;
+                    Instance* inst = model.CreateInstance(*e, id);
+                    if (!ReadEntityParameters(*inst, *e)) return false;
+                } else if (Kind() == TokenKind::LParen) {
+                    if (!ReadComplexInstance(model, id)) return false;
+                } else {
+                    return ExpectedHere("an entity name");
+                }
+                if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                ++instancesRead_;
+                continue;
+            }
+            if (k == TokenKind::Keyword && KeywordIs(Text(), "ENDSEC")) {
+                ++pos_;
+                if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                if (!NextStatement(err)) return false;
+                if (Kind() == TokenKind::Keyword && KeywordIs(Text(), "DATA")) { // a further data section
+                    while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
+                    if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                    continue;
+                }
+                if (Kind() != TokenKind::IsoEnd) return ExpectedHere("END-ISO-10303-21 or DATA");
+                ++pos_;
+                if (!Expect(TokenKind::Semicolon, "';'")) return false;
+                if (NextStatement(err))
+                    return Fail(StepErrorCode::TrailingContent, Offset(), "nothing may follow END-ISO-10303-21;");
+                return !err;
+            }
+            return ExpectedHere("an instance (#id=...) or ENDSEC");
+        }
+    };
+    bool ok = body();
+    if (ok) {
+        // Every reference must now find its instance, of an entity the attribute accepts.
+        std::vector<uint32_t> unresolved;
+        model.ResolveForwardReferences(&unresolved);
+        const Pending* dangling = nullptr;
+        for (const Pending& p : pending_) {
+            if (*p.slot.code != code::Instance) {
+                if (!dangling || p.offset < dangling->offset) dangling = &p;
+                continue;
+            }
+            const Instance* target = Model::InstanceById(p.slot.word->ref);
+            if (target && !ReferenceFits(*p.type, *target)) {
+                currentId_ = p.sourceId;
+                ok = Fail(StepErrorCode::BadReferenceTarget, p.offset,
+                          "#" + std::to_string(target->stepId) + " is " + target->Entity().name + ", not " +
+                              TypeName(*p.type));
+                break;
+            }
+        }
+        if (ok && dangling) {
+            currentId_ = dangling->sourceId;
+            ok = Fail(StepErrorCode::DanglingReference, dangling->offset, "no instance has this number");
+        }
+        pending_.clear();
+        pending_.shrink_to_fit();
+    }
+    return Finish(err, ok);
+}
+
+bool StepReader::ReadEntityParameters(Instance& inst, const EntityDef& e) {
+    if (!Expect(TokenKind::LParen, "'('")) return false;
+    const size_t n = e.stepAttributes.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (Kind() == TokenKind::Comma) {
+                ++pos_;
+            } else if (Kind() == TokenKind::RParen) {
+                return Fail(StepErrorCode::ParameterCount, Offset(),
+                            e.name + " takes " + std::to_string(n) + " parameters, found " + std::to_string(i));
+            } else {
+                return ExpectedHere("','");
+            }
+        } else if (Kind() == TokenKind::RParen) {
+            return Fail(StepErrorCode::ParameterCount, Offset(),
+                        e.name + " takes " + std::to_string(n) + " parameters, found 0");
+        }
+        if (!ReadValue(e.stepAttributes[i]->type, inst.Slot(uint32_t(i)), e.stepDerived[i], 0)) {
+            if (err_->code == StepErrorCode::ParameterKind && err_->detail.find(" for ") == std::string::npos)
+                err_->detail += " for " + e.name + "." + e.stepAttributes[i]->name;
+            return false;
+        }
+    }
+    if (Kind() == TokenKind::Comma)
+        return Fail(StepErrorCode::ParameterCount, Offset(),
+                    e.name + " takes " + std::to_string(n) + " parameters, found more");
+    return Expect(TokenKind::RParen, "')'");
+}
+
+bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
+    const uint64_t at = Offset();
+    ++pos_; // '('
+    struct Part {
+        const EntityDef* entity;
+        size_t open; // token index of its '('
+    };
+    std::vector<Part> parts;
+    while (Kind() == TokenKind::Keyword) {
+        const EntityDef* e = LookupEntity(Text());
+        if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(Text()));
+        for (const Part& p : parts)
+            if (p.entity == e) return Fail(StepErrorCode::BadComplexInstance, Offset(), e->name + " given twice");
+        ++pos_;
+        if (Kind() != TokenKind::LParen) return ExpectedHere("'('");
+        parts.push_back({e, pos_});
+        int depth = 0;
+        do { // skip to the matching ')'; read later, once the instance's entity is known
+            if (Kind() == TokenKind::LParen) ++depth;
+            else if (Kind() == TokenKind::RParen) --depth;
+            else if (Kind() == TokenKind::End || Kind() == TokenKind::Semicolon) return ExpectedHere("')'");
+            ++pos_;
+        } while (depth > 0);
+    }
+    if (parts.empty()) return ExpectedHere("an entity name");
+    if (Kind() != TokenKind::RParen) return ExpectedHere("')'");
+    const size_t close = pos_;
+    // The instance's entity: the one part of which every other part is a supertype, with all its supertypes.
+    const EntityDef* leaf = nullptr;
+    for (const Part& p : parts) {
+        bool all = AncestorCount(*p.entity) == parts.size();
+        for (const Part& q : parts) all = all && p.entity->IsKindOf(*q.entity);
+        if (all) leaf = p.entity;
+    }
+    if (!leaf)
+        return Fail(StepErrorCode::BadComplexInstance, at,
+                    "the partial entities are not one entity with all its supertypes");
+    if (leaf->isAbstract) return Fail(StepErrorCode::AbstractEntity, at, leaf->name);
+    Instance* inst = model.CreateInstance(*leaf, stepId);
+    for (const Part& p : parts) {
+        pos_ = p.open + 1;
+        size_t i = 0;
+        for (const AttributeDef* a : p.entity->ownAttributes) {
+            if (a->kind != AttrKind::Explicit || a->redeclares || a->stepIndex < 0) continue;
+            if (i++ > 0 && !Expect(TokenKind::Comma, "','")) return false;
+            if (Kind() == TokenKind::RParen)
+                return Fail(StepErrorCode::ParameterCount, Offset(), p.entity->name + " has too few parameters");
+            const uint32_t slot = uint32_t(a->stepIndex);
+            if (!ReadValue(leaf->stepAttributes[slot]->type, inst->Slot(slot), leaf->stepDerived[slot], 0))
+                return false;
+        }
+        if (Kind() != TokenKind::RParen)
+            return Fail(StepErrorCode::ParameterCount, Offset(), p.entity->name + " has too many parameters");
+    }
+    pos_ = close + 1;
+    return true;
+}
+
+bool StepReader::ReadValue(const TypeDesc& type, SlotRef slot, bool derived, int depth) {
+    const TokenKind k = Kind();
+    if (k == TokenKind::Dollar) { // unset; slots start unset
+        ++pos_;
+        return true;
+    }
+    if (k == TokenKind::Star) {
+        if (!derived) return Fail(StepErrorCode::DerivedMisuse, Offset(), "'*' where the attribute is not derived");
+        ++pos_;
+        return true;
+    }
+    if (derived) return Fail(StepErrorCode::DerivedMisuse, Offset(), "a value where the attribute is derived");
+    switch (type.primitive) {
+    case sdaiINTEGER: {
+        int64_t v;
+        if (k != TokenKind::Integer) break;
+        if (!ParseStepInteger(Text(), v) || v < INT32_MIN || v > INT32_MAX)
+            return Fail(StepErrorCode::NumberOutOfRange, Offset(), "integer beyond 32 bits");
+        Model::SetInteger(slot, int32_t(v));
+        ++pos_;
+        return true;
+    }
+    case sdaiREAL:
+    case sdaiREAL8: {
+        double v;
+        if (k != TokenKind::Real && k != TokenKind::Integer) break;
+        if (!ParseStepReal(Text(), v)) return Fail(StepErrorCode::NumberOutOfRange, Offset(), "real beyond double");
+        Model::SetReal(slot, v);
+        ++pos_;
+        return true;
+    }
+    case sdaiBOOLEAN:
+    case sdaiLOGICAL: {
+        if (k != TokenKind::Enumeration) break;
+        std::string_view t = Text();
+        if (t == ".T.") Model::SetBoolean(slot, true);
+        else if (t == ".F.") Model::SetBoolean(slot, false);
+        else if (t == ".U." && type.primitive == sdaiLOGICAL) Model::SetLogical(slot, 1);
+        else return Fail(StepErrorCode::BadEnumLiteral, Offset(), std::string(t) + " is not " + TypeName(type));
+        if (type.primitive == sdaiLOGICAL) *slot.code = code::Logical;
+        ++pos_;
+        return true;
+    }
+    case sdaiSTRING:
+        if (k != TokenKind::String) break;
+        return ReadString(slot);
+    case sdaiBINARY: {
+        if (k != TokenKind::Binary) break;
+        std::string_view t = Text();
+        Model::SetText(slot, code::Binary, model_->CopyText(t.substr(1, t.size() - 2)));
+        ++pos_;
+        return true;
+    }
+    case sdaiENUMERATION: {
+        if (k != TokenKind::Enumeration) break;
+        const DefinedTypeDef* en = type.Enumeration();
+        std::string_view t = Text();
+        int32_t i = en ? en->LiteralIndex(t.substr(1, t.size() - 2)) : -1;
+        if (i < 0) return Fail(StepErrorCode::BadEnumLiteral, Offset(), std::string(t) + " is not in " + TypeName(type));
+        Model::SetText(slot, code::Enumeration, en->literals[size_t(i)].c_str());
+        ++pos_;
+        return true;
+    }
+    case sdaiINSTANCE:
+        if (k != TokenKind::InstanceName) break;
+        return ReadReference(type, slot);
+    case sdaiAGGR:
+        if (k != TokenKind::LParen) break;
+        return ReadAggregate(type, slot, depth);
+    case sdaiADB:
+        if (k == TokenKind::InstanceName) return ReadReference(type, slot);
+        if (k == TokenKind::Keyword) return ReadTyped(type.Select(), slot, depth);
+        if (k == TokenKind::End || k == TokenKind::Semicolon) return ExpectedHere("a value");
+        return Fail(StepErrorCode::ParameterKind, Offset(),
+                    "a value of select " + TypeName(type) + " needs its type, as in IFCLABEL('text')");
+    default:
+        break;
+    }
+    if (k == TokenKind::End || k == TokenKind::Semicolon || k == TokenKind::RParen || k == TokenKind::Comma)
+        return ExpectedHere("a value");
+    return Fail(StepErrorCode::ParameterKind, Offset(),
+                std::string(TokenKindName(k)) + " where " + TypeName(type) + " is expected");
+}
+
+bool StepReader::ReadString(SlotRef slot) {
+    std::string_view t = Text();
+    std::string_view body = t.substr(1, t.size() - 2);
+    if (IsPlainStepString(body)) {
+        Model::SetText(slot, code::String, model_->CopyText(body));
+    } else {
+        scratch_.clear();
+        size_t at = 0;
+        if (!DecodeStepString(body, scratch_, at))
+            return Fail(StepErrorCode::BadStringEscape, Offset() + 1 + at, "bad escape in string");
+        Model::SetText(slot, code::String, model_->CopyText(scratch_));
+    }
+    ++pos_;
+    return true;
+}
+
+bool StepReader::ReferenceFits(const TypeDesc& type, const Instance& target) const {
+    if (type.primitive == sdaiINSTANCE) return !type.entity || target.Entity().IsKindOf(*type.entity);
+    if (type.primitive == sdaiADB) {
+        const DefinedTypeDef* sel = type.Select();
+        return !sel || sel->SelectAcceptsEntity(target.Entity());
+    }
+    return false;
+}
+
+bool StepReader::ReadReference(const TypeDesc& type, SlotRef slot) {
+    uint32_t id;
+    const uint64_t at = Offset();
+    if (!InstanceNumber(Text(), id))
+        return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
+    ++pos_;
+    if (const Instance* target = model_->FindByStepId(id)) {
+        if (!ReferenceFits(type, *target))
+            return Fail(StepErrorCode::BadReferenceTarget, at,
+                        "#" + std::to_string(id) + " is " + target->Entity().name + ", not " + TypeName(type));
+        Model::SetInstance(slot, *target);
+        return true;
+    }
+    model_->SetReference(slot, id);
+    pending_.push_back(Pending{slot, &type, at, currentId_});
+    return true;
+}
+
+bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {
+    if (depth >= kMaxAggregateDepth)
+        return Fail(StepErrorCode::NestingTooDeep, Offset(), "aggregates nested more than 64 deep");
+    const uint64_t open = Offset();
+    ++pos_; // '('
+    // Count the members first so the aggregate is allocated once at its size.
+    uint32_t count = 0;
+    {
+        int d = 0;
+        size_t i = pos_;
+        const size_t n = batch_.tokens.size();
+        bool any = false;
+        for (; i < n; ++i) {
+            TokenKind k = batch_.tokens[i].kind();
+            if (k == TokenKind::LParen) ++d;
+            else if (k == TokenKind::RParen) {
+                if (d-- == 0) break;
+            } else if (k == TokenKind::Semicolon) {
+                i = n;
+                break;
+            } else if (k == TokenKind::Comma && d == 0) {
+                ++count;
+            }
+            any = true;
+        }
+        if (i >= n) return Fail(StepErrorCode::Expected, open, "aggregate not closed by ')'");
+        if (any) ++count;
+    }
+    Aggregate* a = model_->NewAggregate(slot, AggregateKindCode(type.aggregate), count);
+    const TypeDesc& elem = *type.element;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && !Expect(TokenKind::Comma, "','")) return false;
+        if (Kind() == TokenKind::Dollar && !type.optionalMembers)
+            return Fail(StepErrorCode::ParameterKind, Offset(), "'$' as a member of an aggregate without OPTIONAL");
+        if (!ReadValue(elem, a->Member(i), false, depth + 1)) return false;
+    }
+    return Expect(TokenKind::RParen, "')'");
+}
+
+bool StepReader::ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth) {
+    if (depth >= kMaxAggregateDepth)
+        return Fail(StepErrorCode::NestingTooDeep, Offset(), "typed parameters nested more than 64 deep");
+    const uint64_t at = Offset();
+    std::string_view name = Text();
+    const DefinedTypeDef* type = model_->Schema().FindType(name);
+    if (!type) return Fail(StepErrorCode::BadTypedParameter, at, "no type " + std::string(name));
+    if (type->kind == DefinedTypeKind::Select || (select && !select->SelectAcceptsType(*type)))
+        return Fail(StepErrorCode::BadTypedParameter, at,
+                    type->name + " is not a type of " + (select ? select->name : std::string("the select")));
+    ++pos_;
+    if (!Expect(TokenKind::LParen, "'('")) return false;
+    TaggedValue* tv = model_->NewTagged(slot, *type);
+    SlotRef inner{&tv->value, &tv->code};
+    if (Kind() == TokenKind::Dollar || Kind() == TokenKind::Star)
+        return Fail(StepErrorCode::ParameterKind, Offset(), "a typed parameter needs a value");
+    if (type->kind == DefinedTypeKind::Enumeration) {
+        TypeDesc en;
+        en.primitive = sdaiENUMERATION;
+        en.definedType = type;
+        if (!ReadValue(en, inner, false, depth + 1)) return false;
+    } else if (!ReadValue(type->underlying, inner, false, depth + 1)) {
+        return false;
+    }
+    return Expect(TokenKind::RParen, "')'");
+}
+
+} // namespace edmkit::step

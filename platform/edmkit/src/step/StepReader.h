@@ -1,0 +1,104 @@
+// Stage 2 of the STEP reader: builds instances from the scanner's tokens, converting each value as it is
+// stored into the model's slots.
+//
+// The reader pulls batches of whole statements from the scanner (StepScanner.h) into one token buffer that
+// is reserved once and reused, and walks them with the schema at hand: each parameter goes to the attribute
+// slot of its STEP position, strings are decoded, reals converted with from_chars, enumerations mapped to
+// the schema's literals, typed parameters (IFCLABEL('x') in a select slot) become tagged values, and
+// references to instances not yet read are kept by STEP number until the end of the data section. A
+// complex instance (A(...)B(...)) is read when its partial entities are exactly one entity and its
+// supertypes; other combinations cannot be held by the model and are refused.
+//
+// Errors: the first error stops the read with a code, the byte offset, line and column and the #id of the
+// instance (StepError.h). The model is then emptied: a read either fills the model completely or leaves
+// nothing in it. The inner loops do not throw (an allocation failure may).
+#pragma once
+
+#include "step/StepError.h"
+#include "step/StepScanner.h"
+
+#include "model/Model.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace edmkit::step {
+
+// Limits of the reader, against hostile input.
+constexpr int kMaxAggregateDepth = 64;            // nesting of aggregates and typed parameters
+constexpr size_t kTokensPerBatch = 64 * 1024;     // the token buffer's size (grows only for one huge statement)
+
+class StepReader {
+public:
+    StepReader(const char* data, size_t size);
+
+    // Called after each batch with the file offset below which the reader will not look again (except to
+    // locate an error), so a caller that mapped the file can drop those pages.
+    void SetReleaseHook(std::function<void(uint64_t)> hook) { release_ = std::move(hook); }
+
+    // Reads "ISO-10303-21;" and the header section into `header` (a model of the header schema, which
+    // should be empty), through the DATA keyword. On failure `header` is emptied.
+    bool ReadHeader(Model& header, StepError& err);
+    // The schema names FILE_SCHEMA lists (after ReadHeader).
+    const std::vector<std::string>& SchemaNames() const { return schemaNames_; }
+
+    // Reads the data sections into `model` (which should be empty) and the end of the file; checks that
+    // the file names the model's schema, resolves every reference and checks its target's entity. On
+    // failure the model is emptied.
+    bool ReadData(Model& model, StepError& err);
+
+    // Instances read by ReadData.
+    uint64_t InstancesRead() const { return instancesRead_; }
+
+private:
+    struct Pending { // a reference to an instance not read yet, checked once all are read
+        SlotRef slot;
+        const TypeDesc* type;
+        uint64_t offset;
+        uint64_t sourceId;
+    };
+
+    // Token access within the current batch; statements never span batches.
+    const Token& Tok() const { return batch_.tokens[pos_]; }
+    TokenKind Kind() const { return pos_ < batch_.tokens.size() ? batch_.tokens[pos_].kind() : TokenKind::End; }
+    std::string_view Text() const { return batch_.Text(data_, batch_.tokens[pos_]); }
+    uint64_t Offset() const {
+        return pos_ < batch_.tokens.size() ? batch_.FileOffset(batch_.tokens[pos_]) : scanner_.Position();
+    }
+    bool NextStatement(StepError& err); // refills the batch when it is used up; false at the end or on error
+
+    bool Fail(StepErrorCode code, uint64_t offset, std::string detail);
+    bool Expect(TokenKind kind, const char* what);
+    bool ExpectedHere(const char* what);
+
+    bool ReadEntityParameters(Instance& inst, const EntityDef& entity);
+    bool ReadComplexInstance(Model& model, uint32_t stepId);
+    bool ReadValue(const TypeDesc& type, SlotRef slot, bool derived, int depth);
+    bool ReadAggregate(const TypeDesc& type, SlotRef slot, int depth);
+    bool ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth);
+    bool ReadReference(const TypeDesc& type, SlotRef slot);
+    bool ReadString(SlotRef slot);
+    bool ReferenceFits(const TypeDesc& type, const Instance& target) const;
+    std::string TypeName(const TypeDesc& type) const;
+    const EntityDef* LookupEntity(std::string_view name);
+    bool Finish(StepError& err, bool ok);
+
+    const char* data_;
+    size_t size_;
+    StepScanner scanner_;
+    TokenBatch batch_;
+    size_t pos_ = 0;
+    StepError* err_ = nullptr;
+    Model* model_ = nullptr;
+    uint64_t currentId_ = 0;
+    std::vector<Pending> pending_;
+    std::string scratch_;
+    std::vector<std::string> schemaNames_;
+    std::function<void(uint64_t)> release_;
+    uint64_t instancesRead_ = 0;
+    uint64_t fileSchemaOffset_ = 0;
+};
+
+} // namespace edmkit::step

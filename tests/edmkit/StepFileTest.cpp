@@ -1,0 +1,289 @@
+// STEP physical files: reading into a model (valid and malformed inputs, every error with its place),
+// writing (valid STEP that the independent checker accepts), and read -> write -> read round trips.
+#include "step/StepFile.h"
+#include "step/StepReader.h"
+#include "step/StepWriter.h"
+
+#include "model/Model.h"
+#include "schema/Schema.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+
+using namespace edmkit;
+using namespace edmkit::step;
+
+namespace {
+
+const SchemaDef& Ifc() {
+    static const SchemaDef* s = [] {
+        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
+        EXPECT_TRUE(r.ok()) << r.error.message;
+        return r.schemas.at(0);
+    }();
+    return *s;
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::filesystem::path TempDir() {
+    auto d = std::filesystem::path(IFC2X2_BINARY_DIR) / "test-output" / "StepFileTest";
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+// The independent checker's verdict on a written file.
+int IfcCheck(const std::filesystem::path& file) {
+    std::string cmd = std::string("python3 '") + IFC2X2_IFCCHECK + "' --schema '" + IFC2X2_SCHEMA_EXP + "' '" +
+                      file.string() + "' > '" + file.string() + ".check.txt' 2>&1";
+    return std::system(cmd.c_str());
+}
+
+struct Loaded {
+    std::unique_ptr<Model> header = std::make_unique<Model>(0, "M_HDR", nullptr, SchemaRegistry::Instance().HeaderSchema());
+    std::unique_ptr<Model> model = std::make_unique<Model>(0, "M", nullptr, Ifc());
+    StepError err;
+    bool ok = false;
+};
+
+std::unique_ptr<Loaded> Read(const std::string& text) {
+    auto l = std::make_unique<Loaded>();
+    l->ok = ReadStepBuffer(text.data(), text.size(), *l->header, *l->model, l->err);
+    return l;
+}
+
+const std::string kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                          "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+                          "FILE_SCHEMA(('IFC2X2_FINAL'));\nENDSEC;\nDATA;\n";
+const std::string kTail = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+Instance* ByStep(Model& m, uint32_t id) { return m.FindByStepId(id); }
+
+const std::filesystem::path kFixture = std::filesystem::path(IFC2X2_SOURCE_DIR) / "tests/fixtures/step/small_building.ifc";
+
+TEST(StepRead, FixtureWithEveryConstruct) {
+    auto l = Read(Slurp(kFixture));
+    ASSERT_TRUE(l->ok) << l->err.Message();
+    Model& m = *l->model;
+    EXPECT_GT(m.InstanceCount(), 100u);
+
+    // The complex instance is one IfcCartesianPoint with its coordinates.
+    Instance* p = ByStep(m, 900);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Entity().name, "IfcCartesianPoint");
+    ASSERT_EQ(p->Codes()[0], code::Aggregate);
+    const Aggregate* c = p->Words()[0].aggr;
+    ASSERT_EQ(c->size, 3u);
+    EXPECT_EQ(c->words[0].real, 1.5);
+    EXPECT_EQ(c->words[1].real, -2.0);
+    EXPECT_EQ(c->words[2].real, 3e-3);
+
+    // A typed parameter in a select, with every string escape decoded.
+    Instance* note = ByStep(m, 901);
+    ASSERT_EQ(note->Codes()[2], code::Tagged);
+    const TaggedValue* tv = note->Words()[2].tagged;
+    EXPECT_EQ(DefinedTypeById(tv->typeId)->name, "IfcText");
+    ASSERT_EQ(tv->code, code::String);
+    EXPECT_STREQ(tv->value.text, "Caf\xC3\xA9 \xC3\x84 and it's \\ here");
+    EXPECT_EQ(ByStep(m, 902)->Words()[2].tagged->code, code::Logical);
+    EXPECT_EQ(ByStep(m, 902)->Words()[2].tagged->value.bits, 1);
+
+    // The forward reference #904 resolved.
+    const Aggregate* props = ByStep(m, 903)->Words()[4].aggr;
+    ASSERT_EQ(props->size, 3u);
+    EXPECT_EQ(props->Codes()[2], code::Instance);
+    EXPECT_EQ(props->words[2].ref, ByStep(m, 904)->id);
+
+    // '*' of a derived attribute and an enumeration.
+    Instance* unit = ByStep(m, 6);
+    EXPECT_EQ(unit->Entity().name, "IfcSIUnit");
+    EXPECT_EQ(unit->Codes()[0], code::Unset);
+    ASSERT_EQ(unit->Codes()[1], code::Enumeration);
+    EXPECT_STREQ(unit->Words()[1].text, "LENGTHUNIT");
+
+    // The header model.
+    const EntityDef* fn = l->header->Schema().FindEntity("file_name");
+    ASSERT_NE(fn, nullptr);
+    ASSERT_NE(l->header->FindExtent(*fn), nullptr);
+    EXPECT_STREQ(l->header->FindExtent(*fn)->members[0]->Words()[0].text, "bench.ifc");
+}
+
+TEST(StepRead, MalformedInputsNameTheirPlace) {
+    struct Case {
+        std::string data; // after the header, unless it starts with "!"
+        StepErrorCode code;
+        uint32_t line, column; // line counted in the whole file (the header takes 7 lines)
+        uint64_t id;
+    };
+    const Case cases[] = {
+        {"#1=IFCWALLX($);\n", StepErrorCode::UnknownEntity, 8, 4, 1},
+        {"#1=IFCDIRECTION((1.,0.));\n#2=IFCDIRECTION((1.,0.),3);\n", StepErrorCode::ParameterCount, 9, 24, 2},
+        {"#1=IFCCARTESIANPOINT();\n", StepErrorCode::ParameterCount, 8, 22, 1},
+        {"#1=IFCCARTESIANPOINT(('x'));\n", StepErrorCode::ParameterKind, 8, 23, 1},
+        {"#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLY.,.METRE.);\n", StepErrorCode::BadEnumLiteral, 8, 29, 1},
+        {"#1=IFCSIUNIT($,.LENGTHUNIT.,*,.METRE.);\n", StepErrorCode::DerivedMisuse, 8, 29, 1},
+        {"#1=IFCSIUNIT((1),.LENGTHUNIT.,$,.METRE.);\n", StepErrorCode::DerivedMisuse, 8, 14, 1},
+        {"#1=IFCLOCALPLACEMENT($,#7);\n", StepErrorCode::DanglingReference, 8, 24, 1},
+        {"#1=IFCDIRECTION((1.,0.));\n#2=IFCLOCALPLACEMENT(#1,#1);\n", StepErrorCode::BadReferenceTarget, 9, 22, 2},
+        {"#2=IFCLOCALPLACEMENT($,#1);\n#1=IFCDIRECTION((1.,0.));\n", StepErrorCode::BadReferenceTarget, 8, 24, 2},
+        {"#1=IFCDIRECTION((1.,0.));\n#1=IFCDIRECTION((1.,0.));\n", StepErrorCode::DuplicateInstance, 9, 1, 1},
+        {"#1=IFCROOT('x',$,$,$);\n", StepErrorCode::AbstractEntity, 8, 4, 1},
+        {"#1=IFCPROPERTYSINGLEVALUE('a',$,'text',$);\n", StepErrorCode::ParameterKind, 8, 33, 1},
+        {"#1=IFCPROPERTYSINGLEVALUE('a',$,IFCWALL('text'),$);\n", StepErrorCode::BadTypedParameter, 8, 33, 1},
+        {"#1=IFCPROPERTYSINGLEVALUE('a',$,IFCLABEL(1.5),$);\n", StepErrorCode::ParameterKind, 8, 42, 1},
+        {"#1=IFCPROPERTYSINGLEVALUE('a\\Q',$,$,$);\n", StepErrorCode::BadStringEscape, 8, 29, 1},
+        {"#1=(IFCCARTESIANPOINT((1.))IFCPOINT());\n", StepErrorCode::BadComplexInstance, 8, 4, 1},
+        {"#1=IFCDIRECTION((1.,0.))\n#2=IFCDIRECTION((1.,0.));\n", StepErrorCode::Expected, 9, 1, 1},
+        {"~#1=IFCDIRECTION((1.,0.));\n", StepErrorCode::UnexpectedEnd, 9, 1, 0}, // no ENDSEC
+        {"~#1=IFCDIRECTION((1.,0.));\n#2=IFCDIRECTION((1.,0.)", StepErrorCode::Expected, 9, 24, 2},
+        {"~#1=IFCDIRECTION((1.,0.));\nENDSEC;\nEND-ISO-10303-21;\n#2=X();", StepErrorCode::TrailingContent, 11, 1, 0},
+        {"#1=IFCDIRECTION((1.,0.5E));\n", StepErrorCode::BadNumber, 8, 25, 1},
+        {"#1=IFCCARTESIANPOINT((1.,2.,'unterminated));\n", StepErrorCode::UnterminatedString, 8, 29, 1},
+        {"#99999999999=IFCDIRECTION((1.,0.));\n", StepErrorCode::NumberOutOfRange, 8, 1, 0},
+        {"#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCINTEGER(99999999999),#1);\n",
+         StepErrorCode::NumberOutOfRange, 9, 34, 2},
+        {"!ISO-10303-21;\nDATA;\n", StepErrorCode::MissingHeader, 2, 1, 0},
+        {"!garbage", StepErrorCode::MissingHeader, 1, 1, 0},
+        {"!", StepErrorCode::UnexpectedEnd, 1, 1, 0},
+        {"!ISO-10303-21;\nHEADER;\nFILE_NAME('','',(''),(''),'','','');\n", StepErrorCode::BadHeader, 3, 1, 0},
+        {"!ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+         StepErrorCode::SchemaMismatch, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        // '!' marks a whole file; '~' a data section given without its end.
+        std::string text = c.data[0] == '!'   ? c.data.substr(1)
+                           : c.data[0] == '~' ? kHead + c.data.substr(1)
+                                              : kHead + c.data + kTail;
+        auto l = Read(text);
+        EXPECT_FALSE(l->ok) << c.data;
+        EXPECT_EQ(l->err.code, c.code) << c.data << "\n -> " << l->err.Message();
+        EXPECT_EQ(l->err.line, c.line) << c.data << "\n -> " << l->err.Message();
+        EXPECT_EQ(l->err.column, c.column) << c.data << "\n -> " << l->err.Message();
+        EXPECT_EQ(l->err.instanceId, c.id) << c.data << "\n -> " << l->err.Message();
+        // Nothing half-read stays behind.
+        EXPECT_EQ(l->model->InstanceCount(), 0u) << c.data;
+        EXPECT_EQ(l->header->InstanceCount(), 0u) << c.data;
+        EXPECT_NE(l->err.Message().find("line " + std::to_string(c.line) + ", column "), std::string::npos);
+    }
+}
+
+// Deep comparison of two models read from equivalent files: same entities, values and reference structure,
+// instance by instance in creation order.
+void ExpectSameModels(const Model& a, const Model& b) {
+    ASSERT_EQ(a.InstanceCount(), b.InstanceCount());
+    std::unordered_map<SdaiId, size_t> posA, posB;
+    std::vector<const Instance*> ia, ib;
+    for (const Instance* i : a.Instances()) if (i) posA[i->id] = ia.size(), ia.push_back(i);
+    for (const Instance* i : b.Instances()) if (i) posB[i->id] = ib.size(), ib.push_back(i);
+    std::function<void(const Word&, uint8_t, const Word&, uint8_t, const std::string&)> same =
+        [&](const Word& x, uint8_t cx, const Word& y, uint8_t cy, const std::string& where) {
+            ASSERT_EQ(cx, cy) << where;
+            switch (cx) {
+            case code::Real: EXPECT_EQ(std::bit_cast<uint64_t>(x.real), std::bit_cast<uint64_t>(y.real)) << where; break;
+            case code::String: case code::Binary: case code::Enumeration: EXPECT_STREQ(x.text, y.text) << where; break;
+            case code::Instance: EXPECT_EQ(posA.at(x.ref), posB.at(y.ref)) << where; break;
+            case code::Aggregate:
+                ASSERT_EQ(x.aggr->size, y.aggr->size) << where;
+                for (uint32_t k = 0; k < x.aggr->size; ++k)
+                    same(x.aggr->words[k], x.aggr->Codes()[k], y.aggr->words[k], y.aggr->Codes()[k], where + "[" + std::to_string(k) + "]");
+                break;
+            case code::Tagged:
+                EXPECT_EQ(x.tagged->typeId, y.tagged->typeId) << where;
+                same(x.tagged->value, x.tagged->code, y.tagged->value, y.tagged->code, where + "/typed");
+                break;
+            case code::Unset: break;
+            default: EXPECT_EQ(x.bits, y.bits) << where;
+            }
+        };
+    for (size_t n = 0; n < ia.size(); ++n) {
+        ASSERT_EQ(&ia[n]->Entity(), &ib[n]->Entity()) << n;
+        for (uint32_t k = 0; k < ia[n]->attrCount; ++k)
+            same(ia[n]->Words()[k], ia[n]->Codes()[k], ib[n]->Words()[k], ib[n]->Codes()[k],
+                 ia[n]->Entity().name + "#" + std::to_string(ia[n]->stepId) + "." + std::to_string(k));
+    }
+}
+
+TEST(StepWrite, RoundTripKeepsInstancesAndValues) {
+    auto first = Read(Slurp(kFixture));
+    ASSERT_TRUE(first->ok) << first->err.Message();
+    for (bool keep : {false, true}) {
+        auto out = TempDir() / (keep ? "roundtrip_kept.ifc" : "roundtrip.ifc");
+        StepError err;
+        StepWriteOptions opt;
+        opt.keepStepIds = keep;
+        ASSERT_TRUE(WriteStepFile(out.string(), *first->model, first->header.get(), opt, err)) << err.Message();
+        EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+        std::string text = Slurp(out);
+        auto second = Read(text);
+        ASSERT_TRUE(second->ok) << second->err.Message();
+        ExpectSameModels(*first->model, *second->model);
+        // Header texts come back; the numbers are kept when asked, else counted from 1 in creation order.
+        EXPECT_NE(text.find("FILE_NAME('bench.ifc','2026-01-01T00:00:00',('Bench'),('Bench'),'PreProc','Generator','');"), std::string::npos);
+        EXPECT_EQ(text.find("#900=") != std::string::npos, keep);
+        EXPECT_NE(text.find("\\X2\\00E9\\X0\\"), std::string::npos);
+        if (!keep) {
+            EXPECT_EQ(text.find("DATA;\n#1=IFCPERSON("), text.find("DATA;\n"));
+        }
+        // Writing what was read again gives the same bytes.
+        auto again = TempDir() / "roundtrip_again.ifc";
+        ASSERT_TRUE(WriteStepFile(again.string(), *second->model, second->header.get(), opt, err));
+        EXPECT_EQ(Slurp(again), text);
+    }
+}
+
+TEST(StepWrite, RealsAndStringsReadBackExactly) {
+    Model m(0, "M", nullptr, Ifc());
+    const EntityDef& pt = *Ifc().FindEntity("IfcCartesianPoint");
+    const EntityDef& prop = *Ifc().FindEntity("IfcPropertySingleValue");
+    const double reals[] = {0.0, -0.0, 0.1, 1.0, 1e308, -1e308, std::numeric_limits<double>::denorm_min(),
+                            2.2250738585072014e-308, 1.0 / 3.0, 123456789.125, 6.02214076e23, -7.5e-300};
+    for (double r : reals) {
+        Instance* i = m.CreateInstance(pt);
+        Aggregate* a = m.NewAggregate(i->Slot(0), sdaiLIST_KIND, 3);
+        for (uint32_t k = 0; k < 3; ++k) Model::SetReal(a->Member(k), k == 1 ? r : -r);
+    }
+    const char* texts[] = {"plain", "it's \\ quoted", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9F\x98\x80 smile", "tab\there"};
+    for (const char* t : texts) {
+        Instance* i = m.CreateInstance(prop);
+        Model::SetText(i->Slot(0), code::String, m.CopyText("Name"));
+        TaggedValue* tv = m.NewTagged(i->Slot(2), *Ifc().FindType("IfcText"));
+        Model::SetText(SlotRef{&tv->value, &tv->code}, code::String, m.CopyText(t));
+    }
+    auto out = TempDir() / "reals_strings.ifc";
+    StepError err;
+    ASSERT_TRUE(WriteStepFile(out.string(), m, nullptr, {}, err)) << err.Message();
+    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    std::string text = Slurp(out);
+    EXPECT_NE(text.find("IFCCARTESIANPOINT((-0.,0.,-0.))"), std::string::npos);
+    EXPECT_NE(text.find("IFCCARTESIANPOINT((-1.E+308,1.E+308,-1.E+308))"), std::string::npos);
+    EXPECT_NE(text.find("IFCTEXT('it''s \\\\ quoted')"), std::string::npos);
+    auto back = Read(text);
+    ASSERT_TRUE(back->ok) << back->err.Message();
+    ExpectSameModels(m, *back->model);
+
+    // A value that STEP cannot hold fails the write and leaves the old file in place.
+    Instance* bad = m.CreateInstance(pt);
+    Aggregate* a = m.NewAggregate(bad->Slot(0), sdaiLIST_KIND, 1);
+    Model::SetReal(a->Member(0), std::numeric_limits<double>::quiet_NaN());
+    StepError err2;
+    EXPECT_FALSE(WriteStepFile(out.string(), m, nullptr, {}, err2));
+    EXPECT_EQ(err2.code, StepErrorCode::NotWritable);
+    EXPECT_EQ(Slurp(out), text);
+}
+
+} // namespace
