@@ -128,8 +128,8 @@ private:
                 } else if (cur_.text == ")" || cur_.text == "]" || cur_.text == "}") {
                     if (--depth < 0)
                         Fail(std::string("unbalanced '") + std::string(cur_.text) + "' in " + what);
-                } else if (depth == 0 && cur_.text == ";") {
-                    Fail(std::string("unexpected ';' in ") + what);
+                } else if (cur_.text == ";") {
+                    Fail(std::string(depth ? "unclosed bracket before ';' in " : "unexpected ';' in ") + what);
                 }
             } else if (cur_.kind == TokenKind::Identifier && depth == 0 && IsSectionWord(cur_)) {
                 Fail(std::string("missing ';' after ") + what);
@@ -196,7 +196,7 @@ private:
         int depth = 1;
         for (;;) {
             if (cur_.kind == TokenKind::End)
-                Fail("missing " + std::string(endWord), opener);
+                Fail(MissingEnd(endWord, opener));
             if (kind != Algorithm::Kind::Constant && kind != Algorithm::Kind::SubtypeConstraint) {
                 if (cur_.IsWord("FUNCTION") || cur_.IsWord("PROCEDURE") || cur_.IsWord("RULE"))
                     ++depth;
@@ -211,13 +211,18 @@ private:
                 break;
             }
             if (cur_.IsWord("END_SCHEMA") || cur_.IsWord("ENTITY") || cur_.IsWord("SCHEMA"))
-                Fail("missing " + std::string(endWord), opener);
+                Fail(MissingEnd(endWord, opener));
             Advance();
         }
         Advance();
         ExpectSymbol(";");
         a.text = Text(from, lastEnd_);
         return a;
+    }
+
+    static std::string MissingEnd(std::string_view endWord, const Token& opener) {
+        return "missing " + std::string(endWord) + " of the " + std::string(opener.text) + " at line " +
+               std::to_string(opener.pos.line);
     }
 
     Algorithm KeepInterface() {
@@ -389,14 +394,16 @@ private:
     void ParseBounds(TypeRef& r) {
         ExpectSymbol("[");
         r.hasBounds = true;
+        Token lowerAt = cur_;
         r.lower = ParseBound();
         ExpectSymbol(":");
+        Token upperAt = cur_;
         r.upper = ParseBound();
         ExpectSymbol("]");
         if (r.lower.unbounded)
-            Fail("the lower bound cannot be '?'");
+            Fail("the lower bound cannot be '?'", lowerAt);
         if (r.lower.isInteger && r.upper.isInteger && !r.upper.unbounded && r.upper.value < r.lower.value)
-            Fail("upper bound below lower bound");
+            Fail("upper bound below lower bound", upperAt);
     }
 
     Bound ParseBound() {

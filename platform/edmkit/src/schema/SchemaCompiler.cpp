@@ -448,30 +448,38 @@ private:
 
     // ---- selects
     void FlattenSelects() {
+        // Depth first in declaration order, each nested select once; an explicit stack keeps long chains
+        // of selects off the call stack.
         for (auto& t : s_.types_) {
             if (t->kind != DefinedTypeKind::Select)
                 continue;
-            std::vector<const DefinedTypeDef*> seen;
-            std::vector<const DefinedTypeDef*> stack{t.get()};
+            std::vector<const DefinedTypeDef*> seen{t.get()};
+            std::vector<std::pair<const DefinedTypeDef*, size_t>> stack{{t.get(), 0}};
+            for (const EntityDef* e : t->alternativeEntities)
+                AddOnce(t->selectEntities, e);
             while (!stack.empty()) {
-                const DefinedTypeDef* cur = stack.back();
-                stack.pop_back();
-                if (std::find(seen.begin(), seen.end(), cur) != seen.end())
+                auto& [cur, next] = stack.back();
+                if (next >= cur->alternativeTypes.size()) {
+                    stack.pop_back();
                     continue;
-                seen.push_back(cur);
-                for (const EntityDef* e : cur->alternativeEntities)
-                    if (std::find(t->selectEntities.begin(), t->selectEntities.end(), e) == t->selectEntities.end())
-                        t->selectEntities.push_back(e);
-                // Depth-first in declaration order: push the alternatives reversed.
-                for (auto it = cur->alternativeTypes.rbegin(); it != cur->alternativeTypes.rend(); ++it) {
-                    const DefinedTypeDef* alt = *it;
-                    if (alt->kind == DefinedTypeKind::Select)
-                        stack.push_back(alt);
-                    else if (std::find(t->selectTypes.begin(), t->selectTypes.end(), alt) == t->selectTypes.end())
-                        t->selectTypes.push_back(alt);
+                }
+                const DefinedTypeDef* alt = cur->alternativeTypes[next++];
+                if (alt->kind != DefinedTypeKind::Select) {
+                    AddOnce(t->selectTypes, alt);
+                } else if (std::find(seen.begin(), seen.end(), alt) == seen.end()) {
+                    seen.push_back(alt);
+                    for (const EntityDef* e : alt->alternativeEntities)
+                        AddOnce(t->selectEntities, e);
+                    stack.push_back({alt, 0});
                 }
             }
         }
+    }
+
+    template <typename T>
+    static void AddOnce(std::vector<T>& to, T x) {
+        if (std::find(to.begin(), to.end(), x) == to.end())
+            to.push_back(x);
     }
 
     const express::Schema& ast_;
