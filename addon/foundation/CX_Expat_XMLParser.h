@@ -1,0 +1,40 @@
+// CX_Expat_XMLParser: the SAX2 handler that builds a CXMLParser's tag tree while Xerces-C reads a document.
+#pragma once
+
+#include "foundation/CXMLParser.h"
+
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+#include <memory>
+
+// The documents come from outside (XML files and resources): the reader never loads an external DTD and
+// never fetches an external entity (it reads as empty), internal entity expansion is capped, and elements
+// nest at most kMaxDepth deep. The XML platform must have been initialised (the host does that).
+class CX_Expat_XMLParser : public CXMLParser, public xercesc::DefaultHandler {
+public:
+    static constexpr int32_t kMaxDepth = 256;                  // deeper documents fail to parse
+    static constexpr XMLSize_t kEntityExpansionLimit = 100000; // entity references per document
+
+    CX_Expat_XMLParser();
+    ~CX_Expat_XMLParser() override;
+
+    bool Parse(const CXString& title, const CXString& document) override;
+
+    // Content events.
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
+                      const xercesc::Attributes& attributes) override;
+    void characters(const XMLCh* chars, const XMLSize_t length) override;
+    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override;
+    // Refuses every external entity and DTD by handing over an empty document.
+    xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
+
+private:
+    void FinishOpenTags();
+
+    std::unique_ptr<xercesc::SecurityManager> security_;
+    std::unique_ptr<xercesc::SAX2XMLReader> reader_;
+    CXMLTag* current_ = nullptr; // innermost open element, not owned
+};
