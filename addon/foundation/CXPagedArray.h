@@ -28,6 +28,11 @@ inline constexpr int32_t kPageSize = 32;
 inline constexpr int32_t kLevel1FanOut = 256;
 inline constexpr int32_t kLevel2FanOut = 2048;
 inline constexpr int32_t kLevel3FanOut = 64;
+inline constexpr int32_t kDefaultShift1 = 5;  // log2 of the level-1 divisor, 32
+inline constexpr int32_t kDefaultShift2 = 13; // log2 of the level-2 divisor, 8192
+inline constexpr int32_t kDefaultShift3 = 24; // log2 of the level-3 divisor, 2^24
+static_assert((1 << kDefaultShift1) == kPageSize && (1 << kDefaultShift2) == kPageSize * kLevel1FanOut &&
+              (1 << kDefaultShift3) == kPageSize * kLevel1FanOut * kLevel2FanOut);
 } // namespace cxpaged
 
 template <class T>
@@ -265,7 +270,9 @@ private:
         m_div2 = m_div1 * fan1;
         m_div3 = m_div2 * fan2;
         m_limit = m_div3 * fan3;
-        // Power-of-two geometries (every list but one) index with shifts and masks instead of divisions.
+        m_defaultGeometry = pageSize == cxpaged::kPageSize && fan1 == cxpaged::kLevel1FanOut &&
+                            fan2 == cxpaged::kLevel2FanOut && fan3 == cxpaged::kLevel3FanOut;
+        // Power-of-two geometries index with shifts and masks instead of divisions.
         m_pow2 = IsPow2(pageSize) && IsPow2(fan1) && IsPow2(fan2) && IsPow2(fan3);
         if (m_pow2) {
             m_shift1 = Log2(m_div1);
@@ -291,6 +298,11 @@ private:
 
     // Four index steps and four loads at every depth. Only for 0 <= i < allocated.
     T& Element(int32_t i) const {
+        using namespace cxpaged;
+        // The default geometry, which nearly every list has, indexes with constant shifts and masks.
+        if (m_defaultGeometry)
+            return m_level3[(i >> kDefaultShift3) & (kLevel3FanOut - 1)][(i >> kDefaultShift2) & (kLevel2FanOut - 1)]
+                           [(i >> kDefaultShift1) & (kLevel1FanOut - 1)][i & (kPageSize - 1)];
         if (m_pow2)
             return m_level3[(i >> m_shift3) & m_mask3][(i >> m_shift2) & m_mask2][(i >> m_shift1) & m_mask1]
                            [i & m_mask0];
@@ -476,6 +488,7 @@ private:
     bool m_defaults = false;
     bool m_autoGrow = false;
     bool m_pow2 = true;
+    bool m_defaultGeometry = true;
     int32_t m_shift1 = 0;
     int32_t m_shift2 = 0;
     int32_t m_shift3 = 0;

@@ -18,7 +18,7 @@ public:
     // A four-character type code, first character in the high byte.
     virtual int32_t GetNodeType() const = 0;
     // Node classes with more to show in a tree dump append it here (" Name:" ...); the default adds nothing.
-    virtual void AppendDumpDetails(CXString& text) const {}
+    virtual void AppendDumpDetails(CXString& /*text*/) const {}
 
     int32_t up = -1;   // the parent; -1 for a root
     int32_t down = -1; // the first child; -1 for a leaf
