@@ -4,7 +4,9 @@
 #include "step/StepReader.h"
 #include "step/StepWriter.h"
 
+#include "model/Database.h"
 #include "model/Model.h"
+#include "edmkit/sdai.h"
 #include "schema/Schema.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,111 @@ TEST(StepWrite, RealsAndStringsReadBackExactly) {
     EXPECT_FALSE(WriteStepFile(out.string(), m, nullptr, {}, err2));
     EXPECT_EQ(err2.code, StepErrorCode::NotWritable);
     EXPECT_EQ(Slurp(out), text);
+}
+
+// ---- The C API: files into models of a repository, the header model, option words --------------------------
+
+class StepFileApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ifc();
+        dir_ = TempDir() / "db";
+        std::filesystem::remove_all(dir_);
+        ASSERT_EQ(Database::Create(dir_.string(), "StepDb", "pw"), edmiOK);
+        ASSERT_EQ(Database::Open(dir_.string(), "StepDb", "pw"), edmiOK);
+        ASSERT_EQ(Database::Current()->CreateRepository("IfcRep1", repo_), edmiOK);
+    }
+    void TearDown() override {
+        if (Database::Current()) Database::Current()->Close("pw");
+    }
+    Model* Open(const char* name) {
+        ModelSlot* s = repo_->FindModel(name);
+        if (!s || Database::Current()->OpenModel(*s, false) != edmiOK) return nullptr;
+        return s->model.get();
+    }
+    std::filesystem::path dir_;
+    Repository* repo_ = nullptr;
+};
+
+TEST_F(StepFileApi, ReadFillsModelAndHeaderModelThenWriteHonoursOptionWords) {
+    SdaiInteger count = -1;
+    ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "IfcModel1_HDR", "IfcModel1", "", "", 0,
+                               0x2040040, &count),
+              edmiOK)
+        << edmiGetStepErrorText();
+    Model* m = Open("IfcModel1");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(size_t(count), m->InstanceCount());
+    EXPECT_EQ(m->Schema().name, Ifc().name);
+    EXPECT_EQ(m->FindByStepId(900)->Entity().name, "IfcCartesianPoint"); // the file's numbers are kept
+    Model* h = Open("IfcModel1_HDR");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->InstanceCount(), 3u);
+    EXPECT_TRUE(NamesEqual(h->Schema().name, "header_section_schema"));
+
+    auto plain = TempDir() / "api_plain.ifc";
+    auto kept = TempDir() / "api_kept.ifc";
+    SdaiInteger written = 0, errors = -1;
+    ASSERT_EQ(edmiWriteStepFile("IfcRep1", "IfcModel1_HDR", "IfcModel1", plain.c_str(), nullptr, nullptr, 0x2000000, 8,
+                                &written, &errors, nullptr),
+              edmiOK)
+        << edmiGetStepErrorText();
+    EXPECT_EQ(size_t(written), m->InstanceCount());
+    EXPECT_EQ(errors, 0);
+    ASSERT_EQ(edmiWriteStepFile("IfcRep1", "IfcModel1_HDR", "IfcModel1", kept.c_str(), nullptr, nullptr, 0x2200000, 8,
+                                nullptr, nullptr, nullptr),
+              edmiOK);
+    EXPECT_EQ(IfcCheck(plain), 0) << Slurp(plain.string() + ".check.txt");
+    EXPECT_EQ(IfcCheck(kept), 0) << Slurp(kept.string() + ".check.txt");
+    std::string p = Slurp(plain), k = Slurp(kept);
+    EXPECT_EQ(p.find("#900="), std::string::npos);
+    EXPECT_NE(k.find("#900=IFCCARTESIANPOINT((1.5,-2.,0.003));"), std::string::npos);
+    EXPECT_NE(p.find("FILE_SCHEMA(('IFC2X2_FINAL'));"), std::string::npos);
+
+    // Without a header model the header is the writer's own and still names the model's schema.
+    auto bare = TempDir() / "api_bare.ifc";
+    ASSERT_EQ(edmiWriteStepFile("IfcRep1", nullptr, "IfcModel1", bare.c_str(), nullptr, nullptr, 0x2000000, 8,
+                                nullptr, nullptr, nullptr),
+              edmiOK);
+    EXPECT_EQ(IfcCheck(bare), 0) << Slurp(bare.string() + ".check.txt");
+}
+
+TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {
+    ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "M_HDR", "M", "", "", 0, 0x2040040,
+                               nullptr),
+              edmiOK);
+    const size_t before = Open("M")->InstanceCount();
+    auto bad = TempDir() / "bad.ifc";
+    std::ofstream(bad) << kHead << "#1=IFCDIRECTION((1.,0.));\n#2=IFCWALLX();\n" << kTail;
+    auto diag = TempDir() / "bad.txt";
+    EXPECT_EQ(edmiReadStepFile(bad.c_str(), diag.c_str(), nullptr, "IfcRep1", "M_HDR", "M", "", "", 0, 0x2040040,
+                               nullptr),
+              edmiE_STEP_SYNTAX);
+    EXPECT_EQ(sdaiErrorQuery(), edmiE_STEP_SYNTAX);
+    std::string text = edmiGetStepErrorText();
+    EXPECT_NE(text.find("line 9, column 4 (#2): unknown entity: IFCWALLX"), std::string::npos) << text;
+    EXPECT_NE(Slurp(diag).find("line 9, column 4"), std::string::npos);
+    EXPECT_EQ(Open("M")->InstanceCount(), before);
+    EXPECT_EQ(Open("M_HDR")->InstanceCount(), 3u);
+
+    // A failed read into a new model leaves no model behind.
+    EXPECT_EQ(edmiReadStepFile(bad.c_str(), nullptr, nullptr, "IfcRep1", "N_HDR", "N", "", "", 0, 0x2040040, nullptr),
+              edmiE_STEP_SYNTAX);
+    EXPECT_EQ(repo_->FindModel("N"), nullptr);
+    EXPECT_EQ(repo_->FindModel("N_HDR"), nullptr);
+
+    // Missing files, repositories and models.
+    EXPECT_EQ(edmiReadStepFile((TempDir() / "none.ifc").c_str(), nullptr, nullptr, "IfcRep1", "", "M", "", "", 0, 0,
+                               nullptr),
+              edmiE_IO);
+    EXPECT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "NoRep", "", "M", "", "", 0, 0, nullptr),
+              edmiE_NOT_FOUND);
+    EXPECT_EQ(edmiWriteStepFile("IfcRep1", nullptr, "Nope", (TempDir() / "x.ifc").c_str(), nullptr, nullptr, 0, 8,
+                                nullptr, nullptr, nullptr),
+              edmiE_NOT_FOUND);
+    EXPECT_EQ(edmiWriteStepFile("IfcRep1", nullptr, "M", (TempDir() / "no-dir" / "x.ifc").c_str(), nullptr, nullptr, 0,
+                                8, nullptr, nullptr, nullptr),
+              edmiE_IO);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+/* The data manager's C API for STEP physical files (ISO 10303-21): reading a file into a model of a
+   repository, with its header section into a header model, and writing a model out again.
+
+   The header model: a model of schema "header_section_schema" holding one file_description, one file_name
+   and one file_schema instance. A read fills it (replacing what it held) when a header model name is given;
+   a write takes the header section from it, or writes a header of its own (empty texts, the model's schema)
+   when no header model is named or the named one is missing or incomplete.
+
+   Both calls open the models they need and leave them as they found them (a model that was closed is
+   closed again; the read saves what it read). Failures: 12 for a missing argument, 13 without an open
+   database, 4 for a missing repository or (write) model, 20 when the file cannot be read or written, 25 for
+   a malformed file or one whose instances do not fit the schema, 24 for a schema the database does not
+   know. A failed read leaves the target model and the header model as they were; a failed write leaves the
+   target file as it was. edmiGetStepErrorText gives the last failure's text with its line, column and #id. */
+#pragma once
+
+#include "edmkit/Types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Option bits of the two calls. Bits not listed are accepted and have no effect. */
+#define EDMI_STEP_IFC_FILE 0x2000000              /* the file is an IFC exchange file (no effect here)          */
+#define EDMI_STEP_KEEP_INSTANCE_NUMBERS 0x200000  /* write: number instances with the STEP ids they were read
+                                                     with; instances made since get numbers above the highest  */
+#define EDMI_STEP_STORE_INSTANCE_NUMBERS 0x40000  /* read: instances keep the file's numbers as STEP ids
+                                                     (always done; edmiGetStepIdOfInstance answers them)       */
+#define EDMI_STEP_REPLACE_MODEL 0x40              /* read: the model's old instances give way to the file's
+                                                     (always done, once the file has been read completely)     */
+
+/* Reads `fileName` into the model `modelName` of repository `repositoryName`, creating the model with the
+   schema that the file's FILE_SCHEMA names (or `schemaName` when not empty) when it does not exist.
+   `diagnosticFile` (may be null or empty): a text file that receives the error text of a failed read.
+   `reserved1`, `reserved2`, `reserved3`: pass null, null, 0. `headerModelName` may be null or empty (the
+   header is then not kept). `*instancesRead` (may be null) receives the number of instances read. */
+EdmiError edmiReadStepFile(const char* fileName, const char* diagnosticFile, const char* reserved1,
+                           const char* repositoryName, const char* headerModelName, const char* modelName,
+                           const char* schemaName, const char* reserved2, SdaiInteger reserved3,
+                           SdaiInteger options, SdaiInteger* instancesRead);
+
+/* Writes the model `modelName` of repository `repositoryName` to `fileName`, with the header section of
+   `headerModelName` (may be null). `diagnosticFile` as above; `reserved1` null; `stepVersion` the
+   exchange structure edition (8 and 0 write the second edition, which is the only one written).
+   `*instancesWritten` (may be null) receives the number of instances written; `*errorCount` (may be null)
+   0 or 1; `reserved2` may be null. */
+EdmiError edmiWriteStepFile(const char* repositoryName, const char* headerModelName, const char* modelName,
+                            const char* fileName, const char* diagnosticFile, const char* reserved1,
+                            SdaiInteger options, SdaiInteger stepVersion, SdaiInteger* instancesWritten,
+                            SdaiInteger* errorCount, SdaiInteger* reserved2);
+
+/* The text of the last failed STEP read or write ("line 12, column 5 (#42): unknown entity: IFCWALLX"),
+   empty when the last one succeeded. Owned by the data manager, valid until the next STEP call. */
+const char* edmiGetStepErrorText(void);
+
+#ifdef __cplusplus
+}
+#endif
