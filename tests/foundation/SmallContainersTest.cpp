@@ -6,6 +6,7 @@
 #include "foundation/CXNameList.h"
 #include "foundation/CXSortedKeyTable.h"
 #include "foundation/CXSortedStringContainer.h"
+#include "geometry/Vec3.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,21 @@ TEST(Edge, HashFoldsTheHalvesOfBothIndicesAsDoubles) {
     table[CXEdge{1, 2}] = 1;
     table[CXEdge{2, 1}] = 2;
     EXPECT_EQ(table.at(CXEdge{1, 2}), 1);
+}
+
+TEST(Vec3Operations, LengthAndBoxExtension) {
+    EXPECT_DOUBLE_EQ((Vec3{2, 3, 6}.Length()), 7.0);
+    Vec3 minimum{0, 0, 0};
+    Vec3 maximum{1, 1, 1};
+    Vec3{-1, 0.5, 4}.MinMax(minimum, maximum);
+    EXPECT_EQ(minimum.x, -1);
+    EXPECT_EQ(minimum.y, 0);
+    EXPECT_EQ(maximum.y, 1);
+    EXPECT_EQ(maximum.z, 4);
+    Vec3 v{1, 2, 3};
+    const Vec3& same = v;
+    v = same;
+    EXPECT_EQ(v.z, 3);
 }
 
 class HandleReaderTest : public ::testing::Test {
