@@ -8,6 +8,8 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 using namespace xercesc;
@@ -109,7 +111,13 @@ void CX_Expat_XMLParser::characters(const XMLCh* chars, const XMLSize_t length) 
         // The reader hands over pieces of any size; the text is trimmed once the element closes, so that
         // where the pieces break does not change it.
         std::u16string piece(reinterpret_cast<const char16_t*>(chars), length);
-        current_->text.Append(CXString(piece.c_str()));
+        CXString converted(piece.c_str());
+        CXString& text = current_->text;
+        // Strings grow by a fixed step; a long text in many pieces grows geometrically here instead.
+        int64_t needed = int64_t(text.GetLength()) + converted.GetLength() + 1;
+        if (needed > text.GetCapacity() && needed <= INT32_MAX / 2)
+            text.Reserve(int32_t(std::max<int64_t>(needed, int64_t(text.GetCapacity()) * 2)));
+        text.Append(converted);
     } catch (...) {
     }
 }

@@ -87,6 +87,20 @@ TEST_F(XmlTest, SecondDocumentBecomesAFurtherRoot) {
     EXPECT_STREQ(c->text.GetText(), "c");
 }
 
+TEST_F(XmlTest, LongTextArrivesInPiecesAndIsJoined) {
+    std::string expected;
+    std::string doc = "<T>  ";
+    for (int i = 0; i < 2000; ++i) {
+        doc += std::string(1000, 'x') + "&amp; ";
+        expected += std::string(1000, 'x') + "& ";
+    }
+    doc += "</T>";
+    expected.pop_back(); // the trailing space is trimmed
+    CX_Expat_XMLParser parser;
+    ASSERT_TRUE(parser.Parse("long", doc.c_str()));
+    EXPECT_EQ(std::string(parser.GetTag(0)->text.GetText()), expected);
+}
+
 TEST_F(XmlTest, MalformedDocumentFailsAndKeepsWhatWasRead) {
     CX_Expat_XMLParser parser;
     EXPECT_FALSE(parser.Parse("bad", Fixture("truncated.xml")));
@@ -142,7 +156,6 @@ TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNotLoaded) {
 
 TEST_F(XmlTest, ExpansionBombAndDeepNestingFail) {
     std::string bomb = "<!DOCTYPE B [<!ENTITY a \"aaaaaaaaaa\">";
-    const char* prev = "a";
     std::vector<std::string> names = {"a"};
     for (char c = 'b'; c <= 'j'; ++c) {
         std::string def = "<!ENTITY " + std::string(1, c) + " \"";
@@ -151,7 +164,6 @@ TEST_F(XmlTest, ExpansionBombAndDeepNestingFail) {
         bomb += def + "\">";
         names.push_back(std::string(1, c));
     }
-    (void)prev;
     bomb += "]><B>&j;</B>";
     CX_Expat_XMLParser parser;
     EXPECT_FALSE(parser.Parse("bomb", bomb.c_str()));
