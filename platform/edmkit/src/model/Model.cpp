@@ -373,19 +373,7 @@ static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth) {
 
 void Model::StoreValue(Arena& arena, SlotRef s, const Value& v) { StoreInto(arena, s, v, 0); }
 
-// The value of a slot as a Value (a tagged value unwrapped, texts borrowed).
-static Value Read(const Word& w, uint8_t c) {
-    Value v;
-    if (c == code::Tagged) {
-        v.code = w.tagged->code;
-        v.typeId = w.tagged->typeId;
-        v.word = w.tagged->value;
-    } else {
-        v.code = c == code::ForwardRef ? code::Unset : c;
-        v.word = w;
-    }
-    return v;
-}
+static Value Read(const Word& w, uint8_t c) { return ReadSlot(w, c); }
 
 void Model::ReleaseAggregateIds(Aggregate& a) {
     if (a.id) {
@@ -654,6 +642,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         ref->model = this;
         ref->owner = &inst;
         ref->elemCode = code::Instance;
+        ref->inverse = &inverse;
         ref->aggr = AllocateAggregate(arena_, sdaiSET_KIND, 0);
         ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
         ref->aggr->id = ref->id;

@@ -149,6 +149,7 @@ struct AggrRef {
     uint32_t attrIndex = 0;         // Owned: that attribute's slot
     const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
     Extent* extent = nullptr;       // ExtentView
+    const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
     std::unique_ptr<Arena> arena;   // Scratch: members and texts
     // Sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
@@ -160,8 +161,24 @@ struct Value {
     uint8_t code = code::Unset;
     bool lasting = false; // the text lives as long as the process (a schema literal): stored without a copy
     SdaiId typeId = 0;    // the defined type of a select value, 0 when none
+    const SdaiId* typePath = nullptr; // read values: where the store keeps typeId
     Word word{};
 };
+
+// The value of a slot (a tagged value unwrapped, texts borrowed; a forward reference reads as unset).
+inline Value ReadSlot(const Word& w, uint8_t c) {
+    Value v;
+    if (c == code::Tagged) {
+        v.code = w.tagged->code;
+        v.typeId = w.tagged->typeId;
+        v.typePath = &w.tagged->typeId;
+        v.word = w.tagged->value;
+    } else {
+        v.code = c == code::ForwardRef ? code::Unset : c;
+        v.word = w;
+    }
+    return v;
+}
 
 class Model {
 public:

@@ -1,0 +1,114 @@
+// Little-endian byte writing and bounds-checked reading for the database's stored files, with the
+// checksum that guards them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace edmkit {
+
+// FNV-1a, 64 bits: cheap and good enough to catch damaged or truncated files (not an integrity seal).
+inline uint64_t Checksum(const void* data, size_t n, uint64_t h = 14695981039346656037ull) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+class ByteWriter {
+public:
+    void U8(uint8_t v) { out_.push_back(char(v)); }
+    void U16(uint16_t v) { Raw(v, 2); }
+    void U32(uint32_t v) { Raw(v, 4); }
+    void U64(uint64_t v) { Raw(v, 8); }
+    void I32(int32_t v) { U32(uint32_t(v)); }
+    void F64(double d) {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        U64(v);
+    }
+    void Str(std::string_view s) {
+        U32(uint32_t(s.size()));
+        out_.append(s.data(), s.size());
+    }
+    void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+    std::string& Buffer() { return out_; }
+    size_t Size() const { return out_.size(); }
+    void PatchU64(size_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            out_[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    }
+
+private:
+    void Raw(uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out_.push_back(char((v >> (8 * i)) & 0xFF));
+    }
+    std::string out_;
+};
+
+// Every read checks the remaining length; after the first failure all reads answer zero and ok() is false.
+class ByteReader {
+public:
+    ByteReader(const char* data, size_t size) : p_(data), end_(data + size) {}
+    bool ok() const { return ok_; }
+    size_t Remaining() const { return size_t(end_ - p_); }
+    void Fail() { ok_ = false; }
+    uint8_t U8() { return uint8_t(Raw(1)); }
+    uint16_t U16() { return uint16_t(Raw(2)); }
+    uint32_t U32() { return uint32_t(Raw(4)); }
+    uint64_t U64() { return Raw(8); }
+    int32_t I32() { return int32_t(U32()); }
+    double F64() {
+        uint64_t v = U64();
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+    std::string_view Str() {
+        uint32_t n = U32();
+        if (!ok_ || n > Remaining()) {
+            ok_ = false;
+            return {};
+        }
+        std::string_view s(p_, n);
+        p_ += n;
+        return s;
+    }
+    const char* Bytes(size_t n) {
+        if (!ok_ || n > Remaining()) {
+            ok_ = false;
+            return nullptr;
+        }
+        const char* p = p_;
+        p_ += n;
+        return p;
+    }
+
+private:
+    uint64_t Raw(int n) {
+        if (!ok_ || Remaining() < size_t(n)) {
+            ok_ = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= uint64_t(uint8_t(p_[i])) << (8 * i);
+        p_ += n;
+        return v;
+    }
+    const char* p_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+// Writes a file through a temporary beside it and a rename, so a failed write never damages the old one.
+bool WriteFileAtomically(const std::string& path, const std::string& data);
+
+} // namespace edmkit

@@ -1,0 +1,98 @@
+// Databases as folders on disk, their repositories and models, and sessions.
+//
+// A database folder holds "catalog.edmk" (version, name, salted password hash, repositories with their
+// models), the EXPRESS texts of its schemas (DatabaseSchemas, so a later process can open the models) and
+// one "m<N>.edmm" file per model that has been saved. One database is open per process. A model's
+// instances are in memory only while it is open: opening reads its file, closing saves it when it was
+// opened read-write and changed, and frees it.
+#pragma once
+
+#include "model/Model.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace edmkit {
+
+class Database;
+
+// A model of a repository, open or not. Its id is the model id of the C API.
+struct ModelSlot {
+    SdaiId id = 0;
+    std::string name;
+    std::string schemaName;
+    uint32_t fileNumber = 0;
+    Repository* repository = nullptr;
+    std::unique_ptr<Model> model; // while open
+    bool readOnly = false;
+    enum class Builtin : uint8_t { No, Dictionary, System } builtin = Builtin::No;
+};
+
+class Repository {
+public:
+    SdaiId id = 0;
+    std::string name;
+    Database* database = nullptr;
+    bool open = false;
+    bool readOnly = false;
+    bool builtin = false;
+    std::vector<std::unique_ptr<ModelSlot>> models;
+
+    ModelSlot* FindModel(std::string_view modelName);
+};
+
+class Database {
+public:
+    static constexpr uint32_t kCatalogFormat = 1;
+
+    // The version that databases are created with and must carry to open.
+    static int32_t CurrentVersion();
+    static void SetCurrentVersion(int32_t version);
+
+    static EdmiError Create(const std::string& path, const std::string& name, const std::string& password);
+    static EdmiError Open(const std::string& path, const std::string& name, const std::string& password);
+    static EdmiError ReadVersion(const std::string& path, int32_t& version, int32_t& format);
+    static Database* Current();
+
+    EdmiError Close(const std::string& password);
+
+    Repository* FindRepository(std::string_view name);
+    EdmiError CreateRepository(const std::string& name, Repository*& out);
+    EdmiError CreateModel(Repository& repo, const std::string& name, const std::string& schemaName, ModelSlot*& out);
+    EdmiError DeleteModel(ModelSlot& slot);
+    EdmiError OpenModel(ModelSlot& slot, bool readOnly);
+    EdmiError CloseModel(ModelSlot& slot);
+    // Saves a model that is open read-write and changed.
+    EdmiError SaveModel(ModelSlot& slot);
+
+    const std::string& Path() const { return path_; }
+    const std::string& Name() const { return name_; }
+    const std::vector<std::unique_ptr<Repository>>& Repositories() const { return repositories_; }
+
+    ~Database();
+
+private:
+    Database() = default;
+    EdmiError LoadCatalog(const std::string& password);
+    EdmiError SaveCatalog();
+    std::string ModelPath(const ModelSlot& slot) const;
+    Repository& AddRepository(const std::string& name, bool builtin);
+    ModelSlot& AddModel(Repository& repo, const std::string& name, const std::string& schema, uint32_t file);
+    void BuildSystemModel(Model& model);
+    void ReleaseIds();
+
+    std::string path_;
+    std::string name_;
+    int32_t version_ = 0;
+    uint64_t salt_ = 0;
+    uint64_t passwordHash_ = 0;
+    uint32_t nextFile_ = 1;
+    std::vector<std::unique_ptr<Repository>> repositories_;
+};
+
+// Sessions: ids with nothing behind them but their open state.
+SdaiSession OpenSession();
+bool CloseSession(SdaiSession session);
+
+} // namespace edmkit

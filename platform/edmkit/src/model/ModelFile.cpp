@@ -1,0 +1,300 @@
+// Encoding and decoding of stored models, and the file helpers of the database folder.
+#include "model/ModelFile.h"
+
+#include "model/Bytes.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
+
+namespace edmkit {
+
+namespace {
+
+constexpr char kMagic[8] = {'E', 'D', 'M', 'K', 'M', 'O', 'D', 'L'};
+constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
+constexpr int kMaxDepth = 32; // nesting of aggregates and tagged values in a stored value
+
+struct Encoder {
+    ByteWriter& w;
+    const std::vector<uint32_t>& ordinal; // model position -> ordinal + 1
+    const Model& model;
+
+    void Value(const Word& word, uint8_t c, int depth) {
+        switch (c) {
+        case code::Integer:
+        case code::Boolean:
+        case code::Logical:
+            w.U8(c);
+            w.I32(word.integer);
+            break;
+        case code::Real:
+            w.U8(c);
+            w.F64(word.real);
+            break;
+        case code::String:
+        case code::Binary:
+        case code::Enumeration:
+            w.U8(c);
+            w.Str(word.text);
+            break;
+        case code::Instance: {
+            Instance* target = Model::InstanceById(word.ref);
+            uint32_t ord = target && &target->Owner() == &model ? ordinal[target->modelPos] : 0;
+            if (!ord) {
+                w.U8(code::Unset);
+                break;
+            }
+            w.U8(c);
+            w.U32(ord - 1);
+            break;
+        }
+        case code::Aggregate: {
+            const Aggregate& a = *word.aggr;
+            if (depth >= kMaxDepth) {
+                w.U8(code::Unset);
+                break;
+            }
+            w.U8(c);
+            w.U8(a.kind);
+            w.U32(a.size);
+            for (uint32_t i = 0; i < a.size; ++i)
+                Value(a.words[i], a.Codes()[i], depth + 1);
+            break;
+        }
+        case code::Tagged: {
+            const DefinedTypeDef* def = DefinedTypeById(word.tagged->typeId);
+            if (!def) {
+                Value(word.tagged->value, word.tagged->code, depth + 1);
+                break;
+            }
+            w.U8(c);
+            w.Str(def->name);
+            Value(word.tagged->value, word.tagged->code, depth + 1);
+            break;
+        }
+        default:
+            w.U8(code::Unset);
+            break;
+        }
+    }
+};
+
+struct Decoder {
+    ByteReader& r;
+    Model& model;
+    std::vector<std::pair<SlotRef, uint32_t>>& refs;
+    bool bad = false;
+
+    void Value(SlotRef s, int depth) {
+        uint8_t c = r.U8();
+        switch (c) {
+        case code::Integer:
+            Model::SetInteger(s, r.I32());
+            break;
+        case code::Boolean:
+        case code::Logical: {
+            int32_t v = r.I32();
+            if (v < 0 || v > 2)
+                bad = true;
+            s.word->bits = v;
+            *s.code = c;
+            break;
+        }
+        case code::Real:
+            Model::SetReal(s, r.F64());
+            break;
+        case code::String:
+        case code::Binary:
+        case code::Enumeration:
+            Model::SetText(s, c, model.CopyText(r.Str()));
+            break;
+        case code::Instance:
+            refs.emplace_back(s, r.U32());
+            Model::SetUnset(s);
+            break;
+        case code::Aggregate: {
+            uint8_t kind = r.U8();
+            uint32_t n = r.U32();
+            if (depth >= kMaxDepth || kind > sdaiARRAY_KIND || n > r.Remaining()) {
+                bad = true;
+                return;
+            }
+            Aggregate* a = model.NewAggregate(s, kind, n);
+            for (uint32_t i = 0; i < n && !bad && r.ok(); ++i)
+                Value(a->Member(i), depth + 1);
+            break;
+        }
+        case code::Tagged: {
+            std::string_view typeName = r.Str();
+            const DefinedTypeDef* def = r.ok() ? model.Schema().FindType(typeName) : nullptr;
+            if (!def || depth >= kMaxDepth) {
+                bad = true;
+                return;
+            }
+            TaggedValue* t = model.NewTagged(s, *def);
+            Value(SlotRef{&t->value, &t->code}, depth + 1);
+            if (t->code == code::Aggregate || t->code == code::Tagged)
+                bad = true;
+            break;
+        }
+        case code::Unset:
+            Model::SetUnset(s);
+            break;
+        default:
+            bad = true;
+        }
+    }
+};
+
+} // namespace
+
+std::string ModelFile::Encode(const Model& model) {
+    ByteWriter w;
+    w.Bytes(kMagic, 8);
+    w.U32(kFormatVersion);
+    w.U32(0);
+    w.U64(0); // body length, patched below
+    w.U64(0); // checksum, patched below
+    const size_t bodyStart = w.Size();
+
+    w.Str(model.Schema().name);
+    // Entities in first-use order, and instance ordinals.
+    std::vector<uint32_t> entityOrdinal(model.Schema().Entities().size(), 0);
+    std::vector<const EntityDef*> entities;
+    std::vector<uint32_t> ordinal(model.Instances().size(), 0);
+    uint32_t count = 0;
+    for (const Instance* inst : model.Instances()) {
+        if (!inst)
+            continue;
+        ordinal[inst->modelPos] = ++count;
+        uint32_t& e = entityOrdinal[inst->Entity().index];
+        if (!e) {
+            entities.push_back(&inst->Entity());
+            e = uint32_t(entities.size());
+        }
+    }
+    w.U32(uint32_t(entities.size()));
+    for (const EntityDef* e : entities)
+        w.Str(e->name);
+    w.U32(count);
+    Encoder enc{w, ordinal, model};
+    for (const Instance* inst : model.Instances()) {
+        if (!inst)
+            continue;
+        w.U32(entityOrdinal[inst->Entity().index] - 1);
+        w.U32(inst->stepId);
+        w.U16(inst->attrCount);
+        for (uint32_t i = 0; i < inst->attrCount; ++i)
+            enc.Value(inst->Words()[i], inst->Codes()[i], 0);
+    }
+    const size_t bodyLen = w.Size() - bodyStart;
+    w.PatchU64(16, bodyLen);
+    w.PatchU64(24, Checksum(w.Buffer().data() + bodyStart, bodyLen));
+    return std::move(w.Buffer());
+}
+
+EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 8) != 0)
+        return edmiE_CORRUPT;
+    ByteReader head(bytes.data() + 8, kHeaderSize - 8);
+    uint32_t format = head.U32();
+    head.U32();
+    uint64_t bodyLen = head.U64();
+    uint64_t sum = head.U64();
+    if (format != kFormatVersion || bodyLen != bytes.size() - kHeaderSize ||
+        sum != Checksum(bytes.data() + kHeaderSize, bodyLen))
+        return edmiE_CORRUPT;
+
+    ByteReader r(bytes.data() + kHeaderSize, bodyLen);
+    std::string_view schemaName = r.Str();
+    if (!r.ok())
+        return edmiE_CORRUPT;
+    if (!NamesEqual(schemaName, model.Schema().name))
+        return edmiE_SCHEMA;
+    uint32_t entityCount = r.U32();
+    if (entityCount > r.Remaining())
+        return edmiE_CORRUPT;
+    std::vector<const EntityDef*> entities;
+    for (uint32_t i = 0; i < entityCount && r.ok(); ++i) {
+        const EntityDef* e = model.Schema().FindEntity(r.Str());
+        if (!e)
+            return r.ok() ? edmiE_SCHEMA : edmiE_CORRUPT;
+        entities.push_back(e);
+    }
+    uint32_t count = r.U32();
+    if (!r.ok() || count > r.Remaining())
+        return edmiE_CORRUPT;
+    std::vector<Instance*> byOrdinal;
+    byOrdinal.reserve(count);
+    std::vector<std::pair<SlotRef, uint32_t>> refs;
+    Decoder dec{r, model, refs};
+    for (uint32_t i = 0; i < count && r.ok() && !dec.bad; ++i) {
+        uint32_t e = r.U32();
+        uint32_t stepId = r.U32();
+        uint16_t attrs = r.U16();
+        if (!r.ok() || e >= entities.size() || attrs != entities[e]->stepAttributes.size()) {
+            dec.bad = true;
+            break;
+        }
+        Instance* inst = model.CreateInstance(*entities[e], stepId);
+        byOrdinal.push_back(inst);
+        for (uint32_t a = 0; a < attrs && r.ok() && !dec.bad; ++a)
+            dec.Value(inst->Slot(a), 0);
+    }
+    if (!dec.bad && r.ok() && r.Remaining() == 0) {
+        for (auto& [slot, ord] : refs) {
+            if (ord >= byOrdinal.size()) {
+                dec.bad = true;
+                break;
+            }
+            Model::SetInstance(slot, *byOrdinal[ord]);
+        }
+    } else {
+        dec.bad = true;
+    }
+    if (dec.bad) {
+        model.Clear();
+        return edmiE_CORRUPT;
+    }
+    model.SetDirty(false);
+    return edmiOK;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff n = in.tellg();
+    if (n < 0)
+        return false;
+    in.seekg(0);
+    out.resize(size_t(n));
+    if (n > 0 && !in.read(out.data(), n))
+        return false;
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(data.data(), std::streamsize(data.size()));
+        out.flush();
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace edmkit

@@ -1,0 +1,22 @@
+// The stored form of a model in its database folder: a header with magic, format version, length and
+// checksum, then the schema name, the entity names used and every instance with its values.
+#pragma once
+
+#include "model/Model.h"
+
+#include <string>
+
+namespace edmkit {
+
+class ModelFile {
+public:
+    static constexpr uint32_t kFormatVersion = 1;
+
+    // The model as bytes.
+    static std::string Encode(const Model& model);
+    // Fills an empty model from bytes; on any fault the model is left empty and edmiE_CORRUPT is answered
+    // (edmiE_SCHEMA when the file names another schema or an entity the schema lacks).
+    static EdmiError Decode(const std::string& bytes, Model& model);
+};
+
+} // namespace edmkit
