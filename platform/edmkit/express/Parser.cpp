@@ -510,10 +510,10 @@ private:
         bool optional = AcceptWord("OPTIONAL");
         TypeRef type = ParseTypeRef(0);
         ExpectSymbol(";");
-        for (auto& a : names) {
-            a.optional = optional;
-            a.type = type;
-            e.explicitAttributes.push_back(std::move(a));
+        for (size_t i = 0; i < names.size(); ++i) {
+            names[i].optional = optional;
+            names[i].type = i + 1 < names.size() ? type : std::move(type);
+            e.explicitAttributes.push_back(std::move(names[i]));
         }
     }
 
