@@ -2,6 +2,10 @@
 
 add_library(ifc_warnings INTERFACE)
 target_compile_options(ifc_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# g++ 12 reports a false -Wrestrict overlap on "literal" + std::string in optimised builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ifc_warnings INTERFACE -Wno-restrict)
+endif()
 if(IFC2X2_WERROR)
   target_compile_options(ifc_warnings INTERFACE -Werror)
 endif()
