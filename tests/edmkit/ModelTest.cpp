@@ -1,14 +1,44 @@
-// Instances and attribute values of every type code, extents, inverse attributes and deletion.
+// Instances and attribute values of every type code, extents, inverse attributes, deletion and errors.
 #include "EdmkitFixture.h"
 
+#include "model/Model.h"
+
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 using namespace edmkit_test;
 
 namespace {
 
-class ModelTest : public EdmkitTest {};
+class ModelTest : public EdmkitTest {
+protected:
+    // Ids of instances in an extent or aggregate, walked forward.
+    std::vector<SdaiInstance> Members(SdaiAggr aggr) {
+        std::vector<SdaiInstance> out;
+        SdaiIterator it = sdaiCreateIterator(aggr);
+        while (sdaiNext(it) == sdaiTRUE) {
+            SdaiInstance i = 0;
+            sdaiGetAggrByIterator(it, sdaiINSTANCE, &i);
+            out.push_back(i);
+        }
+        sdaiDeleteIterator(it);
+        return out;
+    }
+    std::vector<SdaiInstance> Inverse(SdaiInstance inst, const char* entity, const char* attr) {
+        SdaiAggr a = 0;
+        if (!sdaiGetAttr(inst, Attr(entity, attr), sdaiAGGR, &a))
+            return {};
+        return Members(a);
+    }
+    SdaiInstance NewLine(SdaiInstance a, SdaiInstance b) {
+        SdaiInstance line = New("Line");
+        SdaiAggr ends = sdaiCreateAggr(line, Attr("Line", "Ends"));
+        sdaiAppend(ends, sdaiINSTANCE, a);
+        sdaiAppend(ends, sdaiINSTANCE, b);
+        return line;
+    }
+};
 
 TEST_F(ModelTest, CreatesInstancesWithTypeAndKind) {
     SdaiInstance p = New("Point");
@@ -17,9 +47,388 @@ TEST_F(ModelTest, CreatesInstancesWithTypeAndKind) {
     EXPECT_EQ(sdaiIsKindOf(p, Entity("Root")), sdaiTRUE);
     EXPECT_EQ(sdaiIsKindOf(p, Entity("Line")), sdaiFALSE);
     EXPECT_EQ(sdaiGetInstanceModel(p), model);
-    // Abstract entities have no instances of their own.
+    SdaiInteger stepId = -1;
+    EXPECT_EQ(edmiGetStepIdOfInstance(p, &stepId), 0);
+    EXPECT_EQ(stepId, 0); // made through the API: no STEP number
+    EXPECT_EQ(sdaiCreateInstanceBN(model, "HOLDER") != 0, true);
+    // Abstract entities have no instances of their own; entities of another schema are refused.
     EXPECT_EQ(New("Root"), 0u);
     EXPECT_EQ(LastSeen(), edmiE_ABSTRACT);
+    EXPECT_EQ(sdaiCreateInstance(model, 0), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+}
+
+// Every simple type code: put, test, get, unset, and the code 26 once unset.
+TEST_F(ModelTest, SimpleValuesOfEveryTypeCodeRoundTrip) {
+    SdaiInstance h = New("Holder");
+    SdaiInstance p = New("Point");
+
+    sdaiPutAttr(h, Attr("Holder", "Count"), sdaiINTEGER, -42);
+    sdaiPutAttr(h, Attr("Holder", "Ratio"), sdaiREAL, 2.5);
+    sdaiPutAttr(h, Attr("Holder", "Flag"), sdaiBOOLEAN, sdaiTRUE);
+    sdaiPutAttr(h, Attr("Holder", "Maybe"), sdaiLOGICAL, sdaiUNKNOWN);
+    sdaiPutAttr(h, Attr("Holder", "Text"), sdaiSTRING, "text \xC3\xA9");
+    sdaiPutAttr(h, Attr("Holder", "Blob"), sdaiBINARY, "0AF");
+    sdaiPutAttr(h, Attr("Holder", "Colour"), sdaiENUMERATION, ".green.");
+    sdaiPutAttr(h, Attr("Holder", "Target"), sdaiINSTANCE, p);
+    sdaiPutAttr(h, Attr("Root", "Name"), sdaiSTRING, "holder");
+    ASSERT_TRUE(SeenCodes().empty()) << SeenCodes().front();
+
+    SdaiInteger i = 0;
+    double d = 0;
+    char* text = nullptr;
+    SdaiInstance inst = 0;
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Count"), sdaiINTEGER, &i), nullptr);
+    EXPECT_EQ(i, -42);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Count"), sdaiREAL, &d), nullptr); // integers read as reals
+    EXPECT_EQ(d, -42.0);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Ratio"), sdaiREAL, &d), nullptr);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Flag"), sdaiBOOLEAN, &i), nullptr);
+    EXPECT_EQ(i, sdaiTRUE);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Maybe"), sdaiLOGICAL, &i), nullptr);
+    EXPECT_EQ(i, sdaiUNKNOWN);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Target"), sdaiINSTANCE, &inst), nullptr);
+    EXPECT_EQ(inst, p);
+    EXPECT_NE(sdaiGetAttr(h, Attr("Holder", "Target"), sdaiWORD, &i), nullptr);
+    EXPECT_EQ(SdaiInstance(i), p);
+    struct TextCase {
+        const char* attr;
+        SdaiInteger type;
+        const char* expected;
+    };
+    for (TextCase c : {TextCase{"Text", sdaiSTRING, "text \xC3\xA9"}, TextCase{"Blob", sdaiBINARY, "0AF"},
+                       TextCase{"Colour", sdaiENUMERATION, "GREEN"}, TextCase{"Name", sdaiSTRING, "holder"}}) {
+        text = nullptr;
+        ASSERT_NE(sdaiGetAttrBN(h, c.attr, c.type, &text), nullptr) << c.attr;
+        EXPECT_STREQ(text, c.expected);
+        edmiFree(text);
+    }
+
+    // Every attribute, once unset, tests false and reads as code 26.
+    for (const char* name : {"Count", "Ratio", "Flag", "Maybe", "Text", "Blob", "Colour", "Target", "Name"}) {
+        SdaiAttr a = schema->FindEntity("Holder")->FindAttribute(name)->id;
+        EXPECT_EQ(sdaiTestAttr(h, a), sdaiTRUE) << name;
+        sdaiUnsetAttr(h, a);
+        EXPECT_EQ(sdaiTestAttr(h, a), sdaiFALSE) << name;
+        SeenCodes().clear();
+        double out[2] = {};
+        EXPECT_EQ(sdaiGetAttr(h, a, sdaiWORD, out), nullptr) << name;
+        EXPECT_EQ(LastSeen(), edmiE_VALUE_UNSET) << name;
+        EXPECT_EQ(sdaiErrorQuery(), edmiE_VALUE_UNSET);
+    }
+}
+
+TEST_F(ModelTest, WrongValuesAreRefusedAndLeaveTheOldValue) {
+    SdaiInstance h = New("Holder");
+    SdaiInstance line = New("Line");
+    sdaiPutAttr(h, Attr("Holder", "Count"), sdaiINTEGER, 7);
+    // Each put below is refused; none may change anything.
+    sdaiPutAttrBN(h, "Count", sdaiSTRING, "seven");
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+    sdaiPutAttrBN(h, "Colour", sdaiENUMERATION, "PURPLE");
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    sdaiPutAttrBN(h, "Text", sdaiSTRING, static_cast<const char*>(nullptr));
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    sdaiPutAttrBN(h, "Target", sdaiINSTANCE, SdaiInstance(999999999));
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    sdaiPutAttrBN(line, "Name", sdaiINTEGER, 3);
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+    sdaiPutAttr(line, Attr("Holder", "Count"), sdaiINTEGER, 3); // an attribute of another entity
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    sdaiPutAttr(h, Attr("Point", "UsedBy"), sdaiINSTANCE, line); // inverse attributes are read-only
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    sdaiPutAttrBN(h, "Item", sdaiINSTANCE, h); // a Holder is no alternative of ItemSelect
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+
+    SdaiInteger i = 0;
+    ASSERT_NE(sdaiGetAttrBN(h, "Count", sdaiINTEGER, &i), nullptr);
+    EXPECT_EQ(i, 7);
+    for (const char* name : {"Colour", "Text", "Target", "Item"})
+        EXPECT_EQ(sdaiTestAttrBN(h, name), sdaiFALSE) << name;
+    EXPECT_EQ(sdaiTestAttrBN(line, "Name"), sdaiFALSE);
+    // Reading with an unfitting code is refused too.
+    char* text = nullptr;
+    EXPECT_EQ(sdaiGetAttrBN(h, "Count", sdaiSTRING, &text), nullptr);
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+}
+
+// Select values travel in the tagged record: with a type path for a defined type, without for an instance.
+TEST_F(ModelTest, SelectValuesKeepTheirDefinedType) {
+    SdaiInstance h = New("Holder");
+    SdaiInstance p = New("Point");
+    SdaiId labelType = TypeId("Label");
+    SdaiSelect in{};
+    in.nTypes = 1;
+    in.type = sdaiSTRING;
+    in.typePath = &labelType;
+    std::string text = "a label";
+    in.value.stringVal = text.data();
+    sdaiPutAttrBN(h, "Amount", sdaiADB, &in);
+    ASSERT_TRUE(SeenCodes().empty());
+    text = "changed"; // the store holds its own copy
+
+    SdaiId pathEntry = 0;
+    SdaiSelect out{};
+    out.typePath = &pathEntry;
+    ASSERT_NE(sdaiGetAttrBN(h, "Amount", sdaiADB, &out), nullptr);
+    EXPECT_EQ(out.nTypes, 1);
+    EXPECT_EQ(out.type, sdaiSTRING);
+    EXPECT_EQ(pathEntry, labelType);
+    EXPECT_STREQ(out.value.stringVal, "a label");
+    edmiFree(out.value.stringVal);
+    // Read with the plain code, the value is the text.
+    char* plain = nullptr;
+    ASSERT_NE(sdaiGetAttrBN(h, "Amount", sdaiSTRING, &plain), nullptr);
+    EXPECT_STREQ(plain, "a label");
+    edmiFree(plain);
+
+    // A real through Length; an integer where the select does not allow a type of it is refused.
+    SdaiId lengthType = TypeId("Length");
+    in.typePath = &lengthType;
+    in.type = sdaiREAL;
+    in.value.realVal = 1.25;
+    sdaiPutAttrBN(h, "Amount", sdaiADB, &in);
+    SdaiSelect out2{};
+    ASSERT_NE(sdaiGetAttrBN(h, "Amount", sdaiADB, &out2), nullptr);
+    EXPECT_EQ(out2.type, sdaiREAL);
+    EXPECT_EQ(out2.value.realVal, 1.25);
+    ASSERT_NE(out2.typePath, nullptr); // no place given: points at the store's copy
+    EXPECT_EQ(out2.typePath[0], lengthType);
+    SdaiId colourType = TypeId("ColourEnum");
+    in.typePath = &colourType;
+    in.type = sdaiENUMERATION;
+    in.value.stringVal = const_cast<char*>("RED");
+    sdaiPutAttrBN(h, "Amount", sdaiADB, &in);
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+
+    // An instance alternative, and the unset code in a record unsets.
+    SdaiSelect inst{};
+    inst.type = sdaiINSTANCE;
+    inst.value.instVal = p;
+    SeenCodes().clear();
+    sdaiPutAttrBN(h, "Item", sdaiADB, &inst);
+    EXPECT_TRUE(SeenCodes().empty());
+    SdaiSelect got{};
+    ASSERT_NE(sdaiGetAttrBN(h, "Item", sdaiADB, &got), nullptr);
+    EXPECT_EQ(got.type, sdaiINSTANCE);
+    EXPECT_EQ(got.nTypes, 0);
+    EXPECT_EQ(got.value.instVal, p);
+    SdaiSelect none{};
+    none.type = sdaiUNSET;
+    sdaiPutAttrBN(h, "Item", sdaiADB, &none);
+    EXPECT_EQ(sdaiTestAttrBN(h, "Item"), sdaiFALSE);
+}
+
+TEST_F(ModelTest, ExtentsHoldEachEntitysOwnInstancesInCreationOrder) {
+    SdaiInstance p1 = New("Point"), l1 = New("Line"), p2 = New("Point"), p3 = New("Point");
+    SdaiAggr points = sdaiGetEntityExtent(model, Entity("Point"));
+    EXPECT_EQ(Members(points), (std::vector<SdaiInstance>{p1, p2, p3}));
+    EXPECT_EQ(Members(sdaiGetEntityExtentBN(model, "line")), (std::vector<SdaiInstance>{l1}));
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Root"))), 0); // subtypes not included
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Relation"))), 0);
+
+    // A deletion shows at once, also in an iterator made before it.
+    SdaiIterator it = sdaiCreateIterator(points);
+    ASSERT_EQ(sdaiNext(it), sdaiTRUE);
+    EXPECT_EQ(sdaiDeleteInstance(p2), 0);
+    std::vector<SdaiInstance> rest;
+    SdaiInstance cur = 0;
+    sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
+    rest.push_back(cur);
+    while (sdaiNext(it) == sdaiTRUE) {
+        sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
+        rest.push_back(cur);
+    }
+    sdaiDeleteIterator(it);
+    EXPECT_EQ(rest, (std::vector<SdaiInstance>{p1, p3}));
+    EXPECT_EQ(sdaiGetMemberCount(points), 2);
+    SdaiInstance second = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(points, 1, sdaiINSTANCE, &second), nullptr);
+    EXPECT_EQ(second, p3);
+    // The extent cannot be changed through its aggregate.
+    sdaiAppend(points, sdaiINSTANCE, p1);
+    EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
+}
+
+// Inverse attributes follow every change of the references they invert, whichever call made it.
+TEST_F(ModelTest, InverseAttributesFollowPutsUnsetsAndDeletions) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point"), p3 = New("Point");
+    SdaiInstance l1 = NewLine(p1, p2);
+    SdaiInstance l2 = NewLine(p2, p2); // twice the same point: listed once
+    EXPECT_EQ(Inverse(p1, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1}));
+    EXPECT_EQ(Inverse(p2, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1, l2}));
+    EXPECT_EQ(sdaiTestAttr(p3, Attr("Point", "UsedBy")), sdaiFALSE);
+    EXPECT_EQ(sdaiTestAttr(p1, Attr("Point", "UsedBy")), sdaiTRUE);
+
+    // A member put by index moves the reference.
+    SdaiAggr ends = 0;
+    sdaiGetAttr(l1, Attr("Line", "Ends"), sdaiAGGR, &ends);
+    sdaiPutAggrByIndex(ends, 0, sdaiINSTANCE, p3);
+    EXPECT_TRUE(Inverse(p1, "Point", "UsedBy").empty());
+    EXPECT_EQ(Inverse(p3, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1}));
+    // A single-valued read gives the first referring instance; none is code 26.
+    SdaiInstance first = 0;
+    ASSERT_NE(sdaiGetAttr(p3, Attr("Point", "UsedBy"), sdaiINSTANCE, &first), nullptr);
+    EXPECT_EQ(first, l1);
+    EXPECT_EQ(sdaiGetAttr(p1, Attr("Point", "UsedBy"), sdaiINSTANCE, &first), nullptr);
+    EXPECT_EQ(LastSeen(), edmiE_VALUE_UNSET);
+
+    // An inverse declared on the supertype, over a SET attribute; only the FOR attribute counts.
+    SdaiInstance rel = New("Relation");
+    sdaiPutAttrBN(rel, "Relating", sdaiINSTANCE, p1);
+    SdaiAggr related = sdaiCreateAggrBN(rel, "Related");
+    sdaiAdd(related, sdaiINSTANCE, p2);
+    sdaiAdd(related, sdaiINSTANCE, l1);
+    EXPECT_EQ(Inverse(p2, "Root", "Relations"), (std::vector<SdaiInstance>{rel}));
+    EXPECT_EQ(Inverse(l1, "Root", "Relations"), (std::vector<SdaiInstance>{rel}));
+    EXPECT_TRUE(Inverse(p1, "Root", "Relations").empty()); // p1 is only Relating
+
+    // A new aggregate replaces the old one, and an unset drops all.
+    SdaiAggr fresh = sdaiCreateAggrBN(rel, "Related");
+    sdaiAdd(fresh, sdaiINSTANCE, p3);
+    EXPECT_TRUE(Inverse(p2, "Root", "Relations").empty());
+    EXPECT_EQ(Inverse(p3, "Root", "Relations"), (std::vector<SdaiInstance>{rel}));
+    sdaiUnsetAttr(rel, Attr("Relation", "Related"));
+    EXPECT_TRUE(Inverse(p3, "Root", "Relations").empty());
+    // The replaced aggregate's id is gone.
+    EXPECT_EQ(sdaiGetMemberCount(related), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+
+    // Deleting a referring instance removes it from the inverse; an aggregate id read earlier sees it.
+    SdaiAggr usedBy = 0;
+    sdaiGetAttr(p2, Attr("Point", "UsedBy"), sdaiAGGR, &usedBy);
+    EXPECT_EQ(sdaiDeleteInstance(l2), 0);
+    EXPECT_EQ(sdaiGetMemberCount(usedBy), 1);
+    EXPECT_EQ(Inverse(p2, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1}));
+}
+
+TEST_F(ModelTest, DeletionIsRefusedWhileReferencedUntilReferencesAreRemoved) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point");
+    SdaiInstance l1 = NewLine(p1, p2);
+    SdaiInstance h = New("Holder");
+    sdaiPutAttrBN(h, "Target", sdaiINSTANCE, p1);
+    SdaiSelect sel{};
+    sel.type = sdaiINSTANCE;
+    sel.value.instVal = p1;
+    sdaiPutAttrBN(h, "Item", sdaiADB, &sel);
+
+    EXPECT_EQ(sdaiDeleteInstance(p1), edmiE_INSTANCE_REFERENCED);
+    EXPECT_EQ(LastSeen(), edmiE_INSTANCE_REFERENCED);
+    EXPECT_EQ(sdaiGetInstanceType(p1), Entity("Point")); // still there
+
+    EXPECT_EQ(edmiDeleteInstanceReferences(p1), 0);
+    EXPECT_EQ(sdaiTestAttrBN(h, "Target"), sdaiFALSE);
+    EXPECT_EQ(sdaiTestAttrBN(h, "Item"), sdaiFALSE);
+    SdaiAggr ends = 0;
+    sdaiGetAttrBN(l1, "Ends", sdaiAGGR, &ends);
+    EXPECT_EQ(Members(ends), (std::vector<SdaiInstance>{p2}));
+
+    EXPECT_EQ(sdaiDeleteInstance(p1), 0);
+    SeenCodes().clear();
+    EXPECT_EQ(sdaiGetInstanceType(p1), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    // A self-reference does not block deletion.
+    SdaiInstance self = New("Holder");
+    sdaiPutAttrBN(self, "Target", sdaiINSTANCE, self);
+    EXPECT_EQ(sdaiDeleteInstance(self), 0);
+}
+
+TEST_F(ModelTest, DeepDeleteNeverDeletesAnInstanceStillReferenced) {
+    SdaiInstance shared = New("Point"), own = New("Point"), chained = New("Point");
+    SdaiInstance l1 = NewLine(own, shared);
+    SdaiInstance l2 = NewLine(shared, chained);
+    SdaiInstance h = New("Holder");
+    sdaiPutAttrBN(h, "Target", sdaiINSTANCE, l1);
+    // l1 is referenced by h: refused.
+    EXPECT_EQ(edmiDeepDeleteInstance(l1), edmiE_INSTANCE_REFERENCED);
+    // Deleting h deeply takes l1 and `own` with it, but `shared` stays for l2.
+    EXPECT_EQ(edmiDeepDeleteInstance(h), 0);
+    EXPECT_EQ(sdaiGetInstanceType(h), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(l1), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(own), 0u);
+    EXPECT_EQ(sdaiGetInstanceType(shared), Entity("Point"));
+    EXPECT_EQ(sdaiGetInstanceType(l2), Entity("Line"));
+    EXPECT_EQ(Inverse(shared, "Point", "UsedBy"), (std::vector<SdaiInstance>{l2}));
+    // The way the add-on deletes: references first, then deeply. l2 goes, and both points with it.
+    EXPECT_EQ(edmiDeleteInstanceReferences(l2), 0);
+    EXPECT_EQ(edmiDeepDeleteInstance(l2), 0);
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 0);
+}
+
+TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
+    sdaiSetErrorHandler(ThrowingHandler);
+    SdaiInstance p = New("Point");
+    SdaiInstance l = NewLine(p, p);
+    EdmiError caught = 0;
+    try {
+        sdaiDeleteInstance(p);
+    } catch (const ToolkitError& e) {
+        caught = e.code;
+    }
+    EXPECT_EQ(caught, edmiE_INSTANCE_REFERENCED);
+    try {
+        sdaiPutAttrBN(l, "Name", sdaiREAL, 1.0);
+    } catch (const ToolkitError& e) {
+        caught = e.code;
+    }
+    EXPECT_EQ(caught, edmiE_WRONG_TYPE);
+    // Everything still answers as before the failures.
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{l}));
+    EXPECT_EQ(sdaiTestAttrBN(l, "Name"), sdaiFALSE);
+    EXPECT_EQ(sdaiErrorQuery(), 0); // the last call succeeded
+}
+
+TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
+    edmkit::Model& m = *edmkit::Model::InstanceById(New("Point"))->extent->model;
+    const edmkit::EntityDef& line = *schema->FindEntity("Line");
+    const edmkit::EntityDef& point = *schema->FindEntity("Point");
+    edmkit::Instance* l = m.CreateInstance(line, 10);
+    edmkit::Aggregate* ends = m.NewAggregate(l->Slot(1), sdaiLIST_KIND, 2);
+    m.SetReference(ends->Member(0), 11); // not there yet
+    m.SetReference(ends->Member(1), 99); // never there
+    edmkit::Instance* p = m.CreateInstance(point, 11);
+    std::vector<uint32_t> unresolved;
+    EXPECT_FALSE(m.ResolveForwardReferences(&unresolved));
+    EXPECT_EQ(unresolved, std::vector<uint32_t>{99});
+    EXPECT_EQ(m.FindByStepId(10), l);
+    EXPECT_EQ(edmiGetInstanceByStepId(model, 11), p->id);
+    SdaiInteger stepId = 0;
+    edmiGetStepIdOfInstance(p->id, &stepId);
+    EXPECT_EQ(stepId, 11);
+    // The index is built on demand from what the bulk path left.
+    EXPECT_EQ(Inverse(p->id, "Point", "UsedBy"), (std::vector<SdaiInstance>{l->id}));
+    EXPECT_EQ(sdaiDeleteInstance(p->id), edmiE_INSTANCE_REFERENCED);
+}
+
+TEST_F(ModelTest, DictionaryGivesEntityNamesAndErrorsHaveTexts) {
+    SdaiRepository dict = sdaiOpenRepositoryBN("DictionaryRepository");
+    ASSERT_NE(dict, 0u);
+    EXPECT_NE(sdaiOpenModelBN(dict, "TEST_MODEL_DICTIONARY_DATA", sdaiRO), 0u);
+    char* name = nullptr;
+    ASSERT_NE(sdaiGetAttrBN(Entity("Holder"), "Name", sdaiSTRING, &name), nullptr);
+    EXPECT_STREQ(name, "Holder");
+    edmiFree(name);
+
+    for (EdmiError code : {0, 4, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 26, 27, 11053, 11054, 11141,
+                           11161, 11178}) {
+        char* text = edmiGetErrorText(code);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STRNE(text, "Unknown error code") << code;
+        edmiFree(text);
+    }
+}
+
+TEST_F(ModelTest, CallLogRecordsCallsInOrderWhileOn) {
+    edmiSetCallLog(1);
+    SdaiInstance p = New("Point");
+    sdaiGetInstanceType(p);
+    edmiSetCallLog(0);
+    sdaiGetInstanceType(p);
+    ASSERT_EQ(edmiGetCallLogCount(), 2);
+    EXPECT_STREQ(edmiGetCallLogEntry(0), "sdaiCreateInstance");
+    EXPECT_STREQ(edmiGetCallLogEntry(1), "sdaiGetInstanceType");
+    EXPECT_EQ(edmiGetCallLogEntry(2), nullptr);
 }
 
 } // namespace

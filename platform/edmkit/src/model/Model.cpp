@@ -242,7 +242,11 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
             const DefinedTypeDef* sel = t->Select();
             if (sel && !sel->SelectAcceptsType(*def))
                 return edmiE_WRONG_TYPE;
-            return Normalize(model, &def->underlying, v, depth + 1);
+            const SdaiId typeId = v.typeId;
+            v.typeId = 0;
+            EdmiError e = Normalize(model, &def->underlying, v, depth + 1);
+            v.typeId = typeId;
+            return e;
         }
         v.typeId = 0; // a plain attribute keeps no type path
     }
