@@ -93,6 +93,24 @@ TEST(SchemaTest, LookupsIgnoreCaseAndIdsMapBack) {
     EXPECT_EQ(SchemaRegistry::Instance().Find("ifc2x2_final"), &s);
 }
 
+TEST(SchemaTest, ATextCompiledAgainKeepsItsIds) {
+    SchemaRegistry& reg = SchemaRegistry::Instance();
+    const char* first = "SCHEMA again_test; ENTITY a; x : INTEGER; END_ENTITY; END_SCHEMA;";
+    const char* second = "SCHEMA again_test; ENTITY a; y : REAL; END_ENTITY; END_SCHEMA;";
+    CompileResult a = reg.CompileText(first);
+    CompileResult b = reg.CompileText(second);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_NE(a.schemas[0], b.schemas[0]);
+    EXPECT_EQ(reg.Find("again_test"), b.schemas[0]); // the newer text wins the name
+    EXPECT_NE(a.schemas[0]->FindEntity("a")->id, b.schemas[0]->FindEntity("a")->id);
+    // The old schema stays alive behind its ids.
+    EXPECT_EQ(EntityById(a.schemas[0]->FindEntity("a")->id), a.schemas[0]->FindEntity("a"));
+    CompileResult again = reg.CompileText(first);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.schemas[0], a.schemas[0]);
+    EXPECT_EQ(reg.Find("again_test"), a.schemas[0]);
+}
+
 TEST(SchemaTest, WallHasInheritedAttributesInStepOrder) {
     const EntityDef& wall = Entity(Ifc(), "IfcWall");
     EXPECT_FALSE(wall.isAbstract);

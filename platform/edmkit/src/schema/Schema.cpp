@@ -135,6 +135,12 @@ SchemaRegistry& SchemaRegistry::Instance() {
 
 CompileResult SchemaRegistry::CompileText(std::string_view text) {
     CompileResult result;
+    if (auto known = byText_.find(text); known != byText_.end()) {
+        for (const SchemaDef* s : known->second)
+            byName_[s->upperName] = s;
+        result.schemas = known->second;
+        return result;
+    }
     express::ParseResult parsed = express::Parse(text);
     if (!parsed.ok()) {
         result.error.message = parsed.error;
@@ -145,10 +151,6 @@ CompileResult SchemaRegistry::CompileText(std::string_view text) {
     // Compile every schema before registering any, so a text either joins whole or not at all.
     std::vector<std::unique_ptr<SchemaDef>> compiled;
     for (const express::Schema& ast : parsed.schemas) {
-        if (const SchemaDef* known = Find(ast.name); known && known->source == text) {
-            result.schemas.push_back(known);
-            continue;
-        }
         std::unique_ptr<SchemaDef> def = SchemaCompiler::Compile(ast, std::string(text), result.error);
         if (!def) {
             result.schemas.clear();
@@ -161,6 +163,7 @@ CompileResult SchemaRegistry::CompileText(std::string_view text) {
         byName_[def->upperName] = def.get();
         all_.push_back(std::move(def));
     }
+    byText_.emplace(std::string_view(result.schemas.front()->source), result.schemas);
     return result;
 }
 

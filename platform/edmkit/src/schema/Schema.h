@@ -221,9 +221,10 @@ inline constexpr const char* kSystemModelName = "ExpressDataManager";
 inline constexpr const char* kSystemSchemaName = "EXPRESS_DATA_MANAGER";
 inline constexpr const char* kHeaderSchemaName = "header_section_schema";
 
-// The schemas of the process. Compiling a schema whose name and text are already known answers the known
-// schema (same ids); a schema of a known name with another text replaces it for lookups by name, while the
-// earlier one stays alive for the ids already handed out.
+// The schemas of the process. Compiling a text that was compiled before answers the schemas it gave then
+// (same ids, without parsing again), so a database opened again finds its dictionary unchanged; a schema of
+// a known name with another text replaces it for lookups by name, while the earlier one stays alive for the
+// ids already handed out.
 class SchemaRegistry {
 public:
     static SchemaRegistry& Instance();
@@ -245,6 +246,8 @@ private:
     SchemaRegistry() = default;
     std::vector<std::unique_ptr<SchemaDef>> all_; // every schema ever compiled
     NameMap<const SchemaDef*> byName_;
+    // Texts compiled before (views into SchemaDef::source, which never changes) and their schemas.
+    std::unordered_map<std::string_view, std::vector<const SchemaDef*>> byText_;
 };
 
 // The EXPRESS texts built into the toolkit.
