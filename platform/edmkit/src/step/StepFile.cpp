@@ -56,7 +56,7 @@ public:
     size_t size() const { return size_; }
 
 private:
-    static constexpr uint64_t kReleaseStep = 8u << 20;
+    static constexpr uint64_t kReleaseStep = 2u << 20;
     int fd_ = -1;
     char* data_ = nullptr;
     size_t size_ = 0;

@@ -75,7 +75,59 @@ bool StepReader::NextStatement(StepError& err) {
     return !batch_.tokens.empty();
 }
 
-const EntityDef* StepReader::LookupEntity(std::string_view name) { return model_->Schema().FindEntity(name); }
+uint64_t StepReader::NameCache::Hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull ^ s.size();
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+const void* StepReader::NameCache::Find(std::string_view s, uint64_t h, size_t& slot) const {
+    for (size_t i = h & (kSlots - 1), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+        const Entry& e = slots[i];
+        if (!e.def) {
+            slot = used < kSlots / 2 ? i : kSlots;
+            return nullptr;
+        }
+        if (e.hash == h && e.name == s) return e.def;
+    }
+    slot = kSlots;
+    return nullptr;
+}
+
+void StepReader::NameCache::Put(size_t slot, std::string_view s, uint64_t h, const void* def) {
+    if (slot >= kSlots || !def) return;
+    slots[slot].hash = h;
+    slots[slot].name.assign(s);
+    slots[slot].def = def;
+    ++used;
+}
+
+void StepReader::ResetCaches() {
+    if (cachedSchema_ == &model_->Schema()) return;
+    entityCache_ = NameCache();
+    typeCache_ = NameCache();
+    cachedSchema_ = &model_->Schema();
+}
+
+const EntityDef* StepReader::LookupEntity(std::string_view name) {
+    ResetCaches();
+    const uint64_t h = NameCache::Hash(name);
+    size_t slot;
+    if (const void* d = entityCache_.Find(name, h, slot)) return static_cast<const EntityDef*>(d);
+    const EntityDef* e = model_->Schema().FindEntity(name);
+    entityCache_.Put(slot, name, h, e);
+    return e;
+}
+
+const DefinedTypeDef* StepReader::LookupType(std::string_view name) {
+    ResetCaches();
+    const uint64_t h = NameCache::Hash(name);
+    size_t slot;
+    if (const void* d = typeCache_.Find(name, h, slot)) return static_cast<const DefinedTypeDef*>(d);
+    const DefinedTypeDef* t = model_->Schema().FindType(name);
+    typeCache_.Put(slot, name, h, t);
+    return t;
+}
 
 std::string StepReader::TypeName(const TypeDesc& t) const {
     if (t.definedType) return t.definedType->name;
@@ -528,7 +580,7 @@ bool StepReader::ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth
         return Fail(StepErrorCode::NestingTooDeep, Offset(), "typed parameters nested more than 64 deep");
     const uint64_t at = Offset();
     std::string_view name = Text();
-    const DefinedTypeDef* type = model_->Schema().FindType(name);
+    const DefinedTypeDef* type = LookupType(name);
     if (!type) return Fail(StepErrorCode::BadTypedParameter, at, "no type " + std::string(name));
     if (type->kind == DefinedTypeKind::Select || (select && !select->SelectAcceptsType(*type)))
         return Fail(StepErrorCode::BadTypedParameter, at,

@@ -99,6 +99,27 @@ private:
     std::function<void(uint64_t)> release_;
     uint64_t instancesRead_ = 0;
     uint64_t fileSchemaOffset_ = 0;
+
+    // Keyword lookups by the exact bytes of the keyword, in front of the schema's case-insensitive maps:
+    // a file names a few hundred entities and types millions of times.
+    struct NameCache {
+        struct Entry {
+            uint64_t hash = 0;
+            std::string name;
+            const void* def = nullptr;
+        };
+        static constexpr size_t kSlots = 1024; // a power of two, well above the names of a schema
+        std::vector<Entry> slots = std::vector<Entry>(kSlots);
+        size_t used = 0;
+        static uint64_t Hash(std::string_view s);
+        // The cached definition, or null with `slot` where to put it (kSlots when the cache is full).
+        const void* Find(std::string_view s, uint64_t h, size_t& slot) const;
+        void Put(size_t slot, std::string_view s, uint64_t h, const void* def);
+    };
+    NameCache entityCache_, typeCache_;
+    const SchemaDef* cachedSchema_ = nullptr;
+    const DefinedTypeDef* LookupType(std::string_view name);
+    void ResetCaches(); // the caches hold names of one schema
 };
 
 } // namespace edmkit::step

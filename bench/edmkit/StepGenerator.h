@@ -1,0 +1,12 @@
+// The generator of benchmark IFC 2x2 STEP files (see StepGeneratorLib.cpp).
+#pragma once
+
+#include <cstdint>
+
+namespace edmkit::bench {
+
+// Writes a valid IFC 2x2 file of at least targetBytes (a small target still gives one storey with every
+// kind of element). Answers false when the file cannot be written; *written gets the file's size.
+bool GenerateIfcFile(const char* path, uint64_t targetBytes, uint64_t* written);
+
+} // namespace edmkit::bench

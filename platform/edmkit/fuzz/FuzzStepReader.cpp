@@ -1,0 +1,79 @@
+// libFuzzer target of the STEP reader: any bytes either read into a complete model or fail with an error
+// that names a place inside the input, and leave both models empty. A model that was read is written out
+// again and must read back to the same number of instances.
+#include "model/Model.h"
+#include "schema/Schema.h"
+#include "step/StepFile.h"
+#include "step/StepWriter.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace edmkit;
+
+namespace {
+
+const SchemaDef& Ifc() {
+    static const SchemaDef* s = [] {
+        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
+        if (!r.ok()) {
+            std::fprintf(stderr, "schema: %s\n", r.error.message.c_str());
+            std::abort();
+        }
+        return r.schemas.front();
+    }();
+    return *s;
+}
+
+void Check(bool cond, const char* what) {
+    if (!cond) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const SchemaDef& ifc = Ifc();
+    const SchemaDef& hdr = SchemaRegistry::Instance().HeaderSchema();
+    Model header(0, "F_HDR", nullptr, hdr);
+    Model model(0, "F", nullptr, ifc);
+    step::StepError err;
+    // The reader gets exactly the input's bytes, with nothing after them to lean on.
+    std::vector<char> bytes(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    bool ok = step::ReadStepBuffer(bytes.data(), bytes.size(), header, model, err);
+    if (!ok) {
+        Check(err.code != step::StepErrorCode::None, "a failure has a code");
+        Check(err.offset <= size, "the error lies inside the input");
+        Check(err.line >= 1 && err.column >= 1, "the error has a line and column");
+        Check(model.InstanceCount() == 0 && header.InstanceCount() == 0, "a failed read leaves nothing");
+        return 0;
+    }
+    // Round trip: what was read is written and reads back whole.
+    static const std::string path = "/tmp/edmkit_fuzz_step_" + std::to_string(getpid()) + ".ifc";
+    step::StepError werr;
+    if (!step::WriteStepFile(path, model, &header, {}, werr)) {
+        Check(werr.code == step::StepErrorCode::NotWritable || werr.code == step::StepErrorCode::FileOpen,
+              "only unwritable values or the file system stop a write");
+        return 0;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    Check(f != nullptr, "the written file opens");
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    std::remove(path.c_str());
+    Model header2(0, "F_HDR", nullptr, hdr);
+    Model model2(0, "F", nullptr, ifc);
+    step::StepError rerr;
+    Check(step::ReadStepBuffer(text.data(), text.size(), header2, model2, rerr), "a written file reads back");
+    Check(model2.InstanceCount() == model.InstanceCount(), "the same instances read back");
+    return 0;
+}
