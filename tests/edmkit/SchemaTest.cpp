@@ -160,6 +160,11 @@ TEST(SchemaTest, SIUnitRedeclaresDimensionsAsDerived) {
     EXPECT_EQ(inherited->kind, AttrKind::Explicit);
     EXPECT_EQ(inherited->stepIndex, 0);
 
+    // Every slot that a subtype derives is marked, wherever it sits in the inherited list.
+    const EntityDef& sub = Entity(s, "IfcGeometricRepresentationSubContext");
+    EXPECT_EQ(sub.stepDerived, (std::vector<bool>{false, false, true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(Entity(s, "IfcOrientedEdge").stepDerived, (std::vector<bool>{true, true, false, false}));
+
     // A derived attribute that redeclares nothing takes no STEP slot.
     const EntityDef& op = Entity(s, "IfcCartesianTransformationOperator");
     EXPECT_EQ(Names(op.ownAttributes), (Strings{"Axis1", "Axis2", "LocalOrigin", "Scale", "Scl", "Dim"}));
