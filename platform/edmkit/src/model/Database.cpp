@@ -422,6 +422,9 @@ void Database::BuildSystemModel(Model& model) {
     AggrRef* repos = nullptr;
     if (const AttributeDef* a = attr(mgrE, "REPOSITORIES"))
         model.CreateAggregate(*mgr, *a, repos);
+    AggrRef* schemasAggr = nullptr;
+    if (const AttributeDef* a = attr(mgrE, "SCHEMAS"))
+        model.CreateAggregate(*mgr, *a, schemasAggr);
     std::vector<std::pair<std::string, Instance*>> schemas;
     auto schemaInstance = [&](const std::string& name) {
         for (auto& [n, inst] : schemas)
@@ -430,6 +433,12 @@ void Database::BuildSystemModel(Model& model) {
         Instance* inst = model.CreateInstance(*schemaE);
         putText(inst, attr(schemaE, "NAME"), name);
         schemas.emplace_back(name, inst);
+        if (schemasAggr) {
+            Value v;
+            v.code = code::Instance;
+            v.word.ref = inst->id;
+            Model::InsertMember(*schemasAggr, schemasAggr->aggr->size, v);
+        }
         return inst;
     };
     for (auto& r : repositories_) {
@@ -456,6 +465,7 @@ void Database::BuildSystemModel(Model& model) {
             Instance* mi = model.CreateInstance(*modelE);
             putText(mi, attr(modelE, "NAME"), mname);
             putRef(mi, attr(modelE, "SCHEMA"), schemaInstance(sname));
+            putRef(mi, attr(modelE, "REPOSITORY"), ri);
             if (models) {
                 Value v;
                 v.code = code::Instance;

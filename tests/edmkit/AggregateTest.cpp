@@ -1,0 +1,246 @@
+// Aggregates of instances and scratch aggregates: members by index, iterators both ways, sets, copies.
+#include "EdmkitFixture.h"
+
+#include "model/Model.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+using namespace edmkit_test;
+
+namespace {
+
+class AggregateTest : public EdmkitTest {
+protected:
+    std::vector<SdaiInteger> Ints(SdaiAggr a) {
+        std::vector<SdaiInteger> out;
+        for (SdaiInteger i = 0, n = sdaiGetMemberCount(a); i < n; ++i) {
+            SdaiInteger v = 0;
+            sdaiGetAggrByIndex(a, i, sdaiINTEGER, &v);
+            out.push_back(v);
+        }
+        return out;
+    }
+};
+
+TEST_F(AggregateTest, OwnedAggregateByIndexAndIteratorsBothWays) {
+    SdaiInstance p = New("Point");
+    SdaiAggr coords = sdaiCreateAggrBN(p, "Coordinates");
+    ASSERT_NE(coords, 0u);
+    sdaiAppend(coords, sdaiREAL, 1.0);
+    sdaiAppend(coords, sdaiINTEGER, 2); // an integer into a list of reals is kept as a real
+    sdaiAppend(coords, sdaiREAL, 3.0);
+    EXPECT_EQ(sdaiGetMemberCount(coords), 3);
+    SdaiAggr again = 0;
+    ASSERT_NE(sdaiGetAttrBN(p, "Coordinates", sdaiAGGR, &again), nullptr);
+    EXPECT_EQ(again, coords); // the same aggregate keeps its id
+
+    sdaiPutAggrByIndex(coords, 1, sdaiREAL, 20.0);
+    double d = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(coords, 1, sdaiREAL, &d), nullptr);
+    EXPECT_EQ(d, 20.0);
+    EXPECT_EQ(sdaiGetAggrByIndex(coords, 3, sdaiREAL, &d), nullptr);
+    EXPECT_EQ(LastSeen(), edmiE_INDEX_RANGE);
+    sdaiAppend(coords, sdaiSTRING, "x");
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+
+    SdaiIterator it = sdaiCreateIterator(coords);
+    std::vector<double> forward, backward;
+    EXPECT_EQ(sdaiGetAggrByIterator(it, sdaiREAL, &d), nullptr); // before the first member
+    EXPECT_EQ(LastSeen(), edmiE_NO_CURRENT_MEMBER);
+    while (sdaiNext(it) == sdaiTRUE) {
+        sdaiGetAggrByIterator(it, sdaiREAL, &d);
+        forward.push_back(d);
+    }
+    EXPECT_EQ(sdaiNext(it), sdaiFALSE); // stays past the end
+    sdaiEnd(it);
+    while (sdaiPrevious(it) == sdaiTRUE) {
+        sdaiGetAggrByIterator(it, sdaiREAL, &d);
+        backward.push_back(d);
+    }
+    EXPECT_EQ(forward, (std::vector<double>{1.0, 20.0, 3.0}));
+    EXPECT_EQ(backward, (std::vector<double>{3.0, 20.0, 1.0}));
+    sdaiBeginning(it);
+    ASSERT_EQ(sdaiNext(it), sdaiTRUE);
+    sdaiPutAggrByIterator(it, sdaiREAL, 10.0);
+    ASSERT_NE(sdaiGetAggrByIndex(coords, 0, sdaiREAL, &d), nullptr);
+    EXPECT_EQ(d, 10.0);
+    EXPECT_EQ(sdaiDeleteIterator(it), 0);
+    sdaiBeginning(it);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // a deleted iterator is gone
+}
+
+// The way lists are emptied before a copy: from the end, deleting under the iterator while it steps back.
+TEST_F(AggregateTest, DeletingUnderAnIteratorKeepsItsPlace) {
+    SdaiAggr list = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
+    for (int i = 1; i <= 5; ++i)
+        sdaiAppend(list, sdaiINTEGER, i);
+    SdaiIterator it = sdaiCreateIterator(list);
+    // Forward: delete the even ones; the following member comes next.
+    std::vector<SdaiInteger> seen;
+    while (sdaiNext(it) == sdaiTRUE) {
+        SdaiInteger v = 0;
+        sdaiGetAggrByIterator(it, sdaiINTEGER, &v);
+        seen.push_back(v);
+        if (v % 2 == 0)
+            sdaiDelete(it);
+    }
+    EXPECT_EQ(seen, (std::vector<SdaiInteger>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Ints(list), (std::vector<SdaiInteger>{1, 3, 5}));
+    sdaiDelete(it); // nothing current
+    EXPECT_EQ(LastSeen(), edmiE_NO_CURRENT_MEMBER);
+    // Backward, deleting all.
+    sdaiEnd(it);
+    int deleted = 0;
+    while (sdaiPrevious(it) == sdaiTRUE) {
+        sdaiDelete(it);
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(sdaiGetMemberCount(list), 0);
+    sdaiDeleteIterator(it);
+    EXPECT_EQ(edmiDeleteAggr(list), 0);
+    EXPECT_EQ(sdaiGetMemberCount(list), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // deleted
+}
+
+TEST_F(AggregateTest, SetsKeepEachMemberOnceListsAndBagsKeepAll) {
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back(New("Point"));
+    struct Case {
+        SdaiInteger kind;
+        SdaiInteger expected;
+    };
+    // Each point added twice; past 32 members sets switch to a hashed lookup, which must agree.
+    for (Case c : {Case{sdaiLIST_KIND, 200}, Case{sdaiBAG_KIND, 200}, Case{sdaiSET_KIND, 100},
+                   Case{sdaiUNIQUE_SET_KIND, 100}}) {
+        SdaiAggr a = edmiCreateScratchAggr(c.kind, 0, 0, sdaiINSTANCE, 0);
+        for (int round = 0; round < 2; ++round)
+            for (SdaiInstance p : points)
+                sdaiAdd(a, sdaiINSTANCE, p);
+        EXPECT_EQ(sdaiGetMemberCount(a), c.expected) << c.kind;
+        edmiDeleteAggr(a);
+    }
+    // Sets of simple values compare by value.
+    SdaiAggr names = edmiCreateScratchAggr(sdaiSET_KIND, 0, 0, sdaiSTRING, 0);
+    std::string a = "a", a2 = "a";
+    sdaiAdd(names, sdaiSTRING, a.c_str());
+    sdaiAdd(names, sdaiSTRING, a2.c_str());
+    sdaiAdd(names, sdaiSTRING, "b");
+    EXPECT_EQ(sdaiGetMemberCount(names), 2);
+    edmiDeleteAggr(names);
+    EXPECT_EQ(edmiCreateScratchAggr(9, 0, 0, sdaiINSTANCE, 0), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+}
+
+// The getter's pattern (attribute to scratch copy) and the setter's (scratch into a new attribute aggregate).
+TEST_F(AggregateTest, CopyCarriesMembersBetweenScratchAndInstanceAggregates) {
+    SdaiInstance h = New("Holder");
+    SdaiInstance p1 = New("Point"), p2 = New("Point");
+    SdaiAggr scratch = edmiCreateScratchAggr(sdaiSET_KIND, 0, 0, sdaiINSTANCE, 0);
+    sdaiAdd(scratch, sdaiINSTANCE, p1);
+    sdaiAdd(scratch, sdaiINSTANCE, p2);
+    SdaiAggr items = sdaiCreateAggrBN(h, "Items");
+    ASSERT_EQ(edmiCopyAggr(scratch, 0, items, 0, sdaiGetMemberCount(scratch)), 0);
+    edmiDeleteAggr(scratch);
+    EXPECT_EQ(sdaiGetMemberCount(items), 2);
+    SdaiAggr inv = 0;
+    sdaiGetAttr(p2, Attr("Root", "Relations"), sdaiAGGR, &inv);
+    EXPECT_EQ(sdaiGetMemberCount(inv), 0); // Items is not the attribute Relations inverts
+
+    // Back out: a copy that outlives changes to the instance.
+    SdaiAggr copy = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINSTANCE, 0);
+    ASSERT_EQ(edmiCopyAggr(items, 0, copy, 0, 0), 0);
+    sdaiUnsetAttr(h, Attr("Holder", "Items"));
+    EXPECT_EQ(sdaiGetMemberCount(copy), 2);
+    SdaiInstance second = 0;
+    sdaiGetAggrByIndex(copy, 1, sdaiINSTANCE, &second);
+    EXPECT_EQ(second, p2);
+
+    // Texts are copied with the members, and cut only when read into the fixed buffer.
+    SdaiAggr texts = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiSTRING, TypeId("Label"));
+    std::string longText(700, 'x');
+    sdaiAppend(texts, sdaiSTRING, "first");
+    sdaiAppend(texts, sdaiSTRING, longText.c_str());
+    SdaiAggr texts2 = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiSTRING, 0);
+    ASSERT_EQ(edmiCopyAggr(texts, 1, texts2, 0, 1), 0);
+    edmiDeleteAggr(texts);
+    char buffer[EDMI_STRING_BUFFER_SIZE];
+    ASSERT_NE(sdaiGetAggrByIndex(texts2, 0, sdaiSTRING, buffer), nullptr);
+    EXPECT_EQ(std::strlen(buffer), size_t(EDMI_STRING_BUFFER_SIZE - 1));
+    SdaiIterator it = sdaiCreateIterator(texts2);
+    sdaiNext(it);
+    char* whole = nullptr;
+    ASSERT_NE(sdaiGetAggrByIterator(it, sdaiSTRING, &whole), nullptr);
+    EXPECT_EQ(std::string(whole), longText);
+    edmiFree(whole);
+    sdaiDeleteIterator(it);
+
+    // Members of another model are refused; a copy that fails changes nothing.
+    SdaiAggr ints = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
+    sdaiAppend(ints, sdaiINTEGER, 1);
+    SdaiAggr items2 = sdaiCreateAggrBN(h, "Items");
+    EXPECT_EQ(edmiCopyAggr(ints, 0, items2, 0, 1), edmiE_WRONG_TYPE);
+    EXPECT_EQ(sdaiGetMemberCount(items2), 0);
+}
+
+TEST_F(AggregateTest, SelectMembersAndNestedAggregates) {
+    SdaiAggr values = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiADB, TypeId("AmountSelect"));
+    SdaiId countType = TypeId("CountMeasure");
+    SdaiSelect in{};
+    in.nTypes = 1;
+    in.typePath = &countType;
+    in.type = sdaiINTEGER;
+    in.value.intVal = 12;
+    sdaiAppend(values, sdaiADB, &in);
+    SdaiIterator it = sdaiCreateIterator(values);
+    ASSERT_EQ(sdaiNext(it), sdaiTRUE);
+    SdaiSelect out{};
+    ASSERT_NE(sdaiGetAggrByIterator(it, sdaiADB, &out), nullptr);
+    EXPECT_EQ(out.type, sdaiINTEGER);
+    EXPECT_EQ(out.nTypes, 1);
+    EXPECT_EQ(out.typePath[0], countType);
+    EXPECT_EQ(out.value.intVal, 12);
+    sdaiDeleteIterator(it);
+
+    // LIST OF LIST: the inner aggregates are reached by index as aggregates of their own.
+    SdaiInstance h = New("Holder");
+    edmkit::Instance* inst = edmkit::Model::InstanceById(h);
+    edmkit::Model& m = inst->Owner();
+    uint32_t nested = uint32_t(schema->FindEntity("Holder")->FindAttribute("Nested")->stepIndex);
+    edmkit::Aggregate* outer = m.NewAggregate(inst->Slot(nested), sdaiLIST_KIND, 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        edmkit::Aggregate* inner = m.NewAggregate(outer->Member(i), sdaiLIST_KIND, 2);
+        edmkit::Model::SetInteger(inner->Member(0), int32_t(i * 10));
+        edmkit::Model::SetInteger(inner->Member(1), int32_t(i * 10 + 1));
+    }
+    SdaiAggr outerId = 0, innerId = 0;
+    ASSERT_NE(sdaiGetAttrBN(h, "Nested", sdaiAGGR, &outerId), nullptr);
+    ASSERT_NE(sdaiGetAggrByIndex(outerId, 1, sdaiAGGR, &innerId), nullptr);
+    EXPECT_EQ(Ints(innerId), (std::vector<SdaiInteger>{10, 11}));
+    sdaiAppend(innerId, sdaiINTEGER, 12);
+    EXPECT_EQ(Ints(innerId), (std::vector<SdaiInteger>{10, 11, 12}));
+    // A deep copy into a scratch list survives the instance's value being replaced.
+    SdaiAggr copy = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiUNSET, 0);
+    ASSERT_EQ(edmiCopyAggr(outerId, 0, copy, 0, 0), 0);
+    sdaiUnsetAttr(h, Attr("Holder", "Nested"));
+    EXPECT_EQ(sdaiGetMemberCount(innerId), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // the old inner aggregate went with its owner
+    EXPECT_EQ(sdaiGetMemberCount(copy), 2);
+}
+
+TEST_F(AggregateTest, DeletingAnInstanceAggregateUnsetsTheAttribute) {
+    SdaiInstance rel = New("Relation");
+    SdaiInstance p = New("Point");
+    SdaiAggr related = sdaiCreateAggrBN(rel, "Related");
+    sdaiAdd(related, sdaiINSTANCE, p);
+    EXPECT_EQ(edmiDeleteAggr(related), 0);
+    EXPECT_EQ(sdaiTestAttrBN(rel, "Related"), sdaiFALSE);
+    EXPECT_EQ(sdaiDeleteInstance(p), 0); // no longer referenced
+    SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+    EXPECT_EQ(edmiDeleteAggr(extent), edmiE_READ_ONLY);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Databases on disk: models persist across close and reopen, passwords, versions, damaged files, the
+// system and dictionary repositories.
+#include "EdmkitFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace edmkit_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DatabaseTest : public EdmkitTest {
+protected:
+    void Reopen() {
+        ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+        ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), 0);
+        ASSERT_EQ(edmiOpenRepositoryBN("Rep", sdaiRW, &repo), 0);
+        model = sdaiOpenModelBN(repo, "M", sdaiRW);
+        ASSERT_NE(model, 0u);
+    }
+    // The single stored model file of the database.
+    fs::path ModelFile() {
+        for (const auto& e : fs::directory_iterator(path))
+            if (e.path().extension() == ".edmm")
+                return e.path();
+        return {};
+    }
+    SdaiInstance First(const char* entity) {
+        SdaiInstance i = 0;
+        sdaiGetAggrByIndex(sdaiGetEntityExtentBN(model, entity), 0, sdaiINSTANCE, &i);
+        return i;
+    }
+};
+
+TEST_F(DatabaseTest, ModelsPersistAcrossCloseAndReopen) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point");
+    SdaiAggr c = sdaiCreateAggrBN(p1, "Coordinates");
+    sdaiAppend(c, sdaiREAL, 1.5);
+    sdaiAppend(c, sdaiREAL, -2.0);
+    SdaiInstance line = New("Line");
+    SdaiAggr ends = sdaiCreateAggrBN(line, "Ends");
+    sdaiAppend(ends, sdaiINSTANCE, p1);
+    sdaiAppend(ends, sdaiINSTANCE, p2);
+    SdaiInstance h = New("Holder");
+    sdaiPutAttrBN(h, "Count", sdaiINTEGER, 5);
+    sdaiPutAttrBN(h, "Maybe", sdaiLOGICAL, sdaiUNKNOWN);
+    sdaiPutAttrBN(h, "Text", sdaiSTRING, "kept");
+    sdaiPutAttrBN(h, "Colour", sdaiENUMERATION, "BLUE");
+    sdaiPutAttrBN(h, "Target", sdaiINSTANCE, line);
+    SdaiId labelType = TypeId("Label");
+    SdaiSelect sel{};
+    sel.nTypes = 1;
+    sel.typePath = &labelType;
+    sel.type = sdaiSTRING;
+    sel.value.stringVal = const_cast<char*>("tagged");
+    sdaiPutAttrBN(h, "Amount", sdaiADB, &sel);
+    SdaiInstance gone = New("Point");
+    sdaiDeleteInstance(gone);
+    ASSERT_TRUE(SeenCodes().empty());
+
+    Reopen();
+    // Instances come back with new ids, in the same order, with the same values.
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(model, "Point")), 2);
+    SdaiInstance h2 = First("Holder");
+    ASSERT_NE(h2, 0u);
+    EXPECT_NE(h2, h);
+    SdaiInteger i = 0;
+    sdaiGetAttrBN(h2, "Count", sdaiINTEGER, &i);
+    EXPECT_EQ(i, 5);
+    sdaiGetAttrBN(h2, "Maybe", sdaiLOGICAL, &i);
+    EXPECT_EQ(i, sdaiUNKNOWN);
+    char* text = nullptr;
+    sdaiGetAttrBN(h2, "Colour", sdaiENUMERATION, &text);
+    EXPECT_STREQ(text, "BLUE");
+    edmiFree(text);
+    SdaiSelect out{};
+    ASSERT_NE(sdaiGetAttrBN(h2, "Amount", sdaiADB, &out), nullptr);
+    EXPECT_EQ(out.nTypes, 1);
+    EXPECT_EQ(out.typePath[0], labelType);
+    EXPECT_STREQ(out.value.stringVal, "tagged");
+    edmiFree(out.value.stringVal);
+    SdaiInstance line2 = 0, p1again = 0;
+    sdaiGetAttrBN(h2, "Target", sdaiINSTANCE, &line2);
+    EXPECT_EQ(sdaiGetInstanceType(line2), Entity("Line"));
+    SdaiAggr ends2 = 0;
+    sdaiGetAttrBN(line2, "Ends", sdaiAGGR, &ends2);
+    sdaiGetAggrByIndex(ends2, 0, sdaiINSTANCE, &p1again);
+    EXPECT_EQ(p1again, First("Point"));
+    SdaiAggr c2 = 0;
+    double d = 0;
+    sdaiGetAttrBN(p1again, "Coordinates", sdaiAGGR, &c2);
+    sdaiGetAggrByIndex(c2, 1, sdaiREAL, &d);
+    EXPECT_EQ(d, -2.0);
+    // References are indexed again: the inverse and the deletion guard hold.
+    SdaiAggr usedBy = 0;
+    sdaiGetAttrBN(p1again, "UsedBy", sdaiAGGR, &usedBy);
+    EXPECT_EQ(sdaiGetMemberCount(usedBy), 1);
+    EXPECT_EQ(sdaiDeleteInstance(p1again), edmiE_INSTANCE_REFERENCED);
+    // The old ids are dead.
+    EXPECT_EQ(sdaiGetInstanceType(h), 0u);
+}
+
+TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
+    New("Point");
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    ASSERT_EQ(sdaiOpenModel(model, sdaiRO), model);
+    EXPECT_EQ(New("Point"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
+    SdaiInstance p = First("Point");
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_READ_ONLY);
+    sdaiPutAttrBN(p, "Name", sdaiSTRING, "x");
+    EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    EXPECT_EQ(sdaiCloseModel(model), edmiE_NOT_OPEN);
+    // Instances of a closed model are gone from the process.
+    EXPECT_EQ(sdaiGetInstanceType(p), 0u);
+}
+
+TEST_F(DatabaseTest, OpeningReportsPasswordVersionAndStateCodes) {
+    EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_DB_ALREADY_OPEN);
+    std::string other = (folder / "other").string();
+    ASSERT_EQ(edmiCreateDatabase(other.c_str(), "other", "pw"), 0);
+    EXPECT_EQ(edmiOpenDatabase(other.c_str(), "other", "pw"), edmiE_OTHER_DB_OPEN);
+    EXPECT_EQ(edmiCreateDatabase(path.c_str(), "db", "new"), edmiE_ALREADY_EXISTS); // never overwritten
+    EXPECT_EQ(edmiCloseDatabase("wrong"), edmiE_WRONG_PASSWORD);                   // stays open
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+
+    EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "wrong"), edmiE_WRONG_PASSWORD);
+    EXPECT_EQ(edmiOpenDatabase((folder / "none").string().c_str(), "none", "x"), edmiE_WRONG_PASSWORD);
+    EXPECT_EQ(sdaiErrorQuery(), edmiE_WRONG_PASSWORD);
+
+    SdaiInteger version = 0;
+    ASSERT_EQ(edmiGetDatabaseVersion(path.c_str(), "db", &version, nullptr, nullptr), 0);
+    EXPECT_EQ(version, EDMI_DATABASE_VERSION);
+    EXPECT_EQ(edmiGetDatabaseVersion((folder / "none").string().c_str(), "none", &version, nullptr, nullptr),
+              edmiE_NOT_FOUND);
+    edmiSetDatabaseVersion(5000);
+    EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_DB_VERSION);
+    ASSERT_EQ(edmiCreateDatabase((other + "2").c_str(), "old", "pw"), 0);
+    edmiSetDatabaseVersion(EDMI_DATABASE_VERSION);
+    EXPECT_EQ(edmiOpenDatabase((other + "2").c_str(), "old", "pw"), edmiE_DB_VERSION);
+    ASSERT_EQ(edmiGetDatabaseVersion((other + "2").c_str(), "old", &version, nullptr, nullptr), 0);
+    EXPECT_EQ(version, 5000);
+    EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), 0);
+}
+
+TEST_F(DatabaseTest, RepositoriesAndModelsByName) {
+    SdaiRepository r = 0;
+    EXPECT_EQ(edmiOpenRepositoryBN("Missing", sdaiRW, &r), edmiE_NOT_FOUND);
+    EXPECT_EQ(edmiCreateRepository("Rep", &r), edmiE_ALREADY_EXISTS);
+    EXPECT_EQ(sdaiOpenModelBN(repo, "Missing", sdaiRW), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    EXPECT_EQ(sdaiCreateModelBN(repo, "M", "TEST_MODEL"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_ALREADY_EXISTS);
+    EXPECT_EQ(sdaiCreateModelBN(repo, "N", "NO_SUCH_SCHEMA"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_SCHEMA);
+
+    // Deleting an open model: it is closed without saving and gone after a reopen too.
+    New("Point");
+    EXPECT_EQ(sdaiDeleteModel(model), 0);
+    EXPECT_EQ(sdaiOpenModel(model, sdaiRW), 0u);
+    SdaiModel again = sdaiCreateModelBN(repo, "M", "TEST_MODEL");
+    ASSERT_NE(again, 0u);
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+    ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), 0);
+    ASSERT_EQ(edmiOpenRepositoryBN("Rep", sdaiRW, &repo), 0);
+    model = sdaiOpenModelBN(repo, "M", sdaiRW);
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(model, "Point")), 0);
+    EXPECT_EQ(sdaiCloseRepository(repo), 0);
+}
+
+TEST_F(DatabaseTest, DamagedFilesAreReportedNotTrusted) {
+    SdaiInstance p = New("Point");
+    sdaiPutAttrBN(p, "Name", sdaiSTRING, "point");
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    fs::path file = ModelFile();
+    ASSERT_FALSE(file.empty());
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto write = [&](const std::string& b) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(b.data(), std::streamsize(b.size()));
+    };
+    // A flipped byte, a truncated file, a file of nothing: each is reported and opens nothing.
+    std::string flipped = bytes;
+    flipped[flipped.size() - 3] ^= 0x55;
+    for (const std::string& bad : {flipped, bytes.substr(0, bytes.size() / 2), std::string()}) {
+        write(bad);
+        SeenCodes().clear();
+        EXPECT_EQ(sdaiOpenModel(model, sdaiRW), 0u);
+        EXPECT_EQ(LastSeen(), edmiE_CORRUPT);
+    }
+    write(bytes);
+    EXPECT_EQ(sdaiOpenModel(model, sdaiRW), model);
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+
+    // A damaged catalog keeps the database closed.
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+    fs::path catalog = fs::path(path) / "catalog.edmk";
+    {
+        std::fstream f(catalog, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(40);
+        f.put('\x7f');
+    }
+    EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_CORRUPT);
+    EXPECT_EQ(edmiCloseDatabase("secret"), edmiE_NOT_OPEN);
+}
+
+TEST_F(DatabaseTest, SystemModelListsRepositoriesAndModels) {
+    SdaiRepository sys = 0;
+    ASSERT_EQ(edmiOpenRepositoryBN("SystemRepository", sdaiRO, &sys), 0);
+    SdaiModel sm = sdaiOpenModelBN(sys, "ExpressDataManager", sdaiRO);
+    ASSERT_NE(sm, 0u);
+    SdaiInstance mgr = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(sdaiGetEntityExtentBN(sm, "EXPRESS_DATA_MANAGER"), 0, sdaiINSTANCE, &mgr), nullptr);
+    SdaiAggr repos = 0;
+    ASSERT_NE(sdaiGetAttrBN(mgr, "REPOSITORIES", sdaiAGGR, &repos), nullptr);
+    std::vector<std::string> lines;
+    for (SdaiInteger i = 0; i < sdaiGetMemberCount(repos); ++i) {
+        SdaiInstance r = 0;
+        sdaiGetAggrByIndex(repos, i, sdaiINSTANCE, &r);
+        char* rname = nullptr;
+        sdaiGetAttrBN(r, "NAME", sdaiSTRING, &rname);
+        SdaiAggr models = 0;
+        sdaiGetAttrBN(r, "MODELS", sdaiAGGR, &models);
+        for (SdaiInteger j = 0; j < sdaiGetMemberCount(models); ++j) {
+            SdaiInstance m = 0, s = 0;
+            sdaiGetAggrByIndex(models, j, sdaiINSTANCE, &m);
+            char *mname = nullptr, *sname = nullptr;
+            sdaiGetAttrBN(m, "NAME", sdaiSTRING, &mname);
+            sdaiGetAttrBN(m, "SCHEMA", sdaiINSTANCE, &s);
+            sdaiGetAttrBN(s, "NAME", sdaiSTRING, &sname);
+            lines.push_back(std::string(rname) + "/" + mname + ":" + sname);
+            edmiFree(mname);
+            edmiFree(sname);
+        }
+        edmiFree(rname);
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Rep/M:TEST_MODEL"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SystemRepository/ExpressDataManager:EXPRESS_DATA_MANAGER"),
+              lines.end());
+    EXPECT_EQ(sdaiCreateInstanceBN(sm, "EDM_SCHEMA"), 0u);
+    EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
+}
+
+} // namespace
