@@ -223,6 +223,7 @@ TEST(ExpressParserTest, SyntaxErrorsCarryLineAndColumn) {
         {"unterminated remark", "SCHEMA s;\n(* open (* nested *)\nEND_SCHEMA;", 2, 1},
         {"unterminated string", "SCHEMA s;\nTYPE t = REAL;\nWHERE\n  WR1 : 'abc;\nEND_TYPE;", 4, 9},
         {"stray character", "SCHEMA s;\nENTITY a;\n  b # INTEGER;\nEND_ENTITY;\nEND_SCHEMA;", 3, 5},
+        {"byte outside ASCII", "SCHEMA s;\nENTITY \xC3\xA9;\nEND_ENTITY;\nEND_SCHEMA;", 2, 8},
         {"unterminated function", "SCHEMA s;\nFUNCTION f : INTEGER;\n  RETURN (1);\nEND_SCHEMA;", 4, 1},
         {"enumeration without OF", "SCHEMA s;\nTYPE t = ENUMERATION (a, b);\nEND_TYPE;\nEND_SCHEMA;", 2, 22},
         {"width too large", "SCHEMA s;\nTYPE t = STRING(99999999999);\nEND_TYPE;\nEND_SCHEMA;", 2, 17},

@@ -1,6 +1,8 @@
 // The EXPRESS lexer.
 #include "express/Lexer.h"
 
+#include <cstdio>
+
 namespace express {
 namespace {
 
@@ -164,11 +166,14 @@ Token Lexer::Next() {
         case ';': case ',': case '(': case ')': case '[': case ']': case '{': case '}': case '=':
         case '+': case '-': case '/': case '\\': case '.': case '?': case '@': case '&':
             break;
-        default:
-            throw SyntaxError(std::string("unexpected character '") + (c >= 32 && c < 127 ? std::string(1, c)
-                                                                                         : std::string("\\x")) +
-                                  "'",
-                              t.pos);
+        default: {
+            char shown[8];
+            if (c >= 32 && c < 127)
+                std::snprintf(shown, sizeof shown, "'%c'", c);
+            else
+                std::snprintf(shown, sizeof shown, "0x%02X", unsigned(uint8_t(c)));
+            throw SyntaxError(std::string("unexpected character ") + shown, t.pos);
+        }
         }
         at_ += len;
     }
