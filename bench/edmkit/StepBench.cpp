@@ -3,7 +3,7 @@
 //
 //   edmkit_step_bench [--size MB] [--file PATH] [--keep-file] [--rounds N]
 //
-// Each read runs in a child process of its own so that its peak RSS is not inflated by what came before.
+// --keep-file keeps the generated file and the written copy (FILE.out.ifc). Each read runs in a child process of its own so that its peak RSS is not inflated by what came before.
 #include "StepGenerator.h"
 
 #include "model/Model.h"
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
                 "for the read itself\n",
                 double(peakKb) / 1024, double(peakKb) * 1024 / double(read.bytes), double(baseKb) / 1024,
                 double(peakKb - baseKb) * 1024 / double(read.bytes));
-    std::filesystem::remove(out);
+    if (!keep) std::filesystem::remove(out);
     if (generated && !keep) std::filesystem::remove(file);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "step/StepText.h"
 
 #include <bit>
+#include <cstring>
 
 namespace edmkit::step {
 namespace {
@@ -76,9 +77,18 @@ bool StepReader::NextStatement(StepError& err) {
 }
 
 uint64_t StepReader::NameCache::Hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325ull ^ s.size();
-    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
-    return h;
+    // The length and the first and last 8 bytes tell the names of a schema apart well enough; Find
+    // compares the whole name anyway.
+    uint64_t a = 0, b = 0;
+    const size_t n = s.size();
+    if (n >= 8) {
+        std::memcpy(&a, s.data(), 8);
+        std::memcpy(&b, s.data() + n - 8, 8);
+    } else if (n) {
+        std::memcpy(&a, s.data(), n);
+    }
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull ^ b) * 0xFF51AFD7ED558CCDull ^ n;
+    return h ^ (h >> 29);
 }
 
 const void* StepReader::NameCache::Find(std::string_view s, uint64_t h, size_t& slot) const {

@@ -122,10 +122,13 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
     const char* const base = data_ + pos_;
     const char* p = base;
 
+    size_t statementTokens = 0; // index of the current statement's first token
     auto emit = [&](TokenKind kind, const char* from, const char* to) -> bool {
         size_t off = size_t(from - base);
         size_t len = size_t(to - from);
-        if (off > UINT32_MAX || len > Token::kMaxLength) return false;
+        if (off > UINT32_MAX || len > Token::kMaxLength ||
+            batch.tokens.size() - statementTokens >= kMaxStatementTokens)
+            return false;
         batch.tokens.push_back(Token{uint32_t(off), uint32_t(len << Token::kKindBits) | uint32_t(kind)});
         return true;
     };
@@ -144,6 +147,7 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
             ++p;
             if (k == TokenKind::Semicolon) {
                 stmt_ = uint64_t(p - begin);
+                statementTokens = batch.tokens.size();
                 if (batch.tokens.size() >= targetTokens) {
                     pos_ = uint64_t(p - begin);
                     return true;

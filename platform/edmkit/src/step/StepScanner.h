@@ -67,6 +67,10 @@ struct TokenBatch {
     uint64_t FileOffset(const Token& t) const { return base + t.offset; }
 };
 
+// The most tokens one statement may have (a hostile file could otherwise make the token buffer many times
+// larger than itself): far beyond any real instance, whose largest aggregates hold some 10^5 members.
+constexpr size_t kMaxStatementTokens = size_t(1) << 24;
+
 // Line and column (both from 1) of a byte offset. Used only when an error is reported.
 void LocateOffset(const char* data, size_t size, uint64_t offset, uint32_t& line, uint32_t& column);
 
