@@ -36,6 +36,8 @@ public:
 
     // A new id for an object; ids count up from 1 and are never given twice.
     SdaiId Allocate(ObjectKind kind, void* object);
+    // Makes room for n more ids without growing the table again (bulk creation).
+    void Reserve(size_t n) { entries_.reserve(entries_.size() + n); }
     // Reserves n consecutive ids and answers the first (bulk creation of instances).
     SdaiId AllocateRange(uint32_t n);
     void Bind(SdaiId id, ObjectKind kind, void* object);

@@ -114,7 +114,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
         maxStepId_ = std::max(maxStepId_, stepId);
         if (stepId < kDenseStepFactor * instances_.size() + kDenseStepSlack) {
             if (stepId >= byStepId_.size())
-                byStepId_.resize(std::max<size_t>(stepId + 1, byStepId_.size() * 2), 0);
+                byStepId_.resize(std::max<size_t>(stepId + 1, byStepId_.size() + byStepId_.size() / 2), 0);
             byStepId_[stepId] = inst->modelPos + 1;
         } else {
             sparseStepIds_[stepId] = inst->modelPos + 1;
@@ -122,6 +122,14 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     }
     Touch();
     return inst;
+}
+
+void Model::Reserve(size_t n) {
+    instances_.reserve(instances_.size() + n);
+    IdSpace::Instance().Reserve(n);
+    size_t steps = std::min<size_t>(size_t(maxStepId_) + n + 1, kDenseStepFactor * (instances_.size() + n) + kDenseStepSlack);
+    if (byStepId_.size() < steps)
+        byStepId_.resize(steps, 0);
 }
 
 Instance* Model::FindByStepId(uint32_t stepId) const {

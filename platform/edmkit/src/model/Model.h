@@ -197,6 +197,9 @@ public:
     // reader's error to report (the later instance wins the lookup). Abstract entities are allowed here.
     Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
     Instance* FindByStepId(uint32_t stepId) const;
+    // Makes room for about n more instances (with STEP ids up to about the same count), so that a large read
+    // does not pay for growing its tables by doubling, which briefly holds both copies.
+    void Reserve(size_t n);
 
     // Writers of one slot. Texts must already be in this model's arena (AllocateText/CopyText), literals
     // the schema's own strings (DefinedTypeDef::literals[i].c_str()) or arena texts.
