@@ -120,6 +120,18 @@ TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
     EXPECT_EQ(sdaiGetInstanceType(p), 0u);
 }
 
+TEST_F(DatabaseTest, CurrentModelIsForgottenWhenItCloses) {
+    EXPECT_EQ(edmiSetCurrentModel(model), 0);
+    EXPECT_EQ(edmiGetCurrentModel(), model);
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    EXPECT_EQ(edmiGetCurrentModel(), 0u);
+    EXPECT_EQ(edmiSetCurrentModel(model), edmiE_NOT_OPEN);
+    ASSERT_EQ(sdaiOpenModel(model, sdaiRW), model);
+    ASSERT_EQ(edmiSetCurrentModel(model), 0);
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+    EXPECT_EQ(edmiGetCurrentModel(), 0u);
+}
+
 TEST_F(DatabaseTest, OpeningReportsPasswordVersionAndStateCodes) {
     EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_DB_ALREADY_OPEN);
     std::string other = (folder / "other").string();

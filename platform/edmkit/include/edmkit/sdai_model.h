@@ -71,6 +71,10 @@ EdmiError sdaiDeleteModel(SdaiModel model); /* closes it first when open; remove
 SdaiModel sdaiOpenModel(SdaiModel model, SdaiInteger mode);
 SdaiModel sdaiOpenModelBN(SdaiRepository repository, const char* name, SdaiInteger mode); /* 12: no such model */
 EdmiError sdaiCloseModel(SdaiModel model); /* a model opened read-write is saved when it changed */
+/* The process-wide current model: 0, or an open model; it becomes 0 when that model is closed or deleted
+   or the database is closed. 13 when the model is not open. */
+EdmiError edmiSetCurrentModel(SdaiModel model);
+SdaiModel edmiGetCurrentModel(void);
 
 /* ---- Instances --------------------------------------------------------------------------------------- */
 SdaiInstance sdaiCreateInstance(SdaiModel model, SdaiEntity entity);

@@ -21,6 +21,7 @@ constexpr int kPasswordRounds = 4096;
 
 int32_t g_version = EDMI_DATABASE_VERSION;
 Database* g_current = nullptr;
+SdaiModel g_currentModel = 0;
 
 uint64_t HashPassword(uint64_t salt, const std::string& password) {
     uint64_t h = Checksum(&salt, sizeof salt);
@@ -52,6 +53,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+SdaiModel CurrentModel() { return g_currentModel; }
+void SetCurrentModel(SdaiModel model) { g_currentModel = model; }
 
 int32_t Database::CurrentVersion() { return g_version; }
 void Database::SetCurrentVersion(int32_t version) { g_version = version; }
@@ -88,6 +92,8 @@ void Database::ReleaseIds() {
     IdSpace& ids = IdSpace::Instance();
     for (auto& r : repositories_) {
         for (auto& m : r->models) {
+            if (m->id == g_currentModel)
+                g_currentModel = 0;
             m->model.reset();
             ids.Release(m->id);
         }
@@ -367,6 +373,8 @@ EdmiError Database::CloseModel(ModelSlot& slot) {
         return edmiE_NOT_OPEN;
     if (EdmiError e = SaveModel(slot))
         return e; // stays open: nothing unsaved is dropped
+    if (slot.id == g_currentModel)
+        g_currentModel = 0;
     slot.model.reset();
     return edmiOK;
 }
@@ -388,6 +396,8 @@ EdmiError Database::DeleteModel(ModelSlot& slot) {
     }
     std::error_code ec;
     fs::remove(ModelPath(*owned), ec);
+    if (owned->id == g_currentModel)
+        g_currentModel = 0;
     owned->model.reset();
     IdSpace::Instance().Release(owned->id);
     return edmiOK;

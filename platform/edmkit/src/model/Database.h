@@ -91,6 +91,10 @@ private:
     std::vector<std::unique_ptr<Repository>> repositories_;
 };
 
+// The process-wide current model (0: none); forgotten when that model closes.
+SdaiModel CurrentModel();
+void SetCurrentModel(SdaiModel model);
+
 // Sessions: ids with nothing behind them but their open state.
 SdaiSession OpenSession();
 bool CloseSession(SdaiSession session);

@@ -588,6 +588,24 @@ EdmiError sdaiCloseModel(SdaiModel model) {
     return edmiOK;
 }
 
+EdmiError edmiSetCurrentModel(SdaiModel model) {
+    LogCall("edmiSetCurrentModel");
+    if (model) {
+        Model* m = nullptr;
+        if (EdmiError e = OpenModelOf(model, m))
+            return Fail(e);
+    }
+    SetCurrentModel(model);
+    ClearError();
+    return edmiOK;
+}
+
+SdaiModel edmiGetCurrentModel(void) {
+    LogCall("edmiGetCurrentModel");
+    ClearError();
+    return CurrentModel();
+}
+
 // ---- Instances ------------------------------------------------------------------------------------
 
 static SdaiInstance CreateInstanceOf(SdaiModel model, const EntityDef* entity) {
