@@ -178,12 +178,14 @@ TEST_F(AggregateTest, CopyCarriesMembersBetweenScratchAndInstanceAggregates) {
     edmiFree(whole);
     sdaiDeleteIterator(it);
 
-    // Members of another model are refused; a copy that fails changes nothing.
+    // Members of another type are refused; a copy that fails changes nothing.
     SdaiAggr ints = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
     sdaiAppend(ints, sdaiINTEGER, 1);
     SdaiAggr items2 = sdaiCreateAggrBN(h, "Items");
     EXPECT_EQ(edmiCopyAggr(ints, 0, items2, 0, 1), edmiE_WRONG_TYPE);
     EXPECT_EQ(sdaiGetMemberCount(items2), 0);
+    for (SdaiAggr a : {copy, texts2, ints})
+        EXPECT_EQ(edmiDeleteAggr(a), 0);
 }
 
 TEST_F(AggregateTest, SelectMembersAndNestedAggregates) {
@@ -229,6 +231,8 @@ TEST_F(AggregateTest, SelectMembersAndNestedAggregates) {
     EXPECT_EQ(sdaiGetMemberCount(innerId), 0);
     EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // the old inner aggregate went with its owner
     EXPECT_EQ(sdaiGetMemberCount(copy), 2);
+    EXPECT_EQ(edmiDeleteAggr(copy), 0);
+    EXPECT_EQ(edmiDeleteAggr(values), 0);
 }
 
 TEST_F(AggregateTest, DeletingAnInstanceAggregateUnsetsTheAttribute) {
