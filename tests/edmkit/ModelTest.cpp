@@ -410,8 +410,8 @@ TEST_F(ModelTest, DictionaryGivesEntityNamesAndErrorsHaveTexts) {
     EXPECT_STREQ(name, "Holder");
     edmiFree(name);
 
-    for (EdmiError code : {0, 4, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 11053, 11054, 11141,
-                           11161, 11178}) {
+    for (EdmiError code : {0, 4, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 11053, 11054, 11141,
+                           11161, 11178, 11301, 11302, 11303}) {
         char* text = edmiGetErrorText(code);
         ASSERT_NE(text, nullptr);
         EXPECT_STRNE(text, "Unknown error code") << code;

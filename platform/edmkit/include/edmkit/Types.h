@@ -105,10 +105,7 @@ enum EdmiErrorCode {
     edmiE_STEP_SYNTAX = 25,       /* a STEP physical file is malformed */
     edmiE_VALUE_UNSET = 26,       /* the attribute or member holds no value */
     edmiE_NOT_SUPPORTED = 27,     /* the call is not available in this data manager */
-    edmiE_XML_SYNTAX = 28,        /* an ifcXML document is malformed */
-    edmiE_SERVER_UNREACHABLE = 29, /* the model server cannot be reached */
-    edmiE_SERVER_ANSWER = 30,     /* the model server answered with an error or nonsense */
-    edmiE_SERVER_TIMEOUT = 31,    /* the model server did not answer in time */
+    /* 28: ifcXML syntax (sdai_xml.h); 11301 to 11303: model server failures (sdai_server.h) */
     edmiE_DB_ALREADY_OPEN = 11053,
     edmiE_OTHER_DB_OPEN = 11054,  /* another database is open; close it first */
     edmiE_WRONG_PASSWORD = 11141,
