@@ -1,61 +1,452 @@
 // ifc2x2: the command line that plays the CAD host for the IFC 2x2 add-on.
 #include "host/AddOnLibrary.h"
+#include "host/FileSystem.h"
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "host/Protocol.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Environment.h"
 #include "win/Resources.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+using namespace hostkit;
+
 constexpr int32_t kNameList = 32000;
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int32_t kImportRequest = 1;
 
 void PrintUsage(FILE* out) {
-    std::fputs("usage: ifc2x2 [--addon LIBRARY] COMMAND\n"
+    std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
                "\n"
                "commands:\n"
-               "  --version    print the add-on's name and description\n"
-               "  --help       print this text\n",
+               "  info PROJECT                  load the add-on on the project and list what it registered\n"
+               "  export PROJECT -o FILE        write FILE through the add-on's save handler\n"
+               "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML)\n"
+               "  import FILE -o PROJECT        read FILE through the add-on's import command into a new project\n"
+               "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project\n"
+               "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
+               "  --version                     print the add-on's name and description\n"
+               "  --help                        print this text\n"
+               "\n"
+               "The add-on library is libifc2x2.so beside this program unless --addon or IFC2X2_ADDON names\n"
+               "another. The host's folders (add-on data, preferences) live under --home, else $IFC2X2_HOME,\n"
+               "else ~/.ifc2x2. The report window goes to standard output; alerts, command steps and progress go\n"
+               "to standard error.\n",
                out);
+}
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "ifc2x2: %s\n", reason.c_str());
+    return kExitFailure;
+}
+
+std::string Hex(int32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(code));
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 int Version(const std::string& addonPath) {
     host::AddOnLibrary library;
     std::string error;
-    if (!library.Load(addonPath, error)) {
-        std::fprintf(stderr, "ifc2x2: %s\n", error.c_str());
-        return 1;
-    }
+    if (!library.Load(addonPath, error))
+        return Fail(error);
     std::string name, description;
     if (!win::LoadStringListItem(library.ResourceModule(), kNameList, 1, name) ||
-        !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description)) {
-        std::fprintf(stderr, "ifc2x2: the add-on library %s carries no name resource\n", library.Path().c_str());
-        return 1;
-    }
+        !win::LoadStringListItem(library.ResourceModule(), kNameList, 2, description))
+        return Fail("the add-on library " + library.Path() + " carries no name resource");
     std::printf("%s: %s\n", name.c_str(), description.c_str());
-    return 0;
+    return kExitOk;
+}
+
+// Shows on stderr what the host shows the user: alerts, command steps and progress phases.
+void EchoInteraction(const host::InteractionEvent& e) {
+    static int32_t maximum = 0;
+    static int32_t lastTenth = -1;
+    if (e.kind == "alert") {
+        const char* kind = e.value == kAlertError     ? "error"
+                           : e.value == kAlertWarning ? "warning"
+                           : e.value == kAlertQuestion ? "question"
+                                                       : "note";
+        std::fprintf(stderr, "ifc2x2: %s: %s (answered %d)\n", kind, e.text.c_str(), e.answer);
+    } else if (e.kind == "folder") {
+        std::fprintf(stderr, "ifc2x2: folder: %s\n", e.text.c_str());
+    } else if (e.kind == "step-open") {
+        std::fprintf(stderr, "ifc2x2: %s\n", e.text.c_str());
+    } else if (e.kind == "progress-open") {
+        std::fprintf(stderr, "ifc2x2: %s\n", e.text.c_str());
+    } else if (e.kind == "progress-phase") {
+        maximum = e.value;
+        lastTenth = -1;
+        std::fprintf(stderr, "ifc2x2:   %s\n", e.text.c_str());
+    } else if (e.kind == "progress-value" && maximum > 0) {
+        int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
+        if (tenth != lastTenth) {
+            lastTenth = tenth;
+            std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
+        }
+    }
+}
+
+// Everything a command that runs the add-on needs: the host with its folders, the project and the add-on.
+class Run {
+public:
+    explicit Run(const std::optional<fs::path>& home) : session_(host_) {
+        if (home)
+            host_.Files().SetRoot(*home);
+        else if (std::optional<fs::path> root = host::DefaultHostRoot())
+            host_.Files().SetRoot(*root);
+        std::error_code ec;
+        fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec)
+            host_.Files().SetApplicationFolder(self.parent_path());
+        host_.UserInteraction().echo = EchoInteraction;
+    }
+    ~Run() {
+        session_.Unload();
+        PrintReport();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    host::Host& Host() { return host_; }
+    host::AddOnSession& Session() { return session_; }
+
+    bool BindPreferences(std::string& error) {
+        std::optional<fs::path> file = host_.Files().PreferencesFile();
+        return !file || host_.Prefs().Bind(*file, error);
+    }
+
+    bool LoadProject(const fs::path& file, std::string& error) {
+        host::Project project;
+        if (!host::LoadProject(file, project, error))
+            return false;
+        host_.SetProject(std::move(project));
+        host_.SetProjectFile(fs::absolute(file));
+        return host_.LoadProjectLibraries(error);
+    }
+
+    bool LoadAddOn(const std::string& path, std::string& error) { return session_.Load(path, error); }
+
+    // The report window's new lines, each text ended by a line break.
+    void PrintReport() {
+        const auto& lines = host_.ReportLines();
+        std::string text;
+        for (size_t i = printed_; i < lines.size(); ++i)
+            text += lines[i].text;
+        printed_ = lines.size();
+        if (text.empty())
+            return;
+        if (text.back() != '\n')
+            text += '\n';
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    // A refusal or a failed start stops every command that needs the add-on running.
+    bool RequireRunning(std::string& reason) const {
+        if (session_.IsRunning())
+            return true;
+        reason = "the add-on " + session_.StageText();
+        return false;
+    }
+
+private:
+    host::Host host_;
+    host::AddOnSession session_;
+    size_t printed_ = 0;
+};
+
+// Common start of the commands that run the add-on on a project.
+bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>& project, int& exitCode) {
+    std::string error;
+    if (!run.BindPreferences(error)) {
+        exitCode = Fail(error);
+        return false;
+    }
+    if (project && !run.LoadProject(*project, error)) {
+        exitCode = Fail(error);
+        return false;
+    }
+    if (!run.LoadAddOn(addonPath, error)) {
+        exitCode = Fail(error);
+        return false;
+    }
+    return true;
+}
+
+std::string MenuItemText(const host::AddOnRecord& r, int32_t listId, int32_t item) {
+    std::string text;
+    if (!win::LoadStringListItem(r.resourceModule, listId, item, text))
+        return {};
+    size_t caret = text.find('^');
+    return caret == std::string::npos ? text : text.substr(0, caret);
+}
+
+int Info(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& projectFile) {
+    Run run(home);
+    int code = kExitOk;
+    if (!Start(run, addonPath, projectFile, code))
+        return code;
+    host::AddOnSession& s = run.Session();
+    host::Project& project = run.Host().CurrentProject();
+    int elements = 0;
+    for (const auto& [type, list] : project.elements)
+        elements += int(list.size());
+    std::printf("project:     %s: %zu stories, %d elements, %d library parts\n", projectFile.string().c_str(),
+                project.stories.size(), elements, run.Host().Library().Count());
+    std::printf("add-on:      %s\n", s.Library().Path().c_str());
+    const host::AddOnRecord* r = s.Record();
+    if (r && !r->name.empty())
+        std::printf("name:        %s: %s\n", r->name.c_str(), r->description.c_str());
+    std::printf("state:       %s\n", s.StageText().c_str());
+    if (s.CurrentStage() == host::AddOnSession::Stage::Registered || s.IsRunning())
+        std::printf("registered:  RegisterInterface answered %s\n", Hex(s.registerResult).c_str());
+    if (!r)
+        return kExitOk;
+    for (const host::FileTypeRegistration& f : r->fileTypes)
+        std::printf("file type:   %d: .%s \"%s\" (type '%s', creator '%s', icon %d, flags %d)\n", f.index,
+                    f.extension.c_str(), f.name.c_str(), host::CodeText(f.fileTypeCode).c_str(),
+                    host::CodeText(f.creatorCode).c_str(), f.icon, f.flags);
+    for (const host::MenuRegistration& m : r->menus) {
+        std::string title = MenuItemText(*r, m.menuListId, 1);
+        std::printf("menu:        %d \"%s\" (prompts %d, position %d)\n", m.menuListId, title.c_str(),
+                    m.promptListId, m.position);
+        int32_t items = win::StringListItemCount(r->resourceModule, m.menuListId);
+        for (int32_t i = 2; i <= items; ++i)
+            std::printf("               item %d: %s\n", i - 1, MenuItemText(*r, m.menuListId, i).c_str());
+    }
+    for (const host::CommandRegistration& c : r->commands)
+        std::printf("command:     '%s' version %d\n", host::CodeText(c.code).c_str(), c.version);
+    for (const host::PanelRegistration& p : r->panels)
+        std::printf("panel:       %d for tool type %d%s%s\n", p.panelId, p.toolType,
+                    p.variation ? " variation " : "", p.variation ? host::CodeText(p.variation).c_str() : "");
+    std::string handlers;
+    auto add = [&](const std::string& h) { handlers += (handlers.empty() ? "" : ", ") + h; };
+    for (const auto& [index, fn] : r->saveHandlers)
+        add("save " + std::to_string(index));
+    for (const auto& [list, fn] : r->menuHandlers)
+        add("menu " + std::to_string(list));
+    for (const auto& [key, fn] : r->commandHandlers)
+        add("command '" + host::CodeText(key.first) + "' " + std::to_string(key.second));
+    if (!r->observers.empty())
+        add(std::to_string(r->observers.size()) + " element observers");
+    if (r->newElementHandler)
+        add("new elements");
+    for (const auto& [mask, fn] : r->projectEventHandlers)
+        add("project events " + Hex(mask));
+    if (!r->panelCallbacks.empty())
+        add(std::to_string(r->panelCallbacks.size()) + " panel pages");
+    if (!handlers.empty())
+        std::printf("handlers:    %s\n", handlers.c_str());
+    return kExitOk;
+}
+
+// The add-on's file type for an output file's extension.
+const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const fs::path& file) {
+    std::string ext = Lower(file.extension().string());
+    if (ext == ".ifc")
+        return r.FileTypeByExtension("ifc");
+    if (ext == ".ifcxml" || ext == ".xml")
+        return r.FileTypeByExtension("ifcxml");
+    return nullptr;
+}
+
+int Export(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& projectFile,
+           const fs::path& output) {
+    std::string ext = Lower(output.extension().string());
+    if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
+        return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
+    Run run(home);
+    int code = kExitOk;
+    if (!Start(run, addonPath, projectFile, code))
+        return code;
+    std::string reason;
+    if (!run.RequireRunning(reason))
+        return Fail(reason);
+    const host::FileTypeRegistration* type = FileTypeFor(*run.Session().Record(), output);
+    if (!type || !run.Session().Record()->SaveHandler(type->index))
+        return Fail("the add-on saves no " + ext + " files");
+
+    // The add-on writes into a private folder beside the target, under the target's own name; only a
+    // complete file replaces the target.
+    fs::path target = fs::absolute(output);
+    fs::path staging = target.parent_path() / (".ifc2x2-export-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    if (ec)
+        return Fail("cannot write into " + target.parent_path().string() + " (" + ec.message() + ")");
+    fs::path written = staging / target.filename();
+    run.Host().CurrentProject().currentDatabase = kDatabaseFloorPlan;
+    HostResult result = run.Session().Save(type->index, kViewFloorPlan, written.string());
+    int exitCode = kExitOk;
+    if (result != kOk) {
+        exitCode = Fail("export failed: the add-on's save handler answered " + Hex(result));
+    } else if (!fs::exists(written, ec)) {
+        exitCode = Fail("export failed: the add-on answered success but wrote no file");
+    } else {
+        fs::rename(written, target, ec);
+        if (ec)
+            exitCode = Fail("cannot write " + target.string() + " (" + ec.message() + ")");
+    }
+    fs::remove_all(staging, ec);
+    return exitCode;
+}
+
+int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
+           const fs::path& output) {
+    std::error_code ec;
+    if (!fs::is_regular_file(input, ec))
+        return Fail(input.string() + ": no such file");
+    std::string ext = Lower(input.extension().string());
+    bool xml = ext == ".ifcxml" || ext == ".xml";
+    Run run(home);
+    int code = kExitOk;
+    if (!Start(run, addonPath, std::nullopt, code))
+        return code;
+    std::string reason;
+    if (!run.RequireRunning(reason))
+        return Fail(reason);
+    HostCode command = MakeCode(xml ? "IFXI" : "IFCI");
+    int32_t version = xml ? 2 : 1;
+    if (!run.Session().Record()->CommandHandler(command, version))
+        return Fail("the add-on handles no '" + host::CodeText(command) + "' command");
+    HostResult result = run.Session().OpenFileCommand(command, version, kImportRequest, fs::absolute(input).string());
+    if (result != kOk)
+        return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " + Hex(result));
+    std::string error;
+    if (!host::SaveProject(output, run.Host().CurrentProject(), error))
+        return Fail(error);
+    return kExitOk;
+}
+
+int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int32_t item, const fs::path& projectFile,
+         const std::optional<fs::path>& output) {
+    Run run(home);
+    int code = kExitOk;
+    if (!Start(run, addonPath, projectFile, code))
+        return code;
+    std::string reason;
+    if (!run.RequireRunning(reason))
+        return Fail(reason);
+    const host::AddOnRecord* r = run.Session().Record();
+    if (r->menus.empty() || !r->MenuHandler(r->menus[0].menuListId))
+        return Fail("the add-on has no menu");
+    int32_t list = r->menus[0].menuListId;
+    int32_t items = win::StringListItemCount(r->resourceModule, list);
+    if (items > 0 && item >= items)
+        std::fprintf(stderr, "ifc2x2: note: the menu lists %d items; running item %d anyway\n", items - 1, item);
+    HostResult result = run.Session().Menu(list, item);
+    if (result != kOk)
+        return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + Hex(result));
+    if (output) {
+        std::string error;
+        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+            return Fail(error);
+    }
+    return kExitOk;
+}
+
+int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
+    host::Host host;
+    host::Project project;
+    std::string error;
+    if (!host::LoadProject(projectFile, project, error))
+        return Fail(error);
+    host.SetProject(project);
+    host.SetProjectFile(fs::absolute(projectFile));
+    if (!host.LoadProjectLibraries(error))
+        return Fail(error);
+    std::printf("%s: %zu stories\n", projectFile.string().c_str(), project.stories.size());
+    for (const auto& [type, list] : project.elements)
+        std::printf("  %-8s %zu\n", host::ElemTypeName(type), list.size());
+    std::printf("  library parts %d\n", host.Library().Count());
+    if (output && !host::SaveProject(*output, project, error))
+        return Fail(error);
+    return kExitOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string addonPath = host::AddOnLibrary::DefaultPath();
-    int i = 1;
-    if (i + 1 < argc && std::strcmp(argv[i], "--addon") == 0) {
-        addonPath = argv[i + 1];
-        i += 2;
+    std::optional<fs::path> home;
+    std::vector<std::string> args;
+    std::optional<fs::path> output;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--addon" || a == "--home" || a == "-o") {
+            if (!hasValue) {
+                std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
+                return kExitUsage;
+            }
+            std::string value = argv[++i];
+            if (a == "--addon")
+                addonPath = value;
+            else if (a == "--home")
+                home = fs::path(value);
+            else
+                output = fs::path(value);
+            continue;
+        }
+        args.push_back(a);
     }
-    if (i >= argc) {
+    if (args.empty()) {
         PrintUsage(stderr);
-        return 2;
+        return kExitUsage;
     }
-    std::string command = argv[i];
+    const std::string& command = args[0];
+    auto wrongArguments = [&]() {
+        std::fprintf(stderr, "ifc2x2: wrong arguments for '%s' (try --help)\n", command.c_str());
+        return kExitUsage;
+    };
     if (command == "--help" || command == "-h") {
         PrintUsage(stdout);
-        return 0;
+        return kExitOk;
     }
     if (command == "--version")
-        return Version(addonPath);
+        return args.size() == 1 ? Version(addonPath) : wrongArguments();
+    if (command == "info")
+        return args.size() == 2 && !output ? Info(addonPath, home, args[1]) : wrongArguments();
+    if (command == "export")
+        return args.size() == 2 && output ? Export(addonPath, home, args[1], *output) : wrongArguments();
+    if (command == "import")
+        return args.size() == 2 && output ? Import(addonPath, home, args[1], *output) : wrongArguments();
+    if (command == "check")
+        return args.size() == 2 ? Check(args[1], output) : wrongArguments();
+    if (command == "menu") {
+        if (args.size() != 3)
+            return wrongArguments();
+        char* end = nullptr;
+        long item = std::strtol(args[1].c_str(), &end, 10);
+        if (!end || *end || item < 1 || item > 1000) {
+            std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", args[1].c_str());
+            return kExitUsage;
+        }
+        return Menu(addonPath, home, int32_t(item), args[2], output);
+    }
     std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
-    return 2;
+    return kExitUsage;
 }

@@ -3,6 +3,8 @@
 #include "host/Host.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -291,10 +293,53 @@ void WriteReport(AddOnToken, const char* text, int32_t style, int32_t flag) {
 
 template <typename Fn>
 void Put(HostFunctionTable& table, HostSlot slot, Fn fn) {
-    table.slot[slot] = reinterpret_cast<HostFunction>(fn);
+    PutService<Fn>(table, slot, fn);
 }
 
 } // namespace
+
+hostkit::HostHandle NewBlock(size_t size) {
+    if (size > size_t(INT32_MAX))
+        return nullptr;
+    Host& host = Host::Current();
+    if (!host.AllowAllocation())
+        return nullptr;
+    auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
+    if (!block)
+        return nullptr;
+    block->data = static_cast<char*>(std::calloc(size + 1, 1));
+    if (!block->data) {
+        delete block;
+        return nullptr;
+    }
+    host.NoteHandleAllocated();
+    return &block->data;
+}
+
+hostkit::HostHandle NewBlockFrom(const void* data, size_t size) {
+    hostkit::HostHandle h = NewBlock(size);
+    if (h && size)
+        std::memcpy(*h, data, size);
+    return h;
+}
+
+int32_t BlockSize(hostkit::HostHandle handle) { return handle ? BlockOf(handle)->size : 0; }
+
+std::string BlockBytes(hostkit::HostHandle handle) {
+    if (!handle || !*handle)
+        return {};
+    return std::string(*handle, size_t(BlockOf(handle)->size));
+}
+
+void FreeBlock(hostkit::HostHandle handle) {
+    if (!handle)
+        return;
+    Block* block = BlockOf(handle);
+    std::free(block->data);
+    delete block;
+    if (Host::HasCurrent())
+        Host::Current().NoteHandleReleased();
+}
 
 void InstallFoundationServices(hostkit::HostFunctionTable& table) {
     Put<CompareTextsFn>(table, kSlotCompareTexts, CompareTexts);

@@ -3,15 +3,26 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
+#include <cctype>
+
 namespace host {
 namespace {
 Host* g_current = nullptr;
 } // namespace
 
-Host::Host() : previous_(g_current) {
+Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
     // The host brings up the XML platform before any add-on builds a parser (reference-counted).
     xercesc::XMLPlatformUtils::Initialize();
     InstallFoundationServices(table_);
+    InstallProtocolServices(table_);
+    InstallEnvironmentServices(table_);
+    InstallElementServices(table_);
+    InstallAttributeServices(table_);
+    InstallLibraryServices(table_);
+    InstallDataServices(table_);
+    InstallFileServices(table_);
+    InstallInteractionServices(table_);
     g_current = this;
 }
 
@@ -31,13 +42,83 @@ bool Host::HasCurrent() { return g_current != nullptr; }
 
 hostkit::AddOnToken Host::AttachAddOn(win::ModuleHandle resourceModule) {
     hostkit::AddOnToken token = nextToken_++;
-    addOns_[token] = resourceModule;
+    AddOnRecord& record = addOns_[token];
+    record.token = token;
+    record.resourceModule = resourceModule;
     return token;
 }
 
 win::ModuleHandle Host::ResourceModuleOf(hostkit::AddOnToken token) const {
     auto it = addOns_.find(token);
-    return it == addOns_.end() ? win::kNoModule : it->second;
+    return it == addOns_.end() ? win::kNoModule : it->second.resourceModule;
+}
+
+AddOnRecord* Host::AddOn(hostkit::AddOnToken token) {
+    if (token == 0)
+        token = activeToken_;
+    auto it = addOns_.find(token);
+    return it == addOns_.end() ? nullptr : &it->second;
+}
+
+AddOnRecord* Host::AddOnById(int32_t developerId, int32_t localId) {
+    for (auto& [token, record] : addOns_)
+        if (record.developerId == developerId && record.localId == localId)
+            return &record;
+    return nullptr;
+}
+
+void Host::DetachAddOn(hostkit::AddOnToken token) { addOns_.erase(token); }
+
+void Host::SetProject(Project project) { *project_ = std::move(project); }
+
+bool Host::LoadProjectLibraries(std::string& error) {
+    library_.Clear();
+    std::filesystem::path base = projectFile_.empty() ? std::filesystem::path() : projectFile_.parent_path();
+    for (const std::string& folder : project_->libraries) {
+        std::filesystem::path path(folder);
+        if (path.is_relative())
+            path = base / path;
+        if (!library_.LoadFolder(path, error))
+            return false;
+    }
+    return true;
+}
+
+hostkit::SaveHandlerFn AddOnRecord::SaveHandler(int32_t fileTypeIndex) const {
+    auto it = saveHandlers.find(fileTypeIndex);
+    return it == saveHandlers.end() ? nullptr : it->second;
+}
+
+hostkit::MenuHandlerFn AddOnRecord::MenuHandler(int32_t menuListId) const {
+    auto it = menuHandlers.find(menuListId);
+    return it == menuHandlers.end() ? nullptr : it->second;
+}
+
+hostkit::CommandHandlerFn AddOnRecord::CommandHandler(hostkit::HostCode code, int32_t version) const {
+    auto it = commandHandlers.find({code, version});
+    return it == commandHandlers.end() ? nullptr : it->second;
+}
+
+const FileTypeRegistration* AddOnRecord::FileTypeByExtension(const std::string& extension) const {
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return t;
+    };
+    for (const FileTypeRegistration& type : fileTypes)
+        if (lower(type.extension) == lower(extension))
+            return &type;
+    return nullptr;
+}
+
+std::string CodeText(hostkit::HostCode code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((uint32_t(code) >> shift) & 0xFF);
+        if (!std::isprint(static_cast<unsigned char>(c)))
+            return std::to_string(code);
+        text.push_back(c);
+    }
+    return text;
 }
 
 void Host::AppendReport(const char* text, int32_t style, int32_t flag) {

@@ -1,10 +1,18 @@
 // The simulated CAD host: its function table, the add-ons it serves, its report window and its test controls.
 #pragma once
 
+#include "host/FileSystem.h"
+#include "host/Interaction.h"
+#include "host/Library.h"
+#include "host/Preferences.h"
+#include "host/Project.h"
+#include "host/Registry.h"
 #include "hostkit/HostApi.h"
 #include "win/Resources.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +49,50 @@ public:
     // Makes a token for an add-on whose resources are registered as the given module.
     hostkit::AddOnToken AttachAddOn(win::ModuleHandle resourceModule);
     win::ModuleHandle ResourceModuleOf(hostkit::AddOnToken token) const;
+    // What an add-on registered and installed; null for an unknown token. Token 0 names the add-on whose
+    // entry point or handler the host is calling: before Initialize an add-on has no token yet.
+    AddOnRecord* AddOn(hostkit::AddOnToken token);
+    // The add-on the host is calling into (0 when none); set by the protocol around every call.
+    hostkit::AddOnToken ActiveAddOn() const { return activeToken_; }
+    hostkit::AddOnToken SetActiveAddOn(hostkit::AddOnToken token) {
+        hostkit::AddOnToken previous = activeToken_;
+        activeToken_ = token;
+        return previous;
+    }
+    // The add-on with a module identity, or null.
+    AddOnRecord* AddOnById(int32_t developerId, int32_t localId);
+    void DetachAddOn(hostkit::AddOnToken token);
+
+    // The open project. Replacing it drops the selection of nothing else: add-ons keep their registrations.
+    Project& CurrentProject() { return *project_; }
+    void SetProject(Project project);
+    // The project's file (empty while untitled); relative library folders are read from beside it.
+    const std::filesystem::path& ProjectFile() const { return projectFile_; }
+    void SetProjectFile(const std::filesystem::path& file) { projectFile_ = file; }
+    // Reads the library folders the project names; false with a reason for a malformed part file.
+    bool LoadProjectLibraries(std::string& error);
+
+    Interaction& UserInteraction() { return interaction_; }
+    FileSystem& Files() { return files_; }
+    Preferences& Prefs() { return preferences_; }
+    LibraryStore& Library() { return library_; }
+
+    // Environment request codes the host was asked for and does not serve (tests and diagnostics).
+    const std::vector<hostkit::HostCode>& UnsupportedRequests() const { return unsupported_; }
+    void NoteUnsupportedRequest(hostkit::HostCode code) { unsupported_.push_back(code); }
+    // Every environment request in order: its code and the slot it came through.
+    struct Request {
+        hostkit::HostCode code;
+        hostkit::HostSlot slot;
+    };
+    std::vector<Request> requestLog;
+    // Test control: the host refuses to change the current database ('CDAT').
+    bool refuseDatabaseChange = false;
+    // The element-change flag of 'SECF' and the library reloads of 'RLPC'.
+    uint8_t elementChangeFlag = 0;
+    int32_t libraryReloads = 0;
+    int32_t zoomRequests = 0;
+    int32_t redrawRequests = 0;
 
     // Report window.
     void AppendReport(const char* text, int32_t style, int32_t flag);
@@ -66,7 +118,15 @@ public:
 
 private:
     hostkit::HostFunctionTable table_{};
-    std::map<hostkit::AddOnToken, win::ModuleHandle> addOns_;
+    std::map<hostkit::AddOnToken, AddOnRecord> addOns_;
+    hostkit::AddOnToken activeToken_ = 0;
+    std::unique_ptr<Project> project_;
+    std::filesystem::path projectFile_;
+    Interaction interaction_;
+    FileSystem files_;
+    Preferences preferences_;
+    LibraryStore library_;
+    std::vector<hostkit::HostCode> unsupported_;
     hostkit::AddOnToken nextToken_ = 0x4000;
     std::vector<ReportLine> report_;
     std::map<int32_t, bool> throwOnce_;
@@ -77,5 +137,29 @@ private:
 
 // Fills the foundation slots of a function table (text, byte order, GUIDs, memory, resources, report).
 void InstallFoundationServices(hostkit::HostFunctionTable& table);
+// The other areas' slots, each filled by its own source file.
+void InstallProtocolServices(hostkit::HostFunctionTable& table);
+void InstallEnvironmentServices(hostkit::HostFunctionTable& table);
+void InstallElementServices(hostkit::HostFunctionTable& table);
+void InstallAttributeServices(hostkit::HostFunctionTable& table);
+void InstallLibraryServices(hostkit::HostFunctionTable& table);
+void InstallDataServices(hostkit::HostFunctionTable& table);
+void InstallFileServices(hostkit::HostFunctionTable& table);
+void InstallInteractionServices(hostkit::HostFunctionTable& table);
+
+// Memory blocks that the host hands to an add-on: the same relocatable handles as AllocateHandle (the add-on
+// releases them with KillHandle). Null when allocation fails (also when a test made allocations fail).
+hostkit::HostHandle NewBlock(size_t size);
+hostkit::HostHandle NewBlockFrom(const void* data, size_t size);
+inline hostkit::HostHandle NewBlockFrom(const std::string& bytes) { return NewBlockFrom(bytes.data(), bytes.size()); }
+int32_t BlockSize(hostkit::HostHandle handle);
+std::string BlockBytes(hostkit::HostHandle handle);
+void FreeBlock(hostkit::HostHandle handle);
+
+// Puts a service into a slot of a table.
+template <typename Fn>
+void PutService(hostkit::HostFunctionTable& table, hostkit::HostSlot slot, Fn fn) {
+    table.slot[slot] = reinterpret_cast<hostkit::HostFunction>(fn);
+}
 
 } // namespace host

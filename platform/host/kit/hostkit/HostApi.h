@@ -64,6 +64,13 @@ struct HostGuid {
 };
 static_assert(sizeof(HostGuid) == 16);
 
+// A four-character code: its bytes spell the code from the high byte down ('APPL' = 0x4150504C).
+using HostCode = int32_t;
+constexpr HostCode MakeCode(const char (&code)[5]) {
+    return int32_t((uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
+                   (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
+}
+
 // Handle states of SetHandleState.
 inline constexpr int32_t kHandleLocked = 1;
 inline constexpr int32_t kHandleUnlocked = 3;
@@ -95,7 +102,124 @@ enum HostSlot : int32_t {
     kSlotUseOwnResModule = 16,  // UseOwnResModuleFn
     kSlotResetResModule = 17,   // ResetResModuleFn
     kSlotWriteReport = 18,      // WriteReportFn
-    // Slots 19 and up are given to the host services of the shell and later subsystems.
+    // Slots 19 to 29 are kept for further foundation services.
+
+    // Registration and installation (answer kOk or a host error).
+    kSlotRegisterFileType = 30,          // RegisterFileTypeFn
+    kSlotRegisterMenu = 31,              // RegisterMenuFn
+    kSlotRegisterAddOnCommand = 32,      // RegisterAddOnCommandFn
+    kSlotRegisterSettingsPanel = 33,     // RegisterSettingsPanelFn
+    kSlotInstallSaveHandler = 34,        // InstallSaveHandlerFn
+    kSlotInstallMenuHandler = 35,        // InstallMenuHandlerFn
+    kSlotInstallCommandHandler = 36,     // InstallCommandHandlerFn
+    kSlotInstallElementObserver = 37,    // InstallElementObserverFn
+    kSlotInstallNewElementHandler = 38,  // InstallNewElementHandlerFn
+    kSlotInstallProjectEventHandler = 39, // InstallProjectEventHandlerFn
+    kSlotInstallPanelCallbacks = 40,     // InstallPanelCallbacksFn
+    kSlotCallAddOnCommand = 41,          // CallAddOnCommandFn: a command of another add-on
+    kSlotSetApplicationMode = 42,        // SetApplicationModeFn: the add-on tells whether it runs interactively
+
+    // Environment requests by four-character code (Environment.h holds their records).
+    kSlotEnvRequestA = 50,               // EnvRequestFn: code, record, null, null
+    kSlotEnvRequestB = 51,               // EnvRequestFn: code, record, argument, 0
+    kSlotEnvRequestC = 52,               // EnvRequestFn: code, record, argument, 0
+    kSlotEnvRequestD = 53,               // EnvRequestFn: code, record, argument, 0
+    kSlotEnvRequestFlag = 54,            // EnvRequestFlagFn: 'SECF', 'RLPC'
+    kSlotEnvRequestTexts = 55,           // EnvRequestTextsFn: 'GLUI', 'CLST'
+
+    // The element database (Elements.h holds the records).
+    kSlotGetElemCount = 60,              // GetElemCountFn
+    kSlotGetElement = 61,                // GetElementFn
+    kSlotGetElemMemo = 62,               // GetElemMemoFn
+    kSlotGetElemDefaults = 63,           // GetElemDefaultsFn
+    kSlotCreateElement = 64,             // CreateElementFn
+    kSlotDeleteElements = 65,            // DeleteElementsFn
+    kSlotChangeElement = 66,             // ChangeElementFn
+    kSlotChangeElemParams = 67,          // ChangeElemParamsFn
+    kSlotElementFilter = 68,             // ElementFilterFn
+    kSlotElementEdit = 69,               // ElementEditFn
+    kSlotDisposeMemo = 70,               // DisposeMemoFn
+    kSlotGetSelection = 71,              // GetSelectionFn
+    kSlotSelectElements = 72,            // SelectElementsFn
+    kSlotGetElemUserData = 73,           // ElemUserDataFn
+    kSlotSetElemUserData = 74,           // ElemUserDataFn
+    kSlotGetDefaultAddOnData = 75,       // DefaultAddOnDataFn
+    kSlotSetDefaultAddOnData = 76,       // DefaultAddOnDataFn
+    kSlotCloneElemDefault = 77,          // CloneElemDefaultFn
+    kSlotGetLinkedElements = 78,         // GetLinkedElementsFn
+    kSlotGetLinkFlags = 79,              // GetLinkFlagsFn
+    kSlotCreateLink = 80,                // CreateLinkFn
+    kSlotDeleteLink = 81,                // DeleteLinkFn
+    kSlotCreateSolidLink = 82,           // CreateSolidLinkFn
+    kSlotGetSolidLinkTargets = 83,       // GetSolidLinksFn: targets of an operator
+    kSlotGetSolidLinkOperators = 84,     // GetSolidLinksFn: operators of a target
+    kSlotGetSolidLinkData = 85,          // GetSolidLinkDataFn
+    kSlotGuidFromElemId = 86,            // GuidFromElemIdFn
+    kSlotElemIdFromGuid = 87,            // ElemIdFromGuidFn
+
+    // Attributes (Attributes.h).
+    kSlotGetAttributeCount = 90,         // GetAttributeCountFn
+    kSlotGetAttribute = 91,              // GetAttributeFn
+    kSlotGetAttributeExtra = 92,         // GetAttributeExtraFn
+    kSlotCreateAttribute = 93,           // CreateAttributeFn
+    kSlotChangeAttribute = 94,           // ChangeAttributeFn
+    kSlotDisposeAttributeExtra = 95,     // DisposeAttributeExtraFn
+
+    // Library parts (Library.h).
+    kSlotGetLibPartCount = 100,          // GetLibPartCountFn
+    kSlotSearchLibPart = 101,            // SearchLibPartFn
+    kSlotGetLibPart = 102,               // GetLibPartFn
+    kSlotGetLibPartSection = 103,        // GetLibPartSectionFn
+    kSlotGetLibPartParams = 104,         // GetLibPartParamsFn
+    kSlotCreateLibPart = 105,            // CreateLibPartFn
+    kSlotStartLibPartSection = 106,      // StartLibPartSectionFn
+    kSlotWriteLibPartSection = 107,      // WriteLibPartSectionFn
+    kSlotEndLibPartSection = 108,        // EndLibPartSectionFn
+    kSlotWriteLibPartParams = 109,       // WriteLibPartParamsFn
+    kSlotSaveLibPart = 110,              // SaveLibPartFn
+    kSlotDisposeLibPartParams = 111,     // DisposeLibPartParamsFn
+
+    // Project and module data.
+    kSlotGetProjectAddOnData = 120,      // GetProjectAddOnDataFn
+    kSlotSetProjectAddOnData = 121,      // SetProjectAddOnDataFn
+    kSlotGetModuleDataSize = 122,        // GetModuleDataSizeFn
+    kSlotGetModuleData = 123,            // GetModuleDataFn
+    kSlotStoreModuleData = 124,          // StoreModuleDataFn
+
+    // The preference store.
+    kSlotGetPreferenceInt = 130,         // GetPreferenceIntFn
+    kSlotSetPreferenceInt = 131,         // SetPreferenceIntFn
+
+    // File system (Files.h).
+    kSlotGetSpecialLocation = 140,       // GetSpecialLocationFn
+    kSlotNewLocation = 141,              // NewLocationFn
+    kSlotCopyLocation = 142,             // CopyLocationFn
+    kSlotDisposeLocation = 143,          // DisposeLocationFn
+    kSlotLocationToPath = 144,           // LocationToPathFn
+    kSlotLocationAppend = 145,           // LocationAppendFn
+    kSlotLocationLastName = 146,         // LocationLastNameFn
+    kSlotLocationSetLastName = 147,      // LocationAppendFn: replaces the last name
+    kSlotFolderStatus = 148,             // FolderStatusFn
+    kSlotCreateFolder = 149,             // CreateFolderFn
+    kSlotLocationExists = 150,           // LocationExistsFn
+    kSlotOpenFile = 151,                 // OpenFileFn
+    kSlotReadFile = 152,                 // ReadFileFn
+    kSlotWriteFile = 153,                // WriteFileFn
+    kSlotCloseFile = 154,                // CloseFileFn
+    kSlotGetFileLength = 155,            // GetFileLengthFn
+
+    // Interaction: answered by the user, or by a script in tests and the command line.
+    kSlotAlert = 160,                    // AlertFn
+    kSlotChooseFolder = 161,             // ChooseFolderFn
+    kSlotOpenCommandStep = 162,          // OpenCommandStepFn
+    kSlotCloseCommandStep = 163,         // CloseCommandStepFn
+    kSlotProgressOpen = 164,             // ProgressOpenFn
+    kSlotProgressPhase = 165,            // ProgressPhaseFn
+    kSlotProgressValue = 166,            // ProgressValueFn
+    kSlotProgressCancelled = 167,        // ProgressCancelledFn
+    kSlotProgressClose = 168,            // ProgressCloseFn
+    kSlotWriteDebug = 169,               // WriteDebugFn
+    // Slots 170 and up: the 3D model, the dialog kit and later services.
 };
 
 // Signatures. Texts are 8-bit in the host's default code page unless said otherwise.
@@ -134,6 +258,214 @@ using ResetResModuleFn = HostResult (*)(AddOnToken, int32_t previousModule);
 // Writes one text of at most 255 characters to the report window.
 using WriteReportFn = void (*)(AddOnToken, const char* text, int32_t style, int32_t flag);
 }
+
+// Handlers that the add-on installs and the host calls (records in Environment.h).
+struct HostFileRecord;
+struct HostCommandRequest;
+struct HostMenuRecord;
+struct HostNotificationRecord;
+extern "C" {
+// Writes the file named by the record; answers kOk or an error.
+using SaveHandlerFn = HostResult (*)(const HostFileRecord* file);
+// An add-on command: the request record (may be null), a parameter handle (may be null), the silent flag.
+using CommandHandlerFn = HostResult (*)(HostCommandRequest* request, HostHandle params, int32_t silent);
+using MenuHandlerFn = HostResult (*)(const HostMenuRecord* menu);
+using NotificationHandlerFn = HostResult (*)(const HostNotificationRecord* note);
+using ProjectEventHandlerFn = HostResult (*)(int32_t eventCode);
+// A settings panel page: create with three host values (answers 0 or -7003), destroy.
+using PanelCreateFn = HostResult (*)(int32_t panelId, intptr_t a, intptr_t b, intptr_t c);
+using PanelDestroyFn = HostResult (*)(int32_t panelId);
+}
+
+struct HostFileTypeRecord;
+struct HostFileLocation;   // opaque, host-owned: a path; released through DisposeLocation
+struct HostFile;           // opaque, host-owned: an open file; released through CloseFile
+struct HostElemRecord;
+struct HostElemMemo;
+struct HostSelectionInfo;
+struct HostSelectionItem;
+struct HostElemUserDataRecord;
+struct HostDefaultDataRecord;
+struct HostAttributeRecord;
+struct HostAttributeExtra;
+struct HostLibPartRecord;
+struct HostSectionHeader;
+struct HostModuleDataInfo;
+
+// Signatures of the services from slot 30 on. Unless told otherwise a service answers kOk or a host error,
+// borrows the texts and records it is given for the call, and hands over what it allocates to the caller.
+extern "C" {
+// Registration: file type index (1-based, in registration order) and its record; texts required.
+using RegisterFileTypeFn = HostResult (*)(AddOnToken, int32_t fileTypeIndex, const HostFileTypeRecord* type);
+using RegisterMenuFn = HostResult (*)(AddOnToken, int32_t menuListId, int32_t promptListId, int32_t position);
+using RegisterAddOnCommandFn = HostResult (*)(AddOnToken, HostCode command, int32_t version);
+using RegisterSettingsPanelFn = HostResult (*)(AddOnToken, int32_t panelId, int32_t toolType, HostCode variation,
+                                               int32_t icon, int32_t titleList, int32_t pageDialog);
+using InstallSaveHandlerFn = HostResult (*)(AddOnToken, int32_t fileTypeIndex, SaveHandlerFn handler);
+using InstallMenuHandlerFn = HostResult (*)(AddOnToken, int32_t menuListId, MenuHandlerFn handler);
+using InstallCommandHandlerFn = HostResult (*)(AddOnToken, HostCode command, int32_t version,
+                                               CommandHandlerFn handler);
+// A null handler removes the observer of that type and variation (variation 0: none).
+using InstallElementObserverFn = HostResult (*)(AddOnToken, int32_t elemType, HostCode variation,
+                                                NotificationHandlerFn handler);
+using InstallNewElementHandlerFn = HostResult (*)(AddOnToken, NotificationHandlerFn handler);
+// The handler receives the events of the mask; installing null for a mask removes those events.
+using InstallProjectEventHandlerFn = HostResult (*)(AddOnToken, int32_t eventMask, ProjectEventHandlerFn handler);
+using InstallPanelCallbacksFn = HostResult (*)(AddOnToken, int32_t panelId, PanelCreateFn create,
+                                               PanelDestroyFn destroy);
+// Calls a command of the add-on with the given identity; answers its answer, or kErrMissingService when the
+// host has no such add-on or command.
+using CallAddOnCommandFn = HostResult (*)(AddOnToken, int32_t developerId, int32_t localId, HostCode command,
+                                          int32_t version, HostCommandRequest* request, HostHandle params);
+using SetApplicationModeFn = void (*)(AddOnToken, int32_t interactive);
+
+// Environment requests: the record's layout is the code's (Environment.h).
+using EnvRequestFn = HostResult (*)(AddOnToken, HostCode code, void* record, intptr_t arg1, intptr_t arg2);
+using EnvRequestFlagFn = HostResult (*)(AddOnToken, HostCode code, uint8_t flag);
+using EnvRequestTextsFn = HostResult (*)(AddOnToken, HostCode code, void* a, void* b);
+
+// Elements. An element is named by the header's type and GUID, or by type and index when the GUID is null.
+using GetElemCountFn = int32_t (*)(AddOnToken, int32_t elemType);
+using GetElementFn = HostResult (*)(AddOnToken, HostElemRecord* elem);
+// Fills every memo slot the element has with a new handle; the caller releases them with DisposeMemo.
+using GetElemMemoFn = HostResult (*)(AddOnToken, const HostGuid* guid, HostElemMemo* memo);
+// The current default of the header's type (and variation); the memo too when one is given.
+using GetElemDefaultsFn = HostResult (*)(AddOnToken, HostElemRecord* elem, HostElemMemo* memo);
+// Creates an element from the record and memo; fills in the header's index, GUID and stamp.
+using CreateElementFn = HostResult (*)(AddOnToken, HostElemRecord* elem, const HostElemMemo* memo);
+// Deletes the elements whose headers (HostElemHeader) the handle holds.
+using DeleteElementsFn = HostResult (*)(AddOnToken, HostHandle headers, int32_t count);
+// Changes the bytes of the element that the mask marks (a mask byte 255 takes the new byte); a memo, when
+// given, replaces the slots it holds. The record receives the changed element.
+using ChangeElementFn = HostResult (*)(AddOnToken, HostElemRecord* elem, const HostElemRecord* mask,
+                                       const HostElemMemo* memo);
+// Replaces the library-part parameters of the elements whose headers the handle holds; the headers come back.
+using ChangeElemParamsFn = HostResult (*)(AddOnToken, HostHandle headers, int32_t count, const HostElemMemo* memo);
+// 1 when the element passes the filter bits (0x01 visible layer, 0x02 current story, ...), else 0.
+using ElementFilterFn = int32_t (*)(AddOnToken, int32_t elemType, int32_t index, int32_t filter);
+// An edit of the elements whose headers the handle holds: 'STRE' (stretch by a HostEditPair), 'MOVE'.
+using ElementEditFn = HostResult (*)(AddOnToken, HostCode edit, HostHandle headers, int32_t count, const void* arg);
+using DisposeMemoFn = void (*)(AddOnToken, HostElemMemo* memo);
+// The selection: the info and a new handle of HostSelectionItem (null when nothing is selected).
+using GetSelectionFn = HostResult (*)(AddOnToken, HostSelectionInfo* info, HostHandle* items);
+using SelectElementsFn = HostResult (*)(AddOnToken, const HostSelectionItem* items, int32_t count, int32_t add);
+using ElemUserDataFn = HostResult (*)(AddOnToken, HostElemUserDataRecord* record);
+// Add-on data on an element default (type, default index; index 0 is the current default).
+using DefaultAddOnDataFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t defaultIndex,
+                                          HostDefaultDataRecord* record, HostHandle* data);
+// Adds a copy of a default to the host's defaults; answers its index through newIndex.
+using CloneElemDefaultFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t defaultIndex, int32_t* newIndex);
+// The elements linked to one: a new handle of HostLinkItem.
+using GetLinkedElementsFn = HostResult (*)(AddOnToken, const HostGuid* guid, HostHandle* links);
+using GetLinkFlagsFn = HostResult (*)(AddOnToken, const HostGuid* a, const HostGuid* b, int32_t* flags);
+using CreateLinkFn = HostResult (*)(AddOnToken, const HostGuid* a, const HostGuid* b, int32_t flags);
+using DeleteLinkFn = HostResult (*)(AddOnToken, const HostGuid* a, const HostGuid* b);
+using CreateSolidLinkFn = HostResult (*)(AddOnToken, const HostGuid* target, const HostGuid* op, int32_t kind,
+                                         int32_t flags);
+// A new handle of HostGuid.
+using GetSolidLinksFn = HostResult (*)(AddOnToken, const HostGuid* guid, HostHandle* guids);
+using GetSolidLinkDataFn = HostResult (*)(AddOnToken, const HostGuid* guid, int32_t* kind, int32_t* flags);
+using GuidFromElemIdFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t id, HostGuid* guid);
+using ElemIdFromGuidFn = int32_t (*)(AddOnToken, const HostGuid* guid);
+
+// Attributes: by kind and index, or by kind and name when the index is 0.
+using GetAttributeCountFn = HostResult (*)(AddOnToken, int32_t kind, int32_t* count);
+using GetAttributeFn = HostResult (*)(AddOnToken, HostAttributeRecord* attr);
+using GetAttributeExtraFn = HostResult (*)(AddOnToken, HostAttributeRecord* attr, HostAttributeExtra* extra);
+// Creates an attribute; fills in its index.
+using CreateAttributeFn = HostResult (*)(AddOnToken, HostAttributeRecord* attr, const HostAttributeExtra* extra);
+using ChangeAttributeFn = HostResult (*)(AddOnToken, const HostAttributeRecord* attr, const HostAttributeExtra* extra);
+using DisposeAttributeExtraFn = void (*)(AddOnToken, HostAttributeExtra* extra);
+
+// Library parts (indices from 1, in the host's order).
+using GetLibPartCountFn = HostResult (*)(AddOnToken, int32_t* count);
+// By kind and name, or by own unique id when the name is empty; sets the missing byte when not found.
+using SearchLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
+using GetLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
+using GetLibPartSectionFn = HostResult (*)(AddOnToken, int32_t index, const HostSectionHeader* section,
+                                           HostHandle* data);
+// The default sizes and a new handle of HostLibPartParam items.
+using GetLibPartParamsFn = HostResult (*)(AddOnToken, int32_t index, double* a, double* b, int32_t* count,
+                                          HostHandle* params);
+using CreateLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
+using StartLibPartSectionFn = HostResult (*)(AddOnToken, const HostSectionHeader* section);
+using WriteLibPartSectionFn = HostResult (*)(AddOnToken, const char* data, int32_t length);
+using EndLibPartSectionFn = HostResult (*)(AddOnToken);
+// Writes the 'PARD' section of the part being created from parameter items and the default sizes.
+using WriteLibPartParamsFn = HostResult (*)(AddOnToken, double a, double b, HostHandle params, int32_t count);
+using SaveLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
+using DisposeLibPartParamsFn = void (*)(AddOnToken, HostHandle* params);
+
+// Project add-on data of the calling add-on: size, read into a handle of that size, replace.
+using GetProjectAddOnDataFn = HostResult (*)(AddOnToken, int32_t* size, HostHandle data);
+using SetProjectAddOnDataFn = HostResult (*)(AddOnToken, HostHandle data);
+// Module data of the calling add-on: kErrNoModuleData when the project holds none.
+using GetModuleDataSizeFn = HostResult (*)(AddOnToken, int32_t* size);
+using GetModuleDataFn = HostResult (*)(AddOnToken, HostModuleDataInfo* info, HostHandle data);
+using StoreModuleDataFn = HostResult (*)(AddOnToken, const HostModuleDataInfo* info, HostHandle data);
+
+// Preferences under a key ("IFC\IFC_2x2") and a value name; domain 1 is the user's.
+using GetPreferenceIntFn = HostResult (*)(AddOnToken, int32_t domain, const char* key, const char* name,
+                                          int32_t* value, int32_t defaultValue, int32_t createWhenMissing);
+using SetPreferenceIntFn = HostResult (*)(AddOnToken, int32_t domain, const char* key, const char* name,
+                                          int32_t value);
+
+// File locations and files.
+using GetSpecialLocationFn = HostResult (*)(AddOnToken, int32_t which, HostFileLocation** location);
+using NewLocationFn = HostResult (*)(AddOnToken, const char* path, HostFileLocation** location);
+using CopyLocationFn = HostResult (*)(AddOnToken, const HostFileLocation* source, HostFileLocation** copy);
+using DisposeLocationFn = void (*)(AddOnToken, HostFileLocation* location);
+using LocationToPathFn = HostResult (*)(AddOnToken, const HostFileLocation* location, char* buffer, int32_t size);
+using LocationAppendFn = HostResult (*)(AddOnToken, HostFileLocation* location, const char* name);
+using LocationLastNameFn = HostResult (*)(AddOnToken, const HostFileLocation* location, char* buffer, int32_t size);
+// kOk for a usable folder; kErrFolderMissing, kErrNotAFolder, kErrNotWritable otherwise.
+using FolderStatusFn = HostResult (*)(AddOnToken, const HostFileLocation* location, int32_t needWriting);
+using CreateFolderFn = HostResult (*)(AddOnToken, const HostFileLocation* location);
+// 1 when the file or folder exists, else 0.
+using LocationExistsFn = int32_t (*)(AddOnToken, const HostFileLocation* location);
+// Modes: kFileRead, kFileWrite (created or truncated), kFileAppend.
+using OpenFileFn = HostResult (*)(AddOnToken, const HostFileLocation* location, int32_t mode, HostFile** file);
+// count in: bytes wanted; out: bytes read. Reading fewer than wanted answers kErrEndOfFile.
+using ReadFileFn = HostResult (*)(AddOnToken, HostFile* file, void* buffer, int32_t* count);
+using WriteFileFn = HostResult (*)(AddOnToken, HostFile* file, const void* buffer, int32_t count);
+using CloseFileFn = HostResult (*)(AddOnToken, HostFile* file);
+using GetFileLengthFn = HostResult (*)(AddOnToken, const HostFileLocation* location, int64_t* length);
+
+// Interaction. An alert answers the 1-based number of the button chosen.
+using AlertFn = int32_t (*)(AddOnToken, int32_t kind, const char* text, const char* detail, const char* button1,
+                            const char* button2, const char* button3);
+// A folder dialog opening at the location; on kOk the location holds the choice; kErrCancel when cancelled.
+using ChooseFolderFn = HostResult (*)(AddOnToken, const char* title, HostFileLocation* location);
+using OpenCommandStepFn = HostResult (*)(AddOnToken, const char* name);
+using CloseCommandStepFn = HostResult (*)(AddOnToken);
+// Progress: a window with a title and a number of phases; a phase has a text and a maximum.
+using ProgressOpenFn = HostResult (*)(AddOnToken, const char* title, int32_t phases);
+using ProgressPhaseFn = HostResult (*)(AddOnToken, const char* text, int32_t maximum);
+using ProgressValueFn = HostResult (*)(AddOnToken, int32_t value);
+using ProgressCancelledFn = int32_t (*)(AddOnToken);
+using ProgressCloseFn = HostResult (*)(AddOnToken);
+using WriteDebugFn = void (*)(AddOnToken, const char* text);
+}
+
+// Alert kinds.
+inline constexpr int32_t kAlertError = 1;
+inline constexpr int32_t kAlertWarning = 2;
+inline constexpr int32_t kAlertInfo = 3;
+inline constexpr int32_t kAlertQuestion = 4; // buttons "Yes" (1) and "No" (2) unless named
+
+// Further host result codes.
+inline constexpr HostResult kErrNotFound = int32_t(0x81060004u);
+inline constexpr HostResult kErrDeleted = int32_t(0x81060005u);
+inline constexpr HostResult kErrNoMemory = int32_t(0x81060006u);
+inline constexpr HostResult kErrBadIndex = int32_t(0x81060069u);
+inline constexpr HostResult kErrNameTaken = int32_t(0x8106012Du);
+inline constexpr HostResult kErrLibPartExists = int32_t(0x810600CCu);
+inline constexpr HostResult kErrNotSupported = int32_t(0x81060386u);
+inline constexpr HostResult kErrFolderMissing = int32_t(0x81010200u);
+inline constexpr HostResult kErrNotAFolder = int32_t(0x81010202u);
+inline constexpr HostResult kErrNotWritable = int32_t(0x81010203u);
+inline constexpr HostResult kErrFileIO = int32_t(0x81010204u);
+inline constexpr HostResult kErrEndOfFile = int32_t(0x81010205u);
 
 // The entry points that the add-on hands over in the export record.
 extern "C" {

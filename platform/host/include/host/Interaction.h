@@ -1,0 +1,67 @@
+// The host's user interaction, captured and answered by a script: alerts, questions, the folder chooser,
+// progress and command steps.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One thing the host showed or did, in order: "alert", "folder", "step-open", "step-close", "progress-open",
+// "progress-phase", "progress-value", "progress-close".
+struct InteractionEvent {
+    std::string kind;
+    std::string text;
+    int32_t value = 0;
+    int32_t answer = 0;
+};
+
+class Interaction {
+public:
+    // Scripted answers, used in order; when none is left, an alert answers its default button (1) and
+    // the folder chooser accepts the folder it opened at.
+    void ScriptAlertAnswer(int32_t button) { alertAnswers_.push_back(button); }
+    // A folder to choose, or nullopt to cancel.
+    void ScriptFolderAnswer(std::optional<std::string> folder) { folderAnswers_.push_back(std::move(folder)); }
+    void ScriptCancelProgressAt(int32_t phase) { cancelPhase_ = phase; }
+
+    int32_t Alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons);
+    // Answers false when cancelled; otherwise the chosen folder replaces the given one.
+    bool ChooseFolder(const std::string& title, std::string& folder);
+
+    void OpenCommandStep(const std::string& name);
+    // False when no step is open.
+    bool CloseCommandStep();
+    int32_t OpenCommandSteps() const { return openSteps_; }
+
+    void ProgressOpen(const std::string& title, int32_t phases);
+    void ProgressPhase(const std::string& text, int32_t maximum);
+    void ProgressValue(int32_t value);
+    bool ProgressCancelled() const;
+    void ProgressClose();
+
+    const std::vector<InteractionEvent>& Events() const { return events_; }
+    // Events of one kind, in order.
+    std::vector<InteractionEvent> EventsOf(const std::string& kind) const;
+    void Clear() { events_.clear(); }
+
+    // Where the command line shows what happens (alerts and progress on stderr); none in tests.
+    std::function<void(const InteractionEvent&)> echo;
+
+private:
+    void Record(InteractionEvent event);
+
+    std::deque<int32_t> alertAnswers_;
+    std::deque<std::optional<std::string>> folderAnswers_;
+    std::vector<InteractionEvent> events_;
+    int32_t openSteps_ = 0;
+    int32_t phase_ = 0;
+    int32_t cancelPhase_ = -1;
+    bool progressOpen_ = false;
+};
+
+} // namespace host

@@ -1,0 +1,181 @@
+// The host project: stories, attributes, elements with their memos and user data, element defaults, links,
+// selection, module and project add-on data, the place and the views. Loaded from and saved to JSON
+// (ProjectFile.h); the host services work on it.
+#pragma once
+
+#include "hostkit/Attributes.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Environment.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// A module identity: the developer id and the add-on's local id.
+using ModuleId = std::pair<int32_t, int32_t>;
+
+struct Story {
+    int16_t index = 0;
+    int16_t id = 0;
+    std::string name;
+    double level = 0.0;
+    double height = 3.0;
+};
+
+struct Attribute {
+    hostkit::HostAttributeRecord record{};             // kind, index, name and the kind's part
+    std::vector<hostkit::HostCompositeSkin> skins;     // composites
+};
+
+// One library-part parameter as stored: the item (array handle null) and the array's bytes.
+struct StoredParam {
+    hostkit::HostLibPartParam item{};
+    std::string arrayBytes;
+};
+
+// The variable-length data of an element: the raw bytes of each memo slot; the parameters apart, since
+// their arrays live in handles of their own.
+struct Memo {
+    std::map<int, std::string> slots;   // slot number (1-based) -> bytes; never kMemoParams
+    std::vector<StoredParam> params;
+    bool Empty() const { return slots.empty() && params.empty(); }
+};
+
+struct UserData {
+    bool present = false;
+    int16_t version = 0;
+    uint16_t platformSign = 0;
+    int32_t flags = 0;
+    std::string bytes;
+};
+
+struct Element {
+    hostkit::HostElemRecord record{};
+    Memo memo;
+    UserData userData;
+    bool deleted = false;
+};
+
+// Add-on data registered on an element default.
+struct DefaultAddOnData {
+    ModuleId owner{0, 0};
+    uint16_t platformSign = 0;
+    int16_t version = 0;
+    int32_t flags = 0;
+    std::string bytes;
+};
+
+struct ElemDefault {
+    hostkit::HostElemRecord record{};
+    Memo memo;
+    std::vector<DefaultAddOnData> addOnData;
+};
+
+struct Link {
+    hostkit::HostGuid a{};
+    hostkit::HostGuid b{};
+    int32_t flags = 0;
+};
+
+struct SolidLink {
+    hostkit::HostGuid target{};
+    hostkit::HostGuid op{};
+    int32_t kind = 0;
+    int32_t flags = 0;
+};
+
+struct DataBlock {
+    int32_t version = 0;
+    uint16_t platformSign = 0;
+    std::string bytes;
+};
+
+struct Place {
+    double north = 0.0;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double altitude = 0.0;
+    int32_t city = 0;
+};
+
+struct ProjectInfo {
+    std::string name = "Untitled";
+    bool shared = false;
+    int16_t userId = 0;
+    std::string sharedLocation; // the shared project's file, when shared
+};
+
+class Project {
+public:
+    Project();
+
+    // Application information answered to 'APPL'.
+    hostkit::HostAppInfo app{};
+    ProjectInfo info;
+    Place place;
+    int32_t currentDatabase = hostkit::kDatabaseFloorPlan;
+    int32_t areaUnit = 0;
+    double drawingScale = 100.0;
+
+    std::vector<Story> stories;          // ordered by index, consecutive
+    int16_t currentStory = 0;
+    int16_t nextStoryId = 1;
+
+    std::map<int32_t, std::vector<Attribute>> attributes;   // kind -> attributes by index - 1
+
+    std::map<int32_t, std::vector<Element>> elements;       // type -> elements by index - 1
+    std::map<int32_t, std::vector<ElemDefault>> defaults;   // type -> defaults (index 1 is the first)
+    std::map<int32_t, int32_t> currentDefault;              // type -> current default index
+    std::vector<hostkit::HostGuid> selection;
+    std::vector<Link> links;
+    std::vector<SolidLink> solidLinks;
+    std::map<ModuleId, DataBlock> moduleData;
+    std::map<ModuleId, std::string> projectData;
+    std::vector<std::string> libraries;                     // library folders, as written in the file
+    uint64_t modStamp = 1;
+
+    // Stories.
+    Story* FindStory(int16_t index);
+    const Story* FindStory(int16_t index) const;
+    int16_t FirstStory() const { return stories.empty() ? 0 : stories.front().index; }
+    int16_t LastStory() const { return stories.empty() ? -1 : stories.back().index; }
+
+    // Attributes of a kind (1-based index; null when there is none).
+    std::vector<Attribute>& AttributesOf(int32_t kind) { return attributes[kind]; }
+    Attribute* FindAttribute(int32_t kind, int32_t index);
+    Attribute* FindAttributeByName(int32_t kind, const char* name);
+
+    // Elements: by GUID across all types, or by type and 1-based index; deleted ones are not found.
+    Element* FindElement(const hostkit::HostGuid& guid);
+    Element* FindElement(int32_t type, int32_t index);
+    // Adds an element: fills in its index, a new GUID when it has none, and a stamp.
+    Element& AddElement(Element element);
+    int32_t ElementCount(int32_t type) const;
+
+    // Defaults of a type: the built-in record when the project defines none (created on demand).
+    ElemDefault& Default(int32_t type, int32_t index = 0);
+    bool HasDefault(int32_t type, int32_t index) const;
+
+    uint64_t NextStamp() { return ++modStamp; }
+
+    // The walls' lists of the windows (memo slot 26) and doors (slot 27) that sit in them, derived from the
+    // openings' owner GUIDs; kept up to date by the element services and rebuilt after loading.
+    void RebuildOpeningLinks();
+};
+
+// The built-in default record of an element type (what a fresh host holds before any settings).
+hostkit::HostElemRecord BuiltInDefault(int32_t type);
+
+// A new random GUID (version 4).
+hostkit::HostGuid NewGuidValue();
+bool IsNullGuid(const hostkit::HostGuid& g);
+bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b);
+std::string GuidText(const hostkit::HostGuid& g);
+bool ParseGuid(const std::string& text, hostkit::HostGuid& g);
+
+} // namespace host

@@ -1,0 +1,392 @@
+// Host element records: the 104-byte header, the type-specific parts, the memo and the records of selection,
+// user data, element-default data and links.
+//
+// Lengths are in metres, angles in radians, levels relative to the element's story. Attribute indices are
+// 16-bit; a negative fill index names a composite. Records are plain bytes: an all-zero record is valid.
+#pragma once
+
+#include "hostkit/HostApi.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hostkit {
+
+// Host element types.
+inline constexpr int32_t kElemWall = 1;
+inline constexpr int32_t kElemColumn = 2;
+inline constexpr int32_t kElemBeam = 3;
+inline constexpr int32_t kElemWindow = 4;
+inline constexpr int32_t kElemDoor = 5;
+inline constexpr int32_t kElemObject = 6;
+inline constexpr int32_t kElemLamp = 7;
+inline constexpr int32_t kElemSlab = 8;
+inline constexpr int32_t kElemRoof = 9;
+inline constexpr int32_t kElemMesh = 10;
+inline constexpr int32_t kElemZone = 17;
+inline constexpr int32_t kElemTypeMax = 28;   // types above are no host elements
+
+struct HostElemHeader {
+    int32_t typeId;
+    HostCode variation;      // 'SYST', 'SKLT', 'CRWD', 'GREL', 'LBW2', ...; 0 none
+    int32_t index;           // 1-based within the type
+    int32_t reserved0;
+    HostGuid guid;
+    uint64_t modStamp;       // grows with every change of the project
+    int32_t reserved1;
+    int16_t story;
+    int16_t layer;
+    uint8_t hasMemo;
+    uint8_t reserved[55];
+};
+static_assert(offsetof(HostElemHeader, variation) == 4);
+static_assert(offsetof(HostElemHeader, index) == 8);
+static_assert(offsetof(HostElemHeader, guid) == 16);
+static_assert(offsetof(HostElemHeader, modStamp) == 32);
+static_assert(offsetof(HostElemHeader, story) == 44);
+static_assert(offsetof(HostElemHeader, layer) == 46);
+static_assert(offsetof(HostElemHeader, hasMemo) == 48);
+static_assert(sizeof(HostElemHeader) == 104);
+
+// The polygon counts of polygonal elements.
+struct HostPolyCounts {
+    int32_t points;          // including the closing point of each contour
+    int32_t contours;
+    int32_t arcs;
+};
+
+struct HostWall {
+    int32_t form;            // 0 straight or curved, 1 trapezoidal, 2 polygonal
+    int32_t refLine;         // reference-line code 0..3
+    double begin[2];
+    double end[2];
+    double bottom;           // bottom value (level of the base)
+    double height;
+    double thickness;
+    double endThickness;     // trapezoidal walls
+    double refOffset;
+    double endOffset;
+    double arcAngle;         // 0 for a straight wall
+    double further[3];
+    double profileLength[2];
+    int32_t profileMode;
+    int32_t profileValue;
+    int16_t contourPen;
+    int16_t fillPen;
+    int16_t fillBackPen;
+    int16_t lineType;
+    int16_t fillOrComposite;
+    int16_t sectionPen;
+    int16_t material[3];     // reference side, opposite side, edges
+    uint8_t flags[2];
+    uint8_t hasLinkedA;      // memo slot 26 holds linked elements (windows)
+    uint8_t hasLinkedB;      // memo slot 27 holds linked elements (doors)
+    HostPolyCounts poly;     // polygonal walls
+    int32_t reserved0;
+    uint8_t block[16];
+    double secondThickness;
+    double secondOffset;
+};
+
+struct HostColumn {
+    double level;
+    double position[2];
+    double height;
+    double angle;
+    double additionalRotation;
+    double coreWidth;
+    double coreDepth;
+    double veneerThickness;
+    double slantAngle;       // pi/2 for an upright column
+    double further[2];
+    int16_t attr[10];        // contour pen first
+    int16_t material;
+    int16_t fill;
+    int16_t value[2];        // value[0] 1: circular section
+    uint8_t flags[4];
+    int32_t values[4];
+};
+
+struct HostBeam {
+    double begin[2];
+    double end[2];
+    double level;
+    double height;
+    double width;
+    double verticalOffset;
+    double angleValue;
+    double slantAngle;
+    double further[4];
+    int16_t attr[6];         // contour pen first
+    int16_t material[5];
+    int16_t fill;
+    char text[16];
+    uint8_t flags[4];
+};
+
+// Windows and doors: an opening in a wall.
+struct HostOpening {
+    HostGuid ownerGuid;      // the wall the opening sits in
+    HostGuid secondGuid;
+    int32_t libIndex;
+    int32_t reserved0;
+    double width;
+    double height;
+    double centerPosition;   // along the wall, from its begin
+    double sill;
+    double frame[4];
+    double further[4];
+    uint8_t orientation[4];
+    char openingName[16];
+    uint8_t flags[4];
+    int16_t attr[4];         // contour pen first
+    int16_t material;
+    int16_t reserved1;
+    int32_t values[4];
+};
+
+// Objects and lamps: an instance of a library part.
+struct HostObject {
+    int32_t libIndex;
+    int32_t reserved0;
+    double position[2];
+    double level;
+    double angle;
+    double a;
+    double b;
+    double further[2];
+    int16_t attr[7];         // contour pen first; attr[6] the fill
+    int16_t value;
+    int16_t material;
+    uint8_t mirror;
+    uint8_t reserved1;
+    uint8_t flags[4];
+    int32_t values[4];
+    char text[16];
+};
+
+struct HostSlab {
+    double level;
+    double thickness;
+    int16_t attr[5];         // contour pen first
+    int16_t fillOrComposite;
+    int16_t material[3];     // top, bottom, sides
+    uint8_t flags[2];
+    HostPolyCounts poly;
+    int32_t values[4];
+    char text[16];
+    uint8_t block[16];
+};
+
+struct HostRoof {
+    double level;
+    double thickness;        // vertical
+    double slopeAngle;
+    double pivotBegin[2];
+    double pivotEnd[2];
+    int32_t roofKind;        // 0 plain, 1, 2, 3 polygonal
+    uint8_t sideFlag;        // the roof rises on the left of the pivot line
+    uint8_t flags[2];
+    uint8_t reserved0;
+    int16_t attr[5];
+    int16_t fillOrComposite;
+    int16_t material[3];
+    int16_t reserved1;
+    HostPolyCounts poly;
+    int32_t values[4];
+    char text[16];
+    uint8_t block[16];
+};
+
+struct HostMesh {
+    double level;
+    double skirtHeight;
+    HostPolyCounts poly;
+    int32_t levelPoints;
+    int32_t levelLines;
+    int32_t values[4];
+    int16_t attr[11];        // contour pen first; attr[10] the fill
+    int16_t material;
+    char text[16];
+};
+
+struct HostZone {
+    int32_t libIndex;        // the zone stamp
+    int32_t category;        // zone category attribute
+    char name[256];
+    char number[32];
+    double bottom;
+    double height;
+    double floorThickness;
+    double stampPosition[2];
+    double further[3];
+    HostPolyCounts poly;
+    int16_t attr[2];         // contour pen first
+    uint8_t flags[3];
+    uint8_t zoneFlag;
+    int32_t values[4];
+};
+
+// The element as the host's element services take and return it.
+struct HostElemRecord {
+    HostElemHeader header;
+    union {
+        HostWall wall;
+        HostColumn column;
+        HostBeam beam;
+        HostOpening window;
+        HostOpening door;
+        HostObject object;
+        HostObject lamp;
+        HostSlab slab;
+        HostRoof roof;
+        HostMesh mesh;
+        HostZone zone;
+        uint8_t bytes[2760 - sizeof(HostElemHeader)];
+    };
+};
+static_assert(sizeof(HostElemRecord) == 2760);
+static_assert(offsetof(HostElemRecord, wall) == 104);
+
+// The memo: the handles of an element's variable-length data. Slot numbers are 1-based.
+inline constexpr int kMemoSlots = 45;
+struct HostElemMemo {
+    HostHandle slot[kMemoSlots];
+    HostHandle& operator[](int number) { return slot[number - 1]; }
+    HostHandle operator[](int number) const { return slot[number - 1]; }
+};
+static_assert(sizeof(HostElemMemo) == kMemoSlots * sizeof(void*));
+inline constexpr int kMemoCoords = 1;      // HostCoord, point 0 empty
+inline constexpr int kMemoEnds = 2;        // int32 per contour end, entry 0 is 0
+inline constexpr int kMemoArcs = 3;        // HostPolyArc
+inline constexpr int kMemoParams = 5;      // HostLibPartParam
+inline constexpr int kMemoItems = 6;       // HostMemoItem
+inline constexpr int kMemoEdgeAngles = 7;  // HostEdgeAngle, item 0 empty
+inline constexpr int kMemoMeshLevels = 8;  // double per point
+inline constexpr int kMemoMeshPoints = 9;  // HostMeshPoint
+inline constexpr int kMemoMeshLines = 10;  // int32
+inline constexpr int kMemoExtraIn = 21;    // raw bytes the add-on attaches
+inline constexpr int kMemoExtraOut = 22;   // raw bytes the host offers (custom sections)
+inline constexpr int kMemoLinkedA = 26;    // HostGuid
+inline constexpr int kMemoLinkedB = 27;    // HostGuid
+
+struct HostCoord {
+    double x;
+    double y;
+};
+static_assert(sizeof(HostCoord) == 16);
+struct HostPolyArc {
+    int32_t begin;
+    int32_t end;
+    double angle;
+};
+static_assert(sizeof(HostPolyArc) == 16);
+// An 88-byte item of an element: eight values and an optional polygon (element index for 'POLY').
+struct HostMemoItem {
+    double value[8];
+    int32_t polygon;
+    int32_t flags;
+    uint8_t reserved[16];
+};
+static_assert(sizeof(HostMemoItem) == 88);
+struct HostEdgeAngle {
+    int32_t reserved;
+    int32_t kind;            // 0 vertical, 1 perpendicular, 2 horizontal, 3 custom angle
+    double angle;
+};
+static_assert(sizeof(HostEdgeAngle) == 16);
+struct HostMeshPoint {
+    double x;
+    double y;
+    double z;
+    int32_t pointIndex;
+    int32_t flags;
+};
+static_assert(sizeof(HostMeshPoint) == 32);
+
+// One library-part parameter (1,080 bytes).
+struct HostLibPartParam {
+    int32_t type;            // 12 text, 9 material; numbers 1-4, 8, 10, 11, 13
+    int16_t reserved0;
+    int16_t arrayFlag;       // 0 single value; 2 array
+    char name[32];
+    char16_t description[256];
+    int32_t rows;
+    int32_t columns;
+    int16_t flags;
+    uint8_t reserved1[6];
+    union {
+        double number;
+        char16_t text[256];
+        HostHandle array;    // rows x columns doubles, or rows x columns terminated UTF-16 texts
+        uint8_t valueBytes[512];
+    };
+};
+static_assert(offsetof(HostLibPartParam, arrayFlag) == 6);
+static_assert(offsetof(HostLibPartParam, name) == 8);
+static_assert(offsetof(HostLibPartParam, description) == 40);
+static_assert(offsetof(HostLibPartParam, rows) == 552);
+static_assert(offsetof(HostLibPartParam, flags) == 560);
+static_assert(offsetof(HostLibPartParam, number) == 568);
+static_assert(sizeof(HostLibPartParam) == 1080);
+inline constexpr int32_t kParamText = 12;
+inline constexpr int32_t kParamMaterial = 9;
+
+// The selection.
+struct HostSelectionInfo {
+    int32_t kind;            // 0 nothing selected, 1 elements, 2 marquee
+    int32_t count;
+    int32_t marquee;
+    int32_t reserved[5];
+};
+struct HostSelectionItem {
+    int32_t kind;            // selection item kind (1-4 wall, 5 column, ...)
+    int32_t reserved;
+    HostGuid guid;
+    int32_t elemIndex;
+    int32_t reserved1;
+};
+static_assert(sizeof(HostSelectionItem) == 32);
+
+// An element's user data: read fills version, sign and a new handle; write stores a copy of the handle.
+struct HostElemUserDataRecord {
+    int32_t elemType;
+    int32_t elemIndex;
+    HostGuid guid;           // names the element when not null
+    int16_t version;
+    uint16_t platformSign;
+    int32_t flags;
+    HostHandle data;
+    uint8_t reserved[104 - 40];
+};
+static_assert(offsetof(HostElemUserDataRecord, version) == 24);
+static_assert(offsetof(HostElemUserDataRecord, data) == 32);
+static_assert(sizeof(HostElemUserDataRecord) == 104);
+
+// Add-on data on an element default, registered under a module identity (0, 0: the calling add-on).
+struct HostDefaultDataRecord {
+    int32_t developerId;
+    int32_t localId;
+    uint16_t platformSign;
+    int16_t version;
+    int32_t flags;
+    int32_t dataSize;
+    int32_t reserved;
+};
+static_assert(sizeof(HostDefaultDataRecord) == 24);
+
+// A link between two elements.
+struct HostLinkItem {
+    HostGuid guid;
+    int32_t flags;
+    int32_t reserved;
+};
+static_assert(sizeof(HostLinkItem) == 24);
+
+// The argument of the 'STRE' edit: a reference point and the point it moves to.
+struct HostEditPair {
+    double from[2];
+    double to[2];
+};
+
+} // namespace hostkit

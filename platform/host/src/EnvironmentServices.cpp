@@ -1,0 +1,364 @@
+// Environment requests by four-character code: application, views, stories, project, place, units,
+// polygons, library unique ids and the small switches around element changes.
+#include "host/FileSystem.h"
+#include "host/Host.h"
+
+#include "hostkit/Elements.h"
+#include "hostkit/Environment.h"
+#include "hostkit/Library.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+using namespace hostkit;
+
+namespace {
+
+constexpr HostCode kAPPL = MakeCode("APPL");
+constexpr HostCode kGDAT = MakeCode("GDAT");
+constexpr HostCode kCDAT = MakeCode("CDAT");
+constexpr HostCode kGSTO = MakeCode("GSTO");
+constexpr HostCode kCSTO = MakeCode("CSTO");
+constexpr HostCode kPROJ = MakeCode("PROJ");
+constexpr HostCode kSHAR = MakeCode("SHAR");
+constexpr HostCode kGPRF = MakeCode("GPRF");
+constexpr HostCode kGPLA = MakeCode("GPLA");
+constexpr HostCode kCPLA = MakeCode("CPLA");
+constexpr HostCode kPOLY = MakeCode("POLY");
+constexpr HostCode kGSCL = MakeCode("GSCL");
+constexpr HostCode kGOFS = MakeCode("GOFS");
+constexpr HostCode kZOOM = MakeCode("ZOOM");
+constexpr HostCode kRDRW = MakeCode("RDRW");
+constexpr HostCode kRBLD = MakeCode("RBLD");
+constexpr HostCode kEDRW = MakeCode("EDRW");
+constexpr HostCode kSECF = MakeCode("SECF");
+constexpr HostCode kRLPC = MakeCode("RLPC");
+constexpr HostCode kGLUI = MakeCode("GLUI");
+constexpr HostCode kCLST = MakeCode("CLST");
+
+// Index 0 stays in place: stories above ground count up from 0, those below down from -1.
+void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
+    for (Story& s : project.stories)
+        if ((delta > 0 && s.index >= from) || (delta < 0 && s.index <= from))
+            s.index = int16_t(s.index + delta);
+    for (auto& [type, list] : project.elements)
+        for (Element& e : list)
+            if ((delta > 0 && e.record.header.story >= from) || (delta < 0 && e.record.header.story <= from))
+                e.record.header.story = int16_t(e.record.header.story + delta);
+    if ((delta > 0 && project.currentStory >= from) || (delta < 0 && project.currentStory <= from))
+        project.currentStory = int16_t(project.currentStory + delta);
+}
+
+void SortStories(Project& project) {
+    std::sort(project.stories.begin(), project.stories.end(),
+              [](const Story& a, const Story& b) { return a.index < b.index; });
+}
+
+std::string NameOf(const HostStoryCommand& c) {
+    std::string name(c.name, strnlen(c.name, sizeof c.name));
+    if (name.size() > size_t(kStoryNameMax))
+        name.resize(size_t(kStoryNameMax));
+    return name;
+}
+
+HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
+    Story* story = project.FindStory(c.index);
+    if (!story)
+        return kErrBadIndex;
+    switch (c.kind) {
+    case kStoryMakeCurrent:
+        project.currentStory = c.index;
+        return kOk;
+    case kStoryDelete: {
+        if (project.stories.size() == 1)
+            return kErrBadParameter;
+        int16_t gone = c.index;
+        for (auto& [type, list] : project.elements)
+            for (Element& e : list)
+                if (e.record.header.story == gone)
+                    e.deleted = true;
+        std::erase_if(project.stories, [&](const Story& s) { return s.index == gone; });
+        // The stories beyond close the gap, towards index 0.
+        for (Story& s : project.stories)
+            if ((gone >= 0 && s.index > gone) || (gone < 0 && s.index < gone))
+                s.index = int16_t(s.index + (gone >= 0 ? -1 : 1));
+        for (auto& [type, list] : project.elements)
+            for (Element& e : list)
+                if ((gone >= 0 && e.record.header.story > gone) || (gone < 0 && e.record.header.story < gone))
+                    e.record.header.story = int16_t(e.record.header.story + (gone >= 0 ? -1 : 1));
+        if (!project.FindStory(project.currentStory))
+            project.currentStory = project.stories.front().index >= 0 ? project.stories.front().index : 0;
+        if (!project.FindStory(project.currentStory))
+            project.currentStory = project.stories.front().index;
+        project.RebuildOpeningLinks();
+        return kOk;
+    }
+    case kStoryInsertAbove:
+    case kStoryInsertBelow: {
+        if (c.height <= 0.0)
+            return kErrBadParameter;
+        Story fresh;
+        fresh.id = project.nextStoryId++;
+        fresh.name = NameOf(c);
+        fresh.height = c.height;
+        if (c.kind == kStoryInsertAbove) {
+            fresh.level = story->level + story->height;
+            if (c.index >= 0) {
+                fresh.index = int16_t(c.index + 1);
+                RenumberAfterInsert(project, fresh.index, 1);
+            } else {
+                fresh.index = c.index;
+                RenumberAfterInsert(project, c.index, -1);
+            }
+        } else {
+            fresh.level = story->level - c.height;
+            if (c.index > 0) {
+                fresh.index = c.index;
+                RenumberAfterInsert(project, c.index, 1);
+            } else {
+                fresh.index = int16_t(c.index - 1);
+                RenumberAfterInsert(project, fresh.index, -1);
+            }
+        }
+        project.stories.push_back(fresh);
+        SortStories(project);
+        return kOk;
+    }
+    case kStorySetLevel:
+        story->level = c.level;
+        return kOk;
+    case kStoryRename:
+        story->name = NameOf(c);
+        return kOk;
+    case kStorySetHeightAndLevel:
+        if (c.height <= 0.0)
+            return kErrBadParameter;
+        story->height = c.height;
+        story->level = c.level;
+        return kOk;
+    case kStorySetHeight:
+        if (c.height <= 0.0)
+            return kErrBadParameter;
+        story->height = c.height;
+        return kOk;
+    default:
+        return kErrBadParameter;
+    }
+}
+
+HostResult StoryTable(Project& project, HostStoryInfo& info) {
+    std::memset(&info, 0, sizeof info);
+    info.first = project.FirstStory();
+    info.last = project.LastStory();
+    info.active = project.currentStory;
+    std::vector<HostStoryEntry> entries;
+    for (const Story& s : project.stories) {
+        HostStoryEntry e{};
+        e.index = s.index;
+        e.id = s.id;
+        e.level = s.level;
+        std::snprintf(e.name, sizeof e.name, "%s", s.name.c_str());
+        entries.push_back(e);
+    }
+    info.entries = NewBlockFrom(entries.data(), entries.size() * sizeof(HostStoryEntry));
+    return info.entries ? kOk : kErrNoMemory;
+}
+
+HostResult Polygon(Project& project, HostPolygonRequest& r) {
+    Element* e = project.FindElement(r.elemType, r.elemIndex);
+    if (!e)
+        return kErrNotFound;
+    auto coords = e->memo.slots.find(kMemoCoords);
+    auto ends = e->memo.slots.find(kMemoEnds);
+    if (coords == e->memo.slots.end() || ends == e->memo.slots.end())
+        return kErrNotFound;
+    r.points = int32_t(coords->second.size() / sizeof(HostCoord)) - 1;
+    r.contours = int32_t(ends->second.size() / sizeof(int32_t)) - 1;
+    r.coords = NewBlockFrom(coords->second);
+    r.ends = NewBlockFrom(ends->second);
+    if (!r.coords || !r.ends) {
+        FreeBlock(r.coords);
+        FreeBlock(r.ends);
+        r.coords = r.ends = nullptr;
+        return kErrNoMemory;
+    }
+    return kOk;
+}
+
+HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
+    Host& host = Host::Current();
+    host.Enter(slot);
+    host.requestLog.push_back(Host::Request{code, slot});
+    Project& project = host.CurrentProject();
+    switch (code) {
+    case kZOOM:
+        ++host.zoomRequests;
+        return kOk;
+    case kRDRW:
+    case kRBLD:
+    case kEDRW:
+        ++host.redrawRequests;
+        return kOk;
+    default:
+        break;
+    }
+    if (!record) {
+        bool known = code == kAPPL || code == kGDAT || code == kCDAT || code == kGSTO || code == kCSTO ||
+                     code == kPROJ || code == kSHAR || code == kGPRF || code == kGPLA || code == kCPLA ||
+                     code == kPOLY || code == kGSCL || code == kGOFS;
+        if (known)
+            return kErrBadParameter;
+        host.NoteUnsupportedRequest(code);
+        return kErrNotSupported;
+    }
+    switch (code) {
+    case kAPPL:
+        *static_cast<HostAppInfo*>(record) = project.app;
+        return kOk;
+    case kGDAT: {
+        auto* db = static_cast<HostDatabaseInfo*>(record);
+        std::memset(db, 0, sizeof *db);
+        db->type = project.currentDatabase;
+        db->index = project.currentDatabase;
+        db->id = 1;
+        return kOk;
+    }
+    case kCDAT: {
+        auto* db = static_cast<HostDatabaseInfo*>(record);
+        if (host.refuseDatabaseChange || db->type < kDatabaseFloorPlan || db->type > kDatabase3D)
+            return kErrBadParameter;
+        project.currentDatabase = db->type;
+        return kOk;
+    }
+    case kGSTO:
+        return StoryTable(project, *static_cast<HostStoryInfo*>(record));
+    case kCSTO:
+        return StoryCommand(project, *static_cast<const HostStoryCommand*>(record));
+    case kPROJ:
+    case kSHAR: {
+        auto* info = static_cast<HostProjectInfo*>(record);
+        std::memset(info, 0, sizeof *info);
+        info->untitled = host.ProjectFile().empty() ? 1 : 0;
+        info->shared = project.info.shared ? 1 : 0;
+        info->userId = project.info.userId;
+        std::snprintf(info->name, sizeof info->name, "%s", project.info.name.c_str());
+        std::filesystem::path file = project.info.shared && !project.info.sharedLocation.empty()
+                                         ? std::filesystem::path(project.info.sharedLocation)
+                                         : host.ProjectFile();
+        if (!file.empty() && !(info->location = MakeLocation(file)))
+            return kErrNoMemory;
+        return kOk;
+    }
+    case kGPRF: {
+        auto* prefs = static_cast<HostPreferences*>(record);
+        std::memset(prefs, 0, sizeof *prefs);
+        prefs->kind = int32_t(arg);
+        prefs->areaUnit = project.areaUnit;
+        return kOk;
+    }
+    case kGPLA: {
+        auto* place = static_cast<HostPlaceInfo*>(record);
+        std::memset(place, 0, sizeof *place);
+        place->north = project.place.north;
+        place->latitude = project.place.latitude;
+        place->longitude = project.place.longitude;
+        place->altitude = project.place.altitude;
+        place->cityIndex = project.place.city;
+        return kOk;
+    }
+    case kCPLA: {
+        const auto* place = static_cast<const HostPlaceInfo*>(record);
+        if (place->cityIndex != 0 && !project.FindAttribute(kAttrCity, place->cityIndex))
+            return kErrBadParameter;
+        project.place.north = place->north;
+        project.place.latitude = place->latitude;
+        project.place.longitude = place->longitude;
+        project.place.altitude = place->altitude;
+        project.place.city = place->cityIndex;
+        return kOk;
+    }
+    case kPOLY:
+        return Polygon(project, *static_cast<HostPolygonRequest*>(record));
+    case kGSCL:
+        static_cast<HostScaleInfo*>(record)->scale = project.drawingScale;
+        return kOk;
+    case kGOFS:
+        *static_cast<HostOffsetInfo*>(record) = HostOffsetInfo{0.0, 0.0};
+        return kOk;
+    default:
+        host.NoteUnsupportedRequest(code);
+        return kErrNotSupported;
+    }
+}
+
+HostResult EnvRequestA(AddOnToken, HostCode code, void* record, intptr_t arg1, intptr_t) {
+    return Dispatch(kSlotEnvRequestA, code, record, arg1);
+}
+HostResult EnvRequestB(AddOnToken, HostCode code, void* record, intptr_t arg1, intptr_t) {
+    return Dispatch(kSlotEnvRequestB, code, record, arg1);
+}
+HostResult EnvRequestC(AddOnToken, HostCode code, void* record, intptr_t arg1, intptr_t) {
+    return Dispatch(kSlotEnvRequestC, code, record, arg1);
+}
+HostResult EnvRequestD(AddOnToken, HostCode code, void* record, intptr_t arg1, intptr_t) {
+    return Dispatch(kSlotEnvRequestD, code, record, arg1);
+}
+
+HostResult EnvRequestFlag(AddOnToken, HostCode code, uint8_t flag) {
+    Host& host = Host::Current();
+    host.Enter(kSlotEnvRequestFlag);
+    host.requestLog.push_back(Host::Request{code, kSlotEnvRequestFlag});
+    if (code == kSECF) {
+        host.elementChangeFlag = flag;
+        return kOk;
+    }
+    if (code == kRLPC) {
+        ++host.libraryReloads;
+        return kOk;
+    }
+    host.NoteUnsupportedRequest(code);
+    return kErrNotSupported;
+}
+
+HostResult EnvRequestTexts(AddOnToken, HostCode code, void* a, void* b) {
+    Host& host = Host::Current();
+    host.Enter(kSlotEnvRequestTexts);
+    host.requestLog.push_back(Host::Request{code, kSlotEnvRequestTexts});
+    if (code == kGLUI) {
+        if (!a || !b)
+            return kErrBadParameter;
+        const char* unId = nullptr;
+        switch (*static_cast<const int32_t*>(a)) {
+        case kBaseDoorPart: unId = kBaseDoorUnId; break;
+        case kBaseWindowPart: unId = kBaseWindowUnId; break;
+        case kBaseObjectPart: unId = kBaseObjectUnId; break;
+        default: return kErrBadParameter;
+        }
+        std::snprintf(static_cast<char*>(b), 128, "%s", unId);
+        return kOk;
+    }
+    if (code == kCLST) {
+        if (!a || !b)
+            return kErrBadParameter;
+        return host.Library().DerivesFrom(static_cast<const char*>(a), static_cast<const char*>(b)) ? kOk
+                                                                                                  : kErrNotFound;
+    }
+    host.NoteUnsupportedRequest(code);
+    return kErrNotSupported;
+}
+
+} // namespace
+
+void InstallEnvironmentServices(HostFunctionTable& table) {
+    PutService<EnvRequestFn>(table, kSlotEnvRequestA, EnvRequestA);
+    PutService<EnvRequestFn>(table, kSlotEnvRequestB, EnvRequestB);
+    PutService<EnvRequestFn>(table, kSlotEnvRequestC, EnvRequestC);
+    PutService<EnvRequestFn>(table, kSlotEnvRequestD, EnvRequestD);
+    PutService<EnvRequestFlagFn>(table, kSlotEnvRequestFlag, EnvRequestFlag);
+    PutService<EnvRequestTextsFn>(table, kSlotEnvRequestTexts, EnvRequestTexts);
+}
+
+} // namespace host

@@ -1,0 +1,516 @@
+// Shared pieces of the host's JSON file codecs.
+#include "JsonCodec.h"
+
+#include "host/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace host::codec {
+
+using namespace hostkit;
+
+void Fail(const std::string& place, const std::string& message) { throw FormatError{place, message}; }
+
+namespace {
+std::string Quoted(const char* key) { return std::string("field \"") + key + "\""; }
+} // namespace
+
+void RequireObject(const Json& value, const std::string& place) {
+    if (!value.is_object())
+        Fail(place, "expected an object");
+}
+
+void RequireArray(const Json& value, const std::string& place, const char* key) {
+    if (!value.is_array())
+        Fail(place, Quoted(key) + ": expected an array");
+}
+
+const Json& Need(const Json& obj, const char* key, const std::string& place) {
+    auto it = obj.find(key);
+    if (it == obj.end())
+        Fail(place, Quoted(key) + " is missing");
+    return *it;
+}
+
+double NumberField(const Json& obj, const char* key, const std::string& place, double fallback) {
+    auto it = obj.find(key);
+    if (it == obj.end())
+        return fallback;
+    if (!it->is_number())
+        Fail(place, Quoted(key) + ": expected a number");
+    double v = it->get<double>();
+    if (!std::isfinite(v))
+        Fail(place, Quoted(key) + ": not a finite number");
+    return v;
+}
+
+int64_t IntField(const Json& obj, const char* key, const std::string& place, int64_t fallback, int64_t lo,
+                 int64_t hi) {
+    auto it = obj.find(key);
+    if (it == obj.end())
+        return fallback;
+    if (!it->is_number_integer())
+        Fail(place, Quoted(key) + ": expected an integer");
+    int64_t v = it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : it->get<int64_t>();
+    if (v < lo || v > hi)
+        Fail(place, Quoted(key) + ": " + std::to_string(v) + " is out of range " + std::to_string(lo) + " to " +
+                        std::to_string(hi));
+    return v;
+}
+
+std::string TextField(const Json& obj, const char* key, const std::string& place, const std::string& fallback) {
+    auto it = obj.find(key);
+    if (it == obj.end())
+        return fallback;
+    if (!it->is_string())
+        Fail(place, Quoted(key) + ": expected a text");
+    return it->get<std::string>();
+}
+
+bool BoolField(const Json& obj, const char* key, const std::string& place, bool fallback) {
+    auto it = obj.find(key);
+    if (it == obj.end())
+        return fallback;
+    if (!it->is_boolean())
+        Fail(place, Quoted(key) + ": expected true or false");
+    return it->get<bool>();
+}
+
+void OnlyKeys(const Json& obj, const std::string& place, const std::vector<std::string>& allowed) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        bool ok = false;
+        for (const std::string& a : allowed)
+            ok = ok || a == it.key();
+        if (!ok)
+            Fail(place, "unknown field \"" + it.key() + "\"");
+    }
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+std::string Base64Encode(const std::string& bytes) {
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+bool Base64Decode(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    if (text.size() % 4 != 0)
+        return false;
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t v = 0;
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            int d;
+            if (c == '=') {
+                if (i + 4 != text.size() || k < 2)
+                    return false;
+                ++pad;
+                d = 0;
+            } else {
+                if (pad)
+                    return false;
+                const char* p = std::strchr(kAlphabet, c);
+                if (!p || !c)
+                    return false;
+                d = int(p - kAlphabet);
+            }
+            v = v << 6 | uint32_t(d);
+        }
+        bytes += char(v >> 16);
+        if (pad < 2)
+            bytes += char((v >> 8) & 0xFF);
+        if (pad < 1)
+            bytes += char(v & 0xFF);
+    }
+    return true;
+}
+
+std::string BytesField(const Json& obj, const char* key, const std::string& place) {
+    std::string text = TextField(obj, key, place, "");
+    std::string bytes;
+    if (!Base64Decode(text, bytes))
+        Fail(place, Quoted(key) + ": not base64 text");
+    return bytes;
+}
+
+std::string Utf16ToUtf8(const char16_t* text, size_t maxUnits) {
+    std::string out;
+    for (size_t i = 0; i < maxUnits && text[i]; ++i) {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < maxUnits && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
+    while (*p) {
+        uint32_t cp = *p;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (cp >= 0x80 && cp < 0xC0) {
+            cp = 0xFFFD;
+            extra = 0;
+        } else if (extra) {
+            cp &= 0x3F >> extra;
+        }
+        ++p;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                cp = 0xFFFD;
+                break;
+            }
+            cp = (cp << 6) | (*p++ & 0x3F);
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+HostGuid GuidField(const Json& obj, const char* key, const std::string& place) {
+    const Json& v = Need(obj, key, place);
+    HostGuid g{};
+    if (!v.is_string() || !ParseGuid(v.get<std::string>(), g))
+        Fail(place, Quoted(key) + ": expected a GUID text (8-4-4-4-12 hexadecimal digits)");
+    return g;
+}
+
+std::string CodeToText(HostCode code) { return CodeText(code); }
+
+HostCode CodeFromText(const std::string& text, const std::string& place, const char* key) {
+    if (text.size() != 4)
+        Fail(place, Quoted(key) + ": expected a four-character code");
+    return MakeCode({text[0], text[1], text[2], text[3], 0});
+}
+
+size_t FieldBytes(const FieldDesc& f) {
+    switch (f.kind) {
+    case FieldKind::F64: return 8 * f.count;
+    case FieldKind::I32: return 4 * f.count;
+    case FieldKind::I16: return 2 * f.count;
+    case FieldKind::U8: return f.count;
+    case FieldKind::Text: return f.count;
+    case FieldKind::Guid: return 16 * f.count;
+    }
+    return 0;
+}
+
+namespace {
+
+Json ScalarAt(const FieldDesc& f, const unsigned char* at, size_t i) {
+    switch (f.kind) {
+    case FieldKind::F64: {
+        double v;
+        std::memcpy(&v, at + 8 * i, 8);
+        return v;
+    }
+    case FieldKind::I32: {
+        int32_t v;
+        std::memcpy(&v, at + 4 * i, 4);
+        return v;
+    }
+    case FieldKind::I16: {
+        int16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        return v;
+    }
+    case FieldKind::U8:
+        return int(at[i]);
+    case FieldKind::Guid: {
+        HostGuid g;
+        std::memcpy(&g, at + 16 * i, 16);
+        return GuidText(g);
+    }
+    case FieldKind::Text:
+        break;
+    }
+    return nullptr;
+}
+
+void PutScalar(const FieldDesc& f, unsigned char* at, size_t i, const Json& v, const std::string& place) {
+    auto bad = [&](const char* what) { Fail(place, std::string("field \"") + f.name + "\": expected " + what); };
+    switch (f.kind) {
+    case FieldKind::F64: {
+        if (!v.is_number())
+            bad("a number");
+        double d = v.get<double>();
+        std::memcpy(at + 8 * i, &d, 8);
+        return;
+    }
+    case FieldKind::I32: {
+        if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+            bad("a 32-bit integer");
+        int32_t n = int32_t(v.get<int64_t>());
+        std::memcpy(at + 4 * i, &n, 4);
+        return;
+    }
+    case FieldKind::I16: {
+        if (!v.is_number_integer() || v.get<int64_t>() < INT16_MIN || v.get<int64_t>() > INT16_MAX)
+            bad("a 16-bit integer");
+        int16_t n = int16_t(v.get<int64_t>());
+        std::memcpy(at + 2 * i, &n, 2);
+        return;
+    }
+    case FieldKind::U8:
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 255)
+            bad("an integer from 0 to 255");
+        at[i] = uint8_t(v.get<int64_t>());
+        return;
+    case FieldKind::Guid: {
+        HostGuid g{};
+        if (!v.is_string() || !ParseGuid(v.get<std::string>(), g))
+            bad("a GUID text");
+        std::memcpy(at + 16 * i, &g, 16);
+        return;
+    }
+    case FieldKind::Text:
+        return;
+    }
+}
+
+} // namespace
+
+void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
+                 size_t size, size_t skipPrefix) {
+    const auto* rec = static_cast<const unsigned char*>(record);
+    const auto* ref = static_cast<const unsigned char*>(reference);
+    std::vector<bool> covered(size, false);
+    for (size_t i = 0; i < skipPrefix && i < size; ++i)
+        covered[i] = true;
+    for (const FieldDesc& f : fields) {
+        size_t n = FieldBytes(f);
+        for (size_t i = 0; i < n; ++i)
+            covered[f.offset + i] = true;
+        if (std::memcmp(rec + f.offset, ref + f.offset, n) == 0)
+            continue;
+        const unsigned char* at = rec + f.offset;
+        if (f.kind == FieldKind::Text) {
+            obj[f.name] = std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.count));
+            // Bytes behind the terminator are kept through "raw".
+            size_t len = strnlen(reinterpret_cast<const char*>(at), f.count);
+            for (size_t i = len; i < f.count; ++i)
+                if (at[i] != 0)
+                    covered[f.offset + i] = false;
+        } else if (f.count == 1) {
+            obj[f.name] = ScalarAt(f, at, 0);
+        } else {
+            Json list = Json::array();
+            for (size_t i = 0; i < f.count; ++i)
+                list.push_back(ScalarAt(f, at, i));
+            obj[f.name] = list;
+        }
+    }
+    for (size_t i = 0; i < size; ++i)
+        if (!covered[i] && rec[i] != ref[i]) {
+            obj["raw"] = Base64Encode(std::string(reinterpret_cast<const char*>(rec), size));
+            break;
+        }
+}
+
+void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
+                const std::string& place, std::vector<std::string>& taken) {
+    auto* rec = static_cast<unsigned char*>(record);
+    if (obj.contains("raw")) {
+        std::string raw = BytesField(obj, "raw", place);
+        if (raw.size() != size)
+            Fail(place, "field \"raw\": expected " + std::to_string(size) + " bytes, found " + std::to_string(raw.size()));
+        std::memcpy(rec + skipPrefix, raw.data() + skipPrefix, size - skipPrefix);
+        taken.push_back("raw");
+    }
+    for (const FieldDesc& f : fields) {
+        auto it = obj.find(f.name);
+        if (it == obj.end())
+            continue;
+        taken.push_back(f.name);
+        unsigned char* at = rec + f.offset;
+        if (f.kind == FieldKind::Text) {
+            if (!it->is_string())
+                Fail(place, std::string("field \"") + f.name + "\": expected a text");
+            std::string t = it->get<std::string>();
+            if (t.size() >= f.count)
+                Fail(place, std::string("field \"") + f.name + "\": longer than " + std::to_string(f.count - 1) +
+                                " bytes");
+            std::memcpy(at, t.c_str(), t.size() + 1);
+        } else if (f.count == 1) {
+            PutScalar(f, at, 0, *it, place);
+        } else {
+            if (!it->is_array() || it->size() != f.count)
+                Fail(place, std::string("field \"") + f.name + "\": expected a list of " + std::to_string(f.count) +
+                                " values");
+            for (size_t i = 0; i < f.count; ++i)
+                PutScalar(f, at, i, (*it)[i], place);
+        }
+    }
+}
+
+Json ParamToJson(const StoredParam& p) {
+    const HostLibPartParam& item = p.item;
+    Json j;
+    j["name"] = std::string(item.name, strnlen(item.name, sizeof item.name));
+    j["type"] = item.type;
+    std::string description = Utf16ToUtf8(item.description, 256);
+    if (!description.empty())
+        j["description"] = description;
+    if (item.flags)
+        j["flags"] = item.flags;
+    if (item.arrayFlag == 0) {
+        if (item.type == kParamText)
+            j["value"] = Utf16ToUtf8(item.text, 256);
+        else
+            j["value"] = item.number;
+        return j;
+    }
+    if (item.arrayFlag != 2)
+        j["arrayFlag"] = item.arrayFlag;
+    j["rows"] = item.rows;
+    j["columns"] = item.columns;
+    Json values = Json::array();
+    if (item.type == kParamText) {
+        std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find(u'\0', start);
+            if (end == std::u16string::npos)
+                end = all.size();
+            values.push_back(Utf16ToUtf8(all.c_str() + start, end - start));
+            start = end + 1;
+        }
+    } else {
+        size_t n = p.arrayBytes.size() / 8;
+        for (size_t i = 0; i < n; ++i) {
+            double d;
+            std::memcpy(&d, p.arrayBytes.data() + 8 * i, 8);
+            values.push_back(d);
+        }
+    }
+    j["values"] = values;
+    return j;
+}
+
+StoredParam ParamFromJson(const Json& v, const std::string& place) {
+    RequireObject(v, place);
+    OnlyKeys(v, place, {"name", "type", "description", "flags", "value", "arrayFlag", "rows", "columns", "values"});
+    StoredParam p;
+    HostLibPartParam& item = p.item;
+    std::string name = TextField(v, "name", place, "");
+    if (name.empty() || name.size() >= sizeof item.name)
+        Fail(place, "field \"name\": expected a text of 1 to 31 bytes");
+    std::memcpy(item.name, name.c_str(), name.size() + 1);
+    item.type = int32_t(IntField(v, "type", place, 0, 1, 13));
+    if (!v.contains("type"))
+        Fail(place, "field \"type\" is missing");
+    std::u16string description = Utf8ToUtf16(TextField(v, "description", place, ""));
+    if (description.size() >= 256)
+        Fail(place, "field \"description\": longer than 255 characters");
+    std::copy(description.begin(), description.end(), item.description);
+    item.flags = int16_t(IntField(v, "flags", place, 0, INT16_MIN, INT16_MAX));
+    if (v.contains("values")) {
+        item.arrayFlag = int16_t(IntField(v, "arrayFlag", place, 2, 1, INT16_MAX));
+        item.rows = int32_t(IntField(v, "rows", place, 0, 0, 1 << 20));
+        item.columns = int32_t(IntField(v, "columns", place, 0, 0, 1 << 20));
+        const Json& values = v["values"];
+        RequireArray(values, place, "values");
+        if (values.size() != size_t(item.rows) * size_t(item.columns))
+            Fail(place, "field \"values\": expected rows x columns = " +
+                            std::to_string(size_t(item.rows) * size_t(item.columns)) + " values");
+        for (const Json& e : values) {
+            if (item.type == kParamText) {
+                if (!e.is_string())
+                    Fail(place, "field \"values\": expected texts");
+                std::u16string t = Utf8ToUtf16(e.get<std::string>());
+                t.push_back(u'\0');
+                p.arrayBytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+            } else {
+                if (!e.is_number())
+                    Fail(place, "field \"values\": expected numbers");
+                double d = e.get<double>();
+                p.arrayBytes.append(reinterpret_cast<const char*>(&d), 8);
+            }
+        }
+        return p;
+    }
+    const Json& value = Need(v, "value", place);
+    if (item.type == kParamText) {
+        if (!value.is_string())
+            Fail(place, "field \"value\": expected a text");
+        std::u16string t = Utf8ToUtf16(value.get<std::string>());
+        if (t.size() >= 256)
+            Fail(place, "field \"value\": longer than 255 characters");
+        std::copy(t.begin(), t.end(), item.text);
+    } else {
+        if (!value.is_number())
+            Fail(place, "field \"value\": expected a number");
+        item.number = value.get<double>();
+    }
+    return p;
+}
+
+std::string LineColumn(const std::string& text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+} // namespace host::codec

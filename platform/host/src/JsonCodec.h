@@ -1,0 +1,100 @@
+// Private to the host: the pieces shared by the project and library-part file codecs — checked reading
+// with a place for every error, base64, UTF-16 texts, record fields by table, library-part parameters.
+#pragma once
+
+#include "host/Project.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace host::codec {
+
+using nlohmann::ordered_json;
+using Json = ordered_json;
+
+// A malformed value: where it is ("elements[3]") and what is wrong with which field.
+struct FormatError {
+    std::string place;
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& place, const std::string& message);
+
+// Checked access. `place` names the object; the field name is added to the message.
+const Json& Need(const Json& obj, const char* key, const std::string& place);
+double NumberField(const Json& obj, const char* key, const std::string& place, double fallback);
+int64_t IntField(const Json& obj, const char* key, const std::string& place, int64_t fallback, int64_t lo,
+                 int64_t hi);
+std::string TextField(const Json& obj, const char* key, const std::string& place, const std::string& fallback);
+bool BoolField(const Json& obj, const char* key, const std::string& place, bool fallback);
+void RequireObject(const Json& value, const std::string& place);
+void RequireArray(const Json& value, const std::string& place, const char* key);
+// Rejects keys outside the allowed list (typos must not pass silently).
+void OnlyKeys(const Json& obj, const std::string& place, const std::vector<std::string>& allowed);
+
+std::string Base64Encode(const std::string& bytes);
+bool Base64Decode(const std::string& text, std::string& bytes);
+std::string BytesField(const Json& obj, const char* key, const std::string& place);
+
+std::string Utf16ToUtf8(const char16_t* text, size_t maxUnits);
+std::u16string Utf8ToUtf16(const std::string& text);
+
+hostkit::HostGuid GuidField(const Json& obj, const char* key, const std::string& place);
+std::string CodeToText(hostkit::HostCode code);
+hostkit::HostCode CodeFromText(const std::string& text, const std::string& place, const char* key);
+
+// One field of a fixed record: its JSON name, offset, kind and element count.
+enum class FieldKind { F64, I32, I16, U8, Text, Guid };
+struct FieldDesc {
+    const char* name;
+    size_t offset;
+    FieldKind kind;
+    size_t count; // elements (arrays); bytes for Text
+};
+
+template <typename T>
+constexpr FieldDesc MakeField(const char* name, size_t offset) {
+    using E = std::remove_all_extents_t<T>;
+    constexpr size_t n = std::is_array_v<T> ? sizeof(T) / sizeof(E) : 1;
+    if constexpr (std::is_same_v<E, char>)
+        return FieldDesc{name, offset, FieldKind::Text, n};
+    else if constexpr (std::is_same_v<E, double>)
+        return FieldDesc{name, offset, FieldKind::F64, n};
+    else if constexpr (std::is_same_v<E, hostkit::HostColor>)
+        return FieldDesc{name, offset, FieldKind::F64, 3 * n};
+    else if constexpr (std::is_same_v<E, int32_t> || std::is_same_v<E, uint32_t>)
+        return FieldDesc{name, offset, FieldKind::I32, n};
+    else if constexpr (std::is_same_v<E, int16_t> || std::is_same_v<E, uint16_t>)
+        return FieldDesc{name, offset, FieldKind::I16, n};
+    else if constexpr (std::is_same_v<E, uint8_t>)
+        return FieldDesc{name, offset, FieldKind::U8, n};
+    else if constexpr (std::is_same_v<E, hostkit::HostGuid>)
+        return FieldDesc{name, offset, FieldKind::Guid, n};
+    else
+        static_assert(sizeof(T) == 0, "no field kind for this type");
+}
+
+size_t FieldBytes(const FieldDesc& f);
+
+// Writes the fields whose bytes differ from the reference record into obj; when a byte outside every field
+// is not zero (and differs from the reference), the whole record goes into "raw" so nothing is lost.
+void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
+                 size_t size, size_t skipPrefix);
+// Reads the fields present in obj into the record (and "raw" first when present); the keys it took are
+// appended to `taken`.
+void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
+                const std::string& place, std::vector<std::string>& taken);
+
+// Library-part parameters.
+Json ParamToJson(const StoredParam& param);
+StoredParam ParamFromJson(const Json& value, const std::string& place);
+
+// Line and column of a byte offset of a text (1-based), for parse errors.
+std::string LineColumn(const std::string& text, size_t offset);
+
+} // namespace host::codec

@@ -1,0 +1,245 @@
+// The folder-based library: part files, the index, unique ids and the subtype chain.
+#include "host/Library.h"
+
+#include "JsonCodec.h"
+#include "hostkit/Library.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace host {
+
+using namespace hostkit;
+using namespace codec;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kFormatName = "ifc2x2-library-part";
+constexpr int kFormatVersion = 1;
+constexpr size_t kMaxChain = 256; // parent links followed at most; a longer chain is a loop
+} // namespace
+
+const LibSection* LibPart::Section(HostCode code, int16_t subIndex) const {
+    for (const LibSection& s : sections)
+        if (s.code == code && s.subIndex == subIndex)
+            return &s;
+    return nullptr;
+}
+
+std::string UnIdMain(const std::string& unId) {
+    if (unId.size() < 38 || unId[0] != '{' || unId[37] != '}')
+        return {};
+    HostGuid g{};
+    if (!ParseGuid(unId.substr(1, 36), g))
+        return {};
+    return GuidText(g);
+}
+
+void LibraryStore::Clear() {
+    parts_.clear();
+    creating.reset();
+    openSection.reset();
+}
+
+bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return true;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == kLibPartExtension)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        LibPart part;
+        if (!LibPartFromJson(text.str(), file.string(), part, error))
+            return false;
+        part.file = file;
+        parts_.push_back(std::move(part));
+    }
+    return true;
+}
+
+LibPart* LibraryStore::Find(int32_t index) {
+    if (index < 1 || index > int32_t(parts_.size()))
+        return nullptr;
+    return &parts_[size_t(index - 1)];
+}
+
+int32_t LibraryStore::FindByName(int32_t kind, const std::string& name) const {
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if ((kind == 0 || parts_[i].kind == kind) && parts_[i].name == name)
+            return int32_t(i + 1);
+    return 0;
+}
+
+int32_t LibraryStore::FindByUnId(const std::string& unId) const {
+    std::string main = UnIdMain(unId);
+    if (main.empty())
+        return 0;
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if (UnIdMain(parts_[i].unId) == main)
+            return int32_t(i + 1);
+    return 0;
+}
+
+int32_t LibraryStore::Add(LibPart part) {
+    parts_.push_back(std::move(part));
+    return int32_t(parts_.size());
+}
+
+bool LibraryStore::Save(const LibPart& part, std::string& error) const {
+    if (part.file.empty()) {
+        error = "library part \"" + part.name + "\" has no file";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(part.file.parent_path(), ec);
+    fs::path temp = part.file;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << LibPartToJson(part);
+        out.flush();
+        if (!out) {
+            error = part.file.string() + ": cannot be written";
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, part.file, ec);
+    if (ec) {
+        error = part.file.string() + ": cannot be written";
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool LibraryStore::DerivesFrom(const std::string& unId, const std::string& ancestorUnId) const {
+    std::string target = UnIdMain(ancestorUnId);
+    std::string current = UnIdMain(unId);
+    if (target.empty() || current.empty())
+        return false;
+    std::set<std::string> seen;
+    std::string parent = unId;
+    for (size_t step = 0; step < kMaxChain; ++step) {
+        if (current == target)
+            return true;
+        if (!seen.insert(current).second)
+            return false;
+        int32_t index = FindByUnId(parent);
+        if (!index)
+            return false;
+        parent = parts_[size_t(index - 1)].parentUnId;
+        current = UnIdMain(parent);
+        if (current.empty())
+            return false;
+    }
+    return false;
+}
+
+std::string LibPartToJson(const LibPart& part) {
+    Json j;
+    j["format"] = kFormatName;
+    j["version"] = kFormatVersion;
+    j["name"] = part.name;
+    j["kind"] = part.kind;
+    j["unId"] = part.unId;
+    if (!part.parentUnId.empty())
+        j["parentUnId"] = part.parentUnId;
+    j["a"] = part.a;
+    j["b"] = part.b;
+    Json params = Json::array();
+    for (const StoredParam& p : part.params)
+        params.push_back(ParamToJson(p));
+    j["parameters"] = params;
+    Json sections = Json::array();
+    for (const LibSection& s : part.sections) {
+        Json e{{"code", CodeToText(s.code)}};
+        if (s.subIndex)
+            e["subIndex"] = s.subIndex;
+        bool text = std::all_of(s.bytes.begin(), s.bytes.end(), [](char c) {
+            unsigned char u = static_cast<unsigned char>(c);
+            return u == '\n' || u == '\r' || u == '\t' || (u >= 32 && u < 127);
+        });
+        if (text)
+            e["text"] = s.bytes;
+        else
+            e["data"] = Base64Encode(s.bytes);
+        sections.push_back(e);
+    }
+    j["sections"] = sections;
+    return j.dump(2) + "\n";
+}
+
+bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPart& part, std::string& error) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = fileName + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON";
+        return false;
+    }
+    try {
+        const std::string top = "(top)";
+        RequireObject(j, top);
+        OnlyKeys(j, top, {"format", "version", "name", "kind", "unId", "parentUnId", "a", "b", "parameters", "sections"});
+        if (TextField(j, "format", top, "") != kFormatName)
+            Fail(top, std::string("field \"format\": expected \"") + kFormatName + "\"");
+        if (IntField(j, "version", top, 0, 0, INT32_MAX) != kFormatVersion)
+            Fail(top, "field \"version\": expected " + std::to_string(kFormatVersion));
+        LibPart p;
+        p.name = TextField(j, "name", top, "");
+        if (p.name.empty() || Utf8ToUtf16(p.name).size() >= 128)
+            Fail(top, "field \"name\": expected a text of 1 to 127 characters");
+        p.kind = int32_t(IntField(j, "kind", top, 0, kLibWindow, kLibZoneStamp));
+        if (!j.contains("kind"))
+            Fail(top, "field \"kind\" is missing");
+        p.unId = TextField(j, "unId", top, "");
+        if (UnIdMain(p.unId).empty() || p.unId.size() != size_t(kUnIdLength))
+            Fail(top, "field \"unId\": expected \"{GUID}-{GUID}\"");
+        p.parentUnId = TextField(j, "parentUnId", top, "");
+        if (!p.parentUnId.empty() && UnIdMain(p.parentUnId).empty())
+            Fail(top, "field \"parentUnId\": expected \"{GUID}-{GUID}\"");
+        p.a = NumberField(j, "a", top, 1.0);
+        p.b = NumberField(j, "b", top, 1.0);
+        if (j.contains("parameters")) {
+            size_t k = 0;
+            RequireArray(j["parameters"], top, "parameters");
+            for (const Json& e : j["parameters"])
+                p.params.push_back(ParamFromJson(e, "parameters[" + std::to_string(k++) + "]"));
+        }
+        if (j.contains("sections")) {
+            size_t k = 0;
+            RequireArray(j["sections"], top, "sections");
+            for (const Json& e : j["sections"]) {
+                std::string at = "sections[" + std::to_string(k++) + "]";
+                RequireObject(e, at);
+                OnlyKeys(e, at, {"code", "subIndex", "text", "data"});
+                LibSection s;
+                s.code = CodeFromText(TextField(e, "code", at, ""), at, "code");
+                s.subIndex = int16_t(IntField(e, "subIndex", at, 0, INT16_MIN, INT16_MAX));
+                if (e.contains("text") == e.contains("data"))
+                    Fail(at, "needs exactly one of \"text\" and \"data\"");
+                s.bytes = e.contains("text") ? TextField(e, "text", at, "") : BytesField(e, "data", at);
+                p.sections.push_back(std::move(s));
+            }
+        }
+        part = std::move(p);
+    } catch (const FormatError& e) {
+        error = fileName + ": " + e.place + ": " + e.message;
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

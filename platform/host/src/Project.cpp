@@ -1,0 +1,301 @@
+// The host project model: lookups, element indices and stamps, defaults, GUID helpers.
+#include "host/Project.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace host {
+
+using namespace hostkit;
+
+namespace {
+constexpr double kHalfPi = 1.5707963267948966;
+
+Attribute MakeAttribute(int32_t kind, int16_t index, const char* name) {
+    Attribute a;
+    a.record.kind = kind;
+    a.record.index = index;
+    std::snprintf(a.record.name, sizeof a.record.name, "%s", name);
+    return a;
+}
+} // namespace
+
+Project::Project() {
+    app.kind = kAppInteractive;
+    app.versionIndex = 12;
+    app.release = 1;
+    stories.push_back(Story{0, nextStoryId++, "Ground Floor", 0.0, 3.0});
+    // What a fresh host holds: a black and a white pen, the default layer, a solid line, a solid fill and
+    // a general material.
+    Attribute black = MakeAttribute(kAttrPen, 1, "Pen 1");
+    black.record.pen.width = 0.00025;
+    Attribute white = MakeAttribute(kAttrPen, 2, "Pen 2");
+    white.record.pen.color = HostColor{1.0, 1.0, 1.0};
+    white.record.pen.width = 0.00025;
+    attributes[kAttrPen] = {black, white};
+    attributes[kAttrLayer] = {MakeAttribute(kAttrLayer, 1, "Default Layer")};
+    attributes[kAttrLineType] = {MakeAttribute(kAttrLineType, 1, "Solid Line")};
+    attributes[kAttrFill] = {MakeAttribute(kAttrFill, 1, "Solid Fill")};
+    Attribute general = MakeAttribute(kAttrMaterial, 1, "General");
+    general.record.material.surface = HostColor{0.8, 0.8, 0.8};
+    attributes[kAttrMaterial] = {general};
+}
+
+Story* Project::FindStory(int16_t index) {
+    for (Story& s : stories)
+        if (s.index == index)
+            return &s;
+    return nullptr;
+}
+
+const Story* Project::FindStory(int16_t index) const { return const_cast<Project*>(this)->FindStory(index); }
+
+Attribute* Project::FindAttribute(int32_t kind, int32_t index) {
+    auto it = attributes.find(kind);
+    if (it == attributes.end() || index < 1 || index > int32_t(it->second.size()))
+        return nullptr;
+    return &it->second[size_t(index - 1)];
+}
+
+Attribute* Project::FindAttributeByName(int32_t kind, const char* name) {
+    auto it = attributes.find(kind);
+    if (it == attributes.end() || !name)
+        return nullptr;
+    for (Attribute& a : it->second)
+        if (std::strncmp(a.record.name, name, sizeof a.record.name) == 0)
+            return &a;
+    return nullptr;
+}
+
+Element* Project::FindElement(const HostGuid& guid) {
+    if (IsNullGuid(guid))
+        return nullptr;
+    for (auto& [type, list] : elements)
+        for (Element& e : list)
+            if (!e.deleted && SameGuid(e.record.header.guid, guid))
+                return &e;
+    return nullptr;
+}
+
+Element* Project::FindElement(int32_t type, int32_t index) {
+    auto it = elements.find(type);
+    if (it == elements.end() || index < 1 || index > int32_t(it->second.size()))
+        return nullptr;
+    Element& e = it->second[size_t(index - 1)];
+    return e.deleted ? nullptr : &e;
+}
+
+Element& Project::AddElement(Element element) {
+    std::vector<Element>& list = elements[element.record.header.typeId];
+    element.record.header.index = int32_t(list.size() + 1);
+    if (IsNullGuid(element.record.header.guid))
+        element.record.header.guid = NewGuidValue();
+    if (element.record.header.modStamp == 0)
+        element.record.header.modStamp = NextStamp();
+    else if (element.record.header.modStamp > modStamp)
+        modStamp = element.record.header.modStamp;
+    element.record.header.hasMemo = element.memo.Empty() ? 0 : 1;
+    list.push_back(std::move(element));
+    return list.back();
+}
+
+int32_t Project::ElementCount(int32_t type) const {
+    auto it = elements.find(type);
+    return it == elements.end() ? 0 : int32_t(it->second.size());
+}
+
+ElemDefault& Project::Default(int32_t type, int32_t index) {
+    std::vector<ElemDefault>& list = defaults[type];
+    if (list.empty()) {
+        ElemDefault d;
+        d.record = BuiltInDefault(type);
+        list.push_back(std::move(d));
+    }
+    if (index <= 0) {
+        auto it = currentDefault.find(type);
+        index = it == currentDefault.end() ? 1 : it->second;
+    }
+    if (index < 1 || index > int32_t(list.size()))
+        index = 1;
+    return list[size_t(index - 1)];
+}
+
+bool Project::HasDefault(int32_t type, int32_t index) const {
+    if (index <= 0)
+        return true;
+    auto it = defaults.find(type);
+    int32_t count = it == defaults.end() || it->second.empty() ? 1 : int32_t(it->second.size());
+    return index <= count;
+}
+
+void Project::RebuildOpeningLinks() {
+    for (Element& wall : elements[kElemWall]) {
+        wall.memo.slots.erase(kMemoLinkedA);
+        wall.memo.slots.erase(kMemoLinkedB);
+        wall.record.wall.hasLinkedA = wall.record.wall.hasLinkedB = 0;
+    }
+    for (int32_t type : {kElemWindow, kElemDoor}) {
+        for (const Element& opening : elements[type]) {
+            if (opening.deleted)
+                continue;
+            Element* wall = FindElement(opening.record.window.ownerGuid);
+            if (!wall || wall->record.header.typeId != kElemWall)
+                continue;
+            int slot = type == kElemWindow ? kMemoLinkedA : kMemoLinkedB;
+            wall->memo.slots[slot].append(reinterpret_cast<const char*>(&opening.record.header.guid),
+                                          sizeof(HostGuid));
+            (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
+        }
+    }
+    for (Element& wall : elements[kElemWall])
+        wall.record.header.hasMemo = wall.memo.Empty() ? 0 : 1;
+}
+
+HostElemRecord BuiltInDefault(int32_t type) {
+    HostElemRecord r{};
+    r.header.typeId = type;
+    r.header.layer = 1;
+    switch (type) {
+    case kElemWall:
+        r.wall.refLine = 1;
+        r.wall.height = 3.0;
+        r.wall.thickness = 0.3;
+        r.wall.endThickness = 0.3;
+        r.wall.contourPen = 1;
+        r.wall.fillOrComposite = 1;
+        r.wall.material[0] = r.wall.material[1] = r.wall.material[2] = 1;
+        break;
+    case kElemColumn:
+        r.column.height = 3.0;
+        r.column.coreWidth = 0.3;
+        r.column.coreDepth = 0.3;
+        r.column.slantAngle = kHalfPi;
+        r.column.attr[0] = 1;
+        r.column.material = 1;
+        r.column.fill = 1;
+        break;
+    case kElemBeam:
+        r.beam.level = 2.6;
+        r.beam.height = 0.4;
+        r.beam.width = 0.2;
+        r.beam.slantAngle = 0.0;
+        r.beam.attr[0] = 1;
+        r.beam.fill = 1;
+        for (int16_t& m : r.beam.material)
+            m = 1;
+        break;
+    case kElemWindow:
+        r.window.width = 1.2;
+        r.window.height = 1.5;
+        r.window.sill = 0.9;
+        r.window.attr[0] = 1;
+        r.window.material = 1;
+        break;
+    case kElemDoor:
+        r.door.width = 0.9;
+        r.door.height = 2.1;
+        r.door.attr[0] = 1;
+        r.door.material = 1;
+        break;
+    case kElemObject:
+    case kElemLamp:
+        r.object.a = 1.0;
+        r.object.b = 1.0;
+        r.object.attr[0] = 1;
+        r.object.material = 1;
+        break;
+    case kElemSlab:
+        r.slab.thickness = 0.25;
+        r.slab.attr[0] = 1;
+        r.slab.fillOrComposite = 1;
+        r.slab.material[0] = r.slab.material[1] = r.slab.material[2] = 1;
+        break;
+    case kElemRoof:
+        r.roof.thickness = 0.2;
+        r.roof.slopeAngle = 0.5235987755982988;
+        r.roof.sideFlag = 1;
+        r.roof.attr[0] = 1;
+        r.roof.fillOrComposite = 1;
+        r.roof.material[0] = r.roof.material[1] = r.roof.material[2] = 1;
+        break;
+    case kElemMesh:
+        r.mesh.skirtHeight = 0.1;
+        r.mesh.attr[0] = 1;
+        r.mesh.material = 1;
+        break;
+    case kElemZone:
+        r.zone.height = 3.0;
+        r.zone.floorThickness = 0.25;
+        r.zone.attr[0] = 1;
+        std::snprintf(r.zone.name, sizeof r.zone.name, "%s", "Room");
+        std::snprintf(r.zone.number, sizeof r.zone.number, "%s", "1");
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+HostGuid NewGuidValue() {
+    static std::mt19937_64 engine{std::random_device{}()};
+    HostGuid g{};
+    uint64_t hi = engine(), lo = engine();
+    std::memcpy(reinterpret_cast<unsigned char*>(&g), &hi, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&g) + 8, &lo, 8);
+    g.data3 = uint16_t((g.data3 & 0x0FFF) | 0x4000);
+    g.data4[0] = uint8_t((g.data4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+bool IsNullGuid(const HostGuid& g) {
+    static const HostGuid null{};
+    return std::memcmp(&g, &null, sizeof g) == 0;
+}
+
+bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string GuidText(const HostGuid& g) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(g.data1),
+                  unsigned(g.data2), unsigned(g.data3), g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
+                  g.data4[5], g.data4[6], g.data4[7]);
+    return buffer;
+}
+
+bool ParseGuid(const std::string& input, HostGuid& g) {
+    std::string t = input;
+    if (t.size() == 38 && t.front() == '{' && t.back() == '}')
+        t = t.substr(1, 36);
+    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
+        return false;
+    unsigned char bytes[16];
+    int n = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '-')
+            continue;
+        auto hex = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        };
+        int hi = hex(t[i]), lo = i + 1 < t.size() ? hex(t[i + 1]) : -1;
+        if (hi < 0 || lo < 0 || n >= 16)
+            return false;
+        bytes[n++] = uint8_t(hi * 16 + lo);
+        ++i;
+    }
+    if (n != 16)
+        return false;
+    g.data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    g.data2 = uint16_t(bytes[4] << 8 | bytes[5]);
+    g.data3 = uint16_t(bytes[6] << 8 | bytes[7]);
+    std::memcpy(g.data4, bytes + 8, 8);
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,1089 @@
+// Host projects as JSON: every part of the project model, written so that loading gives it back unchanged.
+#include "host/ProjectFile.h"
+
+#include "JsonCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace host {
+
+using namespace hostkit;
+using namespace codec;
+
+namespace {
+
+constexpr const char* kFormatName = "ifc2x2-host-project";
+constexpr int kFormatVersion = 1;
+
+#define ELEM_FIELD(part, member) MakeField<decltype(HostElemRecord{}.part.member)>(#member, offsetof(HostElemRecord, part.member))
+#define ELEM_FIELD_AS(name, part, member) \
+    MakeField<decltype(HostElemRecord{}.part.member)>(name, offsetof(HostElemRecord, part.member))
+#define POLY_FIELDS(part)                                                                                      \
+    ELEM_FIELD_AS("polyPoints", part, poly.points), ELEM_FIELD_AS("polyContours", part, poly.contours),      \
+        ELEM_FIELD_AS("polyArcs", part, poly.arcs)
+
+const std::vector<FieldDesc>& WallFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(wall, form), ELEM_FIELD(wall, refLine), ELEM_FIELD(wall, begin), ELEM_FIELD(wall, end),
+        ELEM_FIELD(wall, bottom), ELEM_FIELD(wall, height), ELEM_FIELD(wall, thickness),
+        ELEM_FIELD(wall, endThickness), ELEM_FIELD(wall, refOffset), ELEM_FIELD(wall, endOffset),
+        ELEM_FIELD(wall, arcAngle), ELEM_FIELD(wall, further), ELEM_FIELD(wall, profileLength),
+        ELEM_FIELD(wall, profileMode), ELEM_FIELD(wall, profileValue), ELEM_FIELD(wall, contourPen),
+        ELEM_FIELD(wall, fillPen), ELEM_FIELD(wall, fillBackPen), ELEM_FIELD(wall, lineType),
+        ELEM_FIELD(wall, fillOrComposite), ELEM_FIELD(wall, sectionPen), ELEM_FIELD(wall, material),
+        ELEM_FIELD(wall, flags), POLY_FIELDS(wall), ELEM_FIELD(wall, block), ELEM_FIELD(wall, secondThickness),
+        ELEM_FIELD(wall, secondOffset)};
+    // hasLinkedA and hasLinkedB are derived from the openings (Project::RebuildOpeningLinks).
+    return f;
+}
+
+const std::vector<FieldDesc>& ColumnFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(column, level), ELEM_FIELD(column, position), ELEM_FIELD(column, height),
+        ELEM_FIELD(column, angle), ELEM_FIELD(column, additionalRotation), ELEM_FIELD(column, coreWidth),
+        ELEM_FIELD(column, coreDepth), ELEM_FIELD(column, veneerThickness), ELEM_FIELD(column, slantAngle),
+        ELEM_FIELD(column, further), ELEM_FIELD(column, attr), ELEM_FIELD(column, material),
+        ELEM_FIELD(column, fill), ELEM_FIELD(column, value), ELEM_FIELD(column, flags), ELEM_FIELD(column, values)};
+    return f;
+}
+
+const std::vector<FieldDesc>& BeamFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(beam, begin), ELEM_FIELD(beam, end), ELEM_FIELD(beam, level), ELEM_FIELD(beam, height),
+        ELEM_FIELD(beam, width), ELEM_FIELD(beam, verticalOffset), ELEM_FIELD(beam, angleValue),
+        ELEM_FIELD(beam, slantAngle), ELEM_FIELD(beam, further), ELEM_FIELD(beam, attr),
+        ELEM_FIELD(beam, material), ELEM_FIELD(beam, fill), ELEM_FIELD(beam, text), ELEM_FIELD(beam, flags)};
+    return f;
+}
+
+const std::vector<FieldDesc>& OpeningFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(window, ownerGuid), ELEM_FIELD(window, secondGuid), ELEM_FIELD(window, libIndex),
+        ELEM_FIELD(window, width), ELEM_FIELD(window, height), ELEM_FIELD(window, centerPosition),
+        ELEM_FIELD(window, sill), ELEM_FIELD(window, frame), ELEM_FIELD(window, further),
+        ELEM_FIELD(window, orientation), ELEM_FIELD(window, openingName), ELEM_FIELD(window, flags),
+        ELEM_FIELD(window, attr), ELEM_FIELD(window, material), ELEM_FIELD(window, values)};
+    return f;
+}
+
+const std::vector<FieldDesc>& ObjectFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(object, libIndex), ELEM_FIELD(object, position), ELEM_FIELD(object, level),
+        ELEM_FIELD(object, angle), ELEM_FIELD(object, a), ELEM_FIELD(object, b), ELEM_FIELD(object, further),
+        ELEM_FIELD(object, attr), ELEM_FIELD(object, value), ELEM_FIELD(object, material),
+        ELEM_FIELD(object, mirror), ELEM_FIELD(object, flags), ELEM_FIELD(object, values),
+        ELEM_FIELD(object, text)};
+    return f;
+}
+
+const std::vector<FieldDesc>& SlabFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(slab, level), ELEM_FIELD(slab, thickness), ELEM_FIELD(slab, attr),
+        ELEM_FIELD(slab, fillOrComposite), ELEM_FIELD(slab, material), ELEM_FIELD(slab, flags), POLY_FIELDS(slab),
+        ELEM_FIELD(slab, values), ELEM_FIELD(slab, text), ELEM_FIELD(slab, block)};
+    return f;
+}
+
+const std::vector<FieldDesc>& RoofFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(roof, level), ELEM_FIELD(roof, thickness), ELEM_FIELD(roof, slopeAngle),
+        ELEM_FIELD(roof, pivotBegin), ELEM_FIELD(roof, pivotEnd), ELEM_FIELD(roof, roofKind),
+        ELEM_FIELD(roof, sideFlag), ELEM_FIELD(roof, flags), ELEM_FIELD(roof, attr),
+        ELEM_FIELD(roof, fillOrComposite), ELEM_FIELD(roof, material), POLY_FIELDS(roof), ELEM_FIELD(roof, values),
+        ELEM_FIELD(roof, text), ELEM_FIELD(roof, block)};
+    return f;
+}
+
+const std::vector<FieldDesc>& MeshFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(mesh, level), ELEM_FIELD(mesh, skirtHeight), POLY_FIELDS(mesh), ELEM_FIELD(mesh, levelPoints),
+        ELEM_FIELD(mesh, levelLines), ELEM_FIELD(mesh, values), ELEM_FIELD(mesh, attr), ELEM_FIELD(mesh, material),
+        ELEM_FIELD(mesh, text)};
+    return f;
+}
+
+const std::vector<FieldDesc>& ZoneFields() {
+    static const std::vector<FieldDesc> f{
+        ELEM_FIELD(zone, libIndex), ELEM_FIELD(zone, category), ELEM_FIELD(zone, name), ELEM_FIELD(zone, number),
+        ELEM_FIELD(zone, bottom), ELEM_FIELD(zone, height), ELEM_FIELD(zone, floorThickness),
+        ELEM_FIELD(zone, stampPosition), ELEM_FIELD(zone, further), POLY_FIELDS(zone), ELEM_FIELD(zone, attr),
+        ELEM_FIELD(zone, flags), ELEM_FIELD(zone, zoneFlag), ELEM_FIELD(zone, values)};
+    return f;
+}
+
+const std::vector<FieldDesc>& FieldsOf(int32_t type) {
+    static const std::vector<FieldDesc> none;
+    switch (type) {
+    case kElemWall: return WallFields();
+    case kElemColumn: return ColumnFields();
+    case kElemBeam: return BeamFields();
+    case kElemWindow:
+    case kElemDoor: return OpeningFields();
+    case kElemObject:
+    case kElemLamp: return ObjectFields();
+    case kElemSlab: return SlabFields();
+    case kElemRoof: return RoofFields();
+    case kElemMesh: return MeshFields();
+    case kElemZone: return ZoneFields();
+    default: return none;
+    }
+}
+
+#define ATTR_FIELD(part, member) \
+    MakeField<decltype(HostAttributeRecord{}.part.member)>(#member, offsetof(HostAttributeRecord, part.member))
+
+struct AttrKind {
+    int32_t kind;
+    const char* key;
+    std::vector<FieldDesc> fields;
+};
+
+const std::vector<AttrKind>& AttrKinds() {
+    static const std::vector<AttrKind> kinds{
+        {kAttrPen, "pens", {ATTR_FIELD(pen, color), ATTR_FIELD(pen, width)}},
+        {kAttrLayer, "layers", {ATTR_FIELD(layer, flags)}},
+        {kAttrLineType, "lineTypes", {ATTR_FIELD(lineType, lineKind), ATTR_FIELD(lineType, period)}},
+        {kAttrFill, "fills", {ATTR_FIELD(fill, fillKind), ATTR_FIELD(fill, pattern)}},
+        {kAttrComposite, "composites", {ATTR_FIELD(composite, flags)}},
+        {kAttrMaterial,
+         "materials",
+         {ATTR_FIELD(material, surface), ATTR_FIELD(material, transparency), ATTR_FIELD(material, texture)}},
+        {kAttrZoneCategory,
+         "zoneCategories",
+         {ATTR_FIELD(zoneCategory, code), ATTR_FIELD(zoneCategory, stampName), ATTR_FIELD(zoneCategory, color)}},
+        {kAttrCity, "cities", {ATTR_FIELD(city, latitude), ATTR_FIELD(city, longitude)}},
+    };
+    return kinds;
+}
+
+const char* const kTypeNames[][2] = {{"1", "wall"},   {"2", "column"}, {"3", "beam"}, {"4", "window"},
+                                     {"5", "door"},   {"6", "object"}, {"7", "lamp"}, {"8", "slab"},
+                                     {"9", "roof"},   {"10", "mesh"},  {"17", "zone"}};
+
+// Header bytes the file carries by name; the rest of the header is the host's and stays zero.
+constexpr size_t kHeaderSize = sizeof(HostElemHeader);
+
+// Memo slots: typed where their layout is known and their implicit entry 0 is empty, raw otherwise.
+template <typename T>
+std::vector<T> Items(const std::string& bytes) {
+    std::vector<T> out(bytes.size() / sizeof(T));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    return out;
+}
+
+template <typename T>
+bool FirstIsZero(const std::vector<T>& items) {
+    static const T zero{};
+    return !items.empty() && std::memcmp(&items[0], &zero, sizeof(T)) == 0;
+}
+
+Json MemoToJson(const Memo& memo, int32_t type) {
+    Json j = Json::object();
+    Json raw = Json::object();
+    for (const auto& [slot, bytes] : memo.slots) {
+        if (type == kElemWall && (slot == kMemoLinkedA || slot == kMemoLinkedB))
+            continue;
+        bool typed = false;
+        switch (slot) {
+        case kMemoCoords:
+            if (bytes.size() % sizeof(HostCoord) == 0) {
+                auto items = Items<HostCoord>(bytes);
+                if (FirstIsZero(items)) {
+                    Json list = Json::array();
+                    for (size_t i = 1; i < items.size(); ++i)
+                        list.push_back({items[i].x, items[i].y});
+                    j["coords"] = list;
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoEnds:
+            if (bytes.size() % 4 == 0) {
+                auto items = Items<int32_t>(bytes);
+                if (FirstIsZero(items)) {
+                    Json list = Json::array();
+                    for (size_t i = 1; i < items.size(); ++i)
+                        list.push_back(items[i]);
+                    j["ends"] = list;
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoArcs:
+            if (bytes.size() % sizeof(HostPolyArc) == 0) {
+                Json list = Json::array();
+                for (const HostPolyArc& a : Items<HostPolyArc>(bytes))
+                    list.push_back({a.begin, a.end, a.angle});
+                j["arcs"] = list;
+                typed = true;
+            }
+            break;
+        case kMemoItems:
+            if (bytes.size() % sizeof(HostMemoItem) == 0) {
+                Json list = Json::array();
+                bool plain = true;
+                for (const HostMemoItem& item : Items<HostMemoItem>(bytes)) {
+                    static const uint8_t zero[16] = {};
+                    plain = plain && std::memcmp(item.reserved, zero, 16) == 0;
+                    Json e{{"values", item.value}};
+                    if (item.polygon)
+                        e["polygon"] = item.polygon;
+                    if (item.flags)
+                        e["flags"] = item.flags;
+                    list.push_back(e);
+                }
+                if (plain) {
+                    j["items"] = list;
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoEdgeAngles:
+            if (bytes.size() % sizeof(HostEdgeAngle) == 0) {
+                auto items = Items<HostEdgeAngle>(bytes);
+                bool plain = FirstIsZero(items);
+                Json list = Json::array();
+                for (size_t i = 1; i < items.size(); ++i) {
+                    plain = plain && items[i].reserved == 0;
+                    list.push_back({items[i].kind, items[i].angle});
+                }
+                if (plain) {
+                    j["edgeAngles"] = list;
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoMeshLevels:
+            if (bytes.size() % 8 == 0) {
+                j["meshLevels"] = Items<double>(bytes);
+                typed = true;
+            }
+            break;
+        case kMemoMeshPoints:
+            if (bytes.size() % sizeof(HostMeshPoint) == 0) {
+                Json list = Json::array();
+                for (const HostMeshPoint& p : Items<HostMeshPoint>(bytes))
+                    list.push_back({p.x, p.y, p.z, p.pointIndex, p.flags});
+                j["meshPoints"] = list;
+                typed = true;
+            }
+            break;
+        case kMemoMeshLines:
+            if (bytes.size() % 4 == 0) {
+                j["meshLines"] = Items<int32_t>(bytes);
+                typed = true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!typed)
+            raw[std::to_string(slot)] = Base64Encode(bytes);
+    }
+    if (!memo.params.empty()) {
+        Json list = Json::array();
+        for (const StoredParam& p : memo.params)
+            list.push_back(ParamToJson(p));
+        j["params"] = list;
+    }
+    if (!raw.empty())
+        j["raw"] = raw;
+    return j;
+}
+
+const Json& ArrayOf(const Json& j, const char* key, const std::string& place) {
+    const Json& v = j[key];
+    RequireArray(v, place, key);
+    return v;
+}
+
+double Num(const Json& v, const std::string& place, const char* key) {
+    if (!v.is_number())
+        Fail(place, std::string("field \"") + key + "\": expected numbers");
+    return v.get<double>();
+}
+
+int32_t Int(const Json& v, const std::string& place, const char* key) {
+    if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+        Fail(place, std::string("field \"") + key + "\": expected 32-bit integers");
+    return int32_t(v.get<int64_t>());
+}
+
+const Json& Tuple(const Json& v, size_t n, const std::string& place, const char* key) {
+    if (!v.is_array() || v.size() != n)
+        Fail(place, std::string("field \"") + key + "\": expected lists of " + std::to_string(n) + " values");
+    return v;
+}
+
+template <typename T>
+std::string Bytes(const std::vector<T>& items) {
+    return std::string(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(T));
+}
+
+Memo MemoFromJson(const Json& j, const std::string& place) {
+    RequireObject(j, place);
+    OnlyKeys(j, place, {"coords", "ends", "arcs", "items", "edgeAngles", "meshLevels", "meshPoints", "meshLines",
+                        "params", "raw"});
+    Memo memo;
+    if (j.contains("coords")) {
+        std::vector<HostCoord> items(1);
+        for (const Json& p : ArrayOf(j, "coords", place)) {
+            const Json& t = Tuple(p, 2, place, "coords");
+            items.push_back(HostCoord{Num(t[0], place, "coords"), Num(t[1], place, "coords")});
+        }
+        memo.slots[kMemoCoords] = Bytes(items);
+    }
+    if (j.contains("ends")) {
+        std::vector<int32_t> items(1);
+        for (const Json& e : ArrayOf(j, "ends", place))
+            items.push_back(Int(e, place, "ends"));
+        memo.slots[kMemoEnds] = Bytes(items);
+    }
+    if (j.contains("arcs")) {
+        std::vector<HostPolyArc> items;
+        for (const Json& a : ArrayOf(j, "arcs", place)) {
+            const Json& t = Tuple(a, 3, place, "arcs");
+            items.push_back(HostPolyArc{Int(t[0], place, "arcs"), Int(t[1], place, "arcs"), Num(t[2], place, "arcs")});
+        }
+        memo.slots[kMemoArcs] = Bytes(items);
+    }
+    if (j.contains("items")) {
+        std::vector<HostMemoItem> items;
+        size_t k = 0;
+        for (const Json& e : ArrayOf(j, "items", place)) {
+            std::string at = place + ".items[" + std::to_string(k++) + "]";
+            RequireObject(e, at);
+            OnlyKeys(e, at, {"values", "polygon", "flags"});
+            HostMemoItem item{};
+            const Json& values = Tuple(Need(e, "values", at), 8, at, "values");
+            for (int i = 0; i < 8; ++i)
+                item.value[i] = Num(values[size_t(i)], at, "values");
+            item.polygon = int32_t(IntField(e, "polygon", at, 0, INT32_MIN, INT32_MAX));
+            item.flags = int32_t(IntField(e, "flags", at, 0, INT32_MIN, INT32_MAX));
+            items.push_back(item);
+        }
+        memo.slots[kMemoItems] = Bytes(items);
+    }
+    if (j.contains("edgeAngles")) {
+        std::vector<HostEdgeAngle> items(1);
+        for (const Json& e : ArrayOf(j, "edgeAngles", place)) {
+            const Json& t = Tuple(e, 2, place, "edgeAngles");
+            items.push_back(HostEdgeAngle{0, Int(t[0], place, "edgeAngles"), Num(t[1], place, "edgeAngles")});
+        }
+        memo.slots[kMemoEdgeAngles] = Bytes(items);
+    }
+    if (j.contains("meshLevels")) {
+        std::vector<double> items;
+        for (const Json& e : ArrayOf(j, "meshLevels", place))
+            items.push_back(Num(e, place, "meshLevels"));
+        memo.slots[kMemoMeshLevels] = Bytes(items);
+    }
+    if (j.contains("meshPoints")) {
+        std::vector<HostMeshPoint> items;
+        for (const Json& e : ArrayOf(j, "meshPoints", place)) {
+            const Json& t = Tuple(e, 5, place, "meshPoints");
+            items.push_back(HostMeshPoint{Num(t[0], place, "meshPoints"), Num(t[1], place, "meshPoints"),
+                                          Num(t[2], place, "meshPoints"), Int(t[3], place, "meshPoints"),
+                                          Int(t[4], place, "meshPoints")});
+        }
+        memo.slots[kMemoMeshPoints] = Bytes(items);
+    }
+    if (j.contains("meshLines")) {
+        std::vector<int32_t> items;
+        for (const Json& e : ArrayOf(j, "meshLines", place))
+            items.push_back(Int(e, place, "meshLines"));
+        memo.slots[kMemoMeshLines] = Bytes(items);
+    }
+    if (j.contains("params")) {
+        size_t k = 0;
+        for (const Json& p : ArrayOf(j, "params", place))
+            memo.params.push_back(ParamFromJson(p, place + ".params[" + std::to_string(k++) + "]"));
+    }
+    if (j.contains("raw")) {
+        const Json& raw = j["raw"];
+        RequireObject(raw, place + ".raw");
+        for (auto it = raw.begin(); it != raw.end(); ++it) {
+            int slot = 0;
+            try {
+                slot = std::stoi(it.key());
+            } catch (...) {
+                slot = 0;
+            }
+            if (slot < 1 || slot > kMemoSlots || slot == kMemoParams || std::to_string(slot) != it.key())
+                Fail(place + ".raw", "field \"" + it.key() + "\": expected a memo slot number from 1 to 45 (not 5)");
+            memo.slots[slot] = BytesField(raw, it.key().c_str(), place + ".raw");
+        }
+    }
+    return memo;
+}
+
+Json RecordToJson(const HostElemRecord& record, int32_t type) {
+    Json j = Json::object();
+    HostElemRecord reference = BuiltInDefault(type);
+    WriteFields(j, FieldsOf(type), &record, &reference, sizeof record, kHeaderSize);
+    return j;
+}
+
+std::vector<std::string> ReadRecord(const Json& j, HostElemRecord& record, int32_t type, const std::string& place) {
+    record = BuiltInDefault(type);
+    std::vector<std::string> taken;
+    ReadFields(j, FieldsOf(type), &record, sizeof record, kHeaderSize, place, taken);
+    return taken;
+}
+
+int32_t TypeField(const Json& j, const std::string& place) {
+    std::string name = TextField(j, "type", place, "");
+    int32_t type = ElemTypeFromName(name);
+    if (!type)
+        Fail(place, "field \"type\": unknown element type \"" + name + "\"");
+    return type;
+}
+
+Json ElementToJson(const Element& e) {
+    const HostElemHeader& h = e.record.header;
+    Json j;
+    j["type"] = ElemTypeName(h.typeId);
+    j["guid"] = GuidText(h.guid);
+    if (h.variation)
+        j["variation"] = CodeToText(h.variation);
+    j["story"] = h.story;
+    j["layer"] = h.layer;
+    j["modStamp"] = h.modStamp;
+    Json fields = RecordToJson(e.record, h.typeId);
+    for (auto& [k, v] : fields.items())
+        j[k] = v;
+    Json memo = MemoToJson(e.memo, h.typeId);
+    if (!memo.empty())
+        j["memo"] = memo;
+    if (e.userData.present) {
+        j["userData"] = {{"version", e.userData.version},
+                         {"platformSign", e.userData.platformSign},
+                         {"flags", e.userData.flags},
+                         {"data", Base64Encode(e.userData.bytes)}};
+    }
+    return j;
+}
+
+Element ElementFromJson(const Json& j, const std::string& place) {
+    RequireObject(j, place);
+    Element e;
+    int32_t type = TypeField(j, place);
+    ReadRecord(j, e.record, type, place);
+    HostElemHeader& h = e.record.header;
+    h.typeId = type;
+    h.guid = GuidField(j, "guid", place);
+    if (IsNullGuid(h.guid))
+        Fail(place, "field \"guid\": the null GUID names no element");
+    std::string variation = TextField(j, "variation", place, "");
+    h.variation = variation.empty() ? 0 : CodeFromText(variation, place, "variation");
+    h.story = int16_t(IntField(j, "story", place, 0, INT16_MIN, INT16_MAX));
+    h.layer = int16_t(IntField(j, "layer", place, 1, 1, INT16_MAX));
+    h.modStamp = uint64_t(IntField(j, "modStamp", place, 0, 0, INT64_MAX));
+    if (j.contains("memo"))
+        e.memo = MemoFromJson(j["memo"], place + ".memo");
+    if (j.contains("userData")) {
+        const Json& u = j["userData"];
+        std::string at = place + ".userData";
+        RequireObject(u, at);
+        OnlyKeys(u, at, {"version", "platformSign", "flags", "data"});
+        e.userData.present = true;
+        e.userData.version = int16_t(IntField(u, "version", at, 0, INT16_MIN, INT16_MAX));
+        e.userData.platformSign = uint16_t(IntField(u, "platformSign", at, kPlatformSignWin, 0, UINT16_MAX));
+        e.userData.flags = int32_t(IntField(u, "flags", at, 0, INT32_MIN, INT32_MAX));
+        e.userData.bytes = BytesField(u, "data", at);
+    }
+    std::vector<std::string> allowed{"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData", "raw"};
+    for (const FieldDesc& f : FieldsOf(type))
+        allowed.push_back(f.name);
+    OnlyKeys(j, place, allowed);
+    return e;
+}
+
+Json ModuleIdJson(const ModuleId& id) { return {{"developerId", id.first}, {"localId", id.second}}; }
+
+ModuleId ModuleIdFromJson(const Json& j, const std::string& place) {
+    return {int32_t(IntField(j, "developerId", place, 0, INT32_MIN, INT32_MAX)),
+            int32_t(IntField(j, "localId", place, 0, INT32_MIN, INT32_MAX))};
+}
+
+Json DefaultToJson(const ElemDefault& d, int32_t type) {
+    Json j = RecordToJson(d.record, type);
+    if (d.record.header.variation)
+        j["variation"] = CodeToText(d.record.header.variation);
+    if (d.record.header.layer != 1)
+        j["layer"] = d.record.header.layer;
+    Json memo = MemoToJson(d.memo, type);
+    if (!memo.empty())
+        j["memo"] = memo;
+    if (!d.addOnData.empty()) {
+        Json list = Json::array();
+        for (const DefaultAddOnData& a : d.addOnData) {
+            Json e = ModuleIdJson(a.owner);
+            e["platformSign"] = a.platformSign;
+            e["version"] = a.version;
+            e["flags"] = a.flags;
+            e["data"] = Base64Encode(a.bytes);
+            list.push_back(e);
+        }
+        j["addOnData"] = list;
+    }
+    return j;
+}
+
+ElemDefault DefaultFromJson(const Json& j, int32_t type, const std::string& place) {
+    RequireObject(j, place);
+    ElemDefault d;
+    std::vector<std::string> allowed = ReadRecord(j, d.record, type, place);
+    d.record.header.typeId = type;
+    std::string variation = TextField(j, "variation", place, "");
+    d.record.header.variation = variation.empty() ? 0 : CodeFromText(variation, place, "variation");
+    d.record.header.layer = int16_t(IntField(j, "layer", place, 1, 1, INT16_MAX));
+    if (j.contains("memo"))
+        d.memo = MemoFromJson(j["memo"], place + ".memo");
+    if (j.contains("addOnData")) {
+        size_t k = 0;
+        for (const Json& a : ArrayOf(j, "addOnData", place)) {
+            std::string at = place + ".addOnData[" + std::to_string(k++) + "]";
+            RequireObject(a, at);
+            OnlyKeys(a, at, {"developerId", "localId", "platformSign", "version", "flags", "data"});
+            DefaultAddOnData data;
+            data.owner = ModuleIdFromJson(a, at);
+            data.platformSign = uint16_t(IntField(a, "platformSign", at, kPlatformSignWin, 0, UINT16_MAX));
+            data.version = int16_t(IntField(a, "version", at, 0, INT16_MIN, INT16_MAX));
+            data.flags = int32_t(IntField(a, "flags", at, 0, INT32_MIN, INT32_MAX));
+            data.bytes = BytesField(a, "data", at);
+            d.addOnData.push_back(std::move(data));
+        }
+    }
+    for (const FieldDesc& f : FieldsOf(type))
+        allowed.push_back(f.name);
+    allowed.insert(allowed.end(), {"raw", "variation", "layer", "memo", "addOnData"});
+    OnlyKeys(j, place, allowed);
+    return d;
+}
+
+Json AttributesToJson(const Project& project) {
+    Json j = Json::object();
+    for (const AttrKind& kind : AttrKinds()) {
+        auto it = project.attributes.find(kind.kind);
+        if (it == project.attributes.end() || it->second.empty())
+            continue;
+        Json list = Json::array();
+        for (const Attribute& a : it->second) {
+            Json e;
+            e["name"] = std::string(a.record.name, strnlen(a.record.name, sizeof a.record.name));
+            HostAttributeRecord reference{};
+            reference.kind = a.record.kind;
+            reference.index = a.record.index;
+            std::memcpy(reference.name, a.record.name, sizeof reference.name);
+            if (kind.kind == kAttrLayer) {
+                // Layers read better as two flags; the rest of the word goes through "flags".
+                e["hidden"] = (a.record.layer.flags & kLayerHidden) != 0;
+                e["locked"] = (a.record.layer.flags & kLayerLocked) != 0;
+                reference.layer.flags = a.record.layer.flags & (kLayerHidden | kLayerLocked);
+            }
+            if (kind.kind == kAttrComposite) {
+                reference.composite.skinCount = a.record.composite.skinCount;
+                reference.composite.thickness = a.record.composite.thickness;
+            }
+            WriteFields(e, kind.fields, &a.record, &reference, sizeof a.record, offsetof(HostAttributeRecord, pen));
+            if (kind.kind == kAttrComposite) {
+                Json skins = Json::array();
+                for (const HostCompositeSkin& s : a.skins) {
+                    Json sj{{"fill", s.fill}, {"contourPen", s.contourPen}, {"secondPen", s.secondPen},
+                            {"thirdPen", s.thirdPen}, {"thickness", s.thickness}};
+                    if (s.flags)
+                        sj["flags"] = s.flags;
+                    skins.push_back(sj);
+                }
+                e["skins"] = skins;
+                // Only a count or thickness that disagrees with the skins needs saying.
+                double total = 0.0;
+                for (const HostCompositeSkin& s : a.skins)
+                    total += s.thickness;
+                if (a.record.composite.skinCount != int32_t(a.skins.size()))
+                    e["skinCount"] = a.record.composite.skinCount;
+                if (a.record.composite.thickness != total)
+                    e["thickness"] = a.record.composite.thickness;
+            }
+            list.push_back(e);
+        }
+        j[kind.key] = list;
+    }
+    return j;
+}
+
+void AttributesFromJson(const Json& j, Project& project, const std::string& place) {
+    RequireObject(j, place);
+    std::vector<std::string> keys;
+    for (const AttrKind& kind : AttrKinds())
+        keys.push_back(kind.key);
+    OnlyKeys(j, place, keys);
+    for (const AttrKind& kind : AttrKinds()) {
+        if (!j.contains(kind.key))
+            continue;
+        std::vector<Attribute>& list = project.attributes[kind.kind];
+        list.clear();
+        size_t k = 0;
+        for (const Json& e : ArrayOf(j, kind.key, place)) {
+            std::string at = place + "." + kind.key + "[" + std::to_string(k++) + "]";
+            RequireObject(e, at);
+            Attribute a;
+            a.record.kind = kind.kind;
+            a.record.index = int16_t(list.size() + 1);
+            std::string name = TextField(e, "name", at, "");
+            if (name.empty() || name.size() >= sizeof a.record.name)
+                Fail(at, "field \"name\": expected a text of 1 to 255 bytes");
+            std::memcpy(a.record.name, name.c_str(), name.size() + 1);
+            for (const Attribute& other : list)
+                if (std::strcmp(other.record.name, a.record.name) == 0)
+                    Fail(at, "field \"name\": \"" + name + "\" is used twice");
+            std::vector<std::string> allowed{"name"};
+            ReadFields(e, kind.fields, &a.record, sizeof a.record, offsetof(HostAttributeRecord, pen), at, allowed);
+            for (const FieldDesc& f : kind.fields)
+                allowed.push_back(f.name);
+            allowed.push_back("raw");
+            if (kind.kind == kAttrLayer) {
+                allowed.insert(allowed.end(), {"hidden", "locked"});
+                if (BoolField(e, "hidden", at, false))
+                    a.record.layer.flags |= kLayerHidden;
+                if (BoolField(e, "locked", at, false))
+                    a.record.layer.flags |= kLayerLocked;
+            }
+            if (kind.kind == kAttrComposite) {
+                allowed.insert(allowed.end(), {"skins", "skinCount", "thickness"});
+                size_t s = 0;
+                double total = 0.0;
+                if (e.contains("skins"))
+                    for (const Json& sj : ArrayOf(e, "skins", at)) {
+                        std::string sat = at + ".skins[" + std::to_string(s++) + "]";
+                        RequireObject(sj, sat);
+                        OnlyKeys(sj, sat, {"fill", "contourPen", "secondPen", "thirdPen", "flags", "thickness"});
+                        HostCompositeSkin skin{};
+                        skin.fill = int16_t(IntField(sj, "fill", sat, 0, INT16_MIN, INT16_MAX));
+                        skin.contourPen = int16_t(IntField(sj, "contourPen", sat, 0, INT16_MIN, INT16_MAX));
+                        skin.secondPen = int16_t(IntField(sj, "secondPen", sat, 0, INT16_MIN, INT16_MAX));
+                        skin.thirdPen = int16_t(IntField(sj, "thirdPen", sat, 0, INT16_MIN, INT16_MAX));
+                        skin.flags = int32_t(IntField(sj, "flags", sat, 0, INT32_MIN, INT32_MAX));
+                        skin.thickness = NumberField(sj, "thickness", sat, 0.0);
+                        total += skin.thickness;
+                        a.skins.push_back(skin);
+                    }
+                a.record.composite.skinCount =
+                    int32_t(IntField(e, "skinCount", at, int64_t(a.skins.size()), 0, INT32_MAX));
+                a.record.composite.thickness = NumberField(e, "thickness", at, total);
+            }
+            OnlyKeys(e, at, allowed);
+            list.push_back(std::move(a));
+        }
+        if (list.size() > 32767)
+            Fail(place, std::string("field \"") + kind.key + "\": more than 32767 attributes");
+    }
+}
+
+Json ProjectToJson(const Project& p) {
+    Json j;
+    j["format"] = kFormatName;
+    j["version"] = kFormatVersion;
+    j["project"] = {{"name", p.info.name}, {"shared", p.info.shared}, {"userId", p.info.userId}};
+    if (!p.info.sharedLocation.empty())
+        j["project"]["sharedLocation"] = p.info.sharedLocation;
+    j["application"] = {{"kind", p.app.kind}, {"version", p.app.versionIndex}, {"release", p.app.release}};
+    j["view"] = {{"database", p.currentDatabase}, {"areaUnit", p.areaUnit}, {"scale", p.drawingScale}};
+    j["place"] = {{"north", p.place.north},
+                  {"latitude", p.place.latitude},
+                  {"longitude", p.place.longitude},
+                  {"altitude", p.place.altitude},
+                  {"city", p.place.city}};
+    Json stories = Json::array();
+    for (const Story& s : p.stories)
+        stories.push_back({{"index", s.index}, {"id", s.id}, {"name", s.name}, {"level", s.level}, {"height", s.height}});
+    j["stories"] = stories;
+    j["currentStory"] = p.currentStory;
+    j["nextStoryId"] = p.nextStoryId;
+    j["attributes"] = AttributesToJson(p);
+    if (!p.libraries.empty())
+        j["libraries"] = p.libraries;
+    Json elements = Json::array();
+    for (const auto& [type, list] : p.elements)
+        for (const Element& e : list)
+            if (!e.deleted)
+                elements.push_back(ElementToJson(e));
+    j["elements"] = elements;
+    Json defaults = Json::object();
+    for (const auto& [type, list] : p.defaults) {
+        HostElemRecord builtIn = BuiltInDefault(type);
+        bool plain = list.size() == 1 && list[0].memo.Empty() && list[0].addOnData.empty() &&
+                     std::memcmp(&list[0].record, &builtIn, sizeof builtIn) == 0;
+        if (plain)
+            continue; // a default made on demand and never changed
+        Json entries = Json::array();
+        for (const ElemDefault& d : list)
+            entries.push_back(DefaultToJson(d, type));
+        defaults[ElemTypeName(type)] = entries;
+    }
+    if (!defaults.empty())
+        j["defaults"] = defaults;
+    Json current = Json::object();
+    for (const auto& [type, index] : p.currentDefault)
+        current[ElemTypeName(type)] = index;
+    if (!current.empty())
+        j["currentDefaults"] = current;
+    if (!p.selection.empty()) {
+        Json sel = Json::array();
+        for (const HostGuid& g : p.selection)
+            sel.push_back(GuidText(g));
+        j["selection"] = sel;
+    }
+    if (!p.links.empty()) {
+        Json links = Json::array();
+        for (const Link& l : p.links)
+            links.push_back({{"a", GuidText(l.a)}, {"b", GuidText(l.b)}, {"flags", l.flags}});
+        j["links"] = links;
+    }
+    if (!p.solidLinks.empty()) {
+        Json links = Json::array();
+        for (const SolidLink& l : p.solidLinks)
+            links.push_back({{"target", GuidText(l.target)}, {"operator", GuidText(l.op)}, {"kind", l.kind},
+                             {"flags", l.flags}});
+        j["solidLinks"] = links;
+    }
+    if (!p.moduleData.empty()) {
+        Json list = Json::array();
+        for (const auto& [id, block] : p.moduleData) {
+            Json e = ModuleIdJson(id);
+            e["version"] = block.version;
+            e["platformSign"] = block.platformSign;
+            e["data"] = Base64Encode(block.bytes);
+            list.push_back(e);
+        }
+        j["moduleData"] = list;
+    }
+    if (!p.projectData.empty()) {
+        Json list = Json::array();
+        for (const auto& [id, bytes] : p.projectData) {
+            Json e = ModuleIdJson(id);
+            e["data"] = Base64Encode(bytes);
+            list.push_back(e);
+        }
+        j["projectData"] = list;
+    }
+    j["modStamp"] = p.modStamp;
+    return j;
+}
+
+HostGuid GuidValue(const Json& v, const std::string& place, const char* key) {
+    HostGuid g{};
+    if (!v.is_string() || !ParseGuid(v.get<std::string>(), g))
+        Fail(place, std::string("field \"") + key + "\": expected a GUID text");
+    return g;
+}
+
+void ProjectFromJson(const Json& j, Project& p) {
+    const std::string top = "(top)";
+    RequireObject(j, top);
+    OnlyKeys(j, top, {"format", "version", "project", "application", "view", "place", "stories", "currentStory",
+                      "nextStoryId", "attributes", "libraries", "elements", "defaults", "currentDefaults",
+                      "selection", "links", "solidLinks", "moduleData", "projectData", "modStamp"});
+    if (TextField(j, "format", top, "") != kFormatName)
+        Fail(top, std::string("field \"format\": expected \"") + kFormatName + "\"");
+    int64_t version = IntField(j, "version", top, 0, 0, INT32_MAX);
+    if (version != kFormatVersion)
+        Fail(top, "field \"version\": this host reads version " + std::to_string(kFormatVersion) + ", the file has " +
+                      std::to_string(version));
+    if (j.contains("project")) {
+        const Json& o = j["project"];
+        RequireObject(o, "project");
+        OnlyKeys(o, "project", {"name", "shared", "userId", "sharedLocation"});
+        p.info.name = TextField(o, "name", "project", p.info.name);
+        p.info.shared = BoolField(o, "shared", "project", false);
+        p.info.userId = int16_t(IntField(o, "userId", "project", 0, INT16_MIN, INT16_MAX));
+        p.info.sharedLocation = TextField(o, "sharedLocation", "project", "");
+    }
+    if (j.contains("application")) {
+        const Json& o = j["application"];
+        RequireObject(o, "application");
+        OnlyKeys(o, "application", {"kind", "version", "release"});
+        p.app.kind = int32_t(IntField(o, "kind", "application", 0, 0, 100));
+        p.app.versionIndex = int16_t(IntField(o, "version", "application", 12, 0, INT16_MAX));
+        p.app.release = int16_t(IntField(o, "release", "application", 1, 0, INT16_MAX));
+    }
+    if (j.contains("view")) {
+        const Json& o = j["view"];
+        RequireObject(o, "view");
+        OnlyKeys(o, "view", {"database", "areaUnit", "scale"});
+        p.currentDatabase = int32_t(IntField(o, "database", "view", kDatabaseFloorPlan, 1, 5));
+        p.areaUnit = int32_t(IntField(o, "areaUnit", "view", 0, 0, 7));
+        p.drawingScale = NumberField(o, "scale", "view", 100.0);
+        if (p.drawingScale <= 0.0)
+            Fail("view", "field \"scale\": must be positive");
+    }
+    if (j.contains("place")) {
+        const Json& o = j["place"];
+        RequireObject(o, "place");
+        OnlyKeys(o, "place", {"north", "latitude", "longitude", "altitude", "city"});
+        p.place.north = NumberField(o, "north", "place", 0.0);
+        p.place.latitude = NumberField(o, "latitude", "place", 0.0);
+        p.place.longitude = NumberField(o, "longitude", "place", 0.0);
+        p.place.altitude = NumberField(o, "altitude", "place", 0.0);
+        p.place.city = int32_t(IntField(o, "city", "place", 0, 0, INT16_MAX));
+    }
+    if (j.contains("stories")) {
+        p.stories.clear();
+        size_t k = 0;
+        int16_t highestId = 0;
+        for (const Json& s : ArrayOf(j, "stories", top)) {
+            std::string at = "stories[" + std::to_string(k++) + "]";
+            RequireObject(s, at);
+            OnlyKeys(s, at, {"index", "id", "name", "level", "height"});
+            Story story;
+            story.index = int16_t(IntField(s, "index", at, 0, INT16_MIN, INT16_MAX));
+            Need(s, "id", at);
+            story.id = int16_t(IntField(s, "id", at, 0, 1, INT16_MAX));
+            story.name = TextField(s, "name", at, "");
+            if (story.name.size() > size_t(kStoryNameMax))
+                Fail(at, "field \"name\": longer than 32 bytes");
+            story.level = NumberField(s, "level", at, 0.0);
+            story.height = NumberField(s, "height", at, 3.0);
+            if (story.height <= 0.0)
+                Fail(at, "field \"height\": must be positive");
+            if (!p.stories.empty() && story.index != p.stories.back().index + 1)
+                Fail(at, "field \"index\": stories must be listed with consecutive indices");
+            for (const Story& other : p.stories)
+                if (other.id == story.id)
+                    Fail(at, "field \"id\": " + std::to_string(story.id) + " is used twice");
+            highestId = std::max(highestId, story.id);
+            p.stories.push_back(story);
+        }
+        if (p.stories.empty())
+            Fail(top, "field \"stories\": a project has at least one story");
+        p.nextStoryId = int16_t(highestId + 1);
+    }
+    p.nextStoryId = int16_t(IntField(j, "nextStoryId", top, p.nextStoryId, p.nextStoryId, INT16_MAX));
+    p.currentStory = int16_t(IntField(j, "currentStory", top, p.FirstStory(), INT16_MIN, INT16_MAX));
+    if (!p.FindStory(p.currentStory))
+        Fail(top, "field \"currentStory\": no story has index " + std::to_string(p.currentStory));
+    if (j.contains("attributes"))
+        AttributesFromJson(j["attributes"], p, "attributes");
+    if (j.contains("libraries")) {
+        p.libraries.clear();
+        for (const Json& l : ArrayOf(j, "libraries", top)) {
+            if (!l.is_string())
+                Fail(top, "field \"libraries\": expected folder texts");
+            p.libraries.push_back(l.get<std::string>());
+        }
+    }
+    if (j.contains("elements")) {
+        size_t k = 0;
+        std::vector<Element> loaded;
+        for (const Json& e : ArrayOf(j, "elements", top)) {
+            std::string at = "elements[" + std::to_string(k++) + "]";
+            Element element = ElementFromJson(e, at);
+            if (p.FindElement(element.record.header.guid))
+                Fail(at, "field \"guid\": " + GuidText(element.record.header.guid) + " is used twice");
+            if (!p.FindStory(element.record.header.story))
+                Fail(at, "field \"story\": no story has index " + std::to_string(element.record.header.story));
+            if (!p.FindAttribute(kAttrLayer, element.record.header.layer))
+                Fail(at, "field \"layer\": no layer has index " + std::to_string(element.record.header.layer));
+            p.AddElement(std::move(element));
+        }
+        // Openings name their walls; a wall may come after its openings in the file.
+        k = 0;
+        for (const Json& e : j["elements"]) {
+            std::string at = "elements[" + std::to_string(k++) + "]";
+            int32_t type = ElemTypeFromName(e["type"].get<std::string>());
+            if (type != kElemWindow && type != kElemDoor)
+                continue;
+            Element* opening = p.FindElement(GuidValue(e["guid"], at, "guid"));
+            Element* wall = opening ? p.FindElement(opening->record.window.ownerGuid) : nullptr;
+            if (!wall || wall->record.header.typeId != kElemWall)
+                Fail(at, "field \"ownerGuid\": names no wall of the project");
+        }
+    }
+    if (j.contains("defaults")) {
+        const Json& o = j["defaults"];
+        RequireObject(o, "defaults");
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            int32_t type = ElemTypeFromName(it.key());
+            if (!type)
+                Fail("defaults", "unknown element type \"" + it.key() + "\"");
+            std::string at = "defaults." + it.key();
+            RequireArray(it.value(), "defaults", it.key().c_str());
+            if (it.value().empty())
+                Fail(at, "expected at least one default");
+            std::vector<ElemDefault> list;
+            size_t k = 0;
+            for (const Json& d : it.value())
+                list.push_back(DefaultFromJson(d, type, at + "[" + std::to_string(k++) + "]"));
+            p.defaults[type] = std::move(list);
+        }
+    }
+    if (j.contains("currentDefaults")) {
+        const Json& o = j["currentDefaults"];
+        RequireObject(o, "currentDefaults");
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            int32_t type = ElemTypeFromName(it.key());
+            if (!type)
+                Fail("currentDefaults", "unknown element type \"" + it.key() + "\"");
+            int64_t index = IntField(o, it.key().c_str(), "currentDefaults", 1, 1, INT32_MAX);
+            if (!p.HasDefault(type, int32_t(index)))
+                Fail("currentDefaults", "field \"" + it.key() + "\": no default " + std::to_string(index));
+            p.currentDefault[type] = int32_t(index);
+        }
+    }
+    auto requireElement = [&](const HostGuid& g, const std::string& at, const char* key) {
+        if (!p.FindElement(g))
+            Fail(at, std::string("field \"") + key + "\": " + GuidText(g) + " names no element");
+    };
+    if (j.contains("selection")) {
+        size_t k = 0;
+        for (const Json& g : ArrayOf(j, "selection", top)) {
+            std::string at = "selection[" + std::to_string(k++) + "]";
+            HostGuid guid = GuidValue(g, at, "selection");
+            requireElement(guid, at, "selection");
+            p.selection.push_back(guid);
+        }
+    }
+    if (j.contains("links")) {
+        size_t k = 0;
+        for (const Json& l : ArrayOf(j, "links", top)) {
+            std::string at = "links[" + std::to_string(k++) + "]";
+            RequireObject(l, at);
+            OnlyKeys(l, at, {"a", "b", "flags"});
+            Link link{GuidField(l, "a", at), GuidField(l, "b", at),
+                      int32_t(IntField(l, "flags", at, 0, INT32_MIN, INT32_MAX))};
+            requireElement(link.a, at, "a");
+            requireElement(link.b, at, "b");
+            p.links.push_back(link);
+        }
+    }
+    if (j.contains("solidLinks")) {
+        size_t k = 0;
+        for (const Json& l : ArrayOf(j, "solidLinks", top)) {
+            std::string at = "solidLinks[" + std::to_string(k++) + "]";
+            RequireObject(l, at);
+            OnlyKeys(l, at, {"target", "operator", "kind", "flags"});
+            SolidLink link{GuidField(l, "target", at), GuidField(l, "operator", at),
+                           int32_t(IntField(l, "kind", at, 0, INT32_MIN, INT32_MAX)),
+                           int32_t(IntField(l, "flags", at, 0, INT32_MIN, INT32_MAX))};
+            requireElement(link.target, at, "target");
+            requireElement(link.op, at, "operator");
+            p.solidLinks.push_back(link);
+        }
+    }
+    if (j.contains("moduleData")) {
+        size_t k = 0;
+        for (const Json& m : ArrayOf(j, "moduleData", top)) {
+            std::string at = "moduleData[" + std::to_string(k++) + "]";
+            RequireObject(m, at);
+            OnlyKeys(m, at, {"developerId", "localId", "version", "platformSign", "data"});
+            DataBlock block;
+            block.version = int32_t(IntField(m, "version", at, 0, INT32_MIN, INT32_MAX));
+            block.platformSign = uint16_t(IntField(m, "platformSign", at, kPlatformSignWin, 0, UINT16_MAX));
+            block.bytes = BytesField(m, "data", at);
+            if (!p.moduleData.emplace(ModuleIdFromJson(m, at), block).second)
+                Fail(at, "field \"localId\": a second module data block of the same add-on");
+        }
+    }
+    if (j.contains("projectData")) {
+        size_t k = 0;
+        for (const Json& m : ArrayOf(j, "projectData", top)) {
+            std::string at = "projectData[" + std::to_string(k++) + "]";
+            RequireObject(m, at);
+            OnlyKeys(m, at, {"developerId", "localId", "data"});
+            if (!p.projectData.emplace(ModuleIdFromJson(m, at), BytesField(m, "data", at)).second)
+                Fail(at, "field \"localId\": a second data block of the same add-on");
+        }
+    }
+    p.modStamp = std::max<uint64_t>(p.modStamp, uint64_t(IntField(j, "modStamp", top, 0, 0, INT64_MAX)));
+    p.RebuildOpeningLinks();
+}
+
+} // namespace
+
+const char* ElemTypeName(int32_t type) {
+    std::string key = std::to_string(type);
+    for (const auto& pair : kTypeNames)
+        if (key == pair[0])
+            return pair[1];
+    return "unknown";
+}
+
+int32_t ElemTypeFromName(const std::string& name) {
+    for (const auto& pair : kTypeNames)
+        if (name == pair[1])
+            return std::stoi(pair[0]);
+    return 0;
+}
+
+bool ProjectFromJsonText(const std::string& text, const std::string& fileName, Project& project, std::string& error) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = fileName + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON";
+        return false;
+    }
+    Project loaded;
+    try {
+        ProjectFromJson(j, loaded);
+    } catch (const FormatError& e) {
+        error = fileName + ": " + e.place + ": " + e.message;
+        return false;
+    } catch (const std::exception& e) {
+        error = fileName + ": " + e.what();
+        return false;
+    }
+    project = std::move(loaded);
+    return true;
+}
+
+bool LoadProject(const std::filesystem::path& file, Project& project, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be opened";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    return ProjectFromJsonText(text.str(), file.string(), project, error);
+}
+
+std::string ProjectToJsonText(const Project& project) { return ProjectToJson(project).dump(2) + "\n"; }
+
+bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error) {
+    std::string text = ProjectToJsonText(project);
+    std::filesystem::path temp = file;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            error = file.string() + ": cannot be written";
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        error = file.string() + ": cannot be written (" + ec.message() + ")";
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

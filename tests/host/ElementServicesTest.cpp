@@ -1,0 +1,300 @@
+// The element database services: create, get, memo, change by mask, delete, openings, selection, links,
+// user data and add-on data on defaults.
+#include "HostFixture.h"
+
+#include "hostkit/Elements.h"
+
+#include <cstring>
+
+using namespace hostkit;
+
+namespace {
+
+class ElementTest : public HostTest {
+protected:
+    HostElemRecord Defaults(int32_t type) {
+        HostElemRecord r{};
+        r.header.typeId = type;
+        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)), kOk);
+        return r;
+    }
+
+    HostElemRecord Create(HostElemRecord r, const HostElemMemo* memo = nullptr) {
+        EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &r, memo), kOk);
+        return r;
+    }
+
+    HostHandle Headers(std::initializer_list<HostElemHeader> headers) {
+        std::vector<HostElemHeader> list(headers);
+        return host::NewBlockFrom(list.data(), list.size() * sizeof(HostElemHeader));
+    }
+};
+
+TEST_F(ElementTest, CreatesFromDefaultsAndGetsBackByGuidOrIndex) {
+    HostElemRecord wall = Defaults(kElemWall);
+    EXPECT_DOUBLE_EQ(wall.wall.thickness, 0.3);
+    wall.wall.end[0] = 5.0;
+    HostElemRecord created = Create(wall);
+    EXPECT_EQ(created.header.index, 1);
+    EXPECT_FALSE(host::IsNullGuid(created.header.guid));
+    EXPECT_GT(created.header.modStamp, 0u);
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 1);
+
+    HostElemRecord byGuid{};
+    byGuid.header.guid = created.header.guid;
+    ASSERT_EQ(Call<GetElementFn>(kSlotGetElement, &byGuid), kOk);
+    EXPECT_DOUBLE_EQ(byGuid.wall.end[0], 5.0);
+    HostElemRecord byIndex{};
+    byIndex.header.typeId = kElemWall;
+    byIndex.header.index = 1;
+    ASSERT_EQ(Call<GetElementFn>(kSlotGetElement, &byIndex), kOk);
+    EXPECT_TRUE(host::SameGuid(byIndex.header.guid, created.header.guid));
+    byIndex.header.guid = HostGuid{};
+    byIndex.header.index = 2;
+    EXPECT_EQ(Call<GetElementFn>(kSlotGetElement, &byIndex), kErrNotFound);
+
+    HostElemRecord bad = wall;
+    bad.header.story = 5;
+    EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &bad, static_cast<const HostElemMemo*>(nullptr)),
+              kErrBadParameter);
+    bad = wall;
+    bad.header.typeId = 40;
+    EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &bad, static_cast<const HostElemMemo*>(nullptr)),
+              kErrBadParameter);
+}
+
+TEST_F(ElementTest, MemoRoundTripsWithParameterArraysAndLeavesNoHandles) {
+    HostElemRecord slab = Defaults(kElemSlab);
+    HostElemMemo memo{};
+    HostCoord coords[] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 0}};
+    int32_t ends[] = {0, 4};
+    memo[kMemoCoords] = host::NewBlockFrom(coords, sizeof coords);
+    memo[kMemoEnds] = host::NewBlockFrom(ends, sizeof ends);
+    HostLibPartParam params[2]{};
+    std::strcpy(params[0].name, "A");
+    params[0].type = 2;
+    params[0].number = 1.5;
+    std::strcpy(params[1].name, "grid");
+    params[1].type = 2;
+    params[1].arrayFlag = 2;
+    params[1].rows = 1;
+    params[1].columns = 2;
+    double cells[] = {7.0, 8.0};
+    params[1].array = host::NewBlockFrom(cells, sizeof cells);
+    memo[kMemoParams] = host::NewBlockFrom(params, sizeof params);
+    slab.slab.poly = HostPolyCounts{4, 1, 0};
+    HostElemRecord created = Create(slab, &memo);
+    EXPECT_EQ(created.header.hasMemo, 1);
+    // The memo's parameter items own their array handles: disposing of the memo releases them too.
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+
+    HostElemMemo back{};
+    ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, static_cast<const HostGuid*>(&created.header.guid), &back), kOk);
+    ASSERT_EQ(host::BlockSize(back[kMemoCoords]), int32_t(sizeof coords));
+    EXPECT_EQ(std::memcmp(*back[kMemoCoords], coords, sizeof coords), 0);
+    auto* items = reinterpret_cast<HostLibPartParam*>(*back[kMemoParams]);
+    EXPECT_DOUBLE_EQ(items[0].number, 1.5);
+    ASSERT_NE(items[1].array, nullptr);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<double*>(*items[1].array)[1], 8.0);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &back);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+
+    HostPolygonRequest poly{};
+    poly.elemIndex = created.header.index;
+    poly.elemType = kElemSlab;
+    ASSERT_EQ(Call<EnvRequestFn>(kSlotEnvRequestA, MakeCode("POLY"), static_cast<void*>(&poly), intptr_t(0),
+                                 intptr_t(0)),
+              kOk);
+    EXPECT_EQ(poly.points, 4);
+    EXPECT_EQ(poly.contours, 1);
+    host::FreeBlock(poly.coords);
+    host::FreeBlock(poly.ends);
+}
+
+TEST_F(ElementTest, ChangeTakesOnlyTheMaskedBytesAndKeepsTheIdentity) {
+    HostElemRecord wall = Create(Defaults(kElemWall));
+    HostElemRecord change = wall;
+    change.wall.thickness = 0.45;
+    change.wall.height = 9.0;               // not in the mask
+    change.header.index = 77;               // identity: ignored even under the mask
+    HostElemRecord mask{};
+    std::memset(&mask.wall.thickness, 0xFF, sizeof mask.wall.thickness);
+    std::memset(&mask.header.index, 0xFF, sizeof mask.header.index);
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &change, static_cast<const HostElemRecord*>(&mask),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kOk);
+    EXPECT_DOUBLE_EQ(change.wall.thickness, 0.45);
+    EXPECT_DOUBLE_EQ(change.wall.height, 3.0);
+    EXPECT_EQ(change.header.index, 1);
+    EXPECT_GT(change.header.modStamp, wall.header.modStamp);
+
+    HostElemRecord moved = change;
+    moved.header.layer = 9;
+    EXPECT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &moved, static_cast<const HostElemRecord*>(nullptr),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kErrBadParameter)
+        << "no layer 9";
+    EXPECT_EQ(project().FindElement(wall.header.guid)->record.header.layer, 1);
+}
+
+TEST_F(ElementTest, OpeningsAreListedInTheirWallAndGoWithIt) {
+    HostElemRecord wall = Create(Defaults(kElemWall));
+    HostElemRecord window = Defaults(kElemWindow);
+    EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &window, static_cast<const HostElemMemo*>(nullptr)),
+              kErrBadParameter)
+        << "a window needs its wall";
+    window.window.ownerGuid = wall.header.guid;
+    window = Create(window);
+    HostElemRecord door = Defaults(kElemDoor);
+    door.door.ownerGuid = wall.header.guid;
+    door = Create(door);
+
+    HostElemRecord again{};
+    again.header.guid = wall.header.guid;
+    ASSERT_EQ(Call<GetElementFn>(kSlotGetElement, &again), kOk);
+    EXPECT_EQ(again.wall.hasLinkedA, 1);
+    EXPECT_EQ(again.wall.hasLinkedB, 1);
+    HostElemMemo memo{};
+    ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, static_cast<const HostGuid*>(&wall.header.guid), &memo), kOk);
+    ASSERT_EQ(host::BlockSize(memo[kMemoLinkedA]), 16);
+    EXPECT_TRUE(host::SameGuid(*reinterpret_cast<HostGuid*>(*memo[kMemoLinkedA]), window.header.guid));
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+
+    ASSERT_EQ(Call<CreateLinkFn>(kSlotCreateLink, static_cast<const HostGuid*>(&door.header.guid),
+                                 static_cast<const HostGuid*>(&window.header.guid), int32_t(3)),
+              kOk);
+    HostHandle headers = Headers({wall.header});
+    ASSERT_EQ(Call<DeleteElementsFn>(kSlotDeleteElements, headers, int32_t(1)), kOk);
+    host::FreeBlock(headers);
+    EXPECT_EQ(project().FindElement(window.header.guid), nullptr);
+    EXPECT_EQ(project().FindElement(door.header.guid), nullptr);
+    EXPECT_TRUE(project().links.empty());
+    HostElemRecord gone{};
+    gone.header.typeId = kElemWall;
+    gone.header.index = 1;
+    EXPECT_EQ(Call<GetElementFn>(kSlotGetElement, &gone), kErrDeleted);
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 1) << "indices stay until the project is saved";
+}
+
+TEST_F(ElementTest, SelectionAndFilters) {
+    HostElemRecord a = Create(Defaults(kElemColumn));
+    HostElemRecord b = Create(Defaults(kElemZone));
+    HostSelectionItem item{};
+    item.guid = b.header.guid;
+    ASSERT_EQ(Call<SelectElementsFn>(kSlotSelectElements, static_cast<const HostSelectionItem*>(&item), int32_t(1),
+                                     int32_t(0)),
+              kOk);
+    HostSelectionInfo info{};
+    HostHandle items = nullptr;
+    ASSERT_EQ(Call<GetSelectionFn>(kSlotGetSelection, &info, &items), kOk);
+    EXPECT_EQ(info.count, 1);
+    EXPECT_EQ(reinterpret_cast<HostSelectionItem*>(*items)[0].kind, 33);
+    host::FreeBlock(items);
+
+    EXPECT_EQ(Call<ElementFilterFn>(kSlotElementFilter, kElemColumn, a.header.index, int32_t(0x04)), 0);
+    EXPECT_EQ(Call<ElementFilterFn>(kSlotElementFilter, kElemZone, b.header.index, int32_t(0x07)), 1);
+    project().FindAttribute(kAttrLayer, 1)->record.layer.flags = kLayerHidden;
+    EXPECT_EQ(Call<ElementFilterFn>(kSlotElementFilter, kElemZone, b.header.index, int32_t(0x01)), 0);
+
+    HostGuid stranger = host::NewGuidValue();
+    item.guid = stranger;
+    EXPECT_EQ(Call<SelectElementsFn>(kSlotSelectElements, static_cast<const HostSelectionItem*>(&item), int32_t(1),
+                                     int32_t(1)),
+              kErrNotFound);
+    EXPECT_EQ(project().selection.size(), 1u);
+}
+
+TEST_F(ElementTest, UserDataAndDefaultDataArePerElementAndPerOwner) {
+    HostElemRecord wall = Create(Defaults(kElemWall));
+    HostElemUserDataRecord ud{};
+    ud.guid = wall.header.guid;
+    ASSERT_EQ(Call<ElemUserDataFn>(kSlotGetElemUserData, &ud), kOk);
+    EXPECT_EQ(ud.data, nullptr);
+    ud.version = 100;
+    ud.platformSign = kPlatformSignWin;
+    ud.flags = 10;
+    ud.data = host::NewBlockFrom(std::string(52, 'h'));
+    ASSERT_EQ(Call<ElemUserDataFn>(kSlotSetElemUserData, &ud), kOk);
+    host::FreeBlock(ud.data);
+    HostElemUserDataRecord back{};
+    back.elemType = kElemWall;
+    back.elemIndex = 1;
+    ASSERT_EQ(Call<ElemUserDataFn>(kSlotGetElemUserData, &back), kOk);
+    EXPECT_EQ(back.version, 100);
+    EXPECT_EQ(host::BlockBytes(back.data), std::string(52, 'h'));
+    host::FreeBlock(back.data);
+
+    HostDefaultDataRecord mine{};
+    mine.version = 1;
+    mine.flags = 8;
+    HostHandle data = host::NewBlockFrom(std::string("mine"));
+    ASSERT_EQ(Call<DefaultAddOnDataFn>(kSlotSetDefaultAddOnData, kElemZone, int32_t(0), &mine, &data), kOk);
+    host::FreeBlock(data);
+    HostDefaultDataRecord other{};
+    other.developerId = 1;
+    other.localId = 2;
+    HostHandle none = nullptr;
+    EXPECT_EQ(Call<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, kElemZone, int32_t(0), &other, &none), kErrNotFound);
+    int32_t clone = 0;
+    ASSERT_EQ(Call<CloneElemDefaultFn>(kSlotCloneElemDefault, kElemZone, int32_t(0), &clone), kOk);
+    EXPECT_EQ(clone, 2);
+    HostDefaultDataRecord read{};
+    HostHandle got = nullptr;
+    ASSERT_EQ(Call<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, kElemZone, clone, &read, &got), kOk);
+    EXPECT_EQ(host::BlockBytes(got), "mine");
+    EXPECT_EQ(read.flags, 8);
+    host::FreeBlock(got);
+    EXPECT_EQ(Call<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, kElemZone, int32_t(3), &read, &got), kErrNotFound);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
+TEST_F(ElementTest, LinksSolidLinksAndEdits) {
+    HostElemRecord beam = Defaults(kElemBeam);
+    beam.beam.end[0] = 6.0;
+    beam = Create(beam);
+    HostElemRecord slab = Create(Defaults(kElemSlab));
+    const HostGuid* b = &beam.header.guid;
+    const HostGuid* s = &slab.header.guid;
+    ASSERT_EQ(Call<CreateLinkFn>(kSlotCreateLink, b, s, int32_t(1)), kOk);
+    ASSERT_EQ(Call<CreateLinkFn>(kSlotCreateLink, b, s, int32_t(5)), kOk);
+    int32_t flags = 0;
+    ASSERT_EQ(Call<GetLinkFlagsFn>(kSlotGetLinkFlags, b, s, &flags), kOk);
+    EXPECT_EQ(flags, 5);
+    EXPECT_EQ(Call<GetLinkFlagsFn>(kSlotGetLinkFlags, s, b, &flags), kErrNotFound);
+    HostHandle linked = nullptr;
+    ASSERT_EQ(Call<GetLinkedElementsFn>(kSlotGetLinkedElements, b, &linked), kOk);
+    EXPECT_EQ(host::BlockSize(linked), int32_t(sizeof(HostLinkItem)));
+    host::FreeBlock(linked);
+    EXPECT_EQ(Call<DeleteLinkFn>(kSlotDeleteLink, b, s), kOk);
+    EXPECT_EQ(Call<DeleteLinkFn>(kSlotDeleteLink, b, s), kErrNotFound);
+
+    ASSERT_EQ(Call<CreateSolidLinkFn>(kSlotCreateSolidLink, s, b, int32_t(2), int32_t(0)), kOk);
+    HostHandle ops = nullptr;
+    ASSERT_EQ(Call<GetSolidLinksFn>(kSlotGetSolidLinkOperators, s, &ops), kOk);
+    EXPECT_TRUE(host::SameGuid(*reinterpret_cast<HostGuid*>(*ops), *b));
+    host::FreeBlock(ops);
+
+    HostEditPair stretch{{6.0, 0.0}, {7.5, 1.0}};
+    HostHandle headers = Headers({beam.header});
+    ASSERT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("STRE"), headers, int32_t(1),
+                                  static_cast<const void*>(&stretch)),
+              kOk);
+    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->record.beam.end[0], 7.5);
+    HostEditPair nowhere{{3.0, 3.0}, {0.0, 0.0}};
+    EXPECT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("STRE"), headers, int32_t(1),
+                                  static_cast<const void*>(&nowhere)),
+              kErrBadParameter);
+    double shift[2] = {1.0, 2.0};
+    ASSERT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("MOVE"), headers, int32_t(1),
+                                  static_cast<const void*>(shift)),
+              kOk);
+    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->record.beam.begin[1], 2.0);
+    host::FreeBlock(headers);
+
+    HostGuid viaId{};
+    ASSERT_EQ(Call<GuidFromElemIdFn>(kSlotGuidFromElemId, kElemSlab, int32_t(1), &viaId), kOk);
+    EXPECT_EQ(Call<ElemIdFromGuidFn>(kSlotElemIdFromGuid, static_cast<const HostGuid*>(&viaId)), 1);
+}
+
+} // namespace

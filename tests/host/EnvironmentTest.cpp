@@ -1,0 +1,172 @@
+// Environment requests by four-character code.
+#include "HostFixture.h"
+
+#include "host/FileSystem.h"
+#include "hostkit/Environment.h"
+#include "hostkit/Library.h"
+
+#include <cstring>
+
+using namespace hostkit;
+
+namespace {
+
+class EnvironmentTest : public HostTest {
+protected:
+    HostResult Request(const char (&code)[5], void* record, intptr_t arg = 0, HostSlot slot = kSlotEnvRequestB) {
+        return Call<EnvRequestFn>(slot, MakeCode(code), record, arg, intptr_t(0));
+    }
+
+    // The story table as (index, name, level) texts, for comparing whole tables.
+    std::vector<std::string> Stories() {
+        HostStoryInfo info{};
+        EXPECT_EQ(Request("GSTO", &info), kOk);
+        std::vector<std::string> out;
+        auto* entries = reinterpret_cast<HostStoryEntry*>(*info.entries);
+        for (int i = 0; i <= info.last - info.first; ++i)
+            out.push_back(std::to_string(entries[i].index) + ":" + entries[i].name + "@" +
+                          std::to_string(int(entries[i].level * 100)));
+        Call<KillHandleFn>(kSlotKillHandle, info.entries);
+        return out;
+    }
+
+    HostResult Story(int32_t kind, int16_t index, double height = 0, double level = 0, const char* name = "") {
+        HostStoryCommand c{};
+        c.kind = kind;
+        c.index = index;
+        c.height = height;
+        c.level = level;
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        return Request("CSTO", &c);
+    }
+};
+
+TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
+    HostAppInfo app{};
+    ASSERT_EQ(Request("APPL", &app), kOk);
+    EXPECT_EQ(app.kind, kAppInteractive);
+    EXPECT_EQ(app.versionIndex, 12);
+    EXPECT_EQ(app.release, 1);
+
+    HostDatabaseInfo db{};
+    ASSERT_EQ(Request("GDAT", &db, 0, kSlotEnvRequestA), kOk);
+    EXPECT_EQ(db.type, kDatabaseFloorPlan);
+    db.type = kDatabase3D;
+    EXPECT_EQ(Request("CDAT", &db, 0, kSlotEnvRequestA), kOk);
+    EXPECT_EQ(project().currentDatabase, kDatabase3D);
+    host.refuseDatabaseChange = true;
+    db.type = kDatabaseFloorPlan;
+    EXPECT_NE(Request("CDAT", &db, 0, kSlotEnvRequestA), kOk);
+    EXPECT_EQ(project().currentDatabase, kDatabase3D);
+    ASSERT_EQ(host.requestLog.size(), 4u);
+    EXPECT_EQ(host.requestLog[1].slot, kSlotEnvRequestA);
+}
+
+TEST_F(EnvironmentTest, StoryChangesRenumberAroundIndexZero) {
+    struct Step {
+        int32_t kind;
+        int16_t index;
+        double height;
+        const char* name;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Step> steps{
+        {kStoryInsertAbove, 0, 3.0, "First", {"0:Ground Floor@0", "1:First@300"}},
+        {kStoryInsertBelow, 0, 2.5, "Cellar", {"-1:Cellar@-250", "0:Ground Floor@0", "1:First@300"}},
+        {kStoryInsertBelow, 1, 2.0, "Mezzanine", {"-1:Cellar@-250", "0:Ground Floor@0", "1:Mezzanine@100", "2:First@300"}},
+        {kStoryRename, 2, 0.0, "A name longer than thirty-two characters",
+         {"-1:Cellar@-250", "0:Ground Floor@0", "1:Mezzanine@100", "2:A name longer than thirty-two ch@300"}},
+        {kStoryDelete, 1, 0.0, "", {"-1:Cellar@-250", "0:Ground Floor@0", "1:A name longer than thirty-two ch@300"}},
+        {kStoryDelete, -1, 0.0, "", {"0:Ground Floor@0", "1:A name longer than thirty-two ch@300"}},
+    };
+    for (const Step& s : steps) {
+        ASSERT_EQ(Story(s.kind, s.index, s.height, 0.0, s.name), kOk) << s.name;
+        EXPECT_EQ(Stories(), s.expected) << s.name;
+    }
+    EXPECT_EQ(Story(kStoryMakeCurrent, 1), kOk);
+    EXPECT_EQ(project().currentStory, 1);
+    EXPECT_EQ(Story(kStorySetHeightAndLevel, 0, 2.9, 0.5), kOk);
+    EXPECT_DOUBLE_EQ(project().FindStory(0)->height, 2.9);
+    EXPECT_DOUBLE_EQ(project().FindStory(0)->level, 0.5);
+    EXPECT_EQ(Story(kStoryMakeCurrent, 7), kErrBadIndex);
+    EXPECT_EQ(Story(kStoryInsertAbove, 0, 0.0), kErrBadParameter);
+    EXPECT_EQ(Story(99, 0), kErrBadParameter);
+    EXPECT_EQ(Story(kStoryDelete, 1), kOk);
+    EXPECT_EQ(Story(kStoryDelete, 0), kErrBadParameter) << "the last story stays";
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
+TEST_F(EnvironmentTest, DeletingAStoryDeletesItsElementsAndMovesTheOnesAbove) {
+    ASSERT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
+    ASSERT_EQ(Story(kStoryInsertAbove, 1, 3.0), kOk);
+    host::Element on1, on2;
+    on1.record = host::BuiltInDefault(1);
+    on1.record.header.story = 1;
+    on2.record = host::BuiltInDefault(1);
+    on2.record.header.story = 2;
+    HostGuid g1 = project().AddElement(on1).record.header.guid;
+    HostGuid g2 = project().AddElement(on2).record.header.guid;
+    ASSERT_EQ(Story(kStoryDelete, 1), kOk);
+    EXPECT_EQ(project().FindElement(g1), nullptr);
+    ASSERT_NE(project().FindElement(g2), nullptr);
+    EXPECT_EQ(project().FindElement(g2)->record.header.story, 1);
+}
+
+TEST_F(EnvironmentTest, ProjectPlaceAndSwitches) {
+    HostProjectInfo info{};
+    ASSERT_EQ(Request("PROJ", &info), kOk);
+    EXPECT_EQ(info.untitled, 1);
+    EXPECT_EQ(info.location, nullptr);
+    host.SetProjectFile(root / "house.json");
+    ASSERT_EQ(Request("PROJ", &info), kOk);
+    EXPECT_EQ(info.untitled, 0);
+    EXPECT_EQ(host::LocationPath(info.location), root / "house.json");
+    Call<DisposeLocationFn>(kSlotDisposeLocation, info.location);
+
+    HostPlaceInfo place{};
+    place.north = 0.5;
+    place.latitude = 47.5;
+    EXPECT_EQ(Request("CPLA", &place, 0), kOk);
+    HostPlaceInfo back{};
+    EXPECT_EQ(Request("GPLA", &back, 0), kOk);
+    EXPECT_DOUBLE_EQ(back.north, 0.5);
+    place.cityIndex = 3;
+    EXPECT_EQ(Request("CPLA", &place, 0), kErrBadParameter) << "no such city";
+
+    EXPECT_EQ(Call<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), uint8_t(1)), kOk);
+    EXPECT_EQ(host.elementChangeFlag, 1);
+    EXPECT_EQ(Call<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("RLPC"), uint8_t(0)), kOk);
+    EXPECT_EQ(host.libraryReloads, 1);
+    EXPECT_EQ(Request("ZOOM", nullptr, 0, kSlotEnvRequestD), kOk);
+    EXPECT_EQ(host.zoomRequests, 1);
+}
+
+TEST_F(EnvironmentTest, UnknownCodesAndMissingRecordsAreRefused) {
+    EXPECT_EQ(Request("WSPS", &project()), kErrNotSupported);
+    EXPECT_EQ(Request("APPL", nullptr), kErrBadParameter);
+    ASSERT_EQ(host.UnsupportedRequests().size(), 1u);
+    EXPECT_EQ(host.UnsupportedRequests()[0], MakeCode("WSPS"));
+}
+
+TEST_F(EnvironmentTest, BaseLibraryPartIdsAndTheSubtypeTest) {
+    int32_t selector = kBaseDoorPart;
+    char unId[128] = {};
+    ASSERT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("GLUI"), static_cast<void*>(&selector),
+                                      static_cast<void*>(unId)),
+              kOk);
+    EXPECT_STREQ(unId, host::kBaseDoorUnId);
+    selector = 5;
+    EXPECT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("GLUI"), static_cast<void*>(&selector),
+                                      static_cast<void*>(unId)),
+              kErrBadParameter);
+    // The same main GUID counts as the ancestor itself.
+    std::string sameMain = std::string(host::kBaseDoorUnId).substr(0, 39) + "{11111111-0000-0000-0000-000000000000}";
+    EXPECT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("CLST"), (void*)sameMain.c_str(),
+                                      (void*)host::kBaseDoorUnId),
+              kOk);
+    EXPECT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("CLST"), (void*)host::kBaseWindowUnId,
+                                      (void*)host::kBaseDoorUnId),
+              kErrNotFound);
+}
+
+} // namespace

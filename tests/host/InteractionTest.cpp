@@ -1,0 +1,61 @@
+// Alerts, the folder chooser, command steps and progress: captured, answered by a script.
+#include "HostFixture.h"
+
+#include "host/FileSystem.h"
+#include "hostkit/Environment.h"
+
+using namespace hostkit;
+
+namespace {
+
+class InteractionTest : public HostTest {};
+
+TEST_F(InteractionTest, AlertsTakeScriptedAnswersThenTheirDefault) {
+    host.UserInteraction().ScriptAlertAnswer(2);
+    EXPECT_EQ(Call<AlertFn>(kSlotAlert, kAlertQuestion, "Import IFC 2x properties?", "", static_cast<const char*>(nullptr),
+                            static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)),
+              2);
+    EXPECT_EQ(Call<AlertFn>(kSlotAlert, kAlertError, "Error:   ", "It failed.", "Noticed",
+                            static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)),
+              1);
+    auto alerts = host.UserInteraction().EventsOf("alert");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].text, "Import IFC 2x properties? [Yes] [No]");
+    EXPECT_EQ(alerts[1].text, "Error:    It failed. [Noticed]");
+    EXPECT_EQ(alerts[1].value, kAlertError);
+}
+
+TEST_F(InteractionTest, FolderChooserAcceptsOrCancelsAsScripted) {
+    HostFileLocation* location = host::MakeLocation(root);
+    EXPECT_EQ(Call<ChooseFolderFn>(kSlotChooseFolder, "Select IFC library path", location), kOk);
+    EXPECT_EQ(host::LocationPath(location), root) << "by default the folder it opened at";
+    host.UserInteraction().ScriptFolderAnswer((root / "lib").string());
+    host.UserInteraction().ScriptFolderAnswer(std::nullopt);
+    EXPECT_EQ(Call<ChooseFolderFn>(kSlotChooseFolder, "Select IFC library path", location), kOk);
+    EXPECT_EQ(host::LocationPath(location), root / "lib");
+    EXPECT_EQ(Call<ChooseFolderFn>(kSlotChooseFolder, "Select IFC library path", location), kErrCancel);
+    EXPECT_EQ(host::LocationPath(location), root / "lib");
+    host::DeleteLocation(location);
+}
+
+TEST_F(InteractionTest, CommandStepsAndProgressAreRecordedInOrder) {
+    EXPECT_EQ(Call<CloseCommandStepFn>(kSlotCloseCommandStep), kErrGeneral);
+    EXPECT_EQ(Call<OpenCommandStepFn>(kSlotOpenCommandStep, "Reading IFC 2x2 File"), kOk);
+    host.UserInteraction().ScriptCancelProgressAt(2);
+    EXPECT_EQ(Call<ProgressOpenFn>(kSlotProgressOpen, "Export", int32_t(2)), kOk);
+    EXPECT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Walls", int32_t(10)), kOk);
+    EXPECT_EQ(Call<ProgressValueFn>(kSlotProgressValue, int32_t(5)), kOk);
+    EXPECT_EQ(Call<ProgressCancelledFn>(kSlotProgressCancelled), 0);
+    EXPECT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Slabs", int32_t(3)), kOk);
+    EXPECT_EQ(Call<ProgressCancelledFn>(kSlotProgressCancelled), 1);
+    EXPECT_EQ(Call<ProgressCloseFn>(kSlotProgressClose), kOk);
+    EXPECT_EQ(Call<CloseCommandStepFn>(kSlotCloseCommandStep), kOk);
+    std::vector<std::string> kinds;
+    for (const host::InteractionEvent& e : host.UserInteraction().Events())
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"step-open", "progress-open", "progress-phase", "progress-value",
+                                               "progress-phase", "progress-close", "step-close"}));
+    EXPECT_EQ(host.UserInteraction().OpenCommandSteps(), 0);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The folder-based library: creating parts section by section, saving, reading back, searching, subtypes.
+#include "HostFixture.h"
+
+#include "host/FileSystem.h"
+#include "host/Library.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Library.h"
+
+#include <cstring>
+#include <fstream>
+
+using namespace hostkit;
+
+namespace {
+
+class LibraryTest : public HostTest {
+protected:
+    // Creates a part through the services the way an add-on does; answers the save's result.
+    HostResult CreatePart(const std::u16string& name, int32_t kind, const std::string& parent, HostLibPartRecord& part) {
+        std::memset(&part, 0, sizeof part);
+        part.kind = kind;
+        std::copy(name.begin(), name.end(), part.name);
+        std::snprintf(part.parentUnId, sizeof part.parentUnId, "%s", parent.c_str());
+        part.location = host::MakeLocation(root / "lib");
+        part.creating = 1;
+        HostResult created = Call<CreateLibPartFn>(kSlotCreateLibPart, &part);
+        host::DeleteLocation(part.location);
+        part.location = nullptr;
+        if (created != kOk)
+            return created;
+        HostSectionHeader script{MakeCode("3DSC"), 0, 0, 0};
+        EXPECT_EQ(Call<StartLibPartSectionFn>(kSlotStartLibPartSection, static_cast<const HostSectionHeader*>(&script)),
+                  kOk);
+        std::string text = "BLOCK A, B, ZZYZX\n";
+        EXPECT_EQ(Call<WriteLibPartSectionFn>(kSlotWriteLibPartSection, text.c_str(), int32_t(text.size())), kOk);
+        EXPECT_EQ(Call<EndLibPartSectionFn>(kSlotEndLibPartSection), kOk);
+        HostSectionHeader ifc{MakeCode("IFCS"), -1, 0, 0};
+        EXPECT_EQ(Call<StartLibPartSectionFn>(kSlotStartLibPartSection, static_cast<const HostSectionHeader*>(&ifc)),
+                  kOk);
+        EXPECT_EQ(Call<WriteLibPartSectionFn>(kSlotWriteLibPartSection, "\x01\x00\xff", int32_t(3)), kOk);
+        EXPECT_EQ(Call<EndLibPartSectionFn>(kSlotEndLibPartSection), kOk);
+        HostLibPartParam params[1]{};
+        std::strcpy(params[0].name, "ZZYZX");
+        params[0].type = 2;
+        params[0].number = 2.1;
+        HostHandle handle = host::NewBlockFrom(params, sizeof params);
+        EXPECT_EQ(Call<WriteLibPartParamsFn>(kSlotWriteLibPartParams, 0.9, 0.2, handle, int32_t(1)), kOk);
+        host::FreeBlock(handle);
+        return Call<SaveLibPartFn>(kSlotSaveLibPart, &part);
+    }
+};
+
+TEST_F(LibraryTest, CreatedPartsPersistAndAreFoundAgain) {
+    HostLibPartRecord door{};
+    ASSERT_EQ(CreatePart(u"Door 90", kLibDoor, host::kBaseDoorUnId, door), kOk);
+    EXPECT_EQ(door.index, 1);
+    EXPECT_FALSE(host::UnIdMain(door.ownUnId).empty());
+    EXPECT_TRUE(std::filesystem::exists(root / "lib" / "Door 90.libpart"));
+    HostLibPartRecord again{};
+    EXPECT_EQ(CreatePart(u"Door 90", kLibDoor, "", again), kErrLibPartExists);
+
+    // A fresh host reads the folder back.
+    host::Host second;
+    host::Project p;
+    p.libraries = {"lib"};
+    second.SetProject(p);
+    second.SetProjectFile(root / "project.json");
+    std::string error;
+    ASSERT_TRUE(second.LoadProjectLibraries(error)) << error;
+    ASSERT_EQ(second.Library().Count(), 1);
+    host::LibPart* part = second.Library().Find(1);
+    EXPECT_EQ(part->name, "Door 90");
+    EXPECT_DOUBLE_EQ(part->a, 0.9);
+    ASSERT_NE(part->Section(MakeCode("IFCS"), -1), nullptr);
+    EXPECT_EQ(part->Section(MakeCode("IFCS"), -1)->bytes, std::string("\x01\x00\xff", 3));
+    EXPECT_EQ(part->Section(MakeCode("3DSC"), 0)->bytes, "BLOCK A, B, ZZYZX\n");
+}
+
+TEST_F(LibraryTest, SearchParametersSectionsAndTheSubtypeChain) {
+    HostLibPartRecord door{}, special{};
+    ASSERT_EQ(CreatePart(u"Door 90", kLibDoor, host::kBaseDoorUnId, door), kOk);
+    ASSERT_EQ(CreatePart(u"Door 90 glazed", kLibDoor, door.ownUnId, special), kOk);
+
+    HostLibPartRecord search{};
+    search.kind = kLibDoor;
+    std::u16string name = u"Door 90 glazed";
+    std::copy(name.begin(), name.end(), search.name);
+    ASSERT_EQ(Call<SearchLibPartFn>(kSlotSearchLibPart, &search), kOk);
+    EXPECT_EQ(search.index, 2);
+    EXPECT_EQ(host::LocationPath(search.location), root / "lib" / "Door 90 glazed.libpart");
+    Call<DisposeLocationFn>(kSlotDisposeLocation, search.location);
+    search.kind = kLibWindow;
+    EXPECT_EQ(Call<SearchLibPartFn>(kSlotSearchLibPart, &search), kErrNotFound);
+    EXPECT_EQ(search.missing, 1);
+
+    HostLibPartRecord byUnId{};
+    std::snprintf(byUnId.ownUnId, sizeof byUnId.ownUnId, "%s", door.ownUnId);
+    ASSERT_EQ(Call<SearchLibPartFn>(kSlotSearchLibPart, &byUnId), kOk);
+    EXPECT_EQ(byUnId.index, 1);
+    Call<DisposeLocationFn>(kSlotDisposeLocation, byUnId.location);
+
+    double a = 0, b = 0;
+    int32_t count = 0;
+    HostHandle params = nullptr;
+    ASSERT_EQ(Call<GetLibPartParamsFn>(kSlotGetLibPartParams, int32_t(2), &a, &b, &count, &params), kOk);
+    EXPECT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<HostLibPartParam*>(*params)->number, 2.1);
+    Call<DisposeLibPartParamsFn>(kSlotDisposeLibPartParams, &params);
+    HostSectionHeader script{MakeCode("3DSC"), 0, 0, 0};
+    HostHandle text = nullptr;
+    ASSERT_EQ(Call<GetLibPartSectionFn>(kSlotGetLibPartSection, int32_t(2), static_cast<const HostSectionHeader*>(&script),
+                                        &text),
+              kOk);
+    EXPECT_EQ(host::BlockBytes(text), "BLOCK A, B, ZZYZX\n");
+    host::FreeBlock(text);
+
+    EXPECT_TRUE(host.Library().DerivesFrom(special.ownUnId, host::kBaseDoorUnId));
+    EXPECT_TRUE(host.Library().DerivesFrom(special.ownUnId, door.ownUnId));
+    EXPECT_FALSE(host.Library().DerivesFrom(door.ownUnId, special.ownUnId));
+    EXPECT_FALSE(host.Library().DerivesFrom(special.ownUnId, host::kBaseWindowUnId));
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
+TEST_F(LibraryTest, ALoopOfParentsEndsTheChain) {
+    const std::string a = "{AAAAAAAA-0000-4000-8000-000000000001}-{00000000-0000-0000-0000-000000000000}";
+    const std::string b = "{BBBBBBBB-0000-4000-8000-000000000002}-{00000000-0000-0000-0000-000000000000}";
+    host::LibPart pa, pb;
+    pa.kind = pb.kind = kLibObject;
+    pa.name = "a";
+    pb.name = "b";
+    pa.unId = a;
+    pa.parentUnId = b;
+    pb.unId = b;
+    pb.parentUnId = a;
+    host.Library().Add(pa);
+    host.Library().Add(pb);
+    EXPECT_FALSE(host.Library().DerivesFrom(a, host::kBaseObjectUnId));
+}
+
+TEST_F(LibraryTest, AMalformedPartFileNamesTheFileAndTheField) {
+    std::filesystem::create_directories(root / "lib");
+    std::ofstream(root / "lib" / "Bad.libpart")
+        << R"({"format": "ifc2x2-library-part", "version": 1, "name": "Bad", "kind": 9,)"
+        << R"( "unId": "{AAAAAAAA-0000-4000-8000-000000000001}-{00000000-0000-0000-0000-000000000000}"})";
+    host::LibraryStore store;
+    std::string error;
+    EXPECT_FALSE(store.LoadFolder(root / "lib", error));
+    EXPECT_NE(error.find("Bad.libpart: (top): field \"kind\""), std::string::npos) << error;
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// Host projects as JSON: lossless round trips and errors that name the file, the place and the field.
+#include "HostFixture.h"
+
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using namespace hostkit;
+
+namespace {
+
+class ProjectFileTest : public HostTest {};
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+host::StoredParam Param(const char* name, int32_t type, double number) {
+    host::StoredParam p;
+    std::strcpy(p.item.name, name);
+    p.item.type = type;
+    p.item.number = number;
+    return p;
+}
+
+// A project with something in every part of the model.
+host::Project Everything() {
+    host::Project p;
+    p.info.name = "Everything";
+    p.place.north = 0.25;
+    p.stories.push_back(host::Story{1, p.nextStoryId++, "First", 3.0, 2.8});
+    host::Attribute comp;
+    comp.record.kind = kAttrComposite;
+    comp.record.index = 1;
+    std::strcpy(comp.record.name, "Brick");
+    comp.skins = {HostCompositeSkin{1, 1, 1, 2, 0, 0, 0.2}, HostCompositeSkin{1, 1, 1, 2, 4, 0, 0.05}};
+    comp.record.composite.skinCount = 2;
+    comp.record.composite.thickness = 0.25;
+    p.attributes[kAttrComposite] = {comp};
+    host::Attribute city;
+    city.record.kind = kAttrCity;
+    city.record.index = 1;
+    std::strcpy(city.record.name, "Lindau");
+    city.record.city.latitude = 2853;
+    p.attributes[kAttrCity] = {city};
+    host::Attribute hidden;
+    hidden.record.kind = kAttrLayer;
+    hidden.record.index = 2;
+    std::strcpy(hidden.record.name, "Hidden");
+    hidden.record.layer.flags = kLayerHidden | 0x40;
+    p.attributes[kAttrLayer].push_back(hidden);
+
+    std::vector<HostGuid> guids;
+    for (int32_t type : {1, 2, 3, 6, 7, 8, 9, 10, 17}) {
+        host::Element e;
+        e.record = host::BuiltInDefault(type);
+        e.record.header.story = 1;
+        e.record.header.layer = 2;
+        if (type == kElemObject)
+            e.record.header.variation = MakeCode("SYST");
+        guids.push_back(p.AddElement(e).record.header.guid);
+    }
+    host::Element* wall = p.FindElement(guids[0]);
+    wall->record.wall.end[0] = 5.0;
+    wall->record.wall.arcAngle = 0.7;
+    wall->record.wall.reserved0 = 5; // a byte no field names: kept through "raw"
+    wall->memo.slots[kMemoItems] = std::string(sizeof(HostMemoItem), '\0');
+    wall->memo.slots[kMemoExtraIn] = std::string("\x00\x01\x02", 3);
+    wall->userData.present = true;
+    wall->userData.version = 100;
+    wall->userData.platformSign = kPlatformSignWin;
+    wall->userData.bytes = std::string(60, '\x07');
+    host::Element* slab = p.FindElement(guids[5]);
+    HostCoord coords[] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 0}};
+    int32_t ends[] = {0, 4};
+    slab->memo.slots[kMemoCoords] = std::string(reinterpret_cast<char*>(coords), sizeof coords);
+    slab->memo.slots[kMemoEnds] = std::string(reinterpret_cast<char*>(ends), sizeof ends);
+    slab->record.slab.poly = HostPolyCounts{4, 1, 0};
+    host::Element* object = p.FindElement(guids[3]);
+    object->memo.params.push_back(Param("A", 2, 1.25));
+    host::StoredParam text;
+    std::strcpy(text.item.name, "label");
+    text.item.type = kParamText;
+    std::u16string t = u"Grüße";
+    std::copy(t.begin(), t.end(), text.item.text);
+    object->memo.params.push_back(text);
+    host::StoredParam grid;
+    std::strcpy(grid.item.name, "names");
+    grid.item.type = kParamText;
+    grid.item.arrayFlag = 2;
+    grid.item.rows = 2;
+    grid.item.columns = 1;
+    grid.arrayBytes = std::string("x\0\0\0y\0z\0\0\0", 10);
+    object->memo.params.push_back(grid);
+
+    host::Element window;
+    window.record = host::BuiltInDefault(kElemWindow);
+    window.record.header.story = 1;
+    window.record.window.ownerGuid = guids[0];
+    std::strcpy(window.record.window.openingName, "WiHo1");
+    p.AddElement(window);
+
+    host::ElemDefault zone;
+    zone.record = host::BuiltInDefault(kElemZone);
+    std::strcpy(zone.record.zone.name, "Office");
+    zone.addOnData.push_back(host::DefaultAddOnData{{7, 99}, uint16_t(kPlatformSignWin), 1, 8, "tag"});
+    p.defaults[kElemZone] = {zone, zone};
+    p.currentDefault[kElemZone] = 2;
+    p.selection = {guids[1]};
+    p.links.push_back(host::Link{guids[1], guids[2], 3});
+    p.solidLinks.push_back(host::SolidLink{guids[6], guids[3], 1, 0});
+    p.moduleData[{7, 99}] = host::DataBlock{1, uint16_t(kPlatformSignWin), std::string("\x01\x02", 2)};
+    p.projectData[{7, 99}] = "image";
+    p.libraries = {"lib"};
+    for (auto& [type, list] : p.elements)
+        for (host::Element& e : list)
+            e.record.header.hasMemo = e.memo.Empty() ? 0 : 1;
+    p.RebuildOpeningLinks();
+    return p;
+}
+
+TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
+    host::Project original = Everything();
+    std::string text = host::ProjectToJsonText(original);
+    host::Project loaded;
+    std::string error;
+    ASSERT_TRUE(host::ProjectFromJsonText(text, "everything.json", loaded, error)) << error;
+    EXPECT_EQ(host::ProjectToJsonText(loaded), text);
+
+    for (const auto& [type, list] : original.elements) {
+        ASSERT_EQ(loaded.elements[type].size(), list.size()) << type;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const host::Element& a = list[i];
+            const host::Element& b = loaded.elements[type][i];
+            EXPECT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0) << "type " << type;
+            EXPECT_EQ(a.memo.slots, b.memo.slots) << "type " << type;
+            ASSERT_EQ(a.memo.params.size(), b.memo.params.size());
+            for (size_t k = 0; k < a.memo.params.size(); ++k) {
+                EXPECT_EQ(std::memcmp(&a.memo.params[k].item, &b.memo.params[k].item, sizeof(HostLibPartParam)), 0);
+                EXPECT_EQ(a.memo.params[k].arrayBytes, b.memo.params[k].arrayBytes);
+            }
+            EXPECT_EQ(a.userData.bytes, b.userData.bytes);
+        }
+    }
+    EXPECT_NE(text.find("\"raw\""), std::string::npos);
+    EXPECT_EQ(std::memcmp(&original.attributes[kAttrLayer][1].record, &loaded.attributes[kAttrLayer][1].record,
+                          sizeof(HostAttributeRecord)),
+              0);
+    EXPECT_EQ(loaded.Default(kElemZone).addOnData.at(0).bytes, "tag");
+    EXPECT_EQ(loaded.moduleData.at({7, 99}).bytes, std::string("\x01\x02", 2));
+}
+
+TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
+    std::filesystem::path example = std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json";
+    host::Project house;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(example, house, error)) << error;
+    EXPECT_EQ(host::ProjectToJsonText(house), ReadText(example));
+    EXPECT_EQ(house.stories.size(), 2u);
+    for (int32_t type : {kElemWall, kElemSlab, kElemRoof, kElemDoor, kElemWindow, kElemColumn, kElemBeam, kElemZone})
+        EXPECT_GT(house.ElementCount(type), 0) << type;
+    bool curved = false;
+    for (const host::Element& w : house.elements[kElemWall])
+        curved = curved || w.record.wall.arcAngle != 0.0;
+    EXPECT_TRUE(curved);
+
+    std::filesystem::path copy = root / "house.json";
+    ASSERT_TRUE(host::SaveProject(copy, house, error)) << error;
+    EXPECT_EQ(ReadText(copy), ReadText(example));
+}
+
+TEST_F(ProjectFileTest, MalformedFilesNameTheFileThePlaceAndTheField) {
+    const std::string wall =
+        R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "story": 0, "layer": 1})";
+    auto project = [](const std::string& elements, const std::string& extra = "") {
+        return R"({"format": "ifc2x2-host-project", "version": 1, "elements": [)" + elements + "]" + extra + "}";
+    };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"{\n  \"format\": ", "bad.json: line 2, column 13: not valid JSON"},
+        {R"({"format": "other", "version": 1})", "bad.json: (top): field \"format\": expected \"ifc2x2-host-project\""},
+        {R"({"format": "ifc2x2-host-project", "version": 2})", "(top): field \"version\""},
+        {project(R"({"type": "tower", "guid": "00000001-0000-4000-8000-000000000001"})"),
+         "bad.json: elements[0]: field \"type\": unknown element type \"tower\""},
+        {project(R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "thickness": "thick"})"),
+         "elements[0]: field \"thickness\": expected a number"},
+        {project(R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "thicknes": 0.3})"),
+         "elements[0]: unknown field \"thicknes\""},
+        {project(R"({"type": "wall", "guid": "xyz"})"), "elements[0]: field \"guid\": expected a GUID"},
+        {project(R"({"type": "wall"})"), "elements[0]: field \"guid\" is missing"},
+        {project(wall + "," + wall), "elements[1]: field \"guid\": 00000001-0000-4000-8000-000000000001 is used twice"},
+        {project(R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "layer": 4})"),
+         "elements[0]: field \"layer\": no layer has index 4"},
+        {project(R"({"type": "door", "guid": "00000001-0000-4000-8000-000000000002"})"),
+         "elements[0]: field \"ownerGuid\": names no wall"},
+        {project(R"({"type": "slab", "guid": "00000001-0000-4000-8000-000000000003", "memo": {"coords": [[1, 2, 3]]}})"),
+         "elements[0].memo: field \"coords\": expected lists of 2 values"},
+        {project(R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "userData": {"data": "%%"}})"),
+         "elements[0].userData: field \"data\": not base64"},
+        {project(R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "begin": [1]})"),
+         "elements[0]: field \"begin\": expected a list of 2 values"},
+        {project("", R"(, "stories": [{"index": 0, "id": 1}, {"index": 2, "id": 2}])"),
+         "stories[1]: field \"index\": stories must be listed with consecutive indices"},
+        {project("", R"(, "attributes": {"layers": [{"name": "A"}, {"name": "A"}]})"),
+         "attributes.layers[1]: field \"name\": \"A\" is used twice"},
+        {project("", R"(, "selection": ["00000001-0000-4000-8000-00000000000F"])"),
+         "selection[0]: field \"selection\": 00000001-0000-4000-8000-00000000000F names no element"},
+    };
+    for (const Case& c : cases) {
+        host::Project p;
+        p.info.name = "untouched";
+        std::string error;
+        EXPECT_FALSE(host::ProjectFromJsonText(c.text, "bad.json", p, error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error;
+        EXPECT_EQ(error.rfind("bad.json: ", 0), 0u) << error;
+        EXPECT_EQ(p.info.name, "untouched");
+    }
+    host::Project p;
+    std::string error;
+    EXPECT_FALSE(host::LoadProject(root / "none.json", p, error));
+    EXPECT_EQ(error, (root / "none.json").string() + ": cannot be opened");
+}
+
+TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile) {
+    std::filesystem::path folder = root / "ro";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path file = folder / "p.json";
+    std::ofstream(file) << "old";
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string error;
+    bool saved = host::SaveProject(file, host::Project{}, error);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find("p.json: cannot be written"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(file), "old");
+}
+
+} // namespace
