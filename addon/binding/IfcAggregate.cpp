@@ -1,0 +1,393 @@
+// Aggregates and iterators over toolkit aggregates shared through counted holders.
+#include "binding/IfcAggregate.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcAnySelect.h"
+#include "binding/IfcSimpleValues.h"
+#include "edm/EdmWrappers.h"
+
+namespace {
+
+void AcquireHolder(IfcAggregateHolder* holder) {
+    if (holder)
+        ++holder->references;
+}
+
+// Drops one reference; the last one deletes the toolkit aggregate when the holder says so.
+void ReleaseHolder(IfcAggregateHolder*& holder) {
+    if (!holder)
+        return;
+    if (--holder->references <= 0) {
+        if (holder->deleteOnRelease && holder->aggregateId != 0)
+            EdmDeleteAggr(holder->aggregateId);
+        delete holder;
+    }
+    holder = nullptr;
+}
+
+} // namespace
+
+// ---- IfcAggregate: creation and lifetime ----
+
+IfcAggregate::IfcAggregate(int32_t elementCode, SdaiId elementTypeId, bool present)
+    : elementCode_(elementCode), elementTypeId_(elementTypeId), present_(present), clearDeletes_(true),
+      destroyDeletes_(true) {}
+
+IfcAggregate::~IfcAggregate() {
+    if (holder_)
+        holder_->deleteOnRelease = destroyDeletes_;
+    ReleaseHolder(holder_);
+}
+
+IfcAggregate* IfcAggregate::NewIntList(const IfcInt& sample, bool present) {
+    return new IfcAggregate(kIfcElementInteger, sample.Imp() ? sample.Imp()->GetTypeId() : 0, present);
+}
+IfcAggregate* IfcAggregate::NewRealList(const IfcReal& sample, bool present) {
+    return new IfcAggregate(kIfcElementReal, sample.Imp() ? sample.Imp()->GetTypeId() : 0, present);
+}
+IfcAggregate* IfcAggregate::NewStringList(const IfcString& sample, bool present) {
+    return new IfcAggregate(kIfcElementString, sample.Imp() ? sample.Imp()->GetTypeId() : 0, present);
+}
+IfcAggregate* IfcAggregate::NewHandleList(bool present) { return new IfcAggregate(kIfcElementInstance, 0, present); }
+IfcAggregate* IfcAggregate::NewSelectList(const IfcAnySelect& sample, bool present) {
+    return new IfcAggregate(kIfcElementSelect, sample.Imp() ? sample.Imp()->GetAggregateElementType() : 0, present);
+}
+IfcAggregate* IfcAggregate::NewValueList(const IfcAnySelect& sample, bool present) {
+    return new IfcAggregate(kIfcElementSelect, sample.Imp() ? sample.Imp()->GetValueListElementType() : 0, present);
+}
+IfcAggregate* IfcAggregate::CreateEmptyIntegers() { return NewIntList(IfcInt(), false); }
+
+IfcAggregate* IfcAggregate::Bind(int32_t elementCode, SdaiAggr aggregate) {
+    auto* result = new IfcAggregate(elementCode, 0, true);
+    result->clearDeletes_ = false;
+    result->destroyDeletes_ = false;
+    result->EnsureHolder();
+    result->holder_->aggregateId = aggregate;
+    return result;
+}
+
+IfcAggregate* IfcAggregate::BindOptional(int32_t elementCode, SdaiAggr aggregate) {
+    auto* result = new IfcAggregate(elementCode, 0, aggregate != 0);
+    result->clearDeletes_ = false;
+    result->destroyDeletes_ = aggregate == 0;
+    result->EnsureHolder();
+    result->holder_->aggregateId = aggregate;
+    return result;
+}
+
+IfcAggregate* IfcAggregate::Clone() const {
+    auto* result = new IfcAggregate(elementCode_, elementTypeId_, present_);
+    result->clearDeletes_ = clearDeletes_;
+    result->destroyDeletes_ = destroyDeletes_;
+    result->holder_ = holder_;
+    AcquireHolder(holder_);
+    return result;
+}
+
+void IfcAggregate::Assign(const IfcAggregate& other) {
+    if (&other == this)
+        return;
+    // Clearing an aggregate that the other shares would empty the other too.
+    if (!holder_ || holder_ != other.holder_) {
+        Clear();
+        ReleaseHolder(holder_);
+        holder_ = other.holder_;
+        AcquireHolder(holder_);
+    }
+    elementCode_ = other.elementCode_;
+    elementTypeId_ = other.elementTypeId_;
+    present_ = other.present_;
+    clearDeletes_ = other.clearDeletes_;
+    destroyDeletes_ = other.destroyDeletes_;
+}
+
+void IfcAggregate::Release(IfcAggregate* aggregate) { delete aggregate; }
+
+void IfcAggregate::Clear() {
+    if (holder_ && holder_->aggregateId != 0 && clearDeletes_) {
+        EdmDeleteAggr(holder_->aggregateId);
+        holder_->aggregateId = 0;
+    }
+    present_ = false;
+}
+
+// ---- Creation rules ----
+
+void IfcAggregate::EnsureHolder() {
+    if (!holder_) {
+        holder_ = new IfcAggregateHolder();
+        AcquireHolder(holder_);
+    }
+}
+
+void IfcAggregate::CreateScratch(int32_t kind) {
+    SdaiAggr id = EdmCreateScratchAggr(kind, 0, 0, elementCode_, elementTypeId_);
+    if (id != 0) {
+        holder_->aggregateId = id;
+        present_ = true;
+    }
+}
+
+void IfcAggregate::EnsureList() {
+    EnsureHolder();
+    if (holder_->aggregateId == 0)
+        CreateScratch(sdaiLIST_KIND);
+}
+
+void IfcAggregate::EnsureSet() {
+    EnsureHolder();
+    // A held id is used only while the list counts as present.
+    if (!present_ || holder_->aggregateId == 0)
+        CreateScratch(sdaiSET_KIND);
+}
+
+void IfcAggregate::EnsureExtent() {
+    EnsureHolder();
+    if (holder_->aggregateId == 0 && elementCode_ != kIfcElementSelect)
+        CreateScratch(sdaiUNIQUE_SET_KIND);
+}
+
+// ---- Queries ----
+
+int32_t IfcAggregate::Exists() const { return present_ || Id() != 0 ? kIfcTrue : kIfcFalse; }
+
+int32_t IfcAggregate::GetMemberCount() const {
+    SdaiAggr id = Id();
+    return id ? EdmGetMemberCount(id) : 0;
+}
+
+SdaiAggr IfcAggregate::GetAggregateId() const { return Id(); }
+
+bool IfcAggregate::GetIntAt(int32_t index, IfcInt& value) const {
+    if (!holder_)
+        return false;
+    SdaiInteger word = 0;
+    if (!EdmGetIntByIndex(Id(), index, elementCode_, &word))
+        return false;
+    value = word;
+    return true;
+}
+
+bool IfcAggregate::GetRealAt(int32_t index, IfcReal& value) const {
+    if (!holder_)
+        return false;
+    double real = 0;
+    if (!EdmGetRealByIndex(Id(), index, elementCode_, &real))
+        return false;
+    value.SetDouble(real);
+    return true;
+}
+
+bool IfcAggregate::GetStringAt(int32_t index, IfcString& value) const {
+    if (!holder_)
+        return false;
+    char buffer[kEdmStringBufferSize] = {};
+    if (!EdmGetTextByIndex(Id(), index, elementCode_, buffer))
+        return false;
+    buffer[kEdmStringBufferSize - 1] = '\0';
+    value.Assign(buffer);
+    return true;
+}
+
+bool IfcAggregate::GetHandleAt(int32_t index, IfcAnyHandle& handle) const {
+    if (!holder_)
+        return false;
+    SdaiInteger member = 0;
+    if (!EdmGetIntByIndex(Id(), index, sdaiINSTANCE, &member))
+        return false;
+    SdaiInstance instance = static_cast<SdaiInstance>(member);
+    if (instance == 0)
+        handle.Detach();
+    else
+        handle.Adopt(new IfcAnyHandle_Imp(EdmGetInstanceType(instance), instance));
+    return true;
+}
+
+// ---- Writing members ----
+
+bool IfcAggregate::AppendInt(const IfcInt& value) {
+    EnsureList();
+    return EdmAppendInt(Id(), elementCode_, value.GetInt());
+}
+
+bool IfcAggregate::AppendReal(const IfcReal& value) {
+    EnsureList();
+    return EdmAppendReal(Id(), elementCode_, value.GetReal());
+}
+
+bool IfcAggregate::AppendString(const IfcString& value) {
+    EnsureList();
+    return EdmAppendText(Id(), elementCode_, value.GetText());
+}
+
+bool IfcAggregate::AddHandle(const IfcAnyHandle& handle) {
+    SdaiInstance instance = handle.GetInstanceId();
+    if (instance == 0)
+        return false;
+    EnsureList();
+    return EdmAppendInstance(Id(), instance);
+}
+
+bool IfcAggregate::AppendSelect(const IfcAnySelect& value) {
+    if (!value.Imp())
+        return false;
+    EnsureList();
+    return EdmAppendSelectRecord(Id(), value.Imp()->ToolkitRecord());
+}
+
+bool IfcAggregate::PutAt(int32_t index, const IfcReal& value) {
+    EnsureList();
+    return EdmPutRealByIndex(Id(), index, elementCode_, value.GetReal());
+}
+
+bool IfcAggregate::AddHandleToSet(const IfcAnyHandle& handle) {
+    SdaiInstance instance = handle.GetInstanceId();
+    if (instance == 0)
+        return false;
+    EnsureSet();
+    return EdmAddInstance(Id(), instance);
+}
+
+bool IfcAggregate::AddSelectToSet(const IfcAnySelect& value) {
+    if (!value.Imp())
+        return false;
+    EnsureSet();
+    return EdmAddSelectRecord(Id(), value.Imp()->ToolkitRecord());
+}
+
+bool IfcAggregate::AddHandleToExtentSet(const IfcAnyHandle& handle) {
+    SdaiInstance instance = handle.GetInstanceId();
+    if (instance == 0)
+        return false;
+    EnsureExtent();
+    return EdmAddInstance(Id(), instance);
+}
+
+// ---- Whole-list operations ----
+
+void IfcAggregate::RemoveAllMembers() {
+    if (!holder_ || GetMemberCount() <= 0)
+        return;
+    SdaiIterator iterator = EdmCreateIterator(Id());
+    if (iterator == 0)
+        return;
+    EdmEnd(iterator);
+    while (EdmMovePrev(iterator))
+        EdmDeleteMember(iterator);
+    EdmDeleteIterator(&iterator);
+}
+
+void IfcAggregate::CopyFrom(const IfcAggregate& source) {
+    if (&source == this)
+        return;
+    RemoveAllMembers();
+    int32_t count = source.GetMemberCount();
+    if (count == 0)
+        return;
+    EnsureList();
+    if (Id() != 0 && source.Id() != 0)
+        EdmCopyAggr(source.Id(), 0, Id(), 0, count);
+}
+
+void IfcAggregate::ReplaceContents(const IfcAggregate& source) {
+    if (&source == this)
+        return;
+    RemoveAllMembers();
+    int32_t count = source.GetMemberCount();
+    if (count == 0)
+        return;
+    EnsureSet();
+    if (Id() != 0 && source.Id() != 0)
+        EdmCopyAggr(source.Id(), 0, Id(), 0, count);
+}
+
+// ---- IfcAggregateIterator ----
+
+IfcAggregateIterator* IfcAggregateIterator::New(const IfcAggregate& aggregate) {
+    auto* result = new IfcAggregateIterator();
+    result->holder_ = aggregate.holder_;
+    AcquireHolder(result->holder_);
+    result->elementCode_ = aggregate.elementCode_;
+    if (SdaiAggr id = result->Id()) {
+        result->iteratorId_ = EdmCreateIterator(id);
+        if (result->iteratorId_ != 0) {
+            EdmBeginning(result->iteratorId_);
+            result->atEnd_ = !EdmMoveNext(result->iteratorId_);
+        }
+    }
+    return result;
+}
+
+void IfcAggregateIterator::Delete(IfcAggregateIterator* iterator) { delete iterator; }
+
+IfcAggregateIterator::~IfcAggregateIterator() {
+    if (iteratorId_ != 0)
+        EdmDeleteIterator(&iteratorId_);
+    ReleaseHolder(holder_);
+}
+
+bool IfcAggregateIterator::Next() {
+    if (Id() == 0 || iteratorId_ == 0)
+        return false;
+    bool moved = EdmMoveNext(iteratorId_);
+    atEnd_ = !moved;
+    return moved;
+}
+
+bool IfcAggregateIterator::Prev() {
+    if (Id() == 0 || iteratorId_ == 0)
+        return false;
+    bool moved = EdmMovePrev(iteratorId_);
+    atEnd_ = !moved;
+    return moved;
+}
+
+bool IfcAggregateIterator::MoveFirst() {
+    if (Id() == 0)
+        return false;
+    // The aggregate may have been created after this iterator.
+    if (iteratorId_ == 0 && (iteratorId_ = EdmCreateIterator(Id())) == 0)
+        return false;
+    EdmBeginning(iteratorId_);
+    return Next();
+}
+
+bool IfcAggregateIterator::End() {
+    if (Id() == 0)
+        return false;
+    if (iteratorId_ == 0 && (iteratorId_ = EdmCreateIterator(Id())) == 0)
+        return false;
+    EdmEnd(iteratorId_);
+    return Prev();
+}
+
+bool IfcAggregateIterator::GetCurrentHandle(IfcAnyHandle& handle) const {
+    if (atEnd_ || iteratorId_ == 0)
+        return false;
+    SdaiInstance instance = 0;
+    if (!EdmGetIteratorInstance(iteratorId_, &instance))
+        return false;
+    if (handle.Imp())
+        handle.SetInstanceId(instance);
+    else
+        handle.Adopt(new IfcAnyHandle_Imp(EdmGetInstanceType(instance), instance));
+    return true;
+}
+
+bool IfcAggregateIterator::GetCurrentString(IfcString& text) const {
+    if (atEnd_ || iteratorId_ == 0)
+        return false;
+    char* member = EdmGetIteratorText(iteratorId_);
+    if (!member)
+        return false;
+    text.Assign(member);
+    EdmFree(member);
+    return true;
+}
+
+bool IfcAggregateIterator::GetCurrentSelect(IfcAnySelect& value) const {
+    if (atEnd_ || iteratorId_ == 0 || !value.Imp())
+        return false;
+    // Waits for the select-member read of the wrappers.
+    return false;
+}

@@ -1,0 +1,4 @@
+// The one global null marker.
+#include "binding/IfcNullMarker.h"
+
+const IfcNullMarker gIfcNullMarker{};
