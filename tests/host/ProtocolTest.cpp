@@ -34,16 +34,16 @@ TEST_F(ProtocolTest, LoadsTheAddOnAndRecordsEveryRegistrationAndHandler) {
     EXPECT_EQ(r->developerId, 7);
     EXPECT_EQ(r->localId, 99);
     ASSERT_EQ(r->fileTypes.size(), 2u);
-    EXPECT_EQ(r->fileTypes[1].extension, "tstxml");
-    EXPECT_EQ(r->FileTypeByExtension("TST")->index, 1);
+    EXPECT_EQ(r->fileTypes[1].extension, "ifcxml");
+    EXPECT_EQ(r->FileTypeByExtension("IFC")->index, 1);
     ASSERT_EQ(r->menus.size(), 1u);
     EXPECT_EQ(r->menus[0].promptListId, 32502);
     ASSERT_EQ(r->commands.size(), 1u);
-    EXPECT_EQ(host::CodeText(r->commands[0].code), "TSTI");
+    EXPECT_EQ(host::CodeText(r->commands[0].code), "IFCI");
     ASSERT_EQ(r->panels.size(), 1u);
     EXPECT_EQ(r->saveHandlers.size(), 2u);
     EXPECT_NE(r->MenuHandler(32501), nullptr);
-    EXPECT_NE(r->CommandHandler(MakeCode("TSTI"), 1), nullptr);
+    EXPECT_NE(r->CommandHandler(MakeCode("IFCI"), 1), nullptr);
     EXPECT_EQ(r->observers.size(), 1u);
     EXPECT_EQ(r->projectEventHandlers.count(1023), 1u);
 }
@@ -53,19 +53,19 @@ TEST_F(ProtocolTest, FiresEveryKindOfInstalledHandler) {
     std::string error;
     ASSERT_TRUE(session.Load(TEST_ADDON_PATH, error)) << error;
 
-    std::filesystem::path out = root / "out.tst";
+    std::filesystem::path out = root / "out.ifc";
     EXPECT_EQ(session.Save(1, kViewFloorPlan, out.string()), kOk);
     EXPECT_EQ(ReadText(out), "type 1 view 4 walls 0\n");
     EXPECT_EQ(session.Save(3, kViewFloorPlan, out.string()), kErrMissingService);
 
-    EXPECT_EQ(session.OpenFileCommand(MakeCode("TSTI"), 1, 1, (root / "in.tst").string()), kOk);
+    EXPECT_EQ(session.OpenFileCommand(MakeCode("IFCI"), 1, 1, (root / "in.ifc").string()), kOk);
     EXPECT_EQ(project().ElementCount(kElemWall), 1);
     HostHandle params = host::NewBlock(2);
     int16_t kind = 2;
     std::memcpy(*params, &kind, 2);
-    EXPECT_EQ(session.Command(MakeCode("TSTI"), 1, nullptr, params, true), kErrGeneral);
+    EXPECT_EQ(session.Command(MakeCode("IFCI"), 1, nullptr, params, true), kErrGeneral);
     host::FreeBlock(params);
-    EXPECT_EQ(session.Command(MakeCode("TSTI"), 2, nullptr, nullptr, false), kErrMissingService);
+    EXPECT_EQ(session.Command(MakeCode("IFCI"), 2, nullptr, nullptr, false), kErrMissingService);
 
     EXPECT_EQ(session.Menu(32501, 3), kOk);
     EXPECT_EQ(session.Menu(32999, 1), kErrMissingService);
@@ -107,7 +107,7 @@ TEST_F(ProtocolTest, ARefusingAddOnRegistersNothingAndIsNeverInitialised) {
     EXPECT_EQ(session.CurrentStage(), AddOnSession::Stage::Refused);
     EXPECT_EQ(session.StageText(), "refused to load (CheckEnvironment answered 0)");
     EXPECT_TRUE(session.Record()->fileTypes.empty());
-    EXPECT_EQ(session.Save(1, kViewFloorPlan, (root / "x.tst").string()), kErrMissingService);
+    EXPECT_EQ(session.Save(1, kViewFloorPlan, (root / "x.ifc").string()), kErrMissingService);
     session.Unload();
     EXPECT_EQ(host.ReportText().find("freed"), std::string::npos);
 }

@@ -1,5 +1,6 @@
-// A small add-on for testing the host's side of the protocol end to end: it registers two file types, a
-// menu, a command and a settings panel, installs handlers for all of them and reports what it is asked.
+// A small add-on for testing the host's side of the protocol end to end: it registers the two file types,
+// the menu and the import command that the real add-on registers, and a settings panel; installs handlers
+// for all of them and reports what it is asked.
 //
 // Built twice: as an add-on that accepts the environment and, with TEST_ADDON_REFUSE, as one that refuses.
 #include "hostkit/Elements.h"
@@ -120,12 +121,12 @@ extern "C" HostResult RegisterInterface() {
         return kErrGeneral;
     if (ApplicationKind() != kAppInteractive)
         return kOk;
-    HostFileTypeRecord step{"tst", "TEST_FILE", MakeCode("TEXT"), MakeCode("TSTA"), 32500, 8};
-    HostFileTypeRecord xml{"tstxml", "TEST_XML", MakeCode("TEXT"), MakeCode("TSTA"), 32500, 8};
+    HostFileTypeRecord step{"ifc", "TEST_FILE", MakeCode("TEXT"), MakeCode("TSTA"), 32500, 8};
+    HostFileTypeRecord xml{"ifcxml", "TEST_XML", MakeCode("TEXT"), MakeCode("TSTA"), 32500, 8};
     HostResult result = Service<RegisterFileTypeFn>(kSlotRegisterFileType)(g_token, 1, &step);
     result |= Service<RegisterFileTypeFn>(kSlotRegisterFileType)(g_token, 2, &xml);
     result |= Service<RegisterMenuFn>(kSlotRegisterMenu)(g_token, 32501, 32502, 5);
-    result |= Service<RegisterAddOnCommandFn>(kSlotRegisterAddOnCommand)(g_token, MakeCode("TSTI"), 1);
+    result |= Service<RegisterAddOnCommandFn>(kSlotRegisterAddOnCommand)(g_token, MakeCode("IFCI"), 1);
     result |= Service<RegisterSettingsPanelFn>(kSlotRegisterSettingsPanel)(g_token, 301, 1, 0, 32601, 151, 32426);
     return result;
 }
@@ -139,7 +140,7 @@ extern "C" HostResult Initialize(AddOnToken token) {
     if (ApplicationKind() != kAppInteractive)
         return result;
     result |= Service<InstallMenuHandlerFn>(kSlotInstallMenuHandler)(g_token, 32501, MenuHandler);
-    result |= Service<InstallCommandHandlerFn>(kSlotInstallCommandHandler)(g_token, MakeCode("TSTI"), 1,
+    result |= Service<InstallCommandHandlerFn>(kSlotInstallCommandHandler)(g_token, MakeCode("IFCI"), 1,
                                                                              CommandHandler);
     result |= Service<InstallElementObserverFn>(kSlotInstallElementObserver)(g_token, kElemWall, 0, Observer);
     result |= Service<InstallNewElementHandlerFn>(kSlotInstallNewElementHandler)(g_token, NewElement);
