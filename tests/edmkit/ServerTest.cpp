@@ -1,0 +1,595 @@
+// The model server: contexts, login on every connection, repositories, upload, listings with queries,
+// download into the local database, refused names, and clear errors for a server that is down, refuses
+// or answers garbage. The real server program runs on 127.0.0.1 on a free port; fake servers are sockets
+// of the test.
+#include "EdmkitFixture.h"
+
+#include "ServerOptions.h"
+#include "edmkit/sdai_server.h"
+#include "model/Database.h"
+#include "model/ModelFile.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace edmkit_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUser = "alice";
+constexpr const char* kPassword = "s3cr3t-Pa55";
+// How long the tests wait for the server program to start or stop.
+constexpr int kStartWaitMs = 10000;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The server program, started with a password from the environment (or a password file) on a free port.
+class ServerProcess {
+public:
+    ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {}) {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err >= 0)
+                ::dup2(err, 2);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<std::string> args = {EDMSERVER_PATH, "--data", data.string(), "--user", kUser,
+                                             "--port", "0", "--timeout", "2000"};
+            if (passwordFile.empty())
+                ::setenv("EDMSERVER_PASSWORD", kPassword, 1);
+            else {
+                ::unsetenv("EDMSERVER_PASSWORD");
+                args.push_back("--password-file");
+                args.push_back(passwordFile);
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(EDMSERVER_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // The first line on stdout is the port.
+        std::string line;
+        const int64_t end = NowMs() + kStartWaitMs;
+        while (NowMs() < end && line.find('\n') == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[64];
+            ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, size_t(n));
+        }
+        ::close(out[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~ServerProcess() { Stop(); }
+
+    // The exit code, after stopping it with SIGTERM (killed when it does not stop in time).
+    int Stop() {
+        if (pid_ <= 0)
+            return exitCode_;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        const int64_t end = NowMs() + kStartWaitMs;
+        pid_t r = 0;
+        while ((r = ::waitpid(pid_, &status, WNOHANG)) == 0 && NowMs() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (r == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = 0;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitCode_;
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+    int exitCode_ = -1;
+};
+
+// A listening socket of the test on 127.0.0.1 that answers each connection with a script.
+class FakeServer {
+public:
+    using Script = std::function<void(int fd)>;
+    explicit FakeServer(Script script) : script_(std::move(script)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, kStartWaitMs) <= 0)
+                return;
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            script_(c);
+            ::close(c);
+        });
+    }
+    ~FakeServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+    // Reads what the client sends for up to `ms` (its hello), so the client's writes succeed.
+    static void Drain(int fd, int ms) {
+        const int64_t end = NowMs() + ms;
+        char buf[4096];
+        while (NowMs() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0)
+                return;
+        }
+    }
+    static void Write(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    static std::string Frame(const std::string& body) {
+        uint32_t n = uint32_t(body.size());
+        std::string f(reinterpret_cast<const char*>(&n), 4); // little-endian host
+        return f + body;
+    }
+
+private:
+    Script script_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::vector<std::string> TakeList(char** list) {
+    std::vector<std::string> out;
+    for (char** p = list; p && *p; ++p)
+        out.emplace_back(*p);
+    edmiFree(list); // one block: the pointers and their texts
+    return out;
+}
+
+std::string Detail() {
+    char* d = edmiGetServerErrorDetail();
+    std::string s = d ? d : "";
+    edmiFree(d);
+    return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ServerTest : public EdmkitTest {
+protected:
+    void SetUp() override {
+        EdmkitTest::SetUp();
+        edmiSetServerTimeout(3000);
+    }
+
+    // A context on 127.0.0.1:port; the name follows the texts, as the add-on names its contexts.
+    SdaiServerContext Context(int port, const char* user = kUser, const char* password = kPassword) {
+        std::string portText = std::to_string(port);
+        std::string name = std::string("ctx-") + user + "-" + password + "-" + portText;
+        SdaiServerContext id = 0;
+        if (edmiGetServerContextId(name.c_str(), &id) == edmiOK)
+            return id;
+        SeenCodes().pop_back(); // the lookup's miss (4) is expected
+        EXPECT_EQ(edmiDefineServerContext(name.c_str(), user, "", password, "TCP", "", "127.0.0.1", "", "", "",
+                                          portText.c_str(), "", &id),
+                  edmiOK);
+        return id;
+    }
+
+    // A few instances of every kind into the open model M.
+    void FillModel() {
+        SdaiInstance p1 = New("Point");
+        SdaiInstance p2 = New("Point");
+        SdaiAggr c = sdaiCreateAggr(p1, Attr("Point", "Coordinates"));
+        sdaiAppend(c, sdaiREAL, 1.5);
+        sdaiAppend(c, sdaiREAL, -2.25);
+        SdaiInstance line = New("Line");
+        SdaiAggr ends = sdaiCreateAggr(line, Attr("Line", "Ends"));
+        sdaiAppend(ends, sdaiINSTANCE, p1);
+        sdaiAppend(ends, sdaiINSTANCE, p2);
+        SdaiInstance h = New("Holder");
+        sdaiPutAttr(h, Attr("Root", "Name"), sdaiSTRING, "it's \xC3\xA9");
+        sdaiPutAttr(h, Attr("Holder", "Count"), sdaiINTEGER, 42);
+        sdaiPutAttr(h, Attr("Holder", "Colour"), sdaiENUMERATION, "BLUE");
+        sdaiPutAttr(h, Attr("Holder", "Target"), sdaiINSTANCE, line);
+        ASSERT_TRUE(SeenCodes().empty()) << SeenCodes().front();
+    }
+
+    // The stored form of a local model, for comparing two models whole.
+    std::string Encoded(const char* repoName, const char* modelName) {
+        edmkit::Repository* r = edmkit::Database::Current()->FindRepository(repoName);
+        edmkit::ModelSlot* slot = r ? r->FindModel(modelName) : nullptr;
+        if (!slot)
+            return {};
+        if (!slot->model)
+            edmkit::Database::Current()->OpenModel(*slot, true);
+        std::string bytes = edmkit::ModelFile::Encode(*slot->model);
+        edmkit::Database::Current()->CloseModel(*slot);
+        return bytes;
+    }
+
+    SdaiInteger Upload(SdaiServerContext ctx, const char* serverRepo, const char* serverModel) {
+        SdaiInteger n = 0, bytes = 0, diag = 0;
+        EdmiError e = edmiRemoteImportModel(ctx, serverRepo, serverModel, "Rep", "M", "C:\\EDMRemoteImportModel_diag.txt",
+                                            0, 0, &n, &bytes, &diag, 0);
+        EXPECT_EQ(diag, 0);
+        return e ? -e : n;
+    }
+
+    EdmiError Download(SdaiServerContext ctx, const char* serverRepo, const char* serverModel, const char* localModel) {
+        SdaiInteger n = 0, bytes = 0, diag = 0;
+        return edmiRemoteExportModel(ctx, serverRepo, serverModel, "Rep", localModel, "C:\\EDMRemoteExportModel_diag.txt",
+                                     0, 0, &n, &bytes, &diag);
+    }
+
+    std::vector<std::string> Models(SdaiServerContext ctx, const char* repoQuery, const char* modelQuery) {
+        char** list = nullptr;
+        EXPECT_EQ(edmiRemoteListModels(ctx, repoQuery, 0, 0, 0, modelQuery, 0, &list, 0), edmiOK) << Detail();
+        return TakeList(list);
+    }
+};
+
+TEST_F(ServerTest, UploadListAndDownloadRoundTripAcrossRestart) {
+    FillModel();
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK) << Detail();
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Empty", 0), edmiOK);
+    EXPECT_EQ(edmiRemoteCreateRepository(ctx, "SHARED", 0), edmiE_ALREADY_EXISTS);
+    // Uploaded from memory while M is open and changed; the server repository must exist.
+    EXPECT_EQ(Upload(ctx, "Shared", "Walls"), 4);
+    EXPECT_EQ(Upload(ctx, "Missing", "Walls"), -edmiE_NOT_FOUND);
+    ASSERT_EQ(sdaiCloseModel(model), edmiOK);
+    EXPECT_EQ(Upload(ctx, "Shared", "Slabs"), 4); // read from its file this time
+
+    char** list = nullptr;
+    ASSERT_EQ(edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0), edmiOK);
+    EXPECT_EQ(TakeList(list), (std::vector<std::string>{"Shared", "Empty"}));
+
+    struct Case {
+        const char* repoQuery;
+        const char* modelQuery;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, {"Shared.Walls", "Shared.Slabs"}},
+        {"", "NAME = 'TEST_MODEL'", {"Shared.Walls", "Shared.Slabs"}},
+        {"NAME = 'shared'", "name='test_model' AND MODEL = 'Slabs'", {"Shared.Slabs"}},
+        {"NAME = 'Empty'", "NAME = 'TEST_MODEL'", {}},
+        {nullptr, "NAME = 'IFC2X2_FINAL'", {}},
+        {"NAME = 'x'' OR ''1''=''1'", nullptr, {}}, // a quote is data, not syntax
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Models(ctx, c.repoQuery, c.modelQuery), c.expected) << c.repoQuery << " / " << c.modelQuery;
+    for (const char* bad : {"NAME = Shared", "NAME = 'a", "PATH = 'x'", "NAME = 'a' OR NAME = 'b'"}) {
+        EXPECT_EQ(edmiRemoteListModels(ctx, bad, 0, 0, 0, nullptr, 0, &list, 0), edmiE_BAD_PARAMETER) << bad;
+        EXPECT_EQ(list, nullptr);
+    }
+
+    // The server keeps everything across a restart.
+    EXPECT_EQ(server.Stop(), 0);
+    ServerProcess again(folder / "server", folder / "server2.log");
+    ASSERT_GT(again.Port(), 0);
+    SdaiServerContext ctx2 = Context(again.Port());
+    EXPECT_EQ(Models(ctx2, nullptr, nullptr), (std::vector<std::string>{"Shared.Walls", "Shared.Slabs"}));
+
+    // Downloaded as a new, closed local model that equals the original whole.
+    ASSERT_EQ(Download(ctx2, "Shared", "Walls", "Copy"), edmiOK) << Detail();
+    EXPECT_EQ(Encoded("Rep", "Copy"), Encoded("Rep", "M"));
+    SdaiModel copy = sdaiOpenModelBN(repo, "Copy", sdaiRO);
+    ASSERT_NE(copy, 0u);
+    SdaiAggr holders = sdaiGetEntityExtentBN(copy, "Holder");
+    ASSERT_EQ(sdaiGetMemberCount(holders), 1);
+    SdaiInstance h = 0;
+    sdaiGetAggrByIndex(holders, 0, sdaiINSTANCE, &h);
+    char* name = nullptr;
+    ASSERT_NE(sdaiGetAttr(h, Attr("Root", "Name"), sdaiSTRING, &name), nullptr);
+    EXPECT_STREQ(name, "it's \xC3\xA9");
+    edmiFree(name);
+    SdaiInstance line = 0;
+    sdaiGetAttr(h, Attr("Holder", "Target"), sdaiINSTANCE, &line);
+    EXPECT_EQ(sdaiGetInstanceType(line), Entity("Line"));
+    EXPECT_EQ(sdaiGetInstanceModel(line), copy);
+    sdaiCloseModel(copy);
+
+    // An existing local model is never overwritten; a missing server model makes no local model.
+    EXPECT_EQ(Download(ctx2, "Shared", "Walls", "Copy"), edmiE_ALREADY_EXISTS);
+    EXPECT_EQ(Download(ctx2, "Shared", "Nothing", "Copy2"), edmiE_NOT_FOUND);
+    EXPECT_EQ(sdaiOpenModelBN(repo, "Copy2", sdaiRO), 0u);
+}
+
+TEST_F(ServerTest, UploadReplacesTheServerModel) {
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK);
+    New("Point");
+    EXPECT_EQ(Upload(ctx, "Shared", "Walls"), 1);
+    FillModel();
+    EXPECT_EQ(Upload(ctx, "Shared", "walls"), 5); // the same model, named in another case
+    EXPECT_EQ(Models(ctx, nullptr, nullptr), std::vector<std::string>{"Shared.Walls"});
+    ASSERT_EQ(Download(ctx, "Shared", "Walls", "Copy"), edmiOK);
+    ASSERT_EQ(sdaiCloseModel(model), edmiOK);
+    EXPECT_EQ(Encoded("Rep", "Copy"), Encoded("Rep", "M"));
+}
+
+// The login is checked on every connection; the password never reaches the server's log.
+TEST_F(ServerTest, WrongLoginIsRefusedOnEveryConnection) {
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    char** list = nullptr;
+    struct Login {
+        const char* user;
+        const char* password;
+    };
+    for (Login bad : {Login{kUser, "s3cr3t-Pa56"}, Login{kUser, "s3cr3t-Pa55x"}, Login{kUser, ""},
+                      Login{"mallory", kPassword}, Login{"", ""}}) {
+        SdaiServerContext ctx = Context(server.Port(), bad.user, bad.password);
+        EXPECT_EQ(edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0), edmiE_WRONG_PASSWORD)
+            << bad.user << "/" << bad.password;
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(edmiRemoteCreateRepository(ctx, "Sneaky", 0), edmiE_WRONG_PASSWORD);
+        EXPECT_NE(Detail().find("login refused"), std::string::npos);
+    }
+    SdaiServerContext good = Context(server.Port());
+    ASSERT_EQ(edmiRemoteListRepositories(good, 0, 0, 0, 0, &list, 0), edmiOK);
+    EXPECT_TRUE(TakeList(list).empty()); // nothing was created by the refused logins
+    server.Stop();
+    std::string log = ReadFile(folder / "server.log");
+    EXPECT_NE(log.find("login refused"), std::string::npos);
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+}
+
+// Names are data: anything that could leave the data folder or split a listing text is refused.
+TEST_F(ServerTest, NamesOutsideTheRuleAreRefused) {
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK);
+    const std::string longName(128, 'a');
+    for (const char* bad : {"..", "../escape", "a/b", "/tmp/x", "a\\b", "a.b", "", "a b", "x\n", longName.c_str()}) {
+        EXPECT_EQ(edmiRemoteCreateRepository(ctx, bad, 0), edmiE_BAD_PARAMETER) << bad;
+        EXPECT_EQ(Upload(ctx, "Shared", bad), -edmiE_BAD_PARAMETER) << bad;
+        EXPECT_EQ(Download(ctx, bad, "M", "Copy"), edmiE_BAD_PARAMETER) << bad;
+    }
+    EXPECT_EQ(edmiRemoteCreateRepository(ctx, std::string(127, 'a').c_str(), 0), edmiOK);
+    char** list = nullptr;
+    ASSERT_EQ(edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0), edmiOK);
+    EXPECT_EQ(TakeList(list).size(), 2u);
+    EXPECT_TRUE(Models(ctx, nullptr, nullptr).empty());
+    EXPECT_FALSE(fs::exists(folder / "escape"));
+}
+
+TEST_F(ServerTest, ContextsCheckTheirConnectionTexts) {
+    SdaiServerContext id = 7;
+    struct Case {
+        const char* comm;
+        const char* host;
+        const char* port;
+        EdmiError expected;
+    };
+    const Case cases[] = {
+        {"TCP", "127.0.0.1", "4000", edmiOK},
+        {"tcp", "localhost", "4001", edmiOK},
+        {"TCP", "", "4002", edmiOK},
+        {"TCP", "127.1.2.3", "4003", edmiOK},
+        {"HTTP", "127.0.0.1", "4004", edmiE_NOT_SUPPORTED},
+        {"TCP", "192.168.1.10", "4005", edmiE_NOT_SUPPORTED},
+        {"TCP", "example.org", "4006", edmiE_NOT_SUPPORTED},
+        {"TCP", "127.0.0.1", "0", edmiE_BAD_PARAMETER},
+        {"TCP", "127.0.0.1", "65536", edmiE_BAD_PARAMETER},
+        {"TCP", "127.0.0.1", "80a", edmiE_BAD_PARAMETER},
+        {"TCP", "127.0.0.1", nullptr, edmiE_BAD_PARAMETER},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "check-" + std::to_string(n++);
+        EXPECT_EQ(edmiDefineServerContext(name.c_str(), "u", "", "p", c.comm, "", c.host, "", "", "", c.port, "", &id),
+                  c.expected)
+            << c.comm << " " << c.host << " " << (c.port ? c.port : "null");
+        EXPECT_EQ(id == 0, c.expected != edmiOK);
+    }
+    SdaiServerContext found = 0;
+    ASSERT_EQ(edmiGetServerContextId("check-0", &found), edmiOK);
+    EXPECT_NE(found, 0u);
+    // A name is defined once; the first definition stays.
+    EXPECT_EQ(edmiDefineServerContext("check-0", "u", "", "p", "TCP", "", "", "", "", "", "5000", "", &id),
+              edmiE_ALREADY_EXISTS);
+    SdaiServerContext again = 0;
+    edmiGetServerContextId("check-0", &again);
+    EXPECT_EQ(again, found);
+    EXPECT_EQ(edmiGetServerContextId("check-4", &again), edmiE_NOT_FOUND);
+    EXPECT_EQ(again, 0u);
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(0, 0, 0, 0, 0, &list, 0), edmiE_BAD_PARAMETER);
+}
+
+TEST_F(ServerTest, ServerDownIsAClearError) {
+    // A port that was free a moment ago and has nobody listening.
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    ::close(s);
+
+    SdaiServerContext ctx = Context(port);
+    sdaiSetErrorHandler(ThrowingHandler); // as the add-on installs it: the failure arrives as an exception
+    char** list = reinterpret_cast<char**>(1);
+    try {
+        edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const ToolkitError& e) {
+        EXPECT_EQ(e.code, edmiE_SERVER_UNREACHABLE);
+    }
+    sdaiSetErrorHandler(RecordingHandler);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(sdaiErrorQuery(), edmiE_SERVER_UNREACHABLE);
+    const std::string detail = Detail();
+    EXPECT_NE(detail.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << detail;
+    EXPECT_EQ(detail.find(kPassword), std::string::npos);
+    EXPECT_EQ(Download(ctx, "Shared", "Walls", "Copy"), edmiE_SERVER_UNREACHABLE);
+    EXPECT_EQ(sdaiOpenModelBN(repo, "Copy", sdaiRO), 0u);
+}
+
+// Whatever a peer sends back, the client answers a clear code within its time limit and makes nothing.
+TEST_F(ServerTest, GarbageAnswersAreClearErrors) {
+    const std::string welcome = FakeServer::Frame(std::string("\x81\0\0\0\0\0\0\0\0", 9));
+    struct Case {
+        const char* what;
+        FakeServer::Script script;
+        EdmiError expected;
+    };
+    const std::vector<Case> cases = {
+        {"closes at once", [](int) {}, edmiE_SERVER_ANSWER},
+        {"speaks another protocol",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+         },
+         edmiE_SERVER_ANSWER},
+        {"announces a frame over the limit",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, std::string("\xFF\xFF\xFF\x7F", 4));
+         },
+         edmiE_SERVER_ANSWER},
+        {"announces a frame of length 0",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, std::string(4, '\0'));
+         },
+         edmiE_SERVER_ANSWER},
+        {"truncates its answer",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, std::string("\x10\0\0\0\x81\0", 6));
+         },
+         edmiE_SERVER_ANSWER},
+        {"answers with another message type",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, FakeServer::Frame(std::string("\x82\0\0\0\0\0\0\0\0", 9)));
+         },
+         edmiE_SERVER_ANSWER},
+        {"answers an unknown status",
+         [](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, FakeServer::Frame(std::string("\x81\x39\x30\0\0\0\0\0\0", 9)));
+         },
+         edmiE_SERVER_ANSWER},
+        {"accepts the login, then sends a listing whose count lies",
+         [&](int fd) {
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, welcome);
+             FakeServer::Drain(fd, 100);
+             FakeServer::Write(fd, FakeServer::Frame(std::string("\x82\0\0\0\0\0\0\0\0\xFF\xFF\xFF\x0F", 13)));
+         },
+         edmiE_SERVER_ANSWER},
+        {"says nothing", [](int fd) { FakeServer::Drain(fd, 1500); }, edmiE_SERVER_TIMEOUT},
+        {"dribbles a frame byte by byte",
+         [](int fd) {
+             FakeServer::Drain(fd, 50);
+             for (int i = 0; i < 30; ++i) {
+                 FakeServer::Write(fd, std::string(1, i == 0 ? '\x40' : '\0'));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             }
+         },
+         edmiE_SERVER_TIMEOUT},
+    };
+    edmiSetServerTimeout(400);
+    for (const Case& c : cases) {
+        FakeServer fake(c.script);
+        SdaiServerContext ctx = Context(fake.Port());
+        char** list = nullptr;
+        const int64_t start = NowMs();
+        EXPECT_EQ(edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0), c.expected) << c.what << ": " << Detail();
+        EXPECT_LT(NowMs() - start, 1400) << c.what;
+        EXPECT_EQ(list, nullptr) << c.what;
+        EXPECT_FALSE(Detail().empty()) << c.what;
+    }
+    // A garbage answer to a download leaves no local model.
+    FakeServer fake([](int fd) {
+        FakeServer::Drain(fd, 100);
+        FakeServer::Write(fd, "garbage garbage garbage");
+    });
+    EXPECT_EQ(Download(Context(fake.Port()), "Shared", "Walls", "Copy"), edmiE_SERVER_ANSWER);
+    EXPECT_EQ(sdaiOpenModelBN(repo, "Copy", sdaiRO), 0u);
+}
+
+TEST_F(ServerTest, PasswordFileMustBeTheOwnersAlone) {
+    const fs::path file = folder / "password";
+    {
+        std::ofstream out(file);
+        out << kPassword << "\n";
+    }
+    ::chmod(file.c_str(), 0644);
+    ServerProcess refused(folder / "server", folder / "refused.log", file.string());
+    EXPECT_EQ(refused.Port(), 0);
+    EXPECT_EQ(refused.Stop(), 2);
+    EXPECT_NE(ReadFile(folder / "refused.log").find("chmod 600"), std::string::npos);
+
+    ::chmod(file.c_str(), 0600);
+    ServerProcess server(folder / "server", folder / "server.log", file.string());
+    ASSERT_GT(server.Port(), 0);
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    edmiFree(list);
+}
+
+TEST(ServerLoginTest, ComparisonIsExact) {
+    using edmserver::ConstantTimeEquals;
+    EXPECT_TRUE(ConstantTimeEquals("secret", "secret"));
+    EXPECT_FALSE(ConstantTimeEquals("secreT", "secret"));
+    EXPECT_FALSE(ConstantTimeEquals("secret1", "secret"));
+    EXPECT_FALSE(ConstantTimeEquals("secretsecret", "secret")); // wraps around the expected text
+    EXPECT_FALSE(ConstantTimeEquals("", "secret"));
+    EXPECT_FALSE(ConstantTimeEquals("x", ""));
+    EXPECT_TRUE(ConstantTimeEquals("", ""));
+}
+
+} // namespace
