@@ -500,6 +500,48 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
     return p;
 }
 
+namespace {
+
+bool Plain(const Json& v) { return !v.is_array() && !v.is_object(); }
+
+void PrettyInto(std::string& out, const Json& v, int depth) {
+    const std::string pad(size_t(depth + 1) * 2, ' ');
+    const std::string close(size_t(depth) * 2, ' ');
+    if (v.is_object() && !v.empty()) {
+        out += "{\n";
+        size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+            out += pad + Json(it.key()).dump() + ": ";
+            PrettyInto(out, it.value(), depth + 1);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += close + "}";
+    } else if (v.is_array() && !v.empty() && !std::all_of(v.begin(), v.end(), Plain)) {
+        out += "[\n";
+        for (size_t i = 0; i < v.size(); ++i) {
+            out += pad;
+            PrettyInto(out, v[i], depth + 1);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += close + "]";
+    } else if (v.is_array()) {
+        out += "[";
+        for (size_t i = 0; i < v.size(); ++i)
+            out += (i ? ", " : "") + v[i].dump();
+        out += "]";
+    } else {
+        out += v.dump();
+    }
+}
+
+} // namespace
+
+std::string Pretty(const Json& value) {
+    std::string out;
+    PrettyInto(out, value, 0);
+    return out + "\n";
+}
+
 std::string LineColumn(const std::string& text, size_t offset) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i < offset && i < text.size(); ++i) {

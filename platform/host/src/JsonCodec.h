@@ -94,6 +94,9 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 Json ParamToJson(const StoredParam& param);
 StoredParam ParamFromJson(const Json& value, const std::string& place);
 
+// JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.
+std::string Pretty(const Json& value);
+
 // Line and column of a byte offset of a text (1-based), for parse errors.
 std::string LineColumn(const std::string& text, size_t offset);
 

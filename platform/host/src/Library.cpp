@@ -178,7 +178,7 @@ std::string LibPartToJson(const LibPart& part) {
         sections.push_back(e);
     }
     j["sections"] = sections;
-    return j.dump(2) + "\n";
+    return Pretty(j);
 }
 
 bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPart& part, std::string& error) {

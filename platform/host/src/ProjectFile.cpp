@@ -1059,7 +1059,7 @@ bool LoadProject(const std::filesystem::path& file, Project& project, std::strin
     return ProjectFromJsonText(text.str(), file.string(), project, error);
 }
 
-std::string ProjectToJsonText(const Project& project) { return ProjectToJson(project).dump(2) + "\n"; }
+std::string ProjectToJsonText(const Project& project) { return Pretty(ProjectToJson(project)); }
 
 bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error) {
     std::string text = ProjectToJsonText(project);
