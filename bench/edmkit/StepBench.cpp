@@ -33,6 +33,25 @@ long PeakRssKb() {
     return ru.ru_maxrss;
 }
 
+// The peak resident size since the last ResetPeakRss (VmHWM), or 0 when the kernel does not tell.
+long HighWaterKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = 0;
+    if (!f) return 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+bool ResetPeakRss() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 long CurrentRssKb() {
     FILE* f = std::fopen("/proc/self/statm", "r");
     long pages = 0, rss = 0;
@@ -87,9 +106,12 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
                      double(CurrentRssKb()) / 1024);
     if (!out) return true;
     step::StepWriteStats ws;
+    write.baseKb = CurrentRssKb();
+    const bool reset = ResetPeakRss();
     t0 = Clock::now();
     write.ok = step::WriteStepFile(out, model, &header, {}, err, &ws);
     write.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    write.peakKb = reset ? HighWaterKb() : PeakRssKb();
     write.bytes = ws.bytes;
     write.instances = ws.instances;
     if (!write.ok) std::fprintf(stderr, "write: %s\n", err.Message().c_str());
@@ -184,6 +206,8 @@ int main(int argc, char** argv) {
     std::printf("read:  %.3f s  %.0f MB/s  (best of %d)\n", read.seconds, mb / read.seconds, rounds);
     std::printf("write: %.3f s  %.0f MB/s  (%.1f MB written, best of %d)\n", write.seconds,
                 double(write.bytes) / 1e6 / write.seconds, double(write.bytes) / 1e6, rounds);
+    std::printf("write peak RSS: %.1f MB, of which %.1f MB is the model it writes (%.1f MB for the write itself)\n",
+                double(write.peakKb) / 1024, double(write.baseKb) / 1024, double(write.peakKb - write.baseKb) / 1024);
     std::printf("read peak RSS: %.1f MB (%.2f x file size); %.1f MB before the read (schema), %.2f x file size "
                 "for the read itself\n",
                 double(peakKb) / 1024, double(peakKb) * 1024 / double(read.bytes), double(baseKb) / 1024,

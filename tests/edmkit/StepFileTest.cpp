@@ -248,6 +248,31 @@ TEST(StepWrite, RoundTripKeepsInstancesAndValues) {
     }
 }
 
+TEST(StepWrite, KeptNumbersLeaveRoomForNewInstances) {
+    auto l = Read(kHead + "#10=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,0.,1.));\n"
+                          "#7=IFCAXIS2PLACEMENT3D(#10,#5,$);\n" + kTail);
+    ASSERT_TRUE(l->ok) << l->err.Message();
+    // An instance made after the read has no number of its own: it gets one above the highest kept.
+    Instance* lp = l->model->CreateInstance(*Ifc().FindEntity("IfcLocalPlacement"));
+    Model::SetInstance(lp->Slot(1), *l->model->FindByStepId(7));
+    auto out = TempDir() / "kept_numbers.ifc";
+    StepError err;
+    StepWriteOptions keep;
+    keep.keepStepIds = true;
+    ASSERT_TRUE(WriteStepFile(out.string(), *l->model, l->header.get(), keep, err)) << err.Message();
+    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    std::string text = Slurp(out);
+    EXPECT_NE(text.find("#10=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,0.,1.));\n"
+                        "#7=IFCAXIS2PLACEMENT3D(#10,#5,$);\n#11=IFCLOCALPLACEMENT($,#7);\n"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(WriteStepFile(out.string(), *l->model, l->header.get(), {}, err)) << err.Message();
+    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    EXPECT_NE(Slurp(out).find("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
+                              "#3=IFCAXIS2PLACEMENT3D(#1,#2,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"),
+              std::string::npos);
+}
+
 TEST(StepWrite, RealsAndStringsReadBackExactly) {
     Model m(0, "M", nullptr, Ifc());
     const EntityDef& pt = *Ifc().FindEntity("IfcCartesianPoint");
