@@ -248,6 +248,31 @@ TEST(StepWrite, RoundTripKeepsInstancesAndValues) {
     }
 }
 
+// The other fixtures (every kind of value, a minimal file) survive read -> write -> read as well.
+TEST(StepWrite, EveryFixtureRoundTrips) {
+    for (const char* name : {"values.ifc", "minimal.ifc"}) {
+        auto first = Read(Slurp(kFixture.parent_path() / name));
+        ASSERT_TRUE(first->ok) << name << ": " << first->err.Message();
+        auto out = TempDir() / (std::string("fixture_") + name);
+        StepError err;
+        ASSERT_TRUE(WriteStepFile(out.string(), *first->model, first->header.get(), {}, err)) << err.Message();
+        EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+        auto second = Read(Slurp(out));
+        ASSERT_TRUE(second->ok) << second->err.Message();
+        ExpectSameModels(*first->model, *second->model);
+    }
+    // Spot checks of values.ifc: the smallest denormal, the 32-bit limit, a compound measure in a select.
+    auto v = Read(Slurp(kFixture.parent_path() / "values.ifc"));
+    ASSERT_TRUE(v->ok);
+    EXPECT_EQ(v->model->FindByStepId(7)->Words()[2].tagged->value.real, std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(v->model->FindByStepId(4)->Words()[2].tagged->value.integer, INT32_MIN);
+    const TaggedValue* m = v->model->FindByStepId(8)->Words()[2].tagged;
+    ASSERT_EQ(m->code, code::Aggregate);
+    EXPECT_EQ(m->value.aggr->size, 3u);
+    EXPECT_STREQ(v->model->FindByStepId(2)->Words()[2].tagged->value.text,
+                 "\xC3\xA9 \xC3\x84 \xC5\xA1 \xC3\xA9 \xF0\x9F\x98\x80 it's \\");
+}
+
 TEST(StepWrite, KeptNumbersLeaveRoomForNewInstances) {
     auto l = Read(kHead + "#10=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,0.,1.));\n"
                           "#7=IFCAXIS2PLACEMENT3D(#10,#5,$);\n" + kTail);
