@@ -2,6 +2,8 @@
 // system and dictionary repositories.
 #include "EdmkitFixture.h"
 
+#include "model/ModelFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -102,6 +104,30 @@ TEST_F(DatabaseTest, ModelsPersistAcrossCloseAndReopen) {
     EXPECT_EQ(sdaiDeleteInstance(p1again), edmiE_INSTANCE_REFERENCED);
     // The old ids are dead.
     EXPECT_EQ(sdaiGetInstanceType(h), 0u);
+}
+
+// A model larger than the writer's buffer is saved in pieces; the file must equal the model's encoding.
+TEST_F(DatabaseTest, LargeModelsAreSavedWhole) {
+    const std::string text(60, 'x');
+    for (int i = 0; i < 30000; ++i) {
+        SdaiInstance h = New("Holder");
+        sdaiPutAttrBN(h, "Count", sdaiINTEGER, i);
+        sdaiPutAttrBN(h, "Text", sdaiSTRING, text.c_str());
+    }
+    Reopen();
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(model, "Holder")), 30000);
+    SdaiInstance last = 0;
+    SdaiInteger count = 0;
+    sdaiGetAggrByIndex(sdaiGetEntityExtentBN(model, "Holder"), 29999, sdaiINSTANCE, &last);
+    sdaiGetAttrBN(last, "Count", sdaiINTEGER, &count);
+    EXPECT_EQ(count, 29999);
+    std::string stored;
+    {
+        std::ifstream in(ModelFile(), std::ios::binary);
+        stored.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_GT(stored.size(), size_t(2) << 20);
+    EXPECT_TRUE(stored == edmkit::ModelFile::Encode(*edmkit::Model::InstanceById(last)->extent->model));
 }
 
 TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,9 +20,16 @@ inline uint64_t Checksum(const void* data, size_t n, uint64_t h = 14695981039346
     return h;
 }
 
+// Writes into memory, or, given a file, through a buffer that is flushed as it fills (keeping a running
+// checksum of what was written), so that large stored models never exist twice in memory.
 class ByteWriter {
 public:
-    void U8(uint8_t v) { out_.push_back(char(v)); }
+    ByteWriter() = default;
+    explicit ByteWriter(std::FILE* sink) : sink_(sink) {}
+    void U8(uint8_t v) {
+        out_.push_back(char(v));
+        MaybeFlush();
+    }
     void U16(uint16_t v) { Raw(v, 2); }
     void U32(uint32_t v) { Raw(v, 4); }
     void U64(uint64_t v) { Raw(v, 8); }
@@ -34,8 +42,20 @@ public:
     void Str(std::string_view s) {
         U32(uint32_t(s.size()));
         out_.append(s.data(), s.size());
+        MaybeFlush();
     }
-    void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+    void Bytes(const void* p, size_t n) {
+        out_.append(static_cast<const char*>(p), n);
+        MaybeFlush();
+    }
+    // File mode: writes what is buffered; answers whether every write succeeded.
+    bool Finish() {
+        Flush();
+        return ok_;
+    }
+    // File mode: bytes written and their checksum (after Finish).
+    uint64_t Written() const { return written_; }
+    uint64_t Sum() const { return sum_; }
     std::string& Buffer() { return out_; }
     size_t Size() const { return out_.size(); }
     void PatchU64(size_t at, uint64_t v) {
@@ -44,11 +64,30 @@ public:
     }
 
 private:
+    static constexpr size_t kFlushAt = 1 << 20;
     void Raw(uint64_t v, int n) {
         for (int i = 0; i < n; ++i)
             out_.push_back(char((v >> (8 * i)) & 0xFF));
+        MaybeFlush();
+    }
+    void MaybeFlush() {
+        if (sink_ && out_.size() >= kFlushAt)
+            Flush();
+    }
+    void Flush() {
+        if (!sink_ || out_.empty())
+            return;
+        sum_ = Checksum(out_.data(), out_.size(), sum_);
+        written_ += out_.size();
+        if (std::fwrite(out_.data(), 1, out_.size(), sink_) != out_.size())
+            ok_ = false;
+        out_.clear();
     }
     std::string out_;
+    std::FILE* sink_ = nullptr;
+    uint64_t written_ = 0;
+    uint64_t sum_ = 14695981039346656037ull;
+    bool ok_ = true;
 };
 
 // Every read checks the remaining length; after the first failure all reads answer zero and ok() is false.

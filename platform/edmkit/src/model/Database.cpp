@@ -362,7 +362,7 @@ EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
 EdmiError Database::SaveModel(ModelSlot& slot) {
     if (!slot.model || slot.readOnly || !slot.model->IsDirty() || slot.builtin != ModelSlot::Builtin::No)
         return edmiOK;
-    if (!WriteFileAtomically(ModelPath(slot), ModelFile::Encode(*slot.model)))
+    if (!ModelFile::Save(*slot.model, ModelPath(slot)))
         return edmiE_IO;
     slot.model->SetDirty(false);
     return edmiOK;

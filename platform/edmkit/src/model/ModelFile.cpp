@@ -148,17 +148,8 @@ struct Decoder {
     }
 };
 
-} // namespace
-
-std::string ModelFile::Encode(const Model& model) {
-    ByteWriter w;
-    w.Bytes(kMagic, 8);
-    w.U32(kFormatVersion);
-    w.U32(0);
-    w.U64(0); // body length, patched below
-    w.U64(0); // checksum, patched below
-    const size_t bodyStart = w.Size();
-
+// Everything after the header: schema, entity names, instances.
+void WriteBody(const Model& model, ByteWriter& w) {
     w.Str(model.Schema().name);
     // Entities in first-use order, and instance ordinals.
     std::vector<uint32_t> entityOrdinal(model.Schema().Entities().size(), 0);
@@ -189,10 +180,53 @@ std::string ModelFile::Encode(const Model& model) {
         for (uint32_t i = 0; i < inst->attrCount; ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
     }
-    const size_t bodyLen = w.Size() - bodyStart;
+}
+
+} // namespace
+
+std::string ModelFile::Encode(const Model& model) {
+    ByteWriter w;
+    w.Bytes(kMagic, 8);
+    w.U32(kFormatVersion);
+    w.U32(0);
+    w.U64(0); // body length, patched below
+    w.U64(0); // checksum, patched below
+    WriteBody(model, w);
+    const size_t bodyLen = w.Size() - kHeaderSize;
     w.PatchU64(16, bodyLen);
-    w.PatchU64(24, Checksum(w.Buffer().data() + bodyStart, bodyLen));
+    w.PatchU64(24, Checksum(w.Buffer().data() + kHeaderSize, bodyLen));
     return std::move(w.Buffer());
+}
+
+bool ModelFile::Save(const Model& model, const std::string& path) {
+    const std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return false;
+    char header[kHeaderSize] = {};
+    bool ok = std::fwrite(header, 1, kHeaderSize, f) == kHeaderSize;
+    ByteWriter w(f);
+
+    WriteBody(model, w);
+    ok = w.Finish() && ok;
+
+    ByteWriter head;
+    head.Bytes(kMagic, 8);
+    head.U32(kFormatVersion);
+    head.U32(0);
+    head.U64(w.Written());
+    head.U64(w.Sum());
+    ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
+         std::fwrite(head.Buffer().data(), 1, kHeaderSize, f) == kHeaderSize;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
