@@ -8,6 +8,8 @@
 #include "edmkit/sdai_server.h"
 #include "model/Database.h"
 #include "model/ModelFile.h"
+#include "remote/Channel.h"
+#include "remote/Protocol.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -579,6 +581,154 @@ TEST_F(ServerTest, PasswordFileMustBeTheOwnersAlone) {
     char** list = nullptr;
     EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
     edmiFree(list);
+}
+
+// The download compiles the model's schema into a local database that lacks it, and keeps it there.
+TEST_F(ServerTest, DownloadBringsTheSchemaIntoTheLocalDatabase) {
+    FillModel();
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK);
+    ASSERT_EQ(Upload(ctx, "Shared", "Walls"), 4);
+    const std::string original = Encoded("Rep", "M");
+    ASSERT_EQ(edmiCloseDatabase("secret"), edmiOK);
+
+    const std::string other = (folder / "other").string();
+    ASSERT_EQ(edmiCreateDatabase(other.c_str(), "other", "pw2"), edmiOK);
+    ASSERT_EQ(edmiOpenDatabase(other.c_str(), "other", "pw2"), edmiOK);
+    SdaiRepository rep = 0;
+    ASSERT_EQ(edmiCreateRepository("Rep", &rep), edmiOK);
+    SdaiSchema schemaId = 0;
+    EXPECT_EQ(edmiGetSchema("TEST_MODEL", &schemaId), edmiE_NOT_FOUND); // not in this database
+    SeenCodes().clear();
+    ASSERT_EQ(Download(ctx, "Shared", "Walls", "Copy"), edmiOK) << Detail();
+    EXPECT_EQ(Encoded("Rep", "Copy"), original);
+    ASSERT_EQ(edmiCloseDatabase("pw2"), edmiOK);
+    // A later process finds the schema with the database.
+    EXPECT_TRUE(fs::exists(folder / "other" / "schemas" / "TEST_MODEL.exp"));
+    ASSERT_EQ(edmiOpenDatabase(other.c_str(), "other", "pw2"), edmiOK);
+    EXPECT_NE(sdaiOpenModelBN(sdaiOpenRepositoryBN("Rep"), "Copy", sdaiRO), 0u);
+    edmiCloseDatabase("pw2");
+    ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiOK); // for the fixture's tear-down
+}
+
+// A blocking connection of the test to the server, with a receive time limit.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    bool Connected() const { return connected_; }
+    void Write(const std::string& bytes) { FakeServer::Write(fd_, bytes); }
+    void EndWriting() { ::shutdown(fd_, SHUT_WR); }
+    // The status of the next answer to `type`; -1 when the server closed without one, -2 for garbage.
+    int Status(edmkit::remote::Message type) {
+        unsigned char head[4];
+        if (!ReadAll(reinterpret_cast<char*>(head), 4))
+            return -1;
+        uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+        if (n > (1u << 20))
+            return -2;
+        std::string body(n, '\0');
+        if (!ReadAll(body.data(), n))
+            return -2;
+        edmkit::remote::Answer a;
+        return edmkit::remote::DecodeAnswer(body, type, a) ? a.status : -2;
+    }
+
+private:
+    bool ReadAll(char* p, size_t n) {
+        while (n > 0) {
+            ssize_t r = ::recv(fd_, p, n, 0);
+            if (r <= 0)
+                return false;
+            p += r;
+            n -= size_t(r);
+        }
+        return true;
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+std::string Str(const std::string& s) {
+    uint32_t n = uint32_t(s.size());
+    return std::string(reinterpret_cast<const char*>(&n), 4) + s;
+}
+
+// Whatever a client sends, the server neither crashes nor hangs, answers what it can, keeps its models
+// until a replacement is good, and goes on serving.
+TEST_F(ServerTest, ServerSurvivesHostileClients) {
+    using edmkit::remote::EncodeHello;
+    using edmkit::remote::Message;
+    FillModel();
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK);
+    ASSERT_EQ(Upload(ctx, "Shared", "Walls"), 4);
+    const std::string hello = FakeServer::Frame(EncodeHello(kUser, kPassword));
+
+    struct Case {
+        const char* what;
+        std::string bytes;  // sent after the login when `login`, else as they stand
+        bool login;
+        Message type;       // of the answer awaited
+        int expected;       // its status; -1: the server closes without an answer
+    };
+    const std::vector<Case> cases = {
+        {"another protocol", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false, Message::Hello, -1},
+        {"a hello over the limit", std::string("\xFF\xFF\xFF\xFF", 4), false, Message::Hello, -1},
+        {"a truncated hello", std::string("\x64\0\0\0\x01" "EDMK", 9), false, Message::Hello, -1},
+        {"a hello with a wrong magic", FakeServer::Frame(std::string("\x01XXXXXXXX\x01\0\0\0", 13) + Str("a") + Str("b")),
+         false, Message::Hello, edmiE_NOT_SUPPORTED},
+        {"an unknown request", FakeServer::Frame("\x7F"), true, Message(0x7F), edmiE_NOT_SUPPORTED},
+        {"a request cut short", FakeServer::Frame(std::string("\x03\x10\0\0\0ab", 7)), true, Message::ListModels,
+         edmiE_BAD_PARAMETER},
+        {"a damaged model over an existing one",
+         FakeServer::Frame("\x05" + Str("Shared") + Str("Walls") + Str("TEST_MODEL") + Str("") + Str("EDMKMODLjunk")),
+         true, Message::PutModel, edmiE_CORRUPT},
+        {"a schema that does not compile",
+         FakeServer::Frame("\x05" + Str("Shared") + Str("Walls") + Str("NOPE") + Str("SCHEMA NOPE; ENTITY") + Str("")),
+         true, Message::PutModel, edmiE_SCHEMA},
+        {"a model announced larger than it is", std::string("\0\0\x01\0\x05", 5), true, Message::PutModel, -1},
+    };
+    for (const Case& c : cases) {
+        RawClient raw(server.Port());
+        ASSERT_TRUE(raw.Connected()) << c.what;
+        if (c.login) {
+            raw.Write(hello);
+            ASSERT_EQ(raw.Status(Message::Hello), 0) << c.what;
+        }
+        raw.Write(c.bytes);
+        raw.EndWriting();
+        EXPECT_EQ(raw.Status(c.type), c.expected) << c.what;
+    }
+
+    // A client that logs in and then says nothing holds the server only until the server's time limit.
+    {
+        RawClient idle(server.Port());
+        idle.Write(hello);
+        EXPECT_EQ(idle.Status(Message::Hello), 0);
+        char** list = nullptr;
+        edmiSetServerTimeout(5000);
+        ASSERT_EQ(edmiRemoteListRepositories(ctx, 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+        EXPECT_EQ(TakeList(list), std::vector<std::string>{"Shared"});
+    }
+
+    // The stored model is the one uploaded first.
+    ASSERT_EQ(Download(ctx, "Shared", "Walls", "Copy"), edmiOK) << Detail();
+    EXPECT_EQ(Encoded("Rep", "Copy"), Encoded("Rep", "M"));
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(ServerLoginTest, ComparisonIsExact) {

@@ -111,8 +111,12 @@ int Serve(const ServerOptions& options, ModelStore& store) {
         if (r <= 0)
             continue; // timeout, or a signal: look at the flag again
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            // Out of descriptors or memory: the pending connection stays readable, so wait instead of spinning.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                ::poll(nullptr, 0, kStopPollMs);
             continue;
+        }
         Channel ch(fd);
         ServeConnection(ch, options, store);
     }
