@@ -69,10 +69,7 @@ bool StepReader::NextStatement(StepError& err) {
     if (scanner_.AtEnd()) return false;
     if (release_) release_(scanner_.Position());
     pos_ = 0;
-    if (!scanner_.ScanBatch(batch_, kTokensPerBatch, err)) {
-        if (err.instanceId == 0) err.instanceId = 0;
-        return false;
-    }
+    if (!scanner_.ScanBatch(batch_, kTokensPerBatch, err)) return false;
     return !batch_.tokens.empty();
 }
 
