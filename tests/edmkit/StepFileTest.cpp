@@ -298,6 +298,32 @@ TEST(StepWrite, KeptNumbersLeaveRoomForNewInstances) {
               std::string::npos);
 }
 
+// Header texts the header model leaves out still give a valid header: unset texts are written empty, an
+// unset time stamp as the time of writing, unset list members are left out.
+TEST(StepWrite, HeaderWithGapsIsStillValid) {
+    const SchemaDef& hs = SchemaRegistry::Instance().HeaderSchema();
+    Model header(0, "H", nullptr, hs);
+    Instance* fd = header.CreateInstance(*hs.FindEntity("file_description"));
+    Aggregate* d = header.NewAggregate(fd->Slot(0), sdaiLIST_KIND, 2);
+    Model::SetText(d->Member(0), code::String, header.CopyText("only one line"));
+    Model::SetText(fd->Slot(1), code::String, header.CopyText("2;1"));
+    header.CreateInstance(*hs.FindEntity("file_name"));
+    Instance* fs = header.CreateInstance(*hs.FindEntity("file_schema"));
+    Aggregate* n = header.NewAggregate(fs->Slot(0), sdaiLIST_KIND, 1);
+    Model::SetText(n->Member(0), code::String, header.CopyText("IFC2X2_FINAL"));
+    Model m(0, "M", nullptr, Ifc());
+    auto out = TempDir() / "header_gaps.ifc";
+    StepError err;
+    ASSERT_TRUE(WriteStepFile(out.string(), m, &header, {}, err)) << err.Message();
+    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    std::string text = Slurp(out);
+    EXPECT_NE(text.find("FILE_DESCRIPTION(('only one line'),'2;1');"), std::string::npos) << text;
+    EXPECT_NE(text.find("FILE_NAME('','20"), std::string::npos) << text;
+    EXPECT_NE(text.find("',(''),(''),'','','');"), std::string::npos) << text;
+    auto back = Read(text);
+    ASSERT_TRUE(back->ok) << back->err.Message();
+}
+
 TEST(StepWrite, RealsAndStringsReadBackExactly) {
     Model m(0, "M", nullptr, Ifc());
     const EntityDef& pt = *Ifc().FindEntity("IfcCartesianPoint");

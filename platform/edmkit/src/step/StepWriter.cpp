@@ -97,6 +97,20 @@ public:
                 else out_.Put("''");
                 continue;
             }
+            if (c == code::Aggregate) {
+                // Lists of header texts: members left unset (a second description line that was not
+                // given) are left out; a list with none holds one empty text.
+                const Aggregate* a = inst.Words()[i].aggr;
+                out_.Put('(');
+                uint32_t written = 0;
+                for (uint32_t k = 0; a && k < a->size; ++k) {
+                    if (a->Codes()[k] == code::Unset) continue;
+                    if (written++) out_.Put(',');
+                    if (!WriteValue(a->words[k], a->Codes()[k], 1)) return false;
+                }
+                out_.Put(written ? ")" : "'')");
+                continue;
+            }
             if (!WriteValue(inst.Words()[i], c, 0)) return false;
         }
         out_.Put(");\n");
