@@ -4,6 +4,7 @@
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcAnySelect.h"
 #include "binding/IfcSimpleValues.h"
+#include "edm/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
 
 namespace {
@@ -181,26 +182,13 @@ bool IfcAggregate::GetRealAt(int32_t index, IfcReal& value) const {
 bool IfcAggregate::GetStringAt(int32_t index, IfcString& value) const {
     if (!holder_)
         return false;
-    char buffer[kEdmStringBufferSize] = {};
-    if (!EdmGetTextByIndex(Id(), index, elementCode_, buffer))
-        return false;
-    buffer[kEdmStringBufferSize - 1] = '\0';
-    value.Assign(buffer);
-    return true;
+    return EdmGetStringByIndex(Id(), index, elementCode_, value);
 }
 
 bool IfcAggregate::GetHandleAt(int32_t index, IfcAnyHandle& handle) const {
     if (!holder_)
         return false;
-    SdaiInteger member = 0;
-    if (!EdmGetIntByIndex(Id(), index, sdaiINSTANCE, &member))
-        return false;
-    SdaiInstance instance = static_cast<SdaiInstance>(member);
-    if (instance == 0)
-        handle.Detach();
-    else
-        handle.Adopt(new IfcAnyHandle_Imp(EdmGetInstanceType(instance), instance));
-    return true;
+    return EdmGetInstanceByIndex(Id(), index, handle);
 }
 
 // ---- Writing members ----
@@ -377,17 +365,11 @@ bool IfcAggregateIterator::GetCurrentHandle(IfcAnyHandle& handle) const {
 bool IfcAggregateIterator::GetCurrentString(IfcString& text) const {
     if (atEnd_ || iteratorId_ == 0)
         return false;
-    char* member = EdmGetIteratorText(iteratorId_);
-    if (!member)
-        return false;
-    text.Assign(member);
-    EdmFree(member);
-    return true;
+    return EdmGetIteratorString(iteratorId_, text);
 }
 
 bool IfcAggregateIterator::GetCurrentSelect(IfcAnySelect& value) const {
     if (atEnd_ || iteratorId_ == 0 || !value.Imp())
         return false;
-    // Waits for the select-member read of the wrappers.
-    return false;
+    return EdmGetIteratorSelect(iteratorId_, value);
 }
