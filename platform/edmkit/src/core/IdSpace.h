@@ -1,11 +1,14 @@
 // The process-wide id space: every data-manager object gets a 32-bit id that is never reused, and ids map
-// back to their objects in constant time (ids are dense, so the map is a vector of 8-byte entries: the
-// object's address with its kind in the top byte, which user-space addresses on x86-64 never use).
+// back to their objects in constant time. Ids are dense, so the map is a table of 8-byte entries (the
+// object's address with its kind in the top byte, which user-space addresses on x86-64 never use), kept in
+// chunks of 4096: a chunk whose ids have all been released is freed, so short-lived objects (scratch
+// aggregates, iterators, the instances of closed models) do not make the table grow for ever.
 #pragma once
 
 #include "edmkit/Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace edmkit {
@@ -36,8 +39,8 @@ public:
 
     // A new id for an object; ids count up from 1 and are never given twice.
     SdaiId Allocate(ObjectKind kind, void* object);
-    // Makes room for n more ids without growing the table again (bulk creation).
-    void Reserve(size_t n) { entries_.reserve(entries_.size() + n); }
+    // Makes room for n more ids without growing the chunk list again (bulk creation).
+    void Reserve(size_t n) { chunks_.reserve((size_t(next_) + n) / kChunkSize + 1); }
     // Reserves n consecutive ids and answers the first (bulk creation of instances).
     SdaiId AllocateRange(uint32_t n);
     void Bind(SdaiId id, ObjectKind kind, void* object);
@@ -45,28 +48,37 @@ public:
     void Release(SdaiId id);
 
     IdEntry Lookup(SdaiId id) const {
-        if (id >= entries_.size())
-            return IdEntry{};
-        uint64_t e = entries_[id];
+        uint64_t e = Entry(id);
         return IdEntry{ObjectKind(e >> kKindShift), reinterpret_cast<void*>(e & kAddressMask)};
     }
     template <typename T>
     T* Find(SdaiId id, ObjectKind kind) const {
-        if (id >= entries_.size())
-            return nullptr;
-        uint64_t e = entries_[id];
+        uint64_t e = Entry(id);
         return ObjectKind(e >> kKindShift) == kind ? reinterpret_cast<T*>(e & kAddressMask) : nullptr;
     }
     // The next id that Allocate would give (ids below it have been handed out).
-    SdaiId NextId() const { return SdaiId(entries_.size()); }
+    SdaiId NextId() const { return next_; }
 
 private:
+    static constexpr unsigned kChunkBits = 12;
+    static constexpr uint32_t kChunkSize = 1u << kChunkBits;
     static constexpr unsigned kKindShift = 56;
     static constexpr uint64_t kAddressMask = (uint64_t{1} << kKindShift) - 1;
     static uint64_t Pack(ObjectKind kind, void* object) {
         return (uint64_t(kind) << kKindShift) | (reinterpret_cast<uint64_t>(object) & kAddressMask);
     }
-    std::vector<uint64_t> entries_ = std::vector<uint64_t>(1); // id 0 is no object
+    struct Chunk {
+        uint64_t entries[kChunkSize];
+        uint32_t live;
+    };
+    uint64_t Entry(SdaiId id) const {
+        size_t c = id >> kChunkBits;
+        return c < chunks_.size() && chunks_[c] ? chunks_[c]->entries[id & (kChunkSize - 1)] : 0;
+    }
+    void Set(SdaiId id, uint64_t value);
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    SdaiId next_ = 1; // id 0 is no object
 };
 
 } // namespace edmkit
