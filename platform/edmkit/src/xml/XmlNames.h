@@ -1,0 +1,43 @@
+// Names, namespaces and limits of ifcXML documents (ISO 10303-28, second edition, as the ifcXML 2x2 schema
+// uses it), shared by the reader, the writer and the configurations.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace edmkit {
+class SchemaDef;
+}
+
+namespace edmkit::xml {
+
+// The namespace of the envelope (iso_10303_28, its header, uos) and of the wrappers of base-type members.
+inline constexpr const char* kCommonNamespace = "urn:iso.org:standard:10303:part(28):version(2):xmlschema:common";
+inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+// The target namespace of the ifcXML schema of IFC 2x2 FINAL, and the file name it is published under.
+inline constexpr const char* kIfc2x2Namespace = "http://www.iai-tech.org/ifcXML/IFC2x2/FINAL";
+inline constexpr const char* kIfc2x2SchemaLocation = "ifc2x2_final.xsd";
+inline constexpr const char* kIfc2x2SchemaName = "IFC2X2_FINAL";
+
+// The name of the configuration made from an empty configuration text.
+inline constexpr const char* kDefaultConfigurationName = "default";
+
+// Element names of the envelope (common namespace, except uos, which is in the schema's namespace).
+inline constexpr const char* kRootElement = "iso_10303_28";
+inline constexpr const char* kHeaderElement = "iso_10303_28_header";
+inline constexpr const char* kUosElement = "uos";
+// An aggregate member that is itself an aggregate of no named type. The ifcXML schema of IFC 2x2 has no such
+// member (its nested aggregates are always named types such as IfcComplexNumber), so the name is this data
+// manager's own choice, in the common namespace.
+inline constexpr const char* kNestedAggregateElement = "aggregate";
+
+// Limits against hostile documents.
+constexpr size_t kMaxElementDepth = 256;        // nesting of elements
+constexpr size_t kEntityExpansionLimit = 100000; // internal entity references per document
+
+// The namespace and schema file a schema's documents use when no configuration names them: those of ifcXML
+// 2x2 for IFC2X2_FINAL, a name of this data manager for any other schema.
+std::string DefaultNamespace(const SchemaDef& schema);
+std::string DefaultSchemaLocation(const SchemaDef& schema);
+
+} // namespace edmkit::xml

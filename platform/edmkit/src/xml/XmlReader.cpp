@@ -1,0 +1,976 @@
+// The ifcXML reader: SAX2 events into a model, with an explicit stack of open elements.
+#include "xml/XmlReader.h"
+
+#include "xml/XmlNames.h"
+#include "xml/XmlText.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+namespace edmkit::xml {
+
+std::string XmlError::Message() const {
+    std::string s;
+    if (line) {
+        s = "line " + std::to_string(line) + ", column " + std::to_string(column);
+        if (!instance.empty()) s += " (" + instance + ")";
+        s += ": ";
+    }
+    return s + detail;
+}
+
+namespace {
+
+using xercesc::Attributes;
+using xercesc::SAXParseException;
+
+static_assert(sizeof(XMLCh) == sizeof(char16_t), "the XML reader hands over UTF-16");
+
+std::u16string_view View(const XMLCh* s) {
+    return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s)) : std::u16string_view();
+}
+
+std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Narrow(const XMLCh* s) {
+    std::string out;
+    std::u16string_view v = View(s);
+    AppendUtf8(out, v.data(), v.size());
+    return out;
+}
+
+bool EqualsAscii(std::u16string_view s, std::string_view a) {
+    if (s.size() != a.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (s[i] != char16_t(static_cast<unsigned char>(a[i]))) return false;
+    return true;
+}
+
+uint8_t AggregateKindCode(AggrKind k) {
+    switch (k) {
+    case AggrKind::Bag: return sdaiBAG_KIND;
+    case AggrKind::Set: return sdaiSET_KIND;
+    case AggrKind::Array: return sdaiARRAY_KIND;
+    default: return sdaiLIST_KIND;
+    }
+}
+
+std::string TypeName(const TypeDesc& t) {
+    if (t.definedType) return t.definedType->name;
+    if (t.entity) return t.entity->name;
+    switch (t.primitive) {
+    case sdaiINTEGER: return "INTEGER";
+    case sdaiREAL: return t.isNumber ? "NUMBER" : "REAL";
+    case sdaiBOOLEAN: return "BOOLEAN";
+    case sdaiLOGICAL: return "LOGICAL";
+    case sdaiSTRING: return "STRING";
+    case sdaiBINARY: return "BINARY";
+    case sdaiAGGR: return "an aggregate";
+    default: return "a value";
+    }
+}
+
+// The wrapper element of a member of a base type, and the base type a wrapper stands for.
+const char* WrapperFor(uint8_t primitive) {
+    switch (primitive) {
+    case sdaiINTEGER: return "long-wrapper";
+    case sdaiREAL:
+    case sdaiREAL8: return "double-wrapper";
+    case sdaiSTRING: return "string-wrapper";
+    case sdaiBOOLEAN: return "boolean-wrapper";
+    case sdaiLOGICAL: return "logical-wrapper";
+    case sdaiBINARY: return "hexBinary-wrapper";
+    default: return nullptr;
+    }
+}
+
+// Whether a reference to an instance of `e` fits a place of type `t` (an entity or a select).
+bool Accepts(const TypeDesc& t, const EntityDef& e) {
+    if (t.primitive == sdaiINSTANCE) return !t.entity || e.IsKindOf(*t.entity);
+    if (t.primitive == sdaiADB) {
+        const DefinedTypeDef* sel = t.Select();
+        return !sel || sel->SelectAcceptsEntity(e);
+    }
+    return false;
+}
+
+bool IsHex(std::string_view s) {
+    if (s.empty() || s[0] < '0' || s[0] > '3') return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// A file read through its descriptor, so that the path needs no conversion to the reader's encoding.
+class FdStream : public xercesc::BinInputStream {
+public:
+    explicit FdStream(int fd) : fd_(fd) {}
+    ~FdStream() override { ::close(fd_); }
+    XMLFilePos curPos() const override { return pos_; }
+    XMLSize_t readBytes(XMLByte* const buf, const XMLSize_t max) override {
+        for (;;) {
+            ssize_t n = ::read(fd_, buf, max);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 0;
+            pos_ += XMLFilePos(n);
+            return XMLSize_t(n);
+        }
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    int fd_;
+    XMLFilePos pos_ = 0;
+};
+
+class FdSource : public xercesc::InputSource {
+public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    ~FdSource() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    xercesc::BinInputStream* makeStream() const override {
+        // The reader asks once; the stream takes the descriptor over.
+        int fd = fd_;
+        const_cast<FdSource*>(this)->fd_ = -1;
+        return fd >= 0 ? new FdStream(fd) : nullptr;
+    }
+
+private:
+    int fd_;
+};
+
+const XMLByte kNoBytes[] = {0};
+
+enum class FrameKind : uint8_t {
+    Document,  // before the root
+    Root,      // ex:iso_10303_28
+    Skip,      // the header and everything in it
+    Uos,       // instances
+    Entity,    // an instance: attribute elements
+    Reference, // an element with `ref`: empty
+    Nil,       // xsi:nil="true": empty
+    Choice,    // one entity or defined-type element (an entity or select value)
+    Text,      // a value as text
+    Aggregate, // member elements
+};
+
+// Where a finished value goes: a slot that never moves, or the member list of an aggregate being read; with
+// `tag`, wrapped in a tagged value of that defined type (a select value).
+struct Dest {
+    SlotRef slot{nullptr, nullptr};
+    int32_t builder = -1;
+    const DefinedTypeDef* tag = nullptr;
+};
+
+struct Frame {
+    FrameKind kind = FrameKind::Document;
+    uint32_t line = 0, column = 0;
+    Dest dest;
+    const TypeDesc* declared = nullptr; // schema-owned: what references here must fit
+    TypeDesc value;                     // the type of the content (text, aggregate, choice)
+    Instance* inst = nullptr;           // Entity
+    uint32_t idIndex = UINT32_MAX;      // Entity: its id, UINT32_MAX when it has none
+    size_t seenBase = 0;                // Entity: its attributes in seen_
+    uint32_t children = 0;              // Choice
+    int32_t builder = -1;               // Aggregate
+    bool topLevel = false;              // Entity: a child of uos
+};
+
+// A member of an aggregate being read; references that are not resolved yet are kept as ForwardRef with the
+// id's index in the word until the members get their final slots.
+struct Item {
+    Word word{};
+    uint8_t code = code::Unset;
+    const TypeDesc* declared = nullptr;
+    const EntityDef* named = nullptr;
+    uint32_t line = 0, column = 0;
+};
+
+struct Builder {
+    std::vector<Item> items;
+};
+
+// A reference to an id not defined yet, in a slot that does not move.
+struct Pending {
+    SlotRef slot;
+    uint32_t idIndex;
+    const TypeDesc* declared;
+    const EntityDef* named;
+    uint32_t line, column;
+    uint32_t source; // id index of the instance holding the reference
+};
+
+struct AttrKey {
+    std::u16string name;
+    uint32_t slot;
+    bool derived;
+};
+
+class Reader : public xercesc::DefaultHandler {
+public:
+    Reader(Model& model, const XmlReadOptions& options, XmlError& err) : model_(model), err_(err) {
+        const SchemaDef& s = model.Schema();
+        names_.reserve(s.Entities().size() + s.Types().size());
+        for (const auto& e : s.Entities()) {
+            names_.push_back(Widen(e->name));
+            entities_.emplace(names_.back(), e.get());
+        }
+        for (const auto& t : s.Types()) {
+            names_.push_back(Widen(t->name));
+            types_.emplace(names_.back(), t.get());
+        }
+        attrKeys_.resize(s.Entities().size());
+        for (const std::string& ns : options.namespaces) {
+            std::string_view v = ns;
+            namespaces_.push_back(Widen(v));
+        }
+        exNamespace_ = Widen(kCommonNamespace);
+        xsiNamespace_ = Widen(kXsiNamespace);
+        stack_.reserve(64);
+        stack_.emplace_back();
+    }
+
+    bool Failed() const { return failed_; }
+    bool Ended() const { return ended_; }
+    uint64_t InstanceCount() const { return instances_; }
+
+    // After the parse: every reference must find its instance.
+    bool Finish() {
+        if (failed_) return false;
+        if (!ended_) return Fail(lastLine_, lastColumn_, "the document ends before its root element is closed");
+        if (uosCount_ == 0) return Fail(lastLine_, lastColumn_, "the document holds no uos element");
+        for (const Pending& p : pending_) {
+            Instance* target = targets_[p.idIndex];
+            currentSource_ = p.source;
+            if (!target)
+                return Fail(p.line, p.column, "no instance has the id '" + *idNames_[p.idIndex] + "'");
+            if (!Fits(*p.declared, p.named, *target))
+                return Fail(p.line, p.column, RefMismatch(*p.declared, p.named, *target, p.idIndex));
+            Model::SetInstance(p.slot, *target);
+        }
+        pending_.clear();
+        return true;
+    }
+
+    // ---- SAX2 events ------------------------------------------------------------------------------------
+
+    void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
+    void endDocument() override { ended_ = !failed_; }
+
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
+                      const Attributes& attrs) override {
+        if (failed_) return;
+        Where(line_, column_);
+        if (stack_.size() > kMaxElementDepth) {
+            Fail(line_, column_, "elements nest more than " + std::to_string(kMaxElementDepth) + " deep");
+            return;
+        }
+        const std::u16string_view ns = View(uri), name = View(localname);
+        Frame& top = stack_.back();
+        switch (top.kind) {
+        case FrameKind::Document:
+            if (ns != exNamespace_ || !EqualsAscii(name, kRootElement))
+                return Expected(std::string("the root element ex:") + kRootElement, localname);
+            Push(FrameKind::Root);
+            return;
+        case FrameKind::Root:
+            if (ns == exNamespace_ && EqualsAscii(name, kHeaderElement)) {
+                Push(FrameKind::Skip);
+                return;
+            }
+            if (EqualsAscii(name, kUosElement)) return StartUos(ns);
+            return Expected("ex:iso_10303_28_header or uos", localname);
+        case FrameKind::Skip: Push(FrameKind::Skip); return;
+        case FrameKind::Uos: return StartTopInstance(ns, name, attrs);
+        case FrameKind::Entity: return StartAttribute(ns, name, attrs);
+        case FrameKind::Reference:
+            Fail(line_, column_, "a reference (ref) has no content, found <" + Narrow(localname) + ">");
+            return;
+        case FrameKind::Nil:
+            Fail(line_, column_, "an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
+            return;
+        case FrameKind::Text:
+            return Expected("the text of " + TypeName(top.value), localname);
+        case FrameKind::Choice: return StartChoice(ns, name, attrs);
+        case FrameKind::Aggregate: return StartMember(ns, name, attrs);
+        }
+    }
+
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        if (failed_) return;
+        Where(lastLine_, lastColumn_);
+        if (stack_.size() <= 1) return;
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        switch (f.kind) {
+        case FrameKind::Uos:
+            currentSource_ = UINT32_MAX;
+            return;
+        case FrameKind::Entity:
+            seen_.resize(f.seenBase);
+            if (f.topLevel) currentSource_ = UINT32_MAX;
+            if (f.declared) Model::SetInstance(Open(f.dest), *f.inst);
+            return;
+        case FrameKind::Choice:
+            if (f.children == 0)
+                Fail(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(f.value));
+            return;
+        case FrameKind::Text: return EndText(f);
+        case FrameKind::Aggregate: return EndAggregate(f);
+        default: return;
+        }
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (failed_) return;
+        Frame& top = stack_.back();
+        if (top.kind == FrameKind::Text) {
+            AppendUtf8(text_, reinterpret_cast<const char16_t*>(chars), length);
+            return;
+        }
+        if (top.kind == FrameKind::Skip) return;
+        for (XMLSize_t i = 0; i < length; ++i) {
+            const XMLCh c = chars[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                Where(line_, column_);
+                std::string found;
+                AppendUtf8(found, reinterpret_cast<const char16_t*>(chars + i), std::min<size_t>(length - i, 20));
+                Fail(line_, column_, "expected an element, found the text \"" + found + "\"");
+                return;
+            }
+        }
+    }
+
+    void fatalError(const SAXParseException& e) override { ParseError(e); }
+    void error(const SAXParseException& e) override { ParseError(e); }
+    void warning(const SAXParseException&) override {}
+
+    // External entities are never fetched: the first one fails the document.
+    xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+        if (!failed_) {
+            uint32_t l = 0, c = 0;
+            Where(l, c);
+            Fail(l, c, "the external entity \"" + Narrow(systemId) + "\" is refused");
+        }
+        return new xercesc::MemBufInputSource(kNoBytes, 0, "", false);
+    }
+
+private:
+    // ---- Errors ------------------------------------------------------------------------------------------
+
+    void Where(uint32_t& line, uint32_t& column) const {
+        if (!locator_) return;
+        line = uint32_t(std::min<XMLFileLoc>(locator_->getLineNumber(), UINT32_MAX));
+        column = uint32_t(std::min<XMLFileLoc>(locator_->getColumnNumber(), UINT32_MAX));
+    }
+
+    bool Fail(uint32_t line, uint32_t column, std::string detail) {
+        if (failed_) return false;
+        failed_ = true;
+        err_.code = edmiE_XML_SYNTAX;
+        err_.line = std::max<uint32_t>(line, 1);
+        err_.column = std::max<uint32_t>(column, 1);
+        err_.detail = std::move(detail);
+        if (currentSource_ != UINT32_MAX) err_.instance = *idNames_[currentSource_];
+        return false;
+    }
+
+    void Expected(const std::string& what, const XMLCh* found) {
+        Fail(line_, column_, "expected " + what + ", found <" + Narrow(found) + ">");
+    }
+
+    void ParseError(const SAXParseException& e) {
+        if (failed_) return;
+        Fail(uint32_t(std::min<XMLFileLoc>(e.getLineNumber(), UINT32_MAX)),
+             uint32_t(std::min<XMLFileLoc>(e.getColumnNumber(), UINT32_MAX)),
+             "not well-formed XML: " + Narrow(e.getMessage()));
+    }
+
+    std::string RefMismatch(const TypeDesc& declared, const EntityDef* named, const Instance& target, uint32_t idx) {
+        if (named && !target.Entity().IsKindOf(*named))
+            return "'" + *idNames_[idx] + "' is " + target.Entity().name + ", not " + named->name;
+        return "'" + *idNames_[idx] + "' is " + target.Entity().name + ", not " + TypeName(declared);
+    }
+
+    static bool Fits(const TypeDesc& declared, const EntityDef* named, const Instance& target) {
+        return (!named || target.Entity().IsKindOf(*named)) && Accepts(declared, target.Entity());
+    }
+
+    // ---- Frames ------------------------------------------------------------------------------------------
+
+    Frame& Push(FrameKind kind) {
+        stack_.emplace_back();
+        Frame& f = stack_.back();
+        f.kind = kind;
+        f.line = line_;
+        f.column = column_;
+        return f;
+    }
+
+    // The slot a finished value is written to: the destination's slot, or a new member of its aggregate.
+    SlotRef Open(const Dest& d) {
+        SlotRef s = d.slot;
+        if (d.builder >= 0) {
+            Item& it = builders_[size_t(d.builder)].items.emplace_back();
+            it.line = line_;
+            it.column = column_;
+            s = SlotRef{&it.word, &it.code};
+        }
+        if (d.tag) {
+            TaggedValue* tv = model_.NewTagged(s, *d.tag);
+            s = SlotRef{&tv->value, &tv->code};
+        }
+        return s;
+    }
+
+    int32_t AcquireBuilder() {
+        if (activeBuilders_ == builders_.size()) builders_.emplace_back();
+        builders_[activeBuilders_].items.clear();
+        return int32_t(activeBuilders_++);
+    }
+
+    struct ElementAttrs {
+        const XMLCh* id = nullptr;
+        const XMLCh* ref = nullptr;
+        bool nil = false;
+    };
+
+    ElementAttrs Read(const Attributes& attrs) const {
+        ElementAttrs a;
+        for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
+            std::u16string_view ns = View(attrs.getURI(i)), name = View(attrs.getLocalName(i));
+            if (ns.empty()) {
+                if (EqualsAscii(name, "id")) a.id = attrs.getValue(i);
+                else if (EqualsAscii(name, "ref")) a.ref = attrs.getValue(i);
+            } else if (ns == xsiNamespace_ && EqualsAscii(name, "nil")) {
+                std::u16string_view v = View(attrs.getValue(i));
+                a.nil = EqualsAscii(v, "true") || EqualsAscii(v, "1");
+            }
+        }
+        return a;
+    }
+
+    // The index of an id, made on first sight (a definition or a reference).
+    uint32_t IdIndex(const XMLCh* value) {
+        key_.clear();
+        std::u16string_view v = View(value);
+        AppendUtf8(key_, v.data(), v.size());
+        auto [it, added] = ids_.try_emplace(key_, uint32_t(targets_.size()));
+        if (added) {
+            targets_.push_back(nullptr);
+            idNames_.push_back(&it->first);
+        }
+        return it->second;
+    }
+
+    const EntityDef* FindEntity(std::u16string_view name) const {
+        auto it = entities_.find(name);
+        if (it != entities_.end()) return it->second;
+        std::string n;
+        AppendUtf8(n, name.data(), name.size());
+        return model_.Schema().FindEntity(n);
+    }
+    const DefinedTypeDef* FindType(std::u16string_view name) const {
+        auto it = types_.find(name);
+        if (it != types_.end()) return it->second;
+        std::string n;
+        AppendUtf8(n, name.data(), name.size());
+        return model_.Schema().FindType(n);
+    }
+
+    const std::vector<AttrKey>& KeysOf(const EntityDef& e) {
+        std::vector<AttrKey>& keys = attrKeys_[e.index];
+        if (keys.empty() && !e.stepAttributes.empty()) {
+            for (size_t i = 0; i < e.stepAttributes.size(); ++i)
+                keys.push_back(AttrKey{Widen(e.stepAttributes[i]->name), uint32_t(i), bool(e.stepDerived[i])});
+        }
+        return keys;
+    }
+
+    // ---- Envelope and instances --------------------------------------------------------------------------
+
+    void StartUos(std::u16string_view ns) {
+        bool accepted = namespaces_.empty();
+        for (const std::u16string& n : namespaces_) accepted = accepted || n == ns;
+        if (!accepted) {
+            std::string want;
+            AppendUtf8(want, namespaces_.front().data(), namespaces_.front().size());
+            std::string got;
+            AppendUtf8(got, ns.data(), ns.size());
+            Fail(line_, column_, "expected a uos in the namespace " + want + ", found one in \"" + got + "\"");
+            return;
+        }
+        uosNamespace_.assign(ns);
+        ++uosCount_;
+        Push(FrameKind::Uos);
+    }
+
+    void StartTopInstance(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        const EntityDef* e = ns == uosNamespace_ ? FindEntity(name) : nullptr;
+        if (!e) return Expected("an instance (an element named after an entity of " + model_.Schema().name + ")",
+                                reinterpret_cast<const XMLCh*>(name.data()));
+        ElementAttrs a = Read(attrs);
+        if (a.ref) {
+            Fail(line_, column_, "an instance of the uos is written whole, not as a reference (ref)");
+            return;
+        }
+        StartInstance(*e, a, nullptr, Dest{}, true);
+    }
+
+    void StartInstance(const EntityDef& e, const ElementAttrs& a, const TypeDesc* declared, const Dest& dest,
+                       bool top) {
+        if (e.isAbstract) {
+            Fail(line_, column_, e.name + " is abstract and has no instances of its own");
+            return;
+        }
+        uint32_t idx = UINT32_MAX;
+        uint32_t stepId = 0;
+        if (a.id) {
+            idx = IdIndex(a.id);
+            if (targets_[idx]) {
+                Fail(line_, column_, "the id '" + *idNames_[idx] + "' is defined twice");
+                return;
+            }
+            // "i<N>" keeps N as the instance's STEP id when no other instance has it.
+            const std::string& text = *idNames_[idx];
+            if (text.size() > 1 && text.size() <= 11 && text[0] == 'i' && text[1] != '0') {
+                uint64_t n = 0;
+                bool digits = true;
+                for (size_t k = 1; k < text.size() && digits; ++k) {
+                    digits = text[k] >= '0' && text[k] <= '9';
+                    n = n * 10 + uint64_t(text[k] - '0');
+                }
+                if (digits && n <= UINT32_MAX && !model_.FindByStepId(uint32_t(n))) stepId = uint32_t(n);
+            }
+        }
+        Instance* inst = model_.CreateInstance(e, stepId);
+        ++instances_;
+        if (idx != UINT32_MAX) targets_[idx] = inst;
+        if (top) currentSource_ = idx;
+        Frame& f = Push(FrameKind::Entity);
+        f.inst = inst;
+        f.idIndex = idx;
+        f.declared = declared;
+        f.dest = dest;
+        f.topLevel = top;
+        f.seenBase = seen_.size();
+        seen_.resize(seen_.size() + inst->attrCount, 0);
+    }
+
+    void StartAttribute(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        Frame& owner = stack_.back();
+        const EntityDef& e = owner.inst->Entity();
+        const AttrKey* key = nullptr;
+        if (ns == uosNamespace_)
+            for (const AttrKey& k : KeysOf(e))
+                if (k.name == name) {
+                    key = &k;
+                    break;
+                }
+        if (!key) {
+            std::string n;
+            AppendUtf8(n, name.data(), name.size());
+            const AttributeDef* other = ns == uosNamespace_ ? e.FindAttribute(n) : nullptr;
+            if (other && other->kind != AttrKind::Explicit) {
+                Fail(line_, column_, e.name + "." + other->name + " is " +
+                                         (other->kind == AttrKind::Derived ? "derived" : "inverse") +
+                                         " and is not written");
+                return;
+            }
+            return Expected("an attribute of " + e.name, reinterpret_cast<const XMLCh*>(name.data()));
+        }
+        if (key->derived) {
+            Fail(line_, column_, e.name + "." + e.stepAttributes[key->slot]->name + " is derived and is not written");
+            return;
+        }
+        uint8_t& seen = seen_[owner.seenBase + key->slot];
+        if (seen) {
+            Fail(line_, column_, e.name + "." + e.stepAttributes[key->slot]->name + " is given twice");
+            return;
+        }
+        seen = 1;
+        const TypeDesc& t = e.stepAttributes[key->slot]->type;
+        Dest d;
+        d.slot = owner.inst->Slot(key->slot);
+        if (Read(attrs).nil) return void(Push(FrameKind::Nil)); // the slot stays unset
+        StartContent(&t, t, d);
+    }
+
+    // The content of an element holding one value of type `t`.
+    void StartContent(const TypeDesc* declared, const TypeDesc& t, const Dest& d) {
+        FrameKind kind;
+        switch (t.primitive) {
+        case sdaiAGGR: kind = FrameKind::Aggregate; break;
+        case sdaiINSTANCE:
+        case sdaiADB: kind = FrameKind::Choice; break;
+        default:
+            kind = FrameKind::Text;
+            text_.clear();
+            break;
+        }
+        if (kind == FrameKind::Aggregate && !t.element) {
+            Fail(line_, column_, "the schema gives no member type for " + TypeName(t));
+            return;
+        }
+        const int32_t builder = kind == FrameKind::Aggregate ? AcquireBuilder() : -1;
+        Frame& f = Push(kind);
+        f.declared = declared;
+        f.value = t;
+        f.dest = d;
+        f.builder = builder;
+    }
+
+    // An element named after an entity where an instance is expected: a reference, an unset member, or an
+    // instance written inline.
+    void StartEntityElement(const EntityDef& e, const ElementAttrs& a, const TypeDesc* declared, const Dest& d,
+                            bool optionalMember) {
+        if (!Accepts(*declared, e)) {
+            Fail(line_, column_, e.name + " is not " + TypeName(*declared));
+            return;
+        }
+        if (a.ref) {
+            const uint32_t idx = IdIndex(a.ref);
+            if (Instance* target = targets_[idx]) {
+                if (!Fits(*declared, &e, *target)) {
+                    Fail(line_, column_, RefMismatch(*declared, &e, *target, idx));
+                    return;
+                }
+                Model::SetInstance(Open(d), *target);
+            } else if (d.builder >= 0) {
+                SlotRef s = Open(d);
+                *s.code = code::ForwardRef;
+                s.word->bits = idx;
+                Item& it = builders_[size_t(d.builder)].items.back();
+                it.declared = declared;
+                it.named = &e;
+            } else {
+                pending_.push_back(Pending{d.slot, idx, declared, &e, line_, column_, currentSource_});
+            }
+            Push(FrameKind::Reference);
+            return;
+        }
+        if (a.nil) return StartNilMember(d, optionalMember);
+        StartInstance(e, a, declared, d, false);
+    }
+
+    void StartNilMember(const Dest& d, bool optionalMember) {
+        if (d.builder < 0 || !optionalMember) {
+            Fail(line_, column_, "xsi:nil=\"true\" without a ref where a value is required");
+            return;
+        }
+        Open(Dest{SlotRef{nullptr, nullptr}, d.builder, nullptr}); // an unset member
+        Push(FrameKind::Nil);
+    }
+
+    // A value of a defined type named by its element, in a select.
+    void StartTyped(const DefinedTypeDef& dt, const ElementAttrs& a, Dest d, bool optionalMember) {
+        if (a.nil) return StartNilMember(d, optionalMember);
+        d.tag = &dt;
+        if (dt.kind == DefinedTypeKind::Enumeration) {
+            TypeDesc en;
+            en.primitive = sdaiENUMERATION;
+            en.definedType = &dt;
+            StartContent(nullptr, en, d);
+        } else {
+            StartContent(&dt.underlying, dt.underlying, d);
+        }
+    }
+
+    void StartChoice(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        Frame& f = stack_.back();
+        if (f.children++ > 0) return Expected("the end of " + TypeName(f.value) + " (one value only)",
+                                              reinterpret_cast<const XMLCh*>(name.data()));
+        const TypeDesc* declared = f.declared;
+        const Dest d = f.dest;
+        StartValueElement(ns, name, attrs, *declared, d, false);
+    }
+
+    // One element that holds a value of `t` (an entity or a select) for `d`.
+    void StartValueElement(std::u16string_view ns, std::u16string_view name, const Attributes& attrs,
+                           const TypeDesc& t, const Dest& d, bool optionalMember) {
+        if (ns == uosNamespace_) {
+            if (const EntityDef* e = FindEntity(name))
+                return StartEntityElement(*e, Read(attrs), &t, d, optionalMember);
+            if (t.primitive == sdaiADB) {
+                const DefinedTypeDef* sel = t.Select();
+                if (const DefinedTypeDef* dt = FindType(name)) {
+                    if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt))) {
+                        Fail(line_, column_, dt->name + " is not a type of " + TypeName(t));
+                        return;
+                    }
+                    return StartTyped(*dt, Read(attrs), d, optionalMember);
+                }
+            }
+        }
+        Expected("an element holding a value of " + TypeName(t), reinterpret_cast<const XMLCh*>(name.data()));
+    }
+
+    void StartMember(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        Frame& f = stack_.back();
+        const TypeDesc& e = *f.value.element;
+        const bool optional = f.value.optionalMembers;
+        const Dest d{SlotRef{nullptr, nullptr}, f.builder, nullptr};
+        if (ns == exNamespace_ && !e.definedType) {
+            const char* wrapper = WrapperFor(e.primitive);
+            const bool nested = e.primitive == sdaiAGGR && EqualsAscii(name, kNestedAggregateElement);
+            if (nested || (wrapper && EqualsAscii(name, wrapper))) {
+                if (Read(attrs).nil) return StartNilMember(d, optional);
+                return StartContent(&e, e, d);
+            }
+        } else if (ns == uosNamespace_) {
+            if (e.primitive == sdaiINSTANCE || e.primitive == sdaiADB)
+                return StartValueElement(ns, name, attrs, e, d, optional);
+            if (e.definedType) {
+                const DefinedTypeDef* dt = FindType(name);
+                if (dt == e.definedType) {
+                    if (Read(attrs).nil) return StartNilMember(d, optional);
+                    return StartContent(&e, e, d);
+                }
+            }
+        }
+        std::string want;
+        if (e.definedType) want = e.definedType->name;
+        else if (e.entity) want = e.entity->name;
+        else if (e.primitive == sdaiAGGR) want = std::string("ex:") + kNestedAggregateElement;
+        else if (const char* w = WrapperFor(e.primitive)) want = std::string("ex:") + w;
+        else want = TypeName(e);
+        Expected("a member " + want + " of " + TypeName(f.value), reinterpret_cast<const XMLCh*>(name.data()));
+    }
+
+    // ---- Values ------------------------------------------------------------------------------------------
+
+    void EndText(const Frame& f) {
+        const TypeDesc& t = f.value;
+        Word w{};
+        uint8_t c = code::Unset;
+        const std::string_view trimmed = TrimXmlSpace(text_);
+        auto bad = [&](const std::string& what) {
+            std::string shown(trimmed.substr(0, 40));
+            Fail(f.line, f.column, "expected " + what + ", found \"" + shown + "\"");
+        };
+        switch (t.primitive) {
+        case sdaiINTEGER: {
+            int64_t v;
+            if (!ParseXmlLong(trimmed, v)) return bad("an integer (" + TypeName(t) + ")");
+            if (v < INT32_MIN || v > INT32_MAX) return bad("an integer of 32 bits");
+            w.integer = int32_t(v);
+            c = code::Integer;
+            break;
+        }
+        case sdaiREAL:
+        case sdaiREAL8: {
+            double v;
+            if (!ParseXmlDouble(trimmed, v)) return bad("a real number (" + TypeName(t) + ")");
+            w.real = v;
+            c = code::Real;
+            break;
+        }
+        case sdaiBOOLEAN:
+            if (trimmed == "true" || trimmed == "1") w.bits = 2;
+            else if (trimmed == "false" || trimmed == "0") w.bits = 0;
+            else return bad("true or false");
+            c = code::Boolean;
+            break;
+        case sdaiLOGICAL:
+            if (trimmed == "true" || trimmed == "1") w.bits = 2;
+            else if (trimmed == "false" || trimmed == "0") w.bits = 0;
+            else if (trimmed == "unknown") w.bits = 1;
+            else return bad("true, false or unknown");
+            c = code::Logical;
+            break;
+        case sdaiSTRING:
+            w.text = model_.CopyText(text_);
+            c = code::String;
+            break;
+        case sdaiBINARY:
+            if (!IsHex(trimmed)) return bad("a binary (hexadecimal digits after a digit 0 to 3)");
+            w.text = model_.CopyText(trimmed);
+            c = code::Binary;
+            break;
+        case sdaiENUMERATION: {
+            const DefinedTypeDef* en = t.Enumeration();
+            const int32_t i = en ? en->LiteralIndex(trimmed) : -1;
+            if (i < 0) return bad("a literal of " + TypeName(t));
+            w.text = en->literals[size_t(i)].c_str();
+            c = code::Enumeration;
+            break;
+        }
+        default:
+            Fail(f.line, f.column, "the schema gives " + TypeName(t) + " no text form");
+            return;
+        }
+        SlotRef s = Open(f.dest);
+        *s.word = w;
+        *s.code = c;
+    }
+
+    void EndAggregate(const Frame& f) {
+        Builder& b = builders_[size_t(f.builder)];
+        const uint32_t n = uint32_t(b.items.size());
+        SlotRef s = Open(f.dest);
+        Aggregate* a = model_.NewAggregate(s, AggregateKindCode(f.value.aggregate), n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Item& it = b.items[i];
+            SlotRef m = a->Member(i);
+            if (it.code != code::ForwardRef) {
+                *m.word = it.word;
+                *m.code = it.code;
+                continue;
+            }
+            const uint32_t idx = uint32_t(it.word.bits);
+            if (Instance* target = targets_[idx]) {
+                if (!Fits(*it.declared, it.named, *target)) {
+                    Fail(it.line, it.column, RefMismatch(*it.declared, it.named, *target, idx));
+                    break;
+                }
+                Model::SetInstance(m, *target);
+            } else {
+                pending_.push_back(Pending{m, idx, it.declared, it.named, it.line, it.column, currentSource_});
+            }
+        }
+        b.items.clear();
+        --activeBuilders_;
+    }
+
+    Model& model_;
+    XmlError& err_;
+    const xercesc::Locator* locator_ = nullptr;
+    uint32_t line_ = 0, column_ = 0;         // of the element being started
+    uint32_t lastLine_ = 0, lastColumn_ = 0; // of the last element closed
+    bool failed_ = false;
+    bool ended_ = false;
+    uint64_t instances_ = 0;
+    uint32_t uosCount_ = 0;
+
+    std::vector<std::u16string> names_;
+    std::unordered_map<std::u16string_view, const EntityDef*> entities_;
+    std::unordered_map<std::u16string_view, const DefinedTypeDef*> types_;
+    std::vector<std::vector<AttrKey>> attrKeys_;
+    std::vector<std::u16string> namespaces_;
+    std::u16string exNamespace_, xsiNamespace_, uosNamespace_;
+
+    std::vector<Frame> stack_;
+    std::vector<uint8_t> seen_;
+    std::vector<Builder> builders_;
+    size_t activeBuilders_ = 0;
+    std::string text_;
+
+    std::unordered_map<std::string, uint32_t> ids_;
+    std::vector<Instance*> targets_;
+    std::vector<const std::string*> idNames_;
+    std::string key_;
+    std::vector<Pending> pending_;
+    uint32_t currentSource_ = UINT32_MAX;
+};
+
+bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOptions& options, XmlError& err,
+           XmlReadStats* stats) {
+    using xercesc::XMLUni;
+    err = XmlError{};
+    bool ok = false;
+    try {
+        Reader handler(model, options, err);
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(XMLSize_t(kEntityExpansionLimit));
+        std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->setEntityResolver(&handler);
+        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+        reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, false);
+        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(XMLUni::fgXercesSchema, false);
+        reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
+        xercesc::XMLPScanToken token;
+        if (reader->parseFirst(source, token)) {
+            while (!handler.Failed() && reader->parseNext(token)) {
+            }
+        }
+        reader->parseReset(token);
+        ok = handler.Finish();
+        if (ok && stats) stats->instances = handler.InstanceCount();
+    } catch (const xercesc::XMLException& e) {
+        if (!err) {
+            err.code = edmiE_XML_SYNTAX;
+            err.line = uint32_t(e.getSrcLine());
+            err.column = 1;
+            err.detail = "the XML reader stopped: " + Narrow(e.getMessage());
+        }
+    } catch (const SAXParseException& e) {
+        if (!err) {
+            err.code = edmiE_XML_SYNTAX;
+            err.line = uint32_t(e.getLineNumber());
+            err.column = uint32_t(e.getColumnNumber());
+            err.detail = "not well-formed XML: " + Narrow(e.getMessage());
+        }
+    } catch (const std::bad_alloc&) {
+        err = XmlError{};
+        err.code = edmiE_XML_SYNTAX;
+        err.detail = "out of memory while reading the document";
+    } catch (...) {
+        if (!err) {
+            err.code = edmiE_XML_SYNTAX;
+            err.detail = "the XML reader stopped";
+        }
+    }
+    if (!ok) {
+        if (!err) {
+            err.code = edmiE_XML_SYNTAX;
+            err.detail = "the document could not be read";
+        }
+        model.Clear();
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ReadXmlBuffer(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
+                   XmlReadStats* stats) {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(size ? data : ""), XMLSize_t(size), "", false);
+    return Parse(source, model, options, err, stats);
+}
+
+bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& options, XmlError& err,
+                 XmlReadStats* stats) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        err = XmlError{};
+        err.code = edmiE_IO;
+        err.detail = path + ": " + (fd < 0 ? std::strerror(e) : "not a file");
+        model.Clear();
+        return false;
+    }
+    FdSource source(fd);
+    return Parse(source, model, options, err, stats);
+}
+
+} // namespace edmkit::xml
