@@ -2,6 +2,7 @@
 // system and dictionary repositories.
 #include "EdmkitFixture.h"
 
+#include "model/Bytes.h"
 #include "model/ModelFile.h"
 
 #include <algorithm>
@@ -250,6 +251,58 @@ TEST_F(DatabaseTest, DamagedFilesAreReportedNotTrusted) {
     }
     EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_CORRUPT);
     EXPECT_EQ(edmiCloseDatabase("secret"), edmiE_NOT_OPEN);
+}
+
+// Damage that keeps the checksum right reaches the decoder itself: it must refuse or accept, never crash
+// or read past the end (the sanitizer builds watch this).
+TEST_F(DatabaseTest, DecoderSurvivesDamageBehindAValidChecksum) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point");
+    SdaiAggr c = sdaiCreateAggrBN(p1, "Coordinates");
+    sdaiAppend(c, sdaiREAL, 1.0);
+    SdaiInstance line = New("Line");
+    SdaiAggr ends = sdaiCreateAggrBN(line, "Ends");
+    sdaiAppend(ends, sdaiINSTANCE, p1);
+    sdaiAppend(ends, sdaiINSTANCE, p2);
+    SdaiInstance h = New("Holder");
+    sdaiPutAttrBN(h, "Text", sdaiSTRING, "text");
+    sdaiPutAttrBN(h, "Colour", sdaiENUMERATION, "RED");
+    sdaiPutAttrBN(h, "Target", sdaiINSTANCE, line);
+    SdaiId lengthType = TypeId("Length");
+    SdaiSelect sel{};
+    sel.nTypes = 1;
+    sel.typePath = &lengthType;
+    sel.type = sdaiREAL;
+    sel.value.realVal = 2.0;
+    sdaiPutAttrBN(h, "Amount", sdaiADB, &sel);
+    const std::string good = edmkit::ModelFile::Encode(*edmkit::Model::InstanceById(h)->extent->model);
+    constexpr size_t kHeader = 32;
+    auto reseal = [&](std::string b) {
+        uint64_t len = b.size() - kHeader, sum = edmkit::Checksum(b.data() + kHeader, len);
+        for (int i = 0; i < 8; ++i) {
+            b[16 + size_t(i)] = char((len >> (8 * i)) & 0xFF);
+            b[24 + size_t(i)] = char((sum >> (8 * i)) & 0xFF);
+        }
+        return b;
+    };
+    auto decode = [&](const std::string& b) {
+        edmkit::Model m(0, "probe", nullptr, *schema);
+        return edmkit::ModelFile::Decode(b, m);
+    };
+    ASSERT_EQ(decode(good), 0);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string b = good;
+        for (int k = 0, n = 1 + int(next() % 3); k < n; ++k)
+            b[kHeader + next() % (b.size() - kHeader)] = char(next() >> 8);
+        EdmiError e = decode(reseal(b));
+        EXPECT_TRUE(e == 0 || e == edmiE_CORRUPT || e == edmiE_SCHEMA) << e;
+        refused += e != 0;
+    }
+    EXPECT_GT(refused, 0);
+    for (size_t cut = kHeader; cut < good.size(); ++cut)
+        EXPECT_NE(decode(reseal(good.substr(0, cut))), 0) << cut;
 }
 
 TEST_F(DatabaseTest, SystemModelListsRepositoriesAndModels) {
