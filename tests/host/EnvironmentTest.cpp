@@ -148,6 +148,26 @@ TEST_F(EnvironmentTest, UnknownCodesAndMissingRecordsAreRefused) {
     EXPECT_EQ(host.UnsupportedRequests()[0], MakeCode("WSPS"));
 }
 
+TEST_F(EnvironmentTest, TheGroupOfAnElement) {
+    host::Element a, b;
+    a.record = host::BuiltInDefault(1);
+    b.record = host::BuiltInDefault(1);
+    HostGuid ga = project().AddElement(a).record.header.guid;
+    HostGuid gb = project().AddElement(b).record.header.guid;
+    HostGuid group = host::NewGuidValue();
+    project().groups.push_back(host::Group{group, {ga}});
+    HostGuid answer{};
+    ASSERT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("GMGR"), static_cast<void*>(&ga),
+                                      static_cast<void*>(&answer)),
+              kOk);
+    EXPECT_TRUE(host::SameGuid(answer, group));
+    HostGuid none{};
+    ASSERT_EQ(Call<EnvRequestTextsFn>(kSlotEnvRequestTexts, MakeCode("GMGR"), static_cast<void*>(&gb),
+                                      static_cast<void*>(&none)),
+              kOk);
+    EXPECT_TRUE(host::IsNullGuid(none));
+}
+
 TEST_F(EnvironmentTest, BaseLibraryPartIdsAndTheSubtypeTest) {
     int32_t selector = kBaseDoorPart;
     char unId[128] = {};

@@ -115,6 +115,7 @@ host::Project Everything() {
     p.selection = {guids[1]};
     p.links.push_back(host::Link{guids[1], guids[2], 3});
     p.solidLinks.push_back(host::SolidLink{guids[6], guids[3], 1, 0});
+    p.groups.push_back(host::Group{host::NewGuidValue(), {guids[1], guids[2]}});
     p.moduleData[{7, 99}] = host::DataBlock{1, uint16_t(kPlatformSignWin), std::string("\x01\x02", 2)};
     p.projectData[{7, 99}] = "image";
     p.libraries = {"lib"};

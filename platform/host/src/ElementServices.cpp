@@ -182,6 +182,8 @@ HostResult DeleteElements(AddOnToken, HostHandle headers, int32_t count) {
         std::erase_if(project.solidLinks,
                       [&](const SolidLink& l) { return SameGuid(l.target, g) || SameGuid(l.op, g); });
         std::erase_if(project.selection, [&](const HostGuid& s) { return SameGuid(s, g); });
+        for (Group& group : project.groups)
+            std::erase_if(group.members, [&](const HostGuid& m) { return SameGuid(m, g); });
     };
     for (Element* e : doomed) {
         // An opening goes with its wall.

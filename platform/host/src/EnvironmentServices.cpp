@@ -38,6 +38,7 @@ constexpr HostCode kSECF = MakeCode("SECF");
 constexpr HostCode kRLPC = MakeCode("RLPC");
 constexpr HostCode kGLUI = MakeCode("GLUI");
 constexpr HostCode kCLST = MakeCode("CLST");
+constexpr HostCode kGMGR = MakeCode("GMGR");
 
 // Index 0 stays in place: stories above ground count up from 0, those below down from -1.
 void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
@@ -345,6 +346,19 @@ HostResult EnvRequestTexts(AddOnToken, HostCode code, void* a, void* b) {
             return kErrBadParameter;
         return host.Library().DerivesFrom(static_cast<const char*>(a), static_cast<const char*>(b)) ? kOk
                                                                                                   : kErrNotFound;
+    }
+    if (code == kGMGR) {
+        // The group of an element; the answer keeps its value when the element is in none.
+        if (!a || !b)
+            return kErrBadParameter;
+        const auto* element = static_cast<const HostGuid*>(a);
+        for (const Group& g : host.CurrentProject().groups)
+            for (const HostGuid& m : g.members)
+                if (SameGuid(m, *element)) {
+                    *static_cast<HostGuid*>(b) = g.guid;
+                    return kOk;
+                }
+        return kOk;
     }
     host.NoteUnsupportedRequest(code);
     return kErrNotSupported;

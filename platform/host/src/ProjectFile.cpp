@@ -754,6 +754,16 @@ Json ProjectToJson(const Project& p) {
                              {"flags", l.flags}});
         j["solidLinks"] = links;
     }
+    if (!p.groups.empty()) {
+        Json list = Json::array();
+        for (const Group& g : p.groups) {
+            Json members = Json::array();
+            for (const HostGuid& m : g.members)
+                members.push_back(GuidText(m));
+            list.push_back({{"guid", GuidText(g.guid)}, {"members", members}});
+        }
+        j["groups"] = list;
+    }
     if (!p.moduleData.empty()) {
         Json list = Json::array();
         for (const auto& [id, block] : p.moduleData) {
@@ -790,7 +800,7 @@ void ProjectFromJson(const Json& j, Project& p) {
     RequireObject(j, top);
     OnlyKeys(j, top, {"format", "version", "project", "application", "view", "place", "stories", "currentStory",
                       "nextStoryId", "attributes", "libraries", "elements", "defaults", "currentDefaults",
-                      "selection", "links", "solidLinks", "moduleData", "projectData", "modStamp"});
+                      "selection", "links", "solidLinks", "groups", "moduleData", "projectData", "modStamp"});
     if (TextField(j, "format", top, "") != kFormatName)
         Fail(top, std::string("field \"format\": expected \"") + kFormatName + "\"");
     int64_t version = IntField(j, "version", top, 0, 0, INT32_MAX);
@@ -975,6 +985,24 @@ void ProjectFromJson(const Json& j, Project& p) {
             requireElement(link.target, at, "target");
             requireElement(link.op, at, "operator");
             p.solidLinks.push_back(link);
+        }
+    }
+    if (j.contains("groups")) {
+        size_t k = 0;
+        for (const Json& g : ArrayOf(j, "groups", top)) {
+            std::string at = "groups[" + std::to_string(k++) + "]";
+            RequireObject(g, at);
+            OnlyKeys(g, at, {"guid", "members"});
+            Group group;
+            group.guid = GuidField(g, "guid", at);
+            if (g.contains("members")) {
+                for (const Json& m : ArrayOf(g, "members", at)) {
+                    HostGuid member = GuidValue(m, at, "members");
+                    requireElement(member, at, "members");
+                    group.members.push_back(member);
+                }
+            }
+            p.groups.push_back(std::move(group));
         }
     }
     if (j.contains("moduleData")) {

@@ -89,6 +89,12 @@ struct SolidLink {
     int32_t flags = 0;
 };
 
+// A group of elements (the host's grouping element, type 28): its GUID and its members.
+struct Group {
+    hostkit::HostGuid guid{};
+    std::vector<hostkit::HostGuid> members;
+};
+
 struct DataBlock {
     int32_t version = 0;
     uint16_t platformSign = 0;
@@ -134,6 +140,7 @@ public:
     std::vector<hostkit::HostGuid> selection;
     std::vector<Link> links;
     std::vector<SolidLink> solidLinks;
+    std::vector<Group> groups;
     std::map<ModuleId, DataBlock> moduleData;
     std::map<ModuleId, std::string> projectData;
     std::vector<std::string> libraries;                     // library folders, as written in the file
