@@ -14,6 +14,8 @@ namespace {
 
 // Longest password file read.
 constexpr size_t kMaxPasswordFile = 4096;
+// Longest password a client's hello can carry (the protocol's limit of credentials).
+constexpr size_t kMaxPassword = 1024;
 
 bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
     if (text.empty() || text.size() > 9)
@@ -147,15 +149,22 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& out, std:
         error = "--user NAME is required";
         return false;
     }
-    if (!passwordFile.empty())
-        return ReadPasswordFile(passwordFile, out.password, error);
-    const char* env = std::getenv(kPasswordVariable);
-    if (!env || !*env) {
-        error = std::string("no password: set ") + kPasswordVariable + " or give --password-file";
+    if (!passwordFile.empty()) {
+        if (!ReadPasswordFile(passwordFile, out.password, error))
+            return false;
+    } else {
+        const char* env = std::getenv(kPasswordVariable);
+        if (!env || !*env) {
+            error = std::string("no password: set ") + kPasswordVariable + " or give --password-file";
+            return false;
+        }
+        out.password = env;
+        ::unsetenv(kPasswordVariable); // nothing started later inherits it
+    }
+    if (out.password.size() > kMaxPassword || out.user.size() > kMaxPassword) {
+        error = "the user name and the password may have at most " + std::to_string(kMaxPassword) + " bytes";
         return false;
     }
-    out.password = env;
-    ::unsetenv(kPasswordVariable); // nothing started later inherits it
     return true;
 }
 

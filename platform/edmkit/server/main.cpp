@@ -5,6 +5,7 @@
 #include "ServerOptions.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
         std::fputs(edmserver::UsageText(), stdout);
         return 0;
     }
+    std::error_code ec;
+    auto perms = std::filesystem::status(options.dataFolder, ec).permissions();
+    if (!ec && (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
+                   std::filesystem::perms::none)
+        std::fprintf(stderr, "edmserver: warning: others may reach the data folder %s (chmod 700)\n",
+                     options.dataFolder.c_str());
     edmserver::ModelStore store;
     if (EdmiError e = store.Open(options.dataFolder, error)) {
         std::fprintf(stderr, "edmserver: %s (code %d)\n", error.c_str(), int(e));
