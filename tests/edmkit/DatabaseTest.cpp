@@ -2,6 +2,7 @@
 // system and dictionary repositories.
 #include "EdmkitFixture.h"
 
+#include "edmkit/sdai_schema.h"
 #include "model/Bytes.h"
 #include "model/ModelFile.h"
 
@@ -145,6 +146,75 @@ TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
     EXPECT_EQ(sdaiCloseModel(model), edmiE_NOT_OPEN);
     // Instances of a closed model are gone from the process.
     EXPECT_EQ(sdaiGetInstanceType(p), 0u);
+}
+
+// The calls the add-on's session makes to open or create its database, twice: the first run creates
+// everything, the second finds it and starts again from an empty model. Each failure the session expects
+// must come with the code it expects.
+TEST_F(DatabaseTest, OpenOrCreateSequenceOfTheAddOn) {
+    ASSERT_EQ(edmiCloseDatabase("secret"), 0);
+    const fs::path dbFolder = folder / "EDMDB";
+    fs::create_directories(dbFolder);
+    const std::string schemaFile = (dbFolder / "test.exp").string();
+    {
+        std::ofstream out(schemaFile);
+        out << kTestSchema;
+    }
+    const std::string dbPath = (dbFolder / "IfcDb").string();
+    sdaiSetErrorHandler(ThrowingHandler);
+    auto expect = [](EdmiError expected, auto call) {
+        EdmiError got = 0;
+        try {
+            call();
+        } catch (const ToolkitError& e) {
+            got = e.code;
+        }
+        return got == expected;
+    };
+    SdaiInstance kept = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(expect(run == 0 ? edmiE_WRONG_PASSWORD : 0,
+                           [&] { edmiOpenDatabase(dbPath.c_str(), "IfcDb", "pw"); }));
+        if (run == 0) {
+            ASSERT_EQ(edmiCreateDatabase(dbPath.c_str(), "IfcDb", "pw"), 0);
+            ASSERT_EQ(edmiOpenDatabase(dbPath.c_str(), "IfcDb", "pw"), 0);
+        }
+        SdaiSession session = sdaiOpenSession();
+        ASSERT_NE(session, 0u);
+        SdaiRepository r = 0;
+        EXPECT_TRUE(expect(run == 0 ? edmiE_NOT_FOUND : 0, [&] { edmiOpenRepositoryBN("IfcRep1", sdaiRW, &r); }));
+        if (run == 0) {
+            ASSERT_EQ(edmiCreateRepository("IfcRep1", &r), 0);
+            ASSERT_EQ(edmiOpenRepository(r, sdaiRW), 0);
+        }
+        SdaiSchema s = 0;
+        EXPECT_TRUE(expect(run == 0 ? edmiE_NOT_FOUND : 0, [&] { edmiGetSchema("TEST_MODEL", &s); }));
+        if (run == 0)
+            ASSERT_EQ(edmiCompileFile(schemaFile.c_str(), nullptr, nullptr, 0x40000000, nullptr, nullptr), 0);
+        SdaiModel old = 0;
+        EXPECT_TRUE(expect(run == 0 ? edmiE_BAD_PARAMETER : 0,
+                           [&] { old = sdaiOpenModelBN(r, "IfcModel1", sdaiRW); }));
+        if (old) {
+            EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(old, "Point")), 1); // kept from run 0
+            ASSERT_EQ(sdaiCloseModel(old), 0);
+            ASSERT_EQ(sdaiDeleteModel(old), 0);
+        }
+        SdaiModel created = sdaiCreateModelBN(r, "IfcModel1", "TEST_MODEL");
+        ASSERT_NE(created, 0u);
+        ASSERT_EQ(sdaiOpenModel(created, sdaiRW), created);
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtentBN(created, "Point")), 0);
+        kept = sdaiCreateInstanceBN(created, "Point");
+        // The session's close, in its order.
+        ASSERT_EQ(sdaiCloseModel(created), 0);
+        ASSERT_EQ(sdaiCloseRepository(r), 0);
+        ASSERT_EQ(sdaiCloseSession(session), 0);
+        ASSERT_EQ(edmiCloseDatabase("pw"), 0);
+    }
+    // The database is closed: its instances are gone from the process.
+    EXPECT_TRUE(expect(edmiE_BAD_PARAMETER, [&] { sdaiGetInstanceType(kept); }));
+    sdaiSetErrorHandler(RecordingHandler);
+    ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), 0); // for the fixture's close
 }
 
 TEST_F(DatabaseTest, CurrentModelIsForgottenWhenItCloses) {
