@@ -1,0 +1,27 @@
+// Where the data access keeps its files: the add-on data folder (the local database lives in its "EDMDB") and
+// the maker's preferences folder (the connection record "edmParam.dat"), with the folder checks it needs.
+//
+// A small stand-in until the guarded layer offers the host's file-system services: the data folder is the
+// host's special location 5 with the maker folder appended, the preferences folder the host's preferences
+// location with the same maker folder. Until then both are taken from the host program's root
+// ($IFC2X2_HOME, else ~/.ifc2x2), and tests point them at temporary folders.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+inline constexpr const char* kMakerFolderName = "Halvorsten";
+inline constexpr const char* kEdmDatabaseFolderName = "EDMDB";
+
+// The add-on data folder; empty when none can be determined. Not created here.
+std::filesystem::path EdmAddOnDataFolder();
+// The maker's preferences folder; empty when none can be determined. Not created here.
+std::filesystem::path EdmPreferencesFolder();
+// Tests and the host program choose the folders; nullopt gives back the default.
+void SetEdmAddOnDataFolder(std::optional<std::filesystem::path> folder);
+void SetEdmPreferencesFolder(std::optional<std::filesystem::path> folder);
+
+// True when a folder exists at the path.
+bool EdmFolderExists(const std::filesystem::path& path);
+// Creates the folder (and missing parents); true when it exists afterwards.
+bool EdmCreateFolder(const std::filesystem::path& path);

@@ -1,0 +1,164 @@
+// The connection record's file and defaults.
+#include "edm/EdmParamsFile.h"
+
+#include "edm/EdmFolders.h"
+#include "foundation/IFCXString.h"
+#include "win/Credentials.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultDatabaseName = "IfcDatabase";
+constexpr const char* kDefaultPasswordKey = "edm-default-database-password";
+constexpr int kGeneratedPasswordBytes = 18;
+
+// Replaces a file by a complete new one: written beside it, then renamed over it.
+bool ReplaceFile(const fs::path& path, const void* data, size_t size) {
+    fs::path temp = path;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(static_cast<const char*>(data), std::streamsize(size));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+template <size_t N>
+bool SetField(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    if (text.size() >= N)
+        return false;
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+bool WriteImage(const EdmParameters& record) {
+    fs::path path = EdmParamsFilePath();
+    if (path.empty() || !EdmCreateFolder(path.parent_path()))
+        return false;
+    unsigned char image[kEdmParametersSize];
+    EdmToStoredImage(record, image);
+    return ReplaceFile(path, image, sizeof(image));
+}
+
+std::string MakePassword() {
+    std::random_device device; // the system's entropy source
+    static const char digits[] = "0123456789abcdef";
+    std::string password;
+    for (int i = 0; i < kGeneratedPasswordBytes; ++i) {
+        unsigned byte = device() & 0xff;
+        password.push_back(digits[byte >> 4]);
+        password.push_back(digits[byte & 15]);
+    }
+    return password;
+}
+
+} // namespace
+
+fs::path EdmParamsFilePath() {
+    fs::path folder = EdmPreferencesFolder();
+    return folder.empty() ? folder : folder / kEdmParamsFileName;
+}
+
+bool ReadEdmParams(EdmParameters& record) {
+    fs::path path = EdmParamsFilePath();
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != uintmax_t(kEdmParametersSize) || ec)
+        return false;
+    unsigned char image[kEdmParametersSize];
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(image), sizeof(image)) || in.peek() != EOF)
+            return false;
+    }
+    EdmParameters read;
+    if (!EdmFromStoredImage(image, read))
+        return false;
+    const bool clearPasswords = read.databasePassword[0] || read.serverPassword[0];
+    EdmFillPasswordsFromStore(read);
+    if (!read.databaseFolder[0] || !read.databaseName[0] || !read.databasePassword[0] || !read.repositoryName[0] ||
+        !read.modelName[0])
+        return false;
+    // An older file with a password in the clear: the password moves to the store, and only once it is kept
+    // there the file is rewritten without it.
+    if (clearPasswords && EdmStorePasswords(read))
+        WriteImage(read);
+    std::memcpy(&record, &read, sizeof(record));
+    return true;
+}
+
+bool WriteEdmParams(const EdmParameters& record) {
+    if (!EdmStorePasswords(record))
+        return false;
+    return WriteImage(record);
+}
+
+bool ClearEdmParamsFile() {
+    fs::path path = EdmParamsFilePath();
+    if (path.empty() || !EdmCreateFolder(path.parent_path()))
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return bool(out);
+}
+
+std::string EdmDefaultDatabaseName() {
+    if (const char* name = std::getenv("IFC2X2_EDM_DATABASE"); name && *name)
+        return name;
+    return kDefaultDatabaseName;
+}
+
+std::string EdmDefaultDatabasePassword() {
+    if (auto password = win::LoadCredential(kDefaultPasswordKey); password && !password->empty())
+        return *password;
+    std::string password = MakePassword();
+    if (!win::StoreCredential(kDefaultPasswordKey, password))
+        return {}; // a password that cannot be kept would lock the database after this run
+    return password;
+}
+
+bool SetDefaultEdmParams(EdmParameters& record) {
+    std::memset(&record, 0, sizeof(record));
+    fs::path dataFolder = EdmAddOnDataFolder();
+    if (dataFolder.empty())
+        return false;
+    fs::path databaseFolder = dataFolder / kEdmDatabaseFolderName;
+    std::string name = EdmDefaultDatabaseName();
+    std::string password = EdmDefaultDatabasePassword();
+    if (!SetField(record.databaseFolder, databaseFolder.string()) || !SetField(record.databaseName, name) ||
+        password.empty() || !SetField(record.databasePassword, password))
+        return false;
+    SetField(record.repositoryName, kDefaultRepositoryName);
+    SetField(record.modelName, kDefaultModelName);
+    if (!EdmCreateFolder(databaseFolder / name))
+        return false;
+    IFCXString schema;
+    schema.AppendDataResource(kIfcSchemaResource);
+    if (!schema.IsEmpty())
+        ReplaceFile(databaseFolder / kEdmSchemaFileName, schema.GetText(), size_t(schema.GetLength()));
+    return true;
+}

@@ -1,0 +1,363 @@
+// Listings of the local database and the server, the server context, upload and download of models.
+#include "edm/EdmServer.h"
+
+#include "edm/EdmFolders.h"
+#include "edm/EdmSession.h"
+#include "edm/EdmState.h"
+#include "edm/EdmUserQuestions.h"
+#include "edm/EdmWrappers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSystemRepository = "SystemRepository";
+constexpr const char* kSystemModel = "ExpressDataManager";
+constexpr const char* kSystemSchema = "EXPRESS_DATA_MANAGER";
+
+// The texts of a toolkit list up to the first null pointer or empty text.
+std::vector<const char*> ListTexts(char** list) {
+    std::vector<const char*> texts;
+    for (char** p = list; p && *p && **p; ++p)
+        texts.push_back(*p);
+    return texts;
+}
+
+// The context id for the record: looked up by name, defined from the eleven connection texts when missing.
+SdaiId ObtainContext(const EdmParameters& r) {
+    char name[128];
+    EdmSession::MakeContextName(r, name, sizeof(name));
+    SdaiId context = 0;
+    if (EdmGetServerContextId(name, &context, kEdmCodeNotFound) == 0 && context != 0)
+        return context;
+    context = 0;
+    if (EdmDefineServerContext(name, r.serverField1, r.serverField2, r.serverPassword, r.communicationType,
+                               r.serverField5, r.serverField6, r.serverField7, r.serverField8, r.serverField9,
+                               r.serverField10, r.serverField11, &context) != 0)
+        return 0;
+    return context;
+}
+
+// Shows the toolkit's last error as a server error alert; answers its code.
+int32_t AlertLastError(const char* label) {
+    int32_t code = EdmErrorQuery();
+    char* text = EdmGetErrorText(code);
+    EdmAlertServerError(label, code, text);
+    EdmFree(text);
+    return code;
+}
+
+// The model name in a server listing text "repository.model".
+std::string ModelNameOf(const char* text, const char* repository) {
+    size_t length = std::strlen(repository);
+    if (std::strncmp(text, repository, length) == 0 && text[length] == '.')
+        return text + length + 1;
+    const char* dot = std::strchr(text, '.');
+    return dot ? dot + 1 : text;
+}
+
+void Fill(EdmModelEntry& entry, const char* repository, const char* model, const char* schema) {
+    entry.repository.Assign(repository);
+    entry.model.Assign(model);
+    entry.schema.Assign(schema);
+}
+
+// The instances of an aggregate attribute, in member order.
+std::vector<SdaiInstance> Members(SdaiInstance instance, SdaiAttr attribute) {
+    std::vector<SdaiInstance> members;
+    SdaiInteger aggregate = 0;
+    if (!EdmGetAttr(instance, attribute, sdaiAGGR, &aggregate) || aggregate == 0)
+        return members;
+    SdaiIterator iterator = EdmCreateIterator(SdaiAggr(aggregate));
+    EdmBeginning(iterator);
+    while (EdmMoveNext(iterator)) {
+        SdaiInstance member = 0;
+        if (EdmGetIteratorInstance(iterator, &member) && member != 0)
+            members.push_back(member);
+    }
+    EdmDeleteIterator(&iterator);
+    return members;
+}
+
+std::string TextAttribute(SdaiInstance instance, SdaiAttr attribute) {
+    char* text = EdmGetAttrText(instance, attribute, sdaiSTRING);
+    std::string value = text ? text : "";
+    EdmFree(text);
+    return value;
+}
+
+} // namespace
+
+void EdmModelEntry::Assign(const EdmModelEntry& other) {
+    repository = other.repository;
+    model = other.model;
+    schema = other.schema;
+}
+
+int32_t EdmContextNameHash(int32_t h, const char* text) {
+    if (!text)
+        return h;
+    for (const char* p = text; *p; ++p) {
+        int32_t c = int32_t(static_cast<signed char>(*p));
+        uint32_t sum = uint32_t(h >> 15) + 2u * uint32_t(h);
+        h = int32_t(sum ^ uint32_t(c));
+    }
+    return h;
+}
+
+std::string EdmServerNameQuery(const char* text) {
+    std::string query = "NAME = '";
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\'')
+            query += '\'';
+        query += *p;
+    }
+    query += "'";
+    return int32_t(query.size()) <= kEdmQueryLimit ? query : std::string();
+}
+
+fs::path EdmServerDiagnosticsPath(const char* fileName) {
+    fs::path folder = EdmAddOnDataFolder();
+    if (folder.empty() || !EdmCreateFolder(folder))
+        return {};
+    std::error_code ec;
+    fs::path absolute = fs::absolute(folder, ec);
+    return ec ? fs::path() : absolute / fileName;
+}
+
+bool EdmSession::MakeContextName(const EdmParameters& r, char* buffer, int32_t size) {
+    if (!buffer)
+        return false;
+    // The name only finds the context again; the password stays out of it, so it never shows in a name.
+    int32_t h = EdmContextNameHash(0, r.serverField6);
+    h = EdmContextNameHash(h, r.serverField10);
+    h = EdmContextNameHash(h, r.serverField1);
+    char name[kEdmContextNameLength + 1];
+    std::memcpy(name, kEdmContextPrefix, 6);
+    for (int i = 0; i < 8; ++i) {
+        int nibble = (uint32_t(h) >> (4 * i)) & 15;
+        name[6 + i] = char(nibble < 10 ? '0' + nibble : 'A' + nibble - 10);
+    }
+    name[kEdmContextNameLength] = 0;
+    StrCopyBounded(buffer, name, size);
+    return true;
+}
+
+bool EdmSession::ListLocalModels(const EdmParameters& r, EdmModelEntry** entries) {
+    if (!entries || *entries)
+        return false;
+    CXString path = EdmDatabasePath(r);
+    if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
+        return false;
+    if (EdmOpenDatabase(path.GetText(), r.databaseName, r.databasePassword) != 0)
+        return false;
+    SdaiSession session = EdmOpenSession();
+    bool result = false;
+    SdaiRepository repository = 0;
+    SdaiModel model = 0;
+    if (EdmOpenRepositoryByName(kSystemRepository, false, &repository) == 0 &&
+        (model = EdmOpenModelByName(repository, kSystemModel, false)) != 0) {
+        SdaiEntity managerEntity = EdmGetEntityInSchema(kSystemSchema, "EXPRESS_DATA_MANAGER");
+        SdaiEntity repositoryEntity = EdmGetEntityInSchema(kSystemSchema, "EDM_REPOSITORY");
+        SdaiEntity modelEntity = EdmGetEntityInSchema(kSystemSchema, "EDM_MODEL");
+        SdaiEntity schemaEntity = EdmGetEntityInSchema(kSystemSchema, "EDM_SCHEMA");
+
+        SdaiInstance manager = 0;
+        SdaiIterator iterator = EdmCreateIterator(EdmGetModelExtent(model, managerEntity));
+        EdmBeginning(iterator);
+        while (EdmMoveNext(iterator))
+            EdmGetIteratorInstance(iterator, &manager);
+        EdmDeleteIterator(&iterator);
+        int32_t repositoryCount = EdmGetMemberCount(EdmGetModelExtent(model, repositoryEntity));
+        int32_t modelCount = EdmGetMemberCount(EdmGetModelExtent(model, modelEntity));
+
+        int32_t capacity = 0;
+        if (manager != 0 && repositoryCount != 0 && modelCount != 0) {
+            capacity = repositoryCount + modelCount;
+            *entries = new EdmModelEntry[size_t(capacity) + 1];
+        }
+        if (*entries && manager != 0) {
+            result = true;
+            int32_t filled = 0;
+            SdaiAttr repositoryName = EdmGetAttrDefinition(repositoryEntity, "NAME");
+            SdaiAttr models = EdmGetAttrDefinition(repositoryEntity, "MODELS");
+            SdaiAttr modelName = EdmGetAttrDefinition(modelEntity, "NAME");
+            SdaiAttr modelSchema = EdmGetAttrDefinition(modelEntity, "SCHEMA");
+            SdaiAttr schemaName = EdmGetAttrDefinition(schemaEntity, "NAME");
+            for (SdaiInstance rep : Members(manager, EdmGetAttrDefinition(managerEntity, "REPOSITORIES"))) {
+                std::string name = TextAttribute(rep, repositoryName);
+                std::vector<SdaiInstance> repModels = Members(rep, models);
+                if (repModels.empty()) {
+                    if (filled < capacity)
+                        Fill((*entries)[filled++], name.c_str(), nullptr, nullptr);
+                    continue;
+                }
+                for (SdaiInstance m : repModels) {
+                    std::string mName = TextAttribute(m, modelName);
+                    SdaiInteger schema = 0;
+                    EdmGetAttr(m, modelSchema, sdaiINSTANCE, &schema);
+                    std::string sName = schema ? TextAttribute(SdaiInstance(schema), schemaName) : std::string();
+                    if (filled < capacity)
+                        Fill((*entries)[filled++], name.c_str(), mName.c_str(), sName.c_str());
+                }
+            }
+        }
+        EdmCloseModel(model);
+    }
+    if (session != 0)
+        EdmCloseSession(session);
+    EdmCloseDatabase(r.databasePassword);
+    return result;
+}
+
+bool EdmSession::RemoteListModels(const EdmParameters& r, EdmModelEntry** entries) {
+    if (!entries || *entries)
+        return false;
+    EdmTrace(kEdmTraceBegin);
+    SdaiId context = ObtainContext(r);
+    if (context == 0)
+        return false;
+    char** repositories = nullptr;
+    if (EdmRemoteListRepositories(context, &repositories) != 0) {
+        if (AlertLastError("EDMIRemoteListModels") != 0) {
+            EdmFree(repositories);
+            return false;
+        }
+    }
+    if (!repositories)
+        return false;
+    std::vector<const char*> repositoryNames = ListTexts(repositories);
+
+    std::string modelQuery = EdmServerNameQuery(kIfcSchemaName);
+    char** all = nullptr;
+    EdmRemoteListModels(context, nullptr, modelQuery.c_str(), &all);
+    size_t modelCount = ListTexts(all).size();
+    EdmFree(all);
+
+    size_t size = modelCount + repositoryNames.size() + 1;
+    *entries = new EdmModelEntry[size];
+    size_t filled = 0;
+    for (const char* repository : repositoryNames) {
+        if (filled >= size - 1)
+            break;
+        // The repository name comes from the server: it is quoted with its quotes doubled, never pasted raw.
+        std::string repositoryQuery = EdmServerNameQuery(repository);
+        char** list = nullptr;
+        int32_t code = 0;
+        if (repositoryQuery.empty())
+            code = kEdmCodeNoSuchModel;
+        else if (EdmRemoteListModels(context, repositoryQuery.c_str(), modelQuery.c_str(), &list) != 0)
+            code = AlertLastError("EDMIRemoteListModels");
+        if (code != 0 || !list) {
+            Fill((*entries)[filled++], repository, nullptr, nullptr);
+            EdmFree(list);
+            continue;
+        }
+        for (const char* text : ListTexts(list)) {
+            if (filled >= size - 1)
+                break;
+            std::string model = ModelNameOf(text, repository);
+            Fill((*entries)[filled++], repository, model.c_str(), kIfcSchemaName);
+        }
+        EdmFree(list);
+    }
+    EdmFree(repositories);
+    EdmTrace(kEdmTraceEnd);
+    return false;
+}
+
+bool EdmSession::RemoteImportModel(const EdmParameters& r) {
+    enum class Found { RepositoryMissing, RepositoryPresent, ModelPresent };
+    Found state = Found::RepositoryMissing;
+    {
+        EdmSession probe;
+        EdmModelEntry* listing = nullptr;
+        probe.RemoteListModels(r, &listing);
+        for (EdmModelEntry* e = listing; e && e->repository.GetText(); ++e) {
+            if (CXString(e->repository.GetText()).IsEqual(r.serverRepositoryName)) {
+                state = Found::RepositoryPresent;
+                if (e->model.GetText() && CXString(e->model.GetText()).IsEqual(r.serverModelName)) {
+                    state = Found::ModelPresent;
+                    break;
+                }
+            } else if (state != Found::RepositoryMissing) {
+                break;
+            }
+        }
+        delete[] listing;
+    }
+
+    EdmSession local;
+    local.OpenModel(r);
+    EdmTrace(kEdmTraceBegin);
+    SdaiId context = ObtainContext(r);
+    if (context == 0) {
+        local.Close();
+        return false;
+    }
+    if (state == Found::RepositoryMissing)
+        EdmRemoteCreateRepository(context, r.serverRepositoryName);
+    if (state == Found::ModelPresent && !AskOverwriteServerModel()) {
+        local.Close();
+        return false;
+    }
+    std::string diagnostics = EdmServerDiagnosticsPath(kUploadDiagnosticsFile).string();
+    SdaiInteger sent = 0, bytes = 0, diagnosed = 0;
+    int32_t status = EdmRemoteImportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
+                                          r.modelName, diagnostics.c_str(), &sent, &bytes, &diagnosed);
+    if (status != 0 && diagnosed == 0)
+        AlertLastError("EDMIRemoteImportModel");
+    EdmTrace(kEdmTraceEnd);
+    local.Close();
+    return status == 0;
+}
+
+bool EdmSession::RemoteExportModel(const EdmParameters& r) {
+    Close();
+    TakeNames(r);
+    CXString path = EdmDatabasePath(r);
+    if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
+        return false;
+    databasePath_.Assign(path.GetText());
+    if (EdmOpenDatabase(path.GetText(), r.databaseName, r.databasePassword) != 0)
+        return false;
+    sessionId_ = EdmOpenSession();
+    if (!OpenOrCreateRepository(repositoryName_.GetText())) {
+        Close();
+        return false;
+    }
+    SdaiModel existing = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true, kEdmCodeNoSuchModel);
+    if (existing != 0) {
+        EdmCloseModel(existing);
+        if (!AskOverwriteLocalModel()) {
+            Close();
+            return false;
+        }
+        EdmDeleteModel(existing);
+    }
+    EdmTrace(kEdmTraceBegin);
+    char name[128];
+    MakeContextName(r, name, sizeof(name));
+    SdaiId context = 0;
+    if (EdmGetServerContextId(name, &context) == 0 && context != 0) {
+        std::string diagnostics = EdmServerDiagnosticsPath(kDownloadDiagnosticsFile).string();
+        SdaiInteger received = 0, bytes = 0, diagnosed = 0;
+        if (EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName, r.modelName,
+                                 diagnostics.c_str(), &received, &bytes, &diagnosed) != 0 &&
+            diagnosed == 0)
+            AlertLastError("EDMIRemoteExportModel");
+    }
+    EdmTrace(kEdmTraceEnd);
+    modelId_ = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true);
+    if (modelId_ == 0) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    EdmCurrentModel = modelId_;
+    return true;
+}

@@ -1,0 +1,184 @@
+// The data-manager session: opening or creating the local database, repository, schema and model, and closing.
+#include "edm/EdmSession.h"
+
+#include "edm/EdmFolders.h"
+#include "edm/EdmState.h"
+#include "edm/EdmWrappers.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The toolkit answers a schema that is not in the database with its "not found" code.
+constexpr int32_t kEdmCodeSchemaMissing = kEdmCodeNotFound;
+
+// A name that stays one element inside its folder.
+bool IsPlainFolderName(const char* name) {
+    if (!name || !*name)
+        return false;
+    std::string text(name);
+    return text != "." && text != ".." && text.find('/') == std::string::npos &&
+           text.find('\\') == std::string::npos;
+}
+
+} // namespace
+
+CXString EdmDatabasePath(const EdmParameters& record) {
+    if (!record.databaseFolder[0] || !IsPlainFolderName(record.databaseName))
+        return CXString();
+    return CXString((fs::path(record.databaseFolder) / record.databaseName).string().c_str());
+}
+
+EdmSession::EdmSession() {
+    EdmCurrentModel = 0;
+    EdmInstallErrorHandler();
+}
+
+EdmSession::~EdmSession() { Close(); }
+
+void EdmSession::TakeNames(const EdmParameters& record) {
+    repositoryName_.Assign(record.repositoryName);
+    modelName_.Assign(record.modelName);
+    databasePassword_.Assign(record.databasePassword);
+}
+
+bool EdmSession::OpenOrCreateRepository(const char* name) {
+    repositoryId_ = 0;
+    if (EdmOpenRepositoryByName(name, true, &repositoryId_, kEdmCodeNotFound) == 0)
+        return true;
+    return EdmCreateRepository(name, &repositoryId_) == 0 && EdmOpenRepository(repositoryId_, true) == 0;
+}
+
+bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                                      bool reportStepIds) {
+    Close();
+    EdmReportStepIds = reportStepIds;
+    TakeNames(record);
+    databasePath_.Assign(record.databaseFolder);
+    header_[kName].Assign(record.databaseName);
+
+    if (!EdmFolderExists(record.databaseFolder))
+        return false;
+    CXString path = EdmDatabasePath(record);
+    if (path.IsEmpty() || !EdmCreateFolder(path.GetText()))
+        return false;
+    databasePath_.Assign(path.GetText());
+
+    const char* password = databasePassword_.GetText() ? databasePassword_.GetText() : "";
+    if (EdmOpenDatabase(path.GetText(), record.databaseName, password, kEdmCodeNoDatabase) != 0) {
+        if (EdmCreateDatabase(path.GetText(), record.databaseName, password) != 0)
+            return false;
+        if (EdmOpenDatabase(path.GetText(), record.databaseName, password) != 0)
+            return false;
+    }
+    sessionId_ = EdmOpenSession();
+
+    if (!OpenOrCreateRepository(repositoryName_.GetText())) {
+        Close();
+        return false;
+    }
+
+    SdaiSchema schema = 0;
+    if (EdmGetSchema(schemaName, &schema, kEdmCodeSchemaMissing) != 0) {
+        fs::path schemaPath = fs::path(record.databaseFolder) / (schemaFile ? schemaFile : "");
+        SdaiInteger errors = 0, warnings = 0;
+        if (EdmCompileFile(schemaPath.string().c_str(), kEdmCompileOptions, &errors, &warnings) != 0) {
+            Close();
+            return false;
+        }
+    }
+
+    // Every open-or-create starts from an empty model.
+    SdaiModel old = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true, kEdmCodeNoSuchModel);
+    if (old != 0 && (EdmCloseModel(old) != 0 || EdmDeleteModel(old) != 0)) {
+        Close();
+        return false;
+    }
+    SdaiModel created = EdmCreateModel(repositoryId_, modelName_.GetText(), schemaName);
+    if (created == 0) {
+        Close();
+        return false;
+    }
+    modelId_ = EdmOpenModel(created, true);
+    if (modelId_ != created) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    EdmCurrentModel = modelId_;
+    return true;
+}
+
+bool EdmSession::OpenModel(const EdmParameters& record) {
+    Close();
+    TakeNames(record);
+    CXString path = EdmDatabasePath(record);
+    if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
+        return false;
+    databasePath_.Assign(path.GetText());
+    const char* password = databasePassword_.GetText() ? databasePassword_.GetText() : "";
+    if (EdmOpenDatabase(path.GetText(), record.databaseName, password) != 0)
+        return false;
+    sessionId_ = EdmOpenSession();
+    repositoryId_ = 0;
+    if (EdmOpenRepositoryByName(repositoryName_.GetText(), true, &repositoryId_) != 0) {
+        Close();
+        return false;
+    }
+    modelId_ = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true);
+    if (modelId_ == 0) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    EdmCurrentModel = modelId_;
+    return true;
+}
+
+bool EdmSession::GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion) {
+    SdaiInteger interfaceVersion = 0, toolkit = 0;
+    EdmGetToolkitVersion(&interfaceVersion, &toolkit);
+    if (toolkitVersion)
+        *toolkitVersion = toolkit;
+    CXString path = EdmDatabasePath(record);
+    if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
+        return false;
+    SdaiInteger version = 0;
+    if (EdmGetDatabaseVersion(path.GetText(), record.databaseName, &version) != 0)
+        return false;
+    if (databaseVersion)
+        *databaseVersion = version;
+    return true;
+}
+
+bool EdmSession::Close() {
+    open_ = false;
+    if (modelId_ != 0) {
+        EdmCloseModel(modelId_);
+        modelId_ = 0;
+        if (repositoryId_ != 0) {
+            EdmCloseRepository(repositoryId_);
+            repositoryId_ = 0;
+        }
+    }
+    if (sessionId_ != 0) {
+        EdmCloseSession(sessionId_);
+        sessionId_ = 0;
+        EdmCloseDatabase(databasePassword_.GetText() ? databasePassword_.GetText() : "");
+    }
+    EdmCurrentModel = 0;
+    return true;
+}
+
+bool EdmSession::CloseAfterRemote() { return Close(); }
+
+int32_t EdmSession::ErrorQuery() { return EdmErrorQuery(); }
+
+CXString EdmSession::GetErrorText(int32_t code) {
+    char* text = EdmGetErrorText(code);
+    CXString copy(text ? text : "");
+    EdmFree(text);
+    return copy;
+}

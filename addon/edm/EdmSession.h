@@ -1,0 +1,116 @@
+// EdmSession, the one object that opens the local data-manager database and holds it open: the names and ids of
+// database, toolkit session, repository and model, and the texts of the STEP header. Its file operations are in
+// EdmFiles.cpp, its listings and server transfers in EdmServer.cpp.
+//
+// A session is closed (no ids held) after construction and after every close. OpenOrCreateDatabase, OpenModel
+// and the server download leave it open with its model current (EdmCurrentModel); every opening operation closes
+// first, so a session holds at most one model. The file operations and the listings open and close what they
+// need themselves. Toolkit errors never escape: the wrappers log them and the operations answer false.
+#pragma once
+
+#include "binding/IfcSimpleValues.h"
+#include "edm/EdmParameters.h"
+#include "edmkit/Types.h"
+#include "foundation/CXString.h"
+
+#include <cstdint>
+
+struct StepHeaderInfo;
+struct EdmModelEntry;
+
+inline constexpr const char* kIfcSchemaName = "IFC2X2_FINAL";
+inline constexpr int32_t kEdmCompileOptions = 0x40000000; // option word of the schema compilation
+
+class EdmSession {
+public:
+    // The header texts, in the order of the STEP header fields they hold.
+    enum HeaderText {
+        kDescription1,
+        kDescription2,
+        kImplementationLevel,
+        kName,
+        kTimeStamp,
+        kAuthor,
+        kOrganisation,
+        kPreprocessorVersion,
+        kOriginatingSystem,
+        kAuthorisation,
+        kSchemaIdentifier,
+        kHeaderTextCount
+    };
+
+    // Closed; EdmCurrentModel := 0; installs the toolkit error handler.
+    EdmSession();
+    // Closes.
+    ~EdmSession();
+    EdmSession(const EdmSession&) = delete;
+    EdmSession& operator=(const EdmSession&) = delete;
+
+    // Opens (creating what is missing) the database, repository and schema of the record and starts the model
+    // of the record afresh: an existing model of that name is deleted. True when the model is open and current.
+    bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                              bool reportStepIds);
+    // Opens the existing database, repository and model of the record; true when the model is open and current.
+    bool OpenModel(const EdmParameters& record);
+    // The toolkit's version, and the version of the record's database; false when there is no database folder
+    // or the toolkit could not tell.
+    bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
+    // Closes model, repository, toolkit session and database, in that order; always true.
+    bool Close();
+    bool CloseAfterRemote();
+    // The toolkit's current error code, and its text for a code (a copy).
+    int32_t ErrorQuery();
+    CXString GetErrorText(int32_t code);
+
+    // STEP and ifcXML files (EdmFiles.cpp). Each opens the database by itself and closes it before answering;
+    // the session must be closed before.
+    bool WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
+    bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
+    bool WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    // The header model's name, or null when it could not be built.
+    const char* WriteHeaderModel(const char* repositoryName, const char* modelName, const StepHeaderInfo* header);
+    bool ReadHeaderModel(const char* repositoryName, const char* modelName, StepHeaderInfo* header);
+    bool SetupXmlConfiguration(const char* name, const char* configurationText, SdaiId* configuration);
+
+    // Listings and server transfers (EdmServer.cpp). The entry arrays belong to the caller (delete[]).
+    static bool ListLocalModels(const EdmParameters& record, EdmModelEntry** entries);
+    // Always false; the caller uses the array.
+    static bool RemoteListModels(const EdmParameters& record, EdmModelEntry** entries);
+    // Upload of the local model; true when the server took it.
+    static bool RemoteImportModel(const EdmParameters& record);
+    // Download into the local database, which this session then holds open with the model current.
+    bool RemoteExportModel(const EdmParameters& record);
+    // "YKTest" and eight hexadecimal digits; false only for a null buffer.
+    static bool MakeContextName(const EdmParameters& record, char* buffer, int32_t size);
+
+    // State, for the callers and tests.
+    bool IsOpen() const { return open_; }
+    SdaiModel GetModelId() const { return modelId_; }
+    SdaiRepository GetRepositoryId() const { return repositoryId_; }
+    SdaiSession GetSessionId() const { return sessionId_; }
+    const char* GetDatabasePath() const { return databasePath_.GetText(); }
+    const char* GetHeaderModelName() const { return headerModelName_.GetText(); }
+    const char* GetHeaderText(HeaderText which) const { return header_[which].GetText(); }
+
+private:
+    // Copies repository, model and password from the record.
+    void TakeNames(const EdmParameters& record);
+    // Repository by name, created when missing (the "not found" code is expected); false when neither works.
+    bool OpenOrCreateRepository(const char* name);
+
+    bool open_ = false;
+    IfcString repositoryName_;
+    IfcString modelName_;
+    IfcString databasePath_;
+    IfcString databasePassword_;
+    SdaiRepository repositoryId_ = 0;
+    SdaiModel modelId_ = 0;
+    SdaiSession sessionId_ = 0;
+    IfcString headerModelName_;
+    IfcString header_[kHeaderTextCount];
+};
+
+// The path of the record's database: databaseFolder with databaseName appended as one path element; empty when
+// the name is empty or not a single plain folder name.
+CXString EdmDatabasePath(const EdmParameters& record);

@@ -1,0 +1,732 @@
+// Toolkit call wrappers: each call in a try block, errors logged (unless expected) and turned into neutral answers.
+#include "edm/EdmWrappers.h"
+
+#include "edm/EdmState.h"
+#include "edm/EdmUserQuestions.h"
+#include "edmkit/sdai.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/CXString.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kIfcSchemaName = "IFC2X2_FINAL";
+constexpr const char* kDictionaryRepository = "DictionaryRepository";
+constexpr const char* kIfcDictionaryModel = "IFC2X2_FINAL_DICTIONARY_DATA";
+
+int32_t Mode(bool readWrite) { return readWrite ? sdaiRW : sdaiRO; }
+
+// The caught-error step of every wrapper: nothing for the expected code, else the log line.
+void Report(const char* label, int32_t code, int32_t expected) {
+    if (expected != kEdmNoExpectedCode && code == expected)
+        return;
+    EdmLogError(label, code);
+}
+
+// Runs a call whose normal return is success; answers whether it returned normally.
+template <class Call>
+bool Guarded(const char* label, int32_t expected, Call&& call) {
+    try {
+        call();
+        return true;
+    } catch (CXEMDIError e) {
+        Report(label, e.code, expected);
+    } catch (...) {
+        EdmLogUnknownError(label);
+    }
+    return false;
+}
+
+// A status wrapper: the toolkit's status, 99 after a caught error.
+template <class Call>
+int32_t Status(const char* label, int32_t expected, Call&& call) {
+    int32_t status = kEdmStatusFailed;
+    Guarded(label, expected, [&] { status = call(); });
+    return status;
+}
+
+// An id wrapper: the toolkit's answer, 0 after a caught error.
+template <class Call>
+auto Id(const char* label, int32_t expected, Call&& call) -> decltype(call()) {
+    decltype(call()) id = 0;
+    Guarded(label, expected, [&] { id = call(); });
+    return id;
+}
+
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+} // namespace
+
+// ---- Error handler and logging ----------------------------------------------------------------------
+
+void EdmErrorHandler(EdmiError code) { throw CXEMDIError{code}; }
+
+void EdmInstallErrorHandler() { EdmSetErrorHandler(&EdmErrorHandler); }
+
+void EdmLogError(const char* label, int32_t code) {
+    // The text lookup is itself a wrapper whose failure would log again; one level is enough.
+    static bool inside = false;
+    char* text = nullptr;
+    if (!inside) {
+        inside = true;
+        text = EdmGetErrorText(code);
+        inside = false;
+    }
+    gMessageLog.AppendFormat("\nError - code:%d, message: %s -- %s", code, OrEmpty(text), OrEmpty(label));
+    EdmFree(text);
+}
+
+void EdmLogUnknownError(const char* label) { gMessageLog.AppendFormat("\nError - unknown:%s", OrEmpty(label)); }
+
+void EdmAlertServerError(const char* label, int32_t code, const char* text) {
+    CXString message("EDMI Error in fuction:");
+    message.Append(OrEmpty(label)).Append(" - ").Append(OrEmpty(text));
+    EdmShowErrorAlert(message.GetText());
+}
+
+// ---- Database, session, repository, model -------------------------------------------------------------
+
+int32_t EdmCreateDatabase(const char* path, const char* name, const char* password) {
+    int32_t status = Status("EDMICreateDatabase", kEdmNoExpectedCode,
+                            [&] { return edmiCreateDatabase(path, name, password); });
+    if (status == 0)
+        EdmDatabaseOpen = true;
+    return status;
+}
+
+int32_t EdmOpenDatabase(const char* path, const char* name, const char* password, int32_t expected) {
+    int32_t status = kEdmStatusFailed;
+    try {
+        status = edmiOpenDatabase(path, name, password);
+        if (status == 0)
+            EdmDatabaseOpen = true;
+    } catch (CXEMDIError e) {
+        if (e.code == kEdmCodeAlreadyOpen) {
+            status = 0;
+            EdmDatabaseOpen = true;
+        } else {
+            Report("EDMIOpenDatabase", e.code, expected);
+        }
+    } catch (...) {
+        EdmLogUnknownError("EDMIOpenDatabase");
+    }
+    return status;
+}
+
+int32_t EdmCloseDatabase(const char* password) {
+    EdmDatabaseOpen = false;
+    return Status("EDMICloseDatabase", kEdmNoExpectedCode, [&] { return edmiCloseDatabase(password); });
+}
+
+SdaiSession EdmOpenSession() { return Id("SDAIOpenSession", kEdmNoExpectedCode, [] { return sdaiOpenSession(); }); }
+
+int32_t EdmCloseSession(SdaiSession session) {
+    return Guarded("SDAICloseSession", kEdmNoExpectedCode, [&] { sdaiCloseSession(session); }) ? 0
+                                                                                             : kEdmStatusFailed;
+}
+
+int32_t EdmCreateRepository(const char* name, SdaiRepository* repository) {
+    return Status("EDMICreateRepository", kEdmNoExpectedCode,
+                  [&] { return edmiCreateRepository(name, repository); });
+}
+
+int32_t EdmOpenRepository(SdaiRepository repository, bool readWrite, int32_t expected) {
+    return Status("EDMIOpenRepository", expected, [&] { return edmiOpenRepository(repository, Mode(readWrite)); });
+}
+
+int32_t EdmOpenRepositoryByName(const char* name, bool readWrite, SdaiRepository* repository, int32_t expected) {
+    return Status("EDMIOpenRepositoryBN", expected,
+                  [&] { return edmiOpenRepositoryBN(name, Mode(readWrite), repository); });
+}
+
+int32_t EdmCloseRepository(SdaiRepository repository) {
+    return Guarded("SDAICloseRepository", kEdmNoExpectedCode, [&] { sdaiCloseRepository(repository); })
+               ? 0
+               : kEdmStatusFailed;
+}
+
+SdaiModel EdmCreateModel(SdaiRepository repository, const char* name, const char* schemaName) {
+    return Id("SDAICreateModelBN", kEdmNoExpectedCode,
+              [&] { return sdaiCreateModelBN(repository, name, schemaName); });
+}
+
+int32_t EdmDeleteModel(SdaiModel model) {
+    return Guarded("SDAIDeleteModel", kEdmNoExpectedCode, [&] { sdaiDeleteModel(model); }) ? 0 : kEdmStatusFailed;
+}
+
+SdaiModel EdmOpenModel(SdaiModel model, bool readWrite, int32_t expected) {
+    return Id("SDAIOpenModel", expected, [&] { return sdaiOpenModel(model, Mode(readWrite)); });
+}
+
+SdaiModel EdmOpenModelByName(SdaiRepository repository, const char* name, bool readWrite, int32_t expected) {
+    return Id("SDAIOpenModelBN", expected, [&] { return sdaiOpenModelBN(repository, name, Mode(readWrite)); });
+}
+
+int32_t EdmCloseModel(SdaiModel model) {
+    return Guarded("SDAICloseModel", kEdmNoExpectedCode, [&] { sdaiCloseModel(model); }) ? 0 : kEdmStatusFailed;
+}
+
+// ---- Files, schema, versions, errors, tracing -----------------------------------------------------------
+
+int32_t EdmWriteStepFile(const char* repositoryName, const char* headerModelName, const char* modelName,
+                         const char* fileName, const char* diagnosticFile, const char* reserved1, int32_t options,
+                         int32_t stepVersion, SdaiInteger* instancesWritten, SdaiInteger* errorCount,
+                         SdaiInteger* reserved2) {
+    return Status("EDMIWriteStepFile", kEdmNoExpectedCode, [&] {
+        return edmiWriteStepFile(repositoryName, headerModelName, modelName, fileName, diagnosticFile, reserved1,
+                                 options, stepVersion, instancesWritten, errorCount, reserved2);
+    });
+}
+
+int32_t EdmReadStepFile(const char* fileName, const char* diagnosticFile, const char* reserved1,
+                        const char* repositoryName, const char* headerModelName, const char* modelName,
+                        const char* schemaName, const char* reserved2, int32_t reserved3, int32_t options,
+                        SdaiInteger* instancesRead) {
+    return Status("EDMIReadStepFile", kEdmNoExpectedCode, [&] {
+        return edmiReadStepFile(fileName, diagnosticFile, reserved1, repositoryName, headerModelName, modelName,
+                                schemaName, reserved2, reserved3, options, instancesRead);
+    });
+}
+
+int32_t EdmCompileFile(const char* path, int32_t options, SdaiInteger* errorCount, SdaiInteger* warningCount) {
+    return Status("EDMICompileFile", kEdmNoExpectedCode,
+                  [&] { return edmiCompileFile(path, nullptr, nullptr, options, errorCount, warningCount); });
+}
+
+int32_t EdmGetSchema(const char* schemaName, SdaiSchema* schema, int32_t expected) {
+    return Status("EDMIGetSchema", expected, [&] { return edmiGetSchema(schemaName, schema); });
+}
+
+int32_t EdmTrace(int32_t code) {
+    return Status("EDMITrace", kEdmNoExpectedCode, [&] { return edmiTrace(code, 0, 0, 0); });
+}
+
+int32_t EdmGetToolkitVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion) {
+    char* name = nullptr;
+    char* text = nullptr;
+    int32_t status = Status("EDMIVersion", kEdmNoExpectedCode,
+                            [&] { return edmiVersion(interfaceVersion, toolkitVersion, &name, &text); });
+    EdmFree(name);
+    EdmFree(text);
+    return status;
+}
+
+int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version) {
+    SdaiInteger formatVersion = 0, reserved = 0;
+    return Status("EDMIGetDatabaseVersion", kEdmNoExpectedCode,
+                  [&] { return edmiGetDatabaseVersion(path, name, version, &formatVersion, &reserved); });
+}
+
+int32_t EdmErrorQuery() {
+    int32_t code = kEdmStatusFailed;
+    Guarded("EDMIErrorQuery", kEdmNoExpectedCode, [&] { code = sdaiErrorQuery(); });
+    return code;
+}
+
+char* EdmGetErrorText(int32_t code) {
+    return Id("EDMIGetErrorText", kEdmNoExpectedCode, [&] { return edmiGetErrorText(code); });
+}
+
+void EdmSetErrorHandler(SdaiErrorHandler handler) {
+    Guarded("EDMISetErrorHandler", kEdmNoExpectedCode, [&] { sdaiSetErrorHandler(handler); });
+}
+
+void EdmFree(void* pointer) {
+    if (pointer)
+        Guarded("EDMIFree", kEdmNoExpectedCode, [&] { edmiFree(pointer); });
+}
+
+// ---- ifcXML -----------------------------------------------------------------------------------------------------
+
+int32_t EdmCreateXmlConfiguration(SdaiSchema schema, const char* configurationText, const char* nameSpace,
+                                  const char* schemaLocation, SdaiId* configuration) {
+    SdaiInteger unused = 0;
+    return Status("EDMICreateXMLConfiguration", kEdmNoExpectedCode, [&] {
+        return edmiCreateXMLConfiguration(schema, configurationText, nameSpace, nullptr, schemaLocation, 0, &unused,
+                                          configuration);
+    });
+}
+
+int32_t EdmGetXmlConfigurationId(SdaiSchema schema, const char* name, SdaiId* configuration, int32_t expected) {
+    return Status("EDMIGetXMLConfigurationId", expected,
+                  [&] { return edmiGetXMLConfigurationId(schema, name, configuration); });
+}
+
+namespace {
+
+// Resets the toolkit's error state without a log line: the document calls leave it as they found it.
+void ResetErrorState() {
+    try {
+        sdaiErrorQuery();
+    } catch (...) {
+    }
+}
+
+template <class Call>
+int32_t XmlDocument(const char* label, const char* path, Call&& call) {
+    int32_t result = kEdmStatusFailed;
+    EdmiXml* xml = nullptr;
+    ResetErrorState();
+    try {
+        if (edmiNewXML(&xml) != 0 || !xml) {
+            ResetErrorState();
+            return kEdmStatusFailed;
+        }
+        ResetErrorState();
+        xml->fileName = path;
+        result = call(xml);
+        ResetErrorState();
+        edmiFreeXML(xml);
+        ResetErrorState();
+        return result;
+    } catch (CXEMDIError e) {
+        if (xml) {
+            try {
+                edmiFreeXML(xml);
+            } catch (...) {
+            }
+        }
+        ResetErrorState();
+        if (!xml)
+            return kEdmStatusFailed; // no handle: no log line
+        EdmLogError(label, e.code);
+    } catch (...) {
+        EdmLogUnknownError(label);
+    }
+    return kEdmStatusFailed;
+}
+
+} // namespace
+
+int32_t EdmWriteXmlDocument(SdaiModel model, SdaiId configuration, SdaiModel headerModel, const char* path) {
+    return XmlDocument("EDMIWriteXMLDocument", path, [&](EdmiXml* xml) {
+        SdaiInteger written = 0;
+        return edmiWriteXMLDocument(model, 0, 0, nullptr, &written, nullptr, headerModel, configuration, nullptr, 0,
+                                    0x2000000, xml);
+    });
+}
+
+int32_t EdmReadXmlDocument(SdaiModel model, const char* path) {
+    return XmlDocument("EDMIReadXMLDocument", path,
+                       [&](EdmiXml* xml) { return edmiReadXMLDocument(xml, model, nullptr, 0x2000000); });
+}
+
+// ---- Model server ---------------------------------------------------------------------------------------------
+
+int32_t EdmDefineServerContext(const char* contextName, const char* field1, const char* field2,
+                               const char* password, const char* communicationType, const char* field5,
+                               const char* field6, const char* field7, const char* field8, const char* field9,
+                               const char* field10, const char* field11, SdaiId* context) {
+    return Status("EDMIDefineServerContext", kEdmNoExpectedCode, [&] {
+        return edmiDefineServerContext(contextName, field1, field2, password, communicationType, field5, field6,
+                                       field7, field8, field9, field10, field11, context);
+    });
+}
+
+int32_t EdmGetServerContextId(const char* contextName, SdaiId* context, int32_t expected) {
+    return Status("EDMIGetServerContextId", expected,
+                  [&] { return edmiGetServerContextId(contextName, context); });
+}
+
+int32_t EdmRemoteListRepositories(SdaiId context, char*** repositoryNames) {
+    return Status("EDMIRemoteListRepositories", kEdmNoExpectedCode,
+                  [&] { return edmiRemoteListRepositories(context, 0, 0, 0, 0, repositoryNames, nullptr); });
+}
+
+int32_t EdmRemoteListModels(SdaiId context, const char* repositoryQuery, const char* modelQuery,
+                            char*** modelNames) {
+    return Status("EDMIRemoteListModels", kEdmNoExpectedCode, [&] {
+        return edmiRemoteListModels(context, repositoryQuery, 0, 0, 0, modelQuery, 0, modelNames, nullptr);
+    });
+}
+
+int32_t EdmRemoteImportModel(SdaiId context, const char* serverRepository, const char* serverModel,
+                             const char* localRepository, const char* localModel, const char* diagnosticsFile,
+                             SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3) {
+    return Status("EDMIRemoteImportModel", kEdmNoExpectedCode, [&] {
+        return edmiRemoteImportModel(context, serverRepository, serverModel, localRepository, localModel,
+                                     diagnosticsFile, 0, 0, out1, out2, out3, nullptr);
+    });
+}
+
+int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const char* serverModel,
+                             const char* localRepository, const char* localModel, const char* diagnosticsFile,
+                             SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3) {
+    return Status("EDMIRemoteExportModel", kEdmNoExpectedCode, [&] {
+        return edmiRemoteExportModel(context, serverRepository, serverModel, localRepository, localModel,
+                                     diagnosticsFile, 0, 0, out1, out2, out3);
+    });
+}
+
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName) {
+    return Status("EDMIRemoteCreateRepository", kEdmNoExpectedCode,
+                  [&] { return edmiRemoteCreateRepository(context, repositoryName, nullptr); });
+}
+
+// ---- Dictionary and instances ---------------------------------------------------------------------------
+
+SdaiEntity EdmGetEntityDefinition(const char* entityName) { return EdmGetEntityInSchema(kIfcSchemaName, entityName); }
+
+SdaiEntity EdmGetEntityInSchema(const char* schemaName, const char* entityName) {
+    if (!EdmDatabaseOpen)
+        return 0;
+    SdaiEntity entity = 0;
+    if (!Guarded("EDMIGetEntityInSchemaBN", kEdmNoExpectedCode,
+                 [&] { edmiGetEntityInSchemaBN(schemaName, entityName, &entity); }))
+        return 0;
+    return entity;
+}
+
+SdaiAttr EdmGetAttrDefinition(SdaiEntity entity, const char* attributeName) {
+    if (!EdmDatabaseOpen)
+        return 0;
+    return Id("SDAIGetAttrDefinition", kEdmNoExpectedCode,
+              [&] { return sdaiGetAttrDefinition(entity, attributeName); });
+}
+
+SdaiDefinedType EdmGetDefinedType(const char* typeName) {
+    if (!EdmDatabaseOpen)
+        return 0;
+    SdaiDefinedType type = 0;
+    try {
+        type = edmiGetDefinedTypeBN(kIfcSchemaName, typeName);
+    } catch (CXEMDIError e) {
+        EdmLogError(typeName, e.code);
+        type = 0;
+    } catch (...) {
+        EdmLogUnknownError("EDMIGetDefinedTypeBN");
+        type = 0;
+    }
+    return type;
+}
+
+SdaiEntity EdmGetInstanceType(SdaiInstance instance) {
+    return Id("SDAIGetInstanceType", kEdmNoExpectedCode, [&] { return sdaiGetInstanceType(instance); });
+}
+
+bool EdmIsKindOf(SdaiInstance instance, SdaiEntity entity) {
+    return Id("SDAIIsKindOf", kEdmNoExpectedCode, [&] { return sdaiIsKindOf(instance, entity); }) == kEdmTrue;
+}
+
+SdaiAggr EdmGetEntityExtent(SdaiEntity entity) {
+    if (EdmCurrentModel == 0)
+        return 0;
+    return EdmGetModelExtent(EdmCurrentModel, entity);
+}
+
+SdaiAggr EdmGetModelExtent(SdaiModel model, SdaiEntity entity) {
+    return Id("SDAIGetEntityExtent", kEdmNoExpectedCode, [&] { return sdaiGetEntityExtent(model, entity); });
+}
+
+SdaiInstance EdmCreateInstance(SdaiEntity entity) {
+    try {
+        return sdaiCreateInstance(EdmCurrentModel, entity);
+    } catch (CXEMDIError e) {
+        EdmLogError("SDAICreateInstance", e.code);
+        throw CXEMDIError{e.code};
+    } catch (...) {
+        EdmLogUnknownError("SDAICreateInstance");
+    }
+    return 0;
+}
+
+SdaiInstance EdmCreateInstanceIn(SdaiModel model, SdaiEntity entity) {
+    return Id("SDAICreateInstance", kEdmNoExpectedCode, [&] { return sdaiCreateInstance(model, entity); });
+}
+
+void EdmDeleteInstance(SdaiInstance instance) {
+    bool referenced = false;
+    try {
+        sdaiDeleteInstance(instance);
+    } catch (CXEMDIError e) {
+        if (e.code == kEdmCodeReferenced)
+            referenced = true;
+        else
+            EdmLogError("SDAIDeleteInstance", e.code);
+    } catch (...) {
+        EdmLogUnknownError("SDAIDeleteInstance");
+    }
+    if (referenced)
+        EdmDeepDeleteInstance(instance);
+}
+
+void EdmDeepDeleteInstance(SdaiInstance instance) {
+    Guarded("SDAIDeepDeleteInstance", kEdmNoExpectedCode, [&] {
+        edmiDeleteInstanceReferences(instance);
+        edmiDeepDeleteInstance(instance);
+    });
+}
+
+int32_t EdmGetStepId(SdaiInstance instance) {
+    if (!EdmReportStepIds)
+        return int32_t(instance);
+    try {
+        SdaiInteger number = 0;
+        if (edmiGetStepIdOfInstance(instance, &number) == 0 && number != 0)
+            return number;
+    } catch (CXEMDIError) {
+        // An instance made in this run has no file number: its id stands for it, without a log line.
+    } catch (...) {
+        EdmLogUnknownError("EDMIGetStepIdOfInstance");
+    }
+    return int32_t(instance);
+}
+
+int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t size) {
+    // The dictionary is opened for the lookup and closed again, so repeated calls hold nothing open.
+    SdaiRepository repository = 0;
+    SdaiModel dictionary = 0;
+    int32_t result = -1;
+    try {
+        SdaiEntity entity = sdaiGetInstanceType(instance);
+        if (entity == 0)
+            return 0;
+        repository = sdaiOpenRepositoryBN(kDictionaryRepository);
+        if (repository != 0)
+            dictionary = sdaiOpenModelBN(repository, kIfcDictionaryModel, sdaiRO);
+        if (repository != 0 && dictionary != 0) {
+            char* text = nullptr;
+            sdaiGetAttrBN(entity, "Name", sdaiSTRING, &text);
+            if (text) {
+                StrCopyBounded(buffer, text, size);
+                edmiFree(text);
+            } else if (buffer && size > 0) {
+                buffer[0] = 0;
+            }
+            result = 0;
+        }
+    } catch (CXEMDIError e) {
+        EdmLogError("EDMIGetEntityNameOfInstance", e.code);
+        result = -1;
+    } catch (...) {
+        EdmLogUnknownError("EDMIGetEntityNameOfInstance");
+        result = -1;
+    }
+    if (dictionary != 0)
+        EdmCloseModel(dictionary);
+    if (repository != 0)
+        EdmCloseRepository(repository);
+    return result;
+}
+
+SdaiInstance EdmGetAttrInstanceByName(SdaiInstance instance, const char* attributeName) {
+    SdaiInstance value = 0;
+    if (!Guarded("SDAIGetAttrBN", kEdmNoExpectedCode,
+                 [&] { sdaiGetAttrBN(instance, attributeName, sdaiINSTANCE, &value); }))
+        return 0;
+    return value;
+}
+
+// ---- Untyped attribute access -------------------------------------------------------------------------
+
+bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, SdaiInteger* word) {
+    if (word)
+        *word = 0;
+    if (instance == 0 || attribute == 0 || !word)
+        return false;
+    SdaiInteger value = 0;
+    try {
+        sdaiGetAttr(instance, attribute, typeCode, &value);
+        *word = value;
+        return true;
+    } catch (CXEMDIError e) {
+        if (e.code == kEdmCodeValueUnset)
+            return true;
+        EdmLogError("SDAIGetAttr", e.code);
+    } catch (...) {
+        EdmLogUnknownError("SDAIGetAttr");
+    }
+    return false;
+}
+
+char* EdmGetAttrText(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode) {
+    if (instance == 0 || attribute == 0)
+        return nullptr;
+    char* text = nullptr;
+    try {
+        sdaiGetAttr(instance, attribute, typeCode, &text);
+        return text;
+    } catch (CXEMDIError e) {
+        if (e.code != kEdmCodeValueUnset)
+            EdmLogError("SDAIGetAttrString", e.code);
+    } catch (...) {
+        EdmLogUnknownError("SDAIGetAttrString");
+    }
+    return nullptr;
+}
+
+bool EdmPutAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, const void* value) {
+    return Guarded("SDAIPutAttr", kEdmNoExpectedCode, [&] {
+        if (value)
+            sdaiPutAttr(instance, attribute, typeCode, value);
+        else
+            sdaiUnsetAttr(instance, attribute);
+    });
+}
+
+bool EdmPutAttrWord(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t value) {
+    return Guarded("SDAIPutAttr", kEdmNoExpectedCode, [&] {
+        if (value != 0)
+            sdaiPutAttr(instance, attribute, typeCode, value);
+        else
+            sdaiUnsetAttr(instance, attribute);
+    });
+}
+
+bool EdmPutAttrReal(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, double value) {
+    return Guarded("SDAIPutAttr", kEdmNoExpectedCode, [&] { sdaiPutAttr(instance, attribute, typeCode, value); });
+}
+
+bool EdmPutAttrSimple(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t value) {
+    return Guarded("SDAIPutAttr", kEdmNoExpectedCode, [&] { sdaiPutAttr(instance, attribute, typeCode, value); });
+}
+
+// ---- Aggregates and iterators -----------------------------------------------------------------------------
+
+int32_t EdmGetMemberCount(SdaiAggr aggregate) {
+    if (aggregate == 0)
+        return 0;
+    return Id("SDAIGetMemberCount", kEdmNoExpectedCode, [&] { return sdaiGetMemberCount(aggregate); });
+}
+
+SdaiIterator EdmCreateIterator(SdaiAggr aggregate) {
+    if (aggregate == 0)
+        return 0;
+    return Id("SDAICreateIterator", kEdmNoExpectedCode, [&] { return sdaiCreateIterator(aggregate); });
+}
+
+void EdmDeleteIterator(SdaiIterator* iterator) {
+    if (!iterator || *iterator == 0)
+        return;
+    if (Guarded("SDAIDeleteIterator", kEdmNoExpectedCode, [&] { sdaiDeleteIterator(*iterator); }))
+        *iterator = 0;
+}
+
+void EdmBeginning(SdaiIterator iterator) {
+    Guarded("SDAIMoveFirst", kEdmNoExpectedCode, [&] { sdaiBeginning(iterator); });
+}
+
+void EdmEnd(SdaiIterator iterator) {
+    Guarded("SDAIMoveLast", kEdmNoExpectedCode, [&] { sdaiEnd(iterator); });
+}
+
+bool EdmMoveNext(SdaiIterator iterator) {
+    return Id("SDAIMoveNext", kEdmNoExpectedCode, [&] { return sdaiNext(iterator); }) == kEdmTrue;
+}
+
+bool EdmMovePrev(SdaiIterator iterator) {
+    return Id("SDAIMovePrev", kEdmNoExpectedCode, [&] { return sdaiPrevious(iterator); }) == kEdmTrue;
+}
+
+void EdmDeleteMember(SdaiIterator iterator) {
+    Guarded("SDAIDelete", kEdmNoExpectedCode, [&] { sdaiDelete(iterator); });
+}
+
+bool EdmGetIteratorInstance(SdaiIterator iterator, SdaiInstance* instance) {
+    return Guarded("SDAIGetAggrByIterator", kEdmNoExpectedCode,
+                   [&] { sdaiGetAggrByIterator(iterator, sdaiINSTANCE, instance); });
+}
+
+char* EdmGetIteratorText(SdaiIterator iterator) {
+    char* text = nullptr;
+    if (!Guarded("SDAIGetAggrByIterator", kEdmNoExpectedCode,
+                 [&] { sdaiGetAggrByIterator(iterator, sdaiSTRING, &text); }))
+        return nullptr;
+    return text;
+}
+
+bool EdmGetIntByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, SdaiInteger* word) {
+    return Guarded("SDAIIndexGet", kEdmNoExpectedCode,
+                   [&] { sdaiGetAggrByIndex(aggregate, index, typeCode, word); });
+}
+
+bool EdmGetRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double* value) {
+    if (value)
+        *value = 0.0;
+    return Guarded("SDAIIndexGet", kEdmNoExpectedCode,
+                   [&] { sdaiGetAggrByIndex(aggregate, index, typeCode, value); });
+}
+
+bool EdmGetTextByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, char* buffer) {
+    if (!buffer)
+        return false;
+    std::memset(buffer, 0, kEdmStringBufferSize);
+    bool ok = Guarded("SDAIIndexGet", kEdmNoExpectedCode,
+                      [&] { sdaiGetAggrByIndex(aggregate, index, typeCode, buffer); });
+    buffer[kEdmStringBufferSize - 1] = 0;
+    return ok;
+}
+
+bool EdmPutRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double value) {
+    return Guarded("SDAIIndexPut", kEdmNoExpectedCode,
+                   [&] { sdaiPutAggrByIndex(aggregate, index, typeCode, value); });
+}
+
+SdaiAggr EdmCreateScratchAggr(int32_t kind, int32_t unused1, int32_t unused2, int32_t elementType,
+                              SdaiId elementTypeId) {
+    return Id("EDMICreateScratchAggr", kEdmNoExpectedCode,
+              [&] { return edmiCreateScratchAggr(kind, unused1, unused2, elementType, elementTypeId); });
+}
+
+SdaiAggr EdmCreateAggr(SdaiInstance instance, SdaiAttr attribute) {
+    return Id("SDAICreateAggr", kEdmNoExpectedCode, [&] { return sdaiCreateAggr(instance, attribute); });
+}
+
+int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count) {
+    return Status("EDMICopyAggr", kEdmNoExpectedCode,
+                  [&] { return edmiCopyAggr(source, sourceIndex, target, targetIndex, count); });
+}
+
+int32_t EdmDeleteAggr(SdaiAggr aggregate) {
+    return Status("EDMIDeleteAggr", kEdmNoExpectedCode, [&] { return edmiDeleteAggr(aggregate); });
+}
+
+bool EdmAppendInt(SdaiAggr aggregate, int32_t typeCode, int32_t value) {
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, value); });
+}
+
+bool EdmAppendReal(SdaiAggr aggregate, int32_t typeCode, double value) {
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, value); });
+}
+
+bool EdmAppendText(SdaiAggr aggregate, int32_t typeCode, const char* text) {
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, text); });
+}
+
+bool EdmAppendPointer(SdaiAggr aggregate, int32_t typeCode, const void* pointer) {
+    if (!pointer)
+        return false;
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, typeCode, pointer); });
+}
+
+bool EdmAddPointer(SdaiAggr aggregate, int32_t typeCode, const void* pointer) {
+    if (!pointer)
+        return false;
+    return Guarded("SDAIAdd", kEdmNoExpectedCode, [&] { sdaiAdd(aggregate, typeCode, pointer); });
+}
+
+bool EdmAppendInstance(SdaiAggr aggregate, SdaiInstance instance) {
+    if (instance == 0)
+        return false;
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, sdaiINSTANCE, instance); });
+}
+
+bool EdmAddInstance(SdaiAggr aggregate, SdaiInstance instance) {
+    if (instance == 0)
+        return false;
+    return Guarded("SDAIAdd", kEdmNoExpectedCode, [&] { sdaiAdd(aggregate, sdaiINSTANCE, instance); });
+}
+
+bool EdmAppendSelectRecord(SdaiAggr aggregate, const SdaiSelect* record) {
+    if (!record)
+        return false;
+    return Guarded("SDAIAppend", kEdmNoExpectedCode, [&] { sdaiAppend(aggregate, sdaiADB, record); });
+}
+
+bool EdmAddSelectRecord(SdaiAggr aggregate, const SdaiSelect* record) {
+    if (!record)
+        return false;
+    return Guarded("SDAIAdd", kEdmNoExpectedCode, [&] { sdaiAdd(aggregate, sdaiADB, record); });
+}

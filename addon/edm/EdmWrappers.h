@@ -1,0 +1,211 @@
+// The toolkit call wrappers: the only way the add-on calls the data manager.
+//
+// The data manager reports an error by calling the installed handler, EdmErrorHandler, which throws
+// CXEMDIError. Every wrapper calls the toolkit inside a try block, catches that exception, writes
+// "\nError - code:%d, message: %s -- %s" (code, the toolkit's text, the wrapper's label) to the report log
+// unless the caller declared the code expected, and answers a neutral value instead:
+//   status wrappers  the toolkit's status (0 success), 99 after a caught error;
+//   id wrappers      the toolkit's id or count, 0 after an error;
+//   flag wrappers    true on success, false after an error;
+//   void wrappers    nothing.
+// Any other exception is logged as "\nError - unknown:%s" with the label. Only EdmCreateInstance lets a
+// toolkit error go on (its callers stop building the entity).
+//
+// Ownership: texts that a wrapper hands out (EdmGetErrorText) belong to the caller, who releases them with
+// EdmFree. The label of a wrapper is the toolkit function's name with its first four letters in capitals unless
+// noted. All calls run on the add-on's one thread.
+#pragma once
+
+#include "edmkit/Types.h"
+
+#include <cstdint>
+
+// The exception that the error handler throws: one toolkit error code, thrown and caught by value.
+struct CXEMDIError {
+    int32_t code;
+};
+
+// Neutral answers and the toolkit codes the add-on treats specially.
+inline constexpr int32_t kEdmStatusFailed = 99;         // a status wrapper caught an error
+inline constexpr int32_t kEdmNoExpectedCode = 0;        // no code declared expected
+inline constexpr int32_t kEdmCodeNotFound = 4;          // repository (or object) not found
+inline constexpr int32_t kEdmCodeNoSuchModel = 12;      // a model opened by name that does not exist
+inline constexpr int32_t kEdmCodeValueUnset = 26;       // an attribute or member without value
+inline constexpr int32_t kEdmCodeAlreadyOpen = 11053;   // the database is open already: counts as success
+inline constexpr int32_t kEdmCodeNoDatabase = 11141;    // no database at the path (or a wrong password)
+inline constexpr int32_t kEdmCodeReferenced = 11161;    // deletion refused while the instance is referenced
+inline constexpr int32_t kEdmCodeNoSchema = 11178;      // the schema is not in the database
+inline constexpr int32_t kEdmTrue = 2;                  // the toolkit's three-valued true
+inline constexpr int32_t kEdmStringBufferSize = 512;    // buffer of a string member read by index
+
+// ---- Error handler and logging ----------------------------------------------------------------------
+// Handed to the toolkit: throws CXEMDIError with the code.
+void EdmErrorHandler(EdmiError code);
+// Installs EdmErrorHandler (every session does so in its constructor).
+void EdmInstallErrorHandler();
+// "\nError - code:%d, message: %s -- %s" with the code, the toolkit's text for it and the label.
+void EdmLogError(const char* label, int32_t code);
+// "\nError - unknown:%s" with the label.
+void EdmLogUnknownError(const char* label);
+// Shows "EDMI Error in fuction:" + label + " - " + text as an error alert (the code is not shown).
+void EdmAlertServerError(const char* label, int32_t code, const char* text);
+
+// ---- Database, session, repository, model -------------------------------------------------------------
+// readWrite true is the toolkit's access mode 1, false mode 0.
+int32_t EdmCreateDatabase(const char* path, const char* name, const char* password);
+// Code 11053 (already open) answers 0 without a log line. Sets EdmDatabaseOpen after a normal return.
+int32_t EdmOpenDatabase(const char* path, const char* name, const char* password,
+                        int32_t expected = kEdmNoExpectedCode);
+// Clears EdmDatabaseOpen before the call.
+int32_t EdmCloseDatabase(const char* password);
+SdaiSession EdmOpenSession();
+int32_t EdmCloseSession(SdaiSession session);
+int32_t EdmCreateRepository(const char* name, SdaiRepository* repository);
+int32_t EdmOpenRepository(SdaiRepository repository, bool readWrite, int32_t expected = kEdmNoExpectedCode);
+int32_t EdmOpenRepositoryByName(const char* name, bool readWrite, SdaiRepository* repository,
+                                int32_t expected = kEdmNoExpectedCode);
+int32_t EdmCloseRepository(SdaiRepository repository);
+SdaiModel EdmCreateModel(SdaiRepository repository, const char* name, const char* schemaName);
+int32_t EdmDeleteModel(SdaiModel model);
+SdaiModel EdmOpenModel(SdaiModel model, bool readWrite, int32_t expected = kEdmNoExpectedCode);
+SdaiModel EdmOpenModelByName(SdaiRepository repository, const char* name, bool readWrite,
+                             int32_t expected = kEdmNoExpectedCode);
+int32_t EdmCloseModel(SdaiModel model);
+
+// ---- Files, schema, versions, errors, tracing -----------------------------------------------------------
+int32_t EdmWriteStepFile(const char* repositoryName, const char* headerModelName, const char* modelName,
+                         const char* fileName, const char* diagnosticFile, const char* reserved1, int32_t options,
+                         int32_t stepVersion, SdaiInteger* instancesWritten, SdaiInteger* errorCount,
+                         SdaiInteger* reserved2);
+int32_t EdmReadStepFile(const char* fileName, const char* diagnosticFile, const char* reserved1,
+                        const char* repositoryName, const char* headerModelName, const char* modelName,
+                        const char* schemaName, const char* reserved2, int32_t reserved3, int32_t options,
+                        SdaiInteger* instancesRead);
+int32_t EdmCompileFile(const char* path, int32_t options, SdaiInteger* errorCount, SdaiInteger* warningCount);
+int32_t EdmGetSchema(const char* schemaName, SdaiSchema* schema, int32_t expected = kEdmNoExpectedCode);
+int32_t EdmTrace(int32_t code);
+// The toolkit's two version texts are released here. Label "EDMIVersion".
+int32_t EdmGetToolkitVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion);
+int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version);
+// The toolkit's current error code; 99 after an error. Label "EDMIErrorQuery".
+int32_t EdmErrorQuery();
+// The toolkit's text for a code (the caller releases it with EdmFree); null after an error.
+char* EdmGetErrorText(int32_t code);
+// Label "EDMISetErrorHandler".
+void EdmSetErrorHandler(SdaiErrorHandler handler);
+void EdmFree(void* pointer);
+
+// ---- ifcXML -----------------------------------------------------------------------------------------------------
+// Status wrappers over the toolkit's XML calls.
+int32_t EdmCreateXmlConfiguration(SdaiSchema schema, const char* configurationText, const char* nameSpace,
+                                  const char* schemaLocation, SdaiId* configuration);
+int32_t EdmGetXmlConfigurationId(SdaiSchema schema, const char* name, SdaiId* configuration,
+                                 int32_t expected = kEdmNoExpectedCode);
+// One document through one XML handle: the toolkit's error state is reset before the first call and after each
+// call; a handle that cannot be made answers 99 without a log line. Labels "EDMIWriteXMLDocument",
+// "EDMIReadXMLDocument".
+int32_t EdmWriteXmlDocument(SdaiModel model, SdaiId configuration, SdaiModel headerModel, const char* path);
+int32_t EdmReadXmlDocument(SdaiModel model, const char* path);
+
+// ---- Model server ---------------------------------------------------------------------------------------------
+// Status wrappers; the fields are those of the connection record. The lists handed out are null-terminated
+// arrays of texts that the caller releases with EdmFree.
+int32_t EdmDefineServerContext(const char* contextName, const char* field1, const char* field2,
+                               const char* password, const char* communicationType, const char* field5,
+                               const char* field6, const char* field7, const char* field8, const char* field9,
+                               const char* field10, const char* field11, SdaiId* context);
+int32_t EdmGetServerContextId(const char* contextName, SdaiId* context, int32_t expected = kEdmNoExpectedCode);
+int32_t EdmRemoteListRepositories(SdaiId context, char*** repositoryNames);
+int32_t EdmRemoteListModels(SdaiId context, const char* repositoryQuery, const char* modelQuery, char*** modelNames);
+int32_t EdmRemoteImportModel(SdaiId context, const char* serverRepository, const char* serverModel,
+                             const char* localRepository, const char* localModel, const char* diagnosticsFile,
+                             SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3);
+int32_t EdmRemoteExportModel(SdaiId context, const char* serverRepository, const char* serverModel,
+                             const char* localRepository, const char* localModel, const char* diagnosticsFile,
+                             SdaiInteger* out1, SdaiInteger* out2, SdaiInteger* out3);
+int32_t EdmRemoteCreateRepository(SdaiId context, const char* repositoryName);
+
+// ---- Dictionary and instances ---------------------------------------------------------------------------
+// The three lookups answer 0 without a call while no database is open.
+SdaiEntity EdmGetEntityDefinition(const char* entityName); // in "IFC2X2_FINAL"
+SdaiEntity EdmGetEntityInSchema(const char* schemaName, const char* entityName);
+SdaiAttr EdmGetAttrDefinition(SdaiEntity entity, const char* attributeName);
+// In "IFC2X2_FINAL"; the log line's label is the type name, the unknown-error label "EDMIGetDefinedTypeBN".
+SdaiDefinedType EdmGetDefinedType(const char* typeName);
+SdaiEntity EdmGetInstanceType(SdaiInstance instance);
+bool EdmIsKindOf(SdaiInstance instance, SdaiEntity entity);
+// The extent in the current model; 0 without a call when there is none.
+SdaiAggr EdmGetEntityExtent(SdaiEntity entity);
+SdaiAggr EdmGetModelExtent(SdaiModel model, SdaiEntity entity);
+// In the current model. A toolkit error is logged and thrown on as a new CXEMDIError.
+SdaiInstance EdmCreateInstance(SdaiEntity entity);
+SdaiInstance EdmCreateInstanceIn(SdaiModel model, SdaiEntity entity);
+// A referenced instance (11161) is deep-deleted instead, without a log line.
+void EdmDeleteInstance(SdaiInstance instance);
+// Removes the references to the instance, then deletes it and what only it referred to.
+// Label "SDAIDeepDeleteInstance".
+void EdmDeepDeleteInstance(SdaiInstance instance);
+// The instance's number in the file it was read from, when EdmReportStepIds is set and the toolkit knows one;
+// otherwise the instance id.
+int32_t EdmGetStepId(SdaiInstance instance);
+// The entity name of the instance into the buffer (cut to fit, always terminated): 0, or 0 with the buffer
+// untouched for an instance without type, -1 when the dictionary cannot be opened.
+// Label "EDMIGetEntityNameOfInstance".
+int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t size);
+// The instance in an instance-valued attribute (by name); 0 when unset or after an error.
+SdaiInstance EdmGetAttrInstanceByName(SdaiInstance instance, const char* attributeName);
+
+// ---- Untyped attribute access -------------------------------------------------------------------------
+// The 32-bit word of an attribute read with the type code (an aggregate id for code 9, an instance for 8);
+// out word := 0 when unset or after an error. Answers false after a logged error. Label "SDAIGetAttr".
+bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, SdaiInteger* word);
+// A text attribute (code 4 or 6) as a copy the caller releases with EdmFree; null when unset (no log line) or
+// after an error. Label "SDAIGetAttrString".
+char* EdmGetAttrText(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode);
+// Writes a pointer-valued attribute (a text for codes 4, 5, 6); a null pointer unsets the attribute instead.
+// Label "SDAIPutAttr".
+bool EdmPutAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, const void* value);
+// Writes a 32-bit word (an instance for code 8, an integer, boolean or logical code); 0 unsets the attribute
+// instead, as a null pointer does above. Label "SDAIPutAttr".
+bool EdmPutAttrWord(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t value);
+bool EdmPutAttrReal(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, double value);
+// 0 is written as a value. Label "SDAIPutAttr".
+bool EdmPutAttrSimple(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t value);
+
+// ---- Aggregates and iterators -----------------------------------------------------------------------------
+int32_t EdmGetMemberCount(SdaiAggr aggregate);     // 0 for aggregate 0
+SdaiIterator EdmCreateIterator(SdaiAggr aggregate); // 0 for aggregate 0
+// Nothing for a null slot or id 0; the slot is set to 0 after a successful deletion.
+void EdmDeleteIterator(SdaiIterator* iterator);
+void EdmBeginning(SdaiIterator iterator);   // label "SDAIMoveFirst"
+void EdmEnd(SdaiIterator iterator);         // label "SDAIMoveLast"
+bool EdmMoveNext(SdaiIterator iterator);    // label "SDAIMoveNext"
+bool EdmMovePrev(SdaiIterator iterator);    // label "SDAIMovePrev"
+void EdmDeleteMember(SdaiIterator iterator); // label "SDAIDelete"
+bool EdmGetIteratorInstance(SdaiIterator iterator, SdaiInstance* instance); // label "SDAIGetAggrByIterator"
+// The current string member as a copy the caller releases with EdmFree; null after an error.
+char* EdmGetIteratorText(SdaiIterator iterator); // label "SDAIGetAggrByIterator"
+bool EdmGetIntByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, SdaiInteger* word); // "SDAIIndexGet"
+bool EdmGetRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double* value);    // "SDAIIndexGet"
+// The member's text into a zero-filled buffer of kEdmStringBufferSize bytes. Label "SDAIIndexGet".
+bool EdmGetTextByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, char* buffer);
+bool EdmPutRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double value); // "SDAIIndexPut"
+SdaiAggr EdmCreateScratchAggr(int32_t kind, int32_t unused1, int32_t unused2, int32_t elementType,
+                              SdaiId elementTypeId);
+SdaiAggr EdmCreateAggr(SdaiInstance instance, SdaiAttr attribute);
+int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count);
+int32_t EdmDeleteAggr(SdaiAggr aggregate);
+bool EdmAppendInt(SdaiAggr aggregate, int32_t typeCode, int32_t value);
+bool EdmAppendReal(SdaiAggr aggregate, int32_t typeCode, double value);
+// Answers whether the text was appended (an error is logged).
+bool EdmAppendText(SdaiAggr aggregate, int32_t typeCode, const char* text);
+// A pointer-valued member (a text for codes 4, 5, 6, a tagged record for 10); false at once for a null pointer.
+bool EdmAppendPointer(SdaiAggr aggregate, int32_t typeCode, const void* pointer);
+// Adds to a set (a member already there changes nothing); false at once for a null pointer. Label "SDAIAdd".
+bool EdmAddPointer(SdaiAggr aggregate, int32_t typeCode, const void* pointer);
+// Instance members travel as 32-bit ids, not as pointers: false at once for instance 0.
+bool EdmAppendInstance(SdaiAggr aggregate, SdaiInstance instance); // label "SDAIAppend"
+bool EdmAddInstance(SdaiAggr aggregate, SdaiInstance instance);    // label "SDAIAdd"
+// Appends or adds a select value given as the toolkit's tagged record. Labels "SDAIAppend", "SDAIAdd".
+bool EdmAppendSelectRecord(SdaiAggr aggregate, const SdaiSelect* record);
+bool EdmAddSelectRecord(SdaiAggr aggregate, const SdaiSelect* record);

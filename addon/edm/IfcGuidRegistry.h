@@ -1,0 +1,155 @@
+// The GlobalId registry: for each host element type a table that pairs host element GUIDs with the IFC instances
+// made for them, so that exporters find the instance of an element and the element behind an instance; and
+// UserData, through which the importers offer data for an instance handle.
+//
+// The registry is one process-wide object of sixty tables (host element type ids 0 to 59), made at start-up and
+// handed to the globals' unload slot (gGuidRegistry) so that it is destroyed at unload in its place of the order.
+// Type ids of 60 or more have no table: operations given one do nothing or find nothing. Lookups are linear.
+#pragma once
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcTypedAggregate.h"
+#include "foundation/CXPagedArray.h"
+#include "foundation/Guid.h"
+
+#include <cstdint>
+
+inline constexpr int32_t kGuidTableCount = 60;         // host element type ids 0 .. 59
+inline constexpr int32_t kGuidEntryGrowth = 5000;      // entries added to a table's array at a time
+inline constexpr int32_t kGuidEntryTextSize = 28;      // bytes of an entry's GlobalId text (27 characters)
+inline constexpr int32_t kObjectTypeTable = 6;         // instances without a host element go to the objects' table
+inline constexpr int32_t kElementFilterBits = 0x20;    // host element filter of the rebuild from the project
+
+// The list of all IfcRoot instances of the model that lookups from stored GlobalIds walk.
+using IfcRootList = IfcTypedAggregate<IfcAnyHandle>;
+
+// One pair: the host element's GUID (null for an instance without host element), the instance, its STEP number
+// and its GlobalId text.
+struct IfcGuidEntry {
+    GUID guid;
+    int32_t instanceId;  // 0 when the instance was not found
+    int32_t stepNumber;  // EdmGetStepId of the instance
+    char globalId[kGuidEntryTextSize];
+};
+static_assert(sizeof(IfcGuidEntry) == 16 + 4 + 4 + kGuidEntryTextSize);
+
+class IfcGuidTable {
+public:
+    IfcGuidTable();
+    ~IfcGuidTable();
+    IfcGuidTable(const IfcGuidTable&) = delete;
+    IfcGuidTable& operator=(const IfcGuidTable&) = delete;
+
+    // Empties the instance list and frees the entries.
+    void Clear();
+    // Appends the GUID with the handle's instance, GlobalId and STEP number.
+    void Add(const GUID& guid, const IfcAnyHandle& handle);
+    // Appends the GUID with a stored STEP number and GlobalId; the instance is the root of the list whose
+    // GlobalId equals the text in its first 22 characters, or 0.
+    void AddFromModel(const IfcRootList& roots, const GUID& guid, int32_t stepNumber, const char* globalId);
+    // The instance of the first entry with the GUID, or an empty handle.
+    IfcAnyHandle FindByGuid(const GUID& guid) const;
+    // The first registered instance whose GlobalId equals the text in its first 22 characters, or an empty handle.
+    IfcAnyHandle FindByGlobalId(const char* globalId) const;
+    // The GUID of the first entry whose GlobalId equals the handle's in the first 22 characters.
+    bool FindGuidOfHandle(const IfcAnyHandle& handle, GUID& guid) const;
+
+    int32_t GetCount() const { return count_; }
+    int32_t GetCapacity() const { return capacity_; }
+    const IfcGuidEntry* GetEntries() const { return entries_; }
+    const CXPagedArray<int32_t>& GetInstances() const { return instances_; }
+
+private:
+    // A zeroed entry at the end; null when the array cannot grow (nothing changes then).
+    IfcGuidEntry* NewEntry();
+
+    CXPagedArray<int32_t> instances_;
+    IfcGuidEntry* entries_ = nullptr;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+};
+
+// What the registry needs of the host's element records: the element record table offers it through an
+// adapter. Records are addressed by their index in the table.
+class IfcGuidElements {
+public:
+    virtual ~IfcGuidElements() = default;
+    virtual int32_t GetTypeId(int32_t record) const = 0;
+    virtual GUID GetGuid(int32_t record) const = 0;
+    // Writes the GlobalId text and STEP number into the element's user-data header.
+    virtual bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) = 0;
+    // Reads them back (the text into kGuidEntryTextSize bytes); false when the element has no header.
+    virtual bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const = 0;
+    // Walking the project: the number of elements of a host type, the host's element filter, and fetching
+    // the element of a type and 1-based index into record 0.
+    virtual int32_t GetElemCountOfType(int32_t typeId) const = 0;
+    virtual bool ElementPassesFilter(int32_t typeId, int32_t index, int32_t filterBits) const = 0;
+    virtual bool FetchElem(int32_t typeId, int32_t index) = 0;
+};
+
+class IfcGuidRegistry {
+public:
+    IfcGuidRegistry() = default;
+
+    // Empties all sixty tables (an export starts, the IFC file state is closed).
+    void ClearAll();
+    void AddToTable(const GUID& guid, int32_t typeId, const IfcAnyHandle& handle);
+    bool AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, int32_t record);
+    IfcAnyHandle FindRootInTable(int32_t typeId, const GUID& guid) const;
+    IfcAnyHandle FindRoot(const GUID& guid) const;
+    // The instance when it is an IfcObject, else an empty handle.
+    IfcAnyHandle FindObject(int32_t typeId, const GUID& guid) const;
+    bool FindGuid(const IfcAnyHandle& handle, int32_t& typeId, GUID& guid) const;
+
+    // Rebuilds the registry from an existing model: the elements' stored GlobalIds, then the building's
+    // contents that no element claimed.
+    bool Build(const IfcRootList& roots, const IfcAnyHandle& building, IfcGuidElements& elements);
+    bool FillFromProject(const IfcRootList& roots, IfcGuidElements& elements);
+    bool RegisterObject(const IfcAnyHandle& handle, const IfcRootList& roots);
+    bool RegisterOpenings(const IfcAnyHandle& wall, const IfcRootList& roots);
+    bool RegisterStoreyContents(const IfcRootList& roots, const IfcAnyHandle& storey);
+    bool RegisterBuildingContents(const IfcAnyHandle& building, const IfcRootList& roots);
+
+    IfcGuidTable* GetTable(int32_t typeId);
+    const IfcGuidTable* GetTable(int32_t typeId) const;
+
+private:
+    IfcGuidTable tables_[kGuidTableCount];
+};
+
+// The process-wide registry, made on first use and handed to the globals' unload slot.
+IfcGuidRegistry& TheGuidRegistry();
+
+// Registers the element's instance in the table of its type and writes the instance's GlobalId and STEP number
+// into the element's user-data header; nothing for a type id of 60 or more.
+void RegisterElementHandle(IfcGuidElements& elements, int32_t record, const IfcAnyHandle& handle);
+
+// The handle's GlobalId, cut to size - 1 characters (empty when unset), and its STEP number.
+void GetGlobalIdText(const IfcAnyHandle& handle, int32_t* stepNumber, char* buffer, int32_t size);
+
+// The base of the data that importers offer for an instance handle.
+class IfcUserData {
+public:
+    IfcUserData() = default;
+    virtual ~IfcUserData() = default;
+
+protected:
+    int32_t field_ = 0;
+    bool flag_ = false;
+};
+
+class UserData : public IfcUserData {
+public:
+    UserData(const IfcAnyHandle* handle, int32_t value, void* data);
+
+    // Nothing is kept for the instance: the object is made (warning 1 of list 132 for a handle without
+    // instance) and deleted again. A null handle does nothing. Always 0.
+    static int32_t Attach(const IfcAnyHandle* handle, int32_t value, void* data);
+
+    int32_t GetValue() const { return value_; }
+    void* GetData() const { return data_; }
+
+private:
+    int32_t value_;
+    void* data_;
+};

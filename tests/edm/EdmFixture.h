@@ -1,0 +1,84 @@
+// Test fixture of the data access: the add-on hosted in-process, its data folder, preferences folder and
+// credential store in a fresh temporary folder, and helpers for the report log and for validating STEP files.
+#pragma once
+
+#include "edm/EdmFolders.h"
+#include "edm/EdmParameters.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmState.h"
+#include "edm/EdmUserQuestions.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "support/HostedAddOn.h"
+#include "win/Credentials.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <sys/wait.h>
+
+class EdmFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/edmtestXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        SetEdmAddOnDataFolder(root_ / "data");
+        SetEdmPreferencesFolder(root_ / "prefs");
+        win::SetCredentialFolder(root_ / "credentials");
+        hosted_ = std::make_unique<HostedAddOn>();
+        gMessageLog.EndLine();
+        hosted_->Host().ClearReport();
+    }
+
+    void TearDown() override {
+        gMessageLog.EndLine();
+        hosted_.reset();
+        SetEdmQuestionHook(nullptr);
+        SetEdmAlertHook(nullptr);
+        SetEdmAddOnDataFolder(std::nullopt);
+        SetEdmPreferencesFolder(std::nullopt);
+        win::SetCredentialFolder(std::nullopt);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    // The default record, as the callers start from it.
+    EdmParameters DefaultRecord() {
+        EdmParameters record;
+        record.Init();
+        EXPECT_TRUE(SetDefaultEdmParams(record));
+        return record;
+    }
+
+    // The non-empty report lines written so far (the pending line included), each ended by "\n"; the report
+    // starts afresh.
+    std::string TakeLog() {
+        gMessageLog.EndLine();
+        std::string text;
+        for (const auto& line : hosted_->Host().ReportLines()) {
+            std::string t = line.text;
+            while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+                t.pop_back();
+            if (!t.empty())
+                text += t + "\n";
+        }
+        hosted_->Host().ClearReport();
+        return text;
+    }
+
+    // Runs the independent STEP checker on a file; answers its exit status (0: no errors).
+    static int IfcCheck(const std::filesystem::path& file) {
+        std::string command = std::string("python3 '") + IFC2X2_IFCCHECK + "' --schema '" + IFC2X2_SCHEMA_EXP +
+                              "' '" + file.string() + "' > '" + file.string() + ".check' 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path root_;
+    std::unique_ptr<HostedAddOn> hosted_;
+};
