@@ -141,6 +141,22 @@ TEST_F(EnvironmentTest, ProjectPlaceAndSwitches) {
     EXPECT_EQ(host.zoomRequests, 1);
 }
 
+TEST_F(EnvironmentTest, WhatThe3DWindowShows) {
+    project().view3D.shownTypes = {kElemWall, kElemZone};
+    project().view3D.cutting = true;
+    project().view3D.cutPlanes = -2;
+    HostImage3DInfo image{};
+    ASSERT_EQ(Request("GI3D", &image, 0), kOk);
+    EXPECT_EQ(image.walls, 1);
+    EXPECT_EQ(image.zones, 1);
+    EXPECT_EQ(image.slabs, 0);
+    EXPECT_EQ(image.allStories, 1);
+    HostCut3DInfo cut{};
+    ASSERT_EQ(Request("GC3D", &cut, 0), kOk);
+    EXPECT_EQ(cut.on, 1);
+    EXPECT_EQ(cut.count, -2);
+}
+
 TEST_F(EnvironmentTest, UnknownCodesAndMissingRecordsAreRefused) {
     EXPECT_EQ(Request("WSPS", &project()), kErrNotSupported);
     EXPECT_EQ(Request("APPL", nullptr), kErrBadParameter);

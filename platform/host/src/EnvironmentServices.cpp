@@ -39,6 +39,8 @@ constexpr HostCode kRLPC = MakeCode("RLPC");
 constexpr HostCode kGLUI = MakeCode("GLUI");
 constexpr HostCode kCLST = MakeCode("CLST");
 constexpr HostCode kGMGR = MakeCode("GMGR");
+constexpr HostCode kGI3D = MakeCode("GI3D");
+constexpr HostCode kGC3D = MakeCode("GC3D");
 
 // Index 0 stays in place: stories above ground count up from 0, those below down from -1.
 void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
@@ -209,7 +211,7 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
     if (!record) {
         bool known = code == kAPPL || code == kGDAT || code == kCDAT || code == kGSTO || code == kCSTO ||
                      code == kPROJ || code == kSHAR || code == kGPRF || code == kGPLA || code == kCPLA ||
-                     code == kPOLY || code == kGSCL || code == kGOFS;
+                     code == kPOLY || code == kGSCL || code == kGOFS || code == kGI3D || code == kGC3D;
         if (known)
             return kErrBadParameter;
         host.NoteUnsupportedRequest(code);
@@ -283,6 +285,36 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
     }
     case kPOLY:
         return Polygon(project, *static_cast<HostPolygonRequest*>(record));
+    case kGI3D: {
+        auto* info = static_cast<HostImage3DInfo*>(record);
+        std::memset(info, 0, sizeof *info);
+        const View3D& v = project.view3D;
+        auto shows = [&](int32_t type) -> uint8_t {
+            return std::find(v.shownTypes.begin(), v.shownTypes.end(), type) != v.shownTypes.end() ? 1 : 0;
+        };
+        info->walls = shows(kElemWall);
+        info->columns = shows(kElemColumn);
+        info->objects = shows(kElemObject);
+        info->lamps = shows(kElemLamp);
+        info->slabs = shows(kElemSlab);
+        info->meshes = shows(kElemMesh);
+        info->roofs = shows(kElemRoof);
+        info->windows = shows(kElemWindow);
+        info->doors = shows(kElemDoor);
+        info->beams = shows(kElemBeam);
+        info->zones = shows(kElemZone);
+        info->allStories = v.allStories ? 1 : 0;
+        info->firstStory = v.allStories ? project.FirstStory() : v.firstStory;
+        info->lastStory = v.allStories ? project.LastStory() : v.lastStory;
+        return kOk;
+    }
+    case kGC3D: {
+        auto* info = static_cast<HostCut3DInfo*>(record);
+        std::memset(info, 0, sizeof *info);
+        info->on = project.view3D.cutting ? 1 : 0;
+        info->count = project.view3D.cutPlanes;
+        return kOk;
+    }
     case kGSCL:
         static_cast<HostScaleInfo*>(record)->scale = project.drawingScale;
         return kOk;

@@ -696,6 +696,17 @@ Json ProjectToJson(const Project& p) {
         j["project"]["sharedLocation"] = p.info.sharedLocation;
     j["application"] = {{"kind", p.app.kind}, {"version", p.app.versionIndex}, {"release", p.app.release}};
     j["view"] = {{"database", p.currentDatabase}, {"areaUnit", p.areaUnit}, {"scale", p.drawingScale}};
+    {
+        Json shown = Json::array();
+        for (int32_t type : p.view3D.shownTypes)
+            shown.push_back(ElemTypeName(type));
+        j["view3D"] = {{"shows", shown},
+                       {"allStories", p.view3D.allStories},
+                       {"firstStory", p.view3D.firstStory},
+                       {"lastStory", p.view3D.lastStory},
+                       {"cutting", p.view3D.cutting},
+                       {"cutPlanes", p.view3D.cutPlanes}};
+    }
     j["place"] = {{"north", p.place.north},
                   {"latitude", p.place.latitude},
                   {"longitude", p.place.longitude},
@@ -798,7 +809,7 @@ HostGuid GuidValue(const Json& v, const std::string& place, const char* key) {
 void ProjectFromJson(const Json& j, Project& p) {
     const std::string top = "(top)";
     RequireObject(j, top);
-    OnlyKeys(j, top, {"format", "version", "project", "application", "view", "place", "stories", "currentStory",
+    OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "stories", "currentStory",
                       "nextStoryId", "attributes", "libraries", "elements", "defaults", "currentDefaults",
                       "selection", "links", "solidLinks", "groups", "moduleData", "projectData", "modStamp"});
     if (TextField(j, "format", top, "") != kFormatName)
@@ -833,6 +844,25 @@ void ProjectFromJson(const Json& j, Project& p) {
         p.drawingScale = NumberField(o, "scale", "view", 100.0);
         if (p.drawingScale <= 0.0)
             Fail("view", "field \"scale\": must be positive");
+    }
+    if (j.contains("view3D")) {
+        const Json& o = j["view3D"];
+        RequireObject(o, "view3D");
+        OnlyKeys(o, "view3D", {"shows", "allStories", "firstStory", "lastStory", "cutting", "cutPlanes"});
+        if (o.contains("shows")) {
+            p.view3D.shownTypes.clear();
+            for (const Json& t : ArrayOf(o, "shows", "view3D")) {
+                int32_t type = t.is_string() ? ElemTypeFromName(t.get<std::string>()) : 0;
+                if (!type)
+                    Fail("view3D", "field \"shows\": expected element type names");
+                p.view3D.shownTypes.push_back(type);
+            }
+        }
+        p.view3D.allStories = BoolField(o, "allStories", "view3D", true);
+        p.view3D.firstStory = int16_t(IntField(o, "firstStory", "view3D", 0, INT16_MIN, INT16_MAX));
+        p.view3D.lastStory = int16_t(IntField(o, "lastStory", "view3D", 0, INT16_MIN, INT16_MAX));
+        p.view3D.cutting = BoolField(o, "cutting", "view3D", false);
+        p.view3D.cutPlanes = int32_t(IntField(o, "cutPlanes", "view3D", 0, INT32_MIN, INT32_MAX));
     }
     if (j.contains("place")) {
         const Json& o = j["place"];

@@ -109,6 +109,16 @@ struct Place {
     int32_t city = 0;
 };
 
+// What the 3D window shows.
+struct View3D {
+    std::vector<int32_t> shownTypes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+    bool allStories = true;
+    int16_t firstStory = 0;
+    int16_t lastStory = 0;
+    bool cutting = false;
+    int32_t cutPlanes = 0;
+};
+
 struct ProjectInfo {
     std::string name = "Untitled";
     bool shared = false;
@@ -124,6 +134,7 @@ public:
     hostkit::HostAppInfo app{};
     ProjectInfo info;
     Place place;
+    View3D view3D;
     int32_t currentDatabase = hostkit::kDatabaseFloorPlan;
     int32_t areaUnit = 0;
     double drawingScale = 100.0;

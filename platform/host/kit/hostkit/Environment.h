@@ -155,6 +155,35 @@ struct HostOffsetInfo {
     double b;
 };
 
+// 'GI3D': what the 3D window shows: a flag per element type, in the order the fields stand, and the stories.
+struct HostImage3DInfo {
+    uint8_t walls;
+    uint8_t columns;
+    uint8_t objects;
+    uint8_t lamps;
+    uint8_t slabs;
+    uint8_t meshes;
+    uint8_t roofs;
+    uint8_t windows;
+    uint8_t doors;
+    uint8_t beams;
+    uint8_t zones;
+    uint8_t allStories;
+    int16_t firstStory;
+    int16_t lastStory;
+    uint8_t reserved[48];
+};
+static_assert(offsetof(HostImage3DInfo, allStories) == 11);
+static_assert(offsetof(HostImage3DInfo, firstStory) == 12);
+
+// 'GC3D': the cutting planes of the 3D window.
+struct HostCut3DInfo {
+    uint8_t on;
+    uint8_t reserved0[3];
+    int32_t count;           // its sign is the host's; the count is its absolute value
+    uint8_t reserved[24];
+};
+
 // The record a save handler receives.
 struct HostFileRecord {
     int16_t fileTypeIndex;   // 1-based, in registration order
