@@ -303,6 +303,28 @@ TEST_F(ModelTest, InverseAttributesFollowPutsUnsetsAndDeletions) {
     EXPECT_EQ(Inverse(p2, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1}));
 }
 
+// Inverse values are read at once by their callers; only the most recent thousands keep their ids.
+TEST_F(ModelTest, OldInverseAggregatesAreDroppedNotLeaked) {
+    SdaiInstance target = New("Point");
+    SdaiInstance line = NewLine(target, target);
+    std::vector<SdaiAggr> views;
+    for (int i = 0; i < 5000; ++i) {
+        SdaiInstance p = New("Point");
+        SdaiAggr a = 0;
+        sdaiGetAttr(p, Attr("Point", "UsedBy"), sdaiAGGR, &a);
+        views.push_back(a);
+    }
+    SdaiAggr a = 0;
+    ASSERT_NE(sdaiGetAttr(target, Attr("Point", "UsedBy"), sdaiAGGR, &a), nullptr);
+    EXPECT_EQ(Members(a), (std::vector<SdaiInstance>{line}));
+    SeenCodes().clear();
+    EXPECT_EQ(sdaiGetMemberCount(views.front()), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // dropped: the id names nothing
+    SeenCodes().clear();
+    EXPECT_EQ(sdaiGetMemberCount(views.back()), 0);
+    EXPECT_TRUE(SeenCodes().empty()); // recent: still there, and empty
+}
+
 TEST_F(ModelTest, DeletionIsRefusedWhileReferencedUntilReferencesAreRemoved) {
     SdaiInstance p1 = New("Point"), p2 = New("Point");
     SdaiInstance l1 = NewLine(p1, p2);

@@ -16,6 +16,8 @@ constexpr size_t kSetHashFrom = 32;
 // STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
 constexpr uint32_t kDenseStepFactor = 4;
 constexpr uint32_t kDenseStepSlack = 1u << 20;
+// Inverse attribute values kept by id at a time (each is read at once by its caller).
+constexpr size_t kMaxInverseViews = 4096;
 // Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
 constexpr int kMaxNesting = 32;
 
@@ -60,6 +62,8 @@ void Model::Clear() {
     for (auto& ref : refs_)
         if (ref->id)
             ids.Release(ref->id);
+    for (auto& [key, view] : inverseViews_)
+        ids.Release(view->id);
     instances_.clear();
     liveCount_ = 0;
     for (auto& e : extents_)
@@ -70,6 +74,7 @@ void Model::Clear() {
     forward_.clear();
     refs_.clear();
     inverseViews_.clear();
+    inverseOrder_.clear();
     indexReady_ = false;
     backLists_.clear();
     backLists_.emplace_back();
@@ -647,20 +652,39 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     EnsureIndex();
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
-    AggrRef*& view = inverseViews_[key];
-    if (!view) {
+    std::unique_ptr<AggrRef>& slot = inverseViews_[key];
+    if (!slot) {
         auto ref = std::make_unique<AggrRef>();
         ref->role = AggrRole::InverseView;
         ref->model = this;
         ref->owner = &inst;
         ref->elemCode = code::Instance;
         ref->inverse = &inverse;
-        ref->aggr = AllocateAggregate(arena_, sdaiSET_KIND, 0);
+        ref->arena = std::make_unique<Arena>(256);
+        ref->aggr = AllocateAggregate(*ref->arena, sdaiSET_KIND, 0);
         ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
         ref->aggr->id = ref->id;
-        view = ref.get();
-        refs_.push_back(std::move(ref));
+        slot = std::move(ref);
+        inverseOrder_.push_back(key);
+        while (inverseViews_.size() > kMaxInverseViews && !inverseOrder_.empty()) {
+            uint64_t old = inverseOrder_.front();
+            inverseOrder_.pop_front();
+            auto it = inverseViews_.find(old);
+            if (it == inverseViews_.end() || old == key)
+                continue;
+            IdSpace::Instance().Release(it->second->id);
+            inverseViews_.erase(it);
+        }
+        // Keys of views dropped with their instances linger in the order; keep it near the map's size.
+        if (inverseOrder_.size() > 2 * kMaxInverseViews) {
+            std::deque<uint64_t> live;
+            for (uint64_t k : inverseOrder_)
+                if (inverseViews_.count(k))
+                    live.push_back(k);
+            inverseOrder_.swap(live);
+        }
     }
+    AggrRef* view = inverseViews_[key].get();
     // Refresh from the index: only the lists of this instance are read.
     std::vector<SdaiId> sources;
     if (inst.backRefs && inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
@@ -674,7 +698,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     Aggregate& a = *view->aggr;
     if (sources.size() > a.capacity)
-        Grow(arena_, a, uint32_t(sources.size()));
+        Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
     for (uint32_t i = 0; i < a.size; ++i) {
         a.words[i].bits = 0;
@@ -980,8 +1004,6 @@ void Model::Destroy(Instance& inst) {
         auto it = inverseViews_.find((uint64_t(inst.id) << 32) | inv->id);
         if (it != inverseViews_.end()) {
             IdSpace::Instance().Release(it->second->id);
-            it->second->aggr = nullptr;
-            it->second->owner = nullptr;
             inverseViews_.erase(it);
         }
     }

@@ -18,6 +18,7 @@
 #include "schema/Schema.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -322,7 +323,10 @@ private:
     uint32_t maxStepId_ = 0;
     std::vector<SlotRef> forward_;
     std::vector<std::unique_ptr<AggrRef>> refs_;    // owned aggregates and views handed out by id
-    std::unordered_map<uint64_t, AggrRef*> inverseViews_;
+    // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
+    // bound (their ids then name nothing), since callers read them at once and keep copies.
+    std::unordered_map<uint64_t, std::unique_ptr<AggrRef>> inverseViews_;
+    std::deque<uint64_t> inverseOrder_;
     bool indexReady_ = false;
     std::vector<BackRefList> backLists_;
     bool readOnly_ = false;
