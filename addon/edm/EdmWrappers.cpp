@@ -479,6 +479,8 @@ int32_t EdmGetEntityNameOfInstance(SdaiInstance instance, char* buffer, int32_t 
     SdaiRepository repository = 0;
     SdaiModel dictionary = 0;
     int32_t result = -1;
+    if (instance == 0)
+        return 0; // no instance, no type: the buffer stays as it was
     try {
         SdaiEntity entity = sdaiGetInstanceType(instance);
         if (entity == 0)
