@@ -134,9 +134,9 @@ public:
     T operator*() const { return Current(); }
 
     // Walks from the first member until one equals the handle; the iterator stays on it.
-    bool Find(const IfcAnyHandle& handle)
-        requires std::is_base_of_v<IfcAnyHandle, T>
-    {
+    // A member template, so that explicit instances over selects and values leave it out.
+    template <class H = T, std::enable_if_t<std::is_base_of_v<IfcAnyHandle, H>, int> = 0>
+    bool Find(const IfcAnyHandle& handle) {
         if (!Restart())
             return false;
         do {

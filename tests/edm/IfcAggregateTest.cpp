@@ -32,7 +32,7 @@ TEST_F(IfcAggregateTest, AbsentListThatStaysEmptyCostsNoToolkitCall) {
     });
     EXPECT_TRUE(calls.empty()) << calls.front();
 
-    IfcAggregate* present = IfcAggregate::NewHandleList(&gIfcNullMarker); // the marker's address means present
+    IfcAggregate* present = IfcAggregate::NewHandleList(true); // as when the caller passes the null marker
     EXPECT_EQ(present->Exists(), 2);
     EXPECT_EQ(present->GetMemberCount(), 0);
     IfcAggregate::Release(present);
