@@ -112,6 +112,27 @@ TEST_F(ElementTest, MemoRoundTripsWithParameterArraysAndLeavesNoHandles) {
     host::FreeBlock(poly.ends);
 }
 
+TEST_F(ElementTest, ArmedFailuresReachTheNewServicesToo) {
+    HostElemRecord wall = Defaults(kElemWall);
+    host.ThrowOnNextCall(kSlotCreateElement);
+    EXPECT_THROW(Call<CreateElementFn>(kSlotCreateElement, &wall, static_cast<const HostElemMemo*>(nullptr)),
+                 host::HostException);
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 0);
+    HostElemMemo memo{};
+    memo[kMemoCoords] = host::NewBlockFrom(std::string(48, '\0'));
+    memo[kMemoEnds] = host::NewBlockFrom(std::string(8, '\0'));
+    HostElemRecord created = Create(wall, &memo);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    // The host runs out of memory half-way through handing out the memo: nothing is left allocated.
+    host.FailAllocationsAfter(1);
+    HostElemMemo back{};
+    EXPECT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, static_cast<const HostGuid*>(&created.header.guid), &back),
+              kErrNoMemory);
+    host.StopFailingAllocations();
+    EXPECT_EQ(back[kMemoCoords], nullptr);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
 TEST_F(ElementTest, ChangeTakesOnlyTheMaskedBytesAndKeepsTheIdentity) {
     HostElemRecord wall = Create(Defaults(kElemWall));
     HostElemRecord change = wall;

@@ -89,6 +89,15 @@ TEST_F(ProtocolTest, FiresEveryKindOfInstalledHandler) {
     EXPECT_EQ(host.AddOnById(7, 99), nullptr);
 }
 
+TEST_F(ProtocolTest, AnAbnormalEndUnloadsWithoutFreeData) {
+    AddOnSession session(host);
+    std::string error;
+    ASSERT_TRUE(session.Load(TEST_ADDON_PATH, error)) << error;
+    session.Unload(false);
+    EXPECT_EQ(host.ReportText().find("freed"), std::string::npos);
+    EXPECT_EQ(session.CurrentStage(), AddOnSession::Stage::NotLoaded);
+}
+
 TEST_F(ProtocolTest, OutsideTheInteractiveApplicationOnlySaveHandlersAreInstalled) {
     project().app.kind = kApp3DEngine;
     AddOnSession session(host);

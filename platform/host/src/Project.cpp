@@ -71,11 +71,11 @@ Attribute* Project::FindAttributeByName(int32_t kind, const char* name) {
 Element* Project::FindElement(const HostGuid& guid) {
     if (IsNullGuid(guid))
         return nullptr;
-    for (auto& [type, list] : elements)
-        for (Element& e : list)
-            if (!e.deleted && SameGuid(e.record.header.guid, guid))
-                return &e;
-    return nullptr;
+    auto it = guidIndex_.find(std::string(reinterpret_cast<const char*>(&guid), sizeof guid));
+    if (it == guidIndex_.end())
+        return nullptr;
+    Element* e = FindElement(it->second.first, it->second.second);
+    return e && SameGuid(e->record.header.guid, guid) ? e : nullptr;
 }
 
 Element* Project::FindElement(int32_t type, int32_t index) {
@@ -96,6 +96,9 @@ Element& Project::AddElement(Element element) {
     else if (element.record.header.modStamp > modStamp)
         modStamp = element.record.header.modStamp;
     element.record.header.hasMemo = element.memo.Empty() ? 0 : 1;
+    const HostGuid& g = element.record.header.guid;
+    guidIndex_[std::string(reinterpret_cast<const char*>(&g), sizeof g)] = {element.record.header.typeId,
+                                                                            element.record.header.index};
     list.push_back(std::move(element));
     return list.back();
 }

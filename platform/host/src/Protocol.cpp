@@ -257,10 +257,10 @@ bool AddOnSession::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-void AddOnSession::Unload() {
+void AddOnSession::Unload(bool callFreeData) {
     if (!loaded_)
         return;
-    if (stage_ == Stage::Running || stage_ == Stage::Registered) {
+    if (callFreeData && (stage_ == Stage::Running || stage_ == Stage::Registered)) {
         ActiveScope active(host_, token_);
         freeDataResult = Guarded(reinterpret_cast<FreeDataFn>(exports_.freeData));
     }

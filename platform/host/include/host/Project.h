@@ -145,7 +145,7 @@ public:
 
     std::map<int32_t, std::vector<Attribute>> attributes;   // kind -> attributes by index - 1
 
-    std::map<int32_t, std::vector<Element>> elements;       // type -> elements by index - 1
+    std::map<int32_t, std::vector<Element>> elements;       // type -> elements by index - 1; add through AddElement
     std::map<int32_t, std::vector<ElemDefault>> defaults;   // type -> defaults (index 1 is the first)
     std::map<int32_t, int32_t> currentDefault;              // type -> current default index
     std::vector<hostkit::HostGuid> selection;
@@ -181,9 +181,14 @@ public:
 
     uint64_t NextStamp() { return ++modStamp; }
 
+
     // The walls' lists of the windows (memo slot 26) and doors (slot 27) that sit in them, derived from the
     // openings' owner GUIDs; kept up to date by the element services and rebuilt after loading.
     void RebuildOpeningLinks();
+
+private:
+    // GUID -> (type, index): elements are looked up by GUID far more often than they are added.
+    std::map<std::string, std::pair<int32_t, int32_t>> guidIndex_;
 };
 
 // The built-in default record of an element type (what a fresh host holds before any settings).

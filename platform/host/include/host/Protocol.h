@@ -29,8 +29,9 @@ public:
     // missing, is not an add-on, or hands over a bad export record; a refusal by CheckEnvironment is no
     // failure (Stage() tells it).
     bool Load(const std::string& path, std::string& error);
-    // FreeData (when Initialize ran) and unload. Safe to call twice.
-    void Unload();
+    // FreeData (when Initialize ran) and unload. Safe to call twice. A host that goes down abnormally
+    // unloads without FreeData (callFreeData false).
+    void Unload(bool callFreeData = true);
 
     Stage CurrentStage() const { return stage_; }
     bool IsRunning() const { return stage_ == Stage::Running; }
