@@ -173,15 +173,25 @@ TEST(IfcXmlRoundTrip, StepFixtureReadsBackWithTheSameInstancesAndValues) {
     EXPECT_EQ(doc.find("<Dimensions>"), std::string::npos) << "a derived attribute is not written";
 }
 
-TEST(IfcXmlRoundTrip, WrittenFixtureSeedsMatchTheWriter) {
-    // The fuzzing seed is the writer's own output for the STEP fixture; it must stay readable.
-    const std::string seed = Slurp(kXmlFixtures / "small_building.ifcxml");
-    ASSERT_FALSE(seed.empty());
-    Model m(0, "S", nullptr, Ifc());
-    XmlError err;
-    ASSERT_TRUE(ReadXmlBuffer(seed.data(), seed.size(), m, Ifc2x2Only(), err)) << err.Message();
+TEST(IfcXmlRoundTrip, FixtureDocumentsRead) {
+    // The fuzzing seeds: the writer's own output for the STEP fixture, which must give its model, and
+    // hand-written documents with inline instances and forward references.
     auto step = FromStep(Slurp(kStepFixture));
-    EXPECT_EQ(Dump(m), Dump(*step->model));
+    size_t seen = 0;
+    for (const auto& entry : fs::directory_iterator(kXmlFixtures)) {
+        if (entry.path().extension() != ".ifcxml") continue;
+        ++seen;
+        const std::string doc = Slurp(entry.path());
+        Model m(0, "S", nullptr, Ifc());
+        XmlError err;
+        ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err))
+            << entry.path().filename() << ": " << err.Message();
+        EXPECT_GT(m.InstanceCount(), 0u);
+        if (entry.path().filename() == "small_building.ifcxml") {
+            EXPECT_EQ(Dump(m), Dump(*step->model));
+        }
+    }
+    EXPECT_GE(seen, 3u);
 }
 
 // ---- Every kind of value --------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace edmkit::xml {
@@ -171,8 +172,15 @@ extern "C" EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr, SdaiInteger
     }
     XmlError err;
     XmlWriteStats stats;
-    if (!WriteXmlFile(xml->fileName, *slot->model, headerData, options, err, &stats))
-        return Report(err.code, std::string(xml->fileName) + ": " + err.Message());
+    bool ok = false;
+    try {
+        ok = WriteXmlFile(xml->fileName, *slot->model, headerData, options, err, &stats);
+    } catch (const std::bad_alloc&) {
+        err = XmlError{};
+        err.code = edmiE_IO;
+        err.detail = "out of memory while writing the document";
+    }
+    if (!ok) return Report(err.code, std::string(xml->fileName) + ": " + err.Message());
     if (instancesWritten) *instancesWritten = SdaiInteger(stats.instances);
     ClearError();
     return edmiOK;
@@ -198,14 +206,21 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
         if (c->nameSpace != options.namespaces.front()) options.namespaces.push_back(c->nameSpace);
 
     // The document is read into a model of its own, which takes the old one's place only once it is whole.
-    auto fresh = std::make_unique<Model>(slot->id, slot->name, slot->repository, schema);
+    std::unique_ptr<Model> fresh;
     XmlError err;
     XmlReadStats stats;
-    bool ok;
+    bool ok = false;
     {
         XmlPlatform platform;
         if (!platform.ok) return Report(edmiE_NOT_SUPPORTED, "the XML platform cannot be initialised");
-        ok = ReadXmlFile(xml->fileName, *fresh, options, err, &stats);
+        try {
+            fresh = std::make_unique<Model>(slot->id, slot->name, slot->repository, schema);
+            ok = ReadXmlFile(xml->fileName, *fresh, options, err, &stats);
+        } catch (const std::bad_alloc&) {
+            err = XmlError{};
+            err.code = edmiE_XML_SYNTAX;
+            err.detail = "out of memory while reading the document";
+        }
     }
     if (!ok) {
         fresh.reset();

@@ -253,6 +253,11 @@ public:
     }
 
     bool Failed() const { return failed_; }
+    // The last place the reader reported, for errors that come without one.
+    void Position(uint32_t& line, uint32_t& column) const {
+        if (line == 0) line = std::max(line_, lastLine_);
+        if (column == 0) column = line_ >= lastLine_ ? column_ : lastColumn_;
+    }
     bool Ended() const { return ended_; }
     uint64_t InstanceCount() const { return instances_; }
 
@@ -890,14 +895,24 @@ bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOption
     using xercesc::XMLUni;
     err = XmlError{};
     bool ok = false;
+    std::unique_ptr<Reader> handler;
+    // Where an exception from inside the XML reader leaves the document: the last place the handler saw.
+    auto stopped = [&](std::string detail, uint32_t line, uint32_t column) {
+        if (err) return;
+        if (handler) handler->Position(line, column);
+        err.code = edmiE_XML_SYNTAX;
+        err.line = std::max<uint32_t>(line, 1);
+        err.column = std::max<uint32_t>(column, 1);
+        err.detail = std::move(detail);
+    };
     try {
-        Reader handler(model, options, err);
+        handler = std::make_unique<Reader>(model, options, err);
         xercesc::SecurityManager security;
         security.setEntityExpansionLimit(XMLSize_t(kEntityExpansionLimit));
         std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setEntityResolver(&handler);
+        reader->setContentHandler(handler.get());
+        reader->setErrorHandler(handler.get());
+        reader->setEntityResolver(handler.get());
         reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
         reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, false);
         reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -908,41 +923,25 @@ bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOption
         reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
         xercesc::XMLPScanToken token;
         if (reader->parseFirst(source, token)) {
-            while (!handler.Failed() && reader->parseNext(token)) {
+            while (!handler->Failed() && reader->parseNext(token)) {
             }
         }
         reader->parseReset(token);
-        ok = handler.Finish();
-        if (ok && stats) stats->instances = handler.InstanceCount();
+        ok = handler->Finish();
+        if (ok && stats) stats->instances = handler->InstanceCount();
     } catch (const xercesc::XMLException& e) {
-        if (!err) {
-            err.code = edmiE_XML_SYNTAX;
-            err.line = uint32_t(e.getSrcLine());
-            err.column = 1;
-            err.detail = "the XML reader stopped: " + Narrow(e.getMessage());
-        }
+        stopped("the XML reader stopped: " + Narrow(e.getMessage()), 0, 0);
     } catch (const SAXParseException& e) {
-        if (!err) {
-            err.code = edmiE_XML_SYNTAX;
-            err.line = uint32_t(e.getLineNumber());
-            err.column = uint32_t(e.getColumnNumber());
-            err.detail = "not well-formed XML: " + Narrow(e.getMessage());
-        }
+        stopped("not well-formed XML: " + Narrow(e.getMessage()), uint32_t(e.getLineNumber()),
+                uint32_t(e.getColumnNumber()));
     } catch (const std::bad_alloc&) {
-        err = XmlError{};
-        err.code = edmiE_XML_SYNTAX;
-        err.detail = "out of memory while reading the document";
+        stopped("out of memory while reading the document", 0, 0);
     } catch (...) {
-        if (!err) {
-            err.code = edmiE_XML_SYNTAX;
-            err.detail = "the XML reader stopped";
-        }
+        stopped("the XML reader stopped", 0, 0);
     }
     if (!ok) {
-        if (!err) {
-            err.code = edmiE_XML_SYNTAX;
-            err.detail = "the document could not be read";
-        }
+        if (!err) stopped("the document could not be read", 0, 0);
+        handler.reset();
         model.Clear();
     }
     return ok;
