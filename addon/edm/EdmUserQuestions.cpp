@@ -24,5 +24,7 @@ void EdmShowErrorAlert(const char* text) {
     win::OutputDebugString(line.c_str());
 }
 
+bool EdmAskYesNo(const char* question) { return Ask(question); }
+
 bool AskOverwriteServerModel() { return Ask("EDM Server Model already exist! Overwrite it?"); }
 bool AskOverwriteLocalModel() { return Ask("EDM Local Model already exist! Overwrite it?"); }

@@ -14,6 +14,8 @@ void SetEdmQuestionHook(EdmQuestionHook hook);
 
 // An error alert: title "Error!", button "Noticed".
 void EdmShowErrorAlert(const char* text);
+// A yes/no question with the buttons "Yes" and "No"; true for yes.
+bool EdmAskYesNo(const char* question);
 // "EDM Server Model already exist! Overwrite it?"; true for yes.
 bool AskOverwriteServerModel();
 // "EDM Local Model already exist! Overwrite it?"; true for yes.
