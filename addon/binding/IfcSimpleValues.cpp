@@ -640,3 +640,8 @@ IfcString& IfcString::Assign(const char* text) {
         imp_->SetText(text);
     return *this;
 }
+IfcString& IfcString::AssignString(const IfcString& other) {
+    if (imp_ && &other != this)
+        imp_->CopyValueOf(other);
+    return *this;
+}

@@ -448,6 +448,8 @@ public:
     virtual int32_t Compare(const IfcString& other) const;
 
     IfcString& Assign(const char* text);
+    // Takes the other's text and set state and keeps this value's own type id (a label stays a label).
+    IfcString& AssignString(const IfcString& other);
 
     IfcString_Imp* Imp() const { return imp_; }
 

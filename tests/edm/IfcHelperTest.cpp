@@ -81,8 +81,9 @@ protected:
         SdaiInstance wall = New("IfcWall");
         SdaiInstance history = New("IfcOwnerHistory");
         EXPECT_TRUE(EdmPutAttrWord(wall, Attr("IfcWall", "OwnerHistory"), sdaiINSTANCE, int32_t(history)));
-        if (literal)
+        if (literal) {
             EXPECT_TRUE(EdmPutAttr(history, Attr("IfcOwnerHistory", "ChangeAction"), sdaiENUMERATION, literal));
+        }
         return wall;
     }
 };

@@ -268,6 +268,10 @@ TEST_F(IfcModelTest, DefinedTypesCarryTheirOwnTypeId) {
     EXPECT_EQ(label.Imp()->GetTypeId(), EdmGetDefinedType("IfcLabel"));
     IfcLabel copy(label);
     EXPECT_EQ(copy.Imp()->GetTypeId(), label.Imp()->GetTypeId());
+    IfcIdentifier identifier("id");
+    identifier.AssignString(label);
+    EXPECT_STREQ(identifier.GetText(), "abc");
+    EXPECT_EQ(identifier.Imp()->GetTypeId(), EdmGetDefinedType("IfcIdentifier"));
     EXPECT_EQ(IfcString("x").Imp()->GetTypeId(), 0u);
 
     // The plain integer's assignment gives the value the plain integer's id.
