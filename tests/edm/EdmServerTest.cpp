@@ -1,0 +1,307 @@
+// Model listings, the server context name, and models moved to the model server and back.
+#include "EdmFixture.h"
+
+#include "edm/EdmServer.h"
+#include "edm/EdmSession.h"
+#include "edmkit/sdai.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kServerUser = "modeller";
+constexpr const char* kServerPassword = "server-login-secret";
+constexpr int kStartWaitMs = 10000;
+
+fs::path ServerProgram() { return fs::path(IFC2X2_BINARY_DIR) / "bin" / "edmserver"; }
+
+// The model server program on a free port of 127.0.0.1, stopped when the object goes.
+class ServerProcess {
+public:
+    explicit ServerProcess(const fs::path& data) {
+        fs::create_directories(data);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                ::dup2(null, 2);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::setenv("EDMSERVER_PASSWORD", kServerPassword, 1);
+            std::vector<std::string> args = {ServerProgram().string(), "--data", data.string(), "--user",
+                                             kServerUser, "--port", "0", "--timeout", "2000"};
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+        while (std::chrono::steady_clock::now() < end && line.find('\n') == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[64];
+            ssize_t n = ::read(out[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            line.append(buffer, size_t(n));
+        }
+        ::close(out[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+std::vector<std::string> Alerts;
+void RecordAlert(const char*, const char* text, const char*) { Alerts.push_back(text); }
+
+int Questions = 0;
+bool AnswerYes(const char*) {
+    ++Questions;
+    return true;
+}
+bool AnswerNo(const char*) {
+    ++Questions;
+    return false;
+}
+
+class EdmServerTest : public EdmFixture {
+protected:
+    void SetUp() override {
+        EdmFixture::SetUp();
+        record_ = DefaultRecord();
+        Alerts.clear();
+        Questions = 0;
+        SetEdmAlertHook(&RecordAlert);
+    }
+
+    void StartServer() {
+        if (!fs::exists(ServerProgram()))
+            GTEST_SKIP() << "the model server program is not built";
+        server_ = std::make_unique<ServerProcess>(root_ / "server");
+        ASSERT_GT(server_->Port(), 0);
+        Connect(record_, server_->Port());
+    }
+
+    static void Connect(EdmParameters& r, int port) {
+        std::strcpy(r.serverField1, kServerUser);
+        std::strcpy(r.serverPassword, kServerPassword);
+        std::strcpy(r.communicationType, "TCP");
+        std::strcpy(r.serverField6, "127.0.0.1");
+        std::snprintf(r.serverField10, sizeof(r.serverField10), "%d", port);
+    }
+
+    // A local model with one point, closed again.
+    void MakeLocalModel(const char* modelName) {
+        EdmParameters r = record_;
+        std::strcpy(r.modelName, modelName);
+        EdmSession session;
+        ASSERT_TRUE(session.OpenOrCreateDatabase(r, kEdmSchemaFileName, kIfcSchemaName, false));
+        SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");
+        SdaiInstance p = EdmCreateInstance(point);
+        SdaiAggr coordinates = EdmCreateAggr(p, EdmGetAttrDefinition(point, "Coordinates"));
+        EdmAppendReal(coordinates, sdaiREAL, 1.0);
+        EdmAppendReal(coordinates, sdaiREAL, 2.0);
+    }
+
+    static std::vector<std::string> Lines(EdmModelEntry* entries) {
+        std::vector<std::string> lines;
+        for (EdmModelEntry* e = entries; e && e->repository.GetText(); ++e)
+            lines.push_back(std::string(e->repository.GetText()) + "|" +
+                            (e->model.GetText() ? e->model.GetText() : "-") + "|" +
+                            (e->schema.GetText() ? e->schema.GetText() : "-"));
+        return lines;
+    }
+
+    EdmParameters record_{};
+    std::unique_ptr<ServerProcess> server_;
+};
+
+TEST_F(EdmServerTest, ContextNameHashesHostPortAndUserButNotThePassword) {
+    EXPECT_EQ(EdmContextNameHash(0, "AB"), 192);
+    EXPECT_EQ(EdmContextNameHash(0, "\xff\x01"), -4);
+    EXPECT_EQ(EdmContextNameHash(17, nullptr), 17);
+
+    Connect(record_, 4711);
+    char name[128];
+    ASSERT_TRUE(EdmSession::MakeContextName(record_, name, sizeof(name)));
+    EXPECT_EQ(std::strlen(name), 14u);
+    EXPECT_EQ(std::string(name, 6), "YKTest");
+    for (int i = 6; i < 14; ++i)
+        EXPECT_TRUE((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')) << name;
+    // Lowest four bits first.
+    int32_t h = EdmContextNameHash(EdmContextNameHash(EdmContextNameHash(0, "127.0.0.1"), "4711"), kServerUser);
+    EXPECT_EQ(name[6], "0123456789ABCDEF"[h & 15]);
+    EXPECT_EQ(name[13], "0123456789ABCDEF"[(uint32_t(h) >> 28) & 15]);
+
+    EdmParameters other = record_;
+    std::strcpy(other.serverField7, "ignored");
+    std::strcpy(other.serverPassword, "another password");
+    char otherName[128];
+    EdmSession::MakeContextName(other, otherName, sizeof(otherName));
+    EXPECT_STREQ(otherName, name);
+    std::strcpy(other.serverField10, "4712");
+    EdmSession::MakeContextName(other, otherName, sizeof(otherName));
+    EXPECT_STRNE(otherName, name);
+    EXPECT_FALSE(EdmSession::MakeContextName(record_, nullptr, 0));
+    char small[7];
+    EXPECT_TRUE(EdmSession::MakeContextName(record_, small, sizeof(small)));
+    EXPECT_STREQ(small, "YKTest");
+}
+
+TEST_F(EdmServerTest, ServerQueriesQuoteTheNameAndRefuseWhatDoesNotFit) {
+    EXPECT_EQ(EdmServerNameQuery("Rep1"), "NAME = 'Rep1'");
+    EXPECT_EQ(EdmServerNameQuery("a' OR NAME = 'b"), "NAME = 'a'' OR NAME = ''b'");
+    EXPECT_EQ(EdmServerNameQuery(std::string(600, 'x').c_str()), "");
+    fs::path diagnostics = EdmServerDiagnosticsPath(kUploadDiagnosticsFile);
+    EXPECT_TRUE(diagnostics.is_absolute());
+    EXPECT_EQ(diagnostics.parent_path(), root_ / "data");
+}
+
+TEST_F(EdmServerTest, LocalListingNamesRepositoriesModelsAndSchemas) {
+    MakeLocalModel("IfcModel1");
+    {
+        EdmSession session;
+        ASSERT_TRUE(session.OpenModel(record_));
+        SdaiRepository empty = 0;
+        ASSERT_EQ(EdmCreateRepository("EmptyRep", &empty), 0);
+    }
+    EdmModelEntry* entries = nullptr;
+    ASSERT_TRUE(EdmSession::ListLocalModels(record_, &entries));
+    std::vector<std::string> lines = Lines(entries);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("IfcRep1|IfcModel1|IFC2X2_FINAL"));
+    EXPECT_TRUE(has("EmptyRep|-|-"));
+    delete[] entries;
+    EdmModelEntry* held = new EdmModelEntry[1];
+    EXPECT_FALSE(EdmSession::ListLocalModels(record_, &held)); // must hold null
+    delete[] held;
+    EXPECT_FALSE(EdmSession::ListLocalModels(record_, nullptr));
+    EXPECT_FALSE(EdmDatabaseOpen);
+    EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
+    StartServer();
+    MakeLocalModel("IfcModel1");
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    SetEdmQuestionHook(&AnswerYes);
+    ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
+    EXPECT_EQ(Questions, 0); // the repository was created, nothing to overwrite
+    EXPECT_TRUE(Alerts.empty());
+
+    EdmModelEntry* entries = nullptr;
+    EXPECT_FALSE(EdmSession::RemoteListModels(record_, &entries)); // the answer is not used
+    EXPECT_EQ(Lines(entries), std::vector<std::string>{"Projects|House|IFC2X2_FINAL"});
+    delete[] entries;
+
+    // Download into a new local model: open and current afterwards.
+    std::strcpy(record_.modelName, "Downloaded");
+    EdmSession session;
+    ASSERT_TRUE(session.RemoteExportModel(record_)) << TakeLog();
+    EXPECT_TRUE(session.IsOpen());
+    EXPECT_EQ(EdmGetCurrentModel(), session.GetModelId());
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    EXPECT_TRUE(session.CloseAfterRemote());
+    EXPECT_EQ(Questions, 0);
+
+    // Upload again: the server model exists; no transfers nothing and answers false.
+    std::strcpy(record_.modelName, "IfcModel1");
+    SetEdmQuestionHook(&AnswerNo);
+    edmiSetCallLog(sdaiTRUE);
+    EXPECT_FALSE(EdmSession::RemoteImportModel(record_));
+    bool transferred = false;
+    for (int32_t i = 0; i < edmiGetCallLogCount(); ++i)
+        transferred = transferred || std::string(edmiGetCallLogEntry(i)) == "edmiRemoteImportModel";
+    edmiSetCallLog(sdaiFALSE);
+    EXPECT_FALSE(transferred);
+    EXPECT_EQ(Questions, 1);
+
+    // Download over an existing local model that the user keeps: untouched, false.
+    std::strcpy(record_.modelName, "Downloaded");
+    EXPECT_FALSE(session.RemoteExportModel(record_));
+    EXPECT_EQ(Questions, 2);
+    EXPECT_FALSE(session.IsOpen());
+    ASSERT_TRUE(session.OpenModel(record_));
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    session.Close();
+    EXPECT_EQ(TakeLog().find(kServerPassword), std::string::npos);
+}
+
+TEST_F(EdmServerTest, ListingCountsRepositoriesWithAndWithoutModels) {
+    StartServer();
+    SetEdmQuestionHook(&AnswerYes);
+    std::strcpy(record_.serverRepositoryName, "Full");
+    for (const char* model : {"M1", "M2", "M3"}) {
+        MakeLocalModel(model);
+        EdmParameters r = record_;
+        std::strcpy(r.modelName, model);
+        std::strcpy(r.serverModelName, model);
+        ASSERT_TRUE(EdmSession::RemoteImportModel(r)) << TakeLog();
+    }
+    char name[128];
+    EdmSession::MakeContextName(record_, name, sizeof(name));
+    SdaiId context = 0;
+    ASSERT_EQ(EdmGetServerContextId(name, &context), 0);
+    ASSERT_EQ(EdmRemoteCreateRepository(context, "Empty"), 0);
+
+    EdmModelEntry* entries = nullptr;
+    EdmSession::RemoteListModels(record_, &entries);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(Lines(entries), (std::vector<std::string>{"Full|M1|IFC2X2_FINAL", "Full|M2|IFC2X2_FINAL",
+                                                        "Full|M3|IFC2X2_FINAL"}));
+    // Six entries in all (three models, two repositories and the end); the rest unset.
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(entries[i].repository.GetText(), nullptr);
+    delete[] entries;
+}
+
+TEST_F(EdmServerTest, UploadToAServerThatIsNotThereAnswersFalse) {
+    MakeLocalModel("IfcModel1");
+    // A port where nothing listens: a socket bound and closed again.
+    Connect(record_, 1);
+    std::strcpy(record_.serverRepositoryName, "Projects");
+    std::strcpy(record_.serverModelName, "House");
+    edmiSetServerTimeout(500);
+    EXPECT_FALSE(EdmSession::RemoteImportModel(record_));
+    edmiSetServerTimeout(10000);
+    ASSERT_FALSE(Alerts.empty());
+    EXPECT_EQ(Alerts.front().rfind("EDMI Error in fuction:EDMIRemoteListModels - ", 0), 0u) << Alerts.front();
+    // The failed transfer wrote its diagnostics into the add-on data folder (and so was not alerted again).
+    EXPECT_TRUE(fs::exists(root_ / "data" / kUploadDiagnosticsFile));
+    EXPECT_NE(TakeLog().find(" -- EDMIRemoteImportModel"), std::string::npos);
+    EXPECT_FALSE(EdmDatabaseOpen);
+    EXPECT_EQ(EdmGetCurrentModel(), 0u);
+}
+
+} // namespace
