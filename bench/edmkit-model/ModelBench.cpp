@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
         for (const Instance* inst : model->Instances())
             if (inst && !model->ReferencesTo(*const_cast<Instance*>(inst)).empty() && ++referenced >= 1)
                 break;
-        std::printf("index: %.3f s (first query, one pass over the model)\n", Since(t0));
+        const double indexS = Since(t0);
+        std::printf("index: %.3f s (first query, one pass over the model), RSS +%.1f MB\n", indexS,
+                    double(CurrentRssKb() - before) / 1024);
 
         t0 = Clock::now();
         if (!ModelFile::Save(*model, stored)) {

@@ -190,8 +190,9 @@ TEST_F(DatabaseTest, OpenOrCreateSequenceOfTheAddOn) {
         }
         SdaiSchema s = 0;
         EXPECT_TRUE(expect(run == 0 ? edmiE_NOT_FOUND : 0, [&] { edmiGetSchema("TEST_MODEL", &s); }));
-        if (run == 0)
+        if (run == 0) {
             ASSERT_EQ(edmiCompileFile(schemaFile.c_str(), nullptr, nullptr, 0x40000000, nullptr, nullptr), 0);
+        }
         SdaiModel old = 0;
         EXPECT_TRUE(expect(run == 0 ? edmiE_BAD_PARAMETER : 0,
                            [&] { old = sdaiOpenModelBN(r, "IfcModel1", sdaiRW); }));

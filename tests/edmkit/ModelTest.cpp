@@ -303,6 +303,36 @@ TEST_F(ModelTest, InverseAttributesFollowPutsUnsetsAndDeletions) {
     EXPECT_EQ(Inverse(p2, "Point", "UsedBy"), (std::vector<SdaiInstance>{l1}));
 }
 
+// Many references to one instance, some twice from the same aggregate: counts stay exact while the index
+// moves from its built form to the instance's own hashed list.
+TEST_F(ModelTest, ManyReferencesToOneInstanceStayExact) {
+    SdaiInstance p = New("Point"), q = New("Point");
+    std::vector<SdaiInstance> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(NewLine(p, p));
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy").size(), 40u); // builds the index
+    std::vector<SdaiAggr> ends;
+    for (SdaiInstance l : lines) {
+        SdaiAggr e = 0;
+        sdaiGetAttrBN(l, "Ends", sdaiAGGR, &e);
+        ends.push_back(e);
+    }
+    for (int i = 0; i < 20; ++i)
+        sdaiPutAggrByIndex(ends[size_t(i)], 0, sdaiINSTANCE, q);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy").size(), 40u); // each still holds p once
+    EXPECT_EQ(Inverse(q, "Point", "UsedBy").size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        sdaiPutAggrByIndex(ends[size_t(i)], 1, sdaiINSTANCE, q);
+    std::vector<SdaiInstance> rest(lines.begin() + 20, lines.end());
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), rest);
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+    for (SdaiInstance l : rest)
+        EXPECT_EQ(sdaiDeleteInstance(l), 0);
+    EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty());
+    EXPECT_EQ(sdaiDeleteInstance(p), 0);
+    EXPECT_EQ(sdaiDeleteInstance(q), edmiE_INSTANCE_REFERENCED);
+}
+
 // Inverse values are read at once by their callers; only the most recent thousands keep their ids.
 TEST_F(ModelTest, OldInverseAggregatesAreDroppedNotLeaked) {
     SdaiInstance target = New("Point");

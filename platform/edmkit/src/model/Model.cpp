@@ -76,6 +76,8 @@ void Model::Clear() {
     inverseViews_.clear();
     inverseOrder_.clear();
     indexReady_ = false;
+    baseStart_ = {};
+    baseRefs_ = {};
     backLists_.clear();
     backLists_.emplace_back();
     arena_.~Arena();
@@ -416,6 +418,29 @@ void Model::ReleaseValue(SlotRef s, Instance* owner, uint32_t attr) {
 
 // ---- Reference index ----------------------------------------------------------------------------------
 
+// Calls fn(target instance) for every reference a slot holds to an instance of this model.
+template <typename Fn>
+static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
+    switch (*s.code) {
+    case code::Instance:
+        if (Instance* t = Model::InstanceById(s.word->ref); t && &t->Owner() == &m)
+            fn(*t);
+        break;
+    case code::Tagged:
+        if (s.word->tagged->code == code::Instance)
+            if (Instance* t = Model::InstanceById(s.word->tagged->value.ref); t && &t->Owner() == &m)
+                fn(*t);
+        break;
+    case code::Aggregate:
+        if (depth < kMaxNesting)
+            for (uint32_t i = 0; i < s.word->aggr->size; ++i)
+                ForEachTarget(m, s.word->aggr->Member(i), fn, depth + 1);
+        break;
+    default:
+        break;
+    }
+}
+
 void Model::EnsureIndex() {
     if (indexReady_)
         return;
@@ -424,82 +449,125 @@ void Model::EnsureIndex() {
             inst->backRefs = 0;
     backLists_.clear();
     backLists_.emplace_back();
-    indexReady_ = true;
+    // Two passes: count the references to each instance, then place them.
+    const size_t n = instances_.size();
+    baseStart_.assign(n + 1, 0);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->attrCount; ++i)
-            IndexValue(inst->Slot(i), inst->id, i, true);
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { ++baseStart_[t.modelPos + 1]; });
     }
+    for (size_t i = 0; i < n; ++i)
+        baseStart_[i + 1] += baseStart_[i];
+    baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
+    std::vector<uint32_t> fill(baseStart_.begin(), baseStart_.end() - 1);
+    for (Instance* inst : instances_) {
+        if (!inst)
+            continue;
+        for (uint32_t i = 0; i < inst->attrCount; ++i)
+            ForEachTarget(*this, inst->Slot(i),
+                          [&](Instance& t) { baseRefs_[fill[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
+    }
+    indexReady_ = true;
+}
+
+Model::RefSpan Model::RefsOf(const Instance& target) const {
+    if (target.backRefs) {
+        const std::vector<BackRef>& refs = backLists_[target.backRefs].refs;
+        return RefSpan{refs.data(), refs.data() + refs.size()};
+    }
+    if (size_t(target.modelPos) + 1 < baseStart_.size()) {
+        const BackRef* base = baseRefs_.data();
+        return RefSpan{base + baseStart_[target.modelPos], base + baseStart_[target.modelPos + 1]};
+    }
+    return RefSpan{nullptr, nullptr};
+}
+
+// The instance's own list, made from its part of the built index the first time it changes (entries of
+// the same referring instance and slot merged into one count).
+Model::BackRefList& Model::OwnList(Instance& target) {
+    if (target.backRefs)
+        return backLists_[target.backRefs];
+    const RefSpan built = RefsOf(target);
+    const uint32_t index = uint32_t(backLists_.size());
+    backLists_.emplace_back();
+    target.backRefs = index;
+    BackRefList& list = backLists_.back();
+    const size_t n = size_t(built.end() - built.begin());
+    if (n > kBackRefHashFrom)
+        list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
+    for (const BackRef& r : built) {
+        BackRef* same = nullptr;
+        if (list.positions) {
+            auto it = list.positions->find(BackKey(r.source, r.attr));
+            if (it != list.positions->end())
+                same = &list.refs[it->second];
+        } else {
+            for (BackRef& own : list.refs)
+                if (own.source == r.source && own.attr == r.attr)
+                    same = &own;
+        }
+        if (same && same->count < UINT16_MAX) {
+            ++same->count;
+            continue;
+        }
+        if (list.positions)
+            (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
+        list.refs.push_back(BackRef{r.source, r.attr, 1});
+    }
+    return list;
 }
 
 void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
-    switch (*s.code) {
-    case code::Instance:
-        if (Instance* target = InstanceById(s.word->ref); target && &target->Owner() == this) {
-            if (add)
-                AddBackRef(*target, source, attr);
-            else
-                RemoveBackRef(*target, source, attr);
-        }
-        break;
-    case code::Tagged:
-        if (s.word->tagged->code == code::Instance) {
-            SlotRef inner{&s.word->tagged->value, &s.word->tagged->code};
-            IndexValue(inner, source, attr, add);
-        }
-        break;
-    case code::Aggregate: {
-        Aggregate& a = *s.word->aggr;
-        for (uint32_t i = 0; i < a.size; ++i)
-            IndexValue(a.Member(i), source, attr, add);
-        break;
-    }
-    default:
-        break;
-    }
+    if (add)
+        ForEachTarget(*this, s, [&](Instance& t) { AddBackRef(t, source, attr); });
+    else
+        ForEachTarget(*this, s, [&](Instance& t) { RemoveBackRef(t, source, attr); });
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (target.backRefs == 0) {
-        target.backRefs = uint32_t(backLists_.size());
-        backLists_.emplace_back();
-    }
-    BackRefList& list = backLists_[target.backRefs];
+    BackRefList& list = OwnList(target);
     const uint64_t key = BackKey(source, attr);
     if (list.positions) {
         auto it = list.positions->find(key);
-        if (it != list.positions->end()) {
+        if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
             ++list.refs[it->second].count;
             return;
         }
-        list.positions->emplace(key, uint32_t(list.refs.size()));
-        list.refs.push_back(BackRef{source, attr, 1});
+        (*list.positions)[key] = uint32_t(list.refs.size());
+        list.refs.push_back(BackRef{source, uint16_t(attr), 1});
         return;
     }
     for (BackRef& r : list.refs)
-        if (r.source == source && r.attr == attr) {
+        if (r.source == source && r.attr == attr && r.count < UINT16_MAX) {
             ++r.count;
             return;
         }
-    list.refs.push_back(BackRef{source, attr, 1});
+    list.refs.push_back(BackRef{source, uint16_t(attr), 1});
     if (list.refs.size() > kBackRefHashFrom) {
         list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
         for (uint32_t i = 0; i < list.refs.size(); ++i)
-            list.positions->emplace(BackKey(list.refs[i].source, list.refs[i].attr), i);
+            (*list.positions)[BackKey(list.refs[i].source, list.refs[i].attr)] = i;
     }
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (target.backRefs == 0)
+    if (!target.backRefs && RefsOf(target).empty())
         return;
-    BackRefList& list = backLists_[target.backRefs];
+    BackRefList& list = OwnList(target);
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
     if (list.positions) {
         auto it = list.positions->find(key);
         if (it != list.positions->end())
             pos = it->second;
+        else // a second entry of a full counter, not in the hash
+            for (uint32_t i = 0; i < list.refs.size(); ++i)
+                if (list.refs[i].source == source && list.refs[i].attr == attr) {
+                    pos = i;
+                    break;
+                }
     } else {
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
@@ -511,26 +579,33 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
         return;
     if (--list.refs[pos].count > 0)
         return;
-    // Remove in place to keep the order of creation among the rest (inverse values are sorted anyway,
-    // but a stable list keeps the cost of the common short lists low).
     if (list.positions) {
-        list.positions->erase(key);
+        auto it = list.positions->find(key);
+        if (it != list.positions->end() && it->second == pos)
+            list.positions->erase(it);
         uint32_t last = uint32_t(list.refs.size() - 1);
         if (pos != last) {
             list.refs[pos] = list.refs[last];
-            (*list.positions)[BackKey(list.refs[pos].source, list.refs[pos].attr)] = pos;
+            auto moved = list.positions->find(BackKey(list.refs[pos].source, list.refs[pos].attr));
+            if (moved != list.positions->end() && moved->second == last)
+                moved->second = pos;
         }
         list.refs.pop_back();
+        // A further entry of the same key (a full counter) takes over in the hash.
+        if (!list.positions->count(key))
+            for (uint32_t i = 0; i < list.refs.size(); ++i)
+                if (list.refs[i].source == source && list.refs[i].attr == attr) {
+                    (*list.positions)[key] = i;
+                    break;
+                }
     } else {
         list.refs.erase(list.refs.begin() + pos);
     }
 }
 
 bool Model::ReferencedByOthers(const Instance& inst) const {
-    if (inst.backRefs == 0)
-        return false;
-    for (const BackRef& r : backLists_[inst.backRefs].refs)
-        if (r.source != inst.id)
+    for (const BackRef& r : RefsOf(inst))
+        if (r.source != inst.id && r.count)
             return true;
     return false;
 }
@@ -538,9 +613,7 @@ bool Model::ReferencedByOthers(const Instance& inst) const {
 std::vector<Instance*> Model::ReferencesTo(Instance& inst) {
     EnsureIndex();
     std::vector<Instance*> out;
-    if (inst.backRefs == 0)
-        return out;
-    for (const BackRef& r : backLists_[inst.backRefs].refs)
+    for (const BackRef& r : RefsOf(inst))
         if (Instance* s = InstanceById(r.source))
             out.push_back(s);
     std::sort(out.begin(), out.end(), [](Instance* a, Instance* b) { return a->id < b->id; });
@@ -593,9 +666,7 @@ bool Model::Test(Instance& inst, const AttributeDef& attr) {
         if (!attr.invertedAttr || attr.invertedAttr->stepIndex < 0 || !attr.inverseEntity)
             return false;
         EnsureIndex();
-        if (inst.backRefs == 0)
-            return false;
-        for (const BackRef& r : backLists_[inst.backRefs].refs)
+        for (const BackRef& r : RefsOf(inst))
             if (r.attr == uint32_t(attr.invertedAttr->stepIndex))
                 if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*attr.inverseEntity))
                     return true;
@@ -687,9 +758,9 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     AggrRef* view = inverseViews_[key].get();
     // Refresh from the index: only the lists of this instance are read.
     std::vector<SdaiId> sources;
-    if (inst.backRefs && inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
+    if (inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
         const uint32_t slot = uint32_t(inverse.invertedAttr->stepIndex);
-        for (const BackRef& r : backLists_[inst.backRefs].refs)
+        for (const BackRef& r : RefsOf(inst))
             if (r.attr == slot)
                 if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*inverse.inverseEntity))
                     sources.push_back(r.source);
@@ -1007,10 +1078,9 @@ void Model::Destroy(Instance& inst) {
             inverseViews_.erase(it);
         }
     }
-    if (inst.backRefs) {
+    if (inst.backRefs)
         backLists_[inst.backRefs] = BackRefList{};
-        inst.backRefs = 0;
-    }
+    inst.backRefs = 0;
     Extent& e = *inst.extent;
     e.members[inst.extentPos] = nullptr;
     ++e.holes;
@@ -1082,9 +1152,8 @@ EdmiError Model::RemoveReferencesTo(Instance& inst) {
     if (readOnly_)
         return edmiE_READ_ONLY;
     EnsureIndex();
-    if (inst.backRefs == 0)
-        return edmiOK;
-    std::vector<BackRef> refs = backLists_[inst.backRefs].refs;
+    RefSpan span = RefsOf(inst);
+    std::vector<BackRef> refs(span.begin(), span.end());
     for (const BackRef& r : refs) {
         if (r.source == inst.id)
             continue;

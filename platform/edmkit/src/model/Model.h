@@ -83,7 +83,7 @@ struct Instance {
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
     uint32_t extentPos = 0;     // position in extent->members
-    uint32_t backRefs = 0;      // index of its list in the model's reference index, 0 when none
+    uint32_t backRefs = 0;      // its own list in the model's reference index once changed, 0: the built one
     uint16_t attrCount = 0;
     uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
@@ -284,15 +284,26 @@ public:
 
 private:
     friend class ModelFile;
+    // One reference to an instance: which instance, through which attribute slot, how many times.
     struct BackRef {
         SdaiId source;
-        uint32_t attr;
-        uint32_t count;
+        uint16_t attr;
+        uint16_t count;
     };
+    static_assert(sizeof(BackRef) == 8);
     struct BackRefList {
         std::vector<BackRef> refs;
         std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions; // for long lists
     };
+    struct RefSpan {
+        const BackRef* first;
+        const BackRef* last;
+        const BackRef* begin() const { return first; }
+        const BackRef* end() const { return last; }
+        bool empty() const { return first == last; }
+    };
+    RefSpan RefsOf(const Instance& target) const;
+    BackRefList& OwnList(Instance& target);
 
     EdmiError CheckValue(const TypeDesc* type, const Value& v) const;
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
@@ -327,7 +338,11 @@ private:
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<AggrRef>> inverseViews_;
     std::deque<uint64_t> inverseOrder_;
+    // The reference index: built in one pass as one array of entries with a start per instance (by model
+    // position); an instance whose references change afterwards gets a list of its own in backLists_.
     bool indexReady_ = false;
+    std::vector<uint32_t> baseStart_;
+    std::vector<BackRef> baseRefs_;
     std::vector<BackRefList> backLists_;
     bool readOnly_ = false;
     bool dirty_ = false;
