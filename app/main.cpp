@@ -35,8 +35,9 @@ void PrintUsage(FILE* out) {
                "\n"
                "commands:\n"
                "  info PROJECT                  load the add-on on the project and list what it registered\n"
-               "  export PROJECT -o FILE        write FILE through the add-on's save handler\n"
-               "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML)\n"
+               "  export PROJECT -o FILE [--3d]  write FILE through the add-on's save handler\n"
+               "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML), saved\n"
+               "                                from the floor plan, or with --3d from the 3D window\n"
                "  import FILE -o PROJECT        read FILE through the add-on's import command into a new project\n"
                "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
@@ -59,6 +60,25 @@ std::string Hex(int32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", unsigned(code));
     return text;
+}
+
+// A host result code with its meaning, as far as the host knows it.
+std::string ResultText(int32_t code) {
+    struct Meaning {
+        int32_t code;
+        const char* text;
+    };
+    static const Meaning meanings[] = {
+        {kErrGeneral, "general failure"},        {kErrException, "an exception escaped"},
+        {kErrCancel, "cancelled"},               {kErrBadParameter, "bad parameter"},
+        {kErrNoModuleData, "no module data"},    {kErrMissingService, "a host service is missing"},
+        {kErrNotFound, "not found"},             {kErrNoMemory, "out of memory"},
+        {kErrNotSupported, "not supported"},     {kErrFileIO, "file error"},
+    };
+    for (const Meaning& m : meanings)
+        if (m.code == code)
+            return Hex(code) + " (" + m.text + ")";
+    return Hex(code);
 }
 
 std::string Lower(std::string text) {
@@ -222,7 +242,7 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
         std::printf("name:        %s: %s\n", r->name.c_str(), r->description.c_str());
     std::printf("state:       %s\n", s.StageText().c_str());
     if (s.CurrentStage() == host::AddOnSession::Stage::Registered || s.IsRunning())
-        std::printf("registered:  RegisterInterface answered %s\n", Hex(s.registerResult).c_str());
+        std::printf("registered:  RegisterInterface answered %s\n", ResultText(s.registerResult).c_str());
     if (!r)
         return kExitOk;
     for (const host::FileTypeRegistration& f : r->fileTypes)
@@ -274,7 +294,7 @@ const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const 
 }
 
 int Export(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& projectFile,
-           const fs::path& output) {
+           const fs::path& output, bool from3D) {
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
@@ -298,11 +318,12 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (ec)
         return Fail("cannot write into " + target.parent_path().string() + " (" + ec.message() + ")");
     fs::path written = staging / target.filename();
-    run.Host().CurrentProject().currentDatabase = kDatabaseFloorPlan;
-    HostResult result = run.Session().Save(type->index, kViewFloorPlan, written.string());
+    // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
+    run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
+    HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
     int exitCode = kExitOk;
     if (result != kOk) {
-        exitCode = Fail("export failed: the add-on's save handler answered " + Hex(result));
+        exitCode = Fail("export failed: the add-on's save handler answered " + ResultText(result));
     } else if (!fs::exists(written, ec)) {
         exitCode = Fail("export failed: the add-on answered success but wrote no file");
     } else {
@@ -334,7 +355,8 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail("the add-on handles no '" + host::CodeText(command) + "' command");
     HostResult result = run.Session().OpenFileCommand(command, version, kImportRequest, fs::absolute(input).string());
     if (result != kOk)
-        return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " + Hex(result));
+        return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " +
+                    ResultText(result));
     std::string error;
     if (!host::SaveProject(output, run.Host().CurrentProject(), error))
         return Fail(error);
@@ -359,7 +381,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
         std::fprintf(stderr, "ifc2x2: note: the menu lists %d items; running item %d anyway\n", items - 1, item);
     HostResult result = run.Session().Menu(list, item);
     if (result != kOk)
-        return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + Hex(result));
+        return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + ResultText(result));
     if (output) {
         std::string error;
         if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
@@ -394,8 +416,13 @@ int main(int argc, char** argv) {
     std::optional<fs::path> home;
     std::vector<std::string> args;
     std::optional<fs::path> output;
+    bool from3D = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--3d") {
+            from3D = true;
+            continue;
+        }
         bool hasValue = i + 1 < argc;
         if (a == "--addon" || a == "--home" || a == "-o") {
             if (!hasValue) {
@@ -428,10 +455,12 @@ int main(int argc, char** argv) {
     }
     if (command == "--version")
         return args.size() == 1 ? Version(addonPath) : wrongArguments();
+    if (from3D && command != "export")
+        return wrongArguments();
     if (command == "info")
         return args.size() == 2 && !output ? Info(addonPath, home, args[1]) : wrongArguments();
     if (command == "export")
-        return args.size() == 2 && output ? Export(addonPath, home, args[1], *output) : wrongArguments();
+        return args.size() == 2 && output ? Export(addonPath, home, args[1], *output, from3D) : wrongArguments();
     if (command == "import")
         return args.size() == 2 && output ? Import(addonPath, home, args[1], *output) : wrongArguments();
     if (command == "check")
