@@ -432,7 +432,9 @@ TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
 }
 
 TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
-    edmkit::Model& m = *edmkit::Model::InstanceById(New("Point"))->extent->model;
+    SdaiInstance first = New("Point");
+    edmkit::Model& m = *edmkit::Model::InstanceById(first)->extent->model;
+    EXPECT_TRUE(Inverse(first, "Point", "UsedBy").empty()); // the index exists before the bulk writes
     const edmkit::EntityDef& line = *schema->FindEntity("Line");
     const edmkit::EntityDef& point = *schema->FindEntity("Point");
     edmkit::Instance* l = m.CreateInstance(line, 10);

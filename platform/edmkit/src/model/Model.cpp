@@ -127,6 +127,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
             sparseStepIds_[stepId] = inst->modelPos + 1;
         }
     }
+    indexReady_ = false;
     Touch();
     return inst;
 }
@@ -137,6 +138,13 @@ void Model::Reserve(size_t n) {
     size_t steps = std::min<size_t>(size_t(maxStepId_) + n + 1, kDenseStepFactor * (instances_.size() + n) + kDenseStepSlack);
     if (byStepId_.size() < steps)
         byStepId_.resize(steps, 0);
+}
+
+Instance* Model::NewInstance(const EntityDef& entity) {
+    const bool ready = indexReady_;
+    Instance* inst = CreateInstance(entity, 0);
+    indexReady_ = ready; // nothing refers to a new instance, and it refers to nothing yet
+    return inst;
 }
 
 Instance* Model::FindByStepId(uint32_t stepId) const {

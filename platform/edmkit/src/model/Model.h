@@ -196,6 +196,8 @@ public:
     // ---- Bulk path (STEP reader) -------------------------------------------------------------------------
     // A new instance with every attribute unset. `stepId` 0 means none; a STEP id given twice is the
     // reader's error to report (the later instance wins the lookup). Abstract entities are allowed here.
+    // The reference index counts as stale afterwards (the static writers below do not maintain it): the
+    // next question rebuilds it.
     Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
     Instance* FindByStepId(uint32_t stepId) const;
     // Makes room for about n more instances (with STEP ids up to about the same count), so that a large read
@@ -241,6 +243,8 @@ public:
     bool IsDirty() const { return dirty_; }
     void SetDirty(bool d) { dirty_ = d; }
 
+    // A new instance for the checked operations, which keep the reference index as it is.
+    Instance* NewInstance(const EntityDef& entity);
     // The slot index of an explicit attribute of the instance's entity; error code when it is not one.
     static EdmiError ExplicitIndex(const Instance& inst, const AttributeDef& attr, uint32_t& index);
     EdmiError Put(Instance& inst, const AttributeDef& attr, const Value& v);

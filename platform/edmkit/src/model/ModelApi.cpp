@@ -619,7 +619,7 @@ static SdaiInstance CreateInstanceOf(SdaiModel model, const EntityDef* entity) {
     if (entity->isAbstract)
         return Fail(edmiE_ABSTRACT), 0;
     ClearError();
-    return m->CreateInstance(*entity)->id;
+    return m->NewInstance(*entity)->id;
 }
 
 SdaiInstance sdaiCreateInstance(SdaiModel model, SdaiEntity entity) {
