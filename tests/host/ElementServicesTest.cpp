@@ -198,6 +198,28 @@ TEST_F(ElementTest, OpeningsAreListedInTheirWallAndGoWithIt) {
     EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 1) << "indices stay until the project is saved";
 }
 
+TEST_F(ElementTest, ParameterChangesReplaceTheParametersOfEachElement) {
+    HostElemRecord object = Create(Defaults(kElemObject));
+    HostLibPartParam param{};
+    std::strcpy(param.name, "A");
+    param.type = 2;
+    param.number = 2.5;
+    HostElemMemo memo{};
+    memo[kMemoParams] = host::NewBlockFrom(&param, sizeof param);
+    HostHandle headers = Headers({object.header});
+    ASSERT_EQ(Call<ChangeElemParamsFn>(kSlotChangeElemParams, headers, int32_t(1),
+                                       static_cast<const HostElemMemo*>(&memo)),
+              kOk);
+    auto* back = reinterpret_cast<HostElemHeader*>(*headers);
+    EXPECT_GT(back->modStamp, object.header.modStamp);
+    EXPECT_EQ(back->hasMemo, 1);
+    host::FreeBlock(headers);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    const host::Element* stored = project().FindElement(object.header.guid);
+    ASSERT_EQ(stored->memo.params.size(), 1u);
+    EXPECT_DOUBLE_EQ(stored->memo.params[0].item.number, 2.5);
+}
+
 TEST_F(ElementTest, SelectionAndFilters) {
     HostElemRecord a = Create(Defaults(kElemColumn));
     HostElemRecord b = Create(Defaults(kElemZone));

@@ -89,6 +89,24 @@ TEST_F(ProtocolTest, FiresEveryKindOfInstalledHandler) {
     EXPECT_EQ(host.AddOnById(7, 99), nullptr);
 }
 
+TEST_F(ProtocolTest, AnAddOnCallsACommandOfAnotherByItsIdentity) {
+    AddOnSession sibling(host);
+    std::string error;
+    ASSERT_TRUE(sibling.Load(TEST_ADDON_PATH, error)) << error;
+    HostCommandRequest request{};
+    request.requestKind = 2;
+    EXPECT_EQ(Call<CallAddOnCommandFn>(kSlotCallAddOnCommand, int32_t(7), int32_t(99), MakeCode("IFCI"), int32_t(1),
+                                       &request, static_cast<HostHandle>(nullptr)),
+              kErrGeneral);
+    EXPECT_NE(host.ReportText().find("command kind 2 silent\n"), std::string::npos);
+    EXPECT_EQ(Call<CallAddOnCommandFn>(kSlotCallAddOnCommand, int32_t(7), int32_t(98), MakeCode("IFCI"), int32_t(1),
+                                       &request, static_cast<HostHandle>(nullptr)),
+              kErrMissingService);
+    EXPECT_EQ(Call<CallAddOnCommandFn>(kSlotCallAddOnCommand, int32_t(7), int32_t(99), MakeCode("IFXI"), int32_t(2),
+                                       &request, static_cast<HostHandle>(nullptr)),
+              kErrMissingService);
+}
+
 TEST_F(ProtocolTest, AnAbnormalEndUnloadsWithoutFreeData) {
     AddOnSession session(host);
     std::string error;
