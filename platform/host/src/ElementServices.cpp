@@ -155,9 +155,15 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
     if (memo)
         TakeMemo(*memo, e.memo);
     Element& created = project.AddElement(std::move(e));
-    if (IsOpening(type))
-        project.RebuildOpeningLinks();
-    *elem = created.record;
+    if (IsOpening(type)) {
+        // The wall lists its new opening; a full rebuild per opening would make imports quadratic.
+        Element* wall = project.FindElement(created.record.window.ownerGuid);
+        int slot = type == kElemWindow ? kMemoLinkedA : kMemoLinkedB;
+        wall->memo.slots[slot].append(reinterpret_cast<const char*>(&created.record.header.guid), sizeof(HostGuid));
+        (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
+        wall->record.header.hasMemo = 1;
+    }
+    *elem = project.FindElement(created.record.header.guid)->record;
     return kOk;
 }
 

@@ -220,6 +220,17 @@ enum HostSlot : int32_t {
     kSlotProgressClose = 168,            // ProgressCloseFn
     kSlotWriteDebug = 169,               // WriteDebugFn
     // Slots 170 and up: the 3D model, the dialog kit and later services.
+
+    // The modeler's 3D model (Model3D.h).
+    kSlotModel3DOpen = 330,              // Model3DOpenFn
+    kSlotModel3DClose = 331,             // Model3DCloseFn
+    kSlotModel3DElementCount = 332,      // Model3DElementCountFn
+    kSlotModel3DElement = 333,           // Model3DElementFn
+    kSlotModel3DBody = 334,              // Model3DBodyFn
+    kSlotModel3DPolygon = 335,           // Model3DPolygonFn
+    kSlotModel3DEdge = 336,              // Model3DEdgeFn
+    kSlotModel3DVertex = 337,            // Model3DVertexFn
+    kSlotModel3DRelease = 338,           // Model3DReleaseFn
 };
 
 // Signatures. Texts are 8-bit in the host's default code page unless said otherwise.
