@@ -76,6 +76,28 @@ int main(int argc, char** argv) {
                     double(bytes) / 1e6, double(model->BytesReserved()) / 1e6,
                     double(model->BytesReserved()) / double(n), double(CurrentRssKb() - before) / 1024);
 
+        // What the arena holds: attribute slots, aggregates and their members.
+        size_t slots = 0, aggregates = 0, members = 0;
+        struct Walk {
+            size_t& aggregates;
+            size_t& members;
+            void Run(const Word& w, uint8_t c) {
+                if (c != code::Aggregate)
+                    return;
+                ++aggregates;
+                members += w.aggr->size;
+                for (uint32_t i = 0; i < w.aggr->size; ++i)
+                    Run(w.aggr->words[i], w.aggr->Codes()[i]);
+            }
+        } walk{aggregates, members};
+        for (const Instance* inst : model->Instances()) {
+            slots += inst->attrCount;
+            for (uint32_t i = 0; i < inst->attrCount; ++i)
+                walk.Run(inst->Words()[i], inst->Codes()[i]);
+        }
+        std::printf("       %.1f slots per instance, %zu aggregates with %.1f members each\n", double(slots) / double(n),
+                    aggregates, aggregates ? double(members) / double(aggregates) : 0.0);
+
         auto t0 = Clock::now();
         // The first question about references builds the index in one pass.
         size_t referenced = 0;
