@@ -1,6 +1,7 @@
 // Host projects as JSON: lossless round trips and errors that name the file, the place and the field.
 #include "HostFixture.h"
 
+#include "host/Library.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 
@@ -170,6 +171,13 @@ TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
     for (const host::Element& w : house.elements[kElemWall])
         curved = curved || w.record.wall.arcAngle != 0.0;
     EXPECT_TRUE(curved);
+
+    for (const auto& entry : std::filesystem::directory_iterator(example.parent_path() / "library")) {
+        host::LibPart part;
+        std::string text = ReadText(entry.path());
+        ASSERT_TRUE(host::LibPartFromJson(text, entry.path().string(), part, error)) << error;
+        EXPECT_EQ(host::LibPartToJson(part), text) << entry.path();
+    }
 
     std::filesystem::path copy = root / "house.json";
     ASSERT_TRUE(host::SaveProject(copy, house, error)) << error;
