@@ -202,7 +202,8 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
 
     XmlReadOptions options;
     options.namespaces.push_back(DefaultNamespace(schema));
-    for (const XmlConfiguration* c : XmlConfigurations(db->Path()).Of(schema))
+    const XmlConfigurations store(db->Path());
+    for (const XmlConfiguration* c : store.Of(schema))
         if (c->nameSpace != options.namespaces.front()) options.namespaces.push_back(c->nameSpace);
 
     // The document is read into a model of its own, which takes the old one's place only once it is whole.

@@ -222,6 +222,10 @@ struct Pending {
     uint32_t source; // id index of the instance holding the reference
 };
 
+// Ids "i<N>" with N below this are looked up in a table indexed by N (at most 16 MB); the bound is fixed so
+// that an id is always found the same way.
+constexpr uint64_t kDenseIdLimit = 1u << 22;
+
 struct AttrKey {
     std::u16string name;
     uint32_t slot;
@@ -270,7 +274,7 @@ public:
             Instance* target = targets_[p.idIndex];
             currentSource_ = p.source;
             if (!target)
-                return Fail(p.line, p.column, "no instance has the id '" + *idNames_[p.idIndex] + "'");
+                return Fail(p.line, p.column, "no instance has the id '" + IdName(p.idIndex) + "'");
             if (!Fits(*p.declared, p.named, *target))
                 return Fail(p.line, p.column, RefMismatch(*p.declared, p.named, *target, p.idIndex));
             Model::SetInstance(p.slot, *target);
@@ -293,15 +297,16 @@ public:
             return;
         }
         const std::u16string_view ns = View(uri), name = View(localname);
+        ns_ = NamespaceOf(uri);
         Frame& top = stack_.back();
         switch (top.kind) {
         case FrameKind::Document:
-            if (ns != exNamespace_ || !EqualsAscii(name, kRootElement))
+            if (ns_ != Ns::Common || !EqualsAscii(name, kRootElement))
                 return Expected(std::string("the root element ex:") + kRootElement, localname);
             Push(FrameKind::Root);
             return;
         case FrameKind::Root:
-            if (ns == exNamespace_ && EqualsAscii(name, kHeaderElement)) {
+            if (ns_ == Ns::Common && EqualsAscii(name, kHeaderElement)) {
                 Push(FrameKind::Skip);
                 return;
             }
@@ -398,7 +403,7 @@ private:
         err_.line = std::max<uint32_t>(line, 1);
         err_.column = std::max<uint32_t>(column, 1);
         err_.detail = std::move(detail);
-        if (currentSource_ != UINT32_MAX) err_.instance = *idNames_[currentSource_];
+        if (currentSource_ != UINT32_MAX) err_.instance = IdName(currentSource_);
         return false;
     }
 
@@ -415,8 +420,8 @@ private:
 
     std::string RefMismatch(const TypeDesc& declared, const EntityDef* named, const Instance& target, uint32_t idx) {
         if (named && !target.Entity().IsKindOf(*named))
-            return "'" + *idNames_[idx] + "' is " + target.Entity().name + ", not " + named->name;
-        return "'" + *idNames_[idx] + "' is " + target.Entity().name + ", not " + TypeName(declared);
+            return "'" + IdName(idx) + "' is " + target.Entity().name + ", not " + named->name;
+        return "'" + IdName(idx) + "' is " + target.Entity().name + ", not " + TypeName(declared);
     }
 
     static bool Fits(const TypeDesc& declared, const EntityDef* named, const Instance& target) {
@@ -477,8 +482,26 @@ private:
         return a;
     }
 
-    // The index of an id, made on first sight (a definition or a reference).
+    // The index of an id, made on first sight (a definition or a reference). Ids "i<N>", which writers
+    // give out densely, are found by their number; other ids by their text.
     uint32_t IdIndex(const XMLCh* value) {
+        uint64_t n = 0;
+        size_t len = 0;
+        if (value[0] == 'i' && value[1] >= '1' && value[1] <= '9') {
+            for (len = 1; value[len] >= '0' && value[len] <= '9' && len <= 10; ++len) n = n * 10 + (value[len] - '0');
+            if (value[len] != 0 || n > UINT32_MAX) n = 0;
+        }
+        if (n && n < kDenseIdLimit) {
+            if (n >= byNumber_.size()) byNumber_.resize(size_t(std::max<uint64_t>(n + 1, byNumber_.size() * 2)), 0);
+            uint32_t& slot = byNumber_[size_t(n)];
+            if (!slot) {
+                slot = uint32_t(targets_.size()) + 1;
+                targets_.push_back(nullptr);
+                idNames_.push_back(nullptr);
+                idNumbers_.push_back(uint32_t(n));
+            }
+            return slot - 1;
+        }
         key_.clear();
         std::u16string_view v = View(value);
         AppendUtf8(key_, v.data(), v.size());
@@ -486,8 +509,31 @@ private:
         if (added) {
             targets_.push_back(nullptr);
             idNames_.push_back(&it->first);
+            idNumbers_.push_back(uint32_t(n));
         }
         return it->second;
+    }
+
+    std::string IdName(uint32_t idx) const {
+        return idNames_[idx] ? *idNames_[idx] : "i" + std::to_string(idNumbers_[idx]);
+    }
+
+    // Which namespace an element is in. The XML reader hands out one pointer per namespace, so the texts are
+    // compared once per pointer.
+    enum class Ns : uint8_t { Other, Uos, Common };
+    Ns NamespaceOf(const XMLCh* uri) {
+        if (uri == lastUos_ && uri) return Ns::Uos;
+        if (uri == lastCommon_ && uri) return Ns::Common;
+        const std::u16string_view v = View(uri);
+        if (!uosNamespace_.empty() && v == uosNamespace_) {
+            lastUos_ = uri;
+            return Ns::Uos;
+        }
+        if (v == exNamespace_) {
+            lastCommon_ = uri;
+            return Ns::Common;
+        }
+        return Ns::Other;
     }
 
     const EntityDef* FindEntity(std::u16string_view name) const {
@@ -528,12 +574,13 @@ private:
             return;
         }
         uosNamespace_.assign(ns);
+        lastUos_ = nullptr;
         ++uosCount_;
         Push(FrameKind::Uos);
     }
 
     void StartTopInstance(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
-        const EntityDef* e = ns == uosNamespace_ ? FindEntity(name) : nullptr;
+        const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
         if (!e) return Expected("an instance (an element named after an entity of " + model_.Schema().name + ")",
                                 reinterpret_cast<const XMLCh*>(name.data()));
         ElementAttrs a = Read(attrs);
@@ -555,20 +602,12 @@ private:
         if (a.id) {
             idx = IdIndex(a.id);
             if (targets_[idx]) {
-                Fail(line_, column_, "the id '" + *idNames_[idx] + "' is defined twice");
+                Fail(line_, column_, "the id '" + IdName(idx) + "' is defined twice");
                 return;
             }
             // "i<N>" keeps N as the instance's STEP id when no other instance has it.
-            const std::string& text = *idNames_[idx];
-            if (text.size() > 1 && text.size() <= 11 && text[0] == 'i' && text[1] != '0') {
-                uint64_t n = 0;
-                bool digits = true;
-                for (size_t k = 1; k < text.size() && digits; ++k) {
-                    digits = text[k] >= '0' && text[k] <= '9';
-                    n = n * 10 + uint64_t(text[k] - '0');
-                }
-                if (digits && n <= UINT32_MAX && !model_.FindByStepId(uint32_t(n))) stepId = uint32_t(n);
-            }
+            const uint32_t n = idNumbers_[idx];
+            if (n && !model_.FindByStepId(n)) stepId = n;
         }
         Instance* inst = model_.CreateInstance(e, stepId);
         ++instances_;
@@ -588,7 +627,7 @@ private:
         Frame& owner = stack_.back();
         const EntityDef& e = owner.inst->Entity();
         const AttrKey* key = nullptr;
-        if (ns == uosNamespace_)
+        if (ns_ == Ns::Uos)
             for (const AttrKey& k : KeysOf(e))
                 if (k.name == name) {
                     key = &k;
@@ -597,7 +636,7 @@ private:
         if (!key) {
             std::string n;
             AppendUtf8(n, name.data(), name.size());
-            const AttributeDef* other = ns == uosNamespace_ ? e.FindAttribute(n) : nullptr;
+            const AttributeDef* other = ns_ == Ns::Uos ? e.FindAttribute(n) : nullptr;
             if (other && other->kind != AttrKind::Explicit) {
                 Fail(line_, column_, e.name + "." + other->name + " is " +
                                          (other->kind == AttrKind::Derived ? "derived" : "inverse") +
@@ -715,7 +754,7 @@ private:
     // One element that holds a value of `t` (an entity or a select) for `d`.
     void StartValueElement(std::u16string_view ns, std::u16string_view name, const Attributes& attrs,
                            const TypeDesc& t, const Dest& d, bool optionalMember) {
-        if (ns == uosNamespace_) {
+        if (ns_ == Ns::Uos) {
             if (const EntityDef* e = FindEntity(name))
                 return StartEntityElement(*e, Read(attrs), &t, d, optionalMember);
             if (t.primitive == sdaiADB) {
@@ -737,14 +776,14 @@ private:
         const TypeDesc& e = *f.value.element;
         const bool optional = f.value.optionalMembers;
         const Dest d{SlotRef{nullptr, nullptr}, f.builder, nullptr};
-        if (ns == exNamespace_ && !e.definedType) {
+        if (ns_ == Ns::Common && !e.definedType) {
             const char* wrapper = WrapperFor(e.primitive);
             const bool nested = e.primitive == sdaiAGGR && EqualsAscii(name, kNestedAggregateElement);
             if (nested || (wrapper && EqualsAscii(name, wrapper))) {
                 if (Read(attrs).nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
-        } else if (ns == uosNamespace_) {
+        } else if (ns_ == Ns::Uos) {
             if (e.primitive == sdaiINSTANCE || e.primitive == sdaiADB)
                 return StartValueElement(ns, name, attrs, e, d, optional);
             if (e.definedType) {
@@ -884,7 +923,12 @@ private:
 
     std::unordered_map<std::string, uint32_t> ids_;
     std::vector<Instance*> targets_;
-    std::vector<const std::string*> idNames_;
+    std::vector<const std::string*> idNames_; // null for ids "i<N>"
+    std::vector<uint32_t> idNumbers_;         // N of an id "i<N>", else 0
+    std::vector<uint32_t> byNumber_;          // N -> index + 1
+    Ns ns_ = Ns::Other;                       // of the element being started
+    const XMLCh* lastUos_ = nullptr;
+    const XMLCh* lastCommon_ = nullptr;
     std::string key_;
     std::vector<Pending> pending_;
     uint32_t currentSource_ = UINT32_MAX;
