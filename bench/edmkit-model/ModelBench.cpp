@@ -118,15 +118,17 @@ int main(int argc, char** argv) {
         std::printf("save:  %.3f s, %.1f MB stored (%.0f MB/s)\n", saveS, storedMb, storedMb / saveS);
         model.reset();
 
+        const long beforeLoad = CurrentRssKb();
         t0 = Clock::now();
-        std::string data;
         Model loaded(0, "bench", nullptr, schema);
-        if (!ReadWholeFile(stored, data) || ModelFile::Decode(data, loaded) != edmiOK) {
+        if (ModelFile::Load(stored, loaded) != edmiOK) {
             std::fprintf(stderr, "cannot load %s\n", stored.c_str());
             status = 1;
         } else {
             const double loadS = Since(t0);
-            std::printf("load:  %.3f s, %zu instances (%.0f MB/s)\n", loadS, loaded.InstanceCount(), storedMb / loadS);
+            std::printf("load:  %.3f s, %zu instances (%.0f MB/s), RSS +%.1f MB for an arena of %.1f MB\n", loadS,
+                        loaded.InstanceCount(), storedMb / loadS, double(CurrentRssKb() - beforeLoad) / 1024,
+                        double(loaded.BytesReserved()) / 1e6);
         }
     }
     std::filesystem::remove_all(dir);

@@ -342,12 +342,9 @@ EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
         return edmiE_SCHEMA;
     auto model = std::make_unique<Model>(slot.id, slot.name, slot.repository, *schema);
     if (slot.builtin == ModelSlot::Builtin::No) {
-        std::string bytes;
         std::error_code ec;
         if (fs::exists(ModelPath(slot), ec)) {
-            if (!ReadWholeFile(ModelPath(slot), bytes))
-                return edmiE_IO;
-            if (EdmiError e = ModelFile::Decode(bytes, *model))
+            if (EdmiError e = ModelFile::Load(ModelPath(slot), *model))
                 return e;
         }
     }

@@ -4,6 +4,10 @@
 #include "model/Bytes.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
@@ -15,6 +19,7 @@ namespace {
 constexpr char kMagic[8] = {'E', 'D', 'M', 'K', 'M', 'O', 'D', 'L'};
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 constexpr int kMaxDepth = 32; // nesting of aggregates and tagged values in a stored value
+constexpr size_t kReleaseStep = 8u << 20; // pages of a mapped file are given back in steps of this size
 
 struct Encoder {
     ByteWriter& w;
@@ -110,10 +115,19 @@ struct Decoder {
         case code::Enumeration:
             Model::SetText(s, c, model.CopyText(r.Str()));
             break;
-        case code::Instance:
-            refs.emplace_back(s, r.U32());
-            Model::SetUnset(s);
+        case code::Instance: {
+            // In a model filled from empty, an instance's ordinal is its position: references to instances
+            // already made are set at once, only forward ones wait.
+            uint32_t ord = r.U32();
+            const auto& made = model.Instances();
+            if (ord < made.size()) {
+                Model::SetInstance(s, *made[ord]);
+            } else {
+                refs.emplace_back(s, ord);
+                Model::SetUnset(s);
+            }
             break;
+        }
         case code::Aggregate: {
             uint8_t kind = r.U8();
             uint32_t n = r.U32();
@@ -229,19 +243,25 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     return true;
 }
 
-EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, 8) != 0)
+// Checks the header and checksum of stored bytes; answers the body's length or an error.
+static EdmiError CheckStored(const char* data, size_t size, uint64_t& bodyLen) {
+    if (size < kHeaderSize || std::memcmp(data, kMagic, 8) != 0)
         return edmiE_CORRUPT;
-    ByteReader head(bytes.data() + 8, kHeaderSize - 8);
+    ByteReader head(data + 8, kHeaderSize - 8);
     uint32_t format = head.U32();
     head.U32();
-    uint64_t bodyLen = head.U64();
+    bodyLen = head.U64();
     uint64_t sum = head.U64();
-    if (format != kFormatVersion || bodyLen != bytes.size() - kHeaderSize ||
-        sum != Checksum(bytes.data() + kHeaderSize, bodyLen))
+    if (format != ModelFile::kFormatVersion || bodyLen != size - kHeaderSize || sum != Checksum(data + kHeaderSize, bodyLen))
         return edmiE_CORRUPT;
+    return edmiOK;
+}
 
-    ByteReader r(bytes.data() + kHeaderSize, bodyLen);
+// Fills the model from a checked body. `consumed(offset)` is told how far the reading has come, so that a
+// mapped file can give back the pages behind it.
+template <typename Consumed>
+static EdmiError DecodeBody(const char* body, uint64_t bodyLen, Model& model, Consumed&& consumed) {
+    ByteReader r(body, bodyLen);
     std::string_view schemaName = r.Str();
     if (!r.ok())
         return edmiE_CORRUPT;
@@ -258,12 +278,14 @@ EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
         entities.push_back(e);
     }
     uint32_t count = r.U32();
+    if (!model.Instances().empty())
+        return edmiE_BAD_PARAMETER;
     if (!r.ok() || count > r.Remaining())
         return edmiE_CORRUPT;
-    std::vector<Instance*> byOrdinal;
-    byOrdinal.reserve(count);
-    std::vector<std::pair<SlotRef, uint32_t>> refs;
+    model.Reserve(count);
+    std::vector<std::pair<SlotRef, uint32_t>> refs; // forward references
     Decoder dec{r, model, refs};
+    const auto& made = model.Instances();
     for (uint32_t i = 0; i < count && r.ok() && !dec.bad; ++i) {
         uint32_t e = r.U32();
         uint32_t stepId = r.U32();
@@ -273,24 +295,76 @@ EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
             break;
         }
         Instance* inst = model.CreateInstance(*entities[e], stepId);
-        byOrdinal.push_back(inst);
         for (uint32_t a = 0; a < attrs && r.ok() && !dec.bad; ++a)
             dec.Value(inst->Slot(a), 0);
+        if ((i & 0xFFF) == 0)
+            consumed(bodyLen - r.Remaining());
     }
-    if (!dec.bad && r.ok() && r.Remaining() == 0) {
-        for (auto& [slot, ord] : refs) {
-            if (ord >= byOrdinal.size()) {
-                dec.bad = true;
-                break;
-            }
-            Model::SetInstance(slot, *byOrdinal[ord]);
-        }
-    } else {
-        dec.bad = true;
-    }
-    if (dec.bad) {
-        model.Clear();
+    if (dec.bad || !r.ok() || r.Remaining() != 0)
         return edmiE_CORRUPT;
+    for (auto& [slot, ord] : refs) {
+        if (ord >= made.size())
+            return edmiE_CORRUPT;
+        Model::SetInstance(slot, *made[ord]);
+    }
+    return edmiOK;
+}
+
+EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
+    uint64_t bodyLen = 0;
+    if (EdmiError e = CheckStored(bytes.data(), bytes.size(), bodyLen))
+        return e;
+    EdmiError e = DecodeBody(bytes.data() + kHeaderSize, bodyLen, model, [](uint64_t) {});
+    if (e) {
+        model.Clear();
+        return e;
+    }
+    model.SetDirty(false);
+    return edmiOK;
+}
+
+EdmiError ModelFile::Load(const std::string& path, Model& model) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return edmiE_IO;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+        ::close(fd);
+        return edmiE_IO;
+    }
+    const size_t size = size_t(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return edmiE_CORRUPT;
+    }
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return edmiE_IO;
+    const char* data = static_cast<const char*>(map);
+    // The pages of the file are handed back as the reading passes them (they stay in the page cache), so a
+    // load holds the model and a small window of the file, not both whole.
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    size_t released = 0;
+    auto release = [&](uint64_t upTo) {
+        size_t end = (size_t(upTo) / page) * page;
+        if (end > released + kReleaseStep) {
+            ::madvise(const_cast<char*>(data) + released, end - released, MADV_DONTNEED);
+            released = end;
+        }
+    };
+    uint64_t bodyLen = 0;
+    EdmiError e = CheckStored(data, size, bodyLen);
+    if (!e) {
+        release(size); // the checksum pass touched every page
+        released = 0;
+        ::madvise(map, size, MADV_SEQUENTIAL);
+        e = DecodeBody(data + kHeaderSize, bodyLen, model, [&](uint64_t at) { release(at + kHeaderSize); });
+    }
+    ::munmap(map, size);
+    if (e) {
+        model.Clear();
+        return e;
     }
     model.SetDirty(false);
     return edmiOK;

@@ -20,6 +20,9 @@ public:
     // Fills an empty model from bytes; on any fault the model is left empty and edmiE_CORRUPT is answered
     // (edmiE_SCHEMA when the file names another schema or an entity the schema lacks).
     static EdmiError Decode(const std::string& bytes, Model& model);
+    // Decodes a stored file into an empty model, reading it through a mapping whose pages are given back
+    // as the reading passes them; edmiE_IO when the file cannot be read.
+    static EdmiError Load(const std::string& path, Model& model);
 };
 
 } // namespace edmkit
