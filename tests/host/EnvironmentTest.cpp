@@ -2,6 +2,7 @@
 #include "HostFixture.h"
 
 #include "host/FileSystem.h"
+#include "host/Library.h"
 #include "hostkit/Environment.h"
 #include "hostkit/Library.h"
 
@@ -155,6 +156,46 @@ TEST_F(EnvironmentTest, WhatThe3DWindowShows) {
     ASSERT_EQ(Request("GC3D", &cut, 0), kOk);
     EXPECT_EQ(cut.on, 1);
     EXPECT_EQ(cut.count, -2);
+}
+
+TEST_F(EnvironmentTest, LibraryFoldersAndProjectNotes) {
+    host::LibPart part;
+    part.kind = kLibObject;
+    part.name = "Chair";
+    part.unId = "{AAAAAAAA-0000-4000-8000-000000000001}-{00000000-0000-0000-0000-000000000000}";
+    part.file = root / "libA" / "Chair.libpart";
+    std::string error;
+    ASSERT_TRUE(host.Library().Save(part, error)) << error;
+
+    std::string paths = (root / "libA").string() + '\0';
+    HostLibraryList list{};
+    list.count = 1;
+    list.paths = host::NewBlockFrom(paths);
+    ASSERT_EQ(Request("SLIB", &list), kOk);
+    EXPECT_EQ(host.Library().Count(), 1);
+    list.count = 2;
+    EXPECT_EQ(Request("ALIB", &list), kErrBadParameter) << "the count must match the paths";
+    host::FreeBlock(list.paths);
+
+    HostLibraryList got{};
+    ASSERT_EQ(Request("GLIB", &got), kOk);
+    EXPECT_EQ(got.count, 1);
+    EXPECT_EQ(host::BlockBytes(got.paths), paths);
+    host::FreeBlock(got.paths);
+    EXPECT_EQ(Request("CLIB", nullptr), kOk);
+    EXPECT_EQ(host.Library().Count(), 0);
+    ASSERT_EQ(Request("NLIB", &got), kOk);
+    EXPECT_EQ(got.count, 0);
+
+    HostProjectNotes notes{};
+    notes.text = host::NewBlockFrom(std::string("Built 1962."));
+    ASSERT_EQ(Request("CPRN", &notes), kOk);
+    host::FreeBlock(notes.text);
+    HostProjectNotes back{};
+    ASSERT_EQ(Request("GPRN", &back), kOk);
+    EXPECT_EQ(host::BlockBytes(back.text), "Built 1962.");
+    host::FreeBlock(back.text);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
 TEST_F(EnvironmentTest, UnknownCodesAndMissingRecordsAreRefused) {

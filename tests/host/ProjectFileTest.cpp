@@ -120,6 +120,7 @@ host::Project Everything() {
     p.moduleData[{7, 99}] = host::DataBlock{1, uint16_t(kPlatformSignWin), std::string("\x01\x02", 2)};
     p.projectData[{7, 99}] = "image";
     p.libraries = {"lib"};
+    p.notes = "Notes\nof two lines";
     for (auto& [type, list] : p.elements)
         for (host::Element& e : list)
             e.record.header.hasMemo = e.memo.Empty() ? 0 : 1;

@@ -40,6 +40,14 @@ constexpr HostCode kGLUI = MakeCode("GLUI");
 constexpr HostCode kCLST = MakeCode("CLST");
 constexpr HostCode kGMGR = MakeCode("GMGR");
 constexpr HostCode kGI3D = MakeCode("GI3D");
+constexpr HostCode kGLIB = MakeCode("GLIB");
+constexpr HostCode kSLIB = MakeCode("SLIB");
+constexpr HostCode kALIB = MakeCode("ALIB");
+constexpr HostCode kNLIB = MakeCode("NLIB");
+constexpr HostCode kCLIB = MakeCode("CLIB");
+constexpr HostCode kRLIB = MakeCode("RLIB");
+constexpr HostCode kGPRN = MakeCode("GPRN");
+constexpr HostCode kCPRN = MakeCode("CPRN");
 constexpr HostCode kGC3D = MakeCode("GC3D");
 
 // Index 0 stays in place: stories above ground count up from 0, those below down from -1.
@@ -191,6 +199,16 @@ HostResult Polygon(Project& project, HostPolygonRequest& r) {
     return kOk;
 }
 
+// Reads the library folders again; a part file that has gone bad leaves the library empty and says so.
+HostResult ReloadLibrary(Host& host) {
+    std::string error;
+    if (!host.LoadProjectLibraries(error)) {
+        host.AppendReport(("Library: " + error + "\n").c_str(), 0, 0);
+        return kErrFileIO;
+    }
+    return kOk;
+}
+
 HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
     Host& host = Host::Current();
     host.Enter(slot);
@@ -200,6 +218,11 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
     case kZOOM:
         ++host.zoomRequests;
         return kOk;
+    case kCLIB:
+        project.libraries.clear();
+        return ReloadLibrary(host);
+    case kRLIB:
+        return ReloadLibrary(host);
     case kRDRW:
     case kRBLD:
     case kEDRW:
@@ -211,7 +234,9 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
     if (!record) {
         bool known = code == kAPPL || code == kGDAT || code == kCDAT || code == kGSTO || code == kCSTO ||
                      code == kPROJ || code == kSHAR || code == kGPRF || code == kGPLA || code == kCPLA ||
-                     code == kPOLY || code == kGSCL || code == kGOFS || code == kGI3D || code == kGC3D;
+                     code == kPOLY || code == kGSCL || code == kGOFS || code == kGI3D || code == kGC3D ||
+                     code == kGLIB || code == kSLIB || code == kALIB || code == kNLIB || code == kGPRN ||
+                     code == kCPRN;
         if (known)
             return kErrBadParameter;
         host.NoteUnsupportedRequest(code);
@@ -315,6 +340,49 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
         info->count = project.view3D.cutPlanes;
         return kOk;
     }
+    case kGLIB:
+    case kNLIB: {
+        auto* list = static_cast<HostLibraryList*>(record);
+        std::memset(list, 0, sizeof *list);
+        list->count = int32_t(project.libraries.size());
+        if (code == kNLIB)
+            return kOk;
+        std::string paths;
+        for (const std::string& folder : project.libraries)
+            paths += folder + '\0';
+        list->paths = NewBlockFrom(paths);
+        return list->paths ? kOk : kErrNoMemory;
+    }
+    case kSLIB:
+    case kALIB: {
+        const auto* list = static_cast<const HostLibraryList*>(record);
+        std::vector<std::string> folders;
+        std::string bytes = BlockBytes(list->paths);
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find('\0', at);
+            if (end == std::string::npos)
+                return kErrBadParameter; // every path is terminated
+            if (end > at)
+                folders.push_back(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        if (int32_t(folders.size()) != list->count)
+            return kErrBadParameter;
+        if (code == kSLIB)
+            project.libraries = folders;
+        else
+            project.libraries.insert(project.libraries.end(), folders.begin(), folders.end());
+        return ReloadLibrary(host);
+    }
+    case kGPRN: {
+        auto* notes = static_cast<HostProjectNotes*>(record);
+        std::memset(notes, 0, sizeof *notes);
+        notes->text = NewBlockFrom(project.notes);
+        return notes->text ? kOk : kErrNoMemory;
+    }
+    case kCPRN:
+        project.notes = BlockBytes(static_cast<const HostProjectNotes*>(record)->text);
+        return kOk;
     case kGSCL:
         static_cast<HostScaleInfo*>(record)->scale = project.drawingScale;
         return kOk;

@@ -721,6 +721,8 @@ Json ProjectToJson(const Project& p) {
     j["attributes"] = AttributesToJson(p);
     if (!p.libraries.empty())
         j["libraries"] = p.libraries;
+    if (!p.notes.empty())
+        j["notes"] = p.notes;
     Json elements = Json::array();
     for (const auto& [type, list] : p.elements)
         for (const Element& e : list)
@@ -810,7 +812,7 @@ void ProjectFromJson(const Json& j, Project& p) {
     const std::string top = "(top)";
     RequireObject(j, top);
     OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "stories", "currentStory",
-                      "nextStoryId", "attributes", "libraries", "elements", "defaults", "currentDefaults",
+                      "nextStoryId", "attributes", "libraries", "notes", "elements", "defaults", "currentDefaults",
                       "selection", "links", "solidLinks", "groups", "moduleData", "projectData", "modStamp"});
     if (TextField(j, "format", top, "") != kFormatName)
         Fail(top, std::string("field \"format\": expected \"") + kFormatName + "\"");
@@ -919,9 +921,9 @@ void ProjectFromJson(const Json& j, Project& p) {
             p.libraries.push_back(l.get<std::string>());
         }
     }
+    p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
         size_t k = 0;
-        std::vector<Element> loaded;
         for (const Json& e : ArrayOf(j, "elements", top)) {
             std::string at = "elements[" + std::to_string(k++) + "]";
             Element element = ElementFromJson(e, at);

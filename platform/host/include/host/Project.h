@@ -155,6 +155,7 @@ public:
     std::map<ModuleId, DataBlock> moduleData;
     std::map<ModuleId, std::string> projectData;
     std::vector<std::string> libraries;                     // library folders, as written in the file
+    std::string notes;                                      // the project notes
     uint64_t modStamp = 1;
 
     // Stories.

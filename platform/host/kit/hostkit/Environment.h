@@ -184,6 +184,25 @@ struct HostCut3DInfo {
     uint8_t reserved[24];
 };
 
+// 'GLIB', 'SLIB', 'ALIB', 'NLIB': the library folders. 'GLIB' answers the count and a new handle of the
+// folder paths, each terminated by a zero byte (the caller releases it); 'NLIB' only the count; 'SLIB'
+// replaces the folders by those of the handle and 'ALIB' adds them, both reloading the library. 'CLIB'
+// empties the list and 'RLIB' reloads the library; neither needs a record.
+struct HostLibraryList {
+    int32_t count;
+    int32_t reserved0;
+    HostHandle paths;
+    uint8_t reserved[16];
+};
+static_assert(offsetof(HostLibraryList, paths) == 8);
+
+// 'GPRN' / 'CPRN': the project notes, a new handle of text (no terminator) the caller releases, or the
+// handle whose text replaces them.
+struct HostProjectNotes {
+    HostHandle text;
+    uint8_t reserved[24];
+};
+
 // The record a save handler receives.
 struct HostFileRecord {
     int16_t fileTypeIndex;   // 1-based, in registration order
