@@ -429,6 +429,10 @@ TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
     EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{l}));
     EXPECT_EQ(sdaiTestAttrBN(l, "Name"), sdaiFALSE);
     EXPECT_EQ(sdaiErrorQuery(), 0); // the last call succeeded
+    sdaiSetErrorHandler(RecordingHandler);
+    sdaiGetInstanceType(0);
+    EXPECT_EQ(sdaiErrorQuery(), edmiE_BAD_PARAMETER);
+    EXPECT_EQ(sdaiErrorQuery(), 0); // the query reset it
 }
 
 TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {

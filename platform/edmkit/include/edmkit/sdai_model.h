@@ -27,7 +27,8 @@ extern "C" {
 /* ---- Errors, versions, tracing -------------------------------------------------------------------- */
 void sdaiSetErrorHandler(SdaiErrorHandler handler);
 SdaiErrorHandler edmiGetErrorHandler(void);
-EdmiError sdaiErrorQuery(void);                  /* the code of the last failed call; 0 after a success */
+/* The code of the last call when it failed, 0 when it succeeded; the query resets it to 0. */
+EdmiError sdaiErrorQuery(void);
 char* edmiGetErrorText(EdmiError code);          /* a text for every code (unknown codes get a generic one) */
 void edmiFree(void* p);
 EdmiError edmiVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion, char** name, char** text);

@@ -100,7 +100,9 @@ SdaiErrorHandler edmiGetErrorHandler(void) { return g_handler; }
 
 EdmiError sdaiErrorQuery(void) {
     LogCall("sdaiErrorQuery");
-    return g_lastError;
+    EdmiError code = g_lastError;
+    g_lastError = 0; // the query resets the error state
+    return code;
 }
 
 char* edmiGetErrorText(EdmiError code) {
