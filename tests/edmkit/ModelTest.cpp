@@ -72,6 +72,14 @@ TEST_F(ModelTest, SimpleValuesOfEveryTypeCodeRoundTrip) {
     sdaiPutAttr(h, Attr("Holder", "Colour"), sdaiENUMERATION, ".green.");
     sdaiPutAttr(h, Attr("Holder", "Target"), sdaiINSTANCE, p);
     sdaiPutAttr(h, Attr("Root", "Name"), sdaiSTRING, "holder");
+    SdaiId countType = TypeId("CountMeasure");
+    SdaiSelect amount{};
+    amount.nTypes = 1;
+    amount.typePath = &countType;
+    amount.type = sdaiINTEGER;
+    amount.value.intVal = 3;
+    sdaiPutAttr(h, Attr("Holder", "Amount"), sdaiADB, &amount);
+    sdaiAdd(sdaiCreateAggr(h, Attr("Holder", "Items")), sdaiINSTANCE, p);
     ASSERT_TRUE(SeenCodes().empty()) << SeenCodes().front();
 
     SdaiInteger i = 0;
@@ -106,7 +114,8 @@ TEST_F(ModelTest, SimpleValuesOfEveryTypeCodeRoundTrip) {
     }
 
     // Every attribute, once unset, tests false and reads as code 26.
-    for (const char* name : {"Count", "Ratio", "Flag", "Maybe", "Text", "Blob", "Colour", "Target", "Name"}) {
+    for (const char* name :
+         {"Count", "Ratio", "Flag", "Maybe", "Text", "Blob", "Colour", "Target", "Name", "Amount", "Items"}) {
         SdaiAttr a = schema->FindEntity("Holder")->FindAttribute(name)->id;
         EXPECT_EQ(sdaiTestAttr(h, a), sdaiTRUE) << name;
         sdaiUnsetAttr(h, a);
