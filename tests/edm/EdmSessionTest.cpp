@@ -4,6 +4,7 @@
 
 #include "edm/EdmFiles.h"
 #include "edm/EdmSession.h"
+#include "edm/IfcFactorySession.h"
 #include "edmkit/sdai.h"
 
 #include <fstream>
@@ -305,6 +306,29 @@ TEST_F(EdmSessionTest, IfcXmlWriteOfModelWithoutHeaderModelLogsOnce) {
     std::string log = TakeLog();
     EXPECT_NE(log.find("-- SDAIOpenModelBN"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error", log.find("Error") + 1), std::string::npos) << log;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EdmSessionTest, FactoryForwardsToItsSessionAndAnswersFalseWithoutOne) {
+    IfcFactory factory;
+    ASSERT_TRUE(factory.OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, false));
+    EXPECT_EQ(EdmGetCurrentModel(), factory.Imp()->GetSession()->GetModelId());
+    char text[64] = "";
+    EXPECT_TRUE(factory.GetErrorText(kEdmCodeNotFound, text, sizeof(text)));
+    EXPECT_NE(text[0], 0);
+    factory.Imp()->DeleteSession(); // closes
+    EXPECT_EQ(EdmGetCurrentModel(), 0u);
+    EXPECT_FALSE(EdmDatabaseOpen);
+    edmiSetCallLog(sdaiTRUE);
+    EXPECT_FALSE(factory.OpenModel(record_));
+    EXPECT_FALSE(factory.Close());
+    EdmModelEntry* entries = nullptr;
+    EXPECT_FALSE(factory.ListLocalModels(record_, &entries));
+    EXPECT_EQ(edmiGetCallLogCount(), 0);
+    edmiSetCallLog(sdaiFALSE);
 }
 
 } // namespace
