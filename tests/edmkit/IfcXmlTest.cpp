@@ -542,6 +542,15 @@ TEST_F(IfcXmlApi, WriteAndReadThroughTheToolkitCalls) {
     EXPECT_EQ(read, 0);
     EXPECT_EQ(Dump(Data(dst)), Dump(Data(src)));
 
+    xml->fileName = path.c_str();
+    // Without a header model and a configuration the document has the schema's own namespace and no
+    // configuration name.
+    ASSERT_EQ(edmiWriteXMLDocument(dst, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, xml), edmiOK) << edmiGetXMLErrorText();
+    const std::string plain = Slurp(path);
+    EXPECT_NE(plain.find("xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\""), std::string::npos);
+    EXPECT_NE(plain.find("<uos id=\"uos_1\">"), std::string::npos);
+    EXPECT_NE(plain.find("<ex:name></ex:name>"), std::string::npos);
+
     // Missing files and read-only models.
     const std::string missing = (dir_ / "missing.ifcxml").string();
     xml->fileName = missing.c_str();
