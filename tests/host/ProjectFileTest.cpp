@@ -121,6 +121,14 @@ host::Project Everything() {
     p.projectData[{7, 99}] = "image";
     p.libraries = {"lib"};
     p.notes = "Notes\nof two lines";
+    host::ListDatabase db;
+    db.name = "Materials";
+    db.items[1] = {host::ListItem{"K1", "Walls", "", "", 0.0, 0, ""}};
+    db.items[3] = {host::ListItem{"C1", "Brick", "K1", "M2", 12.5, 3, ""}};
+    db.items[4] = {host::ListItem{"D1", "", "K1", "", 0.0, 0, "Long text"}};
+    p.listDatabases.push_back(db);
+    wall->components = {host::ListEntry{"", 1, 1, 0}, host::ListEntry{"C1", 1, 0, 2}};
+    wall->properties = {host::ListEntry{"P", 1, 3, 0}};
     for (auto& [type, list] : p.elements)
         for (host::Element& e : list)
             e.record.header.hasMemo = e.memo.Empty() ? 0 : 1;
@@ -149,6 +157,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
                 EXPECT_EQ(a.memo.params[k].arrayBytes, b.memo.params[k].arrayBytes);
             }
             EXPECT_EQ(a.userData.bytes, b.userData.bytes);
+            EXPECT_EQ(a.components.size(), b.components.size());
+            EXPECT_EQ(a.properties.size(), b.properties.size());
         }
     }
     EXPECT_NE(text.find("\"raw\""), std::string::npos);
@@ -157,6 +167,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
               0);
     EXPECT_EQ(loaded.Default(kElemZone).addOnData.at(0).bytes, "tag");
     EXPECT_EQ(loaded.moduleData.at({7, 99}).bytes, std::string("\x01\x02", 2));
+    ASSERT_EQ(loaded.listDatabases.size(), 1u);
+    EXPECT_EQ(loaded.listDatabases[0].items[4].at(0).longText, "Long text");
 }
 
 TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {

@@ -2,12 +2,14 @@
 #include "host/ProjectFile.h"
 
 #include "JsonCodec.h"
+#include "hostkit/Listing.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
 
 namespace host {
@@ -160,6 +162,9 @@ const std::vector<AttrKind>& AttrKinds() {
     };
     return kinds;
 }
+
+const std::pair<int32_t, const char*> kListKinds[] = {
+    {kListKey, "keys"}, {kListUnit, "units"}, {kListComponent, "components"}, {kListDescriptor, "descriptors"}};
 
 const char* const kTypeNames[][2] = {{"1", "wall"},   {"2", "column"}, {"3", "beam"}, {"4", "window"},
                                      {"5", "door"},   {"6", "object"}, {"7", "lamp"}, {"8", "slab"},
@@ -445,6 +450,54 @@ int32_t TypeField(const Json& j, const std::string& place) {
     return type;
 }
 
+Json EntriesToJson(const std::vector<ListEntry>& entries) {
+    Json list = Json::array();
+    for (const ListEntry& l : entries) {
+        Json e = Json::object();
+        if (!l.code.empty())
+            e["code"] = l.code;
+        e["database"] = l.databaseId;
+        if (l.index)
+            e["item"] = l.index;
+        if (l.refKind)
+            e["refKind"] = l.refKind;
+        list.push_back(e);
+    }
+    return list;
+}
+
+Json ListingToJson(const Element& e) {
+    Json j = Json::object();
+    if (!e.components.empty())
+        j["components"] = EntriesToJson(e.components);
+    if (!e.descriptors.empty())
+        j["descriptors"] = EntriesToJson(e.descriptors);
+    if (!e.properties.empty())
+        j["properties"] = EntriesToJson(e.properties);
+    return j;
+}
+
+std::vector<ListEntry> EntriesFromJson(const Json& j, const char* key, const std::string& place) {
+    std::vector<ListEntry> out;
+    if (!j.contains(key))
+        return out;
+    size_t k = 0;
+    for (const Json& e : ArrayOf(j, key, place)) {
+        std::string at = place + "." + key + "[" + std::to_string(k++) + "]";
+        RequireObject(e, at);
+        OnlyKeys(e, at, {"code", "database", "item", "refKind"});
+        ListEntry l;
+        l.code = TextField(e, "code", at, "");
+        if (l.code.size() >= 32)
+            Fail(at, "field \"code\": longer than 31 bytes");
+        l.databaseId = int32_t(IntField(e, "database", at, 0, 0, INT32_MAX));
+        l.index = int32_t(IntField(e, "item", at, 0, 0, INT32_MAX));
+        l.refKind = int32_t(IntField(e, "refKind", at, 0, INT32_MIN, INT32_MAX));
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 Json ElementToJson(const Element& e) {
     const HostElemHeader& h = e.record.header;
     Json j;
@@ -461,6 +514,9 @@ Json ElementToJson(const Element& e) {
     Json memo = MemoToJson(e.memo, h.typeId);
     if (!memo.empty())
         j["memo"] = memo;
+    Json listing = ListingToJson(e);
+    if (!listing.empty())
+        j["listing"] = listing;
     if (e.userData.present) {
         j["userData"] = {{"version", e.userData.version},
                          {"platformSign", e.userData.platformSign},
@@ -498,7 +554,17 @@ Element ElementFromJson(const Json& j, const std::string& place) {
         e.userData.flags = int32_t(IntField(u, "flags", at, 0, INT32_MIN, INT32_MAX));
         e.userData.bytes = BytesField(u, "data", at);
     }
-    std::vector<std::string> allowed{"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData", "raw"};
+    if (j.contains("listing")) {
+        const Json& l = j["listing"];
+        std::string at = place + ".listing";
+        RequireObject(l, at);
+        OnlyKeys(l, at, {"components", "descriptors", "properties"});
+        e.components = EntriesFromJson(l, "components", at);
+        e.descriptors = EntriesFromJson(l, "descriptors", at);
+        e.properties = EntriesFromJson(l, "properties", at);
+    }
+    std::vector<std::string> allowed{"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData",
+                                     "listing", "raw"};
     for (const FieldDesc& f : FieldsOf(type))
         allowed.push_back(f.name);
     OnlyKeys(j, place, allowed);
@@ -767,6 +833,38 @@ Json ProjectToJson(const Project& p) {
                              {"flags", l.flags}});
         j["solidLinks"] = links;
     }
+    if (!p.listDatabases.empty()) {
+        Json list = Json::array();
+        for (const ListDatabase& db : p.listDatabases) {
+            Json d;
+            d["name"] = db.name;
+            for (const auto& [kind, key] : kListKinds) {
+                auto it = db.items.find(kind);
+                if (it == db.items.end() || it->second.empty())
+                    continue;
+                Json items = Json::array();
+                for (const ListItem& item : it->second) {
+                    Json e{{"code", item.code}};
+                    if (!item.name.empty())
+                        e["name"] = item.name;
+                    if (!item.keyCode.empty())
+                        e["keyCode"] = item.keyCode;
+                    if (!item.unitCode.empty())
+                        e["unitCode"] = item.unitCode;
+                    if (item.quantity != 0.0)
+                        e["quantity"] = item.quantity;
+                    if (item.unitRef)
+                        e["unitRef"] = item.unitRef;
+                    if (!item.longText.empty())
+                        e["text"] = item.longText;
+                    items.push_back(e);
+                }
+                d[key] = items;
+            }
+            list.push_back(d);
+        }
+        j["listingDatabases"] = list;
+    }
     if (!p.groups.empty()) {
         Json list = Json::array();
         for (const Group& g : p.groups) {
@@ -813,7 +911,7 @@ void ProjectFromJson(const Json& j, Project& p) {
     RequireObject(j, top);
     OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "stories", "currentStory",
                       "nextStoryId", "attributes", "libraries", "notes", "elements", "defaults", "currentDefaults",
-                      "selection", "links", "solidLinks", "groups", "moduleData", "projectData", "modStamp"});
+                      "selection", "links", "solidLinks", "groups", "listingDatabases", "moduleData", "projectData", "modStamp"});
     if (TextField(j, "format", top, "") != kFormatName)
         Fail(top, std::string("field \"format\": expected \"") + kFormatName + "\"");
     int64_t version = IntField(j, "version", top, 0, 0, INT32_MAX);
@@ -1017,6 +1115,44 @@ void ProjectFromJson(const Json& j, Project& p) {
             requireElement(link.target, at, "target");
             requireElement(link.op, at, "operator");
             p.solidLinks.push_back(link);
+        }
+    }
+    if (j.contains("listingDatabases")) {
+        size_t k = 0;
+        for (const Json& d : ArrayOf(j, "listingDatabases", top)) {
+            std::string at = "listingDatabases[" + std::to_string(k++) + "]";
+            RequireObject(d, at);
+            OnlyKeys(d, at, {"name", "keys", "units", "components", "descriptors"});
+            ListDatabase db;
+            db.name = TextField(d, "name", at, "");
+            if (db.name.size() >= 128)
+                Fail(at, "field \"name\": longer than 127 bytes");
+            for (const auto& [kind, key] : kListKinds) {
+                if (!d.contains(key))
+                    continue;
+                size_t n = 0;
+                for (const Json& e : ArrayOf(d, key, at)) {
+                    std::string iat = at + "." + key + "[" + std::to_string(n++) + "]";
+                    RequireObject(e, iat);
+                    OnlyKeys(e, iat, {"code", "name", "keyCode", "unitCode", "quantity", "unitRef", "text"});
+                    ListItem item;
+                    item.code = TextField(e, "code", iat, "");
+                    item.name = TextField(e, "name", iat, "");
+                    item.keyCode = TextField(e, "keyCode", iat, "");
+                    item.unitCode = TextField(e, "unitCode", iat, "");
+                    for (const auto& [field, text, limit] :
+                         {std::tuple{"code", &item.code, 32}, std::tuple{"name", &item.name, 128},
+                          std::tuple{"keyCode", &item.keyCode, 32}, std::tuple{"unitCode", &item.unitCode, 32}})
+                        if (text->size() >= size_t(limit))
+                            Fail(iat, std::string("field \"") + field + "\": longer than " +
+                                          std::to_string(limit - 1) + " bytes");
+                    item.quantity = NumberField(e, "quantity", iat, 0.0);
+                    item.unitRef = int16_t(IntField(e, "unitRef", iat, 0, INT16_MIN, INT16_MAX));
+                    item.longText = TextField(e, "text", iat, "");
+                    db.items[kind].push_back(std::move(item));
+                }
+            }
+            p.listDatabases.push_back(std::move(db));
         }
     }
     if (j.contains("groups")) {

@@ -54,10 +54,22 @@ struct UserData {
     std::string bytes;
 };
 
+// One assignment of a listing-database item to an element (HostListEntry).
+struct ListEntry {
+    std::string code;
+    int32_t databaseId = 0;
+    int32_t index = 0;
+    int32_t refKind = 0;
+};
+
 struct Element {
     hostkit::HostElemRecord record{};
     Memo memo;
     UserData userData;
+    // The listing-database components, descriptors and properties assigned to the element.
+    std::vector<ListEntry> components;
+    std::vector<ListEntry> descriptors;
+    std::vector<ListEntry> properties;
     bool deleted = false;
 };
 
@@ -87,6 +99,24 @@ struct SolidLink {
     hostkit::HostGuid op{};
     int32_t kind = 0;
     int32_t flags = 0;
+};
+
+// One item of a listing database (HostListItem): keys and units have a code and a name; components add a key,
+// a unit, a quantity and a unit reference; descriptors a key and a long text.
+struct ListItem {
+    std::string code;
+    std::string name;
+    std::string keyCode;
+    std::string unitCode;
+    double quantity = 0.0;
+    int16_t unitRef = 0;
+    std::string longText;
+};
+
+// A listing database: its items by kind (kListKey ... kListDescriptor), numbered from 1 within a kind.
+struct ListDatabase {
+    std::string name;
+    std::map<int32_t, std::vector<ListItem>> items;
 };
 
 // A group of elements (the host's grouping element, type 28): its GUID and its members.
@@ -152,6 +182,7 @@ public:
     std::vector<Link> links;
     std::vector<SolidLink> solidLinks;
     std::vector<Group> groups;
+    std::vector<ListDatabase> listDatabases;                // numbered from 1
     std::map<ModuleId, DataBlock> moduleData;
     std::map<ModuleId, std::string> projectData;
     std::vector<std::string> libraries;                     // library folders, as written in the file

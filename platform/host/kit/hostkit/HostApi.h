@@ -219,6 +219,16 @@ enum HostSlot : int32_t {
     kSlotProgressCancelled = 167,        // ProgressCancelledFn
     kSlotProgressClose = 168,            // ProgressCloseFn
     kSlotWriteDebug = 169,               // WriteDebugFn
+
+    // The listing database (Listing.h).
+    kSlotGetListComponents = 180,        // GetListAssignmentsFn: the components assigned to an element
+    kSlotGetListDescriptors = 181,       // GetListAssignmentsFn: its descriptors
+    kSlotGetListProperties = 182,        // GetListAssignmentsFn: its properties
+    kSlotListDatabaseCount = 183,        // ListDatabaseCountFn
+    kSlotListDatabaseGet = 184,          // ListDatabaseGetFn
+    kSlotListDatabaseGetItem = 185,      // ListItemFn: by kind, database id and item number
+    kSlotListDatabaseSearch = 186,       // ListItemFn: by kind, database id and code
+    kSlotListDatabaseGetNext = 187,      // ListItemFn: the item after the given number (0: the first)
     // Slots 170 and up: the 3D model, the dialog kit and later services.
 
     // The modeler's 3D model (Model3D.h).
@@ -302,6 +312,8 @@ struct HostAttributeExtra;
 struct HostLibPartRecord;
 struct HostSectionHeader;
 struct HostModuleDataInfo;
+struct HostListItem;
+struct HostListDatabase;
 
 // Signatures of the services from slot 30 on. Unless told otherwise a service answers kOk or a host error,
 // borrows the texts and records it is given for the call, and hands over what it allocates to the caller.
@@ -456,6 +468,14 @@ using ProgressValueFn = HostResult (*)(AddOnToken, int32_t value);
 using ProgressCancelledFn = int32_t (*)(AddOnToken);
 using ProgressCloseFn = HostResult (*)(AddOnToken);
 using WriteDebugFn = void (*)(AddOnToken, const char* text);
+
+// The listing database. Assignments: a new handle of HostListEntry (null when none) and their count.
+using GetListAssignmentsFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t elemIndex, HostHandle* entries,
+                                            int32_t* count);
+using ListDatabaseCountFn = HostResult (*)(AddOnToken, int32_t* count);
+using ListDatabaseGetFn = HostResult (*)(AddOnToken, HostListDatabase* database);
+// kErrNotFound when there is no such item (for GetNext: no item after the given one).
+using ListItemFn = HostResult (*)(AddOnToken, HostListItem* item);
 }
 
 // Alert kinds.
