@@ -247,8 +247,17 @@ TEST_F(EdmSessionTest, StepWriteOptionsAndHeaderModelReplacement) {
     EXPECT_NE(b.find("FILE_DESCRIPTION(('again','second'),'2;1');"), std::string::npos) << b;
     EXPECT_EQ(IfcCheck(root_ / "b.ifc"), 0) << ReadFile(root_.string() + "/b.ifc.check");
 
+    EXPECT_EQ(IfcCheck(root_ / "a.ifc"), 0) << ReadFile(root_.string() + "/a.ifc.check");
     // A null header record: the file is still written, with the toolkit's own header.
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "c.ifc").c_str(), nullptr));
+    EXPECT_EQ(IfcCheck(root_ / "c.ifc"), 0) << ReadFile(root_.string() + "/c.ifc.check");
+    // A read with a null header record still reads the file.
+    EdmParameters other = record_;
+    strcpy(other.modelName, "ReadBack");
+    ASSERT_TRUE(session.ReadStepFile(other, (root_ / "c.ifc").c_str(), nullptr));
+    ASSERT_TRUE(session.OpenModel(other));
+    EXPECT_EQ(CountOf("IFCDIRECTION"), 1);
+    session.Close();
     EXPECT_FALSE(session.ReadHeaderModel(record_.repositoryName, record_.modelName, nullptr));
     // A missing database folder: false before any toolkit call.
     EdmParameters missing = record_;
@@ -267,6 +276,7 @@ TEST_F(EdmSessionTest, IfcXmlRoundTrip) {
     StepHeaderInfo header{};
     header.description1 = "xml";
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "first.ifc").c_str(), &header)); // makes the header model
+    EXPECT_EQ(IfcCheck(root_ / "first.ifc"), 0) << ReadFile(root_.string() + "/first.ifc.check");
     ASSERT_TRUE(session.WriteXmlFile(record_, file.c_str(), kXmlConfiguration));
     std::string xml = ReadFile(file);
     EXPECT_NE(xml.find("http://www.iai-tech.org/ifcXML/IFC2x2/FINAL"), std::string::npos);

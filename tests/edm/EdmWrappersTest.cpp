@@ -3,6 +3,8 @@
 #include "EdmFixture.h"
 
 #include "binding/IfcAnyHandle.h"
+#include "binding/IfcAnySelect.h"
+#include "binding/generated/IfcEnums.h"
 #include "binding/IfcSimpleValues.h"
 #include "edm/EdmSession.h"
 #include "edm/EdmValueWrappers.h"
@@ -213,6 +215,52 @@ TEST_F(EdmWrappersTest, InstanceByIndexMakesAHandleOfTheMembersEntity) {
     EXPECT_EQ(handle.GetEntityDefinition(), point);
     EXPECT_FALSE(EdmGetInstanceByIndex(polygon, 5, handle));
     EXPECT_NE(TakeLog().find(" -- SDAIIndexGet\n"), std::string::npos);
+}
+
+TEST_F(EdmWrappersTest, EnumerationsLogicalsAndSelectsTravelWithTheirKinds) {
+    Open();
+    SdaiEntity unit = EdmGetEntityDefinition("IFCSIUNIT");
+    SdaiInstance u = EdmCreateInstance(unit);
+    SdaiAttr name = EdmGetAttrDefinition(unit, "Name");
+    IfcSIUnitName literal(3);
+    EXPECT_TRUE(EdmGetAttrEnum(u, name, sdaiENUMERATION, literal)); // unset: left as it was
+    EXPECT_EQ(literal.GetValue(), 3);
+    EXPECT_TRUE(EdmPutAttr(u, name, sdaiENUMERATION, "METRE"));
+    EXPECT_TRUE(EdmGetAttrEnum(u, name, sdaiENUMERATION, literal));
+    EXPECT_STREQ(literal.ToText(), "METRE");
+
+    // An unknown logical stays unknown, and reads as set.
+    SdaiEntity curve = EdmGetEntityDefinition("IFCCOMPOSITECURVE");
+    SdaiInstance c = EdmCreateInstance(curve);
+    SdaiAttr selfIntersect = EdmGetAttrDefinition(curve, "SelfIntersect");
+    EXPECT_TRUE(EdmPutAttrSimple(c, selfIntersect, sdaiLOGICAL, 1));
+    IfcLogical logical;
+    EXPECT_TRUE(EdmGetAttrLogical(c, selfIntersect, sdaiLOGICAL, logical));
+    EXPECT_EQ(logical.GetCode(), 1);
+    EXPECT_EQ(logical.IsSet(), 2);
+
+    // A defined-type text in a select attribute comes back with its type.
+    SdaiEntity property = EdmGetEntityDefinition("IFCPROPERTYSINGLEVALUE");
+    SdaiInstance p = EdmCreateInstance(property);
+    SdaiAttr nominal = EdmGetAttrDefinition(property, "NominalValue");
+    SdaiDefinedType label = EdmGetDefinedType("IfcLabel");
+    ASSERT_NE(label, 0u);
+    IfcAnySelect written(new IfcAnySelect_Imp);
+    written.Imp()->SetString(label, sdaiSTRING, "Concrete");
+    EXPECT_TRUE(EdmPutAttrSelect(p, nominal, &written));
+    IfcAnySelect read(new IfcAnySelect_Imp);
+    ASSERT_TRUE(EdmGetAttrSelect(p, nominal, read));
+    EXPECT_TRUE(read.HasValue());
+    EXPECT_EQ(read.Imp()->GetCode(), sdaiSTRING);
+    EXPECT_EQ(read.Imp()->GetStoredTypeId(), label);
+    IfcString text;
+    EXPECT_TRUE(read.Imp()->GetString(&text));
+    EXPECT_STREQ(text.GetText(), "Concrete");
+    // A select without implementation unsets the attribute; reading it clears the select.
+    EXPECT_TRUE(EdmPutAttrSelect(p, nominal, nullptr));
+    ASSERT_TRUE(EdmGetAttrSelect(p, nominal, read));
+    EXPECT_FALSE(read.HasValue());
+    EXPECT_EQ(TakeLog(), "");
 }
 
 } // namespace
