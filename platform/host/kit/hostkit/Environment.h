@@ -203,7 +203,8 @@ struct HostProjectNotes {
     uint8_t reserved[24];
 };
 
-// The record a save handler receives.
+// The record a save handler receives. The location belongs to the host for the call: the handler reads it
+// (or copies it) and never disposes of it.
 struct HostFileRecord {
     int16_t fileTypeIndex;   // 1-based, in registration order
     int16_t viewKind;        // kViewFloorPlan, kView3D, ...
@@ -222,6 +223,7 @@ inline constexpr int16_t kViewFloorPlan = 4;
 inline constexpr int16_t kView3D = 5;
 
 // The request of an add-on command: the file record's layout, with the request kind in the view-kind place.
+// Its location, like the file record's, stays the caller's.
 struct HostCommandRequest {
     int16_t fileTypeIndex;
     int16_t requestKind;     // 1 open a file, 2, 4 export the floor plan, 7 hand over module data
