@@ -246,10 +246,7 @@ public:
             types_.emplace(names_.back(), t.get());
         }
         attrKeys_.resize(s.Entities().size());
-        for (const std::string& ns : options.namespaces) {
-            std::string_view v = ns;
-            namespaces_.push_back(Widen(v));
-        }
+        for (const std::string& ns : options.namespaces) namespaces_.push_back(Utf16(ns));
         exNamespace_ = Widen(kCommonNamespace);
         xsiNamespace_ = Widen(kXsiNamespace);
         stack_.reserve(64);

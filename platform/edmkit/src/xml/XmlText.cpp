@@ -82,6 +82,27 @@ void AppendUtf8(std::string& out, const char16_t* text, size_t length) {
     }
 }
 
+std::u16string Utf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp = 0;
+        size_t n = DecodeUtf8(s, i, cp);
+        if (n == 0) {
+            cp = static_cast<unsigned char>(s[i]);
+            n = 1;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}
+
 std::string_view TrimXmlSpace(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && Space(s[b])) ++b;

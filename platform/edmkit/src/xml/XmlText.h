@@ -13,6 +13,9 @@ namespace edmkit::xml {
 // Appends UTF-16 text as UTF-8; a lone surrogate (which a conforming reader never hands over) becomes U+FFFD.
 void AppendUtf8(std::string& out, const char16_t* text, size_t length);
 
+// UTF-8 as UTF-16; bytes that are not UTF-8 are taken as ISO 8859-1 characters.
+std::u16string Utf16(std::string_view text);
+
 // The text without leading and trailing XML white space (space, tab, line feed, carriage return).
 std::string_view TrimXmlSpace(std::string_view s);
 bool IsXmlSpace(std::string_view s);
