@@ -251,8 +251,8 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
                     host::CodeText(f.creatorCode).c_str(), f.icon, f.flags);
     for (const host::MenuRegistration& m : r->menus) {
         std::string title = MenuItemText(*r, m.menuListId, 1);
-        std::printf("menu:        %d \"%s\" (prompts %d, position %d)\n", m.menuListId, title.c_str(),
-                    m.promptListId, m.position);
+        std::printf("menu:        %d%s (prompts %d, position %d)\n", m.menuListId,
+                    title.empty() ? "" : (" \"" + title + "\"").c_str(), m.promptListId, m.position);
         int32_t items = win::StringListItemCount(r->resourceModule, m.menuListId);
         for (int32_t i = 2; i <= items; ++i)
             std::printf("               item %d: %s\n", i - 1, MenuItemText(*r, m.menuListId, i).c_str());
