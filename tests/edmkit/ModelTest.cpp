@@ -237,10 +237,15 @@ TEST_F(ModelTest, ExtentsHoldEachEntitysOwnInstancesInCreationOrder) {
     EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Root"))), 0); // subtypes not included
     EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Relation"))), 0);
 
-    // A deletion shows at once, also in an iterator made before it.
+    // A deletion shows at once, also in an iterator made before it; reading the extent by index meanwhile
+    // does not move the iterator (p1 goes while the iterator stands on p2: p3 must still come next).
     SdaiIterator it = sdaiCreateIterator(points);
     ASSERT_EQ(sdaiNext(it), sdaiTRUE);
-    EXPECT_EQ(sdaiDeleteInstance(p2), 0);
+    ASSERT_EQ(sdaiNext(it), sdaiTRUE);
+    EXPECT_EQ(sdaiDeleteInstance(p1), 0);
+    SdaiInstance byIndex = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(sdaiGetEntityExtent(model, Entity("Point")), 1, sdaiINSTANCE, &byIndex), nullptr);
+    EXPECT_EQ(byIndex, p3);
     std::vector<SdaiInstance> rest;
     SdaiInstance cur = 0;
     sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
@@ -249,8 +254,14 @@ TEST_F(ModelTest, ExtentsHoldEachEntitysOwnInstancesInCreationOrder) {
         sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
         rest.push_back(cur);
     }
+    EXPECT_EQ(rest, (std::vector<SdaiInstance>{p2, p3}));
+    std::vector<SdaiInstance> back;
+    while (sdaiPrevious(it) == sdaiTRUE) {
+        sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
+        back.push_back(cur);
+    }
+    EXPECT_EQ(back, (std::vector<SdaiInstance>{p3, p2})); // the gap of p1 is stepped over
     sdaiDeleteIterator(it);
-    EXPECT_EQ(rest, (std::vector<SdaiInstance>{p1, p3}));
     EXPECT_EQ(sdaiGetMemberCount(points), 2);
     SdaiInstance second = 0;
     ASSERT_NE(sdaiGetAggrByIndex(points, 1, sdaiINSTANCE, &second), nullptr);

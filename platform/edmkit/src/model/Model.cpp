@@ -788,7 +788,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
 }
 
 void Model::CompactExtent(Extent& e) {
-    if (!e.holes)
+    if (!e.holes || (e.view && e.view->iterators))
         return;
     size_t w = 0;
     for (Instance* inst : e.members)

@@ -151,6 +151,8 @@ struct AggrRef {
     const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
     Extent* extent = nullptr;       // ExtentView
     const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
+    uint32_t iterators = 0;         // iterators made over it and not deleted (extents are not compacted
+                                    // under them, so their positions stay right)
     std::unique_ptr<Arena> arena;   // Scratch: members and texts
     // Sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
@@ -260,6 +262,7 @@ public:
     // The inverse attribute's value: the referring instances, in creation order, as a read-only aggregate.
     AggrRef& InverseOf(Instance& inst, const AttributeDef& inverse);
     AggrRef& ExtentView(const EntityDef& entity);
+    // Closes the gaps deleted instances left, unless an iterator is walking the extent.
     void CompactExtent(Extent& e);
 
     // Member changes of an owned or scratch aggregate (the reference index follows).

@@ -315,12 +315,18 @@ uint32_t MemberCount(const AggrRef& r) {
 
 EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
     if (r.role == AggrRole::ExtentView) {
-        r.model->CompactExtent(*r.extent);
-        if (index >= r.extent->members.size())
+        Extent& e = *r.extent;
+        r.model->CompactExtent(e);
+        if (index >= e.Count())
             return edmiE_INDEX_RANGE;
+        uint32_t pos = index;
+        if (e.holes) // an iterator keeps the gaps open: count the live members
+            for (pos = 0;; ++pos)
+                if (e.members[pos] && index-- == 0)
+                    break;
         v.code = code::Instance;
         v.word.bits = 0;
-        v.word.ref = r.extent->members[index]->id;
+        v.word.ref = e.members[pos]->id;
         return edmiOK;
     }
     if (!r.aggr)
@@ -994,6 +1000,7 @@ SdaiIterator sdaiCreateIterator(SdaiAggr aggregate) {
     if (!r)
         return Fail(edmiE_BAD_PARAMETER), 0;
     Refresh(*r);
+    ++r->iterators;
     auto* it = new Iterator();
     it->aggr = aggregate;
     it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it);
@@ -1006,6 +1013,8 @@ EdmiError sdaiDeleteIterator(SdaiIterator iterator) {
     Iterator* it = FindIterator(iterator);
     if (!it)
         return Fail(edmiE_BAD_PARAMETER);
+    if (AggrRef* r = LiveAggr(it->aggr); r && r->iterators)
+        --r->iterators;
     IdSpace::Instance().Release(iterator);
     delete it;
     ClearError();
