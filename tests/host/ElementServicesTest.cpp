@@ -182,6 +182,23 @@ TEST_F(ElementTest, OpeningsAreListedInTheirWallAndGoWithIt) {
     EXPECT_TRUE(host::SameGuid(*reinterpret_cast<HostGuid*>(*memo[kMemoLinkedA]), window.header.guid));
     Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
 
+    // Openings stand on their wall's story, wherever the wall goes.
+    project().stories.push_back(host::Story{1, project().nextStoryId++, "First", 3.0, 3.0});
+    HostElemRecord up = again;
+    up.header.story = 1;
+    HostElemRecord storyMask{};
+    std::memset(&storyMask.header.story, 0xFF, sizeof storyMask.header.story);
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &up, static_cast<const HostElemRecord*>(&storyMask),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kOk);
+    EXPECT_EQ(project().FindElement(window.header.guid)->record.header.story, 1);
+    HostElemRecord down = window;
+    down.header.story = 0;
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &down, static_cast<const HostElemRecord*>(&storyMask),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kOk);
+    EXPECT_EQ(down.header.story, 1);
+
     ASSERT_EQ(Call<CreateLinkFn>(kSlotCreateLink, static_cast<const HostGuid*>(&door.header.guid),
                                  static_cast<const HostGuid*>(&window.header.guid), int32_t(3)),
               kOk);

@@ -234,7 +234,17 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
         if (!wall || wall->record.header.typeId != kElemWall)
             return kErrBadParameter;
     }
+    if (IsOpening(changed.header.typeId))
+        changed.header.story = project.FindElement(changed.window.ownerGuid)->record.header.story;
+    bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->record.header.story;
     e->record = changed;
+    if (storyMoved) {
+        // Openings stand on their wall's story.
+        for (int32_t type : {kElemWindow, kElemDoor})
+            for (Element& o : project.elements[type])
+                if (!o.deleted && SameGuid(o.record.window.ownerGuid, changed.header.guid))
+                    o.record.header.story = changed.header.story;
+    }
     if (memo)
         TakeMemo(*memo, e->memo);
     e->record.header.modStamp = project.NextStamp();
