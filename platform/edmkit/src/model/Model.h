@@ -312,7 +312,6 @@ private:
     RefSpan RefsOf(const Instance& target) const;
     BackRefList& OwnList(Instance& target);
 
-    EdmiError CheckValue(const TypeDesc* type, const Value& v) const;
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
     Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
