@@ -2,6 +2,17 @@
 //
 // Records that hold pointers or handles use pointer-width fields; their field order is the host's. Every
 // offset that an add-on relies on is asserted below.
+//
+// Environment requests the host serves, by code and record (any of the four request services reaches them):
+//   'APPL' HostAppInfo          'GDAT' 'CDAT' HostDatabaseInfo   'GSTO' HostStoryInfo   'CSTO' HostStoryCommand
+//   'PROJ' 'SHAR' HostProjectInfo   'GPRF' HostPreferences (argument: the kind)   'GPLA' 'CPLA' HostPlaceInfo
+//   'POLY' HostPolygonRequest   'GSCL' HostScaleInfo   'GOFS' HostOffsetInfo   'GI3D' HostImage3DInfo
+//   'GC3D' HostCut3DInfo   'GLIB' 'SLIB' 'ALIB' 'NLIB' HostLibraryList   'GPRN' 'CPRN' HostProjectNotes
+//   'ZOOM' 'RDRW' 'RBLD' 'EDRW' 'CLIB' 'RLIB' (no record needed)
+// Through the flag service: 'SECF' (the element-change flag), 'RLPC' (library reload). Through the text
+// service: 'GLUI' (a: int32 selector 187/188/189, b: char[128] unique id), 'CLST' (a, b: unique ids; kOk when
+// a derives from b), 'GMGR' (a: element GUID, b: the GUID of its group, left as it was when none).
+// Any other code answers kErrNotSupported and is noted by the host.
 #pragma once
 
 #include "hostkit/HostApi.h"
