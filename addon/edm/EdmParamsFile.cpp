@@ -2,6 +2,7 @@
 #include "edm/EdmParamsFile.h"
 
 #include "edm/EdmFolders.h"
+#include "edm/EdmSession.h"
 #include "foundation/IFCXString.h"
 #include "win/Credentials.h"
 
@@ -154,7 +155,9 @@ bool SetDefaultEdmParams(EdmParameters& record) {
         return false;
     SetField(record.repositoryName, kDefaultRepositoryName);
     SetField(record.modelName, kDefaultModelName);
-    if (!EdmCreateFolder(databaseFolder / name))
+    // The name from the setting must stay one folder inside "EDMDB".
+    CXString databasePath = EdmDatabasePath(record);
+    if (databasePath.IsEmpty() || !EdmCreateFolder(databasePath.GetText()))
         return false;
     IFCXString schema;
     schema.AppendDataResource(kIfcSchemaResource);

@@ -162,6 +162,13 @@ TEST_F(EdmParamsTest, DefaultsNeedNoBuiltInPassword) {
     // The same password the next time: it is kept in the store, not made up again.
     EdmParameters again = DefaultRecord();
     EXPECT_STREQ(again.databasePassword, r.databasePassword);
+
+    // The database name is a setting too, but it must stay one folder inside "EDMDB".
+    ::setenv("IFC2X2_EDM_DATABASE", "../Escaped", 1);
+    EdmParameters escaped;
+    EXPECT_FALSE(SetDefaultEdmParams(escaped));
+    ::unsetenv("IFC2X2_EDM_DATABASE");
+    EXPECT_FALSE(fs::exists(root_ / "data" / "Escaped"));
 }
 
 TEST_F(EdmParamsTest, IncompatibleDatabaseIsDeletedOnlyWhenTheUserSaysSo) {
