@@ -67,3 +67,11 @@ public:
 protected:
     IfcAnyHandle_Imp* imp_ = nullptr;
 };
+
+// Frees an array of handles kept in a slot (the pages of a paged array of handles): every handle's destructor
+// runs, and the slot is left null.
+template <class Handle>
+void IfcDeleteHandleArray(Handle*& slot) {
+    delete[] slot;
+    slot = nullptr;
+}

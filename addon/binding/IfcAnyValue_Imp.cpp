@@ -21,6 +21,9 @@ IfcAnyValue_Imp::~IfcAnyValue_Imp() { Reset(); }
 
 SdaiId IfcAnyValue_Imp::DefaultTypeId() const { return 0; }
 
+// A path whose one entry is 0 would name no type: the count follows the id, also on a value set before.
+void IfcAnyValue_Imp::SetPathCount(SdaiId typeId) { record_.nTypes = typeId != 0 ? 1 : 0; }
+
 void IfcAnyValue_Imp::Reset() {
     record_.nTypes = 0;
     record_.type = sdaiUNSET;
@@ -45,11 +48,10 @@ void IfcAnyValue_Imp::Assign(const IfcAnyValue_Imp& other) {
 void IfcAnyValue_Imp::FromToolkitRecord(const SdaiSelect& record) {
     Reset();
     record_.type = record.type;
-    record_.nTypes = record.nTypes;
-    if (record.nTypes >= 1) {
-        // Only the first entry of a longer path is kept.
+    // Only the first entry of a longer path is kept; a count without path (or a negative one) keeps none.
+    if (record.nTypes >= 1 && record.typePath) {
         record_.nTypes = 1;
-        typeId_ = record.typePath ? record.typePath[0] : 0;
+        typeId_ = record.typePath[0];
     }
     switch (record.type) {
     case sdaiINTEGER:
@@ -80,16 +82,14 @@ void IfcAnyValue_Imp::SetWord(SdaiId typeId, int32_t code, int32_t word) {
     typeId_ = typeId;
     record_.value.pointer = nullptr;
     record_.value.intVal = word;
-    if (typeId != 0)
-        record_.nTypes = 1;
+    SetPathCount(typeId);
 }
 
 void IfcAnyValue_Imp::SetReal(SdaiId typeId, int32_t code, double value) {
     record_.type = code;
     typeId_ = typeId;
     record_.value.realVal = value;
-    if (typeId != 0)
-        record_.nTypes = 1;
+    SetPathCount(typeId);
 }
 
 void IfcAnyValue_Imp::SetInstance(SdaiId typeId, int32_t code, SdaiInstance instance) {
@@ -98,8 +98,8 @@ void IfcAnyValue_Imp::SetInstance(SdaiId typeId, int32_t code, SdaiInstance inst
     record_.value.pointer = nullptr;
     record_.value.instVal = instance;
     // An instance travels without type path.
-    if (typeId != 0 && code != sdaiINSTANCE)
-        record_.nTypes = 1;
+    if (code != sdaiINSTANCE)
+        SetPathCount(typeId);
 }
 
 void IfcAnyValue_Imp::SetString(SdaiId typeId, int32_t code, const char* text) {
@@ -107,8 +107,7 @@ void IfcAnyValue_Imp::SetString(SdaiId typeId, int32_t code, const char* text) {
     typeId_ = typeId;
     text_.Assign(text);
     record_.value.stringVal = const_cast<char*>(text_.GetText());
-    if (typeId != 0)
-        record_.nTypes = 1;
+    SetPathCount(typeId);
 }
 
 bool IfcAnyValue_Imp::GetReal(double* value) const {

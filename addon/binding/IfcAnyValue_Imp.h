@@ -58,6 +58,8 @@ public:
     const SdaiSelect* ToolkitRecord() const { return &record_; }
 
 private:
+    void SetPathCount(SdaiId typeId);
+
     SdaiSelect record_;
     SdaiId typeId_ = 0;
     IfcString text_;

@@ -151,3 +151,10 @@ public:
 private:
     IfcAggregateIterator* iterator_;
 };
+
+// Releases a record's two side-by-side lists (a site's latitude and longitude), the second first.
+template <class A, class B>
+void IfcReleaseListPair(IfcTypedAggregate<A>& first, IfcTypedAggregate<B>& second) {
+    second.Release();
+    first.Release();
+}

@@ -59,6 +59,19 @@ TEST(IfcTypedListKinds, ReleasingTwiceDoesNothingMore) {
     EXPECT_EQ(it.Iterator(), nullptr);
 }
 
+TEST(IfcTypedListKinds, PairReleaseEmptiesBothLists) {
+    HostedAddOn addOn;
+    IfcTypedAggregate<IfcInt> latitude, longitude;
+    IfcReleaseListPair(latitude, longitude);
+    EXPECT_EQ(latitude.Aggregate(), nullptr);
+    EXPECT_EQ(longitude.Aggregate(), nullptr);
+
+    IfcSite_Hnd* page = new IfcSite_Hnd[4];
+    IfcDeleteHandleArray(page);
+    EXPECT_EQ(page, nullptr);
+    IfcDeleteHandleArray(page); // an empty slot stays empty
+}
+
 TEST(IfcHandleRoutines, AssignCopiesIdsIntoTheImplementation) {
     HostedAddOn addOn;
     IfcBuilding_Hnd source(42u);

@@ -100,6 +100,9 @@ TEST(IfcAnyValue, GettersAnswerOnlyForTheirCodes) {
     EXPECT_EQ(copy.ToolkitRecord()->value.realVal, 0.25);
     EXPECT_EQ(copy.ToolkitRecord()->typePath[0], 9u);
 
+    word.SetWord(0, sdaiINTEGER, 6); // no type: no path entry, also after a typed value
+    EXPECT_EQ(word.ToolkitRecord()->nTypes, 0);
+
     IfcAnyValue_Imp noInstance;
     noInstance.SetInstance(5, sdaiINSTANCE, 0);
     EXPECT_EQ(noInstance.IsSet(), 0);
@@ -123,6 +126,13 @@ TEST(IfcAnyValue, RecordFromTheToolkitKeepsOneTypeEntry) {
     IfcString out;
     EXPECT_TRUE(value.GetString(&out));
     EXPECT_STREQ(out.GetText(), "abc");
+
+    SdaiSelect pathless{};
+    pathless.nTypes = 1;
+    pathless.type = sdaiINTEGER;
+    IfcAnyValue_Imp noPath;
+    noPath.FromToolkitRecord(pathless);
+    EXPECT_EQ(noPath.GetCount(), 0);
 
     SdaiSelect odd{};
     odd.type = 42;
