@@ -19,7 +19,7 @@ void IfcAnyHandle_Imp::AssignFromValue(const IfcAnyValue_Imp& value) {
 }
 
 IfcAnyHandle::IfcAnyHandle(const IfcAnyHandle& other)
-    : imp_(other.imp_ ? new IfcAnyHandle_Imp(other.imp_->GetEntityDefinition(), other.imp_->GetInstanceId()) : nullptr) {}
+    : imp_(other.imp_ ? other.imp_->Clone() : nullptr) {}
 
 IfcAnyHandle& IfcAnyHandle::operator=(const IfcAnyHandle& other) {
     if (&other != this && imp_ && other.imp_) {

@@ -18,6 +18,8 @@ public:
 
     // Takes the instance of a tagged value of code 8 and that instance's entity; other values leave it.
     virtual void AssignFromValue(const IfcAnyValue_Imp& value);
+    // A copy of the same class, owned by the caller.
+    virtual IfcAnyHandle_Imp* Clone() const { return new IfcAnyHandle_Imp(*this); }
 
     SdaiEntity GetEntityDefinition() const { return entity_; }
     SdaiInstance GetInstanceId() const { return instance_; }

@@ -81,6 +81,7 @@ TEST(IfcHandleRoutines, AssignCopiesIdsIntoTheImplementation) {
     EXPECT_TRUE(target == source);
     IfcBuilding_Hnd copy(source);
     EXPECT_NE(copy.Imp(), source.Imp());
+    EXPECT_NE(dynamic_cast<IfcBuilding_Hnd_Imp*>(copy.Imp()), nullptr); // the copy keeps its class
     EXPECT_TRUE(copy == source);
     IfcAnyHandle empty;
     target.AssignFromHandle(empty); // nothing without implementation

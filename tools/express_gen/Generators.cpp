@@ -337,7 +337,8 @@ void GenerateHandles(const GeneratorInput& in, OutputSet& out) {
         std::string baseHnd = super.empty() ? "IfcAnyHandle" : super + "_Hnd";
         h += "\nclass " + E + "_Hnd_Imp : public " + baseImp + " {\npublic:\n";
         h += "    " + E + "_Hnd_Imp() : " + baseImp + "(Lookup" + E + "Definitions(), 0) {}\n";
-        h += "    " + E + "_Hnd_Imp(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) {}\n};\n";
+        h += "    " + E + "_Hnd_Imp(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) {}\n";
+        h += "    IfcAnyHandle_Imp* Clone() const override { return new " + E + "_Hnd_Imp(*this); }\n};\n";
         h += "class " + E + "_Hnd : public " + baseHnd + " {\npublic:\n";
         h += "    " + E + "_Hnd() : " + baseHnd + "(new " + E + "_Hnd_Imp()) {}\n";
         h += "    explicit " + E + "_Hnd(SdaiInstance instance) : " + baseHnd + "(new " + E +
