@@ -135,6 +135,10 @@ TEST_F(DatabaseTest, LargeModelsAreSavedWhole) {
 TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
     New("Point");
     ASSERT_EQ(sdaiCloseModel(model), 0);
+    const fs::path file = ModelFile();
+    ASSERT_FALSE(file.empty());
+    const auto written = fs::last_write_time(file);
+    fs::last_write_time(file, written - std::chrono::hours(1)); // a rewrite would show
     ASSERT_EQ(sdaiOpenModel(model, sdaiRO), model);
     EXPECT_EQ(New("Point"), 0u);
     EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
@@ -143,7 +147,12 @@ TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
     sdaiPutAttrBN(p, "Name", sdaiSTRING, "x");
     EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
     ASSERT_EQ(sdaiCloseModel(model), 0);
+    EXPECT_EQ(fs::last_write_time(file), written - std::chrono::hours(1));
     EXPECT_EQ(sdaiCloseModel(model), edmiE_NOT_OPEN);
+    // Opened read-write but left unchanged: not written either.
+    ASSERT_EQ(sdaiOpenModel(model, sdaiRW), model);
+    ASSERT_EQ(sdaiCloseModel(model), 0);
+    EXPECT_EQ(fs::last_write_time(file), written - std::chrono::hours(1));
     // Instances of a closed model are gone from the process.
     EXPECT_EQ(sdaiGetInstanceType(p), 0u);
 }
