@@ -4,6 +4,7 @@
 
 #include "binding/IfcSimpleValues.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "edm/EdmValueWrappers.h"
 #include "express/Parser.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,59 @@ TEST_F(IfcModelTest, TypeIdIsAskedOfTheToolkitOncePerType) {
         IfcThermalAdmittanceMeasure b(1.0);
     });
     EXPECT_EQ(Count(later, "edmiGetDefinedTypeBN"), 0);
+}
+
+// Values go to the toolkit as their raw content under their type code and come back into fresh values.
+TEST_F(IfcModelTest, ValuesTravelThroughModelAttributes) {
+    SdaiInstance history = New("IfcOwnerHistory");
+    SdaiAttr created = Attr("IfcOwnerHistory", "CreationDate");
+    IfcTimeStamp stamp(1234567);
+    ASSERT_TRUE(EdmPutAttrSimple(history, created, kIfcIntTypeCode, stamp.GetInt()));
+    IfcTimeStamp readStamp;
+    ASSERT_TRUE(EdmGetAttrInt(history, created, kIfcIntTypeCode, readStamp));
+    EXPECT_EQ(readStamp.Compare(stamp), 2);
+    EXPECT_EQ(readStamp.Imp()->GetTypeId(), EdmGetDefinedType("IfcInteger")); // stored through IfcInt's assignment
+
+    SdaiInstance storey = New("IfcBuildingStorey");
+    SdaiAttr elevation = Attr("IfcBuildingStorey", "Elevation");
+    IfcLengthMeasure unsetRead(9.0);
+    ASSERT_TRUE(EdmGetAttrReal(storey, elevation, kIfcRealTypeCode, unsetRead));
+    EXPECT_EQ(unsetRead.IsSet(), 0);
+    ASSERT_TRUE(EdmPutAttrReal(storey, elevation, kIfcRealTypeCode, IfcLengthMeasure(-2.75).GetReal()));
+    IfcLengthMeasure readElevation;
+    ASSERT_TRUE(EdmGetAttrReal(storey, elevation, kIfcRealTypeCode, readElevation));
+    EXPECT_EQ(readElevation.GetReal(), -2.75);
+
+    SdaiAttr name = Attr("IfcBuildingStorey", "Name");
+    IfcLabel label("Ground floor");
+    ASSERT_TRUE(EdmPutAttr(storey, name, kIfcStringTypeCode, label.GetText()));
+    IfcLabel readLabel;
+    ASSERT_TRUE(EdmGetAttrString(storey, name, kIfcStringTypeCode, readLabel));
+    EXPECT_EQ(readLabel.Compare(label), 2);
+
+    SdaiInstance bound = New("IfcFaceBound");
+    SdaiAttr orientation = Attr("IfcFaceBound", "Orientation");
+    ASSERT_TRUE(EdmPutAttrSimple(bound, orientation, kIfcBooleanTypeCode, IfcBoolean(false).GetCode()));
+    IfcBoolean readFlag(true);
+    ASSERT_TRUE(EdmGetAttrBoolean(bound, orientation, kIfcBooleanTypeCode, readFlag));
+    EXPECT_EQ(readFlag.IsSet(), 2);
+    EXPECT_EQ(readFlag.GetCode(), 0);
+
+    SdaiInstance curve = New("IfcCompositeCurve");
+    SdaiAttr selfIntersect = Attr("IfcCompositeCurve", "SelfIntersect");
+    ASSERT_TRUE(EdmPutAttrSimple(curve, selfIntersect, kIfcLogicalTypeCode, IfcLogical(2).GetCode()));
+    IfcLogical readLogical;
+    ASSERT_TRUE(EdmGetAttrLogical(curve, selfIntersect, kIfcLogicalTypeCode, readLogical));
+    EXPECT_EQ(readLogical.IsSet(), 2);
+    EXPECT_EQ(readLogical.GetCode(), 2);
+
+    SdaiInstance quantity = New("IfcQuantityCount");
+    SdaiAttr countValue = Attr("IfcQuantityCount", "CountValue");
+    ASSERT_TRUE(EdmPutAttrReal(quantity, countValue, kIfcNumberTypeCode, IfcCountMeasure(3.5).GetReal()));
+    IfcCountMeasure readCount;
+    ASSERT_TRUE(EdmGetAttrNumber(quantity, countValue, kIfcNumberTypeCode, readCount));
+    EXPECT_EQ(readCount.IsReal(), 1);
+    EXPECT_EQ(readCount.GetReal(), 3.5);
 }
 
 } // namespace
