@@ -55,6 +55,9 @@ auto Id(const char* label, int32_t expected, Call&& call) -> decltype(call()) {
     return id;
 }
 
+// The SDAI close and delete calls answer 0 or 99, whatever code the toolkit reported.
+int32_t ZeroOr99(int32_t status) { return status == 0 ? 0 : kEdmStatusFailed; }
+
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 } // namespace
@@ -123,8 +126,7 @@ int32_t EdmCloseDatabase(const char* password) {
 SdaiSession EdmOpenSession() { return Id("SDAIOpenSession", kEdmNoExpectedCode, [] { return sdaiOpenSession(); }); }
 
 int32_t EdmCloseSession(SdaiSession session) {
-    return Guarded("SDAICloseSession", kEdmNoExpectedCode, [&] { sdaiCloseSession(session); }) ? 0
-                                                                                             : kEdmStatusFailed;
+    return ZeroOr99(Status("SDAICloseSession", kEdmNoExpectedCode, [&] { return sdaiCloseSession(session); }));
 }
 
 int32_t EdmCreateRepository(const char* name, SdaiRepository* repository) {
@@ -142,9 +144,8 @@ int32_t EdmOpenRepositoryByName(const char* name, bool readWrite, SdaiRepository
 }
 
 int32_t EdmCloseRepository(SdaiRepository repository) {
-    return Guarded("SDAICloseRepository", kEdmNoExpectedCode, [&] { sdaiCloseRepository(repository); })
-               ? 0
-               : kEdmStatusFailed;
+    return ZeroOr99(
+        Status("SDAICloseRepository", kEdmNoExpectedCode, [&] { return sdaiCloseRepository(repository); }));
 }
 
 SdaiModel EdmCreateModel(SdaiRepository repository, const char* name, const char* schemaName) {
@@ -153,7 +154,7 @@ SdaiModel EdmCreateModel(SdaiRepository repository, const char* name, const char
 }
 
 int32_t EdmDeleteModel(SdaiModel model) {
-    return Guarded("SDAIDeleteModel", kEdmNoExpectedCode, [&] { sdaiDeleteModel(model); }) ? 0 : kEdmStatusFailed;
+    return ZeroOr99(Status("SDAIDeleteModel", kEdmNoExpectedCode, [&] { return sdaiDeleteModel(model); }));
 }
 
 SdaiModel EdmOpenModel(SdaiModel model, bool readWrite, int32_t expected) {
@@ -165,7 +166,7 @@ SdaiModel EdmOpenModelByName(SdaiRepository repository, const char* name, bool r
 }
 
 int32_t EdmCloseModel(SdaiModel model) {
-    return Guarded("SDAICloseModel", kEdmNoExpectedCode, [&] { sdaiCloseModel(model); }) ? 0 : kEdmStatusFailed;
+    return ZeroOr99(Status("SDAICloseModel", kEdmNoExpectedCode, [&] { return sdaiCloseModel(model); }));
 }
 
 // ---- Files, schema, versions, errors, tracing -----------------------------------------------------------
