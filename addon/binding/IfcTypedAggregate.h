@@ -20,8 +20,12 @@ public:
     IfcTypedAggregate(const IfcTypedAggregate& other) : aggregate_(other.aggregate_ ? other.aggregate_->Clone() : nullptr) {}
     // Adopts an aggregate (the generated getters hand over their result this way).
     explicit IfcTypedAggregate(IfcAggregate* aggregate) : aggregate_(aggregate) {}
+    // Shares the other's list; a list that was released takes a clone of the other's aggregate.
     IfcTypedAggregate& operator=(const IfcTypedAggregate& other) {
-        ShareFrom(other);
+        if (!aggregate_ && other.aggregate_)
+            aggregate_ = other.aggregate_->Clone();
+        else
+            ShareFrom(other);
         return *this;
     }
     ~IfcTypedAggregate() { Release(); }

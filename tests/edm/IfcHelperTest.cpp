@@ -53,6 +53,10 @@ TEST(IfcTypedListKinds, ReleasingTwiceDoesNothingMore) {
     list.Release();
     EXPECT_EQ(list.Aggregate(), nullptr);
     list.Release();
+    list = IfcTypedAggregate<IfcProduct_Hnd>(true); // a released list can be given another
+    ASSERT_NE(list.Aggregate(), nullptr);
+    EXPECT_EQ(list.Aggregate()->Exists(), 2);
+    list.Release();
     IfcTypedIterator<IfcProduct_Hnd> it(list);
     it.Release();
     it.Release();
