@@ -108,6 +108,34 @@ TEST_F(DatabaseTest, ModelsPersistAcrossCloseAndReopen) {
     EXPECT_EQ(sdaiGetInstanceType(h), 0u);
 }
 
+// A defined type whose value is an aggregate, in a select (as a STEP file writes
+// IFCCOMPOUNDPLANEANGLEMEASURE((1,2,3))): stored, loaded, and read through the tagged record.
+TEST_F(DatabaseTest, AggregateValuesOfDefinedTypesInSelectsPersist) {
+    SdaiInstance h = New("Holder");
+    edmkit::Instance* inst = edmkit::Model::InstanceById(h);
+    edmkit::Model& m = inst->Owner();
+    const edmkit::DefinedTypeDef& angle = *schema->FindType("CompoundAngle");
+    uint32_t slot = uint32_t(schema->FindEntity("Holder")->FindAttribute("Amount")->stepIndex);
+    edmkit::TaggedValue* t = m.NewTagged(inst->Slot(slot), angle);
+    edmkit::Aggregate* a = m.NewAggregate(edmkit::SlotRef{&t->value, &t->code}, sdaiLIST_KIND, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        edmkit::Model::SetInteger(a->Member(i), int32_t(i + 1));
+    Reopen();
+    SdaiInstance h2 = First("Holder");
+    SdaiSelect rec{};
+    ASSERT_NE(sdaiGetAttrBN(h2, "Amount", sdaiADB, &rec), nullptr);
+    EXPECT_EQ(rec.type, sdaiAGGR);
+    EXPECT_EQ(rec.nTypes, 1);
+    EXPECT_EQ(rec.typePath[0], angle.id);
+    EXPECT_EQ(sdaiGetMemberCount(rec.value.aggrVal), 3);
+    SdaiInteger third = 0;
+    sdaiGetAggrByIndex(rec.value.aggrVal, 2, sdaiINTEGER, &third);
+    EXPECT_EQ(third, 3);
+    sdaiUnsetAttr(h2, Attr("Holder", "Amount"));
+    EXPECT_EQ(sdaiGetMemberCount(rec.value.aggrVal), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER); // the id went with the value
+}
+
 // A model larger than the writer's buffer is saved in pieces; the file must equal the model's encoding.
 TEST_F(DatabaseTest, LargeModelsAreSavedWhole) {
     const std::string text(60, 'x');

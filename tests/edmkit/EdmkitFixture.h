@@ -18,7 +18,8 @@ TYPE Label = STRING; END_TYPE;
 TYPE Length = REAL; END_TYPE;
 TYPE CountMeasure = INTEGER; END_TYPE;
 TYPE ColourEnum = ENUMERATION OF (RED, GREEN, BLUE); END_TYPE;
-TYPE AmountSelect = SELECT (Label, Length, CountMeasure); END_TYPE;
+TYPE CompoundAngle = LIST [3:4] OF INTEGER; END_TYPE;
+TYPE AmountSelect = SELECT (Label, Length, CountMeasure, CompoundAngle); END_TYPE;
 TYPE ItemSelect = SELECT (Point, Line); END_TYPE;
 
 ENTITY Root ABSTRACT SUPERTYPE OF (ONEOF(Point, Line, Holder, Relation));

@@ -402,6 +402,16 @@ void Model::StoreValue(Arena& arena, SlotRef s, const Value& v) { StoreInto(aren
 
 static Value Read(const Word& w, uint8_t c) { return ReadSlot(w, c); }
 
+// The aggregate a slot holds, directly or as a defined type's value (IFCCOMPOUNDPLANEANGLEMEASURE((..)) in
+// a select), else null.
+static Aggregate* NestedAggregate(SlotRef s) {
+    if (*s.code == code::Aggregate)
+        return s.word->aggr;
+    if (*s.code == code::Tagged && s.word->tagged->code == code::Aggregate)
+        return s.word->tagged->value.aggr;
+    return nullptr;
+}
+
 void Model::ReleaseAggregateIds(Aggregate& a) {
     if (a.id) {
         if (AggrRef* ref = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate)) {
@@ -412,15 +422,15 @@ void Model::ReleaseAggregateIds(Aggregate& a) {
         a.id = 0;
     }
     for (uint32_t i = 0; i < a.size; ++i)
-        if (a.Codes()[i] == code::Aggregate)
-            ReleaseAggregateIds(*a.words[i].aggr);
+        if (Aggregate* inner = NestedAggregate(a.Member(i)))
+            ReleaseAggregateIds(*inner);
 }
 
 void Model::ReleaseValue(SlotRef s, Instance* owner, uint32_t attr) {
     if (owner && indexReady_)
         IndexValue(s, owner->id, attr, false);
-    if (*s.code == code::Aggregate)
-        ReleaseAggregateIds(*s.word->aggr);
+    if (Aggregate* a = NestedAggregate(s))
+        ReleaseAggregateIds(*a);
     SetUnset(s);
 }
 
@@ -435,7 +445,10 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
             fn(*t);
         break;
     case code::Tagged:
-        if (s.word->tagged->code == code::Instance)
+        // A defined type's value: an instance cannot be one, but an aggregate of them can.
+        if (s.word->tagged->code == code::Aggregate && depth < kMaxNesting)
+            ForEachTarget(m, SlotRef{&s.word->tagged->value, &s.word->tagged->code}, fn, depth + 1);
+        else if (s.word->tagged->code == code::Instance)
             if (Instance* t = Model::InstanceById(s.word->tagged->value.ref); t && &t->Owner() == &m)
                 fn(*t);
         break;
@@ -1124,6 +1137,8 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
     case code::Tagged:
         if (s.word->tagged->code == code::Instance && s.word->tagged->value.ref == target)
             ReleaseValue(s, &owner, attr);
+        else if (s.word->tagged->code == code::Aggregate)
+            RemoveRefsIn(SlotRef{&s.word->tagged->value, &s.word->tagged->code}, target, owner, attr);
         break;
     case code::Aggregate: {
         Aggregate& a = *s.word->aggr;
@@ -1188,19 +1203,8 @@ EdmiError Model::DeepDelete(Instance& root) {
         if (inst->flags & kDeleted || ReferencedByOthers(*inst))
             continue;
         targets.clear();
-        struct Collect {
-            static void Run(SlotRef s, std::vector<SdaiId>& out, int depth) {
-                if (*s.code == code::Instance)
-                    out.push_back(s.word->ref);
-                else if (*s.code == code::Tagged && s.word->tagged->code == code::Instance)
-                    out.push_back(s.word->tagged->value.ref);
-                else if (*s.code == code::Aggregate && depth < kMaxNesting)
-                    for (uint32_t i = 0; i < s.word->aggr->size; ++i)
-                        Run(s.word->aggr->Member(i), out, depth + 1);
-            }
-        };
         for (uint32_t i = 0; i < inst->attrCount; ++i)
-            Collect::Run(inst->Slot(i), targets, 0);
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { targets.push_back(t.id); });
         const SdaiId self = inst->id;
         Destroy(*inst);
         std::sort(targets.begin(), targets.end());

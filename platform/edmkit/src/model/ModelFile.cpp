@@ -149,7 +149,7 @@ struct Decoder {
             }
             TaggedValue* t = model.NewTagged(s, *def);
             Value(SlotRef{&t->value, &t->code}, depth + 1);
-            if (t->code == code::Aggregate || t->code == code::Tagged)
+            if (t->code == code::Tagged || t->code == code::Unset) // a defined type holds one plain value
                 bad = true;
             break;
         }
