@@ -92,7 +92,9 @@ struct Decoder {
     std::vector<std::pair<SlotRef, uint32_t>>& refs;
     bool bad = false;
 
-    void Value(SlotRef s, int depth) {
+    // `type`: the declared type of the slot when known, so enumeration literals can point at the schema's
+    // own texts instead of copies; `en`: the enumeration of a tagged value.
+    void Value(SlotRef s, int depth, const TypeDesc* type, const DefinedTypeDef* en = nullptr) {
         uint8_t c = r.U8();
         switch (c) {
         case code::Integer:
@@ -112,9 +114,16 @@ struct Decoder {
             break;
         case code::String:
         case code::Binary:
-        case code::Enumeration:
             Model::SetText(s, c, model.CopyText(r.Str()));
             break;
+        case code::Enumeration: {
+            std::string_view text = r.Str();
+            if (!en && type)
+                en = type->Enumeration();
+            int32_t i = en ? en->LiteralIndex(text) : -1;
+            Model::SetText(s, c, i >= 0 ? en->literals[size_t(i)].c_str() : model.CopyText(text));
+            break;
+        }
         case code::Instance: {
             // In a model filled from empty, an instance's ordinal is its position: references to instances
             // already made are set at once, only forward ones wait.
@@ -136,8 +145,9 @@ struct Decoder {
                 return;
             }
             Aggregate* a = model.NewAggregate(s, kind, n);
+            const TypeDesc* element = type ? type->element : nullptr;
             for (uint32_t i = 0; i < n && !bad && r.ok(); ++i)
-                Value(a->Member(i), depth + 1);
+                Value(a->Member(i), depth + 1, element);
             break;
         }
         case code::Tagged: {
@@ -148,7 +158,8 @@ struct Decoder {
                 return;
             }
             TaggedValue* t = model.NewTagged(s, *def);
-            Value(SlotRef{&t->value, &t->code}, depth + 1);
+            Value(SlotRef{&t->value, &t->code}, depth + 1, &def->underlying,
+                  def->kind == DefinedTypeKind::Enumeration ? def : nullptr);
             if (t->code == code::Tagged || t->code == code::Unset) // a defined type holds one plain value
                 bad = true;
             break;
@@ -296,7 +307,7 @@ static EdmiError DecodeBody(const char* body, uint64_t bodyLen, Model& model, Co
         }
         Instance* inst = model.CreateInstance(*entities[e], stepId);
         for (uint32_t a = 0; a < attrs && r.ok() && !dec.bad; ++a)
-            dec.Value(inst->Slot(a), 0);
+            dec.Value(inst->Slot(a), 0, &entities[e]->stepAttributes[a]->type);
         if ((i & 0xFFF) == 0)
             consumed(bodyLen - r.Remaining());
     }
