@@ -94,5 +94,6 @@ struct HostAttributeExtra {
     HostHandle texture;
     void* reserved[2];
 };
+static_assert(sizeof(HostAttributeExtra) == 32);
 
 } // namespace hostkit

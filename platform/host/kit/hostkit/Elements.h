@@ -339,6 +339,7 @@ struct HostSelectionInfo {
     int32_t marquee;
     int32_t reserved[5];
 };
+static_assert(sizeof(HostSelectionInfo) == 32);
 struct HostSelectionItem {
     int32_t kind;            // selection item kind (1-4 wall, 5 column, ...)
     int32_t reserved;
@@ -388,5 +389,6 @@ struct HostEditPair {
     double from[2];
     double to[2];
 };
+static_assert(sizeof(HostEditPair) == 32);
 
 } // namespace hostkit

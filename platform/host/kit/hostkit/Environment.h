@@ -48,6 +48,7 @@ struct HostAppInfo {
 };
 static_assert(offsetof(HostAppInfo, versionIndex) == 4);
 static_assert(offsetof(HostAppInfo, release) == 6);
+static_assert(sizeof(HostAppInfo) == 64);
 inline constexpr int32_t kAppInteractive = 0;
 inline constexpr int32_t kApp3DEngine = 1;
 
@@ -121,6 +122,7 @@ struct HostProjectInfo {
     uint8_t reserved[64];
 };
 static_assert(offsetof(HostProjectInfo, location) == 8);
+static_assert(sizeof(HostProjectInfo) == 336);
 
 // 'GPRF': the working-unit preferences; the further argument selects the kind (3: area unit).
 struct HostPreferences {
@@ -131,6 +133,7 @@ struct HostPreferences {
     int32_t angleUnit;
     int32_t reserved[11];
 };
+static_assert(sizeof(HostPreferences) == 64);
 
 // 'GPLA' / 'CPLA': the place of the project.
 struct HostPlaceInfo {
@@ -144,6 +147,7 @@ struct HostPlaceInfo {
     uint8_t reserved[32];
 };
 static_assert(offsetof(HostPlaceInfo, north) == 8);
+static_assert(sizeof(HostPlaceInfo) == 80);
 
 // 'POLY': the points of an element's polygon; the record names the element index and receives a new
 // handle of 2D points (x, y doubles; point 0 empty) and the counts.
@@ -156,15 +160,18 @@ struct HostPolygonRequest {
     HostHandle ends;
 };
 static_assert(offsetof(HostPolygonRequest, coords) == 16);
+static_assert(sizeof(HostPolygonRequest) == 32);
 
 // 'GSCL' answers the drawing scale, 'GOFS' two story offsets.
 struct HostScaleInfo {
     double scale;
 };
+static_assert(sizeof(HostScaleInfo) == 8);
 struct HostOffsetInfo {
     double a;
     double b;
 };
+static_assert(sizeof(HostOffsetInfo) == 16);
 
 // 'GI3D': what the 3D window shows: a flag per element type, in the order the fields stand, and the stories.
 struct HostImage3DInfo {
@@ -186,6 +193,7 @@ struct HostImage3DInfo {
 };
 static_assert(offsetof(HostImage3DInfo, allStories) == 11);
 static_assert(offsetof(HostImage3DInfo, firstStory) == 12);
+static_assert(sizeof(HostImage3DInfo) == 64);
 
 // 'GC3D': the cutting planes of the 3D window.
 struct HostCut3DInfo {
@@ -194,6 +202,7 @@ struct HostCut3DInfo {
     int32_t count;           // its sign is the host's; the count is its absolute value
     uint8_t reserved[24];
 };
+static_assert(sizeof(HostCut3DInfo) == 32);
 
 // 'GLIB', 'SLIB', 'ALIB', 'NLIB': the library folders. 'GLIB' answers the count and a new handle of the
 // folder paths, each terminated by a zero byte (the caller releases it); 'NLIB' only the count; 'SLIB'
@@ -206,6 +215,7 @@ struct HostLibraryList {
     uint8_t reserved[16];
 };
 static_assert(offsetof(HostLibraryList, paths) == 8);
+static_assert(sizeof(HostLibraryList) == 32);
 
 // 'GPRN' / 'CPRN': the project notes, a new handle of text (no terminator) the caller releases, or the
 // handle whose text replaces them.
@@ -213,6 +223,7 @@ struct HostProjectNotes {
     HostHandle text;
     uint8_t reserved[24];
 };
+static_assert(sizeof(HostProjectNotes) == 32);
 
 // The record a save handler receives. The location belongs to the host for the call: the handler reads it
 // (or copies it) and never disposes of it.
@@ -230,6 +241,7 @@ static_assert(offsetof(HostFileRecord, viewKind) == 2);
 static_assert(offsetof(HostFileRecord, location) == 8);
 static_assert(offsetof(HostFileRecord, secondName) == 16);
 static_assert(offsetof(HostFileRecord, data) == 40);
+static_assert(sizeof(HostFileRecord) == 88);
 inline constexpr int16_t kViewFloorPlan = 4;
 inline constexpr int16_t kView3D = 5;
 
@@ -258,6 +270,7 @@ struct HostMenuRecord {
     int32_t reserved[6];
 };
 static_assert(offsetof(HostMenuRecord, itemIndex) == 4);
+static_assert(sizeof(HostMenuRecord) == 32);
 
 // An element notification.
 struct HostNotificationRecord {
@@ -272,6 +285,7 @@ struct HostNotificationRecord {
 };
 static_assert(offsetof(HostNotificationRecord, elemType) == 8);
 static_assert(offsetof(HostNotificationRecord, guid) == 24);
+static_assert(sizeof(HostNotificationRecord) == 64);
 inline constexpr int32_t kNoteCreated = 1;
 inline constexpr int32_t kNoteModified = 5;
 inline constexpr int32_t kNoteDeleted = 4;
@@ -286,6 +300,7 @@ struct HostFileTypeRecord {
     int32_t icon;
     int32_t flags;
 };
+static_assert(sizeof(HostFileTypeRecord) == 32);
 
 // Module data info record: stored with the block.
 struct HostModuleDataInfo {

@@ -36,6 +36,7 @@ struct HostListItem {
 static_assert(offsetof(HostListItem, code) == 16);
 static_assert(offsetof(HostListItem, quantity) == 240);
 static_assert(offsetof(HostListItem, longText) == 256);
+static_assert(sizeof(HostListItem) == 296);
 
 struct HostListDatabase {
     int32_t id;              // from 1
@@ -43,6 +44,7 @@ struct HostListDatabase {
     char name[128];
     uint8_t reserved[56];
 };
+static_assert(sizeof(HostListDatabase) == 192);
 
 // One assignment of an element: by database id and item number (reference kind 0) or by code (kind 2).
 struct HostListEntry {
