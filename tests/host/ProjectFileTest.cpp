@@ -77,6 +77,8 @@ host::Project Everything() {
     wall->userData.version = 100;
     wall->userData.platformSign = kPlatformSignWin;
     wall->userData.bytes = std::string(60, '\x07');
+    // A zone name in another code page is no UTF-8: it still comes back byte for byte.
+    std::strcpy(p.FindElement(guids[8])->record.zone.name, "B\xfcro");
     host::Element* slab = p.FindElement(guids[5]);
     HostCoord coords[] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 0}};
     int32_t ends[] = {0, 4};

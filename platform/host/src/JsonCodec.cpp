@@ -252,6 +252,20 @@ size_t FieldBytes(const FieldDesc& f) {
 
 namespace {
 
+bool ValidUtf8(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        if (extra == 4 || i + extra >= n + (extra ? 0 : 1))
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 Json ScalarAt(const FieldDesc& f, const unsigned char* at, size_t i) {
     switch (f.kind) {
     case FieldKind::F64: {
@@ -340,9 +354,15 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
             continue;
         const unsigned char* at = rec + f.offset;
         if (f.kind == FieldKind::Text) {
-            obj[f.name] = std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.count));
-            // Bytes behind the terminator are kept through "raw".
             size_t len = strnlen(reinterpret_cast<const char*>(at), f.count);
+            if (!ValidUtf8(at, len)) {
+                // Bytes that are no UTF-8 text go through "raw", unchanged.
+                for (size_t i = 0; i < f.count; ++i)
+                    covered[f.offset + i] = false;
+                continue;
+            }
+            obj[f.name] = std::string(reinterpret_cast<const char*>(at), len);
+            // Bytes behind the terminator are kept through "raw".
             for (size_t i = len; i < f.count; ++i)
                 if (at[i] != 0)
                     covered[f.offset + i] = false;
@@ -511,7 +531,7 @@ void PrettyInto(std::string& out, const Json& v, int depth) {
         out += "{\n";
         size_t i = 0;
         for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-            out += pad + Json(it.key()).dump() + ": ";
+            out += pad + Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
             PrettyInto(out, it.value(), depth + 1);
             out += i + 1 < v.size() ? ",\n" : "\n";
         }
@@ -527,10 +547,12 @@ void PrettyInto(std::string& out, const Json& v, int depth) {
     } else if (v.is_array()) {
         out += "[";
         for (size_t i = 0; i < v.size(); ++i)
-            out += (i ? ", " : "") + v[i].dump();
+            out += (i ? ", " : "") + v[i].dump(-1, ' ', false, Json::error_handler_t::replace);
         out += "]";
     } else {
-        out += v.dump();
+        // Texts that are no UTF-8 (names an add-on gave in another code page) are written with replacement
+        // characters rather than not at all.
+        out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 }
 
