@@ -105,9 +105,16 @@ bool LibraryStore::Save(const LibPart& part, std::string& error) const {
     fs::create_directories(part.file.parent_path(), ec);
     fs::path temp = part.file;
     temp += ".tmp" + std::to_string(::getpid());
+    std::string text;
+    try {
+        text = LibPartToJson(part);
+    } catch (const std::exception& e) {
+        error = part.file.string() + ": cannot be written (" + e.what() + ")";
+        return false;
+    }
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << LibPartToJson(part);
+        out << text;
         out.flush();
         if (!out) {
             error = part.file.string() + ": cannot be written";

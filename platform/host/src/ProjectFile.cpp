@@ -1258,7 +1258,13 @@ bool LoadProject(const std::filesystem::path& file, Project& project, std::strin
 std::string ProjectToJsonText(const Project& project) { return Pretty(ProjectToJson(project)); }
 
 bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error) {
-    std::string text = ProjectToJsonText(project);
+    std::string text;
+    try {
+        text = ProjectToJsonText(project);
+    } catch (const std::exception& e) {
+        error = file.string() + ": cannot be written (" + e.what() + ")";
+        return false;
+    }
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     {
