@@ -3,6 +3,9 @@
 
 #include "shell/AddOnModule.h"
 #include "shell/HostFunctions.h"
+#include "hostkit/Attributes.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Library.h"
 
 #include <cmath>
 #include <cstring>
@@ -185,6 +188,10 @@ char* GetFixStr(char* buffer, int32_t listId, int32_t item, int32_t size) {
 }
 
 int32_t UseOwnResModule() {
+    // Before Initialize the add-on has no token by which the host could tell its module; the add-on registered
+    // the module itself at load and makes it active directly.
+    if (g_addOnToken == 0 && AddOnResourceModule() != win::kNoModule)
+        return win::SetActiveResourceModule(AddOnResourceModule());
     return Guarded<int32_t>(-1, [&] { return CallHost<UseOwnResModuleFn>(kSlotUseOwnResModule, -1); });
 }
 
@@ -237,3 +244,543 @@ bool IsExtensionInitialised() { return g_extensionInitialised; }
 void SetExtensionInitialised(bool initialised) { g_extensionInitialised = initialised; }
 
 bool NotNearlyEqual(double a, double b) { return std::fabs(a - b) >= 1e-12; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Host services beyond the foundation.
+
+namespace {
+
+constexpr int32_t kNeutralResult = -1;
+
+// A host service answering a result code: -1 when the host throws, kErrMissingService for an empty slot.
+template <typename Fn, typename... Args>
+int32_t CallResult(HostSlot slot, Args... args) {
+    return Guarded<int32_t>(kNeutralResult, [&] { return CallHost<Fn>(slot, kErrMissingService, args...); });
+}
+
+enum class EnvService { A, B, C, D, None };
+
+struct EnvEntry {
+    HostCode code;
+    EnvService service;
+    bool passArgument;
+};
+
+// The environment requests by index; index 0 is no request.
+const EnvEntry kEnvTable[] = {
+    {0, EnvService::None, false},
+    {MakeCode("GSTO"), EnvService::B, true},  {MakeCode("CSTO"), EnvService::B, true},
+    {MakeCode("ZOOM"), EnvService::D, true},  {MakeCode("IPWD"), EnvService::C, true},
+    {MakeCode("SPRP"), EnvService::C, true},  {MakeCode("SPRV"), EnvService::C, true},
+    {MakeCode("CPWD"), EnvService::C, true},  {MakeCode("CANC"), EnvService::C, true},
+    {MakeCode("EDRW"), EnvService::B, true},  {MakeCode("RDRW"), EnvService::D, true},
+    {MakeCode("RBLD"), EnvService::D, true},  {MakeCode("GLIB"), EnvService::B, true},
+    {MakeCode("SLIB"), EnvService::B, true},  {MakeCode("RLIB"), EnvService::B, true},
+    {MakeCode("NLIB"), EnvService::B, true},  {MakeCode("ALIB"), EnvService::B, true},
+    {MakeCode("CLIB"), EnvService::B, true},  {MakeCode("OWLP"), EnvService::B, true},
+    {MakeCode("PROJ"), EnvService::B, true},  {MakeCode("SHAR"), EnvService::B, true},
+    {MakeCode("GPLA"), EnvService::B, false}, {MakeCode("CPLA"), EnvService::B, false},
+    {MakeCode("GI3D"), EnvService::B, false}, {MakeCode("GC3D"), EnvService::B, false},
+    {MakeCode("APPL"), EnvService::B, true},  {MakeCode("PROJ"), EnvService::B, true},
+    {MakeCode("SHAR"), EnvService::B, true},  {MakeCode("WSPS"), EnvService::B, true},
+    {MakeCode("GPRN"), EnvService::B, true},  {MakeCode("CPRN"), EnvService::B, false},
+    {MakeCode("GPRF"), EnvService::B, true},  {MakeCode("GNVI"), EnvService::B, false},
+    {MakeCode("GSCL"), EnvService::A, false}, {MakeCode("CDRS"), EnvService::A, false},
+    {MakeCode("GOFS"), EnvService::A, false}, {MakeCode("GLCO"), EnvService::A, false},
+};
+constexpr int32_t kEnvTableSize = int32_t(sizeof kEnvTable / sizeof kEnvTable[0]);
+
+int32_t RequestA(HostCode code, void* record) {
+    return CallResult<EnvRequestFn>(kSlotEnvRequestA, code, record, intptr_t(0), intptr_t(0));
+}
+
+} // namespace
+
+int32_t EnvironmentRequest(int32_t index, void* record, intptr_t argument) {
+    if (index == MakeCode("GPRF"))
+        index = kEnvGPRF;
+    if (index < 1 || index >= kEnvTableSize)
+        return kNeutralResult;
+    const EnvEntry& e = kEnvTable[index];
+    intptr_t arg = e.passArgument ? argument : 0;
+    switch (e.service) {
+    case EnvService::A:
+        return RequestA(e.code, record);
+    case EnvService::B:
+        return CallResult<EnvRequestFn>(kSlotEnvRequestB, e.code, record, arg, intptr_t(0));
+    case EnvService::C:
+        return CallResult<EnvRequestFn>(kSlotEnvRequestC, e.code, record, arg, intptr_t(0));
+    case EnvService::D:
+        return CallResult<EnvRequestFn>(kSlotEnvRequestD, e.code, record, arg, intptr_t(0));
+    case EnvService::None:
+        break;
+    }
+    return kNeutralResult;
+}
+
+int32_t GetApplicationInfo(int16_t* versionIndex, int16_t* release) {
+    HostAppInfo info{};
+    int32_t result = EnvironmentRequest(kEnvAPPL, &info, 0);
+    if (result != kOk) {
+        info = HostAppInfo{};
+        info.kind = -1;
+    }
+    if (versionIndex)
+        *versionIndex = info.versionIndex;
+    if (release)
+        *release = info.release;
+    return info.kind;
+}
+
+int32_t HostRenameStoryRequest(HostStoryCommand* command) {
+    if (!command)
+        return kNeutralResult;
+    command->kind = kStoryRename;
+    return EnvironmentRequest(kEnvCSTO, command, 0);
+}
+
+int32_t HostGetCurrentDatabase(HostDatabaseInfo* database) { return RequestA(MakeCode("GDAT"), database); }
+int32_t HostSetCurrentDatabase(HostDatabaseInfo* database) { return RequestA(MakeCode("CDAT"), database); }
+
+int32_t HostSetElementChangeFlag(uint8_t flag) {
+    return CallResult<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), flag);
+}
+
+int32_t HostReloadLibraryParts(uint8_t flag) {
+    return Guarded<int32_t>(kNeutralResult, [&] {
+        CallHost<EnvRequestFlagFn>(kSlotEnvRequestFlag, kErrMissingService, MakeCode("RLPC"), flag);
+        return 0;
+    });
+}
+
+int32_t HostLibraryTextsRequest(HostCode code, void* a, void* b) {
+    return CallResult<EnvRequestTextsFn>(kSlotEnvRequestTexts, code, a, b);
+}
+
+int32_t HostPolygonRequest(void* record) { return RequestA(MakeCode("POLY"), record); }
+
+// Registration and installation.
+
+int32_t HostRegisterFileType(int32_t index, const char* extension, const char* name, HostCode typeCode,
+                             HostCode creator, int32_t icon, int32_t flags) {
+    if (!extension || !name)
+        return kErrBadParameter;
+    HostFileTypeRecord type{extension, name, typeCode, creator, icon, flags};
+    return CallResult<RegisterFileTypeFn>(kSlotRegisterFileType, index, static_cast<const HostFileTypeRecord*>(&type));
+}
+
+int32_t HostRegisterMenu(int32_t menuListId, int32_t promptListId, int32_t position) {
+    return CallResult<RegisterMenuFn>(kSlotRegisterMenu, menuListId, promptListId, position);
+}
+
+int32_t HostRegisterAddOnCommand(HostCode command, int32_t version) {
+    return CallResult<RegisterAddOnCommandFn>(kSlotRegisterAddOnCommand, command, version);
+}
+
+int32_t HostRegisterSettingsPanel(int32_t panelId, int32_t toolType, HostCode variation, int32_t icon,
+                                  int32_t titleList, int32_t pageDialog) {
+    return CallResult<RegisterSettingsPanelFn>(kSlotRegisterSettingsPanel, panelId, toolType, variation, icon,
+                                               titleList, pageDialog);
+}
+
+int32_t HostInstallSaveHandler(int32_t fileTypeIndex, SaveHandlerFn handler) {
+    return CallResult<InstallSaveHandlerFn>(kSlotInstallSaveHandler, fileTypeIndex, handler);
+}
+
+int32_t HostInstallMenuHandler(int32_t menuListId, MenuHandlerFn handler) {
+    return CallResult<InstallMenuHandlerFn>(kSlotInstallMenuHandler, menuListId, handler);
+}
+
+int32_t HostInstallCommandHandler(HostCode command, int32_t version, CommandHandlerFn handler) {
+    return CallResult<InstallCommandHandlerFn>(kSlotInstallCommandHandler, command, version, handler);
+}
+
+int32_t HostInstallElementObserver(int32_t elemType, HostCode variation, NotificationHandlerFn handler) {
+    return CallResult<InstallElementObserverFn>(kSlotInstallElementObserver, elemType, variation, handler);
+}
+
+int32_t HostInstallNewElementHandler(NotificationHandlerFn handler) {
+    return CallResult<InstallNewElementHandlerFn>(kSlotInstallNewElementHandler, handler);
+}
+
+int32_t HostInstallProjectEventHandler(int32_t mask, ProjectEventHandlerFn handler) {
+    return CallResult<InstallProjectEventHandlerFn>(kSlotInstallProjectEventHandler, mask, handler);
+}
+
+int32_t HostInstallPanelCallbacks(int32_t panelId, PanelCreateFn create, PanelDestroyFn destroy) {
+    return CallResult<InstallPanelCallbacksFn>(kSlotInstallPanelCallbacks, panelId, create, destroy);
+}
+
+int32_t HostCallAddOnCommand(int32_t developerId, int32_t localId, HostCode command, int32_t version,
+                             HostCommandRequest* request, HostHandle params) {
+    return CallResult<CallAddOnCommandFn>(kSlotCallAddOnCommand, developerId, localId, command, version, request,
+                                          params);
+}
+
+void HostSetApplicationMode(bool interactive) {
+    GuardedVoid([&] { CallHostVoid<SetApplicationModeFn>(kSlotSetApplicationMode, int32_t(interactive ? 1 : 0)); });
+}
+
+// Elements.
+
+int32_t HostGetElemCount(int32_t elemType) {
+    return Guarded<int32_t>(0, [&] { return CallHost<GetElemCountFn>(kSlotGetElemCount, 0, elemType); });
+}
+
+int32_t HostGetElement(HostElemRecord* elem) {
+    if (!elem)
+        return kErrBadParameter;
+    int32_t result = CallResult<GetElementFn>(kSlotGetElement, elem);
+    int32_t type = elem->header.typeId;
+    if (result == kOk && (type == kElemWindow || type == kElemDoor)) {
+        // An opening stands on the story of its wall.
+        HostElemRecord wall{};
+        wall.header.typeId = kElemWall;
+        wall.header.guid = elem->window.ownerGuid;
+        if (CallResult<GetElementFn>(kSlotGetElement, &wall) == kOk)
+            elem->header.story = wall.header.story;
+    }
+    return result;
+}
+
+int32_t HostGetElemMemo(const HostGuid* guid, HostElemMemo* memo) {
+    if (!guid || !memo)
+        return kNeutralResult;
+    HostDisposeMemo(memo);
+    return CallResult<GetElemMemoFn>(kSlotGetElemMemo, guid, memo);
+}
+
+int32_t HostGetElemDefaults(HostElemRecord* elem, HostElemMemo* memo) {
+    if (memo)
+        HostDisposeMemo(memo);
+    return CallResult<GetElemDefaultsFn>(kSlotGetElemDefaults, elem, memo);
+}
+
+int32_t HostCreateElement(HostElemRecord* elem, const HostElemMemo* memo) {
+    return CallResult<CreateElementFn>(kSlotCreateElement, elem, memo);
+}
+
+int32_t HostDeleteElements(HostHandle headers, int32_t count) {
+    return CallResult<DeleteElementsFn>(kSlotDeleteElements, headers, count);
+}
+
+int32_t HostChangeElement(HostElemRecord* elem, const HostElemRecord* mask, const HostElemMemo* memo,
+                          uint8_t changeFlag) {
+    return Guarded<int32_t>(kNeutralResult, [&] {
+        CallHost<EnvRequestFlagFn>(kSlotEnvRequestFlag, kErrMissingService, MakeCode("SECF"), changeFlag);
+        int32_t result = CallHost<ChangeElementFn>(kSlotChangeElement, kErrMissingService, elem, mask, memo);
+        CallHost<EnvRequestFlagFn>(kSlotEnvRequestFlag, kErrMissingService, MakeCode("SECF"), uint8_t(0));
+        return result;
+    });
+}
+
+int32_t HostChangeElemParams(HostHandle headers, int32_t count, const HostElemMemo* memo) {
+    return CallResult<ChangeElemParamsFn>(kSlotChangeElemParams, headers, count, memo);
+}
+
+bool HostElementFilter(int32_t elemType, int32_t index, int32_t filter) {
+    return Guarded<bool>(false, [&] {
+        return CallHost<ElementFilterFn>(kSlotElementFilter, 0, elemType, index, filter) != 0;
+    });
+}
+
+int32_t HostElementEdit(HostCode edit, HostHandle headers, int32_t count, const void* argument) {
+    return CallResult<ElementEditFn>(kSlotElementEdit, edit, headers, count, argument);
+}
+
+void HostDisposeMemo(HostElemMemo* memo) {
+    if (!memo)
+        return;
+    bool any = false;
+    for (HostHandle h : memo->slot)
+        any = any || h != nullptr;
+    if (any)
+        GuardedVoid([&] { CallHostVoid<DisposeMemoFn>(kSlotDisposeMemo, memo); });
+}
+
+int32_t HostGetSelection(HostSelectionInfo* info, HostHandle* items) {
+    return CallResult<GetSelectionFn>(kSlotGetSelection, info, items);
+}
+
+int32_t HostSelectElements(const HostSelectionItem* items, int32_t count, bool add) {
+    return CallResult<SelectElementsFn>(kSlotSelectElements, items, count, int32_t(add ? 1 : 0));
+}
+
+int32_t HostGetElemUserData(HostElemUserDataRecord* record) {
+    return CallResult<ElemUserDataFn>(kSlotGetElemUserData, record);
+}
+
+int32_t HostSetElemUserData(HostElemUserDataRecord* record) {
+    return CallResult<ElemUserDataFn>(kSlotSetElemUserData, record);
+}
+
+int32_t HostGetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, HostDefaultDataRecord* record,
+                                HostHandle* data) {
+    return CallResult<DefaultAddOnDataFn>(kSlotGetDefaultAddOnData, elemType, defaultIndex, record, data);
+}
+
+int32_t HostSetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, HostDefaultDataRecord* record,
+                                HostHandle* data) {
+    return CallResult<DefaultAddOnDataFn>(kSlotSetDefaultAddOnData, elemType, defaultIndex, record, data);
+}
+
+int32_t HostCloneElemDefault(int32_t elemType, int32_t defaultIndex, int32_t* newIndex) {
+    return CallResult<CloneElemDefaultFn>(kSlotCloneElemDefault, elemType, defaultIndex, newIndex);
+}
+
+int32_t HostGetLinkedElements(const HostGuid* guid, HostHandle* links) {
+    return CallResult<GetLinkedElementsFn>(kSlotGetLinkedElements, guid, links);
+}
+
+int32_t HostGetLinkFlags(const HostGuid* a, const HostGuid* b, int32_t* flags) {
+    return CallResult<GetLinkFlagsFn>(kSlotGetLinkFlags, a, b, flags);
+}
+
+int32_t HostCreateLink(const HostGuid* a, const HostGuid* b, int32_t flags) {
+    return CallResult<CreateLinkFn>(kSlotCreateLink, a, b, flags);
+}
+
+int32_t HostDeleteLink(const HostGuid* a, const HostGuid* b) {
+    return CallResult<DeleteLinkFn>(kSlotDeleteLink, a, b);
+}
+
+int32_t HostCreateSolidLink(const HostGuid* target, const HostGuid* op, int32_t kind, int32_t flags) {
+    return CallResult<CreateSolidLinkFn>(kSlotCreateSolidLink, target, op, kind, flags);
+}
+
+int32_t HostGetSolidLinkTargets(const HostGuid* op, HostHandle* guids) {
+    return CallResult<GetSolidLinksFn>(kSlotGetSolidLinkTargets, op, guids);
+}
+
+int32_t HostGetSolidLinkOperators(const HostGuid* target, HostHandle* guids) {
+    return CallResult<GetSolidLinksFn>(kSlotGetSolidLinkOperators, target, guids);
+}
+
+int32_t HostGetSolidLinkData(const HostGuid* guid, int32_t* kind, int32_t* flags) {
+    return CallResult<GetSolidLinkDataFn>(kSlotGetSolidLinkData, guid, kind, flags);
+}
+
+HostGuid HostGuidFromElemId(int32_t elemType, int32_t id) {
+    HostGuid guid{};
+    if (CallResult<GuidFromElemIdFn>(kSlotGuidFromElemId, elemType, id, &guid) != kOk)
+        guid = HostGuid{};
+    return guid;
+}
+
+int32_t HostElemIdFromGuid(const HostGuid* guid) {
+    return Guarded<int32_t>(0, [&] { return CallHost<ElemIdFromGuidFn>(kSlotElemIdFromGuid, 0, guid); });
+}
+
+// Attributes.
+
+int32_t HostGetAttributeCount(int32_t kind) {
+    int32_t count = 0;
+    if (CallResult<GetAttributeCountFn>(kSlotGetAttributeCount, kind, &count) != kOk)
+        return 0;
+    return count;
+}
+
+int32_t HostGetAttribute(HostAttributeRecord* attr) {
+    if (!attr)
+        return kErrBadParameter;
+    if (attr->kind != kAttrMaterial)
+        return CallResult<GetAttributeFn>(kSlotGetAttribute, attr);
+    // A material comes with its texture object, which nobody here asked for.
+    HostAttributeExtra extra{};
+    int32_t result = CallResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, &extra);
+    HostDisposeAttributeExtra(&extra);
+    return result;
+}
+
+int32_t HostGetAttributeExtra(HostAttributeRecord* attr, HostAttributeExtra* extra) {
+    return CallResult<GetAttributeExtraFn>(kSlotGetAttributeExtra, attr, extra);
+}
+
+int32_t HostCreateAttribute(HostAttributeRecord* attr, const HostAttributeExtra* extra) {
+    return CallResult<CreateAttributeFn>(kSlotCreateAttribute, attr, extra);
+}
+
+int32_t HostChangeAttribute(const HostAttributeRecord* attr, const HostAttributeExtra* extra) {
+    return CallResult<ChangeAttributeFn>(kSlotChangeAttribute, attr, extra);
+}
+
+void HostDisposeAttributeExtra(HostAttributeExtra* extra) {
+    if (!extra || (!extra->skins && !extra->texture))
+        return;
+    GuardedVoid([&] { CallHostVoid<DisposeAttributeExtraFn>(kSlotDisposeAttributeExtra, extra); });
+}
+
+// Library parts.
+
+int32_t HostGetLibPartCount() {
+    int32_t count = 0;
+    if (CallResult<GetLibPartCountFn>(kSlotGetLibPartCount, &count) != kOk)
+        return 0;
+    return count;
+}
+
+int32_t HostSearchLibPart(HostLibPartRecord* part) { return CallResult<SearchLibPartFn>(kSlotSearchLibPart, part); }
+int32_t HostGetLibPart(HostLibPartRecord* part) { return CallResult<GetLibPartFn>(kSlotGetLibPart, part); }
+
+int32_t HostGetLibPartSection(int32_t index, const HostSectionHeader* section, HostHandle* data) {
+    return CallResult<GetLibPartSectionFn>(kSlotGetLibPartSection, index, section, data);
+}
+
+int32_t HostGetLibPartParams(int32_t index, double* a, double* b, int32_t* count, HostHandle* params) {
+    return CallResult<GetLibPartParamsFn>(kSlotGetLibPartParams, index, a, b, count, params);
+}
+
+int32_t HostCreateLibPart(HostLibPartRecord* part) { return CallResult<CreateLibPartFn>(kSlotCreateLibPart, part); }
+
+int32_t HostStartLibPartSection(const HostSectionHeader* section) {
+    return CallResult<StartLibPartSectionFn>(kSlotStartLibPartSection, section);
+}
+
+int32_t HostWriteLibPartSection(const char* data, int32_t length) {
+    return CallResult<WriteLibPartSectionFn>(kSlotWriteLibPartSection, data, length);
+}
+
+int32_t HostEndLibPartSection() { return CallResult<EndLibPartSectionFn>(kSlotEndLibPartSection); }
+
+int32_t HostWriteLibPartParams(double a, double b, HostHandle params, int32_t count) {
+    return CallResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, a, b, params, count);
+}
+
+int32_t HostSaveLibPart(HostLibPartRecord* part) { return CallResult<SaveLibPartFn>(kSlotSaveLibPart, part); }
+
+void HostDisposeLibPartParams(HostHandle* params) {
+    if (!params || !*params)
+        return;
+    GuardedVoid([&] { CallHostVoid<DisposeLibPartParamsFn>(kSlotDisposeLibPartParams, params); });
+    *params = nullptr;
+}
+
+void HostDisposeLocation(HostFileLocation* location) {
+    if (!location)
+        return;
+    GuardedVoid([&] { CallHostVoid<DisposeLocationFn>(kSlotDisposeLocation, location); });
+}
+
+// Project and module data.
+
+bool HostReadProjectAddOnData(HostHandle* holder) {
+    return Guarded<bool>(false, [&] {
+        int32_t size = 0;
+        if (CallHost<GetProjectAddOnDataFn>(kSlotGetProjectAddOnData, kErrMissingService, &size,
+                                            HostHandle(nullptr)) != kOk)
+            return false;
+        if (!holder)
+            return true;
+        *holder = nullptr;
+        HostHandle data = MemHandle::Allocate(size > 0 ? size : 0);
+        if (!data)
+            return false;
+        MemHandle::Lock(data);
+        int32_t result = CallHost<GetProjectAddOnDataFn>(kSlotGetProjectAddOnData, kErrMissingService, &size, data);
+        MemHandle::Unlock(data);
+        if (result != kOk) {
+            MemHandle::Kill(&data);
+            return false;
+        }
+        *holder = data;
+        return true;
+    });
+}
+
+int32_t HostStoreProjectAddOnData(HostHandle data) {
+    return CallResult<SetProjectAddOnDataFn>(kSlotSetProjectAddOnData, data);
+}
+
+int32_t HostGetModuleDataSize(int32_t* size) {
+    if (size)
+        *size = 0;
+    return CallResult<GetModuleDataSizeFn>(kSlotGetModuleDataSize, size);
+}
+
+int32_t HostGetModuleData(HostModuleDataInfo* info, HostHandle data) {
+    return CallResult<GetModuleDataFn>(kSlotGetModuleData, info, data);
+}
+
+int32_t HostStoreModuleData(const HostModuleDataInfo* info, HostHandle data) {
+    return CallResult<StoreModuleDataFn>(kSlotStoreModuleData, info, data);
+}
+
+int32_t HostGetPreferenceInt(int32_t domain, const char* key, const char* name, int32_t* value,
+                             int32_t defaultValue, bool createWhenMissing) {
+    return CallResult<GetPreferenceIntFn>(kSlotGetPreferenceInt, domain, key, name, value, defaultValue,
+                                          int32_t(createWhenMissing ? 1 : 0));
+}
+
+// File system.
+
+bool HostGetSpecialLocationPath(int32_t which, char* buffer, int32_t size) {
+    if (!buffer || size <= 0)
+        return false;
+    buffer[0] = 0;
+    HostFileLocation* location = nullptr;
+    if (CallResult<GetSpecialLocationFn>(kSlotGetSpecialLocation, which, &location) != kOk || !location)
+        return false;
+    bool ok = HostLocationPath(location, buffer, size);
+    HostDisposeLocation(location);
+    return ok;
+}
+
+HostFileLocation* HostNewLocation(const char* path) {
+    HostFileLocation* location = nullptr;
+    if (!path || CallResult<NewLocationFn>(kSlotNewLocation, path, &location) != kOk)
+        return nullptr;
+    return location;
+}
+
+bool HostLocationPath(const HostFileLocation* location, char* buffer, int32_t size) {
+    if (!location || !buffer || size <= 0)
+        return false;
+    buffer[0] = 0;
+    // A path that does not fit is no path: the host answers an error rather than a cut text.
+    return CallResult<LocationToPathFn>(kSlotLocationToPath, location, buffer, size) == kOk;
+}
+
+bool HostLocationLastName(const HostFileLocation* location, char* buffer, int32_t size) {
+    if (!location || !buffer || size <= 0)
+        return false;
+    buffer[0] = 0;
+    return CallResult<LocationLastNameFn>(kSlotLocationLastName, location, buffer, size) == kOk;
+}
+
+// Interaction.
+
+int32_t HostAlert(int32_t kind, const char* text, const char* detail, const char* button1, const char* button2,
+                  const char* button3) {
+    return Guarded<int32_t>(0, [&] {
+        return CallHost<AlertFn>(kSlotAlert, 0, kind, text, detail, button1, button2, button3);
+    });
+}
+
+int32_t HostChooseFolder(const char* title, HostFileLocation* location) {
+    return CallResult<ChooseFolderFn>(kSlotChooseFolder, title, location);
+}
+
+int32_t HostOpenCommandStep(const char* name) { return CallResult<OpenCommandStepFn>(kSlotOpenCommandStep, name); }
+int32_t HostCloseCommandStep() { return CallResult<CloseCommandStepFn>(kSlotCloseCommandStep); }
+
+int32_t HostProgressOpen(const char* title, int32_t phases) {
+    return CallResult<ProgressOpenFn>(kSlotProgressOpen, title, phases);
+}
+
+int32_t HostProgressPhase(const char* text, int32_t maximum) {
+    return CallResult<ProgressPhaseFn>(kSlotProgressPhase, text, maximum);
+}
+
+int32_t HostProgressValue(int32_t value) { return CallResult<ProgressValueFn>(kSlotProgressValue, value); }
+
+bool HostProgressCancelled() {
+    return Guarded<bool>(false, [&] { return CallHost<ProgressCancelledFn>(kSlotProgressCancelled, 0) != 0; });
+}
+
+int32_t HostProgressClose() { return CallResult<ProgressCloseFn>(kSlotProgressClose); }
+
+void HostWriteDebug(const char* text) {
+    if (!text)
+        return;
+    GuardedVoid([&] { CallHostVoid<WriteDebugFn>(kSlotWriteDebug, text); });
+}

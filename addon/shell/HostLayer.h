@@ -2,6 +2,7 @@
 // (-1 for result codes, 0 for counts and sizes, false for flags, null for pointers, nothing for releases).
 #pragma once
 
+#include "hostkit/Environment.h"
 #include "hostkit/HostApi.h"
 
 #include <cstdint>
@@ -52,3 +53,138 @@ void SetExtensionInitialised(bool initialised);
 
 // True when two reals differ by 1e-12 or more.
 bool NotNearlyEqual(double a, double b);
+
+// ---------------------------------------------------------------------------------------------------------
+// Host services beyond the foundation. Each wrapper calls one service inside a catch-all and answers the
+// neutral result when the host throws or the service's slot is empty; a missing slot answers
+// kErrMissingService where a host result is expected. Records and handles that a service hands out belong
+// to the caller, who releases them through the matching wrapper.
+
+// Environment requests by index (1 to 36, and the code 'GPRF' itself); -1 for an unknown index.
+int32_t EnvironmentRequest(int32_t index, void* record, intptr_t argument);
+inline constexpr int32_t kEnvGSTO = 1, kEnvCSTO = 2, kEnvZOOM = 3, kEnvIPWD = 4, kEnvSPRP = 5, kEnvSPRV = 6,
+                         kEnvCPWD = 7, kEnvCANC = 8, kEnvEDRW = 9, kEnvRDRW = 10, kEnvRBLD = 11, kEnvGLIB = 12,
+                         kEnvSLIB = 13, kEnvRLIB = 14, kEnvNLIB = 15, kEnvALIB = 16, kEnvCLIB = 17,
+                         kEnvOWLP = 18, kEnvPROJ = 19, kEnvSHAR = 20, kEnvGPLA = 21, kEnvCPLA = 22,
+                         kEnvGI3D = 23, kEnvGC3D = 24, kEnvAPPL = 25, kEnvPROJ2 = 26, kEnvSHAR2 = 27,
+                         kEnvWSPS = 28, kEnvGPRN = 29, kEnvCPRN = 30, kEnvGPRF = 31, kEnvGNVI = 32,
+                         kEnvGSCL = 33, kEnvCDRS = 34, kEnvGOFS = 35, kEnvGLCO = 36;
+// The application kind (0 interactive, 1 3D engine; -1 on failure), version index and release.
+int32_t GetApplicationInfo(int16_t* versionIndex = nullptr, int16_t* release = nullptr);
+// A story change of kind 5 (rename): sets the record's kind and issues 'CSTO'; -1 for a null record.
+int32_t HostRenameStoryRequest(hostkit::HostStoryCommand* command);
+// The current drawing database ('GDAT') and making one current ('CDAT').
+int32_t HostGetCurrentDatabase(hostkit::HostDatabaseInfo* database);
+int32_t HostSetCurrentDatabase(hostkit::HostDatabaseInfo* database);
+int32_t HostSetElementChangeFlag(uint8_t flag);                  // 'SECF'
+int32_t HostReloadLibraryParts(uint8_t flag);                    // 'RLPC': 0 whatever the host answers
+int32_t HostLibraryTextsRequest(hostkit::HostCode code, void* a, void* b); // 'GLUI', 'CLST'
+int32_t HostPolygonRequest(void* record);                        // 'POLY'
+
+// Registration and installation.
+int32_t HostRegisterFileType(int32_t index, const char* extension, const char* name, hostkit::HostCode typeCode,
+                             hostkit::HostCode creator, int32_t icon, int32_t flags);
+int32_t HostRegisterMenu(int32_t menuListId, int32_t promptListId, int32_t position);
+int32_t HostRegisterAddOnCommand(hostkit::HostCode command, int32_t version);
+int32_t HostRegisterSettingsPanel(int32_t panelId, int32_t toolType, hostkit::HostCode variation, int32_t icon,
+                                  int32_t titleList, int32_t pageDialog);
+int32_t HostInstallSaveHandler(int32_t fileTypeIndex, hostkit::SaveHandlerFn handler);
+int32_t HostInstallMenuHandler(int32_t menuListId, hostkit::MenuHandlerFn handler);
+int32_t HostInstallCommandHandler(hostkit::HostCode command, int32_t version, hostkit::CommandHandlerFn handler);
+int32_t HostInstallElementObserver(int32_t elemType, hostkit::HostCode variation,
+                                   hostkit::NotificationHandlerFn handler);
+int32_t HostInstallNewElementHandler(hostkit::NotificationHandlerFn handler);
+int32_t HostInstallProjectEventHandler(int32_t mask, hostkit::ProjectEventHandlerFn handler);
+int32_t HostInstallPanelCallbacks(int32_t panelId, hostkit::PanelCreateFn create, hostkit::PanelDestroyFn destroy);
+int32_t HostCallAddOnCommand(int32_t developerId, int32_t localId, hostkit::HostCode command, int32_t version,
+                             hostkit::HostCommandRequest* request, HostHandle params);
+void HostSetApplicationMode(bool interactive);
+
+// Elements.
+int32_t HostGetElemCount(int32_t elemType);                      // 0 on failure
+int32_t HostGetElement(hostkit::HostElemRecord* elem);           // doors and windows get the wall's story
+int32_t HostGetElemMemo(const hostkit::HostGuid* guid, hostkit::HostElemMemo* memo);
+int32_t HostGetElemDefaults(hostkit::HostElemRecord* elem, hostkit::HostElemMemo* memo);
+int32_t HostCreateElement(hostkit::HostElemRecord* elem, const hostkit::HostElemMemo* memo);
+int32_t HostDeleteElements(HostHandle headers, int32_t count);
+int32_t HostChangeElement(hostkit::HostElemRecord* elem, const hostkit::HostElemRecord* mask,
+                          const hostkit::HostElemMemo* memo, uint8_t changeFlag);
+int32_t HostChangeElemParams(HostHandle headers, int32_t count, const hostkit::HostElemMemo* memo);
+bool HostElementFilter(int32_t elemType, int32_t index, int32_t filter);
+int32_t HostElementEdit(hostkit::HostCode edit, HostHandle headers, int32_t count, const void* argument);
+void HostDisposeMemo(hostkit::HostElemMemo* memo);
+int32_t HostGetSelection(hostkit::HostSelectionInfo* info, HostHandle* items);
+int32_t HostSelectElements(const hostkit::HostSelectionItem* items, int32_t count, bool add);
+int32_t HostGetElemUserData(hostkit::HostElemUserDataRecord* record);
+int32_t HostSetElemUserData(hostkit::HostElemUserDataRecord* record);
+int32_t HostGetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, hostkit::HostDefaultDataRecord* record,
+                                HostHandle* data);
+int32_t HostSetDefaultAddOnData(int32_t elemType, int32_t defaultIndex, hostkit::HostDefaultDataRecord* record,
+                                HostHandle* data);
+int32_t HostCloneElemDefault(int32_t elemType, int32_t defaultIndex, int32_t* newIndex);
+int32_t HostGetLinkedElements(const hostkit::HostGuid* guid, HostHandle* links);
+int32_t HostGetLinkFlags(const hostkit::HostGuid* a, const hostkit::HostGuid* b, int32_t* flags);
+int32_t HostCreateLink(const hostkit::HostGuid* a, const hostkit::HostGuid* b, int32_t flags);
+int32_t HostDeleteLink(const hostkit::HostGuid* a, const hostkit::HostGuid* b);
+int32_t HostCreateSolidLink(const hostkit::HostGuid* target, const hostkit::HostGuid* op, int32_t kind,
+                            int32_t flags);
+int32_t HostGetSolidLinkTargets(const hostkit::HostGuid* op, HostHandle* guids);
+int32_t HostGetSolidLinkOperators(const hostkit::HostGuid* target, HostHandle* guids);
+int32_t HostGetSolidLinkData(const hostkit::HostGuid* guid, int32_t* kind, int32_t* flags);
+hostkit::HostGuid HostGuidFromElemId(int32_t elemType, int32_t id); // null GUID on failure
+int32_t HostElemIdFromGuid(const hostkit::HostGuid* guid);         // 0 on failure
+
+// Attributes (for kind 6 the extra object that the host attaches is released).
+int32_t HostGetAttributeCount(int32_t kind);                       // 0 on failure
+int32_t HostGetAttribute(hostkit::HostAttributeRecord* attr);
+int32_t HostGetAttributeExtra(hostkit::HostAttributeRecord* attr, hostkit::HostAttributeExtra* extra);
+int32_t HostCreateAttribute(hostkit::HostAttributeRecord* attr, const hostkit::HostAttributeExtra* extra);
+int32_t HostChangeAttribute(const hostkit::HostAttributeRecord* attr, const hostkit::HostAttributeExtra* extra);
+void HostDisposeAttributeExtra(hostkit::HostAttributeExtra* extra);
+
+// Library parts.
+int32_t HostGetLibPartCount();                                     // 0 on failure
+int32_t HostSearchLibPart(hostkit::HostLibPartRecord* part);
+int32_t HostGetLibPart(hostkit::HostLibPartRecord* part);
+int32_t HostGetLibPartSection(int32_t index, const hostkit::HostSectionHeader* section, HostHandle* data);
+int32_t HostGetLibPartParams(int32_t index, double* a, double* b, int32_t* count, HostHandle* params);
+int32_t HostCreateLibPart(hostkit::HostLibPartRecord* part);
+int32_t HostStartLibPartSection(const hostkit::HostSectionHeader* section);
+int32_t HostWriteLibPartSection(const char* data, int32_t length);
+int32_t HostEndLibPartSection();
+int32_t HostWriteLibPartParams(double a, double b, HostHandle params, int32_t count);
+int32_t HostSaveLibPart(hostkit::HostLibPartRecord* part);
+void HostDisposeLibPartParams(HostHandle* params);
+void HostDisposeLocation(hostkit::HostFileLocation* location);
+
+// Project add-on data: true when the project holds data of the add-on; with a holder the data is read into
+// a new handle of its size (the caller releases it).
+bool HostReadProjectAddOnData(HostHandle* holder);
+int32_t HostStoreProjectAddOnData(HostHandle data);
+// Module data of the add-on: the host's answers (kErrNoModuleData when the project holds none).
+int32_t HostGetModuleDataSize(int32_t* size);
+int32_t HostGetModuleData(hostkit::HostModuleDataInfo* info, HostHandle data);
+int32_t HostStoreModuleData(const hostkit::HostModuleDataInfo* info, HostHandle data);
+
+// The preference store: the integer value under key and name, defaultValue when missing; -1 on failure.
+int32_t HostGetPreferenceInt(int32_t domain, const char* key, const char* name, int32_t* value,
+                             int32_t defaultValue, bool createWhenMissing);
+
+// File system: special locations (2 the host program, 5 add-on data, 7 preferences), paths and files.
+bool HostGetSpecialLocationPath(int32_t which, char* buffer, int32_t size); // false when it does not fit
+hostkit::HostFileLocation* HostNewLocation(const char* path);            // null on failure
+bool HostLocationPath(const hostkit::HostFileLocation* location, char* buffer, int32_t size);
+bool HostLocationLastName(const hostkit::HostFileLocation* location, char* buffer, int32_t size);
+
+// Interaction.
+int32_t HostAlert(int32_t kind, const char* text, const char* detail, const char* button1, const char* button2,
+                  const char* button3);                              // the button chosen; 0 on failure
+int32_t HostChooseFolder(const char* title, hostkit::HostFileLocation* location);
+int32_t HostOpenCommandStep(const char* name);
+int32_t HostCloseCommandStep();
+int32_t HostProgressOpen(const char* title, int32_t phases);
+int32_t HostProgressPhase(const char* text, int32_t maximum);
+int32_t HostProgressValue(int32_t value);
+bool HostProgressCancelled();
+int32_t HostProgressClose();
+void HostWriteDebug(const char* text);

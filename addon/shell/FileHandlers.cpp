@@ -1,0 +1,298 @@
+// The save handler, the add-on commands 'IFCI' and 'IFXI', the import worker, the floor-plan export, the
+// module-data hand-over and the import of a sibling add-on's module data.
+#include "shell/FileHandlers.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "shell/EntryPoints.h"
+#include "shell/HostLayer.h"
+#include "shell/ModulData.h"
+#include "shell/Notifications.h"
+#include "shell/ShellState.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+using namespace hostkit;
+using namespace shell;
+
+namespace {
+
+constexpr int32_t kFormatStep = 0;
+constexpr int32_t kFormatXml = 1;
+constexpr int32_t kSideFileOpen = 1;
+constexpr int32_t kQuestionImport2x3 = 182, kWarningImport2x3 = 186;
+constexpr int32_t kQuestionImport2x = 180, kWarningImport2x = 184;
+constexpr int32_t kModulDataInfoVersion = 1;
+
+void ShowErrorMessage(int32_t number) {
+    IFCXString text;
+    text.AppendError(number);
+    Neighbours().alertError(text.GetText());
+}
+
+void LogRunException() { gMessageLog.Append("Error: Exception occured!\n"); }
+
+bool CopyFits(char* buffer, int32_t size, const char* text) {
+    if (!text || std::strlen(text) >= size_t(size))
+        return false;
+    std::strcpy(buffer, text);
+    return true;
+}
+
+// The export of the current model to the file of the record: the project store and the model tree are saved
+// with the project afterwards. An exception inside the run is logged and makes the answer a failure.
+int32_t RunExportSteps(const HostFileLocation* location, const char* secondName, bool ifcXml, bool from3D,
+                       bool silent) {
+    FilePathPair target;
+    FilePathPair second;
+    if (!FillFilePathPairs(location, secondName, &target, &second))
+        return kErrBadParameter;
+    ShellNeighbourServices& n = Neighbours();
+    if (!HostReadProjectAddOnData(nullptr)) {
+        n.ensureProjectStore();
+        n.reloadProjectStore();
+    }
+    int32_t result = kOk;
+    try {
+        result = n.exportIfcFile(target, second, from3D, ifcXml, silent);
+    } catch (...) {
+        LogRunException();
+        result = kErrException;
+    }
+    n.saveProjectStore(&second);
+    if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
+        holder->SaveTreeToProject(0);
+    n.closeIfcFileState();
+    return result;
+}
+
+int32_t RequestKind(const HostCommandRequest* request, HostHandle params) {
+    if (params && *params && MemHandle::GetSize(params) >= int32_t(sizeof(int16_t))) {
+        int16_t kind = 0;
+        std::memcpy(&kind, *params, sizeof kind);
+        return kind;
+    }
+    return request ? request->requestKind : kRequestImport;
+}
+
+// The add-on data folder with the maker folder appended; empty when the host has none.
+std::filesystem::path AddOnDataFolder() {
+    char buffer[1024];
+    if (!HostGetSpecialLocationPath(kLocAddOnData, buffer, sizeof buffer))
+        return {};
+    return std::filesystem::path(buffer) / kMakerFolder;
+}
+
+} // namespace
+
+bool FillFilePathPairs(const HostFileLocation* location, const char* secondName, FilePathPair* target,
+                       FilePathPair* second) {
+    if (!target || !second)
+        return false;
+    *target = FilePathPair{};
+    *second = FilePathPair{};
+    char path[1024];
+    char name[1024];
+    if (!HostLocationPath(location, path, sizeof path) || !HostLocationLastName(location, name, sizeof name))
+        return false;
+    if (!CopyFits(target->path, sizeof target->path, path) || !CopyFits(target->name, sizeof target->name, name))
+        return false;
+    if (!secondName || !*secondName) {
+        *second = *target;
+        return true;
+    }
+    std::filesystem::path secondPath = std::filesystem::path(path).parent_path() / secondName;
+    return CopyFits(second->path, sizeof second->path, secondPath.string().c_str()) &&
+           CopyFits(second->name, sizeof second->name, secondName);
+}
+
+extern "C" HostResult SaveHandler(const HostFileRecord* file) {
+    PassApplicationModeToHost();
+    gShellFlags.busy = true;
+    gShellFlags.skipNextProjectEvent = true;
+    SetNotifications(false);
+    HostResult result = kOk;
+    try {
+        bool ifcXml = file && file->fileTypeIndex == kFileTypeIfcXml;
+        int16_t view = file ? file->viewKind : 0;
+        if (view == kViewFloorPlan) {
+            HostDatabaseInfo database{};
+            HostGetCurrentDatabase(&database);
+            if (database.type != kDatabaseFloorPlan)
+                ShowErrorMessage(kMsgFloorPlanOnly);
+            else
+                result = RunExportSteps(file->location, file->secondName, ifcXml, false, false);
+        } else if (view == kView3D) {
+            HostDatabaseInfo kept{};
+            HostGetCurrentDatabase(&kept);
+            HostDatabaseInfo floorPlan{};
+            floorPlan.type = kDatabaseFloorPlan;
+            if (HostSetCurrentDatabase(&floorPlan) == kOk) {
+                result = RunExportSteps(file->location, file->secondName, ifcXml, true, false);
+                HostSetCurrentDatabase(&kept);
+            }
+        }
+    } catch (...) {
+        ShowErrorMessage(kMsgUnidentifiedFailure);
+        ResetProjectState();
+        result = kErrException;
+    }
+    gShellFlags.busy = false;
+    SetNotifications(true);
+    return result;
+}
+
+namespace {
+
+HostResult DispatchCommand(HostCommandRequest* request, HostHandle params, int32_t silent, bool xml) {
+    try {
+        switch (RequestKind(request, params)) {
+        case kRequestImport:
+            return ImportWorker(request, xml ? kFormatXml : kFormatStep);
+        case kRequestRefused:
+            return kErrGeneral;
+        case kRequestExportFloorPlan:
+            return ExportFloorPlanCommand(request, silent != 0);
+        case kRequestModulData:
+            return xml ? kRequestFailed : ProvideModulData(request);
+        default:
+            return kRequestFailed;
+        }
+    } catch (...) {
+        return kErrException;
+    }
+}
+
+} // namespace
+
+extern "C" HostResult IfcCommandHandler(HostCommandRequest* request, HostHandle params, int32_t silent) {
+    return DispatchCommand(request, params, silent, false);
+}
+
+extern "C" HostResult IfcXmlCommandHandler(HostCommandRequest* request, HostHandle params, int32_t silent) {
+    return DispatchCommand(request, params, silent, true);
+}
+
+int32_t ImportWorker(HostCommandRequest* request, int32_t format) {
+    ShellTreeViewerHolder* holder = EnsureTreeViewerHolder();
+    if (!holder)
+        return kErrGeneral;
+    ShellNeighbourServices& n = Neighbours();
+    gShellFlags.busy = true;
+    gShellFlags.skipNextProjectEvent = true;
+    bool dialogWasOpen = holder->Close();
+    n.deleteProjectStore();
+    FilePathPair target;
+    FilePathPair second;
+    bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &target, &second);
+    SetNotifications(false);
+    IFCXString stepName(kImportStepName);
+    HostOpenCommandStep(stepName.GetText());
+    int32_t result = kOk;
+    try {
+        std::filesystem::path library = AddOnDataFolder();
+        if (!library.empty()) {
+            library /= kLibraryFolder;
+            std::error_code ec;
+            if (!std::filesystem::is_directory(library, ec))
+                std::filesystem::create_directories(library, ec);
+        }
+        CXString libraryPath = n.optionsLibraryPath();
+        if (libraryPath.IsEmpty())
+            libraryPath = library.string().c_str();
+        bool cancelled = false;
+        if (n.optionsChooseLibraryFolder() && !n.chooseFolderDialog(libraryPath, kWordSelectLibraryPath)) {
+            IFCXString warning;
+            warning.AppendWarning(kWarnFileNotLoaded);
+            n.alertWarning(warning.GetText());
+            cancelled = true;
+        }
+        if (!cancelled) {
+            n.setOptionsLibraryPath(libraryPath);
+            if (!pathsFit) {
+                result = kRequestFailed;
+            } else if (n.readIfcFile(target, 0, format)) {
+                n.saveProjectStore(&second);
+                if (ShellTreeViewerHolder* h = TreeViewerHolder())
+                    h->LoadTreeFromProject();
+                n.closeIfcFileState();
+                EnvironmentRequest(kEnvZOOM, nullptr, 0);
+            } else {
+                result = kRequestFailed;
+            }
+        }
+    } catch (...) {
+        LogRunException();
+        result = kErrException;
+    }
+    HostCloseCommandStep();
+    SetNotifications(true);
+    n.ensureProjectStore();
+    if (dialogWasOpen)
+        if (ShellTreeViewerHolder* h = TreeViewerHolder())
+            h->Open();
+    gShellFlags.busy = false;
+    return result;
+}
+
+int32_t ExportFloorPlanCommand(HostCommandRequest* request, bool silent) {
+    HostDatabaseInfo database{};
+    HostGetCurrentDatabase(&database);
+    if (database.type != kDatabaseFloorPlan) {
+        ShowErrorMessage(kMsgFloorPlanOnly);
+        return kRequestFailed;
+    }
+    if (!request)
+        return kRequestFailed;
+    return RunExportSteps(request->location, request->secondName, request->fileTypeIndex == kFileTypeIfcXml, false,
+                          silent);
+}
+
+int32_t ProvideModulData(HostCommandRequest* request) {
+    if (!request)
+        return kRequestFailed;
+    request->data = nullptr;
+    request->dataSize = 0;
+    int32_t size = 0;
+    if (GetWholeModulDataSize(&size) != kOk || size <= 0)
+        return kRequestFailed;
+    // The caller owns the block and frees it with free().
+    void* block = std::malloc(size_t(size));
+    if (!block)
+        return kRequestFailed;
+    if (!GetWholeModulData(block, size)) {
+        std::free(block);
+        return kRequestFailed;
+    }
+    request->data = block;
+    request->dataSize = size;
+    return kOk;
+}
+
+int32_t FetchSiblingModulData(int32_t siblingLocalId, int32_t questionIndex, int32_t warningIndex) {
+    HostCommandRequest request{};
+    request.requestKind = kRequestModulData;
+    int32_t result = HostCallAddOnCommand(kMakerDeveloperId, siblingLocalId, kCommandIfc, kCommandIfcVersion,
+                                          &request, nullptr);
+    if (result == kOk && request.data) {
+        IFCXString question(MessageKind::Label, questionIndex);
+        if (Neighbours().askYesNo(question.GetText()))
+            result = StoreWholeModulData(request.data, request.dataSize, kModulDataInfoVersion);
+        std::free(request.data);
+        return result;
+    }
+    IFCXString warning(MessageKind::Label, warningIndex);
+    Neighbours().alertWarning(warning.GetText());
+    return result == kOk ? kRequestFailed : result;
+}
+
+void ImportSiblingPropertiesAndHierarchy() {
+    DropTreeViewerHolder();
+    if (FetchSiblingModulData(kLocalIdIfc2x3, kQuestionImport2x3, kWarningImport2x3) != kOk)
+        FetchSiblingModulData(kLocalIdIfc2x, kQuestionImport2x, kWarningImport2x);
+    Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+    if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
+        holder->LoadTreeFromProject();
+}

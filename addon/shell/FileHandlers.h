@@ -1,0 +1,27 @@
+// The handlers through which the host hands files to the add-on: the save handler of "ifc" and "ifcxml"
+// (export) and the add-on commands 'IFCI' and 'IFXI' (import, floor-plan export, module-data hand-over).
+#pragma once
+
+#include "hostkit/Environment.h"
+#include "shell/NeighbourServices.h"
+
+#include <cstdint>
+
+// Fills the target pair from the record's location and the second pair from its second file name (or a copy
+// of the target); false when a name or path does not fit its pair, so that no run writes to a cut path.
+bool FillFilePathPairs(const hostkit::HostFileLocation* location, const char* secondName, FilePathPair* target,
+                       FilePathPair* second);
+
+extern "C" {
+hostkit::HostResult SaveHandler(const hostkit::HostFileRecord* file);
+hostkit::HostResult IfcCommandHandler(hostkit::HostCommandRequest* request, hostkit::HostHandle params,
+                                      int32_t silent);
+hostkit::HostResult IfcXmlCommandHandler(hostkit::HostCommandRequest* request, hostkit::HostHandle params,
+                                         int32_t silent);
+}
+
+int32_t ImportWorker(hostkit::HostCommandRequest* request, int32_t format);
+int32_t ExportFloorPlanCommand(hostkit::HostCommandRequest* request, bool silent);
+int32_t ProvideModulData(hostkit::HostCommandRequest* request);
+int32_t FetchSiblingModulData(int32_t siblingLocalId, int32_t questionIndex, int32_t warningIndex);
+void ImportSiblingPropertiesAndHierarchy();

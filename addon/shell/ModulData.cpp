@@ -1,0 +1,490 @@
+// Module data: the keyed records of the add-on's block in the project and the shared project's side file.
+#include "shell/ModulData.h"
+
+#include "foundation/CXMessageLog.h"
+#include "shell/HostLayer.h"
+#include "shell/NeighbourServices.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+using namespace hostkit;
+
+namespace {
+
+constexpr uint32_t kCountCeiling = 0xFFFFF;   // a larger count means the block is in the other byte order
+constexpr int32_t kRecordHeaderSize = 16;
+constexpr int32_t kCountSize = 4;
+constexpr int32_t kStampTimeOffset = 4;
+constexpr int32_t kStampInfoOffset = 16;
+
+struct RecordHeader {
+    int32_t sign;
+    int32_t key;
+    uint32_t version;
+    uint32_t length;
+};
+static_assert(sizeof(RecordHeader) == kRecordHeaderSize);
+
+bool AcceptedSign(int32_t sign) {
+    return sign == kPlatformSignWin || sign == kPlatformSignMac || sign == kPlatformSignMacIntel;
+}
+
+uint32_t Swap32(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+template <typename T>
+T FromSign(int32_t sign, T value) {
+    if (sign != kPlatformSignThis)
+        HostConvertByteOrder(sign, &value, int32_t(sizeof value));
+    return value;
+}
+
+// A record's sign is stored in its writer's byte order; the accepted signs tell both orders apart.
+bool ReadRecordHeader(const uint8_t* p, RecordHeader& h) {
+    std::memcpy(&h, p, sizeof h);
+    int32_t sign = h.sign;
+    if (!AcceptedSign(sign)) {
+        sign = int32_t(Swap32(uint32_t(sign)));
+        if (!AcceptedSign(sign))
+            return false;
+    }
+    h.sign = sign;
+    h.key = FromSign(sign, h.key);
+    h.version = FromSign(sign, h.version);
+    h.length = FromSign(sign, h.length);
+    return true;
+}
+
+void ReportBadData() { gMessageLog.Append("Error: Bad Module Data\n"); }
+
+// The block's record count in this platform's order; false when the info sign is not accepted.
+bool BlockCount(const std::vector<uint8_t>& block, int32_t infoSign, uint32_t* count) {
+    if (!AcceptedSign(infoSign))
+        return false;
+    *count = 0;
+    if (block.size() < size_t(kCountSize))
+        return true;
+    uint32_t raw;
+    std::memcpy(&raw, block.data(), sizeof raw);
+    uint32_t n = FromSign(infoSign, raw);
+    if (n > kCountCeiling)
+        n = Swap32(n);
+    *count = n;
+    return true;
+}
+
+// Walks the records; visit(offset, header) answers true to stop. Every length is checked against what is
+// left before it is used: a record that does not fit makes the block bad. A count larger than the records
+// present ends the walk where the block ends.
+template <typename Visit>
+int32_t WalkRecords(const std::vector<uint8_t>& block, uint32_t count, Visit visit) {
+    size_t offset = kCountSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offset == block.size())
+            return kModulMissing;
+        RecordHeader h;
+        if (block.size() - offset < size_t(kRecordHeaderSize) || !ReadRecordHeader(block.data() + offset, h) ||
+            h.length < uint32_t(kRecordHeaderSize) || h.length > block.size() - offset)
+            return kModulBadData;
+        if (visit(offset, h))
+            return kModulFound;
+        offset += h.length;
+    }
+    return kModulMissing;
+}
+
+// The shared project, when the project is one: its side file and the user's id.
+struct SharedProject {
+    bool shared = false;
+    std::filesystem::path sideFile;
+    int16_t userId = 0;
+};
+
+SharedProject QuerySharedProject() {
+    SharedProject project;
+    HostProjectInfo info{};
+    int32_t result = EnvironmentRequest(kEnvPROJ, &info, 0);
+    if (result == kOk && info.location && info.shared) {
+        char path[2048];
+        if (HostLocationPath(info.location, path, sizeof path)) {
+            project.shared = true;
+            project.sideFile = std::filesystem::path(std::string(path) + kSideFileExtension);
+            project.userId = info.userId;
+        }
+    }
+    if (result == kOk)
+        HostDisposeLocation(info.location);
+    return project;
+}
+
+std::optional<CoshareStamp>& CachedStamp() {
+    static std::optional<CoshareStamp> stamp;
+    return stamp;
+}
+
+std::string TimeText(int64_t seconds) {
+    std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    if (!gmtime_r(&t, &tm))
+        return "?";
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S %Y", &tm);
+    return buffer;
+}
+
+// Compares the side file's stamp with the cached one; a newer writer is only reported.
+void CompareStamp(const CoshareStamp& file, const char* operation) {
+    std::optional<CoshareStamp>& cached = CachedStamp();
+    if (!cached) {
+        cached = file;
+        return;
+    }
+    if (cached->changeCount == 0 || cached->changeCount >= file.changeCount)
+        return;
+    gMessageLog.Append("CoshareModulData has changed! <").Append(operation).Append(">\n");
+    gMessageLog.Append("My time stamp:\t\t\t").AppendShort(cached->changeCount).Append("\n");
+    gMessageLog.Append("Current time stamp:\t\t").AppendShort(file.changeCount).Append("\n");
+    gMessageLog.Append("My time:\t\t\t\t").Append(TimeText(cached->time).c_str()).Append("\n");
+    gMessageLog.Append("Current time:\t\t\t").Append(TimeText(file.time).c_str()).Append("\n");
+    gMessageLog.Append("My id:\t\t\t\t\t").AppendShort(cached->userId).Append("\n");
+    gMessageLog.Append("Current id:\t\t\t\t").AppendShort(file.userId).Append("\n");
+}
+
+struct SideFile {
+    bool opened = false;
+    bool hasStamp = false;
+    CoshareStamp stamp;
+    HostModuleDataInfo info{};
+    std::vector<uint8_t> block;
+    int64_t length = 0;
+};
+
+SideFile ReadSideFile(const std::filesystem::path& path) {
+    SideFile f;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return f;
+    f.opened = true;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    f.length = int64_t(bytes.size());
+    if (bytes.size() >= size_t(kStampInfoOffset)) {
+        f.hasStamp = true;
+        std::memcpy(&f.stamp.userId, bytes.data(), 2);
+        std::memcpy(&f.stamp.changeCount, bytes.data() + 2, 2);
+        std::memcpy(&f.stamp.time, bytes.data() + kStampTimeOffset, 8);
+    }
+    if (bytes.size() >= size_t(kSideFileHeaderSize)) {
+        std::memcpy(&f.info, bytes.data() + kStampInfoOffset, sizeof f.info);
+        f.block.assign(bytes.begin() + kSideFileHeaderSize, bytes.end());
+    }
+    return f;
+}
+
+// The whole block and its info record; a host result (kErrNoModuleData when there is none).
+int32_t ReadWholeBlock(std::vector<uint8_t>* block, HostModuleDataInfo* info) {
+    block->clear();
+    *info = HostModuleDataInfo{};
+    SharedProject project = QuerySharedProject();
+    if (project.shared) {
+        SideFile f = ReadSideFile(project.sideFile);
+        if (!f.opened)
+            return kErrNoModuleData;
+        if (f.hasStamp) {
+            CompareStamp(f.stamp, "XJ_ModulData_Get");
+            CachedStamp() = f.stamp;
+        }
+        if (f.length <= kSideFileHeaderSize)
+            return kErrNoModuleData;
+        *block = std::move(f.block);
+        *info = f.info;
+        return kOk;
+    }
+    int32_t size = 0;
+    int32_t result = HostGetModuleDataSize(&size);
+    if (result != kOk)
+        return result;
+    if (size <= 0)
+        return kOk;
+    HostHandle handle = MemHandle::Allocate(size);
+    if (!handle)
+        return kErrNoMemory;
+    result = HostGetModuleData(info, handle);
+    if (result == kOk)
+        block->assign(reinterpret_cast<uint8_t*>(*handle), reinterpret_cast<uint8_t*>(*handle) + size);
+    MemHandle::Kill(&handle);
+    return result;
+}
+
+int32_t MapHostAnswer(int32_t result) {
+    if (result == kErrBadParameter)
+        return kModulBadParameter;
+    if (result == kErrNoModuleData)
+        return kModulMissing;
+    if (result == kErrNoMemory)
+        return kModulNoMemory;
+    return kModulHostError;
+}
+
+} // namespace
+
+int32_t GetWholeModulDataSize(int32_t* size) {
+    if (!size)
+        return kErrBadParameter;
+    *size = 0;
+    SharedProject project = QuerySharedProject();
+    if (!project.shared)
+        return HostGetModuleDataSize(size);
+    SideFile f = ReadSideFile(project.sideFile);
+    if (!f.opened)
+        return kErrNoModuleData;
+    if (f.hasStamp)
+        CompareStamp(f.stamp, "XJ_ModulData_GetInfo");
+    *size = f.length > kSideFileHeaderSize ? int32_t(f.length - kSideFileHeaderSize) : 0;
+    return kOk;
+}
+
+bool GetWholeModulData(void* buffer, int32_t size) {
+    std::vector<uint8_t> block;
+    HostModuleDataInfo info{};
+    if (!buffer || ReadWholeBlock(&block, &info) != kOk || block.size() != size_t(size))
+        return false;
+    std::memcpy(buffer, block.data(), block.size());
+    return true;
+}
+
+int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion) {
+    if (!bytes || length <= 0)
+        return kErrBadParameter;
+    HostModuleDataInfo info{};
+    info.version = infoVersion;
+    info.platformSign = uint16_t(kPlatformSignThis);
+    SharedProject project = QuerySharedProject();
+    if (project.shared) {
+        SideFile old = ReadSideFile(project.sideFile);
+        if (old.hasStamp) {
+            CompareStamp(old.stamp, "XJ_ModulData_Store");
+            CachedStamp() = old.stamp;
+        }
+        CoshareStamp stamp = CachedStamp().value_or(CoshareStamp{});
+        stamp.userId = project.userId;
+        stamp.changeCount = int16_t(stamp.changeCount + 1);
+        stamp.time = int64_t(std::time(nullptr));
+        CachedStamp() = stamp;
+        std::vector<uint8_t> file(size_t(kSideFileHeaderSize), 0);
+        std::memcpy(file.data(), &stamp.userId, 2);
+        std::memcpy(file.data() + 2, &stamp.changeCount, 2);
+        std::memcpy(file.data() + kStampTimeOffset, &stamp.time, 8);
+        std::memcpy(file.data() + kStampInfoOffset, &info, sizeof info);
+        const uint8_t* b = static_cast<const uint8_t*>(bytes);
+        file.insert(file.end(), b, b + length);
+        std::ofstream out(project.sideFile, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    HostHandle handle = MemHandle::Allocate(length);
+    if (!handle)
+        return kErrNoMemory;
+    std::memcpy(*handle, bytes, size_t(length));
+    int32_t result = HostStoreModuleData(&info, handle);
+    MemHandle::Kill(&handle);
+    return result;
+}
+
+int32_t GetModulDataSize() {
+    int32_t size = 0;
+    if (GetWholeModulDataSize(&size) != kOk)
+        return 0;
+    return size;
+}
+
+bool IsValidModulDataBlock(const void* bytes, int32_t length) {
+    if (!bytes || length < kCountSize)
+        return false;
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> block(b, b + length);
+    uint32_t count = 0;
+    if (!BlockCount(block, kPlatformSignThis, &count))
+        return false;
+    return WalkRecords(block, count, [](size_t, const RecordHeader&) { return false; }) == kModulMissing;
+}
+
+void ForgetCoshareStamp() { CachedStamp().reset(); }
+
+int32_t CXModulData::FindRecord(HostCode key, std::vector<uint8_t>* content, int32_t* version, int32_t* sign) {
+    if (!content)
+        return kModulBadParameter;
+    content->clear();
+    std::vector<uint8_t> block;
+    HostModuleDataInfo info{};
+    int32_t result = ReadWholeBlock(&block, &info);
+    if (result != kOk)
+        return MapHostAnswer(result);
+    if (block.empty())
+        return kModulMissing;
+    uint32_t count = 0;
+    if (!BlockCount(block, info.platformSign, &count)) {
+        ReportBadData();
+        return kModulBadData;
+    }
+    int32_t found = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+        if (h.key != key)
+            return false;
+        content->assign(block.begin() + offset + kRecordHeaderSize, block.begin() + offset + h.length);
+        if (version)
+            *version = int32_t(h.version);
+        if (sign)
+            *sign = h.sign;
+        return true;
+    });
+    if (found == kModulBadData)
+        ReportBadData();
+    return found;
+}
+
+int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
+    std::vector<uint8_t> content;
+    int32_t version = 0;
+    int32_t sign = kPlatformSignThis;
+    int32_t found = FindRecord(key, &content, &version, &sign);
+    if (found != kModulFound)
+        return found;
+    try {
+        stream.Reset();
+        if (!content.empty())
+            stream.WriteBytes(content.data(), int32_t(content.size()));
+        stream.SetVersion(version);
+        stream.SetPlatformSign(sign);
+        return kModulFound;
+    } catch (const ExceptionCXStream& e) {
+        gMessageLog.Append(e.GetText()).Append("\n");
+    } catch (...) {
+        gMessageLog.Append("Error in CXModulData::ReadModulData!!!\n");
+    }
+    // A stream that could not take the whole record is no record: the caller must not read a part of it.
+    return kModulNoMemory;
+}
+
+int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream) {
+    int32_t length = stream.GetDataLength();
+    HostHandle handle = stream.GetHandle();
+    if (length <= 0 || !handle || !*handle)
+        return kModulMissing;
+    return WriteRaw(key, version, *handle, length);
+}
+
+int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length) {
+    if (!bytes || length <= 0)
+        return kModulBadParameter;
+    int32_t size = 0;
+    int32_t result = GetWholeModulDataSize(&size);
+    std::vector<uint8_t> block;
+    uint32_t count = 0;
+    if (result == kOk && size > 0) {
+        HostModuleDataInfo info{};
+        result = ReadWholeBlock(&block, &info);
+        if (result != kOk && result != kErrNoModuleData)
+            return MapHostAnswer(result);
+        if (result == kOk && !BlockCount(block, info.platformSign, &count)) {
+            ReportBadData();
+            return kModulBadData;
+        }
+        // The count is written back in this platform's order; the records keep their own signs.
+        if (block.size() < size_t(kCountSize))
+            block.assign(size_t(kCountSize), 0);
+    } else if (result == kOk || result == kErrNoModuleData) {
+        block.assign(size_t(kCountSize), 0);
+    } else {
+        return result == kErrBadParameter ? kModulBadParameter : kModulHostError;
+    }
+
+    size_t foundAt = 0;
+    uint32_t foundLength = 0;
+    int32_t walk = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+        if (h.key != key)
+            return false;
+        foundAt = offset;
+        foundLength = h.length;
+        return true;
+    });
+    if (walk == kModulBadData) {
+        // Writing over records that do not fit would lose what is left of them.
+        ReportBadData();
+        return kModulBadData;
+    }
+    RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
+    std::vector<uint8_t> record(sizeof header + size_t(length));
+    std::memcpy(record.data(), &header, sizeof header);
+    std::memcpy(record.data() + sizeof header, bytes, size_t(length));
+    try {
+        if (walk == kModulFound) {
+            block.erase(block.begin() + foundAt, block.begin() + foundAt + foundLength);
+            block.insert(block.begin() + foundAt, record.begin(), record.end());
+        } else {
+            // Records beyond those counted are no part of the block.
+            size_t end = kCountSize;
+            WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+                end = offset + h.length;
+                return false;
+            });
+            block.resize(end);
+            block.insert(block.end(), record.begin(), record.end());
+            ++count;
+        }
+    } catch (...) {
+        return kModulNoMemory;
+    }
+    std::memcpy(block.data(), &count, sizeof count);
+    int32_t stored = StoreWholeModulData(block.data(), int32_t(block.size()), 1);
+    if (stored == kOk)
+        return kModulFound;
+    if (stored == kErrNoMemory)
+        return kModulNoMemory;
+    return stored == kErrBadParameter ? kModulBadParameter : kModulHostError;
+}
+
+bool ReadIfcModulData() {
+    std::vector<uint8_t> content;
+    int32_t version = 0;
+    int32_t sign = 0;
+    if (CXModulData::FindRecord(kModulKeyOldRecords, &content, &version, &sign) != kModulFound ||
+        content.size() <= 5)
+        return false;
+    ShellNeighbourServices& n = Neighbours();
+    auto readEntries = [&](const std::vector<uint8_t>& bytes, bool withGuid) {
+        CXStream stream;
+        try {
+            stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+            uint16_t writerSign = 0;
+            std::memcpy(&writerSign, bytes.data(), sizeof writerSign);
+            stream.SetReadPos(2);
+            stream.SetPlatformSign(writerSign);
+            int32_t entries = 0;
+            stream >> entries;
+            for (int32_t i = 0; i < entries; ++i) {
+                CXString name;
+                int32_t key = 0;
+                stream >> name >> key;
+                if (withGuid) {
+                    GUID guid{};
+                    uint64_t value = 0;
+                    stream >> guid >> value;
+                    n.appendMergeEntry(name, key, guid, uint32_t(value), uint32_t(value >> 32));
+                } else {
+                    n.appendMergePropertyEntry(name, key);
+                }
+            }
+        } catch (const ExceptionCXStream& e) {
+            gMessageLog.Append(e.GetText()).Append("\n");
+        }
+    };
+    readEntries(content, true);
+    std::vector<uint8_t> properties;
+    if (CXModulData::FindRecord(kModulKeyOldProperties, &properties, nullptr, nullptr) == kModulFound &&
+        properties.size() >= 2)
+        readEntries(properties, false);
+    return true;
+}

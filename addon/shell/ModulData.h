@@ -1,0 +1,61 @@
+// The add-on's module data: keyed records in the one block of bytes that the host keeps with the project
+// ('TREE' and 'TRSP' written and read, 'IFCR' and 'IFCP' only read), and for a shared project the side file
+// beside the project file that holds the same block with a stamp of who wrote it last.
+#pragma once
+
+#include "foundation/CXStream.h"
+#include "hostkit/HostApi.h"
+
+#include <cstdint>
+#include <vector>
+
+// Find codes of a record.
+enum ModulDataCode : int32_t {
+    kModulFound = 0,
+    kModulMissing = 1,     // no module data, no record of the key, or an empty block
+    kModulBadData = 2,     // a sign that is not accepted, or a record that does not fit ("Error: Bad Module Data")
+    kModulBadParameter = 3,
+    kModulNoMemory = 4,
+    kModulHostError = 5,
+};
+
+inline constexpr hostkit::HostCode kModulKeyTree = hostkit::MakeCode("TREE");
+inline constexpr hostkit::HostCode kModulKeyTreeSpare = hostkit::MakeCode("TRSP");
+inline constexpr hostkit::HostCode kModulKeyOldRecords = hostkit::MakeCode("IFCR");
+inline constexpr hostkit::HostCode kModulKeyOldProperties = hostkit::MakeCode("IFCP");
+
+// The stamp at the head of a shared project's side file.
+struct CoshareStamp {
+    int16_t userId = 0;
+    int16_t changeCount = 0;
+    int64_t time = 0;      // seconds since 1970, UTC
+};
+inline constexpr int32_t kSideFileHeaderSize = 72;
+inline constexpr const char* kSideFileExtension = ".ifc2x2";
+
+class CXModulData {
+public:
+    // Fills the stream with the record's content, its version and the writer's sign; a find code.
+    static int32_t ReadModulData(hostkit::HostCode key, CXStream& stream);
+    // Stores the stream's bytes as the record: 1 for an empty stream, 4 without memory, else the store's answer.
+    static int32_t WriteModulData(hostkit::HostCode key, int32_t version, const CXStream& stream);
+    // Stores bytes as the record of the key, replacing a record of the same key: 0 or a find code.
+    static int32_t WriteRaw(hostkit::HostCode key, int32_t version, const void* bytes, int32_t length);
+    // The record's content, version and writer's sign; a find code.
+    static int32_t FindRecord(hostkit::HostCode key, std::vector<uint8_t>* content, int32_t* version,
+                              int32_t* sign);
+};
+
+// The whole block, through the side file for a shared project and the host: its size (a host result), the
+// block itself (false on failure) and its storing (a host result).
+int32_t GetWholeModulDataSize(int32_t* size);
+bool GetWholeModulData(void* buffer, int32_t size);
+int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion);
+// The size of the module data, 0 on any error.
+int32_t GetModulDataSize();
+// True when bytes form a block whose records all fit (a block from elsewhere is checked before it is kept).
+bool IsValidModulDataBlock(const void* bytes, int32_t length);
+// Forgets the cached stamp of the shared project's side file.
+void ForgetCoshareStamp();
+// Reads the older records 'IFCR' and 'IFCP' into the merge cache; false when 'IFCR' has 5 bytes or less.
+bool ReadIfcModulData();

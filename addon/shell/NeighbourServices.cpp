@@ -1,0 +1,97 @@
+// The least bodies of the services that the subsystems above the shell provide: they keep the shell's
+// handlers running end to end before those subsystems exist, doing nothing that could harm a project.
+#include "shell/NeighbourServices.h"
+
+#include "foundation/IFCXString.h"
+#include "shell/HostLayer.h"
+
+using namespace hostkit;
+
+namespace {
+
+// Without the options object the library path lives here.
+CXString& StandInLibraryPath() {
+    static CXString path;
+    return path;
+}
+
+void ShowAlert(int32_t kind, const char* text) {
+    IFCXString button(MessageKind::Word, shell::kWordNoticed);
+    HostAlert(kind, text ? text : "", nullptr, button.GetText(), nullptr, nullptr);
+}
+
+bool ChooseFolderWithHost(CXString& path, int32_t titleIndex) {
+    IFCXString title(MessageKind::Word, titleIndex);
+    HostFileLocation* location = HostNewLocation(path.GetText());
+    if (!location)
+        return false;
+    bool chosen = HostChooseFolder(title.GetText(), location) == kOk;
+    char buffer[1024];
+    if (chosen && HostLocationPath(location, buffer, sizeof buffer))
+        path = buffer;
+    else
+        chosen = false;
+    HostDisposeLocation(location);
+    return chosen;
+}
+
+void FillLeastBodies(ShellNeighbourServices& s) {
+    s.exportIfcFile = [](const FilePathPair&, const FilePathPair&, bool, bool, bool) { return int32_t(kOk); };
+    s.readIfcFile = [](const FilePathPair&, int32_t, int32_t) { return false; };
+    s.closeIfcFileState = [] {};
+    s.updatePropertySetsFromIfcFile = [] {};
+    s.traceInstanceInfo = [](int32_t) { return TraceInstanceInfo{}; };
+
+    s.makeTreeViewerHolder = [] { return std::unique_ptr<ShellTreeViewerHolder>(); };
+    s.makeSettingsPanel = [](int32_t) { return std::unique_ptr<ShellSettingsPanel>(); };
+    s.alertError = [](const char* text) { ShowAlert(kAlertError, text); };
+    s.alertWarning = [](const char* text) { ShowAlert(kAlertWarning, text); };
+    s.askYesNo = [](const char* question) {
+        return HostAlert(kAlertQuestion, question ? question : "", nullptr, "Yes", "No", nullptr) == 1;
+    };
+    s.chooseFolderDialog = ChooseFolderWithHost;
+    s.runOptionsDialogFromMenu = [] {};
+    s.runUpdatePropertySetDialog = [] {};
+    s.runEdmMenuCommand = [](int32_t) {};
+    s.appendMergeEntry = [](const CXString&, int32_t, const GUID&, uint32_t, uint32_t) {};
+    s.appendMergePropertyEntry = [](const CXString&, int32_t) {};
+
+    s.associateCoverings = [] {};
+    s.runUsableAreaCommand = [] {};
+    s.psetXmlFileCommand = [](int32_t, bool) { return true; };
+
+    s.deleteOptions = [] {};
+    s.optionsLibraryPath = [] { return StandInLibraryPath(); };
+    s.setOptionsLibraryPath = [](const CXString& path) { StandInLibraryPath() = path; };
+    s.optionsChooseLibraryFolder = [] { return false; };
+
+    s.deleteProjectStore = [] {};
+    s.ensureProjectStore = [] {};
+    s.releaseProjectStoreRecord = [] {};
+    s.saveProjectStore = [](const FilePathPair*) {};
+    s.reloadProjectStore = [] {};
+
+    s.replaceElemIfcDataStore = [] {};
+    s.deleteElemIfcDataStore = [] {};
+    s.elementCreated = [](int32_t, const GUID&) {};
+    s.deleteLibPartUnIdIndex = [] {};
+    s.readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
+}
+
+ShellNeighbourServices MakeLeastBodies() {
+    ShellNeighbourServices s;
+    FillLeastBodies(s);
+    return s;
+}
+
+} // namespace
+
+ShellNeighbourServices& Neighbours() {
+    static ShellNeighbourServices services = MakeLeastBodies();
+    return services;
+}
+
+void ResetNeighbourServices() {
+    FillLeastBodies(Neighbours());
+    StandInLibraryPath().Clear();
+}

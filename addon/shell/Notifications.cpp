@@ -1,0 +1,328 @@
+// Element notifications, project events, the wake-up preference, the menu handler and the settings-page
+// callbacks.
+#include "shell/Notifications.h"
+
+#include "foundation/IFCXString.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemEventQueue.h"
+#include "shell/EntryPoints.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/FileHandlers.h"
+#include "shell/HostLayer.h"
+#include "shell/ModulData.h"
+#include "shell/ProcessTrace.h"
+#include "shell/ShellState.h"
+
+using namespace hostkit;
+using namespace shell;
+
+namespace {
+
+struct ObservedType {
+    int32_t elemType;
+    HostCode variation;
+};
+
+const ObservedType kObservedTypes[] = {
+    {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, MakeCode("CRWD")}, {5, 0}, {6, 0}, {6, MakeCode("SYST")},
+    {6, MakeCode("SKLT")}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {17, 0},
+};
+
+// Side-file commands of the property-set side file.
+constexpr int32_t kSideFileCreate = 0;
+constexpr int32_t kSideFileOpen = 1;
+constexpr int32_t kSideFileSave = 2;
+
+constexpr int32_t kHighestNotifiedType = 10;
+constexpr int32_t kNoteDeletedOrOther = 2;
+constexpr int32_t kNoteGroupEnd = -1;
+constexpr HostCode kBuildingNode = MakeCode("IFBN");
+
+// Drops the holder for a new or closed project and starts a fresh side-file object.
+void DropProjectState() {
+    ResetProjectState();
+    DropTreeViewerHolder();
+    Neighbours().psetXmlFileCommand(kSideFileCreate, true);
+    gShellFlags.pendingChanges = false;
+}
+
+void LoadProjectTreeAndFollow() {
+    Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+    if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
+        holder->LoadTreeFromProject();
+    SetNotifications(true);
+}
+
+// The command step of a menu item (a label of list 135), 0 when the item runs without one.
+int32_t CommandStepLabel(int32_t item) {
+    switch (item) {
+    case 4: return 132;
+    case 5: return 133;
+    case 9: return 177;
+    case 11: return 134;
+    case 12: return 135;
+    case 13: return 128;
+    case 14: return 129;
+    case 15: return 130;
+    case 16: return 131;
+    default: return 0;
+    }
+}
+
+void RunMenuItem(int32_t item) {
+    ShellNeighbourServices& n = Neighbours();
+    switch (item) {
+    case 1:
+        ReportSelection();
+        break;
+    case 2:
+        if (ShellTreeViewerHolder* holder = TreeViewerHolder()) {
+            if (ShellModelTree* tree = holder->GetTree())
+                tree->Refresh(0);
+            holder->Open();
+        }
+        break;
+    case 3:
+        n.runOptionsDialogFromMenu();
+        break;
+    case 4:
+        n.reloadProjectStore();
+        n.updatePropertySetsFromIfcFile();
+        break;
+    case 5:
+        n.associateCoverings();
+        break;
+    case 6:
+        n.runUpdatePropertySetDialog();
+        break;
+    case 7:
+        ImportSiblingPropertiesAndHierarchy();
+        break;
+    case 9:
+        n.runUsableAreaCommand();
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+        n.runEdmMenuCommand(item);
+        break;
+    default:
+        break; // 8 (updates) and 10 do nothing
+    }
+}
+
+} // namespace
+
+HostResult InstallElementObserver(int32_t elemType, HostCode variation, bool on) {
+    return HostInstallElementObserver(elemType, variation, on ? ElementNotificationHandler : nullptr);
+}
+
+void SetNotifications(bool on) {
+    if (on == gShellFlags.notificationsOn)
+        return;
+    gShellFlags.notificationsOn = on;
+    for (const ObservedType& t : kObservedTypes)
+        InstallElementObserver(t.elemType, t.variation, on);
+    HostInstallNewElementHandler(on ? ElementNotificationHandler : nullptr);
+    if (on) {
+        HostInstallProjectEventHandler(kProjectEventMaskNotifications, ProjectEventHandler);
+        EnsureTreeViewerHolder();
+    } else {
+        HostInstallProjectEventHandler(kProjectEventMaskNotifications, nullptr);
+    }
+}
+
+void PassApplicationModeToHost() {
+    try {
+        HostSetApplicationMode(IsFullApplication());
+    } catch (...) {
+    }
+}
+
+void WakeUp(bool load) {
+    int32_t mode = 0;
+    if (HostGetPreferenceInt(kPreferenceDomain, kPreferenceKey, kWakeUpModeName, &mode, 0, true) != kOk)
+        mode = 0;
+    if (mode != kWakeUpFollow)
+        return;
+    if (load) {
+        Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+        if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
+            holder->LoadTreeFromProject();
+    }
+    SetNotifications(true);
+}
+
+void ReloadProjectData() {
+    if (ShellTreeViewerHolder* holder = TreeViewerHolder())
+        holder->Close();
+    Neighbours().reloadProjectStore();
+    if (GetModulDataSize() > 0)
+        LoadProjectTreeAndFollow();
+}
+
+void ConvertTreeReferences(int32_t direction) {
+    ShellModelTree* tree = HolderTree();
+    if (!tree)
+        return;
+    HostDatabaseInfo kept{};
+    HostGetCurrentDatabase(&kept);
+    tree->ConvertHostReferences(kept.index, kept.id, direction);
+    HostSetCurrentDatabase(&kept);
+    tree->SaveToProject(direction);
+}
+
+void SyncTreeSpatialNodes() {
+    ShellModelTree* tree = HolderTree();
+    if (!tree)
+        return;
+    if (!tree->HasNodeOfType(kBuildingNode))
+        tree->BuildSpatialNodesFromProject();
+    tree->SyncStoreyNodes();
+}
+
+extern "C" HostResult ElementNotificationHandler(const HostNotificationRecord* note) {
+    try {
+        if (!note || gShellFlags.busy || !TreeViewerHolder())
+            return kOk;
+        int32_t type = note->elemType;
+        if ((type < 0 || type > kHighestNotifiedType) && type != kElemZone)
+            return kOk;
+        switch (note->kind) {
+        case kNoteCreated:
+            EnqueueCreated(type, note->guid);
+            gShellFlags.pendingChanges = true;
+            break;
+        case kNoteModified:
+            EnqueueModified(type, note->guid);
+            gShellFlags.pendingChanges = true;
+            break;
+        case kNoteEndOfChanges:
+            if (gShellFlags.pendingChanges) {
+                if (ShellModelTree* tree = HolderTree())
+                    tree->ClearSynchronised();
+                gShellFlags.pendingChanges = false;
+            }
+            break;
+        case kNoteDeletedOrOther:
+        case kNoteDeleted:
+        case kNoteGroupEnd:
+            gShellFlags.pendingChanges = false;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    return kOk;
+}
+
+extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
+    try {
+        if (gShellFlags.busy || gShellFlags.skipNextProjectEvent) {
+            gShellFlags.skipNextProjectEvent = false;
+            return kOk;
+        }
+        PassApplicationModeToHost();
+        ShellNeighbourServices& n = Neighbours();
+        switch (eventCode) {
+        case kEventNewProject:
+        case kEventNewAndReset:
+            DropProjectState();
+            WakeUp(true);
+            break;
+        case kEventOpen:
+        case kEventOpenShared:
+            if (ShellTreeViewerHolder* holder = TreeViewerHolder())
+                holder->Close();
+            n.reloadProjectStore();
+            if (GetModulDataSize() > 0)
+                LoadProjectTreeAndFollow();
+            else
+                WakeUp(true);
+            break;
+        case kEventSave:
+            n.psetXmlFileCommand(kSideFileSave, false);
+            break;
+        case kEventClose:
+            DropProjectState();
+            ForgetCoshareStamp();
+            SetNotifications(false);
+            break;
+        case kEventQuit:
+            ResetProjectState();
+            break;
+        case kEventSendChanges:
+            ReloadProjectData();
+            ConvertTreeReferences(0);
+            break;
+        case kEventReceiveChanges:
+            ReloadProjectData();
+            ConvertTreeReferences(1);
+            break;
+        case kEventStoriesChanged:
+            if (ShellModelTree* tree = HolderTree())
+                tree->SyncStoreyNodes();
+            break;
+        case kEventSpatialChanged:
+            SyncTreeSpatialNodes();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    return kOk;
+}
+
+extern "C" HostResult MenuCommandHandler(const HostMenuRecord* menu) {
+    try {
+        // A user command means that the host's own event after a save or an import did not come: the next
+        // project event is the user's and must be followed (a close would otherwise keep the old project's
+        // tree and records).
+        gShellFlags.skipNextProjectEvent = false;
+        PassApplicationModeToHost();
+        SetNotifications(true);
+        FlushElemEvents();
+        if (!menu)
+            return kOk;
+        int32_t label = CommandStepLabel(menu->itemIndex);
+        if (label != 0) {
+            IFCXString step(MessageKind::Label, label);
+            HostOpenCommandStep(step.GetText());
+            try {
+                RunMenuItem(menu->itemIndex);
+            } catch (...) {
+                HostCloseCommandStep();
+                throw;
+            }
+            HostCloseCommandStep();
+        } else {
+            RunMenuItem(menu->itemIndex);
+        }
+    } catch (...) {
+    }
+    return kOk;
+}
+
+extern "C" HostResult CreatePanelPageCallback(int32_t panelId, intptr_t a, intptr_t b, intptr_t c) {
+    try {
+        ShellSettingsPanel* panel = SettingsPanelObject(panelId);
+        if (panel && panel->CreatePage(a, b, c))
+            return kOk;
+    } catch (...) {
+    }
+    return kPanelPageFailed;
+}
+
+extern "C" HostResult DestroyPanelPageCallback(int32_t panelId) {
+    try {
+        if (ShellSettingsPanel* panel = SettingsPanelObject(panelId))
+            panel->DestroyPage();
+    } catch (...) {
+    }
+    return kOk;
+}

@@ -1,0 +1,94 @@
+// The progress window over the host's process window.
+#include "shell/Progress.h"
+
+#include "foundation/CXMLParser.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/HostLayer.h"
+
+#include <cstdio>
+
+using namespace hostkit;
+
+namespace {
+
+constexpr int32_t kPercent = 100;
+constexpr int32_t kDialogPhases = 1;
+
+// The foundation's progress interface over a CXProgress.
+class ParserProgressWindow : public CXProgressWindow {
+public:
+    explicit ParserProgressWindow(const CXString& title) : progress_(IFCXString(title)) {}
+    void Start(const CXString& phase, int32_t maximum) override { progress_.Start(phase, maximum); }
+    void SetValue(int32_t value) override { progress_.SetValue(value); }
+
+private:
+    CXProgress progress_;
+};
+
+std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title) {
+    return std::make_unique<ParserProgressWindow>(title);
+}
+
+} // namespace
+
+CXProgress::CXProgress(const IFCXString& title) {
+    interactive_ = IsFullApplication();
+    if (!interactive_)
+        return;
+    maximum_ = kDefaultMaximum;
+    value_ = 0;
+    title_ = title;
+    dialog_ = HostProgressOpen(title_.GetText(), kDialogPhases) == kOk ? 1 : 0;
+}
+
+CXProgress::~CXProgress() {
+    if (interactive_ && dialog_)
+        HostProgressClose();
+}
+
+bool CXProgress::IsCancelled() {
+    if (!cancelled_ && dialog_ && HostProgressCancelled())
+        cancelled_ = true;
+    return cancelled_;
+}
+
+bool CXProgress::Usable() { return interactive_ && dialog_ && !IsCancelled(); }
+
+void CXProgress::Update(bool newPhase) {
+    int32_t maximum = maximum_ < 1 ? kDefaultMaximum : maximum_;
+    if (newPhase)
+        HostProgressPhase(phase_.GetText(), kPercent);
+    HostProgressValue(int32_t(int64_t(value_) * kPercent / maximum));
+}
+
+int32_t CXProgress::Start(const CXString& phase, int32_t maximum) {
+    if (!Usable())
+        return 0;
+    phase_ = phase;
+    value_ = 0;
+    maximum_ = maximum;
+    Update(true);
+    return 1;
+}
+
+int32_t CXProgress::SetValue(int32_t value) {
+    if (!Usable() || value > maximum_)
+        return 0;
+    value_ = value;
+    Update(false);
+    return 1;
+}
+
+int32_t CXProgress::Increment(int32_t step) {
+    if (!Usable())
+        return 0;
+    int64_t next = int64_t(value_) + step;
+    if (next < 0 || next > maximum_)
+        return 0;
+    value_ = int32_t(next);
+    Update(false);
+    return 1;
+}
+
+void InstallProgressWindowMaker() { SetProgressWindowMaker(MakeParserProgressWindow); }
+void RemoveProgressWindowMaker() { SetProgressWindowMaker(nullptr); }
