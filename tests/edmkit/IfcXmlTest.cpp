@@ -395,6 +395,10 @@ TEST(IfcXmlMalformed, EveryErrorNamesItsPlaceAndLeavesNothing) {
          Doc("<IfcCompositeCurveSegment id=\"i2\"><ParentCurve><IfcActorRole xsi:nil=\"true\" ref=\"i1\"/>"
              "</ParentCurve></IfcCompositeCurveSegment>\n"),
          4, "IfcActorRole is not IfcCurve"},
+        {"reference into another document",
+         Doc("<IfcCompositeCurveSegment id=\"i2\"><ParentCurve><IfcPolyline href=\"other.ifcxml#i1\"/>"
+             "</ParentCurve></IfcCompositeCurveSegment>\n"),
+         4, "another document"},
         {"nil without ref",
          Doc("<IfcCompositeCurveSegment id=\"i2\"><ParentCurve><IfcPolyline xsi:nil=\"true\"/>"
              "</ParentCurve></IfcCompositeCurveSegment>\n"),

@@ -461,6 +461,7 @@ private:
     struct ElementAttrs {
         const XMLCh* id = nullptr;
         const XMLCh* ref = nullptr;
+        const XMLCh* href = nullptr;
         bool nil = false;
     };
 
@@ -471,6 +472,7 @@ private:
             if (ns.empty()) {
                 if (EqualsAscii(name, "id")) a.id = attrs.getValue(i);
                 else if (EqualsAscii(name, "ref")) a.ref = attrs.getValue(i);
+                else if (EqualsAscii(name, "href")) a.href = attrs.getValue(i);
             } else if (ns == xsiNamespace_ && EqualsAscii(name, "nil")) {
                 std::u16string_view v = View(attrs.getValue(i));
                 a.nil = EqualsAscii(v, "true") || EqualsAscii(v, "1");
@@ -689,6 +691,10 @@ private:
                             bool optionalMember) {
         if (!Accepts(*declared, e)) {
             Fail(line_, column_, e.name + " is not " + TypeName(*declared));
+            return;
+        }
+        if (a.href && !a.ref) {
+            Fail(line_, column_, "a reference into another document (href=\"" + Narrow(a.href) + "\") is not read");
             return;
         }
         if (a.ref) {
