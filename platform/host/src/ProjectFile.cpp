@@ -1006,7 +1006,8 @@ void ProjectFromJson(const Json& j, Project& p) {
         p.nextStoryId = int16_t(highestId + 1);
     }
     p.nextStoryId = int16_t(IntField(j, "nextStoryId", top, p.nextStoryId, p.nextStoryId, INT16_MAX));
-    p.currentStory = int16_t(IntField(j, "currentStory", top, p.FirstStory(), INT16_MIN, INT16_MAX));
+    int16_t groundFloor = p.FindStory(0) ? int16_t(0) : p.FirstStory();
+    p.currentStory = int16_t(IntField(j, "currentStory", top, groundFloor, INT16_MIN, INT16_MAX));
     if (!p.FindStory(p.currentStory))
         Fail(top, "field \"currentStory\": no story has index " + std::to_string(p.currentStory));
     if (j.contains("attributes"))
