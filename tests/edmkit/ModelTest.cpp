@@ -487,6 +487,11 @@ TEST_F(ModelTest, DictionaryGivesEntityNamesAndErrorsHaveTexts) {
     ASSERT_NE(sdaiGetAttrBN(Entity("Holder"), "Name", sdaiSTRING, &name), nullptr);
     EXPECT_STREQ(name, "Holder");
     edmiFree(name);
+    // An attribute's domain is asked for when a scratch aggregate of the attribute's type is made.
+    SdaiId domain = 0;
+    ASSERT_NE(sdaiGetAttrBN(Attr("Root", "Name"), "domain", sdaiINSTANCE, &domain), nullptr);
+    EXPECT_EQ(domain, Attr("Root", "Name"));
+    EXPECT_EQ(sdaiGetAttrBN(Attr("Root", "Name"), "Name", sdaiINSTANCE, &domain), nullptr);
 
     for (EdmiError code : {0, 4, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 11053, 11054, 11141,
                            11161, 11178, 11301, 11302, 11303}) {

@@ -770,6 +770,18 @@ void* sdaiGetAttrBN(SdaiInstance instance, const char* attributeName, SdaiIntege
         ClearError();
         return value;
     }
+    // An attribute id stands for the attribute's instance of the dictionary model. Its "domain", the type
+    // the attribute is declared with, has no object of its own here: the attribute id answers for it, and
+    // scratch aggregates accept it as their element type designation.
+    if (AttributeById(instance)) {
+        if (!attributeName || !NamesEqual(attributeName, kDictionaryDomainAttribute) || !value)
+            return Fail(edmiE_BAD_PARAMETER), nullptr;
+        if (type != sdaiINSTANCE)
+            return Fail(edmiE_WRONG_TYPE), nullptr;
+        *static_cast<SdaiId*>(value) = instance;
+        ClearError();
+        return value;
+    }
     Instance* i = FindInstance(instance);
     if (!i)
         return Fail(edmiE_BAD_PARAMETER), nullptr;

@@ -216,6 +216,7 @@ struct CompileResult {
 inline constexpr const char* kDictionaryRepositoryName = "DictionaryRepository";
 inline constexpr const char* kDictionaryModelSuffix = "_DICTIONARY_DATA"; // schema name + suffix
 inline constexpr const char* kDictionaryNameAttribute = "Name";           // entity name by entity id
+inline constexpr const char* kDictionaryDomainAttribute = "domain";       // declared type by attribute id
 inline constexpr const char* kSystemRepositoryName = "SystemRepository";
 inline constexpr const char* kSystemModelName = "ExpressDataManager";
 inline constexpr const char* kSystemSchemaName = "EXPRESS_DATA_MANAGER";
