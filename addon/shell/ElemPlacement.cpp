@@ -1,0 +1,445 @@
+// Element placement and geometry: local axes, placing records from IFC placements, extrusion frames, roof
+// contour directions, polygonal walls, openings and the polygons of memo items.
+#include "shell/ElemTable.h"
+
+#include "shell/HostLayer.h"
+#include "shell/RecordEnvironment.h"
+#include "shell/RecordsNeighbourServices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+using namespace hostkit;
+using namespace elemrec;
+using neighbour::Cross;
+using neighbour::Normalized;
+using neighbour::Sub;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kArcStep = 0.17453292519943295; // 10 degrees
+constexpr int32_t kOpeningNameChars = 15;
+
+int32_t g_openingCounter = 0;
+int32_t g_openingNameCounter = 0;
+
+double StoryLevelOfCache(int16_t* story) {
+    double level = 0.0;
+    recenv::GetStoryCache(story, &level);
+    return level;
+}
+
+const HostCoord* Coords(const ElemRecord* r, int32_t* count) {
+    HostHandle h = r->memo[kMemoCoords];
+    *count = h ? MemHandle::GetSize(h) / int32_t(sizeof(HostCoord)) : 0;
+    return h ? reinterpret_cast<const HostCoord*>(*h) : nullptr;
+}
+
+bool DirectionOf(const Vec3& from, const Vec3& to, Vec3* axis) {
+    Vec3 d = Sub(to, from);
+    if (d.Length() <= kZeroLength)
+        return false;
+    *axis = Normalized(d);
+    return true;
+}
+
+double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+} // namespace
+
+bool ElemTable::GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored) {
+    if (!origin || !zAxis || !xAxis)
+        return false;
+    if (mirrored)
+        *mirrored = false;
+    ElemRecord* r = GetRecord(i);
+    HostElemRecord& e = r->elem;
+    *zAxis = Vec3(0, 0, 1);
+    switch (e.header.typeId) {
+    case kElemObject:
+    case kElemLamp:
+        *origin = Vec3(e.object.position[0], e.object.position[1], e.object.level);
+        *xAxis = Vec3(std::cos(e.object.angle), std::sin(e.object.angle), 0);
+        if (mirrored)
+            *mirrored = e.object.mirror != 0;
+        return true;
+    case kElemWall:
+        *origin = Vec3(e.wall.begin[0], e.wall.begin[1], e.wall.bottom);
+        return DirectionOf(*origin, Vec3(e.wall.end[0], e.wall.end[1], e.wall.bottom), xAxis);
+    case kElemColumn:
+        *origin = Vec3(e.column.position[0], e.column.position[1], e.column.level);
+        *xAxis = Vec3(std::cos(e.column.angle), std::sin(e.column.angle), 0);
+        return true;
+    case kElemBeam:
+        *origin = Vec3(e.beam.begin[0], e.beam.begin[1], e.beam.level);
+        return DirectionOf(*origin, Vec3(e.beam.end[0], e.beam.end[1], e.beam.level), xAxis);
+    case kElemSlab:
+    case kElemMesh: {
+        int32_t count = 0;
+        const HostCoord* c = Coords(r, &count);
+        double level = e.header.typeId == kElemSlab ? e.slab.level : e.mesh.level;
+        // Point 0 is empty: a polygon needs points 1 to 3.
+        if (!c || count < 4)
+            return false;
+        *origin = Vec3(c[1].x, c[1].y, level);
+        return DirectionOf(*origin, Vec3(c[2].x, c[2].y, level), xAxis);
+    }
+    case kElemRoof:
+        *origin = Vec3(e.roof.pivotBegin[0], e.roof.pivotBegin[1], e.roof.level);
+        return DirectionOf(*origin, Vec3(e.roof.pivotEnd[0], e.roof.pivotEnd[1], e.roof.level), xAxis);
+    default:
+        return false;
+    }
+}
+
+bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation) {
+    ElemRecord* r = GetRecord(i);
+    HostElemRecord& e = r->elem;
+    int16_t story = 0;
+    double storyLevel = StoryLevelOfCache(&story);
+    e.header.story = story;
+    double z = origin.z - storyLevel;
+    switch (e.header.typeId) {
+    case kElemWall: e.wall.bottom = z; return true;
+    case kElemColumn: e.column.level = z; return true;
+    case kElemBeam: e.beam.level = z; return true;
+    case kElemSlab: e.slab.level = z; return true;
+    case kElemMesh: e.mesh.level = z; return true;
+    case kElemRoof: e.roof.level = z; return true;
+    case kElemObject:
+    case kElemLamp: {
+        e.object.position[0] = origin.x;
+        e.object.position[1] = origin.y;
+        e.object.level = z;
+        e.object.further[0] = e.object.further[1] = 0.0;
+        double angle = 0.0;
+        if (keepRotation || e.header.typeId == kElemLamp) {
+            bool up = std::fabs(zAxis.x) < kZeroLength && std::fabs(zAxis.y) < kZeroLength && zAxis.z >= kZeroLength;
+            angle = up ? std::atan2(xAxis.y, xAxis.x) : 0.0;
+        } else if (std::fabs(xAxis.x) > kZeroLength || std::fabs(xAxis.y) > kZeroLength) {
+            angle = std::atan2(xAxis.y, xAxis.x);
+        }
+        if (angle < 0)
+            angle += kTwoPi;
+        e.object.angle = angle;
+        if (!r->desc.object.mirrorValid)
+            e.object.mirror = 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ElemTable::SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction) {
+    HostElemRecord& e = GetRecord(i)->elem;
+    if (e.header.typeId != kElemObject)
+        return false;
+    int16_t story = 0;
+    double storyLevel = StoryLevelOfCache(&story);
+    e.object.libIndex = libIndex;
+    e.object.level = origin.z - storyLevel;
+    e.object.position[0] = origin.x;
+    e.object.position[1] = origin.y;
+    e.object.angle = std::atan2(direction.y, direction.x);
+    e.object.mirror = 0;
+    e.header.story = story;
+    return true;
+}
+
+bool ElemTable::GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
+                                  Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill) {
+    if (!origin || !second || !d1 || !d2 || !d3 || !d4 || !height || !offset || !fill)
+        return false;
+    ElemRecord* r = GetRecord(i);
+    HostElemRecord& e = r->elem;
+    const Vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+    *d3 = Z;
+    *d4 = X;
+    *offset = 0.0;
+    switch (e.header.typeId) {
+    case kElemWall: {
+        *origin = Vec3(e.wall.begin[0], e.wall.begin[1], e.wall.bottom);
+        double a = e.wall.arcAngle;
+        *second = Vec3(origin->x + std::cos(a), origin->y + std::sin(a), origin->z);
+        *d1 = Z;
+        *d2 = X;
+        *height = e.wall.height - e.wall.bottom;
+        *fill = e.wall.fillOrComposite;
+        return true;
+    }
+    case kElemColumn: {
+        HostColumn& c = e.column;
+        if (c.angle > kPi + kAngleSlack)
+            c.angle -= kTwoPi;
+        double t = c.angle + c.additionalRotation;
+        *origin = Vec3(c.position[0], c.position[1], c.level);
+        *second = Vec3(origin->x + std::cos(t), origin->y + std::sin(t), origin->z);
+        *d1 = Z;
+        *d2 = X;
+        *d4 = Vec3(std::cos(t), std::sin(t), 0);
+        *height = c.height;
+        double s = c.slantAngle;
+        if (s != 0.0 && std::fabs(s - kPi / 2) > kZeroLength) {
+            *d3 = Vec3(std::cos(s) * std::sin(c.angle), std::cos(s) * std::cos(c.angle), std::sin(s));
+            if (std::fabs(std::sin(s)) > kZeroLength)
+                *height = c.height / std::sin(s);
+        }
+        *fill = c.fill;
+        return true;
+    }
+    case kElemBeam: {
+        HostBeam& b = e.beam;
+        *origin = Vec3(b.begin[0], b.begin[1], b.level);
+        *second = Vec3(b.end[0], b.end[1], b.level);
+        *d1 = Y;
+        *d2 = Z;
+        *d4 = Vec3(std::cos(b.angleValue), std::sin(b.angleValue), 0);
+        *height = Sub(*second, *origin).Length();
+        double slantCos = std::cos(b.slantAngle);
+        if (b.slantAngle != 0.0 && slantCos > kZeroLength) {
+            *d3 = Vec3(std::sin(b.slantAngle), 0, slantCos);
+            *height /= slantCos;
+        }
+        *offset = -b.verticalOffset;
+        *fill = b.fill;
+        return true;
+    }
+    case kElemObject:
+    case kElemLamp:
+        *fill = e.object.attr[6];
+        return true;
+    case kElemSlab:
+    case kElemZone: {
+        int32_t count = 0;
+        const HostCoord* c = Coords(r, &count);
+        if (!c || count < 3)
+            return false;
+        double z = e.header.typeId == kElemSlab ? e.slab.level - e.slab.thickness : e.zone.bottom;
+        *origin = Vec3(c[1].x, c[1].y, z);
+        *second = Vec3(c[2].x, c[2].y, z);
+        *d1 = Z;
+        *d2 = X;
+        if (e.header.typeId == kElemSlab) {
+            *height = e.slab.thickness;
+            *fill = e.slab.fillOrComposite;
+        } else {
+            *height = e.zone.height;
+            if (zoneRecord && *zoneRecord)
+                (*zoneRecord)->desc.zone.floorThickness = e.zone.floorThickness;
+        }
+        return true;
+    }
+    case kElemRoof: {
+        HostRoof& f = e.roof;
+        Vec3 pb(f.pivotBegin[0], f.pivotBegin[1], f.level), pe(f.pivotEnd[0], f.pivotEnd[1], f.level);
+        *origin = f.sideFlag ? pb : pe;
+        *second = f.sideFlag ? pe : pb;
+        *d1 = Vec3(0, -std::sin(f.slopeAngle), std::cos(f.slopeAngle));
+        *d2 = X;
+        *height = f.thickness * std::cos(f.slopeAngle);
+        *fill = f.fillOrComposite;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
+    ElemRecord* r = GetRecord(i);
+    HostRoof& f = r->elem.roof;
+    if (r->elem.header.typeId != kElemRoof || !direction)
+        return false;
+    Vec3 pivot(f.pivotEnd[0] - f.pivotBegin[0], f.pivotEnd[1] - f.pivotBegin[1], 0);
+    if (pivot.Length() < kZeroLength)
+        return false;
+    Vec3 d = Normalized(pivot);
+    Vec3 rising = Normalized(Cross(Vec3(0, 0, 1), d));
+    double slope = f.sideFlag ? f.slopeAngle : kPi - f.slopeAngle;
+    // The plane normal: the up direction turned towards the falling side by the slope.
+    Vec3 normal(-rising.x * std::sin(slope), -rising.y * std::sin(slope), std::cos(slope));
+    if (normal.z < 0)
+        normal = Vec3(-normal.x, -normal.y, -normal.z);
+    if (f.roofKind == 0) {
+        *direction = Normalized(normal);
+        return true;
+    }
+    int32_t contours = f.poly.contours;
+    if (contour < 0 || contour >= contours)
+        return false;
+    int32_t count = 0;
+    const HostCoord* c = Coords(r, &count);
+    HostHandle ends = r->memo[kMemoEnds];
+    HostHandle angles = r->memo[kMemoEdgeAngles];
+    if (!c || !ends)
+        return false;
+    const int32_t* end = reinterpret_cast<const int32_t*>(*ends);
+    int32_t first = end[contour] + 1, last = end[contour + 1];
+    if (last - first + 1 < 4)
+        return false;
+    const HostEdgeAngle* edges = angles ? reinterpret_cast<const HostEdgeAngle*>(*angles) : nullptr;
+    int32_t edgeCount = angles ? MemHandle::GetSize(angles) / int32_t(sizeof(HostEdgeAngle)) : 0;
+    Vec3 result;
+    bool have = false;
+    for (int32_t k = first; k < last; ++k) {
+        Vec3 edge(c[k + 1].x - c[k].x, c[k + 1].y - c[k].y, 0);
+        if (edge.Length() < kZeroLength)
+            continue;
+        Vec3 side = Normalized(Cross(edge, Vec3(0, 0, 1)));
+        int32_t kind = k < edgeCount && edges ? edges[k].kind : 0;
+        double angle = k < edgeCount && edges ? edges[k].angle : 0.0;
+        if (kind == 3 && std::fabs(angle - kPi / 2) < kZeroLength)
+            kind = 1;
+        Vec3 dir;
+        switch (kind) {
+        case 0: dir = Vec3(0, 0, 1); break;
+        case 1: dir = normal; break;
+        case 2: dir = Vec3(0, 0, 1); break;
+        default: dir = Vec3(side.x * std::cos(angle), side.y * std::cos(angle), std::sin(angle)); break;
+        }
+        if (dir.Length() < kZeroLength)
+            continue;
+        if (!have) {
+            result = dir;
+            have = true;
+        } else if (Cross(result, dir).Length() > kZeroLength) {
+            return false;
+        }
+    }
+    if (!have)
+        return false;
+    *direction = Normalized(result);
+    (void)Dot;
+    return true;
+}
+
+bool ElemTable::InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs) {
+    ElemRecord* r = GetRecord(i);
+    if (r->elem.header.typeId != kElemWall || n < 3)
+        return false;
+    AllocPolygonMemo(i, n + 2, 2, arcs);
+    HostWall& w = r->elem.wall;
+    w.refLine = 0;
+    w.form = 2;
+    w.height = height;
+    w.poly = HostPolyCounts{n + 1, 1, arcs};
+    return r->memo[kMemoCoords] && r->memo[kMemoEnds];
+}
+
+bool ElemTable::SetPolyWallPoint(int32_t i, int32_t k, double x, double y) {
+    ElemRecord* r = GetRecord(i);
+    int32_t points = r->elem.wall.poly.points;
+    if (k < 0 || k >= points - 1)
+        return false;
+    HostHandle coords = r->memo[kMemoCoords];
+    SetMemoCoord(coords, k + 1, x, y);
+    if (k == 0) {
+        SetEnd(i, 0, 0);
+        SetEnd(i, 1, points);
+        SetMemoCoord(coords, 0, 0, 0);
+        SetMemoCoord(coords, points, x, y);
+    }
+    return true;
+}
+
+bool ElemTable::SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle) {
+    ElemRecord* r = GetRecord(i);
+    if (k < 0 || k >= r->elem.wall.poly.arcs)
+        return false;
+    SetMemoArc(r->memo[kMemoArcs], k, first + 1, last + 1, angle);
+    return true;
+}
+
+void MakeOpeningName(char* destination, const char* prefix, const char* source, int32_t number) {
+    ++g_openingNameCounter;
+    if (number == 0)
+        number = g_openingNameCounter;
+    std::memset(destination, 0, kElemTextSize);
+    if (source && *source) {
+        std::strncpy(destination, source, kOpeningNameChars);
+        destination[kOpeningNameChars] = 0;
+        if (char* brace = std::strchr(destination, '{')) {
+            *brace = 0;
+            return;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Ifc%s-%d", prefix ? prefix : "", number);
+    std::memset(destination, 0, kElemTextSize);
+    std::strncpy(destination, text, kOpeningNameChars);
+}
+
+bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height,
+                                  double start, double sill, const double frame[4], uint8_t flag, int32_t libIndex,
+                                  bool f1, bool f2, bool f3) {
+    ElemRecord* r = GetRecord(i);
+    int32_t type = r->elem.header.typeId;
+    if (type != kElemWindow && type != kElemDoor)
+        return false;
+    ++g_openingCounter;
+    HostOpening& o = r->elem.window;
+    int16_t story = 0;
+    StoryLevelOfCache(&story);
+    r->elem.header.story = story;
+    if (layer)
+        r->elem.header.layer = layer;
+    o.width = width;
+    o.height = height;
+    o.sill = sill;
+    if (frame)
+        std::copy_n(frame, 4, o.frame);
+    o.flags[0] = flag;
+    o.centerPosition = start + width / 2;
+    MakeOpeningName(o.openingName, type == kElemWindow ? "WiHo" : "DoHo", name, g_openingCounter);
+    o.libIndex = libIndex;
+    o.ownerGuid = HostGuid{};
+    o.secondGuid = HostGuid{};
+    o.orientation[0] = f1 ? 1 : 0;
+    o.orientation[1] = f2 ? 0 : 1;
+    o.orientation[2] = uint8_t((!f2) != f3);
+    if (libIndex > 0 && !r->memo[kMemoParams])
+        SetLibPartParams(i, libIndex);
+    return true;
+}
+
+bool ElemTable::SetOpeningGeometry(int32_t i, const double frame[4]) {
+    HostElemRecord& e = GetRecord(i)->elem;
+    if ((e.header.typeId != kElemWindow && e.header.typeId != kElemDoor) || !frame)
+        return false;
+    std::copy_n(frame, 4, e.window.frame);
+    return true;
+}
+
+bool ElemTable::GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points) {
+    ElemRecord* r = GetRecord(i);
+    int32_t count = GetMemoItemCount(i);
+    r->desc.wall.itemCount = count;
+    r->desc.wall.itemHandle = r->memo[kMemoItems];
+    if (k < 0 || k >= count)
+        return false;
+    const HostMemoItem& item = reinterpret_cast<const HostMemoItem*>(*r->memo[kMemoItems])[k];
+    if (values)
+        std::copy_n(item.value, 8, values);
+    if (!points || item.polygon <= 0)
+        return true;
+    hostkit::HostPolygonRequest request{};
+    request.elemIndex = item.polygon;
+    request.elemType = r->elem.header.typeId;
+    if (::HostPolygonRequest(&request) != kOk)
+        return true;
+    if (request.coords && request.ends && request.contours >= 1) {
+        const auto* c = reinterpret_cast<const HostCoord*>(*request.coords);
+        const auto* ends = reinterpret_cast<const int32_t*>(*request.ends);
+        for (int32_t p = 1; p <= ends[1] && p <= request.points; ++p)
+            points->Push(Vec3(c[p].x, c[p].y, 0));
+    }
+    MemHandle::Kill(&request.coords);
+    MemHandle::Kill(&request.ends);
+    (void)kArcStep;
+    return true;
+}

@@ -1,0 +1,570 @@
+// ElemTable: the table of element records through which every element travels in import and export. A
+// record holds the add-on's flattened description of the element, the host's element record, its memo, its
+// library-part record and a section header, in one host memory block locked for the table's life.
+#pragma once
+
+#include "foundation/CXPagedArray.h"
+#include "foundation/CXString.h"
+#include "geometry/Vec3.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Library.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CXParamArray;
+
+// Sizes and codes of the element records.
+namespace elemrec {
+inline constexpr int32_t kRecordSize = 9160;        // one ElemRecord
+inline constexpr int32_t kDescriptionSize = 2112;   // the element description
+inline constexpr int32_t kShortTextSize = 28;       // 27 characters and a terminator
+inline constexpr int32_t kNameSize = 256;           // layer, material and zone names
+inline constexpr int32_t kElemTextSize = 16;        // 16-byte element texts, terminated in their last byte
+inline constexpr int32_t kStoryRecordType = 51;     // the add-on's own story record; never reaches the host
+inline constexpr double kMinThickness = 0.00001;    // thinner walls, slabs and roofs are stored this thick
+inline constexpr double kZeroLength = 0.00001;      // tolerance of zero lengths and angles in placements
+inline constexpr double kArcZero = 1e-12;           // a wall with a smaller arc angle is straight
+inline constexpr double kAngleSlack = 0.00001;      // angles within this of +-pi need no wrap
+inline constexpr int32_t kCreateThrew = -999;       // result of a creation during which the host threw
+inline constexpr int32_t kUserDataVersion = 5;      // version of the element user-data header
+inline constexpr int32_t kUserDataFlags = 10;       // flags of the request that attaches it
+inline constexpr int32_t kMemoItemSize = 88;        // memo slot 6 items
+} // namespace elemrec
+
+// The common head of every description.
+struct ElemDescHead {
+    intptr_t recordPointer;  // a caller's pointer or integer
+    char shortText[elemrec::kShortTextSize];
+    uint8_t memoLoaded;
+    uint8_t reserved[3];
+};
+
+// The identity most descriptions carry after the head.
+struct ElemIdentity {
+    int32_t elemIndex;
+    hostkit::HostGuid guid;
+    int16_t story;
+    int16_t layer;
+    char layerName[elemrec::kNameSize];
+    char elemText[elemrec::kElemTextSize];
+};
+
+struct WallDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    int32_t kind;            // 1 straight, 2 curved, 4 trapezoidal, 5 polygonal
+    int32_t refSide;
+    double bottom;
+    double height;
+    double thickness;
+    double begin[2];
+    double end[2];
+    double refOffset;
+    double faceOffset[3];
+    double arcAngle;
+    double endThickness;
+    double endOffset;
+    int32_t poly[9];         // polygonal walls: points, contours, arcs; the rest reserved
+    int16_t attr[6];         // contour pen, fill pen, fill background pen, line type, fill or composite, section pen
+    uint8_t flags[2];
+    int32_t itemCount;       // memo slot 6
+    hostkit::HostHandle itemHandle;
+    int16_t material[3];
+    char materialName[3][elemrec::kNameSize];
+    uint8_t block[16];
+    int16_t profileValue[2];
+    double profileLength[2];
+    int32_t refLineCode;     // the host's reference-line code of a prepared wall
+    uint8_t refLineKnown;    // set by preparation: the write-back restores code and offsets as they were
+};
+
+struct ColumnDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    int16_t value[2];
+    double veneer;
+    double width;
+    double depth;
+    double height;
+    double level;
+    double position[2];
+    double angle;
+    int16_t attr[10];
+    uint8_t flags[4];
+    int32_t values[4];
+    double slantAngle;
+    double additionalRotation;
+    int16_t material;
+    int16_t fill;
+    uint8_t prepared;
+};
+
+struct BeamDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    int16_t attr[6];
+    double level;
+    double begin[2];
+    double end[2];
+    double height;
+    double width;
+    double verticalOffset;
+    double angleValue;
+    double slantAngle;
+    double further[4];
+    int16_t material[5];
+    int16_t fill;
+    char materialName[5][elemrec::kNameSize];
+    char fillName[elemrec::kNameSize];
+    char text[elemrec::kElemTextSize];
+    uint8_t flags[4];
+    uint8_t prepared;
+};
+
+// Windows and doors. Doors carry neither GUID nor opening name; the door write-back keeps the door's own.
+struct OpeningDesc {
+    ElemDescHead head;
+    hostkit::HostGuid guid;  // windows only
+    double width;
+    double height;
+    double start;            // along the wall: centre position - width / 2
+    double zero;
+    double sill;
+    double frame[4];
+    double further[4];
+    int32_t libIndex;
+    uint8_t flags[4];
+    int32_t values[4];
+    char openingName[elemrec::kElemTextSize]; // windows only
+    int16_t attr[4];
+    int16_t material;
+};
+
+struct ObjectDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    int16_t attr[7];
+    uint8_t mirror;
+    uint8_t mirrorValid;     // the mirror byte is written back only when set
+    int16_t value;
+    int16_t material;
+    double angle;
+    double level;
+    double position[2];
+    double further[2];
+    double a;
+    double b;
+    int32_t libIndex;
+    int32_t values[4];
+    uint8_t flags[4];
+    uint8_t prepared;
+};
+
+struct SlabDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    uint8_t block[16];
+    double level;
+    double thickness;
+    int16_t attr[5];
+    uint8_t flags[2];
+    int16_t fill;
+    int16_t material[3];
+    char materialName[3][elemrec::kNameSize];
+    int32_t values[4];
+    int32_t poly[3];
+    uint8_t prepared;
+};
+
+struct RoofDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    uint8_t block[16];
+    double level;
+    double thickness;        // perpendicular to the roof plane
+    double slope;            // negative when the roof's side flag is clear
+    double pivotBegin[2];
+    double pivotEnd[2];
+    int32_t values[4];
+    int16_t attr[5];
+    uint8_t flags[2];
+    int16_t fill;
+    int16_t material[3];
+    char materialName[3][elemrec::kNameSize];
+    int32_t roofKind;
+    int32_t poly[3];
+    uint8_t prepared;
+};
+
+struct MeshDesc {
+    ElemDescHead head;
+    ElemIdentity id;
+    int16_t attr[11];
+    int16_t material;
+    double level;
+    double skirtHeight;
+    int32_t poly[3];
+    int32_t levelPoints;
+    int32_t levelLines;
+    int32_t values[4];
+    uint8_t prepared;
+};
+
+// The zone-stamp values read from its ROOM_* parameters.
+struct ZoneRoomValues {
+    char name[256];
+    char number[32];
+    double lsize;
+    double area;
+    double perim;
+    double holesPrm;
+    double wallsPrm;
+    double corners;
+    double concaves;
+    double wallsSurf;
+    double doorsWid;
+    double doorsSurf;
+    double windsWid;
+    double windsSurf;
+    double baseLev;
+    double flThick;
+    double height;
+};
+
+struct ZoneDesc {
+    ElemDescHead head;
+    int32_t elemIndex;
+    hostkit::HostGuid guid;
+    int16_t story;
+    int16_t layer;
+    char layerName[elemrec::kNameSize];
+    int16_t attr[2];
+    uint8_t flags[3];
+    int32_t values[4];
+    char name[256];
+    char number[256];
+    double bottom;
+    double height;
+    double floorThickness;
+    double stampPosition[2];
+    double further[3];
+    int32_t poly[3];
+    int32_t stampKind;
+    char stampName[256];
+    ZoneRoomValues room;
+    uint8_t prepared;
+};
+
+// The add-on's story record (type 51).
+struct StoryDesc {
+    ElemDescHead head;
+    double level;
+    char name[256];
+};
+
+union ElemDescription {
+    ElemDescHead head;
+    WallDesc wall;
+    ColumnDesc column;
+    BeamDesc beam;
+    OpeningDesc window;
+    OpeningDesc door;
+    ObjectDesc object;
+    SlabDesc slab;
+    RoofDesc roof;
+    MeshDesc mesh;
+    ZoneDesc zone;
+    StoryDesc story;
+    uint8_t bytes[elemrec::kDescriptionSize];
+};
+static_assert(sizeof(ElemDescription) == elemrec::kDescriptionSize);
+
+struct ElemRecord {
+    ElemDescription desc;
+    hostkit::HostElemRecord elem;
+    hostkit::HostElemMemo memo;
+    hostkit::HostLibPartRecord libPart;
+    hostkit::HostSectionHeader section;
+    uint8_t reserved[elemrec::kRecordSize - sizeof(ElemDescription) - sizeof(hostkit::HostElemRecord) -
+                     sizeof(hostkit::HostElemMemo) - sizeof(hostkit::HostLibPartRecord) -
+                     sizeof(hostkit::HostSectionHeader)];
+};
+static_assert(sizeof(ElemRecord) == elemrec::kRecordSize);
+static_assert(offsetof(ElemRecord, elem) == elemrec::kDescriptionSize);
+
+// The 52-byte header the add-on attaches as user data to every element it creates.
+#pragma pack(push, 1)
+struct ElemUserDataHeader {
+    uint16_t platformSign;
+    int16_t version;
+    hostkit::HostGuid guid;
+    int32_t stepId;
+    char globalId[22];
+    uint8_t gap[2];
+    int32_t reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(ElemUserDataHeader) == 52);
+static_assert(offsetof(ElemUserDataHeader, stepId) == 20);
+static_assert(offsetof(ElemUserDataHeader, globalId) == 24);
+
+// Callback of the selection walk: the table, the record index and the caller's context; false stops.
+class ElemTable;
+using SelectedElementCallback = bool (*)(ElemTable& table, int32_t i, void* context);
+
+class ElemTable {
+public:
+    explicit ElemTable(int32_t n = 1);
+    virtual ~ElemTable();
+    ElemTable(const ElemTable&) = delete;
+    ElemTable& operator=(const ElemTable&) = delete;
+
+    // The handle of n zeroed records, locked; null without memory.
+    static hostkit::HostHandle Allocate(int32_t n);
+    // Resizes keeping the first records and zeroing new ones; null on failure (the old handle is then gone).
+    static hostkit::HostHandle Resize(hostkit::HostHandle handle, int32_t n);
+    static int32_t Free(ElemTable* table);
+
+    bool Reset(int32_t n);
+    void ReleaseAll();
+    void ReleaseRecord(int32_t i);
+    hostkit::HostHandle Handle() const { return records_; }
+    int32_t Count() const { return count_; }
+
+    // Record and header.
+    ElemRecord* GetRecord(int32_t i) const;
+    hostkit::HostElemRecord* GetHostElem(int32_t i) const { return &GetRecord(i)->elem; }
+    hostkit::HostLibPartRecord* GetLibPartRef(int32_t i) const { return &GetRecord(i)->libPart; }
+    ElemDescription* GetDesc(int32_t i) const { return &GetRecord(i)->desc; }
+    void ClearRecord(int32_t i);
+    void SetRecordPointer(int32_t i, intptr_t value);
+    intptr_t GetRecordPointer(int32_t i) const;
+    void SetShortText(int32_t i, const CXString& text);
+    const char* GetShortText(int32_t i) const;
+    int32_t GetTypeId(int32_t i) const;
+    void SetTypeId(int32_t i, int32_t type);
+    int32_t GetElemIndex(int32_t i) const;
+    void SetElemIndex(int32_t i, int32_t index);
+    const hostkit::HostGuid* GetGuid(int32_t i) const;
+    void SetGuid(int32_t i, const hostkit::HostGuid& guid);
+    uint64_t GetModStamp(int32_t i) const;
+    CXString GuidText(int32_t i) const;
+    bool GetWallLine(int32_t i, double* bx, double* by, double* ex, double* ey, double* arc) const;
+    void SetOwnerGuid(int32_t i, const hostkit::HostGuid& guid);
+    int16_t GetStoryIndex(int32_t i) const;
+    int16_t GetLayer(int32_t i) const;
+    void SetLayer(int32_t i, int16_t layer);
+    bool HasMemoFlag(int32_t i) const;
+    void SetVariationStair(int32_t i);
+    void SetVariationGrel(int32_t i);
+    void SetLibIndexRaw(int32_t i, int32_t index);
+    int32_t GetLibIndex(int32_t i) const;
+    bool SetLibIndex(int32_t i, int32_t index);
+    bool GetCompositeOrFill(int32_t i, int16_t* out) const;
+    bool SetCompositeOrFill(int32_t i, int16_t value);
+    hostkit::HostZone* GetZoneData(int32_t i) const;
+    char* GetZoneStampData(int32_t i) const;
+    bool GetDoorFlag(int32_t i) const;
+    bool IsObjectMirrored(int32_t i) const;
+    bool ShiftOpening(int32_t i, double distance);
+    bool GetPenColor(int32_t i, int32_t* color) const;
+    bool SetPenByColor(int32_t i, int32_t color);
+    bool SetSurfaceMaterial(int32_t i, int16_t material);
+    bool SetLibPartFlag(int32_t i, uint8_t flag);
+
+    // Memo.
+    bool LoadMemo(int32_t i);
+    bool EnsureMemo(int32_t i);
+    int32_t GetMemoItemCount(int32_t i) const;
+    bool AllocMemoItems(int32_t i, int32_t n);
+    bool SetMemoItem(int32_t i, int32_t k, const double values[8]);
+    void AllocPolygonMemo(int32_t i, int32_t points, int32_t contours, int32_t arcs);
+    bool AllocEdgeAngles(int32_t i, int32_t n);
+    void AllocMeshMemo(int32_t i, int32_t points, int32_t contours, int32_t levels, int32_t lines);
+    void LockMeshMemo(int32_t i);
+    void UnlockMeshMemo(int32_t i);
+    hostkit::HostHandle* GetPolygonMemo(int32_t i) const;
+    hostkit::HostHandle GetEndsMemo(int32_t i) const;
+    hostkit::HostHandle* GetArcsMemo(int32_t i) const;
+    hostkit::HostHandle* GetEdgeAngles(int32_t i) const;
+    hostkit::HostHandle GetMeshLevels(int32_t i) const;
+    hostkit::HostHandle GetVertexIds(int32_t i) const;
+    hostkit::HostMeshPoint* GetMemoPoint(int32_t i, int32_t k) const;
+    void SetEnd(int32_t i, int32_t k, int32_t value);
+    void SetPolygonCounts(int32_t i, int32_t points, int32_t contours, int32_t arcs);
+    bool GetSlabPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetWallPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetRoofPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetZonePolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetMeshPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    hostkit::HostHandle GetExtraHandle(int32_t i) const;
+    void SetExtraHandle(int32_t i, hostkit::HostHandle handle);
+    int32_t CollectLinkedGuidsA(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectLinkedGuidsB(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+
+    // Descriptions by type: preparation from the host record, and write-back.
+    ElemRecord* PrepareWall(int32_t i);
+    ElemRecord* PrepareColumn(int32_t i);
+    ElemRecord* PrepareBeam(int32_t i);
+    ElemRecord* PrepareWindow(int32_t i);
+    ElemRecord* PrepareDoor(int32_t i);
+    ElemRecord* PrepareObject(int32_t i);
+    ElemRecord* PrepareSlab(int32_t i);
+    ElemRecord* PrepareRoof(int32_t i);
+    ElemRecord* PrepareMesh(int32_t i);
+    ElemRecord* PrepareZone(int32_t i);
+    bool ApplyWallLine(int32_t i);
+    bool ApplyColumnPlacement(int32_t i);
+    bool ApplyBeamPlacement(int32_t i);
+    bool ApplyWindowPlacement(int32_t i);
+    bool ApplyDoorPlacement(int32_t i);
+    bool SyncObjectParams(int32_t i);
+    bool ApplySlabPlacement(int32_t i);
+    bool PrepareRoofLevel(int32_t i);
+    bool SetMeshFromDescription(int32_t i, int32_t points, int32_t levelPoints, int32_t levelLines,
+                                double skirtHeight);
+    bool ApplyZonePlacement(int32_t i);
+
+    // Host element creation, change and deletion.
+    bool SetElemType(int32_t i, int32_t type, bool withMemo);
+    bool FetchElem(int32_t i);
+    int32_t CreateElem(int32_t i, const char* globalId, int32_t stepId);
+    int32_t CreateHostElem(int32_t i);
+    bool EnsureLayer(int32_t i);
+    bool SetLayerByName(int32_t i, const char* name);
+    bool GetOwnerLayerName(int32_t i, CXString& name);
+    bool ApplyParamsToHost(int32_t i);
+    int32_t DeleteHostElem(int32_t i);
+    bool ReadUserDataHeader(int32_t i, char* globalId, int32_t* stepId);
+    bool UpdateUserDataHeader(int32_t i, const char* globalId, int32_t stepId);
+    bool MoveWithLinked(int32_t i, double bx, double by, double ex, double ey, double shift);
+
+    // Placement and geometry.
+    bool GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored);
+    bool SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
+    bool SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
+    bool GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
+                           Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill);
+    bool GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction);
+    bool InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs);
+    bool SetPolyWallPoint(int32_t i, int32_t k, double x, double y);
+    bool SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle);
+    bool InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height, double start,
+                           double sill, const double frame[4], uint8_t flag, int32_t libIndex, bool f1, bool f2,
+                           bool f3);
+    bool SetOpeningGeometry(int32_t i, const double frame[4]);
+    bool GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points);
+
+    // Library parts.
+    bool GetLibPartName(int32_t i, char* buffer, int32_t size);
+    bool GetLibPartUnIDs(int32_t i, CXString& own, CXString& parent);
+    bool CheckObjectSubtype(int32_t i, const char* ancestor);
+    int32_t ReadLibPartIfcSection(int32_t i, int32_t type, char* buffer, int32_t size);
+    int32_t ReadLibPartSectionByIndex(int32_t i, int32_t type, char* buffer, int32_t size);
+    int32_t ReadLibPartSectionText(int32_t i, CXString& text);
+    int32_t CreateLibPart(int32_t i, int32_t kind, const char* name, bool uniqueSuffix,
+                          const hostkit::HostFileLocation* folder, const char* parentUnId);
+    int32_t StartLibPart2DScript(int32_t i);
+    int32_t StartLibPart3DScript(int32_t i);
+    int32_t StartLibPartValueListScript(int32_t i);
+    int32_t StartLibPartIfcSection(int32_t i);
+    int32_t SaveLibPart(int32_t i);
+    bool SetLibPartByIndex(int32_t i, int32_t index);
+    int32_t ChangeLibPart(int32_t i, int32_t type);
+    bool SetSpecialObjectType(int32_t i, const char* name);
+
+    // Library-part parameters.
+    bool SetLibPartParams(int32_t i, int32_t index);
+    int32_t AllocLibPartParams(int32_t i, int32_t n);
+    int32_t SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
+                               const char* text, double number, bool flag1, bool flag2);
+    int32_t WriteLibPartParams(int32_t i, double a, double b);
+    int32_t GetLibPartParamCount(int32_t i) const;
+    bool GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
+                         int32_t* type);
+    bool GetLibPartParamForExport(int32_t i, int32_t k, int32_t j, int32_t* count, char* name, int32_t* kind,
+                                  double* number, char* text, int32_t* type);
+    bool GetLibPartParamNumber(int32_t i, const char* name, int32_t j, double* number);
+    bool GetLibPartParamTextAt(int32_t i, const char* name, int32_t j, char* buffer, int32_t size);
+    bool GetLibPartParamText(int32_t i, const char* name, CXString& text);
+    bool GetLibPartParamArray(int32_t i, int32_t k, CXParamArray& array);
+    bool GetLibPartSizes(int32_t i, double* a, double* b, double* height);
+    bool GetLibPartExportInfo(int32_t i, char* name, double* a, double* b);
+    bool ListLibPartParams(int32_t i, CXPagedArray<CXString>& names, CXPagedArray<int32_t>& types,
+                           CXPagedArray<CXString>& values);
+    bool SetLibPartParam(int32_t i, const char* name, int32_t valueKind, double number, const char* text);
+    bool SetLibPartParamReal(int32_t i, const char* name, double number);
+    bool SetIfcTextParam(int32_t i, const char* name, const char* text);
+    bool SetIfcNameParams(int32_t i, const char* name, const char* description);
+    bool SetFillMaterialParam(int32_t i, int16_t material);
+    bool SetLibPartParamArray(int32_t i, const CXParamArray& array);
+
+    // Zones and stories.
+    bool GetZoneCategory(int32_t i, CXString& code, CXString& name);
+    bool SetZoneCategoryAndStamp(int32_t i, const char* code, const char* name, bool create, const char* stampName);
+    bool SetZoneName(int32_t i, const char* name);
+    bool SetZoneNumber(int32_t i, const char* number);
+    bool CheckZoneStamp(int32_t i);
+    void InitStoryRecord(int32_t i, double level, const char* name, int32_t number);
+    bool MakeStoryCurrentByLevel(int32_t i);
+
+private:
+    int32_t CollectLinkedGuids(int32_t i, int slot, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t StartSection(int32_t i, hostkit::HostCode code, int16_t subIndex);
+    int32_t ReadSection(int32_t i, int32_t type, hostkit::HostCode code, int16_t subIndex, CXString* text,
+                        char* buffer, int32_t size);
+    hostkit::HostLibPartParam* ParamItems(int32_t i, int32_t* count) const;
+
+    hostkit::HostHandle records_ = nullptr;
+    int32_t count_ = 0;
+};
+
+// Memo helpers on raw handles.
+void SetMemoCoord(hostkit::HostHandle handle, int32_t k, double x, double y);
+void SetMemoArc(hostkit::HostHandle handle, int32_t k, int32_t begin, int32_t end, double angle);
+void SetEdgeAngleItem(hostkit::HostHandle handle, int32_t k, int32_t kind, double angle);
+
+// Element helpers outside a table (Part of the element creation services).
+bool SetElemUserDataRaw(int32_t type, int32_t index, int16_t version, uint16_t platformSign, hostkit::HostHandle data);
+bool GetElemUserDataRaw(int32_t type, int32_t index, int16_t* version, uint16_t* platformSign,
+                        hostkit::HostHandle* data);
+hostkit::HostGuid GetElemGuidByIndex(int32_t index, int32_t type);
+int32_t GetElemIndexByGuid(const hostkit::HostGuid& guid);
+bool ForEachSelectedElementIfAny(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback);
+bool ForEachSelectedElement(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback);
+int32_t SelectionKindToElemType(int32_t kind);
+bool ElementPassesFilter(int32_t type, int32_t index, int32_t flags);
+bool AddElementLinkFlags(const hostkit::HostGuid& a, const hostkit::HostGuid& b, int32_t flags);
+bool RemoveElementLinkFlags(const hostkit::HostGuid& a, const hostkit::HostGuid& b, int32_t flags);
+bool CollectLinkedElements(const hostkit::HostGuid& guid, int32_t mask, CXPagedArray<hostkit::HostGuid>& guids);
+
+// The opening name rule: the source up to "{" or "Ifc<prefix>-<number>", at most 15 characters.
+void MakeOpeningName(char* destination, const char* prefix, const char* source, int32_t number);
+
+// Zones and stories outside a table.
+using StoryLevelFilterFn = double (*)(double level);
+// Finds or inserts the host story for a story record; 0 on success, -1 or the host's error otherwise.
+int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter);
+// The filter that story creation passes levels through while an import registers story levels (or null).
+StoryLevelFilterFn StoryLevelFilter();
+void SetStoryLevelFilter(StoryLevelFilterFn filter);
+int32_t CreateZoneCategory(const char* code, const char* name, const char* stampName);
+double GetStoryLevel(int16_t storyIndex);
+bool GetCurrentStoryIndex(int16_t* index);
+
+// Library parts outside a table.
+int32_t LibPartKindOfType(int32_t kind);
+bool LibPartKindOfElemType(int32_t type, int32_t* kind);
+int32_t FindLibPartForElemType(int32_t type, const char* name);
+int32_t SearchLibPartByShortName(int32_t kind, const char* fourCharacters);
+int32_t SearchLibPartByUnID(int32_t kind, const char* unId);
+bool GetLibPartNameOrMissing(int32_t kind, int32_t index, const char* fallback, char* buffer, int32_t size);
+bool GetLibPartUnIDs(int32_t index, CXString& own, CXString& parent);
+int32_t CheckLibPartSubtype(const char* own, const char* ancestor);
+bool LoadLibPartRecord(int32_t index, hostkit::HostHandle* out);
+bool ReadLibPartSectionOf(const hostkit::HostLibPartRecord* record, hostkit::HostHandle* out, int32_t* size);
+int32_t WriteLibPartSectionText(const char* text);
+int32_t EndLibPartSection();
+int32_t ReloadLibraries(uint8_t flag);
+bool GetIfcLibObjFolder(CXString& path);

@@ -1,0 +1,357 @@
+// Zone records (category, stamp, name and number) and the add-on's story records, which find or insert the
+// host story of an imported building story.
+#include "shell/ElemTable.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/HostLayer.h"
+#include "shell/RecordEnvironment.h"
+#include "shell/RecordUtilities.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace hostkit;
+using namespace elemrec;
+
+namespace {
+
+constexpr int32_t kZoneNameChars = 248;
+constexpr int32_t kZoneNumberChars = 24;
+constexpr double kStoryTolerance = 0.00001;
+constexpr double kSameLevel = 1e-12;
+constexpr double kDefaultStoryHeight = 2.9;
+constexpr int32_t kStoryRecordNameChars = 31;
+constexpr int32_t kLastProjectElemType = 42;
+constexpr const char* kStoryNameError = "Internal Error (Story)!";
+constexpr int32_t kErrSameNameOtherId = 91;
+constexpr int32_t kErrCannotCreateCategory = 92;
+constexpr int32_t kErrCategoryNameCut = 93;
+constexpr int32_t kErrCategoryIdCut = 94;
+
+constexpr uint32_t kCategoryColors[10] = {0x0080FF, 0x8080FF, 0x00FFFF, 0x80FF80, 0x00FF80,
+                                          0x00FF40, 0xFF0000, 0xFF8000, 0xFF8040, 0x808080};
+int32_t g_categoryCounter = 0;
+StoryLevelFilterFn g_levelFilter = nullptr;
+
+void LogError(int32_t number, const char* a, const char* b, const char* c = nullptr) {
+    IFCXString format;
+    format.AppendError(number);
+    CXString text;
+    text.Format(format.GetText(), a, b, c ? c : "");
+    gMessageLog.Append(text);
+}
+
+HostAttributeRecord CategoryByName(const char* name, bool* found) {
+    HostAttributeRecord attr{};
+    attr.kind = kAttrZoneCategory;
+    StrCopyBounded(attr.name, name, sizeof attr.name);
+    *found = HostGetAttribute(&attr) == kOk && attr.index > 0;
+    return attr;
+}
+
+void SetZoneText(char* field, size_t size, const char* text, int32_t maxChars) {
+    std::memset(field, 0, size);
+    size_t n = std::min(std::strlen(text), size_t(maxChars));
+    n = std::min(n, size - 1);
+    std::memcpy(field, text, n);
+}
+
+bool StoryCommandOn(int32_t kind, int16_t index, double height, double level, const char* name) {
+    HostStoryCommand command{};
+    command.kind = kind;
+    command.index = index;
+    command.height = height;
+    command.level = level;
+    if (name)
+        StrCopyBounded(command.name, name, sizeof command.name);
+    return recenv::StoryCommand(&command) == kOk;
+}
+
+HostGuid StoryGuid(int16_t id) {
+    HostGuid g{};
+    g.data1 = uint32_t(int32_t(id));
+    return g;
+}
+
+bool ProjectHasElements() {
+    for (int32_t type = 1; type <= kLastProjectElemType; ++type)
+        if (HostGetElemCount(type) > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ElemTable::GetZoneCategory(int32_t i, CXString& code, CXString& name) {
+    HostZone* zone = GetZoneData(i);
+    if (!zone)
+        return false;
+    HostAttributeRecord attr{};
+    attr.kind = kAttrZoneCategory;
+    attr.index = int16_t(zone->category);
+    if (zone->category <= 0 || HostGetAttribute(&attr) != kOk)
+        return false;
+    char text[sizeof attr.zoneCategory.code + 1] = {};
+    std::memcpy(text, attr.zoneCategory.code, sizeof attr.zoneCategory.code);
+    code = text;
+    name = attr.name;
+    return true;
+}
+
+int32_t CreateZoneCategory(const char* code, const char* name, const char* stampName) {
+    HostAttributeRecord attr{};
+    attr.kind = kAttrZoneCategory;
+    StrCopyBounded(attr.name, name ? name : "", sizeof attr.name);
+    StrCopyBounded(attr.zoneCategory.code, code ? code : "", sizeof attr.zoneCategory.code);
+    StrCopyBounded(attr.zoneCategory.stampName, stampName ? stampName : "", sizeof attr.zoneCategory.stampName);
+    uint32_t color = kCategoryColors[g_categoryCounter % 10];
+    ++g_categoryCounter;
+    attr.zoneCategory.color.red = double((color >> 16) & 0xFF) / 255.0;
+    attr.zoneCategory.color.green = double((color >> 8) & 0xFF) / 255.0;
+    attr.zoneCategory.color.blue = double(color & 0xFF) / 255.0;
+    HostResult result = HostCreateAttribute(&attr, nullptr);
+    if (result != kOk && result != kErrNameTaken)
+        return 0;
+    if (result == kErrNameTaken) {
+        bool found = false;
+        attr = CategoryByName(name, &found);
+        return found ? attr.index : 0;
+    }
+    return attr.index;
+}
+
+bool ElemTable::SetZoneCategoryAndStamp(int32_t i, const char* code, const char* name, bool create,
+                                        const char* stampName) {
+    HostZone* zone = GetZoneData(i);
+    if (!zone || !name || !*name)
+        return false;
+    HostAttributeRecord probe{};
+    char cutName[sizeof probe.name] = {};
+    StrCopyBounded(cutName, name, sizeof cutName);
+    if (std::strlen(name) >= sizeof probe.name)
+        LogError(kErrCategoryNameCut, name, cutName);
+    char cutCode[sizeof probe.zoneCategory.code] = {};
+    StrCopyBounded(cutCode, code ? code : "", sizeof cutCode);
+    if (code && std::strlen(code) >= sizeof cutCode)
+        LogError(kErrCategoryIdCut, code, cutCode);
+    char stamp[256] = {};
+    if (stampName)
+        StrCopyBounded(stamp, stampName, sizeof stamp);
+    bool found = false;
+    HostAttributeRecord existing = CategoryByName(cutName, &found);
+    if (found) {
+        zone->category = existing.index;
+        char existingCode[sizeof existing.zoneCategory.code + 1] = {};
+        std::memcpy(existingCode, existing.zoneCategory.code, sizeof existing.zoneCategory.code);
+        if (CompareTexts(existingCode, cutCode) != 0)
+            LogError(kErrSameNameOtherId, cutName, existingCode, cutCode);
+        char existingStamp[sizeof existing.zoneCategory.stampName + 1] = {};
+        std::memcpy(existingStamp, existing.zoneCategory.stampName, sizeof existing.zoneCategory.stampName);
+        StrCopyBounded(stamp, existingStamp, sizeof stamp);
+    } else {
+        if (!create || !stamp[0])
+            return false;
+        int32_t index = CreateZoneCategory(cutCode, cutName, stamp);
+        if (!index) {
+            LogError(kErrCannotCreateCategory, cutName, "");
+            return false;
+        }
+        zone->category = index;
+    }
+    if (stamp[0]) {
+        int32_t stampIndex = FindLibPartForElemType(kElemZone, stamp);
+        if (stampIndex && stampIndex != zone->libIndex) {
+            zone->libIndex = stampIndex;
+            HostDisposeLibPartParams(&GetRecord(i)->memo[kMemoParams]);
+            SetLibPartParams(i, stampIndex);
+        }
+    }
+    return true;
+}
+
+bool ElemTable::SetZoneName(int32_t i, const char* name) {
+    HostZone* zone = GetZoneData(i);
+    if (!zone)
+        return false;
+    char cut[kZoneNameChars + 1] = {};
+    std::strncpy(cut, name ? name : "", kZoneNameChars);
+    SetZoneText(zone->name, sizeof zone->name, cut, kZoneNameChars);
+    if (GetRecord(i)->memo[kMemoParams])
+        SetIfcTextParam(i, "ROOM_NAME", cut);
+    return true;
+}
+
+bool ElemTable::SetZoneNumber(int32_t i, const char* number) {
+    HostZone* zone = GetZoneData(i);
+    if (!zone)
+        return false;
+    char cut[kZoneNumberChars + 1] = {};
+    std::strncpy(cut, number ? number : "", kZoneNumberChars);
+    SetZoneText(zone->number, sizeof zone->number, cut, kZoneNumberChars);
+    if (GetRecord(i)->memo[kMemoParams])
+        SetIfcTextParam(i, "ROOM_NUMBER", cut);
+    return true;
+}
+
+bool ElemTable::CheckZoneStamp(int32_t i) {
+    HostZone* zone = GetZoneData(i);
+    if (!zone)
+        return false;
+    HostLibPartRecord part{};
+    part.index = zone->libIndex;
+    if (zone->libIndex <= 0 || HostGetLibPart(&part) != kOk)
+        zone->libIndex = 0;
+    else if (part.location)
+        HostDisposeLocation(part.location);
+    return true;
+}
+
+void ElemTable::InitStoryRecord(int32_t i, double level, const char* name, int32_t number) {
+    ElemRecord* r = GetRecord(i);
+    r->elem.header.typeId = kStoryRecordType;
+    r->elem.header.guid = HostGuid{};
+    r->elem.header.guid.data1 = uint32_t(number);
+    r->desc.story.level = level;
+    std::memset(r->desc.story.name, 0, sizeof r->desc.story.name);
+    if (name && *name)
+        std::strncpy(r->desc.story.name, name, sizeof r->desc.story.name - 1);
+    else
+        std::snprintf(r->desc.story.name, sizeof r->desc.story.name, "Ifc_Storey{#%" PRId32 "}", number);
+}
+
+bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
+    ElemRecord* r = GetRecord(i);
+    if (r->elem.header.typeId != kStoryRecordType)
+        return false;
+    HostStoryInfo info;
+    if (!recenv::LoadStories(&info))
+        return false;
+    int32_t count = 0;
+    const HostStoryEntry* entries = recenv::StoryEntries(info, &count);
+    double level = r->desc.story.level;
+    int32_t found = -1;
+    for (int32_t k = 0; k < count && found < 0; ++k)
+        if (level - kStoryTolerance < entries[k].level && entries[k].level < level + kStoryTolerance)
+            found = entries[k].index;
+    recenv::ReleaseStories(&info);
+    return found >= -32768 && found != -1 && recenv::SetCurrentStory(int16_t(found), true);
+}
+
+StoryLevelFilterFn StoryLevelFilter() { return g_levelFilter; }
+void SetStoryLevelFilter(StoryLevelFilterFn filter) { g_levelFilter = filter; }
+
+int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter) {
+    ElemRecord* r = table.GetRecord(i);
+    double d = r->desc.story.level;
+    if (levelFilter)
+        d = levelFilter(d);
+    recenv::StoryImportState& state = recenv::StoryState();
+    state.currentLevel = d;
+    char name[kStoryRecordNameChars + 1] = {};
+    if (r->elem.header.typeId == kStoryRecordType)
+        std::strncpy(name, r->desc.story.name, kStoryRecordNameChars);
+    else
+        std::strncpy(name, kStoryNameError, kStoryRecordNameChars);
+
+    HostStoryInfo info;
+    if (!recenv::LoadStories(&info))
+        return -1;
+    int32_t count = 0;
+    const HostStoryEntry* entries = recenv::StoryEntries(info, &count);
+    struct Entry {
+        int16_t index, id;
+        double level;
+    };
+    std::vector<Entry> stories;
+    for (int32_t k = 0; k < count; ++k)
+        stories.push_back(Entry{entries[k].index, entries[k].id, entries[k].level});
+    recenv::ReleaseStories(&info);
+    if (stories.empty())
+        return -1;
+
+    if (!state.firstStoryTaken && !ProjectHasElements()) {
+        // An empty project: the first story becomes the imported one.
+        const Entry& first = stories.front();
+        bool renamed = StoryCommandOn(kStoryRename, first.index, 0, 0, name);
+        bool ok = renamed;
+        if (!(std::fabs(first.level - d) < kStoryTolerance) || !renamed)
+            ok = StoryCommandOn(kStorySetHeightAndLevel, first.index, d > 0 ? d + kDefaultStoryHeight
+                                                                             : kDefaultStoryHeight, d, nullptr);
+        r->elem.header.guid = StoryGuid(first.id);
+        state.currentIndex = first.index;
+        state.firstStoryTaken = true;
+        return ok ? 0 : -1;
+    }
+    state.firstStoryTaken = true;
+
+    for (const Entry& s : stories)
+        if (std::fabs(s.level - d) < kSameLevel) {
+            StoryCommandOn(kStoryRename, s.index, 0, 0, name);
+            state.currentIndex = s.index;
+            recenv::SetCurrentStory(s.index, true);
+            r->elem.header.guid = StoryGuid(s.id);
+            return 0;
+        }
+    const Entry* below = nullptr;
+    const Entry* above = nullptr;
+    for (const Entry& s : stories) {
+        if (s.level < d && (!below || s.level > below->level))
+            below = &s;
+        if (s.level > d && (!above || s.level < above->level))
+            above = &s;
+    }
+    int32_t result = -1;
+    auto idOf = [](int16_t index) -> int16_t {
+        HostStoryInfo table;
+        int16_t id = 0;
+        if (recenv::LoadStories(&table)) {
+            int32_t n = 0;
+            const HostStoryEntry* e = recenv::StoryEntries(table, &n);
+            for (int32_t k = 0; k < n; ++k)
+                if (e[k].index == index)
+                    id = e[k].id;
+            recenv::ReleaseStories(&table);
+        }
+        return id;
+    };
+    if (below) {
+        int16_t newIndex = int16_t(below->index + 1);
+        result = StoryCommandOn(kStoryInsertAbove, below->index, d - below->level, 0, name) ? kOk : -1;
+        if (result == kOk) {
+            state.currentIndex = newIndex;
+            r->elem.header.guid = StoryGuid(idOf(newIndex));
+            result = StoryCommandOn(kStorySetLevel, newIndex, 0, d, nullptr) ? kOk : -1;
+            if (above)
+                result = StoryCommandOn(kStorySetHeight, newIndex, above->level - d, 0, nullptr) ? kOk : -1;
+            recenv::SetCurrentStory(newIndex, true);
+        }
+    } else if (above) {
+        result = StoryCommandOn(kStoryInsertBelow, above->index, above->level - d, 0, name) ? kOk : -1;
+        if (result == kOk) {
+            // Inserting below the lowest story takes the index below it.
+            int16_t newIndex = above->index > 0 ? above->index : int16_t(above->index - 1);
+            state.currentIndex = newIndex;
+            r->elem.header.guid = StoryGuid(idOf(newIndex));
+            recenv::SetCurrentStory(newIndex, true);
+        }
+    }
+    return result;
+}
+
+double GetStoryLevel(int16_t storyIndex) { return recenv::GetStoryLevel(storyIndex); }
+
+bool GetCurrentStoryIndex(int16_t* index) {
+    if (!index)
+        return false;
+    HostStoryInfo info;
+    if (!recenv::LoadStories(&info))
+        return false;
+    *index = info.active;
+    recenv::ReleaseStories(&info);
+    return true;
+}

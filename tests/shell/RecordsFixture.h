@@ -1,0 +1,71 @@
+// Test fixture of the element records: the add-on's code on a simulated host whose file-system root is a
+// fresh temporary folder, with helpers that put elements and library parts into the host.
+#pragma once
+
+#include "host/Host.h"
+#include "support/HostedAddOn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+class RecordsTest : public ::testing::Test {
+protected:
+    RecordsTest() {
+        static int counter = 0;
+        root = std::filesystem::temp_directory_path() /
+               ("ifc2x2-records-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        host().Files().SetRoot(root);
+    }
+    ~RecordsTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    host::Host& host() { return addOn.Host(); }
+    host::Project& project() { return addOn.Host().CurrentProject(); }
+
+    // Adds an element of a type to the project, filled by the caller; answers the stored element.
+    template <typename Fill>
+    host::Element& AddElement(int32_t type, Fill fill) {
+        host::Element e;
+        e.record = host::BuiltInDefault(type);
+        e.record.header.typeId = type;
+        e.record.header.layer = 1;
+        fill(e);
+        return project().AddElement(std::move(e));
+    }
+
+    // A library part in the host's library: answers its index.
+    int32_t AddLibPart(int32_t kind, const std::string& name, const std::string& unId = "",
+                       const std::string& parentUnId = "") {
+        host::LibPart part;
+        part.kind = kind;
+        part.name = name;
+        part.unId = unId.empty() ? "{" + host::GuidText(host::NewGuidValue()) + "}-{" +
+                                       host::GuidText(host::NewGuidValue()) + "}"
+                                 : unId;
+        part.parentUnId = parentUnId;
+        return host().Library().Add(part);
+    }
+
+    // A numeric or text parameter item.
+    static host::StoredParam Param(const char* name, int32_t type, double number, const char16_t* text = nullptr) {
+        host::StoredParam p;
+        p.item.type = type;
+        std::strncpy(p.item.name, name, sizeof p.item.name - 1);
+        if (text)
+            std::char_traits<char16_t>::copy(p.item.text, text, std::char_traits<char16_t>::length(text));
+        else
+            p.item.number = number;
+        return p;
+    }
+
+    HostedAddOn addOn;
+    std::filesystem::path root;
+};
