@@ -135,8 +135,11 @@ extern "C" HostResult SaveHandler(const HostFileRecord* file) {
             }
         }
     } catch (...) {
-        ShowErrorMessage(kMsgUnidentifiedFailure);
-        ResetProjectState();
+        try {
+            ShowErrorMessage(kMsgUnidentifiedFailure);
+            ResetProjectState();
+        } catch (...) {
+        }
         result = kErrException;
     }
     gShellFlags.busy = false;
@@ -278,8 +281,13 @@ int32_t FetchSiblingModulData(int32_t siblingLocalId, int32_t questionIndex, int
                                           &request, nullptr);
     if (result == kOk && request.data) {
         IFCXString question(MessageKind::Label, questionIndex);
-        if (Neighbours().askYesNo(question.GetText()))
+        if (!IsValidModulDataBlock(request.data, request.dataSize)) {
+            // Another add-on's bytes replace ours only when every record in them is whole.
+            gMessageLog.Append("Error: Bad Module Data\n");
+            result = kRequestFailed;
+        } else if (Neighbours().askYesNo(question.GetText())) {
             result = StoreWholeModulData(request.data, request.dataSize, kModulDataInfoVersion);
+        }
         std::free(request.data);
         return result;
     }
