@@ -1,0 +1,229 @@
+// Element notifications, the change queue, project events, wake-up and the menu.
+#include "ShellSession.h"
+
+#include "shell/ElemEventQueue.h"
+#include "shell/HostLayer.h"
+#include "shell/ShellState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace hostkit;
+
+namespace {
+
+GUID Guid(uint32_t n) {
+    GUID g{};
+    g.data1 = n;
+    return g;
+}
+
+// A session whose notifications are on (after a menu command) with a tree that holds nodes.
+struct Following : ShellSession {
+    Following() {
+        EXPECT_TRUE(Start());
+        Menu(8);
+        log.clear();
+    }
+};
+
+TEST(Notifications, TypesOutsideTheRangeAreIgnoredZonesQueued) {
+    Following s;
+    GUID g = Guid(5);
+    s.Notify(kNoteModified, 11, 0, g);
+    EXPECT_EQ(QueuedElemEventCount(), 0);
+    s.Notify(kNoteModified, 17, 0, g);
+    EXPECT_EQ(QueuedElemEventCount(), 1);
+    s.Notify(kNoteCreated, 1, 0, g);
+    // The observer and the new-element handler both hear a creation.
+    EXPECT_EQ(QueuedElemEventCount(), 3);
+    gShellFlags.busy = true;
+    s.Notify(kNoteModified, 1, 0, g);
+    EXPECT_EQ(QueuedElemEventCount(), 3);
+}
+
+TEST(Notifications, EndOfChangesClearsTheMarkOnlyAfterChanges) {
+    Following s;
+    FakeTree* tree = s.Tree();
+    ASSERT_NE(tree, nullptr);
+    s.Notify(kNoteEndOfChanges, 1, 0, GUID{});
+    EXPECT_TRUE(tree->synchronised);
+    s.Notify(kNoteCreated, 1, 0, Guid(1));
+    s.Notify(kNoteEndOfChanges, 1, 0, GUID{});
+    EXPECT_FALSE(tree->synchronised);
+    tree->synchronised = true;
+    s.Notify(kNoteModified, 1, 0, Guid(1));
+    s.Notify(kNoteDeleted, 1, 0, Guid(1));
+    s.Notify(kNoteEndOfChanges, 1, 0, GUID{});
+    EXPECT_TRUE(tree->synchronised);
+}
+
+TEST(ChangeQueue, FlushRefreshesOnceAndAppliesInOrder) {
+    Following s;
+    FakeTree* tree = s.Tree();
+    GUID wall = AddElement(s.Host(), kElemWall);
+    tree->nodes = {Guid(99), wall};
+    tree->synchronised = false;
+    EnqueueModified(kElemWall, wall);
+    EnqueueModified(kElemWall, wall);
+    EnqueueCreated(kElemColumn, Guid(7));
+    s.Menu(8);
+    EXPECT_EQ(tree->refreshes, 1);
+    EXPECT_EQ(tree->lastRefreshFlag, 1);
+    EXPECT_EQ(tree->notified, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(s.Count("element-created"), 1);
+    EXPECT_FALSE(HasElemEventQueue());
+}
+
+TEST(ChangeQueue, EmptyQueueIsDeletedWithoutRefresh) {
+    Following s;
+    s.Tree()->synchronised = false;
+    EnqueueCreated(1, Guid(1));
+    // A queue that exists but holds nothing: only its deletion happens.
+    DeleteElemEvents();
+    EXPECT_FALSE(HasElemEventQueue());
+    s.Menu(8);
+    EXPECT_EQ(s.Tree()->refreshes, 0);
+}
+
+TEST(ChangeQueue, ModifiedWallNotifiesItsLinkedElements) {
+    Following s;
+    FakeTree* tree = s.Tree();
+    GUID window = AddElement(s.Host(), kElemWindow);
+    GUID door = AddElement(s.Host(), kElemDoor);
+    host::Element wall;
+    wall.record.header.typeId = kElemWall;
+    wall.record.wall.hasLinkedA = 1;
+    wall.record.wall.hasLinkedB = 1;
+    wall.memo.slots[kMemoLinkedA] = std::string(reinterpret_cast<const char*>(&window), sizeof window);
+    wall.memo.slots[kMemoLinkedB] = std::string(reinterpret_cast<const char*>(&door), sizeof door);
+    GUID wallGuid = s.Host().CurrentProject().AddElement(std::move(wall)).record.header.guid;
+    tree->nodes = {wallGuid, window, door};
+    int before = s.Host().LiveHandleCount();
+    EXPECT_EQ(ApplyModifiedEvent(kElemWall, wallGuid), kOk);
+    EXPECT_EQ(tree->notified, (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_EQ(s.Host().LiveHandleCount(), before);
+    // A failed read still notifies the node found by GUID.
+    tree->notified.clear();
+    tree->nodes = {Guid(42)};
+    EXPECT_NE(ApplyModifiedEvent(kElemWall, Guid(42)), kOk);
+    EXPECT_EQ(tree->notified, (std::vector<int32_t>{0}));
+    DeleteTreeViewerHolder();
+    EXPECT_EQ(ApplyModifiedEvent(kElemWall, wallGuid), kErrGeneral);
+}
+
+TEST(ProjectEvents, CloseSwitchesOffAndNewWakesOnlyWithThePreference) {
+    Following s;
+    ASSERT_EQ(s.Record().observers.size(), 14u);
+    s.Event(kEventClose);
+    EXPECT_TRUE(s.Record().observers.empty());
+    EXPECT_EQ(TreeViewerHolder(), nullptr);
+    EXPECT_TRUE(s.Logged("side-file-0"));
+    // Event 1 without the preference leaves the add-on asleep; with it, it follows again.
+    s.Event(kEventNewProject);
+    EXPECT_TRUE(s.Record().observers.empty());
+    s.Host().Prefs().Set(1, "IFC\\IFC_2x2", "WakeUpMode", 1);
+    s.Event(kEventNewProject);
+    EXPECT_EQ(s.Record().observers.size(), 14u);
+    EXPECT_TRUE(s.Logged("holder-load"));
+}
+
+TEST(ProjectEvents, WakeUpPreferenceIsCreatedWhenMissing) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(s.Host().Prefs().Get(1, "IFC\\IFC_2x2", "WakeUpMode"), std::optional<int32_t>(0));
+}
+
+TEST(ProjectEvents, OpenLoadsTheTreeWhenTheProjectHasModuleData) {
+    Following s;
+    s.Event(kEventOpen);
+    EXPECT_TRUE(s.Logged("reload-store"));
+    EXPECT_FALSE(s.Logged("holder-load"));
+    s.Host().CurrentProject().moduleData[{s.Record().developerId, s.Record().localId}].bytes = "abcd";
+    s.log.clear();
+    s.Event(kEventOpen);
+    const std::vector<std::string> expected = {"holder-close", "reload-store", "side-file-1", "holder-load"};
+    EXPECT_EQ(s.log, expected);
+}
+
+TEST(ProjectEvents, SaveStoriesSpatialAndChangeExchange) {
+    Following s;
+    FakeTree* tree = s.Tree();
+    s.Event(kEventSave);
+    EXPECT_TRUE(s.Logged("side-file-2"));
+    s.Event(kEventStoriesChanged);
+    EXPECT_EQ(tree->storeySyncs, 1);
+    tree->hasBuilding = false;
+    s.Event(kEventSpatialChanged);
+    EXPECT_EQ(tree->spatialBuilds, 1);
+    EXPECT_EQ(tree->storeySyncs, 2);
+    s.Host().CurrentProject().currentDatabase = 3;
+    s.Event(kEventReceiveChanges);
+    EXPECT_EQ(tree->conversions, (std::vector<int32_t>{1}));
+    EXPECT_EQ(tree->saves, 1);
+    EXPECT_EQ(s.Host().CurrentProject().currentDatabase, 3);
+    s.Event(kEventSendChanges);
+    EXPECT_EQ(tree->conversions, (std::vector<int32_t>{1, 0}));
+}
+
+TEST(Menu, ItemsRunTheirActionsInTheirSteps) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    // Without a holder, item 2 only runs the common first step (which makes the holder when following).
+    DeleteTreeViewerHolder();
+    gShellFlags.notificationsOn = true; // as if following without a holder
+    s.Menu(2);
+    EXPECT_EQ(TreeViewerHolder(), nullptr);
+    gShellFlags.notificationsOn = false;
+    s.Menu(2);
+    ASSERT_NE(s.Holder(), nullptr);
+    EXPECT_TRUE(s.Holder()->open);
+    EXPECT_EQ(s.Tree()->lastRefreshFlag, 0);
+
+    s.log.clear();
+    s.Host().UserInteraction().Clear();
+    s.Menu(4);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"reload-store", "update-psets"}));
+    s.Menu(5);
+    s.Menu(3);
+    auto steps = s.Host().UserInteraction().EventsOf("step-open");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].text, "IFC_2x2:Update PSet");
+    EXPECT_EQ(steps[1].text, "IFC_2x2:Associate covering");
+    EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
+    EXPECT_TRUE(s.Logged("options-dialog"));
+    s.log.clear();
+    s.Menu(8);
+    s.Menu(10);
+    EXPECT_TRUE(s.log.empty());
+}
+
+TEST(Menu, SelectionReportLinesPerElement) {
+    Following s;
+    GUID wall = AddElement(s.Host(), kElemWall);
+    GUID hatch = AddElement(s.Host(), 18);
+    s.Host().CurrentProject().selection = {wall, hatch};
+    s.Tree()->nodes = {wall};
+    s.Tree()->globalIds = {"0123456789012345678901"};
+    Neighbours().readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo* info) {
+        info->instanceNumber = 17;
+        info->globalId = "ignored because the node has one";
+        return true;
+    };
+    s.Host().ClearReport();
+    s.Menu(1);
+    std::string report = s.Host().ReportText();
+    EXPECT_NE(report.find("Sel: Wall   { QV_ID:      1 }{ QV_UID: "), std::string::npos) << report;
+    EXPECT_NE(report.find("{ InstNum:     17 }{ ifcGloballyUniqueId: { 0123456789012345678901 }} ##"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Sel:", report.find("Sel:") + 1), std::string::npos); // no line for the hatch
+    // Without the add-on's header the line ends in a rule.
+    Neighbours().readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
+    s.Host().ClearReport();
+    s.Menu(1);
+    EXPECT_NE(s.Host().ReportText().find(" " + std::string(71, '+')), std::string::npos);
+}
+
+} // namespace
