@@ -1,7 +1,9 @@
-// The data access's folders, until the host's file-system services are reachable through the guarded layer.
+// The data access's folders: the host's special locations with the maker folder, unless chosen for a test.
 #include "edm/EdmFolders.h"
 
-#include <cstdlib>
+#include "shell/HostLayer.h"
+
+#include <cstdint>
 #include <system_error>
 
 namespace {
@@ -16,13 +18,16 @@ std::optional<std::filesystem::path>& ChosenPreferencesFolder() {
     return folder;
 }
 
-// The host program's root folder: $IFC2X2_HOME, else ~/.ifc2x2.
-std::filesystem::path HostRoot() {
-    if (const char* home = std::getenv("IFC2X2_HOME"); home && *home)
-        return home;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".ifc2x2";
-    return {};
+constexpr int32_t kAddOnDataLocation = 5;   // the host's special location of add-on data
+constexpr int32_t kPreferencesLocation = 7; // ... and of preferences
+constexpr int32_t kPathBuffer = 1024;
+
+// A host special location with the maker folder appended; empty when the host has none.
+std::filesystem::path MakerFolderIn(int32_t location) {
+    char buffer[kPathBuffer];
+    if (!HostGetSpecialLocationPath(location, buffer, sizeof(buffer)) || !buffer[0])
+        return {};
+    return std::filesystem::path(buffer) / kMakerFolderName;
 }
 
 } // namespace
@@ -30,15 +35,13 @@ std::filesystem::path HostRoot() {
 std::filesystem::path EdmAddOnDataFolder() {
     if (ChosenDataFolder())
         return *ChosenDataFolder();
-    std::filesystem::path root = HostRoot();
-    return root.empty() ? root : root / "Data" / kMakerFolderName;
+    return MakerFolderIn(kAddOnDataLocation);
 }
 
 std::filesystem::path EdmPreferencesFolder() {
     if (ChosenPreferencesFolder())
         return *ChosenPreferencesFolder();
-    std::filesystem::path root = HostRoot();
-    return root.empty() ? root : root / "Preferences" / kMakerFolderName;
+    return MakerFolderIn(kPreferencesLocation);
 }
 
 void SetEdmAddOnDataFolder(std::optional<std::filesystem::path> folder) { ChosenDataFolder() = std::move(folder); }

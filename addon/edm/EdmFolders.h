@@ -1,10 +1,9 @@
 // Where the data access keeps its files: the add-on data folder (the local database lives in its "EDMDB") and
 // the maker's preferences folder (the connection record "edmParam.dat"), with the folder checks it needs.
 //
-// A small stand-in until the guarded layer offers the host's file-system services: the data folder is the
-// host's special location 5 with the maker folder appended, the preferences folder the host's preferences
-// location with the same maker folder. Until then both are taken from the host program's root
-// ($IFC2X2_HOME, else ~/.ifc2x2), and tests point them at temporary folders.
+// The data folder is the host's special location 5 with the maker folder appended, the preferences folder the
+// host's preferences location (7) with the same maker folder; tests may point both at temporary folders.
+// Folder checks use the file system directly.
 #pragma once
 
 #include <filesystem>

@@ -1,15 +1,22 @@
-// Alert and overwrite questions of the data access, answered through installable hooks.
+// Alert and questions of the data access: the host's alerts, or the answers a test installed.
 #include "edm/EdmUserQuestions.h"
 
-#include "win/DebugOutput.h"
+#include "shell/HostLayer.h"
 
-#include <string>
+#include <cstdint>
 
 namespace {
 EdmAlertHook gAlertHook = nullptr;
 EdmQuestionHook gQuestionHook = nullptr;
 
-bool Ask(const char* question) { return gQuestionHook ? gQuestionHook(question) : false; }
+constexpr int32_t kYesButton = 1;
+
+// Without an installed answer the host asks the user.
+bool Ask(const char* question) {
+    if (gQuestionHook)
+        return gQuestionHook(question);
+    return HostAlert(hostkit::kAlertQuestion, question, nullptr, "Yes", "No", nullptr) == kYesButton;
+}
 } // namespace
 
 void SetEdmAlertHook(EdmAlertHook hook) { gAlertHook = hook; }
@@ -20,8 +27,7 @@ void EdmShowErrorAlert(const char* text) {
         gAlertHook("Error!", text ? text : "", "Noticed");
         return;
     }
-    std::string line = std::string("Error! ") + (text ? text : "") + "\n";
-    win::OutputDebugString(line.c_str());
+    HostAlert(hostkit::kAlertError, text ? text : "", nullptr, "Noticed", nullptr, nullptr);
 }
 
 bool EdmAskYesNo(const char* question) { return Ask(question); }

@@ -1,5 +1,6 @@
-// The few user-interface services that the data access needs: an error alert and the two overwrite questions.
-// Small stand-ins until the dialogs of the user interface exist; tests and the command line install answers.
+// The few user-interface services that the data access needs: an error alert and the yes/no questions, shown
+// through the host's alerts. Small stand-ins until the dialogs of the user interface exist; tests install
+// answers of their own.
 #pragma once
 
 // Shows an alert with a title, a text and one button.
@@ -7,8 +8,7 @@ using EdmAlertHook = void (*)(const char* title, const char* text, const char* b
 // Asks a yes/no question; true for yes.
 using EdmQuestionHook = bool (*)(const char* question);
 
-// Null gives back the defaults: an alert goes to the debug output, a question is answered no (nothing is
-// overwritten without a user who said so).
+// Null gives back the host's alerts (a host without them answers no: nothing is overwritten unasked).
 void SetEdmAlertHook(EdmAlertHook hook);
 void SetEdmQuestionHook(EdmQuestionHook hook);
 

@@ -240,3 +240,24 @@ TEST_F(EdmParamsTest, DeletionRefusesNamesAndFoldersOutsideTheDataFolder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EdmParamsTest, FoldersAreTheHostsLocationsWithTheMakerFolder) {
+    SetEdmAddOnDataFolder(std::nullopt);
+    SetEdmPreferencesFolder(std::nullopt);
+    EXPECT_TRUE(EdmAddOnDataFolder().empty()); // a host without a root has no locations
+    hosted_->Host().Files().SetRoot(root_ / "host");
+    fs::path data = EdmAddOnDataFolder();
+    fs::path prefs = EdmPreferencesFolder();
+    EXPECT_EQ(data.filename(), "Halvorsten");
+    EXPECT_EQ(prefs.filename(), "Halvorsten");
+    EXPECT_NE(data, prefs);
+    EXPECT_EQ(data.string().rfind((root_ / "host").string(), 0), 0u);
+    EdmParameters r;
+    ASSERT_TRUE(SetDefaultEdmParams(r));
+    EXPECT_EQ(fs::path(r.databaseFolder), data / "EDMDB");
+    EXPECT_EQ(EdmParamsFilePath(), prefs / "edmParam.dat");
+}
+
+} // namespace
