@@ -407,6 +407,21 @@ bool GetMakerPrefsPath(char* buffer, int32_t size) {
     return true;
 }
 
+bool EnsureFolder(const fs::path& folder) {
+    if (folder.empty())
+        return false;
+    if (ValidateFolderPath(folder, false) == 0)
+        return true;
+    if (folder.has_parent_path() && folder.parent_path() != folder && !EnsureFolder(folder.parent_path()))
+        return false;
+    HostFileLocation* location = LocationOf(folder);
+    if (!location)
+        return false;
+    hostrec::CreateFolder(location);
+    hostrec::DisposeLocation(&location);
+    return ValidateFolderPath(folder, false) == 0;
+}
+
 int32_t ValidateFolderPath(const fs::path& path, bool needsWriting) {
     if (path.empty())
         return 2;

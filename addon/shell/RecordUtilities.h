@@ -53,6 +53,8 @@ bool ToAddOnDataFolder(std::filesystem::path& folder);
 bool ToMakerPrefsFolder(std::filesystem::path& folder);
 } // namespace Location
 bool GetMakerPrefsPath(char* buffer, int32_t size);
+// Creates the folder and its missing parents through the host; true when it exists afterwards.
+bool EnsureFolder(const std::filesystem::path& folder);
 int32_t ValidateFolderPath(const std::filesystem::path& path, bool needsWriting);
 // Puts the source file in place of the target (the target's name in the source's folder) in one step: the
 // target is either the old or the new file, never missing.

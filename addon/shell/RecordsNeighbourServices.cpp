@@ -65,4 +65,11 @@ void AppendArcPoints(const Vec3& begin, const Vec3& end, double angle, double st
     }
 }
 
+namespace {
+ClearEdmParamsFileFn g_clearEdmParamsFile = nullptr;
+} // namespace
+
+void SetClearEdmParamsFile(ClearEdmParamsFileFn fn) { g_clearEdmParamsFile = fn; }
+bool ClearEdmParamsFile() { return g_clearEdmParamsFile ? g_clearEdmParamsFile() : false; }
+
 } // namespace neighbour

@@ -20,4 +20,10 @@ bool ArcCenter(const Vec3& begin, const Vec3& end, double angle, Vec3& centre);
 // Appends the points of an arc in angle / step + 1 pieces (at least 2), the begin point excluded.
 void AppendArcPoints(const Vec3& begin, const Vec3& end, double angle, double step, CXPagedArray<Vec3>& points);
 
+// Creates or empties the data manager's connection-record file ("Restore Default" of the options). The data
+// access installs its service; without one nothing happens.
+using ClearEdmParamsFileFn = bool (*)();
+void SetClearEdmParamsFile(ClearEdmParamsFileFn fn);
+bool ClearEdmParamsFile();
+
 } // namespace neighbour
