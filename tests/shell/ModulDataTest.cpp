@@ -1,0 +1,216 @@
+// Keyed records of the module data and the shared project's side file.
+#include "ShellSession.h"
+
+#include "shell/HostLayer.h"
+#include "shell/ModulData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace hostkit;
+
+namespace {
+
+uint32_t Swap32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
+
+std::string Word(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+std::string Record(HostCode key, uint32_t version, const std::string& content, bool bigEndian = false,
+                   uint32_t length = 0) {
+    uint32_t sign = bigEndian ? kPlatformSignMac : kPlatformSignWin;
+    uint32_t len = length ? length : uint32_t(16 + content.size());
+    auto w = [&](uint32_t v) { return Word(bigEndian ? Swap32(v) : v); };
+    return w(sign) + w(uint32_t(key)) + w(version) + w(len) + content;
+}
+
+struct ModulDataFixture : ::testing::Test {
+    ShellSession s;
+    void SetUp() override { ASSERT_TRUE(s.Start()); }
+    host::DataBlock& Block() { return s.Host().CurrentProject().moduleData[{s.Record().developerId, s.Record().localId}]; }
+    void SetBlock(const std::string& bytes, uint16_t sign = kPlatformSignWin) {
+        Block().bytes = bytes;
+        Block().platformSign = sign;
+        Block().version = 1;
+    }
+    std::string Read(HostCode key, int32_t* code, int32_t* version = nullptr) {
+        CXStream stream;
+        *code = CXModulData::ReadModulData(key, stream);
+        if (version)
+            *version = stream.GetVersion();
+        if (*code != 0 || !stream.GetHandle())
+            return "";
+        return std::string(*stream.GetHandle(), size_t(stream.GetDataLength()));
+    }
+};
+
+TEST_F(ModulDataFixture, WritingAKeyTwiceKeepsOneRecord) {
+    int32_t code = -1;
+    Read(MakeCode("TREE"), &code);
+    EXPECT_EQ(code, kModulMissing);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "first", 5), 0);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 2, "second!", 7), 0);
+    uint32_t count;
+    std::memcpy(&count, Block().bytes.data(), 4);
+    EXPECT_EQ(count, 1u);
+    int32_t version = 0;
+    EXPECT_EQ(Read(MakeCode("TREE"), &code, &version), "second!");
+    EXPECT_EQ(version, 2);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TRSP"), 1, "spare", 5), 0);
+    std::memcpy(&count, Block().bytes.data(), 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Block().bytes.size(), 4u + 23u + 21u);
+    // Replacing the first record moves the one behind it.
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 3, "x", 1), 0);
+    EXPECT_EQ(Read(MakeCode("TRSP"), &code), "spare");
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "x");
+    EXPECT_EQ(Block().platformSign, kPlatformSignWin);
+    EXPECT_EQ(Block().version, 1);
+    CXStream empty;
+    EXPECT_EQ(CXModulData::WriteModulData(MakeCode("TREE"), 1, empty), kModulMissing);
+    EXPECT_EQ(GetModulDataSize(), int32_t(Block().bytes.size()));
+}
+
+TEST_F(ModulDataFixture, ForeignAndSwappedBlocksAreRead) {
+    // Written on a big-endian platform: count and headers in its order.
+    SetBlock(Word(Swap32(2)) + Record(MakeCode("IFCP"), 4, "pp", true) + Record(MakeCode("TREE"), 5, "tree", true),
+             kPlatformSignMac);
+    int32_t code = -1;
+    int32_t version = 0;
+    EXPECT_EQ(Read(MakeCode("TREE"), &code, &version), "tree");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(version, 5);
+    // The info record says this platform, but the count is far too large: the block is in the other order.
+    SetBlock(Word(Swap32(1)) + Record(MakeCode("TREE"), 6, "swapped", true), kPlatformSignWin);
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "swapped");
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ModulDataFixture, BadSignsAndRecordsThatDoNotFit) {
+    int32_t code = -1;
+    SetBlock(Word(1) + Record(MakeCode("TREE"), 1, "abc"), 1234);
+    Read(MakeCode("TREE"), &code);
+    EXPECT_EQ(code, kModulBadData);
+    EXPECT_NE(s.Host().ReportText().find("Error: Bad Module Data"), std::string::npos);
+    const std::string cases[] = {
+        Word(2) + Record(MakeCode("IFCP"), 1, "abc", false, 300) + Record(MakeCode("TREE"), 1, "t"),
+        Word(2) + Record(MakeCode("IFCP"), 1, "abc", false, 4) + Record(MakeCode("TREE"), 1, "t"),
+        Word(2) + Record(MakeCode("IFCP"), 1, "abc").substr(0, 10),
+    };
+    for (const std::string& bytes : cases) {
+        SetBlock(bytes);
+        Read(MakeCode("TREE"), &code);
+        EXPECT_EQ(code, kModulBadData);
+        // Nothing is written over records that cannot be walked.
+        EXPECT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "new", 3), kModulBadData);
+        EXPECT_EQ(Block().bytes, bytes);
+    }
+    // A count larger than the records present ends at the block's end.
+    SetBlock(Word(5) + Record(MakeCode("IFCP"), 1, "abc"));
+    Read(MakeCode("TREE"), &code);
+    EXPECT_EQ(code, kModulMissing);
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "new", 3), 0);
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "new");
+}
+
+TEST_F(ModulDataFixture, OlderRecordsGoToTheMergeCache) {
+    std::vector<std::string> entries;
+    Neighbours().appendMergeEntry = [&](const CXString& name, int32_t key, const GUID& g, uint32_t lo, uint32_t hi) {
+        entries.push_back(std::string(name.GetText()) + "/" + std::to_string(key) + "/" + std::to_string(g.data1) +
+                          "/" + std::to_string(lo) + "/" + std::to_string(hi));
+    };
+    Neighbours().appendMergePropertyEntry = [&](const CXString& name, int32_t key) {
+        entries.push_back(std::string(name.GetText()) + "/" + std::to_string(key));
+    };
+    EXPECT_FALSE(ReadIfcModulData());
+    CXStream r;
+    r << uint16_t(kPlatformSignWin) << int32_t(1) << CXString("Wall") << int32_t(7);
+    GUID g{};
+    g.data1 = 9;
+    r << g << uint64_t(0x0000000500000003ull);
+    CXStream p;
+    p << uint16_t(kPlatformSignWin) << int32_t(1) << CXString("Pset") << int32_t(8);
+    ASSERT_EQ(CXModulData::WriteModulData(MakeCode("IFCR"), 1, r), 0);
+    ASSERT_EQ(CXModulData::WriteModulData(MakeCode("IFCP"), 1, p), 0);
+    EXPECT_TRUE(ReadIfcModulData());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Wall/7/9/3/5", "Pset/8"}));
+    // A count that claims more entries than there are stops at the end of the data.
+    CXStream lying;
+    lying << uint16_t(kPlatformSignWin) << int32_t(1000000) << CXString("A") << int32_t(1);
+    ASSERT_EQ(CXModulData::WriteModulData(MakeCode("IFCR"), 1, lying), 0);
+    entries.clear();
+    EXPECT_TRUE(ReadIfcModulData());
+    EXPECT_TRUE(entries.size() <= 2u);
+}
+
+struct SharedFixture : ModulDataFixture {
+    std::filesystem::path project;
+    std::filesystem::path side;
+    void SetUp() override {
+        ModulDataFixture::SetUp();
+        project = s.Root() / "shared.pln";
+        side = s.Root() / "shared.pln.ifc2x2";
+        host::ProjectInfo& info = s.Host().CurrentProject().info;
+        info.shared = true;
+        info.userId = 4;
+        info.sharedLocation = project.string();
+    }
+    void WriteSide(int16_t user, int16_t count, const std::string& block) {
+        std::string bytes(72, '\0');
+        std::memcpy(bytes.data(), &user, 2);
+        std::memcpy(bytes.data() + 2, &count, 2);
+        int64_t time = 86400;
+        std::memcpy(bytes.data() + 4, &time, 8);
+        HostModuleDataInfo info{};
+        info.version = 1;
+        info.platformSign = kPlatformSignWin;
+        std::memcpy(bytes.data() + 16, &info, sizeof info);
+        std::ofstream(side, std::ios::binary) << bytes + block;
+    }
+};
+
+TEST_F(SharedFixture, SideFileOfHeaderOnlyHoldsNothing) {
+    int32_t size = -1;
+    EXPECT_EQ(GetWholeModulDataSize(&size), kErrNoModuleData);
+    WriteSide(1, 1, "");
+    EXPECT_EQ(GetWholeModulDataSize(&size), kOk);
+    EXPECT_EQ(size, 0);
+    int32_t code = -1;
+    Read(MakeCode("TREE"), &code);
+    EXPECT_EQ(code, kModulMissing);
+}
+
+TEST_F(SharedFixture, StoreWritesTheStampAndANewerWriterIsReported) {
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "mine", 4), 0);
+    std::ifstream in(side, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 72u + 4u + 20u);
+    int16_t user = 0;
+    int16_t count = 0;
+    std::memcpy(&user, bytes.data(), 2);
+    std::memcpy(&count, bytes.data() + 2, 2);
+    EXPECT_EQ(user, 4);
+    EXPECT_EQ(count, 1);
+    // The host got the same block.
+    EXPECT_EQ(Block().bytes, bytes.substr(72));
+    int32_t code = -1;
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "mine");
+
+    // Another user wrote since: the comparison goes to the report, and the read goes on.
+    WriteSide(9, 5, bytes.substr(72));
+    s.Host().ClearReport();
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "mine");
+    std::string report = s.Host().ReportText();
+    EXPECT_NE(report.find("CoshareModulData has changed! <XJ_ModulData_Get>"), std::string::npos) << report;
+    EXPECT_NE(report.find("My time stamp:"), std::string::npos);
+    EXPECT_NE(report.find("Current id:"), std::string::npos);
+    EXPECT_EQ(s.Host().ReportLines().size(), 7u); // the lead line and the six comparison lines
+    // Forgetting the stamp (project closed) starts afresh.
+    ForgetCoshareStamp();
+    s.Host().ClearReport();
+    Read(MakeCode("TREE"), &code);
+    EXPECT_TRUE(s.Host().ReportLines().empty());
+}
+
+} // namespace
