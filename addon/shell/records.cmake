@@ -19,4 +19,5 @@ target_sources(ifc_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ElemZonesStories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CXParamArray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibPartUnIdIndex.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CXIfcOptions.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CXIfcOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CXIfcProjectStore.cpp)

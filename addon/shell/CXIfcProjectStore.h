@@ -1,0 +1,130 @@
+// CXIfcProjectStore: what stays the same for a project from one IFC exchange to the next (the GlobalIds of
+// project, site, building and stories, the last exchanged file, the project's property-set configuration
+// path, the tree browser's value), kept as the project's add-on data in a tagged image.
+#pragma once
+
+#include "foundation/CXPagedArray.h"
+#include "foundation/CXString.h"
+#include "hostkit/HostApi.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace projstore {
+inline constexpr int16_t kVersion = 2;
+inline constexpr int32_t kRecordSize = 1400;       // one record of the record list
+inline constexpr int32_t kTagRecords = 101;
+inline constexpr int32_t kTagFile = 102;
+inline constexpr int32_t kTagProject = 103;
+inline constexpr int32_t kTagSite = 104;
+inline constexpr int32_t kTagBuilding = 105;
+inline constexpr int32_t kTagStorey = 106;
+inline constexpr int32_t kTagCarried = 107;
+inline constexpr int32_t kTagPsetPath = 108;
+inline constexpr int32_t kTagTreeValue = 110;
+inline constexpr int32_t kTagEnd = 111;
+inline constexpr int32_t kFileNameSize = 40;
+inline constexpr int32_t kFilePathSize = 300;
+inline constexpr int32_t kGlobalIdField = 24;
+inline constexpr int32_t kTextField = 512;
+inline constexpr int32_t kTextChars = 258;
+inline constexpr double kStoreyTolerance = 0.00001;
+} // namespace projstore
+
+// The name and path of an exchanged file with the two values that travel with them.
+struct CXFileRecord {
+    CXString name;
+    CXString path;
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+};
+
+class CXObjectData {
+public:
+    CXObjectData() = default;
+    explicit CXObjectData(const char* globalId) : globalId_(globalId) {}
+    CXObjectData(const char* globalId, const char* name) : globalId_(globalId), name_(name) {}
+    virtual ~CXObjectData() = default;
+    // A new object: a new GlobalId, and its GUID text as the second text.
+    static CXObjectData MakeNew();
+    void AssignNames(const CXObjectData& other);
+    const CXString& GlobalId() const { return globalId_; }
+    const CXString& Name() const { return name_; }
+
+protected:
+    CXString globalId_;
+    CXString name_;
+};
+
+class CXBuildingStoreyData : public CXObjectData {
+public:
+    CXBuildingStoreyData() = default;
+    CXBuildingStoreyData(const char* globalId, double elevation) : CXObjectData(globalId), elevation_(elevation) {}
+    CXBuildingStoreyData(const char* globalId, const char* name, double elevation)
+        : CXObjectData(globalId, name), elevation_(elevation) {}
+    ~CXBuildingStoreyData() override = default;
+    void Assign(const CXBuildingStoreyData& other);
+    double Elevation() const { return elevation_; }
+    int32_t Value() const { return value_; }
+
+private:
+    double elevation_ = 0.0;
+    int32_t value_ = 0;
+};
+
+class CXIfcProjectStore {
+public:
+    CXIfcProjectStore();
+    ~CXIfcProjectStore();
+    CXIfcProjectStore(const CXIfcProjectStore&) = delete;
+    CXIfcProjectStore& operator=(const CXIfcProjectStore&) = delete;
+
+    // The store of the program, or null.
+    static CXIfcProjectStore* Current();
+    static bool InitRecords(bool skipReading);
+    // Replaces the store by the project's add-on data; false, and no store, when the project has none.
+    static bool Read();
+    // Builds the image and hands it to the host as the project's add-on data.
+    static bool Save(const CXFileRecord* file);
+    static bool ApplyFlagsAndSave();
+    static void Free();
+    static void DropRecords();
+    // The image of the current store in a new handle (the caller releases it); false without store.
+    static bool BuildImage(hostkit::HostHandle* image);
+
+    static CXString GetProjectGlobalId();
+    static CXString GetSiteGlobalId();
+    static CXString GetBuildingGlobalId();
+    static CXString GetStoreyGlobalId(double elevation);
+    static void AddStorey(const char* globalId, const char* applicationName, double elevation);
+    static CXIfcProjectStore* SetPsetPath(bool given, const char* path);
+    static bool GetPsetPath(char* buffer /* 259 */);
+    static bool GetFileInfo(CXFileRecord& record);
+    static void SetFileInfo(const CXFileRecord& record);
+    static void SetTreeDialogValue(int32_t value);
+    static int32_t GetTreeDialogValue();
+
+    int32_t RecordCount() const;
+    int32_t StoreyCount() const { return stories_.GetCount(); }
+
+private:
+    static CXIfcProjectStore* Ensure();
+    bool MakeDefaultRecords();
+    bool Parse(const uint8_t* data, int32_t size);
+    static CXString FirstOrNew(CXPagedArray<CXObjectData>& list);
+
+    hostkit::HostHandle records_ = nullptr;  // 32-bit count, then count records of 1,400 bytes
+    CXFileRecord file_;
+    int32_t treeValue_ = 0;
+    CXPagedArray<CXObjectData> projects_;
+    CXPagedArray<CXObjectData> sites_;
+    CXPagedArray<CXObjectData> buildings_;
+    CXPagedArray<CXBuildingStoreyData> stories_;
+    char carried_[projstore::kTextChars + 1] = {};
+    uint8_t carriedFlags_[2] = {};
+    uint8_t psetGiven_ = 0;
+    uint8_t psetSet_ = 0;
+    char psetPath_[projstore::kTextChars + 1] = {};
+};
+
+CXString ConcatNames(const char* first, const char* second);

@@ -1,0 +1,168 @@
+// The project store: its image in the project's add-on data, the GlobalIds it keeps and damaged data.
+#include "RecordsFixture.h"
+
+#include "shell/CXIfcProjectStore.h"
+
+#include <vector>
+
+using namespace hostkit;
+
+namespace {
+
+class ProjectStoreTest : public RecordsTest {
+protected:
+    ~ProjectStoreTest() override { CXIfcProjectStore::Free(); }
+
+    std::string& Data() { return project().projectData[host::ModuleId{0, 0}]; }
+
+    static void PutInt(std::string& bytes, size_t at, int32_t value) { std::memcpy(&bytes[at], &value, 4); }
+    static int32_t GetInt(const std::string& bytes, size_t at) {
+        int32_t v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    }
+    // Where the tagged records after the record list begin (one record in the list).
+    static constexpr size_t kAfterRecords = 4 + 12 + projstore::kRecordSize;
+};
+
+TEST_F(ProjectStoreTest, GlobalIdsSurviveSaveAndReadAndTheImageRoundTrips) {
+    EXPECT_FALSE(CXIfcProjectStore::Read());
+    CXString projectId = CXIfcProjectStore::GetProjectGlobalId(); // creates the store
+    ASSERT_EQ(projectId.GetLength(), 22);
+    CXString siteId = CXIfcProjectStore::GetSiteGlobalId();
+    CXString buildingId = CXIfcProjectStore::GetBuildingGlobalId();
+    CXString ground = CXIfcProjectStore::GetStoreyGlobalId(0.0);
+    CXString first = CXIfcProjectStore::GetStoreyGlobalId(3.0);
+    EXPECT_STREQ(CXIfcProjectStore::GetStoreyGlobalId(3.000005).GetText(), first.GetText());
+    EXPECT_STRNE(CXIfcProjectStore::GetStoreyGlobalId(3.0001).GetText(), first.GetText());
+    CXIfcProjectStore::SetPsetPath(true, "/psets/project.xml");
+    CXIfcProjectStore::SetTreeDialogValue(17);
+    CXFileRecord file;
+    file.name = "house.ifc";
+    file.path = "/exchange/house.ifc";
+    file.value1 = 4;
+    ASSERT_TRUE(CXIfcProjectStore::Save(&file));
+
+    const std::string image = Data();
+    EXPECT_EQ(image.size(), 16 + 1400 + 1132 + 356 + 3 * 32 + 3 * 40);
+    CXIfcProjectStore::Free();
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_STREQ(CXIfcProjectStore::GetProjectGlobalId().GetText(), projectId.GetText());
+    EXPECT_STREQ(CXIfcProjectStore::GetSiteGlobalId().GetText(), siteId.GetText());
+    EXPECT_STREQ(CXIfcProjectStore::GetBuildingGlobalId().GetText(), buildingId.GetText());
+    EXPECT_STREQ(CXIfcProjectStore::GetStoreyGlobalId(3.0).GetText(), first.GetText());
+    EXPECT_STREQ(CXIfcProjectStore::GetStoreyGlobalId(0.0).GetText(), ground.GetText());
+    char path[260];
+    ASSERT_TRUE(CXIfcProjectStore::GetPsetPath(path));
+    EXPECT_STREQ(path, "/psets/project.xml");
+    EXPECT_EQ(CXIfcProjectStore::GetTreeDialogValue(), 17);
+    CXFileRecord back;
+    CXIfcProjectStore::GetFileInfo(back);
+    EXPECT_STREQ(back.path.GetText(), "/exchange/house.ifc");
+    EXPECT_EQ(back.value1, 4);
+    ASSERT_TRUE(CXIfcProjectStore::ApplyFlagsAndSave());
+    EXPECT_EQ(Data(), image);
+}
+
+TEST_F(ProjectStoreTest, WithoutFileNameTheImageHasNoFileRecord) {
+    CXIfcProjectStore::InitRecords(true);
+    ASSERT_TRUE(CXIfcProjectStore::Save(nullptr));
+    EXPECT_EQ(Data().size(), 16 + 1400 + 1132u);
+    EXPECT_EQ(GetInt(Data(), kAfterRecords), projstore::kTagCarried);
+    // The default record of a new list.
+    EXPECT_EQ(GetInt(Data(), 16), 2);
+    EXPECT_EQ(GetInt(Data(), 20), 22);
+    EXPECT_STREQ(Data().c_str() + 16 + 136, "Building Design");
+}
+
+TEST_F(ProjectStoreTest, OnlyTheFirstProjectIdCountsAndABadRecordEndsTheWalk) {
+    CXIfcProjectStore::GetProjectGlobalId();
+    CXIfcProjectStore::GetSiteGlobalId();
+    CXIfcProjectStore::GetStoreyGlobalId(3.0);
+    ASSERT_TRUE(CXIfcProjectStore::Save(nullptr));
+    std::string image = Data();
+    // Layout: records, 103, 104, 106, 107, 108, 110, 111.
+    std::string project = image.substr(kAfterRecords, 32);
+    std::string twice = image;
+    std::string other = project;
+    other.replace(8, 22, "AAAAAAAAAAAAAAAAAAAAAA");
+    twice.insert(kAfterRecords + 32, other);
+    Data() = twice;
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_STREQ(CXIfcProjectStore::GetProjectGlobalId().GetText(), project.substr(8, 22).c_str());
+
+    std::string shortId = image;
+    shortId[kAfterRecords + 8 + 21] = 0; // a project GlobalId of 21 characters
+    Data() = shortId;
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_EQ(CXIfcProjectStore::Current()->StoreyCount(), 0);
+    // The site after it was not read either: asking makes a new one.
+    EXPECT_STRNE(CXIfcProjectStore::GetSiteGlobalId().GetText(), image.substr(kAfterRecords + 40, 22).c_str());
+}
+
+TEST_F(ProjectStoreTest, ARecordCountBeyondTheDataIsRefused) {
+    CXIfcProjectStore::GetProjectGlobalId();
+    ASSERT_TRUE(CXIfcProjectStore::Save(nullptr));
+    std::string image = Data();
+    for (int32_t count : {2, 1000000, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
+        std::string bad = image;
+        PutInt(bad, 12, count);
+        Data() = bad;
+        ASSERT_TRUE(CXIfcProjectStore::Read());
+        // Nothing of the damaged image is taken; the default record list stands.
+        EXPECT_EQ(CXIfcProjectStore::Current()->RecordCount(), 1);
+        EXPECT_EQ(CXIfcProjectStore::Current()->StoreyCount(), 0);
+    }
+    std::string truncated = image.substr(0, 100);
+    Data() = truncated;
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_EQ(CXIfcProjectStore::Current()->RecordCount(), 1);
+}
+
+TEST_F(ProjectStoreTest, AnImageOfTheOtherByteOrderIsConverted) {
+    CXIfcProjectStore::GetProjectGlobalId();
+    CXString storey = CXIfcProjectStore::GetStoreyGlobalId(6.5);
+    CXIfcProjectStore::SetTreeDialogValue(3);
+    ASSERT_TRUE(CXIfcProjectStore::Save(nullptr));
+    std::string image = Data();
+    // Rewrite the image as a big-endian platform would have written it.
+    auto swap = [&](size_t at, size_t n) { std::reverse(image.begin() + long(at), image.begin() + long(at + n)); };
+    int16_t mac = int16_t(kPlatformSignMac);
+    std::memcpy(&image[0], &mac, 2);
+    swap(0, 2);
+    swap(2, 2);
+    size_t at = 4;
+    while (at + 8 <= image.size()) {
+        int32_t tag = GetInt(image, at), length = GetInt(image, at + 4);
+        swap(at, 4);
+        swap(at + 4, 4);
+        if (tag == projstore::kTagRecords) {
+            swap(at + 8, 4);
+            swap(at + 12, 4);
+        } else if (tag == projstore::kTagStorey) {
+            swap(at + 32, 8);
+        } else if (tag == projstore::kTagTreeValue) {
+            swap(at + 8, 4);
+        }
+        if (length <= 0)
+            break;
+        at += size_t(length);
+    }
+    Data() = image;
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_STREQ(CXIfcProjectStore::GetStoreyGlobalId(6.5).GetText(), storey.GetText());
+    EXPECT_EQ(CXIfcProjectStore::GetTreeDialogValue(), 3);
+}
+
+TEST_F(ProjectStoreTest, StoriesFromIfcAreAddedOnce) {
+    CXIfcProjectStore::AddStorey("2O2Fr$t4X7Zf8NOew3FLOH", "App", 3.0); // no store: nothing
+    CXIfcProjectStore::InitRecords(true);
+    CXIfcProjectStore::AddStorey("2O2Fr$t4X7Zf8NOew3FLOH", "App", 3.0);
+    CXIfcProjectStore::AddStorey("2O2Fr$t4X7Zf8NOew3FLOH", "App", 3.000001);
+    CXIfcProjectStore::AddStorey("2o2Fr$t4X7Zf8NOew3FLOH", "App", 3.0);
+    EXPECT_EQ(CXIfcProjectStore::Current()->StoreyCount(), 2);
+    EXPECT_STREQ(ConcatNames("Ifc", "Site").GetText(), "IfcSite");
+}
+
+} // namespace
