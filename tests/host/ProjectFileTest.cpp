@@ -79,6 +79,8 @@ host::Project Everything() {
     wall->userData.bytes = std::string(60, '\x07');
     // A zone name in another code page is no UTF-8: it still comes back byte for byte.
     std::strcpy(p.FindElement(guids[8])->record.zone.name, "B\xfcro");
+    std::strcpy(p.FindElement(guids[2])->record.beam.text, "\xc0\xaf overlong");
+    std::strcpy(p.FindElement(guids[5])->record.slab.text, "Gr\xc3\xbc\xc3\x9f" "e");
     host::Element* slab = p.FindElement(guids[5]);
     HostCoord coords[] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 0}};
     int32_t ends[] = {0, 4};
@@ -164,6 +166,7 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
         }
     }
     EXPECT_NE(text.find("\"raw\""), std::string::npos);
+    EXPECT_NE(text.find("\"text\": \"Gr\xc3\xbc\xc3\x9f" "e\""), std::string::npos) << "UTF-8 texts stay readable";
     EXPECT_EQ(std::memcmp(&original.attributes[kAttrLayer][1].record, &loaded.attributes[kAttrLayer][1].record,
                           sizeof(HostAttributeRecord)),
               0);

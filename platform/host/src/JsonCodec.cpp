@@ -252,13 +252,38 @@ size_t FieldBytes(const FieldDesc& f) {
 
 namespace {
 
+// Well-formed UTF-8 as the JSON writer demands it: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool ValidUtf8(const unsigned char* p, size_t n) {
     for (size_t i = 0; i < n;) {
         unsigned char c = p[i];
-        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-        if (extra == 4 || i + extra >= n + (extra ? 0 : 1))
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
+        } else {
             return false;
-        for (size_t k = 1; k <= extra; ++k)
+        }
+        if (i + extra >= n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (size_t k = 2; k <= extra; ++k)
             if ((p[i + k] & 0xC0) != 0x80)
                 return false;
         i += extra + 1;
