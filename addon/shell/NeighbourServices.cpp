@@ -15,6 +15,18 @@ CXString& StandInLibraryPath() {
     return path;
 }
 
+// The tree browser's controller without the browser: it holds no tree and shows no dialog, so that the handlers
+// that need a holder run through.
+class LeastTreeViewerHolder : public ShellTreeViewerHolder {
+public:
+    ShellModelTree* GetTree() override { return nullptr; }
+    bool Close() override { return false; }
+    void Open() override {}
+    void CommitAndClearPanels() override {}
+    void LoadTreeFromProject() override {}
+    void SaveTreeToProject(int32_t) override {}
+};
+
 void ShowAlert(int32_t kind, const char* text) {
     IFCXString button(MessageKind::Word, shell::kWordNoticed);
     HostAlert(kind, text ? text : "", nullptr, button.GetText(), nullptr, nullptr);
@@ -42,7 +54,7 @@ void FillLeastBodies(ShellNeighbourServices& s) {
     s.updatePropertySetsFromIfcFile = [] {};
     s.traceInstanceInfo = [](int32_t) { return TraceInstanceInfo{}; };
 
-    s.makeTreeViewerHolder = [] { return std::unique_ptr<ShellTreeViewerHolder>(); };
+    s.makeTreeViewerHolder = [] { return std::unique_ptr<ShellTreeViewerHolder>(new LeastTreeViewerHolder()); };
     s.makeSettingsPanel = [](int32_t) { return std::unique_ptr<ShellSettingsPanel>(); };
     s.alertError = [](const char* text) { ShowAlert(kAlertError, text); };
     s.alertWarning = [](const char* text) { ShowAlert(kAlertWarning, text); };

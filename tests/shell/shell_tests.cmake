@@ -2,6 +2,6 @@
 add_library(shell_test_session STATIC ShellSession.cpp)
 target_link_libraries(shell_test_session PUBLIC ifc_shell test_support platform_host GTest::gtest)
 target_include_directories(shell_test_session PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-foreach(name EntryPoints FileHandlers Notifications UserData ModulData)
+foreach(name EntryPoints FileHandlers Notifications UserData ModulData ProgressTrace EnvironmentServices)
   ifc_add_gtest(shell_${name}Test SOURCES ${name}Test.cpp LINK shell_test_session)
 endforeach()
