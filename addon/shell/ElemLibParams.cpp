@@ -104,7 +104,7 @@ int32_t ElemTable::AllocLibPartParams(int32_t i, int32_t n) {
     HostElemMemo& memo = GetRecord(i)->memo;
     HostDisposeLibPartParams(&memo[kMemoParams]);
     if (n <= 0)
-        return -1;
+        return n == 0 ? 0 : -1;
     memo[kMemoParams] = MemHandle::Allocate(n * int32_t(sizeof(HostLibPartParam)));
     return memo[kMemoParams] ? 0 : -1;
 }

@@ -286,7 +286,7 @@ int32_t ElemTable::CreateLibPart(int32_t i, int32_t kind, const char* name, bool
                                  const HostFileLocation* folder, const char* parentUnId) {
     ElemRecord* r = GetRecord(i);
     if (LibPartKindOfType(kind) != GetTypeId(i))
-        gMessageLog.Append(IFCXString().AppendWarning(kKindMismatchWarning));
+        gMessageLog.Append(IFCXString().AppendWarning(kKindMismatchWarning)).EndLine();
     if (r->libPart.location)
         hostrec::DisposeLocation(&r->libPart.location);
     std::memset(&r->libPart, 0, sizeof r->libPart);
@@ -298,12 +298,11 @@ int32_t ElemTable::CreateLibPart(int32_t i, int32_t kind, const char* name, bool
         uint64_t now = uint64_t(std::time(nullptr));
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "%x%x", uint32_t(now), uint32_t(now >> 32));
-        if (text.GetLength() > kUniqueNameChars)
-            text.Truncate(kUniqueNameChars);
+        // The suffix is what makes the name unique: the name gives way to it.
         int32_t suffixLength = int32_t(std::strlen(suffix));
-        int32_t excess = text.GetLength() + suffixLength - kUniqueNameChars;
-        const char* kept = suffix + std::min(std::max(excess, 0), suffixLength);
-        text.Append(kept);
+        if (text.GetLength() + suffixLength > kUniqueNameChars)
+            text.Truncate(kUniqueNameChars - suffixLength);
+        text.Append(suffix);
     }
     SetWideName(part, text.GetText());
     part.creating = 1;
@@ -387,6 +386,8 @@ int32_t ElemTable::ChangeLibPart(int32_t i, int32_t type) {
 bool ElemTable::SetSpecialObjectType(int32_t i, const char* name) {
     ElemRecord* r = GetRecord(i);
     int32_t type = GetTypeId(i);
+    // The family test below decides the variation; a variation of an earlier part must not survive.
+    r->elem.header.variation = 0;
     SetElemType(i, type, false);
     int32_t index = 0;
     switch (type) {
@@ -410,7 +411,7 @@ bool ElemTable::SetSpecialObjectType(int32_t i, const char* name) {
     SetLibIndex(i, index);
     if (type == kElemObject) {
         CXString own, parent;
-        if (GetLibPartUnIDs(index, own, parent)) {
+        if (::GetLibPartUnIDs(index, own, parent)) {
             for (const Family& family : kFamilies) {
                 if (CheckLibPartSubtype(own.GetText(), family.unId) != 0)
                     continue;
