@@ -3,17 +3,14 @@
 #include "shell/NeighbourServices.h"
 
 #include "foundation/IFCXString.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/HostLayer.h"
+#include "shell/LibPartUnIdIndex.h"
 
 using namespace hostkit;
 
 namespace {
-
-// Without the options object the library path lives here.
-CXString& StandInLibraryPath() {
-    static CXString path;
-    return path;
-}
 
 // The tree browser's controller without the browser: it holds no tree and shows no dialog, so that the handlers
 // that need a holder run through.
@@ -72,21 +69,39 @@ void FillLeastBodies(ShellNeighbourServices& s) {
     s.runUsableAreaCommand = [] {};
     s.psetXmlFileCommand = [](int32_t, bool) { return true; };
 
-    s.deleteOptions = [] {};
-    s.optionsLibraryPath = [] { return StandInLibraryPath(); };
-    s.setOptionsLibraryPath = [](const CXString& path) { StandInLibraryPath() = path; };
+    // The options, the project store and the library-part index are the shell's own (element records part).
+    s.deleteOptions = [] { FreeIfcOptions(); };
+    s.optionsLibraryPath = [] {
+        CXString path;
+        if (CXIfcOptions* options = CXIfcOptions::Get())
+            options->GetLibraryPath(path);
+        return path;
+    };
+    s.setOptionsLibraryPath = [](const CXString& path) {
+        if (CXIfcOptions* options = CXIfcOptions::Get())
+            options->SetLibraryPath(path);
+    };
     s.optionsChooseLibraryFolder = [] { return false; };
 
-    s.deleteProjectStore = [] {};
-    s.ensureProjectStore = [] {};
-    s.releaseProjectStoreRecord = [] {};
-    s.saveProjectStore = [](const FilePathPair*) {};
-    s.reloadProjectStore = [] {};
+    s.deleteProjectStore = [] { CXIfcProjectStore::Free(); };
+    s.ensureProjectStore = [] { CXIfcProjectStore::InitRecords(true); };
+    s.releaseProjectStoreRecord = [] { CXIfcProjectStore::DropRecords(); };
+    s.saveProjectStore = [](const FilePathPair* second) {
+        if (!second) {
+            CXIfcProjectStore::Save(nullptr);
+            return;
+        }
+        CXFileRecord file;
+        file.name = second->name;
+        file.path = second->path;
+        CXIfcProjectStore::Save(&file);
+    };
+    s.reloadProjectStore = [] { CXIfcProjectStore::InitRecords(false); };
 
     s.replaceElemIfcDataStore = [] {};
     s.deleteElemIfcDataStore = [] {};
     s.elementCreated = [](int32_t, const GUID&) {};
-    s.deleteLibPartUnIdIndex = [] {};
+    s.deleteLibPartUnIdIndex = [] { FreeLibPartUnIdIndex(); };
     s.readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
 }
 
@@ -105,5 +120,4 @@ ShellNeighbourServices& Neighbours() {
 
 void ResetNeighbourServices() {
     FillLeastBodies(Neighbours());
-    StandInLibraryPath().Clear();
 }

@@ -66,8 +66,16 @@ ShellSession::ShellSession(int32_t appKind, int16_t versionIndex, int16_t releas
         log.push_back("side-file-" + std::to_string(command));
         return true;
     };
-    n.deleteOptions = [note] { note("delete-options"); };
-    n.deleteProjectStore = [note] { note("delete-store"); };
+    // The shell's own stores are really freed, so that no test hands its state to the next.
+    ShellNeighbourServices least = n;
+    n.deleteOptions = [note, least] {
+        note("delete-options");
+        least.deleteOptions();
+    };
+    n.deleteProjectStore = [note, least] {
+        note("delete-store");
+        least.deleteProjectStore();
+    };
     n.ensureProjectStore = [note] { note("ensure-store"); };
     n.releaseProjectStoreRecord = [note] { note("release-store-record"); };
     n.saveProjectStore = [this](const FilePathPair* second) { log.push_back(second ? "save-store" : "save-store-0"); };
@@ -94,6 +102,8 @@ ShellSession::~ShellSession() {
     DeleteTreeViewerHolder();
     ForgetCoshareStamp();
     ResetNeighbourServices();
+    Neighbours().deleteOptions();
+    Neighbours().deleteProjectStore();
     SetExtensionInitialised(false);
     InstallHostFunctionTable(nullptr, 0);
     std::error_code ec;
