@@ -6,7 +6,9 @@
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
+#include "hostkit/Listing.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -783,4 +785,92 @@ void HostWriteDebug(const char* text) {
     if (!text)
         return;
     GuardedVoid([&] { CallHostVoid<WriteDebugFn>(kSlotWriteDebug, text); });
+}
+
+// The listing database.
+
+int32_t HostGetListComponents(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
+    return CallResult<GetListAssignmentsFn>(kSlotGetListComponents, elemType, elemIndex, entries, count);
+}
+
+int32_t HostGetListDescriptors(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
+    return CallResult<GetListAssignmentsFn>(kSlotGetListDescriptors, elemType, elemIndex, entries, count);
+}
+
+int32_t HostGetListProperties(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count) {
+    return CallResult<GetListAssignmentsFn>(kSlotGetListProperties, elemType, elemIndex, entries, count);
+}
+
+int32_t HostListDatabaseCount() {
+    int32_t count = 0;
+    if (CallResult<ListDatabaseCountFn>(kSlotListDatabaseCount, &count) != kOk)
+        return 0;
+    return count;
+}
+
+int32_t HostListDatabaseGet(HostListDatabase* database) {
+    return CallResult<ListDatabaseGetFn>(kSlotListDatabaseGet, database);
+}
+
+int32_t HostListDatabaseGetItem(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseGetItem, item); }
+int32_t HostListDatabaseSearch(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseSearch, item); }
+int32_t HostListDatabaseGetNext(HostListItem* item) { return CallResult<ListItemFn>(kSlotListDatabaseGetNext, item); }
+
+// Memo conveniences.
+
+namespace {
+
+bool AllocateMemoItems(HostElemMemo* memo, int slot, int32_t count, int32_t itemSize) {
+    if (!memo || slot < 1 || slot > kMemoSlots || count < 0 || count > INT32_MAX / itemSize)
+        return false;
+    HostHandle block = MemHandle::Allocate(count * itemSize);
+    if (!block)
+        return false;
+    MemHandle::Kill(&(*memo)[slot]);
+    (*memo)[slot] = block;
+    return true;
+}
+
+} // namespace
+
+bool AllocateMemoItems8(HostElemMemo* memo, int slot, int32_t count) { return AllocateMemoItems(memo, slot, count, 8); }
+bool AllocateMemoItems32(HostElemMemo* memo, int slot, int32_t count) {
+    return AllocateMemoItems(memo, slot, count, 32);
+}
+
+bool LockMemoSlot(HostElemMemo* memo, int slot) {
+    return memo && slot >= 1 && slot <= kMemoSlots && (*memo)[slot] && MemHandle::Lock((*memo)[slot]);
+}
+
+bool UnlockMemoSlot(HostElemMemo* memo, int slot) {
+    return memo && slot >= 1 && slot <= kMemoSlots && (*memo)[slot] && MemHandle::Unlock((*memo)[slot]);
+}
+
+void* MemoItem32(HostHandle block, int32_t i) {
+    if (!block || !*block || i < 0 || i >= MemHandle::GetSize(block) / 32)
+        return nullptr;
+    return *block + size_t(i) * 32;
+}
+
+bool HostChangeRealFields(HostElemRecord* elem, const RealFieldChange* changes, int32_t count) {
+    if (!elem || (!changes && count > 0) || count < 0 || count > 5)
+        return false;
+    HostElemRecord mask{};
+    bool changed = false;
+    auto* bytes = reinterpret_cast<uint8_t*>(elem);
+    for (int32_t i = 0; i < count; ++i) {
+        size_t at = changes[i].offset;
+        if (at < sizeof(HostElemHeader) || at + sizeof(double) > sizeof(HostElemRecord))
+            return false;
+        double old;
+        std::memcpy(&old, bytes + at, sizeof old);
+        if (!NotNearlyEqual(old, changes[i].value))
+            continue;
+        std::memcpy(bytes + at, &changes[i].value, sizeof(double));
+        std::memset(reinterpret_cast<uint8_t*>(&mask) + at, 255, sizeof(double));
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    return HostChangeElement(elem, &mask, nullptr, 0) == kOk;
 }

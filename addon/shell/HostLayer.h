@@ -188,3 +188,36 @@ int32_t HostProgressValue(int32_t value);
 bool HostProgressCancelled();
 int32_t HostProgressClose();
 void HostWriteDebug(const char* text);
+
+// The listing database: the components, descriptors and properties assigned to an element (a new handle of
+// HostListEntry and its count), the databases and their items.
+namespace hostkit {
+struct HostListDatabase;
+struct HostListItem;
+}
+int32_t HostGetListComponents(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count);
+int32_t HostGetListDescriptors(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count);
+int32_t HostGetListProperties(int32_t elemType, int32_t elemIndex, HostHandle* entries, int32_t* count);
+int32_t HostListDatabaseCount();                                   // 0 on failure
+int32_t HostListDatabaseGet(hostkit::HostListDatabase* database);
+int32_t HostListDatabaseGetItem(hostkit::HostListItem* item);
+int32_t HostListDatabaseSearch(hostkit::HostListItem* item);
+int32_t HostListDatabaseGetNext(hostkit::HostListItem* item);
+
+// Memo conveniences: a cleared block of count items of 8 or 32 bytes put into a memo slot (false when it
+// cannot be made), locking and unlocking a slot that holds a block, and item i of a block of 32-byte items
+// (null when i is negative or beyond the block).
+bool AllocateMemoItems8(hostkit::HostElemMemo* memo, int slot, int32_t count);
+bool AllocateMemoItems32(hostkit::HostElemMemo* memo, int slot, int32_t count);
+bool LockMemoSlot(hostkit::HostElemMemo* memo, int slot);
+bool UnlockMemoSlot(hostkit::HostElemMemo* memo, int slot);
+void* MemoItem32(HostHandle block, int32_t i);
+
+// Changes up to five real fields of an element, given by their byte offsets in the record: a field that
+// differs by 1e-12 or more takes its new value and its mask bytes 255; the host is asked only when one did.
+// True when nothing changed or the host answered 0.
+struct RealFieldChange {
+    size_t offset;   // of the double within HostElemRecord
+    double value;
+};
+bool HostChangeRealFields(hostkit::HostElemRecord* elem, const RealFieldChange* changes, int32_t count);

@@ -10,3 +10,5 @@ endforeach()
 ifc_add_gtest(shell_AddOnLibraryTest SOURCES AddOnLibraryTest.cpp LINK platform_host)
 target_compile_definitions(shell_AddOnLibraryTest PRIVATE REAL_ADDON_PATH="$<TARGET_FILE:ifc2x2_addon>")
 add_dependencies(shell_AddOnLibraryTest ifc2x2_addon)
+
+ifc_add_gtest(shell_HostServicesTest SOURCES HostServicesTest.cpp LINK test_support)

@@ -1,0 +1,138 @@
+// Guarded wrappers of the host's element, data, file and interaction services.
+#include "shell/HostLayer.h"
+#include "support/HostedAddOn.h"
+
+#include "hostkit/Elements.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+using namespace hostkit;
+
+namespace {
+
+HostGuid AddWall(host::Host& host, double thickness) {
+    host::Element e;
+    e.record.header.typeId = kElemWall;
+    e.record.wall.thickness = thickness;
+    e.record.header.layer = 1;
+    e.record.wall.height = 3.0;
+    e.record.wall.end[0] = 5.0;
+    return host.CurrentProject().AddElement(std::move(e)).record.header.guid;
+}
+
+TEST(HostServices, RealFieldsChangeOnlyWhenTheyDiffer) {
+    HostedAddOn addOn;
+    HostGuid guid = AddWall(addOn.Host(), 0.3);
+    HostElemRecord elem{};
+    elem.header.guid = guid;
+    ASSERT_EQ(HostGetElement(&elem), kOk);
+    const size_t thickness = offsetof(HostElemRecord, wall) + offsetof(HostWall, thickness);
+    const size_t height = offsetof(HostElemRecord, wall) + offsetof(HostWall, height);
+    uint64_t stamp = elem.header.modStamp;
+    RealFieldChange same[] = {{thickness, 0.3 + 1e-13}};
+    EXPECT_TRUE(HostChangeRealFields(&elem, same, 1));
+    HostElemRecord check{};
+    check.header.guid = guid;
+    ASSERT_EQ(HostGetElement(&check), kOk);
+    EXPECT_EQ(check.header.modStamp, stamp); // the host was not asked
+    RealFieldChange both[] = {{thickness, 0.25}, {height, 2.5}};
+    EXPECT_TRUE(HostChangeRealFields(&elem, both, 2));
+    ASSERT_EQ(HostGetElement(&check), kOk);
+    EXPECT_DOUBLE_EQ(check.wall.thickness, 0.25);
+    EXPECT_DOUBLE_EQ(check.wall.height, 2.5);
+    EXPECT_DOUBLE_EQ(check.wall.end[0], 5.0);
+    RealFieldChange outside[] = {{sizeof(HostElemRecord) - 4, 1.0}};
+    EXPECT_FALSE(HostChangeRealFields(&elem, outside, 1));
+    // The change flag brackets the change.
+    EXPECT_EQ(addOn.Host().elementChangeFlag, 0);
+}
+
+TEST(HostServices, MemoItemsAndTheirBounds) {
+    HostedAddOn addOn;
+    HostElemMemo memo{};
+    ASSERT_TRUE(AllocateMemoItems32(&memo, kMemoItems, 3));
+    EXPECT_EQ(MemHandle::GetSize(memo[kMemoItems]), 96);
+    EXPECT_NE(MemoItem32(memo[kMemoItems], 2), nullptr);
+    EXPECT_EQ(MemoItem32(memo[kMemoItems], 3), nullptr);
+    EXPECT_EQ(MemoItem32(memo[kMemoItems], -1), nullptr);
+    EXPECT_TRUE(LockMemoSlot(&memo, kMemoItems));
+    EXPECT_TRUE(UnlockMemoSlot(&memo, kMemoItems));
+    EXPECT_FALSE(LockMemoSlot(&memo, kMemoCoords));
+    EXPECT_FALSE(AllocateMemoItems8(&memo, 0, 1));
+    EXPECT_FALSE(AllocateMemoItems8(&memo, kMemoCoords, 0x7FFFFFFF));
+    ASSERT_TRUE(AllocateMemoItems8(&memo, kMemoCoords, 4));
+    HostDisposeMemo(&memo);
+    EXPECT_EQ(addOn.Host().LiveHandleCount(), 0);
+}
+
+TEST(HostServices, ElementsSelectionAndOpeningStory) {
+    HostedAddOn addOn;
+    host::Project& p = addOn.Host().CurrentProject();
+    p.stories.push_back(host::Story{1, p.nextStoryId++, "First", 3.0, 3.0});
+    host::Element wall;
+    wall.record.header.typeId = kElemWall;
+    wall.record.header.story = 1;
+    wall.record.wall.end[0] = 5.0;
+    wall.record.wall.thickness = 0.3;
+    wall.record.wall.height = 3.0;
+    HostGuid wallGuid = p.AddElement(std::move(wall)).record.header.guid;
+    host::Element window;
+    window.record.header.typeId = kElemWindow;
+    window.record.window.ownerGuid = wallGuid;
+    window.record.window.width = 1.0;
+    window.record.window.height = 1.0;
+    window.record.window.centerPosition = 2.0;
+    HostGuid windowGuid = p.AddElement(std::move(window)).record.header.guid;
+    HostElemRecord elem{};
+    elem.header.typeId = kElemWindow;
+    elem.header.guid = windowGuid;
+    ASSERT_EQ(HostGetElement(&elem), kOk);
+    EXPECT_EQ(elem.header.story, 1);
+    EXPECT_EQ(HostGetElemCount(kElemWindow), 1);
+    EXPECT_EQ(HostGetElement(nullptr), kErrBadParameter);
+
+    p.selection = {wallGuid};
+    HostSelectionInfo info{};
+    HostHandle items = nullptr;
+    ASSERT_EQ(HostGetSelection(&info, &items), kOk);
+    EXPECT_EQ(info.count, 1);
+    MemHandle::Kill(&items);
+    addOn.Host().ThrowOnNextCall(kSlotGetSelection);
+    EXPECT_EQ(HostGetSelection(&info, &items), -1);
+    addOn.EmptySlot(kSlotGetElemCount);
+    EXPECT_EQ(HostGetElemCount(kElemWall), 0);
+    HostGuid none = HostGuidFromElemId(kElemWall, 999);
+    EXPECT_EQ(none.data1, 0u);
+    EXPECT_EQ(HostListDatabaseCount(), 0);
+}
+
+TEST(HostServices, ProjectDataSpecialLocationsAndPreferences) {
+    HostedAddOn addOn;
+    EXPECT_FALSE(HostReadProjectAddOnData(nullptr));
+    HostHandle data = MemHandle::Allocate(3);
+    std::memcpy(*data, "abc", 3);
+    ASSERT_EQ(HostStoreProjectAddOnData(data), kOk);
+    MemHandle::Kill(&data);
+    EXPECT_TRUE(HostReadProjectAddOnData(nullptr));
+    HostHandle read = nullptr;
+    ASSERT_TRUE(HostReadProjectAddOnData(&read));
+    ASSERT_EQ(MemHandle::GetSize(read), 3);
+    EXPECT_EQ(std::memcmp(*read, "abc", 3), 0);
+    MemHandle::Kill(&read);
+
+    char path[8];
+    EXPECT_FALSE(HostGetSpecialLocationPath(kLocAddOnData, path, sizeof path)); // no root, or too long
+    int32_t value = -1;
+    EXPECT_EQ(HostGetPreferenceInt(1, "IFC\\IFC_2x2", "WakeUpMode", &value, 0, false), kOk);
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(addOn.Host().Prefs().Get(1, "IFC\\IFC_2x2", "WakeUpMode").has_value());
+    EXPECT_EQ(HostAlert(kAlertQuestion, "Go?", nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(HostOpenCommandStep("step"), kOk);
+    EXPECT_EQ(HostCloseCommandStep(), kOk);
+    EXPECT_EQ(addOn.Host().UserInteraction().OpenCommandSteps(), 0);
+}
+
+} // namespace
