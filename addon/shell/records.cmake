@@ -20,4 +20,5 @@ target_sources(ifc_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CXParamArray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibPartUnIdIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CXIfcOptions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CXIfcProjectStore.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CXIfcProjectStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Model3DIndex.cpp)

@@ -23,6 +23,7 @@ Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
     InstallDataServices(table_);
     InstallFileServices(table_);
     InstallInteractionServices(table_);
+    InstallModel3DServices(table_);
     InstallListingServices(table_);
     g_current = this;
 }

@@ -146,6 +146,7 @@ void InstallLibraryServices(hostkit::HostFunctionTable& table);
 void InstallDataServices(hostkit::HostFunctionTable& table);
 void InstallFileServices(hostkit::HostFunctionTable& table);
 void InstallInteractionServices(hostkit::HostFunctionTable& table);
+void InstallModel3DServices(hostkit::HostFunctionTable& table);
 void InstallListingServices(hostkit::HostFunctionTable& table);
 
 // Memory blocks that the host hands to an add-on: the same relocatable handles as AllocateHandle (the add-on

@@ -1,0 +1,48 @@
+// The host's 3D model: bodies computed from the project's elements (walls, slabs, columns, beams, roofs and
+// zones as prisms and boxes), handed to add-ons element by element through the modeler's services.
+#pragma once
+
+#include "host/Project.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+struct Vertex3D {
+    double x = 0, y = 0, z = 0;
+};
+
+struct Edge3D {
+    int32_t v1 = 0, v2 = 0;           // vertex numbers from 1
+    int32_t left = 0, right = 0;      // polygons (from 1) on each side; 0 for none
+};
+
+// A body: vertices, edges and polygons; a polygon lists signed edge numbers, 0 before each hole.
+struct Body3D {
+    std::vector<Vertex3D> vertices;
+    std::vector<Edge3D> edges;
+    std::vector<std::vector<int32_t>> polygons;
+};
+
+struct Element3D {
+    hostkit::HostGuid guid{};
+    int32_t type = 0;
+    std::vector<Body3D> bodies;
+};
+
+// A face as loops of 0-based vertex numbers: the outer loop first (counter-clockwise seen from outside),
+// then its holes.
+using Face3D = std::vector<std::vector<int32_t>>;
+
+// A body from its vertices and faces; edges shared by two faces are one edge.
+Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces);
+// A closed prism over a counter-clockwise polygon, from z0 up to z1.
+Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1);
+// The model of the project's elements as the 3D window shows their types.
+std::vector<Element3D> BuildModel3D(const Project& project);
+
+// Test control: elements added to every model built from now on (an empty list ends it).
+void SetExtraModel3DElements(std::vector<Element3D> elements);
+
+} // namespace host

@@ -1,0 +1,338 @@
+// The modeler's 3D model: bodies built from the project's elements and the services that hand them out.
+#include "host/Model3D.h"
+
+#include "host/Host.h"
+#include "hostkit/Model3D.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace hostkit {
+// The host's side of the opaque model.
+struct HostModel3D {
+    std::vector<host::Element3D> elements;
+};
+} // namespace hostkit
+
+namespace host {
+
+using namespace hostkit;
+
+namespace {
+
+std::vector<Element3D> g_extra;
+
+double StoryLevel(const Project& project, int16_t story) {
+    const Story* s = project.FindStory(story);
+    return s ? s->level : 0.0;
+}
+
+// The first contour of an element's polygon (memo slots 1 and 2), counter-clockwise, without its closing point.
+std::vector<Vertex3D> Outline(const Element& e) {
+    std::vector<Vertex3D> points;
+    auto coords = e.memo.slots.find(kMemoCoords);
+    auto ends = e.memo.slots.find(kMemoEnds);
+    if (coords == e.memo.slots.end() || ends == e.memo.slots.end())
+        return points;
+    size_t n = coords->second.size() / sizeof(HostCoord);
+    size_t m = ends->second.size() / sizeof(int32_t);
+    if (n < 4 || m < 2)
+        return points;
+    const auto* c = reinterpret_cast<const HostCoord*>(coords->second.data());
+    const auto* end = reinterpret_cast<const int32_t*>(ends->second.data());
+    int32_t last = std::min<int32_t>(end[1], int32_t(n) - 1);
+    for (int32_t k = 1; k <= last; ++k)
+        points.push_back(Vertex3D{c[k].x, c[k].y, 0});
+    if (points.size() > 1 && points.front().x == points.back().x && points.front().y == points.back().y)
+        points.pop_back();
+    double area = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const Vertex3D& a = points[k];
+        const Vertex3D& b = points[(k + 1) % points.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    if (area < 0)
+        std::reverse(points.begin(), points.end());
+    return points;
+}
+
+// A box over a rectangle given by an origin, a direction along its length, a length and a side range.
+std::vector<Vertex3D> Rectangle(double ox, double oy, double dx, double dy, double length, double side0,
+                                double side1) {
+    double nx = -dy, ny = dx;
+    return {Vertex3D{ox + nx * side0, oy + ny * side0, 0}, Vertex3D{ox + dx * length + nx * side0,
+                                                                    oy + dy * length + ny * side0, 0},
+            Vertex3D{ox + dx * length + nx * side1, oy + dy * length + ny * side1, 0},
+            Vertex3D{ox + nx * side1, oy + ny * side1, 0}};
+}
+
+bool BodyOf(const Project& project, const Element& e, Body3D& body) {
+    const HostElemRecord& r = e.record;
+    double base = StoryLevel(project, r.header.story);
+    switch (r.header.typeId) {
+    case kElemWall: {
+        const HostWall& w = r.wall;
+        double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1];
+        double length = std::hypot(dx, dy);
+        if (length <= 0 || w.thickness <= 0 || w.height <= 0)
+            return false;
+        double t = w.thickness, o = w.refOffset, s0 = -t / 2, s1 = t / 2;
+        if (w.refLine == 0) {
+            s0 = o - t;
+            s1 = o;
+        } else if (w.refLine == 2) {
+            s0 = -o;
+            s1 = t - o;
+        }
+        body = Prism(Rectangle(w.begin[0], w.begin[1], dx / length, dy / length, length, s0, s1),
+                     base + w.bottom, base + w.bottom + w.height);
+        return true;
+    }
+    case kElemColumn: {
+        const HostColumn& c = r.column;
+        double a = c.angle + c.additionalRotation;
+        double dx = std::cos(a), dy = std::sin(a);
+        double w = c.coreWidth + 2 * c.veneerThickness, d = c.coreDepth + 2 * c.veneerThickness;
+        if (w <= 0 || d <= 0 || c.height <= 0)
+            return false;
+        body = Prism(Rectangle(c.position[0] - dx * w / 2, c.position[1] - dy * w / 2, dx, dy, w, -d / 2, d / 2),
+                     base + c.level, base + c.level + c.height);
+        return true;
+    }
+    case kElemBeam: {
+        const HostBeam& b = r.beam;
+        double dx = b.end[0] - b.begin[0], dy = b.end[1] - b.begin[1];
+        double length = std::hypot(dx, dy);
+        if (length <= 0 || b.width <= 0 || b.height <= 0)
+            return false;
+        body = Prism(Rectangle(b.begin[0], b.begin[1], dx / length, dy / length, length, -b.width / 2, b.width / 2),
+                     base + b.level - b.height, base + b.level);
+        return true;
+    }
+    case kElemSlab:
+    case kElemRoof:
+    case kElemZone: {
+        std::vector<Vertex3D> outline = Outline(e);
+        if (outline.size() < 3)
+            return false;
+        double z0 = 0, z1 = 0;
+        if (r.header.typeId == kElemSlab) {
+            z0 = base + r.slab.level - r.slab.thickness;
+            z1 = base + r.slab.level;
+        } else if (r.header.typeId == kElemRoof) {
+            z0 = base + r.roof.level;
+            z1 = z0 + r.roof.thickness;
+        } else {
+            z0 = base + r.zone.bottom;
+            z1 = z0 + r.zone.height;
+        }
+        if (z1 <= z0)
+            return false;
+        body = Prism(outline, z0, z1);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+HostModel3D* Model(HostModel3D* model) { return model; }
+
+const Element3D* ElementAt(HostModel3D* model, int32_t element) {
+    if (!model || element < 1 || element > int32_t(model->elements.size()))
+        return nullptr;
+    return &model->elements[size_t(element - 1)];
+}
+
+const Body3D* BodyAt(HostModel3D* model, int32_t element, int32_t body) {
+    const Element3D* e = ElementAt(model, element);
+    if (!e || body < 1 || body > int32_t(e->bodies.size()))
+        return nullptr;
+    return &e->bodies[size_t(body - 1)];
+}
+
+HostResult Model3DOpen(AddOnToken, HostModel3D** model) {
+    Host& host = Host::Current();
+    host.Enter(kSlotModel3DOpen);
+    if (!model)
+        return kErrBadParameter;
+    *model = new HostModel3D{BuildModel3D(host.CurrentProject())};
+    return kOk;
+}
+
+void Model3DClose(AddOnToken, HostModel3D* model) {
+    Host::Current().Enter(kSlotModel3DClose);
+    delete model;
+}
+
+int32_t Model3DElementCount(AddOnToken, HostModel3D* model) {
+    Host::Current().Enter(kSlotModel3DElementCount);
+    return model ? int32_t(model->elements.size()) : 0;
+}
+
+HostResult Model3DElement(AddOnToken, HostModel3D* model, int32_t element, Host3DElement* record) {
+    Host::Current().Enter(kSlotModel3DElement);
+    const Element3D* e = ElementAt(Model(model), element);
+    if (!e || !record)
+        return kErrBadIndex;
+    std::memset(record, 0, sizeof *record);
+    record->guid = e->guid;
+    record->elemType = e->type;
+    record->bodyCount = int32_t(e->bodies.size());
+    return kOk;
+}
+
+HostResult Model3DBody(AddOnToken, HostModel3D* model, int32_t element, int32_t body, Host3DBody* record) {
+    Host::Current().Enter(kSlotModel3DBody);
+    const Body3D* b = BodyAt(model, element, body);
+    if (!b || !record)
+        return kErrBadIndex;
+    std::memset(record, 0, sizeof *record);
+    record->vertexCount = int32_t(b->vertices.size());
+    record->edgeCount = int32_t(b->edges.size());
+    record->polygonCount = int32_t(b->polygons.size());
+    record->transform[0] = record->transform[5] = record->transform[10] = 1.0;
+    return kOk;
+}
+
+HostResult Model3DPolygon(AddOnToken, HostModel3D* model, int32_t element, int32_t body, int32_t polygon,
+                          Host3DPolygon* record) {
+    Host::Current().Enter(kSlotModel3DPolygon);
+    const Body3D* b = BodyAt(model, element, body);
+    if (!b || !record || polygon < 1 || polygon > int32_t(b->polygons.size()))
+        return kErrBadIndex;
+    const std::vector<int32_t>& refs = b->polygons[size_t(polygon - 1)];
+    std::memset(record, 0, sizeof *record);
+    record->edgeRefCount = int32_t(refs.size());
+    record->edgeRefs = NewBlockFrom(refs.data(), refs.size() * sizeof(int32_t));
+    return record->edgeRefs || refs.empty() ? kOk : kErrNoMemory;
+}
+
+HostResult Model3DEdge(AddOnToken, HostModel3D* model, int32_t element, int32_t body, int32_t edge,
+                       Host3DEdge* record) {
+    Host::Current().Enter(kSlotModel3DEdge);
+    const Body3D* b = BodyAt(model, element, body);
+    if (!b || !record || edge < 1 || edge > int32_t(b->edges.size()))
+        return kErrBadIndex;
+    const Edge3D& e = b->edges[size_t(edge - 1)];
+    *record = Host3DEdge{e.v1, e.v2, e.left, e.right};
+    return kOk;
+}
+
+HostResult Model3DVertex(AddOnToken, HostModel3D* model, int32_t element, int32_t body, int32_t vertex,
+                         Host3DVertex* record) {
+    Host::Current().Enter(kSlotModel3DVertex);
+    const Body3D* b = BodyAt(model, element, body);
+    if (!b || !record || vertex < 1 || vertex > int32_t(b->vertices.size()))
+        return kErrBadIndex;
+    const Vertex3D& v = b->vertices[size_t(vertex - 1)];
+    *record = Host3DVertex{v.x, v.y, v.z};
+    return kOk;
+}
+
+void Model3DRelease(AddOnToken, HostModel3D*, int32_t kind, void* record) {
+    Host::Current().Enter(kSlotModel3DRelease);
+    if (kind == k3DRecordPolygon && record) {
+        auto* polygon = static_cast<Host3DPolygon*>(record);
+        FreeBlock(polygon->edgeRefs);
+        polygon->edgeRefs = nullptr;
+    }
+}
+
+} // namespace
+
+Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
+    Body3D body;
+    body.vertices = vertices;
+    std::map<std::pair<int32_t, int32_t>, int32_t> edgeOf; // (v1, v2) as first met -> edge number
+    for (const Face3D& face : faces) {
+        int32_t polygon = int32_t(body.polygons.size()) + 1;
+        std::vector<int32_t> refs;
+        for (size_t l = 0; l < face.size(); ++l) {
+            const std::vector<int32_t>& loop = face[l];
+            if (l > 0)
+                refs.push_back(0);
+            for (size_t k = 0; k < loop.size(); ++k) {
+                int32_t a = loop[k] + 1, b = loop[(k + 1) % loop.size()] + 1;
+                auto forward = edgeOf.find({a, b});
+                auto backward = edgeOf.find({b, a});
+                if (backward != edgeOf.end()) {
+                    body.edges[size_t(backward->second - 1)].right = polygon;
+                    refs.push_back(-backward->second);
+                } else if (forward != edgeOf.end()) {
+                    body.edges[size_t(forward->second - 1)].left = polygon;
+                    refs.push_back(forward->second);
+                } else {
+                    body.edges.push_back(Edge3D{a, b, polygon, 0});
+                    int32_t number = int32_t(body.edges.size());
+                    edgeOf[{a, b}] = number;
+                    refs.push_back(number);
+                }
+            }
+        }
+        body.polygons.push_back(std::move(refs));
+    }
+    return body;
+}
+
+Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1) {
+    size_t n = outline.size();
+    std::vector<Vertex3D> vertices;
+    for (const Vertex3D& p : outline)
+        vertices.push_back(Vertex3D{p.x, p.y, z0});
+    for (const Vertex3D& p : outline)
+        vertices.push_back(Vertex3D{p.x, p.y, z1});
+    std::vector<Face3D> faces;
+    std::vector<int32_t> bottom, top;
+    for (size_t k = 0; k < n; ++k) {
+        bottom.push_back(int32_t(n - 1 - k));
+        top.push_back(int32_t(n + k));
+    }
+    faces.push_back({bottom});
+    faces.push_back({top});
+    for (size_t k = 0; k < n; ++k) {
+        int32_t a = int32_t(k), b = int32_t((k + 1) % n);
+        faces.push_back({{a, b, b + int32_t(n), a + int32_t(n)}});
+    }
+    return BodyFromFaces(vertices, faces);
+}
+
+std::vector<Element3D> BuildModel3D(const Project& project) {
+    std::vector<Element3D> model;
+    for (int32_t type : project.view3D.shownTypes) {
+        auto it = project.elements.find(type);
+        if (it == project.elements.end())
+            continue;
+        for (const Element& e : it->second) {
+            if (e.deleted)
+                continue;
+            if (!project.view3D.allStories &&
+                (e.record.header.story < project.view3D.firstStory || e.record.header.story > project.view3D.lastStory))
+                continue;
+            Body3D body;
+            if (!BodyOf(project, e, body))
+                continue;
+            model.push_back(Element3D{e.record.header.guid, type, {std::move(body)}});
+        }
+    }
+    model.insert(model.end(), g_extra.begin(), g_extra.end());
+    return model;
+}
+
+void SetExtraModel3DElements(std::vector<Element3D> elements) { g_extra = std::move(elements); }
+
+void InstallModel3DServices(HostFunctionTable& table) {
+    PutService<Model3DOpenFn>(table, kSlotModel3DOpen, Model3DOpen);
+    PutService<Model3DCloseFn>(table, kSlotModel3DClose, Model3DClose);
+    PutService<Model3DElementCountFn>(table, kSlotModel3DElementCount, Model3DElementCount);
+    PutService<Model3DElementFn>(table, kSlotModel3DElement, Model3DElement);
+    PutService<Model3DBodyFn>(table, kSlotModel3DBody, Model3DBody);
+    PutService<Model3DPolygonFn>(table, kSlotModel3DPolygon, Model3DPolygon);
+    PutService<Model3DEdgeFn>(table, kSlotModel3DEdge, Model3DEdge);
+    PutService<Model3DVertexFn>(table, kSlotModel3DVertex, Model3DVertex);
+    PutService<Model3DReleaseFn>(table, kSlotModel3DRelease, Model3DRelease);
+}
+
+} // namespace host
