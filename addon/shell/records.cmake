@@ -21,4 +21,5 @@ target_sources(ifc_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LibPartUnIdIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CXIfcOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CXIfcProjectStore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Model3DIndex.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Model3DIndex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CXDataContainer.cpp)

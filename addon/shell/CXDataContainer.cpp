@@ -1,0 +1,237 @@
+// The element IFC data store between the settings pages and the model tree.
+#include "shell/CXDataContainer.h"
+
+#include "foundation/CXMessageLog.h"
+#include "shell/ElemTable.h"
+#include "shell/HostLayer.h"
+#include "shell/UserData.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace hostkit;
+
+namespace {
+
+ElemTreeBridge* g_bridge = nullptr;
+std::unique_ptr<CXDataContainer> g_container;
+
+constexpr int32_t kCollectedTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+constexpr int16_t kStreamUserDataVersion = 1;
+
+bool Collected(int32_t type) {
+    for (int32_t t : kCollectedTypes)
+        if (t == type)
+            return true;
+    return false;
+}
+
+// Fetches the element named by type and index, or type and GUID, into record 0.
+bool FetchElement(ElemTable& table, int32_t type, int32_t index, const HostGuid* guid) {
+    if (table.Count() != 1)
+        return false;
+    table.ClearRecord(0);
+    table.SetTypeId(0, type);
+    if (guid)
+        table.SetGuid(0, *guid);
+    else
+        table.SetElemIndex(0, index);
+    return table.FetchElem(0);
+}
+
+} // namespace
+
+void SetElemTreeBridge(ElemTreeBridge* bridge) { g_bridge = bridge; }
+ElemTreeBridge* GetElemTreeBridge() { return g_bridge; }
+
+bool ElemStreamRecord::Equals(const ElemStreamRecord& other) const {
+    return this == &other || (type == other.type && index == other.index &&
+                              stream.GetDataLength() == other.stream.GetDataLength());
+}
+
+void CreateDataContainer() { g_container = std::make_unique<CXDataContainer>(); }
+void FreeDataContainer() { g_container.reset(); }
+CXDataContainer* GetDataContainer() { return g_container.get(); }
+
+void CXDataContainer::ClearCache() {
+    for (int32_t k = 0; k < cache_.GetCount(); ++k)
+        delete cache_.At(k);
+    cache_.Clear();
+}
+
+void CXDataContainer::CollectSelection() {
+    selected_.Clear();
+    ElemTable table(1);
+    if (table.Count() != 1)
+        return;
+    ForEachSelectedElementIfAny(table, 0, &selected_, [](ElemTable& t, int32_t i, void* context) {
+        auto* list = static_cast<CXPagedArray<SelectedElement>*>(context);
+        if (Collected(t.GetTypeId(i)) && t.FetchElem(i))
+            list->Push(SelectedElement(t.GetTypeId(i), *t.GetGuid(i), t.GetElemIndex(i)));
+        t.ReleaseRecord(i);
+        return true;
+    });
+}
+
+void CXDataContainer::ClearSelection() { selected_.Clear(); }
+
+void CXDataContainer::SetLocked(int32_t locked) { locked_ = locked; }
+
+void CXDataContainer::SetCurrentRecord(int32_t type, int32_t index, const CXStream& stream) {
+    current_.type = type;
+    current_.index = index;
+    current_.stream.Assign(stream);
+}
+
+bool CXDataContainer::IsCurrentRecordDifferent(int32_t type, int32_t index, const CXStream& stream) {
+    if (locked_)
+        return true;
+    // Records of the same key and stream size count as the same: the page's bytes are not compared.
+    return !(current_.type == type && current_.index == index &&
+             current_.stream.GetDataLength() == stream.GetDataLength());
+}
+
+bool CXDataContainer::GetUserData(int32_t type, int32_t index, CXStream& stream) {
+    try {
+        ElemTable table(1);
+        if (!FetchElement(table, type, index, nullptr))
+            return false;
+        if (!g_bridge || !g_bridge->TreeExists())
+            return false;
+        void* node = g_bridge->FindNodeByGuid(*table.GetGuid(0));
+        if (!node)
+            return false;
+        stream.SetVersion(kTreeNodeStreamVersion);
+        g_bridge->WriteNode(node, stream);
+        return true;
+    } catch (const ExceptionCXStream& e) {
+        gMessageLog.Append(e.GetText()).EndLine();
+    } catch (...) {
+        gMessageLog.Append("Error in CXDataContainer::GetUserData !!!").EndLine();
+    }
+    return false;
+}
+
+bool ApplyStreamToElement(int32_t type, int32_t index, const HostGuid* guid, CXStream& stream) {
+    void* fresh = nullptr;
+    try {
+        ElemTable table(1);
+        if (!FetchElement(table, type, index, guid))
+            return false;
+        if (!g_bridge || !g_bridge->EnsureTree())
+            return false;
+        fresh = g_bridge->CreateNodeForElement(type, table.GetLibIndex(0));
+        if (!fresh)
+            return false;
+        stream.SetReadPos(0);
+        bool result = false;
+        if (void* existing = g_bridge->FindNodeByGuid(*table.GetGuid(0))) {
+            g_bridge->ReadNode(fresh, stream);
+            g_bridge->TakeIdentity(fresh, existing);
+            result = g_bridge->CopyFrom(existing, fresh);
+        }
+        g_bridge->DeleteNode(fresh);
+        return result;
+    } catch (const ExceptionCXStream& e) {
+        gMessageLog.Append(e.GetText()).EndLine();
+    } catch (...) {
+        gMessageLog.Append("Fatal Error in Stream Read!\n");
+    }
+    if (fresh && g_bridge)
+        g_bridge->DeleteNode(fresh);
+    return false;
+}
+
+bool CXDataContainer::ReadStreamsOfType(int32_t type, CXStream& stream) {
+    bool any = false;
+    for (int32_t k = 0; k < selected_.GetCount(); ++k) {
+        const SelectedElement& e = selected_.At(k);
+        if (e.type != type)
+            continue;
+        any = true;
+        ApplyStreamToElement(type, e.index, nullptr, stream);
+    }
+    return any;
+}
+
+bool CXDataContainer::ReadStreamAt(int32_t type, int32_t position, CXStream& stream) {
+    if (position < 0 || position >= selected_.GetCount() || selected_.At(position).type != type)
+        return false;
+    ApplyStreamToElement(type, selected_.At(position).index, nullptr, stream);
+    return true;
+}
+
+bool CXDataContainer::GetUserDataOfType(int32_t type, CXStream& stream) {
+    for (int32_t k = selected_.GetCount() - 1; k >= 0; --k)
+        if (selected_.At(k).type == type) {
+            GetUserData(type, selected_.At(k).index, stream);
+            return true;
+        }
+    return false;
+}
+
+bool CXDataContainer::GetUserDataAt(int32_t type, int32_t position, CXStream& stream) {
+    if (position < 0 || position >= selected_.GetCount() || selected_.At(position).type != type)
+        return false;
+    GetUserData(type, selected_.At(position).index, stream);
+    return true;
+}
+
+int32_t CXDataContainer::CountOfType(int32_t type) {
+    if (type == 0)
+        return selected_.GetCount();
+    int32_t n = 0;
+    for (int32_t k = 0; k < selected_.GetCount(); ++k)
+        n += selected_.At(k).type == type;
+    return n;
+}
+
+bool CXDataContainer::GetRecordStream(int32_t type, int32_t cachedIndex, int32_t targetIndex) {
+    for (int32_t k = 0; k < cache_.GetCount(); ++k) {
+        ElemStreamRecord* r = cache_.At(k);
+        if (r->SameKey(type, cachedIndex)) {
+            CXStream copy(r->stream);
+            return ApplyStreamToElement(type, targetIndex, nullptr, copy);
+        }
+    }
+    return false;
+}
+
+void CXDataContainer::PutRecord(int32_t type, int32_t index, const CXStream& stream) {
+    for (int32_t k = 0; k < cache_.GetCount(); ++k) {
+        ElemStreamRecord* r = cache_.At(k);
+        if (r->SameKey(type, index)) {
+            r->stream.Assign(stream);
+            return;
+        }
+    }
+    auto* r = new ElemStreamRecord;
+    r->type = type;
+    r->index = index;
+    r->stream.Assign(stream);
+    cache_.Push(r);
+}
+
+bool ApplyElementUserData(int32_t type, const HostGuid& guid) {
+    CXUserData data(guid);
+    int16_t version = 0;
+    int32_t sign = 0;
+    HostHandle handle = nullptr;
+    if (data.GetRaw(&version, &sign, &handle) != kUserDataOk || !handle) {
+        MemHandle::Kill(&handle);
+        return false;
+    }
+    bool applied = false;
+    if (version == kStreamUserDataVersion) {
+        try {
+            CXStream stream;
+            stream.SetPlatformSign(sign);
+            stream.WriteBytes(*handle, MemHandle::GetSize(handle));
+            applied = ApplyStreamToElement(type, 0, &guid, stream);
+        } catch (const ExceptionCXStream& e) {
+            gMessageLog.Append(e.GetText()).EndLine();
+        }
+    }
+    MemHandle::Kill(&handle);
+    return applied;
+}
