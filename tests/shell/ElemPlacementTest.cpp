@@ -1,0 +1,181 @@
+// Placement and geometry of element records: local axes, placing from IFC, extrusion frames, polygonal walls,
+// openings and their names.
+#include "RecordsFixture.h"
+
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/HostLayer.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace hostkit;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class ElemPlacementTest : public RecordsTest {
+protected:
+    ElemPlacementTest() {
+        project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
+        SetCurrentStory(1, true);
+    }
+};
+
+TEST_F(ElemPlacementTest, ObjectsArePlacedFromIfcAxes) {
+    ElemTable table(1);
+    table.SetTypeId(0, kElemObject);
+    ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 0, 1), Vec3(1, 2, 4.5), false));
+    const HostObject& o = table.GetHostElem(0)->object;
+    EXPECT_EQ(o.angle, 0.0);
+    EXPECT_DOUBLE_EQ(o.level, 1.5);
+    EXPECT_EQ(table.GetStoryIndex(0), 1);
+    ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, -1, 0), Vec3(1, 2, 4.5), true));
+    EXPECT_DOUBLE_EQ(o.angle, 3 * kPi / 2);
+    // A lamp keeps its angle only with its Z axis up.
+    table.SetTypeId(0, kElemLamp);
+    ASSERT_TRUE(table.SetPlacement(0, Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 3), false));
+    EXPECT_EQ(o.angle, 0.0);
+    table.SetTypeId(0, kElemWindow);
+    EXPECT_FALSE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(), false));
+    table.SetTypeId(0, kElemObject);
+    ASSERT_TRUE(table.SetObjectPlacement(0, 5, Vec3(1, 1, 3.5), Vec3(0, 1, 0)));
+    EXPECT_DOUBLE_EQ(o.angle, kPi / 2);
+    EXPECT_EQ(o.libIndex, 5);
+}
+
+TEST_F(ElemPlacementTest, LocalAxesOfElements) {
+    ElemTable table(1);
+    Vec3 origin, z, x;
+    bool mirrored = true;
+    table.SetTypeId(0, kElemWall);
+    table.GetHostElem(0)->wall.begin[0] = table.GetHostElem(0)->wall.end[0] = 2;
+    EXPECT_FALSE(table.GetPlacementAxes(0, &origin, &z, &x, &mirrored));
+    EXPECT_FALSE(mirrored);
+    table.GetHostElem(0)->wall.end[1] = 3;
+    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    EXPECT_DOUBLE_EQ(x.y, 1.0);
+    EXPECT_EQ(z.z, 1.0);
+
+    table.ClearRecord(0);
+    table.SetTypeId(0, kElemSlab);
+    table.AllocPolygonMemo(0, 3, 2, 0); // point 0 and two points
+    SetMemoCoord(*table.GetPolygonMemo(0), 1, 0, 0);
+    SetMemoCoord(*table.GetPolygonMemo(0), 2, 1, 0);
+    EXPECT_FALSE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    table.ReleaseRecord(0);
+
+    table.ClearRecord(0);
+    table.SetTypeId(0, kElemObject);
+    table.GetHostElem(0)->object.angle = kPi;
+    table.GetHostElem(0)->object.mirror = 1;
+    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, &mirrored));
+    EXPECT_TRUE(mirrored);
+    EXPECT_DOUBLE_EQ(x.x, -1.0);
+    EXPECT_FALSE(table.GetPlacementAxes(0, nullptr, &z, &x, &mirrored));
+}
+
+TEST_F(ElemPlacementTest, PolygonalWallsCloseOnTheirFirstPoint) {
+    ElemTable table(1);
+    table.SetTypeId(0, kElemWall);
+    ASSERT_TRUE(table.InitPolyWall(0, 2.5, 4, 1));
+    int32_t points = 0, contours = 0, arcs = 0;
+    ASSERT_TRUE(table.GetWallPolygon(0, &points, &contours, &arcs));
+    EXPECT_EQ(points, 5);
+    EXPECT_EQ(arcs, 1);
+    ASSERT_TRUE(table.SetPolyWallPoint(0, 0, 1, 1));
+    for (int32_t k = 1; k < 4; ++k)
+        ASSERT_TRUE(table.SetPolyWallPoint(0, k, 1 + k, 1));
+    EXPECT_FALSE(table.SetPolyWallPoint(0, 4, 9, 9));
+    ASSERT_TRUE(table.SetPolyWallArc(0, 0, 1, 2, 0.5));
+    EXPECT_FALSE(table.SetPolyWallArc(0, 1, 1, 2, 0.5));
+    const auto* c = reinterpret_cast<const HostCoord*>(**table.GetPolygonMemo(0));
+    EXPECT_EQ(c[5].x, 1.0); // the contour closes on its first point
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(*table.GetEndsMemo(0))[1], 5);
+    const auto* arc = reinterpret_cast<const HostPolyArc*>(**table.GetArcsMemo(0));
+    EXPECT_EQ(arc[0].begin, 2);
+    EXPECT_EQ(arc[0].end, 3);
+    table.ReleaseAll();
+    EXPECT_EQ(host().LiveHandleCount(), 0);
+}
+
+TEST_F(ElemPlacementTest, OpeningNames) {
+    char name[16];
+    MakeOpeningName(name, "WiHo", "Hall{1}", 3);
+    EXPECT_STREQ(name, "Hall");
+    MakeOpeningName(name, "DoHo", "", 17);
+    EXPECT_STREQ(name, "IfcDoHo-17");
+    MakeOpeningName(name, "DoHo", "A very long name of an opening", 2);
+    EXPECT_STREQ(name, "IfcDoHo-2");
+    MakeOpeningName(name, "WiHo", nullptr, 0);
+    EXPECT_EQ(std::string(name).rfind("IfcWiHo-", 0), 0u);
+    EXPECT_GT(std::atoi(name + 8), 0);
+
+    ElemTable table(1);
+    table.SetTypeId(0, kElemDoor);
+    const double frame[4] = {0.05, 0.05, 0.1, 0.1};
+    ASSERT_TRUE(table.InitOpeningRecord(0, "Entrance", 0, 0.9, 2.1, 1.0, 0.0, frame, 1, 0, true, false, true));
+    const HostOpening& o = table.GetHostElem(0)->door;
+    EXPECT_DOUBLE_EQ(o.centerPosition, 1.45);
+    EXPECT_EQ(std::string(o.openingName).rfind("IfcDoHo-", 0), 0u); // a name without "{" is not kept
+    EXPECT_EQ(o.orientation[0], 1);
+    EXPECT_EQ(o.orientation[1], 1);
+    EXPECT_EQ(o.orientation[2], 0);
+    table.SetTypeId(0, kElemSlab);
+    EXPECT_FALSE(table.SetOpeningGeometry(0, frame));
+}
+
+TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
+    ElemTable table(1);
+    Vec3 origin, second, d1, d2, d3, d4;
+    double height = 0, offset = 0;
+    int16_t fill = 0;
+    table.SetTypeId(0, kElemBeam);
+    HostBeam& b = table.GetHostElem(0)->beam;
+    b.end[0] = 4;
+    b.verticalOffset = 0.2;
+    b.fill = 3;
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    EXPECT_DOUBLE_EQ(height, 4.0);
+    EXPECT_DOUBLE_EQ(offset, -0.2);
+    EXPECT_EQ(fill, 3);
+    table.SetTypeId(0, kElemColumn);
+    table.GetHostElem(0)->column.angle = 4.0;
+    table.GetHostElem(0)->column.height = 3.0;
+    table.GetHostElem(0)->column.slantAngle = kPi / 2;
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    EXPECT_DOUBLE_EQ(table.GetHostElem(0)->column.angle, 4.0 - 2 * kPi);
+    EXPECT_EQ(d3.z, 1.0);
+    table.SetTypeId(0, kElemMesh);
+    EXPECT_FALSE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+
+    // A polygonal roof whose contour mixes a vertical edge with one perpendicular to the slope.
+    table.ClearRecord(0);
+    table.SetTypeId(0, kElemRoof);
+    HostRoof& roof = table.GetHostElem(0)->roof;
+    roof.pivotEnd[0] = 4;
+    roof.slopeAngle = kPi / 6;
+    roof.sideFlag = 1;
+    roof.roofKind = 3;
+    roof.poly = HostPolyCounts{5, 1, 0};
+    table.AllocPolygonMemo(0, 6, 2, 0);
+    const double square[5][2] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+    for (int k = 0; k < 5; ++k)
+        SetMemoCoord(*table.GetPolygonMemo(0), k + 1, square[k][0], square[k][1]);
+    table.SetEnd(0, 1, 5);
+    ASSERT_TRUE(table.AllocEdgeAngles(0, 6));
+    Vec3 direction;
+    ASSERT_TRUE(table.GetRoofExtrusion(0, 0, &direction)); // every edge vertical
+    EXPECT_DOUBLE_EQ(direction.z, 1.0);
+    SetEdgeAngleItem(*table.GetEdgeAngles(0), 2, 1, 0);
+    EXPECT_FALSE(table.GetRoofExtrusion(0, 0, &direction));
+    for (int k = 1; k <= 4; ++k)
+        SetEdgeAngleItem(*table.GetEdgeAngles(0), k, 3, kPi / 2); // pi/2 counts as perpendicular
+    ASSERT_TRUE(table.GetRoofExtrusion(0, 0, &direction));
+    EXPECT_NEAR(direction.z, std::cos(kPi / 6), 1e-12);
+    EXPECT_FALSE(table.GetRoofExtrusion(0, 1, &direction));
+    table.ReleaseAll();
+}
+
+} // namespace
