@@ -188,6 +188,8 @@ bool IfcAggregate::GetStringAt(int32_t index, IfcString& value) const {
 bool IfcAggregate::GetHandleAt(int32_t index, IfcAnyHandle& handle) const {
     if (!holder_)
         return false;
+    // A typed handle keeps its implementation (Adopt takes over the ids only); an untyped one without
+    // implementation gets a plain one on the member.
     return EdmGetInstanceByIndex(Id(), index, handle);
 }
 

@@ -40,7 +40,7 @@ IfcAnySelect_Imp::IfcAnySelect_Imp(const IfcString& value) {
 }
 IfcAnySelect_Imp::IfcAnySelect_Imp(const IfcAnyHandle& handle) {
     if (const IfcAnyHandle_Imp* imp = handle.Imp(); imp && imp->GetInstanceId() != 0)
-        SetInstance(imp->GetEntityDefinition(), sdaiINSTANCE, imp->GetInstanceId());
+        SetInstance(imp->GetEntityId(), sdaiINSTANCE, imp->GetInstanceId());
 }
 
 int32_t IfcAnySelect_Imp::IsKindOf(SdaiId typeId) const {

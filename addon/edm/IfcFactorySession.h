@@ -3,7 +3,9 @@
 // collections belong to the entity handles and join these classes when they are built.
 #pragma once
 
+#include "binding/generated/IfcForward.h"
 #include "edm/EdmParameters.h"
+#include "edmkit/Types.h"
 
 #include <cstdint>
 
@@ -23,6 +25,8 @@ public:
     // Deletes the session when there is one; the pointer is null afterwards.
     void DeleteSession();
     EdmSession* GetSession() const { return session_; }
+
+#include "binding/generated/IfcFactoryImpCreate.inc"
 
 private:
     EdmSession* session_;
@@ -55,6 +59,8 @@ public:
     bool GetErrorText(int32_t code, char* buffer, int32_t size);
 
     IfcFactory_Imp* Imp() const { return imp_; }
+
+#include "binding/IfcFactoryMembers.inc"
 
 private:
     IfcFactory_Imp* imp_;

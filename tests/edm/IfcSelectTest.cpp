@@ -197,7 +197,9 @@ TEST_F(IfcModelTest, EntitySelectTestsSubtypesThroughTheToolkit) {
     EXPECT_FALSE(unit.IsIfcDerivedUnit());
     IfcNamedUnit_Hnd named = unit.AsIfcNamedUnit();
     EXPECT_EQ(named.GetInstanceId(), siUnit);
-    EXPECT_EQ(named.GetEntityDefinition(), EdmGetEntityDefinition("IfcSIUnit"));
+    // The handle stores the instance's own entity; its class answers its own entity.
+    EXPECT_EQ(named.Imp()->GetEntityId(), EdmGetEntityDefinition("IfcSIUnit"));
+    EXPECT_EQ(named.GetEntityDefinition(), EdmGetEntityDefinition("IfcNamedUnit"));
     EXPECT_FALSE(unit.AsIfcDerivedUnit().IsValid());
 
     IfcUnit unchanged(handle);

@@ -160,6 +160,7 @@ void OutputSet::WriteAll() const {
     std::filesystem::create_directories(folder_);
     for (const auto& [name, text] : files_) {
         std::filesystem::path path = std::filesystem::path(folder_) / name;
+        std::filesystem::create_directories(path.parent_path());
         std::ifstream old(path, std::ios::binary);
         if (old) {
             std::ostringstream current;
@@ -299,10 +300,15 @@ std::vector<std::string> HandleEntities(const GeneratorInput& in) {
         const express::TypeDecl* t = s.FindType(e.name);
         if (!t)
             continue; // reported by the select generator
-        for (const std::string& alt : t->underlying.kind == express::TypeKind::Select ? s.FlatAlternatives(*t)
-                                                                                       : std::vector<std::string>{})
+        if (t->underlying.kind != express::TypeKind::Select)
+            continue;
+        // Only the alternatives the select tests (all entity alternatives without tests=) need a class.
+        auto tests = e.options.find("tests");
+        std::vector<std::string> alternatives =
+            tests != e.options.end() ? SplitCommas(tests->second) : s.FlatAlternatives(*t);
+        for (const std::string& alt : alternatives)
             if (s.FindEntity(alt))
-                wanted.push_back(alt);
+                wanted.push_back(s.EntityName(alt));
     }
     // Supertypes first: walk each chain from its root.
     std::vector<std::string> ordered;
@@ -318,50 +324,15 @@ std::vector<std::string> HandleEntities(const GeneratorInput& in) {
     return ordered;
 }
 
-void GenerateHandles(const GeneratorInput& in, OutputSet& out) {
-    const SchemaIndex& s = *in.schema;
-    std::vector<std::string> entities = HandleEntities(in);
-    std::string& h = out.Open("IfcHandles.h", "Entity handles and their implementations, with the cached entity definitions.");
-    h += "#pragma once\n\n#include \"binding/IfcAnyHandle.h\"\n\n#include \"edmkit/Types.h\"\n\n";
-    for (const std::string& E : entities)
-        h += "SdaiEntity Lookup" + E + "Definitions();\n";
-    std::string& c = out.Open("IfcHandles.cpp", "Entity handles and their cached entity definitions.");
-    c += "#include \"" + std::string(kHeaderPath) + "IfcHandles.h\"\n\n#include \"edm/EdmWrappers.h\"\n\n";
-    c += "namespace {\n// A cell holding 0 counts as empty: the lookup is repeated while no database is open.\n"
-         "SdaiEntity Lookup(SdaiEntity& cell, const char* name) {\n    if (cell == 0)\n"
-         "        cell = EdmGetEntityDefinition(name);\n    return cell;\n}\n} // namespace\n";
-    for (const std::string& E : entities) {
-        const express::Entity* entity = s.FindEntity(E);
-        std::string super = s.Supertype(*entity);
-        std::string baseImp = super.empty() ? "IfcAnyHandle_Imp" : super + "_Hnd_Imp";
-        std::string baseHnd = super.empty() ? "IfcAnyHandle" : super + "_Hnd";
-        h += "\nclass " + E + "_Hnd_Imp : public " + baseImp + " {\npublic:\n";
-        h += "    " + E + "_Hnd_Imp() : " + baseImp + "(Lookup" + E + "Definitions(), 0) {}\n";
-        h += "    " + E + "_Hnd_Imp(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) {}\n";
-        h += "    IfcAnyHandle_Imp* Clone() const override { return new " + E + "_Hnd_Imp(*this); }\n};\n";
-        h += "class " + E + "_Hnd : public " + baseHnd + " {\npublic:\n";
-        h += "    " + E + "_Hnd() : " + baseHnd + "(new " + E + "_Hnd_Imp()) {}\n";
-        h += "    explicit " + E + "_Hnd(SdaiInstance instance) : " + baseHnd + "(new " + E +
-             "_Hnd_Imp(Lookup" + E + "Definitions(), instance)) {}\n";
-        h += "    explicit " + E + "_Hnd(IfcAnyHandle_Imp* imp) : " + baseHnd + "(imp) {}\n";
-        h += "    " + E + "_Hnd(const " + E + "_Hnd& other) = default;\n";
-        h += "    " + E + "_Hnd& operator=(const IfcAnyHandle& other) {\n        IfcAnyHandle::operator=(other);\n"
-             "        return *this;\n    }\n";
-        h += "    " + E + "_Hnd& operator=(const " + E + "_Hnd& other) {\n        IfcAnyHandle::operator=(other);\n"
-             "        return *this;\n    }\n};\n";
-        c += "static SdaiEntity g" + E + "Definition = 0;\n";
-        c += "SdaiEntity Lookup" + E + "Definitions() { return Lookup(g" + E + "Definition, " + CxxString(E) + "); }\n";
-    }
-    h += "\ninline constexpr int32_t kIfcHandleEntityCount = " + std::to_string(entities.size()) + ";\n";
-}
-
 // ---- Selects ----
 
 void GenerateSelects(const GeneratorInput& in, OutputSet& out) {
     const SchemaIndex& s = *in.schema;
     std::string& h = out.Open("IfcSelects.h", "Select types of the schema: kind tests and getters per bound alternative.");
-    h += "#pragma once\n\n#include \"binding/IfcAnySelect.h\"\n#include \"" + std::string(kHeaderPath) +
-         "IfcDefinedTypes.h\"\n#include \"" + kHeaderPath + "IfcHandles.h\"\n\n#include <cstdint>\n";
+    h += "#pragma once\n\n#include \"binding/IfcAnySelect.h\"\n#include \"binding/IfcNullMarker.h\"\n#include \"" +
+         std::string(kHeaderPath) + "IfcDefinedTypes.h\"\n";
+    // Only the entity classes the selects hand out, so that a change to another entity leaves them alone.
+    std::set<std::string> alternativeHeaders;
     std::string& c = out.Open("IfcSelects.cpp", "Select types of the schema.");
     c += "#include \"" + std::string(kHeaderPath) + "IfcSelects.h\"\n\n#include \"edm/EdmWrappers.h\"\n\n"
          "namespace {\nSdaiId LookupSelect(SdaiId& cell, const char* name) {\n    if (cell == 0)\n"
@@ -401,6 +372,8 @@ void GenerateSelects(const GeneratorInput& in, OutputSet& out) {
         } else {
             tested = entityAlts;
         }
+        for (const std::string& a : tested)
+            alternativeHeaders.insert(a);
         std::string setDomain, listDomain;
         for (const char* key : {"set", "list"}) {
             auto it = e.options.find(key);
@@ -483,6 +456,10 @@ void GenerateSelects(const GeneratorInput& in, OutputSet& out) {
                  "();\n    auto* imp = new " + cls + "_Imp();\n    imp->ReadFrom(*this);\n    return " + cls + "(imp);\n}\n";
         }
     }
+    std::string includes;
+    for (const std::string& a : alternativeHeaders)
+        includes += "#include \"" + std::string(kHeaderPath) + "entities/" + a + ".h\"\n";
+    h.insert(h.find("\n", h.find("IfcDefinedTypes.h")) + 1, includes + "\n#include <cstdint>\n");
     h += "\nstruct IfcSelectInfo {\n    const char* name;\n    int32_t alternatives; // nested selects unfolded\n};\n";
     h += "inline constexpr int32_t kIfcSelectCount = " + std::to_string(infos.size()) + ";\n";
     h += "extern const IfcSelectInfo gIfcSelects[kIfcSelectCount];\n";

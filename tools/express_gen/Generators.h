@@ -33,11 +33,15 @@ struct GeneratorInput {
     DataList selects;
     DataList handles;
     DataList typedLists;
+    DataList lookups;
+    DataList creations;
+    DataList kindTests;
+    DataList collectors;
+    DataList accessorRules;
 };
 
 void GenerateDefinedTypes(const GeneratorInput& in, OutputSet& out);
 void GenerateEnumerations(const GeneratorInput& in, OutputSet& out);
-void GenerateHandles(const GeneratorInput& in, OutputSet& out);
 void GenerateSelects(const GeneratorInput& in, OutputSet& out);
 void GenerateTypedLists(const GeneratorInput& in, OutputSet& out);
 

@@ -2,17 +2,20 @@
 // generated.
 //
 //   express_gen --schema IFC2X2_FINAL.exp --data <folder of lists> --output <folder> [--schema-name NAME]
+//               [--entity-shards N] [--creation-shards N]
 //
 // The output folder receives IfcDefinedTypes, IfcEnums, IfcHandles, IfcSelects and IfcTypedLists (.h and
 // .cpp); files whose text did not change are left alone. Errors name the list and line, and end the run
 // with status 1.
 #include "DataLists.h"
+#include "BindingModel.h"
 #include "Generators.h"
 #include "SchemaIndex.h"
 
 #include "express/Parser.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -28,6 +31,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string schemaPath, dataFolder, outputFolder, schemaName = "IFC2X2_FINAL";
+    int entityShards = 12, creationShards = 4;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -40,10 +44,14 @@ int main(int argc, char** argv) {
             outputFolder = argv[++i];
         else if (arg == "--schema-name")
             schemaName = argv[++i];
+        else if (arg == "--entity-shards")
+            entityShards = std::atoi(argv[++i]);
+        else if (arg == "--creation-shards")
+            creationShards = std::atoi(argv[++i]);
         else
             return Usage();
     }
-    if (schemaPath.empty() || dataFolder.empty() || outputFolder.empty())
+    if (schemaPath.empty() || dataFolder.empty() || outputFolder.empty() || entityShards < 1 || creationShards < 1)
         return Usage();
 
     try {
@@ -68,12 +76,21 @@ int main(int argc, char** argv) {
         in.selects = express_gen::ReadDataList(list("selects.txt"));
         in.handles = express_gen::ReadDataList(list("handles.txt"));
         in.typedLists = express_gen::ReadDataList(list("typed_lists.txt"));
+        in.lookups = express_gen::ReadDataList(list("lookups.txt"));
+        in.creations = express_gen::ReadDataList(list("creations.txt"));
+        in.kindTests = express_gen::ReadDataList(list("kind_tests.txt"));
+        in.collectors = express_gen::ReadDataList(list("collectors.txt"));
+        in.accessorRules = express_gen::ReadDataList(list("accessor_rules.txt"));
 
-        express_gen::OutputSet out(outputFolder, {schemaPath, in.definedTypes.path, in.enumerations.path,
-                                                  in.selects.path, in.handles.path, in.typedLists.path});
+        express_gen::OutputSet out(outputFolder,
+                                   {schemaPath, in.definedTypes.path, in.enumerations.path, in.selects.path,
+                                    in.handles.path, in.typedLists.path, in.lookups.path, in.creations.path,
+                                    in.kindTests.path, in.collectors.path, in.accessorRules.path});
         express_gen::GenerateDefinedTypes(in, out);
         express_gen::GenerateEnumerations(in, out);
-        express_gen::GenerateHandles(in, out);
+        express_gen::BindingModel model = express_gen::BuildBindingModel(in, entityShards, creationShards);
+        express_gen::WriteEntityBinding(in, model, out);
+        express_gen::WriteFactoryBinding(in, model, out);
         express_gen::GenerateSelects(in, out);
         express_gen::GenerateTypedLists(in, out);
         out.WriteAll();

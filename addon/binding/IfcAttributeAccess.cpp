@@ -1,0 +1,207 @@
+// The shared steps of the generated accessors and dictionary lookups.
+#include "binding/IfcAttributeAccess.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcAnySelect.h"
+#include "binding/IfcBaseTypeEnums.h"
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/IfcSimpleValues.h"
+#include "edm/EdmValueWrappers.h"
+#include "edm/EdmWrappers.h"
+
+// ---- Dictionary ----
+
+SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell) {
+    if (!name || !cell)
+        return 0;
+    if (*cell == 0)
+        *cell = EdmGetEntityDefinition(name);
+    return *cell;
+}
+
+SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
+                                const char* const* attributeNames, int32_t count) {
+    LookupEntityDefinition(entityName, &entityCell);
+    // The attribute steps run even when the entity is still unknown; the wrapper then answers 0 (and asks
+    // nothing while no database is open), so the cells are tried again at the next call.
+    for (int32_t i = 0; i < count; ++i)
+        if (cells[i] == 0)
+            cells[i] = EdmGetAttrDefinition(entityCell, attributeNames[i]);
+    return entityCell;
+}
+
+// ---- Single values ----
+
+namespace {
+bool Usable(SdaiInstance instance, SdaiAttr attribute) { return instance != 0 && attribute != 0; }
+} // namespace
+
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcInt& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrInt(instance, attribute, sdaiINTEGER, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcReal& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrReal(instance, attribute, sdaiREAL, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcNumber& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrNumber(instance, attribute, sdaiREAL, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcBoolean& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrBoolean(instance, attribute, sdaiBOOLEAN, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcLogical& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrLogical(instance, attribute, sdaiLOGICAL, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcString& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrString(instance, attribute, sdaiSTRING, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcBaseTypeEnums& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrEnum(instance, attribute, sdaiENUMERATION, value);
+}
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcAnySelect& value) {
+    if (Usable(instance, attribute))
+        EdmGetAttrSelect(instance, attribute, value);
+}
+
+SdaiInstance IfcReadInstance(SdaiInstance instance, SdaiAttr attribute) {
+    SdaiInteger word = 0;
+    if (Usable(instance, attribute) && !EdmGetAttr(instance, attribute, sdaiINSTANCE, &word))
+        word = 0;
+    return SdaiInstance(word);
+}
+
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcInt& value) {
+    return Usable(instance, attribute) && EdmPutAttrSimple(instance, attribute, sdaiINTEGER, value.GetInt());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcReal& value) {
+    return Usable(instance, attribute) && EdmPutAttrReal(instance, attribute, sdaiREAL, value.GetReal());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcNumber& value) {
+    return Usable(instance, attribute) && EdmPutAttrReal(instance, attribute, sdaiREAL, value.GetReal());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcBoolean& value) {
+    return Usable(instance, attribute) && EdmPutAttrSimple(instance, attribute, sdaiBOOLEAN, value.GetCode());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcLogical& value) {
+    return Usable(instance, attribute) && EdmPutAttrSimple(instance, attribute, sdaiLOGICAL, value.GetCode());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcString& value) {
+    return Usable(instance, attribute) && EdmPutAttr(instance, attribute, sdaiSTRING, value.GetText());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcBaseTypeEnums& value) {
+    return Usable(instance, attribute) && EdmPutAttr(instance, attribute, sdaiENUMERATION, value.ToText());
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcAnySelect& value) {
+    return Usable(instance, attribute) && EdmPutAttrSelect(instance, attribute, &value);
+}
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcAnyHandle& value) {
+    return Usable(instance, attribute) &&
+           EdmPutAttrWord(instance, attribute, sdaiINSTANCE, int32_t(value.GetInstanceId()));
+}
+
+// ---- Set tests ----
+
+bool IfcArgumentIsSet(const IfcInt& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcReal& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcNumber& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcBoolean& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcLogical& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcString& value) { return value.IsSet() != 0; }
+bool IfcArgumentIsSet(const IfcBaseTypeEnums& value) { return value.IsSet(); }
+bool IfcArgumentIsSet(const IfcAnySelect& value) { return value.HasValue(); }
+bool IfcArgumentIsSet(const IfcAnyHandle& value) { return value.IsValid(); }
+bool IfcArgumentIsSet(const IfcCompoundPlaneAngleMeasure& value) { return IfcAggregateIsSet(value.List().Aggregate()); }
+bool IfcAggregateIsSet(const IfcAggregate* aggregate) { return aggregate && aggregate->Exists() != 0; }
+
+// ---- Aggregates ----
+
+SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute) {
+    SdaiInteger word = 0;
+    if (!Usable(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
+        return 0;
+    return SdaiAggr(word);
+}
+
+void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t elementCode, bool setFlavour) {
+    IfcAggregate* wrapper = IfcAggregate::Bind(elementCode, source);
+    if (setFlavour)
+        target.ReplaceContents(*wrapper);
+    else
+        target.CopyFrom(*wrapper);
+    IfcAggregate::Release(wrapper);
+}
+
+namespace {
+
+// A copy of an aggregate's members outside the model, to put back when a write fails half-way.
+SdaiAggr SaveMembers(SdaiAggr aggregate, int32_t elementCode, bool setFlavour) {
+    int32_t count = EdmGetMemberCount(aggregate);
+    SdaiAggr copy = EdmCreateScratchAggr(setFlavour ? sdaiSET_KIND : sdaiLIST_KIND, 0, 0, elementCode, 0);
+    if (copy != 0 && count > 0 && EdmCopyAggr(aggregate, 0, copy, 0, count) != 0) {
+        EdmDeleteAggr(copy);
+        return 0;
+    }
+    return copy;
+}
+
+// Creates the attribute's new aggregate and copies `count` members of `source` into it; true when all came.
+bool PutCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source, int32_t count) {
+    SdaiAggr target = EdmCreateAggr(instance, attribute);
+    if (target == 0)
+        return false;
+    if (source != 0 && count > 0)
+        EdmCopyAggr(source, 0, target, 0, count);
+    return EdmGetMemberCount(target) == count;
+}
+
+} // namespace
+
+void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
+                       const IfcAggregate* source) {
+    if (!Usable(instance, attribute))
+        return;
+    SdaiAggr from = source ? source->GetAggregateId() : 0;
+    int32_t count = from ? EdmGetMemberCount(from) : 0;
+    SdaiAggr old = IfcReadAggregateId(instance, attribute);
+    SdaiAggr backup = old != 0 ? SaveMembers(old, elementCode, setFlavour) : 0;
+    if (!PutCopy(instance, attribute, from, count)) {
+        // Put the old value back: its members, or the unset state it had.
+        if (backup != 0)
+            PutCopy(instance, attribute, backup, EdmGetMemberCount(backup));
+        else if (old == 0)
+            EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
+    }
+    if (backup != 0)
+        EdmDeleteAggr(backup);
+}
+
+void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source) {
+    if (!source || source->GetMemberCount() == 0 || !Usable(instance, attribute))
+        return;
+    SdaiAggr target = EdmCreateAggr(instance, attribute);
+    if (target == 0)
+        return;
+    for (int32_t i = 0; i < source->GetMemberCount(); ++i) {
+        IfcInt member;
+        source->GetIntAt(i, member);
+        EdmAppendInt(target, sdaiINTEGER, member.GetInt());
+    }
+}
+
+SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute) {
+    SdaiAggr aggregate = IfcReadAggregateId(instance, attribute);
+    if (aggregate == 0 || EdmGetMemberCount(aggregate) == 0)
+        return 0;
+    SdaiInstance member = 0;
+    SdaiIterator iterator = EdmCreateIterator(aggregate);
+    if (iterator != 0 && EdmMoveNext(iterator) && !EdmGetIteratorInstance(iterator, &member))
+        member = 0;
+    EdmDeleteIterator(&iterator);
+    return member;
+}

@@ -1,0 +1,115 @@
+// What the generated accessors share: the dictionary lookup of an entity with its attribute cells, the reads
+// and writes of single values by the kind of the value class, the set tests the handle setters apply, and the
+// aggregate accessor template (copies in a scratch aggregate, never the model's own storage).
+#pragma once
+
+#include "binding/IfcAggregate.h"
+#include "binding/IfcTypedAggregate.h"
+#include "edmkit/Types.h"
+
+#include <cstdint>
+
+class IfcAnyHandle;
+class IfcAnySelect;
+class IfcBaseTypeEnums;
+class IfcBoolean;
+class IfcCompoundPlaneAngleMeasure;
+class IfcInt;
+class IfcLogical;
+class IfcNumber;
+class IfcReal;
+class IfcString;
+
+// ---- Dictionary ----
+
+// The entity definition of `name` in the cell, looked up while the cell holds 0; null name or cell give 0.
+SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell);
+// One entity's row: its cell first, then each of its attribute cells that still holds 0, in order. Answers
+// the entity cell's content (0 while no database is open).
+SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
+                                const char* const* attributeNames, int32_t count);
+
+// The attribute's cell after its entity's lookup ran when the cell was still 0.
+inline SdaiAttr IfcAttributeCell(const SdaiAttr& cell, SdaiEntity (*lookup)()) {
+    if (cell == 0)
+        lookup();
+    return cell;
+}
+
+// ---- Single values ----
+
+// Reads into the value (left unset when the attribute is unset, or instance or attribute is 0).
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcInt& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcReal& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcNumber& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcBoolean& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcLogical& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcString& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcBaseTypeEnums& value);
+void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcAnySelect& value);
+// The referenced instance; 0 when unset or on failure.
+SdaiInstance IfcReadInstance(SdaiInstance instance, SdaiAttr attribute);
+
+// Writes with the kind's type code; true when the toolkit took it.
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcInt& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcReal& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcNumber& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcBoolean& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcLogical& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcString& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcBaseTypeEnums& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcAnySelect& value);
+bool IfcWriteValue(SdaiInstance instance, SdaiAttr attribute, const IfcAnyHandle& value);
+
+// ---- Set tests of the handle setters: only a set argument is written ----
+
+bool IfcArgumentIsSet(const IfcInt& value);
+bool IfcArgumentIsSet(const IfcReal& value);
+bool IfcArgumentIsSet(const IfcNumber& value);
+bool IfcArgumentIsSet(const IfcBoolean& value); // an unknown boolean is not set
+bool IfcArgumentIsSet(const IfcLogical& value);
+bool IfcArgumentIsSet(const IfcString& value); // an empty text is set
+bool IfcArgumentIsSet(const IfcBaseTypeEnums& value);
+bool IfcArgumentIsSet(const IfcAnySelect& value);
+bool IfcArgumentIsSet(const IfcAnyHandle& value);
+bool IfcArgumentIsSet(const IfcCompoundPlaneAngleMeasure& value);
+bool IfcAggregateIsSet(const IfcAggregate* aggregate);
+template <class T>
+bool IfcArgumentIsSet(const IfcTypedAggregate<T>& value) {
+    return IfcAggregateIsSet(value.Aggregate());
+}
+
+// ---- Aggregates ----
+
+// The attribute's aggregate id; 0 when unset, or instance or attribute is 0.
+SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute);
+// Copies the members of the model's aggregate into `target` (which creates its scratch aggregate).
+void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t elementCode, bool setFlavour);
+// Gives the attribute a new aggregate with copies of the source's members. The attribute keeps its old value
+// when the copy does not come out complete.
+void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
+                       const IfcAggregate* source);
+// Appends the integers of the list one by one to a new aggregate; an empty list leaves the attribute.
+void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source);
+// The first member of an inverse aggregate; 0 when there is none.
+SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute);
+
+// The getter of every aggregate attribute: a new list of T with copies of the members, or an unset list.
+template <class T>
+IfcTypedAggregate<T> IfcGetAggregateAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode,
+                                              bool setFlavour) {
+    IfcTypedAggregate<T> result;
+    if (SdaiAggr source = IfcReadAggregateId(instance, attribute); source != 0 && result.Aggregate())
+        IfcCopyAggregateInto(*result.Aggregate(), source, elementCode, setFlavour);
+    return result;
+}
+
+// The shared getters: a list over the instance's own aggregate (appending reaches the model; releasing the
+// list never deletes it), or an unset list of its own when the attribute is unset.
+template <class T>
+IfcTypedAggregate<T> IfcGetSharedAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode) {
+    SdaiAggr own = IfcReadAggregateId(instance, attribute);
+    if (own == 0)
+        return IfcTypedAggregate<T>();
+    return IfcTypedAggregate<T>(IfcAggregate::Bind(elementCode, own));
+}

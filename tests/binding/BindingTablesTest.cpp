@@ -1,0 +1,124 @@
+// The generated binding against the schema: its sizes, and every entity and attribute cell filled by the
+// compiled schema of a real database.
+#include "binding/IfcAttributeAccess.h"
+#include "binding/generated/IfcFactoryTables.h"
+#include "binding/generated/IfcHandles.h"
+#include "edm/IfcValueFixture.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+using binding_test::IfcModelTest;
+
+// Runs first in this program: nothing has filled a cell yet.
+TEST(BindingDictionary, LooksUpNothingWhileNoDatabaseIsOpen) {
+    const IfcLookupInfo* root = nullptr;
+    for (const IfcLookupInfo& row : gIfcLookups)
+        if (std::string(row.name) == "IfcRoot")
+            root = &row;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(LookupIfcRootDefinitions(), 0u);
+    EXPECT_EQ(*root->entityCell, 0u);
+    for (int32_t i = 0; i < root->explicitCount; ++i)
+        EXPECT_EQ(root->cells[i], 0u);
+    IfcWall_Hnd wall;
+    EXPECT_EQ(wall.GetEntityDefinition(), 0u);
+    EXPECT_EQ(LookupEntityDefinition(nullptr, nullptr), 0u);
+}
+
+TEST(BindingTables, HoldTheBoundEntitiesOfTheRule) {
+    int abstract = 0, roots = 0, single = 0, aggregates = 0, inverses = 0;
+    std::set<std::string> names;
+    for (const IfcBoundEntityInfo& e : gIfcBoundEntities) {
+        abstract += e.abstract;
+        roots += e.supertype == nullptr;
+        single += e.singleAccessors;
+        aggregates += e.aggregateAccessors;
+        inverses += e.inverseAccessors;
+        names.insert(e.className);
+        // Supertypes come first, so every base class is declared before its subclasses.
+        if (e.supertype) {
+            EXPECT_TRUE(names.count(std::string(e.supertype) + "_Hnd")) << e.name;
+        }
+    }
+    EXPECT_EQ(kIfcHandleEntityCount, 269);
+    EXPECT_EQ(abstract, 57);
+    EXPECT_EQ(roots, 35);
+    EXPECT_EQ(single, 416);
+    EXPECT_EQ(aggregates, 57);
+    EXPECT_EQ(inverses, 36);
+    EXPECT_TRUE(names.count("IfcD2CompositeCurve_Hnd"));
+    EXPECT_FALSE(names.count("Ifc2DCompositeCurve_Hnd"));
+}
+
+TEST(BindingTables, HoldTheDictionaryRowsCreationsTestsAndCollectors) {
+    int bound = 0, explicitCells = 0, derivedCells = 0, inverseCells = 0, empty = 0;
+    for (const IfcLookupInfo& row : gIfcLookups) {
+        bound += row.bound;
+        explicitCells += row.explicitCount;
+        derivedCells += row.derivedCount;
+        inverseCells += row.inverseCount;
+        empty += row.explicitCount + row.derivedCount + row.inverseCount == 0;
+    }
+    EXPECT_EQ(kIfcLookupCount, 413);
+    EXPECT_EQ(bound, 269);
+    EXPECT_EQ(explicitCells, 738);
+    EXPECT_EQ(derivedCells, 39);
+    EXPECT_EQ(inverseCells, 59);
+    EXPECT_EQ(empty, 92);
+
+    EXPECT_EQ(kIfcCreationCount, 185);
+    int handleTests = 0, implTests = 0, casts = 0;
+    for (const IfcKindTestInfo& k : gIfcKindTests) {
+        handleTests += k.handleTest;
+        implTests += k.implTest;
+        casts += k.cast;
+    }
+    EXPECT_EQ(handleTests, 150);
+    EXPECT_EQ(implTests, 151);
+    EXPECT_EQ(casts, 118);
+
+    ASSERT_EQ(kIfcCollectorCount, 15);
+    EXPECT_STREQ(gIfcCollectors[0].root, "IfcRoot");
+    EXPECT_EQ(gIfcCollectors[0].entities, 245);
+    EXPECT_EQ(gIfcCollectors[1].entities, 72);
+    EXPECT_EQ(gIfcCollectors[2].entities, 10);
+    EXPECT_EQ(gIfcCollectors[3].entities, 3);
+}
+
+// Every name the binding hands to the toolkit exists in the compiled schema, and the cells keep their ids.
+TEST_F(IfcModelTest, EveryLookupFindsItsEntityAndAttributesInTheSchema) {
+    for (const IfcLookupInfo& row : gIfcLookups) {
+        SdaiEntity entity = row.lookup();
+        ASSERT_NE(entity, 0u) << row.name;
+        EXPECT_EQ(entity, EdmGetEntityDefinition(row.name)) << row.name;
+        int32_t cells = row.explicitCount + row.derivedCount + row.inverseCount;
+        for (int32_t i = 0; i < cells; ++i)
+            EXPECT_NE(row.cells[i], 0u) << row.name << "." << row.attributes[i];
+    }
+    auto calls = CallsDuring([] {
+        for (const IfcLookupInfo& row : gIfcLookups)
+            row.lookup();
+    });
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(IfcModelTest, SiUnitDimensionsHasACellApartFromTheNamedUnits) {
+    const IfcLookupInfo *named = nullptr, *si = nullptr;
+    for (const IfcLookupInfo& row : gIfcLookups) {
+        if (std::string(row.name) == "IfcNamedUnit")
+            named = &row;
+        if (std::string(row.name) == "IfcSIUnit")
+            si = &row;
+    }
+    ASSERT_TRUE(named && si);
+    LookupIfcSIUnitDefinitions();
+    ASSERT_EQ(si->derivedCount, 1);
+    EXPECT_STREQ(si->attributes[si->explicitCount], "Dimensions");
+    EXPECT_NE(si->cells[si->explicitCount], 0u);
+    EXPECT_STREQ(named->attributes[0], "Dimensions");
+}
+
+} // namespace
