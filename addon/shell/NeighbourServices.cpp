@@ -3,6 +3,7 @@
 #include "shell/NeighbourServices.h"
 
 #include "foundation/IFCXString.h"
+#include "shell/CXDataContainer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/HostLayer.h"
@@ -98,8 +99,11 @@ void FillLeastBodies(ShellNeighbourServices& s) {
     };
     s.reloadProjectStore = [] { CXIfcProjectStore::InitRecords(false); };
 
-    s.replaceElemIfcDataStore = [] {};
-    s.deleteElemIfcDataStore = [] {};
+    s.replaceElemIfcDataStore = [] {
+        FreeDataContainer();
+        CreateDataContainer();
+    };
+    s.deleteElemIfcDataStore = [] { FreeDataContainer(); };
     s.elementCreated = [](int32_t, const GUID&) {};
     s.deleteLibPartUnIdIndex = [] { FreeLibPartUnIdIndex(); };
     s.readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
