@@ -135,6 +135,12 @@ bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, co
     }
 }
 
+bool ElemTable::SetPlacementFromTran(int32_t i, const neighbour::LocalTran& tran, bool keepRotation) {
+    Vec3 x = neighbour::TransformVector(tran, Vec3(1, 0, 0));
+    Vec3 z = neighbour::TransformVector(tran, Vec3(0, 0, 1));
+    return SetPlacement(i, z, x, tran.origin, keepRotation);
+}
+
 bool ElemTable::SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (e.header.typeId != kElemObject)
@@ -441,5 +447,73 @@ bool ElemTable::GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPaged
     MemHandle::Kill(&request.coords);
     MemHandle::Kill(&request.ends);
     (void)kArcStep;
+    return true;
+}
+
+bool ElemGeometryData::Load(const HostGuid& element) {
+    Free();
+    if (HostGetElemMemo(&element, &memo_) != kOk)
+        return false;
+    loaded_ = true;
+    return true;
+}
+
+void ElemGeometryData::Free() {
+    if (loaded_)
+        HostDisposeMemo(&memo_);
+    for (HostHandle& h : memo_.slot)
+        MemHandle::Kill(&h);
+    loaded_ = false;
+}
+
+int32_t ElemGeometryData::CountOf(int slot, int32_t itemSize) const {
+    return memo_[slot] ? MemHandle::GetSize(memo_[slot]) / itemSize : 0;
+}
+
+bool ElemGeometryData::GetPoint(int32_t k, HostCoord* point, int32_t* count) const {
+    int32_t n = CountOf(kMemoCoords, int32_t(sizeof(HostCoord))) - 1; // point 0 is empty
+    if (count)
+        *count = n < 0 ? 0 : n;
+    if (k < 0 || k > n || !point)
+        return false;
+    *point = reinterpret_cast<const HostCoord*>(*memo_[kMemoCoords])[k];
+    return true;
+}
+
+bool ElemGeometryData::GetHandleItem(int32_t k, int32_t* item, int32_t* count) const {
+    int32_t n = CountOf(kMemoEnds, int32_t(sizeof(int32_t))) - 1; // entry 0 is 0
+    if (count)
+        *count = n < 0 ? 0 : n;
+    if (k < 0 || k > n || !item)
+        return false;
+    *item = reinterpret_cast<const int32_t*>(*memo_[kMemoEnds])[k];
+    return true;
+}
+
+bool ElemGeometryData::GetPair(int32_t k, HostPolyArc* pair, int32_t* count) const {
+    int32_t n = CountOf(kMemoArcs, int32_t(sizeof(HostPolyArc)));
+    if (count)
+        *count = n;
+    if (k < 0 || k >= n || !pair)
+        return false;
+    *pair = reinterpret_cast<const HostPolyArc*>(*memo_[kMemoArcs])[k];
+    return true;
+}
+
+bool ElemGeometryData::GetEdge(int32_t list, int32_t k, uint8_t value[16], uint8_t* flag, int32_t* count) const {
+    constexpr int32_t kEdgeItemSize = 24;
+    if (list < 0 || list > 3)
+        return false;
+    int slot = kEdgeSlots[list];
+    int32_t n = CountOf(slot, kEdgeItemSize);
+    if (count)
+        *count = n;
+    if (k < 0 || k >= n)
+        return false;
+    const uint8_t* item = reinterpret_cast<const uint8_t*>(*memo_[slot]) + size_t(k) * kEdgeItemSize;
+    if (value)
+        std::memcpy(value, item, 16);
+    if (flag)
+        *flag = item[16] ? 0 : 1;
     return true;
 }

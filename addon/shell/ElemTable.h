@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class CXParamArray;
+namespace neighbour {
+struct LocalTran;
+}
 
 // Sizes and codes of the element records.
 namespace elemrec {
@@ -443,6 +446,7 @@ public:
     // Placement and geometry.
     bool GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored);
     bool SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
+    bool SetPlacementFromTran(int32_t i, const neighbour::LocalTran& tran, bool keepRotation);
     bool SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
     bool GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
                            Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill);
@@ -518,6 +522,33 @@ private:
 
     hostkit::HostHandle records_ = nullptr;
     int32_t count_ = 0;
+};
+
+// The memo of another element as the wall-connection code reads it: points (from 1), 32-bit items (contour
+// ends), 16-byte pairs (arcs) and four lists of 24-byte edge items, each with its count.
+class ElemGeometryData {
+public:
+    ElemGeometryData() = default;
+    ~ElemGeometryData() { Free(); }
+    ElemGeometryData(const ElemGeometryData&) = delete;
+    ElemGeometryData& operator=(const ElemGeometryData&) = delete;
+
+    bool Load(const hostkit::HostGuid& element);
+    void Free();
+    // The k-th item when k is within its list (points and items: k <= count; pairs and edges: k < count);
+    // the list's count always.
+    bool GetPoint(int32_t k, hostkit::HostCoord* point, int32_t* count) const;
+    bool GetHandleItem(int32_t k, int32_t* item, int32_t* count) const;
+    bool GetPair(int32_t k, hostkit::HostPolyArc* pair, int32_t* count) const;
+    // Edges give their flag byte inverted.
+    bool GetEdge(int32_t list, int32_t k, uint8_t value[16], uint8_t* flag, int32_t* count) const;
+
+    static constexpr int kEdgeSlots[4] = {11, 12, 13, 14};
+
+private:
+    int32_t CountOf(int slot, int32_t itemSize) const;
+    hostkit::HostElemMemo memo_{};
+    bool loaded_ = false;
 };
 
 // Memo helpers on raw handles.

@@ -10,6 +10,12 @@ constexpr double kDecisionTolerance = 1e-5;
 constexpr double kMinArcAngle = 1.1920929e-7;
 } // namespace
 
+Vec3 TransformVector(const LocalTran& t, const Vec3& v) {
+    const auto& m = t.rotation;
+    return Vec3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
+}
+
 Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 Vec3 Cross(const Vec3& a, const Vec3& b) {

@@ -7,6 +7,14 @@
 
 namespace neighbour {
 
+// A rotation with an origin: rows of the rotation applied to vectors, the origin added to points.
+struct LocalTran {
+    double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 origin;
+};
+// The transform's rotation applied to a vector (no translation).
+Vec3 TransformVector(const LocalTran& tran, const Vec3& v);
+
 Vec3 Sub(const Vec3& a, const Vec3& b);
 Vec3 Cross(const Vec3& a, const Vec3& b);
 // The unit vector; (1, 0, 0) for a length of 1e-12 or less.

@@ -5,6 +5,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/HostLayer.h"
+#include "shell/RecordsNeighbourServices.h"
 
 #include <cmath>
 #include <numbers>
@@ -176,6 +177,46 @@ TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
     EXPECT_NEAR(direction.z, std::cos(kPi / 6), 1e-12);
     EXPECT_FALSE(table.GetRoofExtrusion(0, 1, &direction));
     table.ReleaseAll();
+}
+
+TEST_F(ElemPlacementTest, PlacedByATransformAndReadAsAnotherElementsGeometry) {
+    ElemTable table(1);
+    table.SetTypeId(0, kElemObject);
+    neighbour::LocalTran turn;
+    turn.rotation[0][0] = 0;
+    turn.rotation[0][1] = -1;
+    turn.rotation[1][0] = 1;
+    turn.rotation[1][1] = 0;
+    turn.origin = Vec3(2, 3, 3);
+    ASSERT_TRUE(table.SetPlacementFromTran(0, turn, true));
+    EXPECT_DOUBLE_EQ(table.GetHostElem(0)->object.angle, kPi / 2);
+    EXPECT_DOUBLE_EQ(table.GetHostElem(0)->object.position[1], 3.0);
+    int handlesBefore = host().LiveHandleCount();
+
+    host::Element& slab = AddElement(kElemSlab, [](host::Element& e) {
+        std::string coords(3 * sizeof(HostCoord), '\0');
+        reinterpret_cast<HostCoord*>(coords.data())[2] = HostCoord{5, 6};
+        e.memo.slots[kMemoCoords] = coords;
+        std::string edges(24, '\0');
+        edges[16] = 1;
+        e.memo.slots[11] = edges;
+        e.record.header.hasMemo = 1;
+    });
+    ElemGeometryData data;
+    ASSERT_TRUE(data.Load(slab.record.header.guid));
+    HostCoord point{};
+    int32_t count = 0;
+    ASSERT_TRUE(data.GetPoint(2, &point, &count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(point.y, 6.0);
+    EXPECT_FALSE(data.GetPoint(3, &point, &count));
+    uint8_t value[16], flag = 9;
+    ASSERT_TRUE(data.GetEdge(0, 0, value, &flag, &count));
+    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(data.GetEdge(1, 0, value, &flag, &count));
+    EXPECT_EQ(count, 0);
+    data.Free();
+    EXPECT_EQ(host().LiveHandleCount(), handlesBefore);
 }
 
 } // namespace
