@@ -222,10 +222,14 @@ extern "C" HostResult ElementNotificationHandler(const HostNotificationRecord* n
 
 extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
     try {
-        if (gShellFlags.busy || gShellFlags.skipNextProjectEvent) {
+        // The skip is meant for the host's own event after a save or an import. Closing or quitting is never
+        // such an event: skipping it would carry the old project's tree and records into the next project.
+        bool ownRunCannotCause = eventCode == kEventClose || eventCode == kEventQuit;
+        if (gShellFlags.busy || (gShellFlags.skipNextProjectEvent && !ownRunCannotCause)) {
             gShellFlags.skipNextProjectEvent = false;
             return kOk;
         }
+        gShellFlags.skipNextProjectEvent = false;
         PassApplicationModeToHost();
         ShellNeighbourServices& n = Neighbours();
         switch (eventCode) {

@@ -252,10 +252,21 @@ TEST(SkipFlag, FirstProjectEventAfterARunIsIgnoredTheSecondHandled) {
     ASSERT_TRUE(s.Start());
     ASSERT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), kOk);
     s.log.clear();
-    s.Event(kEventQuit);
+    s.Event(kEventNewProject);
     EXPECT_FALSE(s.Logged("replace-data-store"));
-    s.Event(kEventQuit);
+    s.Event(kEventNewProject);
     EXPECT_TRUE(s.Logged("replace-data-store"));
+}
+
+TEST(SkipFlag, CloseRightAfterASaveIsNotSkipped) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    ASSERT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "a.ifc")), kOk);
+    s.log.clear();
+    s.Event(kEventClose);
+    EXPECT_TRUE(s.Logged("replace-data-store"));
+    EXPECT_FALSE(gShellFlags.notificationsOn);
+    EXPECT_FALSE(gShellFlags.skipNextProjectEvent);
 }
 
 TEST(SkipFlag, AUserCommandAfterASaveEndsTheSkip) {
