@@ -262,6 +262,12 @@ bool Redraw() { return EnvironmentRequest(kEnvRDRW, nullptr, 0) == kOk; }
 bool Rebuild() { return EnvironmentRequest(kEnvRBLD, nullptr, 0) == kOk; }
 bool AlwaysFalseCallback() { return false; }
 
+bool GetProjectNotes() {
+    uint8_t notes[512] = {};
+    EnvironmentRequest(kEnvGPRN, notes, 0);
+    return false;
+}
+
 bool CreateLayer(const char* name, int16_t* index) {
     HostAttributeRecord layer{};
     layer.kind = kAttrLayer;

@@ -34,6 +34,8 @@ bool EnvRequestEDRW(int32_t flag);
 bool Redraw();
 bool Rebuild();
 bool AlwaysFalseCallback();
+// Asks the host for the project notes ('GPRN') and answers false: the notes are not used.
+bool GetProjectNotes();
 
 // Latitude and longitude in whole minutes as the city attribute keeps them.
 int32_t LatitudeMinutes(int32_t degrees, int32_t minutes, int32_t seconds);
