@@ -18,6 +18,17 @@ namespace {
 constexpr const char* kSystemRepository = "SystemRepository";
 constexpr const char* kSystemModel = "ExpressDataManager";
 constexpr const char* kSystemSchema = "EXPRESS_DATA_MANAGER";
+constexpr const char* kScratchModelSuffix = "_download";
+constexpr size_t kScratchNameLimit = 100; // server and local model names stay within 127 characters
+
+// Deletes a local model of that name when there is one.
+void DeleteModelNamed(SdaiRepository repository, const char* name) {
+    SdaiModel model = EdmOpenModelByName(repository, name, true, kEdmCodeNoSuchModel);
+    if (model != 0) {
+        EdmCloseModel(model);
+        EdmDeleteModel(model);
+    }
+}
 
 // The texts of a toolkit list up to the first null pointer or empty text.
 std::vector<const char*> ListTexts(char** list) {
@@ -337,19 +348,37 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
             Close();
             return false;
         }
-        EdmDeleteModel(existing);
     }
     EdmTrace(kEdmTraceBegin);
     char name[128];
     MakeContextName(r, name, sizeof(name));
     SdaiId context = 0;
+    bool delivered = false;
     if (EdmGetServerContextId(name, &context) == 0 && context != 0) {
         std::string diagnostics = EdmServerDiagnosticsPath(kDownloadDiagnosticsFile).string();
+        // The local model that the download replaces goes only once the server has delivered the new one:
+        // the model first arrives under a scratch name.
+        std::string scratch = std::string(r.modelName).substr(0, kScratchNameLimit) + kScratchModelSuffix;
+        if (existing != 0)
+            DeleteModelNamed(repositoryId_, scratch.c_str());
         SdaiInteger received = 0, bytes = 0, diagnosed = 0;
-        if (EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName, r.modelName,
-                                 diagnostics.c_str(), &received, &bytes, &diagnosed) != 0 &&
-            diagnosed == 0)
+        int32_t status = EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
+                                              existing != 0 ? scratch.c_str() : r.modelName, diagnostics.c_str(),
+                                              &received, &bytes, &diagnosed);
+        if (status != 0 && diagnosed == 0)
             AlertLastError("EDMIRemoteExportModel");
+        delivered = status == 0;
+        if (delivered && existing != 0) {
+            DeleteModelNamed(repositoryId_, scratch.c_str());
+            EdmDeleteModel(existing);
+            delivered = EdmRemoteExportModel(context, r.serverRepositoryName, r.serverModelName, r.repositoryName,
+                                             r.modelName, diagnostics.c_str(), &received, &bytes, &diagnosed) == 0;
+        }
+    }
+    if (existing != 0 && !delivered) {
+        EdmTrace(kEdmTraceEnd);
+        Close(); // the local model stays as it was
+        return false;
     }
     EdmTrace(kEdmTraceEnd);
     modelId_ = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true);

@@ -255,6 +255,25 @@ TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
     ASSERT_TRUE(session.OpenModel(record_));
     EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
     session.Close();
+
+    // Download over an existing local model of a server model that is not there: the user said yes, but the
+    // local model stays until a replacement has arrived.
+    SetEdmQuestionHook(&AnswerYes);
+    std::strcpy(record_.serverModelName, "NoSuchModel");
+    EXPECT_FALSE(session.RemoteExportModel(record_));
+    EXPECT_FALSE(session.IsOpen());
+    ASSERT_TRUE(session.OpenModel(record_));
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    session.Close();
+    // And a delivered model does replace it, leaving no scratch model behind.
+    std::strcpy(record_.serverModelName, "House");
+    ASSERT_TRUE(session.RemoteExportModel(record_));
+    session.Close();
+    EdmModelEntry* local = nullptr;
+    ASSERT_TRUE(EdmSession::ListLocalModels(record_, &local));
+    for (const std::string& line : Lines(local))
+        EXPECT_EQ(line.find("_download"), std::string::npos) << line;
+    delete[] local;
     EXPECT_EQ(TakeLog().find(kServerPassword), std::string::npos);
 }
 
