@@ -6,6 +6,7 @@
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
+#include "shell/ElemTable.h"
 #include "shell/HostLayer.h"
 
 #include <cstdio>
@@ -458,6 +459,25 @@ void MakeUniqueLibPartName(char* name) {
     }
     size_t room = size_t(kLibPartNameBuffer) - 1 - nameLength;
     std::strncat(name, kept, room);
+}
+
+void ReleaseLibPartLocation(HostLibPartRecord* part) {
+    if (!part)
+        return;
+    HostDisposeLocation(part->location);
+    part->location = nullptr;
+}
+
+CXString GetStoryNameOfRecord(ElemTable& table, int32_t i) {
+    CXString name;
+    if (i >= 0 && i < table.Count() && table.GetHostElem(i)->header.typeId == elemrec::kStoryRecordType) {
+        char text[kStoryNameMax + 1] = {};
+        std::memcpy(text, table.GetDesc(i)->story.name, kStoryNameMax);
+        name = text;
+    } else {
+        name = "Internal Error (Story)!";
+    }
+    return name;
 }
 
 // Application and texts.

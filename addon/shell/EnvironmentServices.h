@@ -85,6 +85,16 @@ int32_t GetElemCountOfType(int32_t elemType);
 // Makes a generated part's name unique: cut to 123 characters, then the time and a call counter in hexadecimal.
 void MakeUniqueLibPartName(char* name /* 256 bytes */);
 
+// Releases the file location that the host attached to a library-part record.
+namespace hostkit {
+struct HostLibPartRecord;
+}
+void ReleaseLibPartLocation(hostkit::HostLibPartRecord* part);
+// The story name of record i of an element record table when it is the add-on's story record (type 51), else
+// "Internal Error (Story)!"; at most 32 characters.
+class ElemTable;
+CXString GetStoryNameOfRecord(ElemTable& table, int32_t i);
+
 // Application and texts.
 bool IsFullApplication();
 bool Is3DEngineApplication();

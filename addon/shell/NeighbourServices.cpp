@@ -6,8 +6,12 @@
 #include "shell/CXDataContainer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/ElemTable.h"
 #include "shell/HostLayer.h"
 #include "shell/LibPartUnIdIndex.h"
+#include "shell/UserData.h"
+
+#include <cstring>
 
 using namespace hostkit;
 
@@ -43,6 +47,34 @@ bool ChooseFolderWithHost(CXString& path, int32_t titleIndex) {
         chosen = false;
     HostDisposeLocation(location);
     return chosen;
+}
+
+// The IFC identity in the 52-byte header that the element record table puts before an element's user-data
+// blocks; false when the element has none or it is not a header of a known writer.
+bool ReadElemIfcHeaderFromUserData(int32_t, const GUID& guid, ElemIfcHeaderInfo* info) {
+    CXUserData data(guid);
+    HostHandle area = nullptr;
+    if (data.GetRaw(nullptr, nullptr, &area) != kOk || !area) {
+        MemHandle::Kill(&area);
+        return false;
+    }
+    ElemUserDataHeader header{};
+    bool ok = MemHandle::GetSize(area) >= int32_t(sizeof header);
+    if (ok)
+        std::memcpy(&header, *area, sizeof header);
+    MemHandle::Kill(&area);
+    ok = ok && (header.platformSign == kPlatformSignWin || header.platformSign == kPlatformSignMac ||
+                header.platformSign == kPlatformSignMacIntel);
+    if (!ok || !info)
+        return ok;
+    int32_t stepId = header.stepId;
+    if (header.platformSign != kPlatformSignWin)
+        HostConvertByteOrder(header.platformSign, &stepId, int32_t(sizeof stepId));
+    info->instanceNumber = uint32_t(stepId);
+    char globalId[sizeof header.globalId + 1] = {};
+    std::memcpy(globalId, header.globalId, sizeof header.globalId);
+    info->globalId = globalId;
+    return true;
 }
 
 void FillLeastBodies(ShellNeighbourServices& s) {
@@ -106,7 +138,7 @@ void FillLeastBodies(ShellNeighbourServices& s) {
     s.deleteElemIfcDataStore = [] { FreeDataContainer(); };
     s.elementCreated = [](int32_t, const GUID&) {};
     s.deleteLibPartUnIdIndex = [] { FreeLibPartUnIdIndex(); };
-    s.readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
+    s.readElemIfcHeader = ReadElemIfcHeaderFromUserData;
 }
 
 ShellNeighbourServices MakeLeastBodies() {

@@ -2,6 +2,8 @@
 #include "ShellSession.h"
 
 #include "shell/EnvironmentServices.h"
+#include "hostkit/Library.h"
+#include "shell/ElemTable.h"
 #include "shell/HostLayer.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,22 @@ TEST_F(EnvFixture, RequestTableAndDirectRequests) {
     EXPECT_EQ(EnvironmentRequest(kEnvAPPL, &prefs, 0), -1);
     EXPECT_EQ(HostReloadLibraryParts(1), 0);
     EXPECT_EQ(s.Host().libraryReloads, 1);
+}
+
+TEST_F(EnvFixture, StoryNameOfARecordAndLibraryPartLocations) {
+    ElemTable table(2);
+    ASSERT_EQ(table.Count(), 2);
+    table.GetHostElem(0)->header.typeId = elemrec::kStoryRecordType;
+    std::snprintf(table.GetDesc(0)->story.name, sizeof table.GetDesc(0)->story.name, "%s",
+                  "A story name that is longer than thirty-two characters");
+    table.GetHostElem(1)->header.typeId = kElemWall;
+    EXPECT_STREQ(GetStoryNameOfRecord(table, 0).GetText(), "A story name that is longer than");
+    EXPECT_STREQ(GetStoryNameOfRecord(table, 1).GetText(), "Internal Error (Story)!");
+    EXPECT_STREQ(GetStoryNameOfRecord(table, 5).GetText(), "Internal Error (Story)!");
+    HostLibPartRecord part{};
+    part.location = HostNewLocation("/tmp");
+    ReleaseLibPartLocation(&part);
+    EXPECT_EQ(part.location, nullptr);
 }
 
 } // namespace

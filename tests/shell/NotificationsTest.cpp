@@ -4,6 +4,7 @@
 #include "shell/ElemEventQueue.h"
 #include "shell/HostLayer.h"
 #include "shell/ShellState.h"
+#include "shell/ElemTable.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,33 @@ TEST(Menu, SelectionReportLinesPerElement) {
     s.Host().ClearReport();
     s.Menu(1);
     EXPECT_NE(s.Host().ReportText().find(" " + std::string(71, '+')), std::string::npos);
+}
+
+TEST(Menu, SelectionReportReadsTheElementsIfcHeader) {
+    Following s;
+    DeleteTreeViewerHolder(); // no tree: the GlobalId comes from the element's header
+    Neighbours().makeTreeViewerHolder = [] { return std::unique_ptr<ShellTreeViewerHolder>(); };
+    GUID slab = AddElement(s.Host(), kElemSlab);
+    ElemUserDataHeader header{};
+    header.platformSign = kPlatformSignWin;
+    header.stepId = 4711;
+    std::memcpy(header.globalId, "1234567890123456789012", 22);
+    host::Element* e = s.Host().CurrentProject().FindElement(slab);
+    e->userData.present = true;
+    e->userData.bytes.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    s.Host().CurrentProject().selection = {slab};
+    s.Host().ClearReport();
+    s.Menu(1);
+    std::string report = s.Host().ReportText();
+    EXPECT_NE(report.find("Sel: Slab  "), std::string::npos) << report;
+    EXPECT_NE(report.find("{ InstNum:   4711 }{ ifcGloballyUniqueId: { 1234567890123456789012 }} ##"),
+              std::string::npos)
+        << report;
+    // A header that is too short or of no known writer is no header.
+    e->userData.bytes.resize(30);
+    s.Host().ClearReport();
+    s.Menu(1);
+    EXPECT_NE(s.Host().ReportText().find(std::string(71, '+')), std::string::npos);
 }
 
 } // namespace
