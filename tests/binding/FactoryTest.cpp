@@ -1,0 +1,111 @@
+// The factory's creation functions and extent collectors, and its entity-name query.
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "edm/IfcFactorySession.h"
+#include "edm/IfcValueFixture.h"
+
+#include <cstring>
+
+namespace {
+
+class FactoryTest : public binding_test::IfcModelTest {
+protected:
+    void SetUp() override {
+        IfcModelTest::SetUp();
+        SdaiModel model = EdmCurrentModel;
+        factory_ = std::make_unique<IfcFactory>(); // a new session leaves no model current
+        EdmCurrentModel = model;
+    }
+    void TearDown() override {
+        factory_.reset();
+        IfcModelTest::TearDown();
+    }
+    int32_t Extent(const char* entity) { return EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition(entity))); }
+
+    std::unique_ptr<IfcFactory> factory_;
+};
+
+TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
+    IfcWall_Hnd bare = factory_->CreateIfcWall(IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+                                               IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+                                               IfcIdentifier());
+    ASSERT_TRUE(bare.IsValid());
+    EXPECT_EQ(bare.GetEntityDefinition(), EdmGetEntityDefinition("IfcWall"));
+    EXPECT_EQ(bare.GetGlobalId().IsSet(), 0);
+    EXPECT_FALSE(bare.GetObjectPlacement().IsValid());
+
+    IfcSIUnitName metre;
+    metre.SetFromText("METRE");
+    IfcUnitEnum length;
+    length.SetFromText("LENGTHUNIT");
+    IfcSIUnit_Hnd unit = factory_->CreateIfcSIUnit(length, IfcSIPrefix(gIfcNullMarker), metre);
+    EXPECT_STREQ(unit.GetUnitType().ToText(), "LENGTHUNIT");
+    EXPECT_FALSE(unit.GetPrefix().IsSet());
+    EXPECT_STREQ(unit.GetName().ToText(), "METRE");
+    EXPECT_FALSE(unit.GetDimensions().IsValid()); // derived in IfcSIUnit
+
+    IfcTypedAggregate<IfcLengthMeasure> coordinates;
+    for (double v : {1.0, 2.0, 3.0})
+        coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
+    IfcCartesianPoint_Hnd point = factory_->CreateIfcCartesianPoint(coordinates);
+    IfcTypedAggregate<IfcLengthMeasure> read = point.GetCoordinates();
+    ASSERT_EQ(read.GetMemberCount(), 3);
+    EXPECT_DOUBLE_EQ(read[2].GetReal(), 3.0);
+}
+
+TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {
+    SdaiModel model = EdmCurrentModel;
+    EdmCurrentModel = 0;
+    EXPECT_THROW(factory_->CreateIfcGroup(IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel("g"), IfcText(),
+                                          IfcLabel()),
+                 CXEMDIError);
+    EdmCurrentModel = model;
+    EXPECT_EQ(Extent("IfcGroup"), 0);
+}
+
+TEST_F(FactoryTest, CollectorsWalkTheSubtypeTreeInListOrder) {
+    IfcTypedAggregate<IfcProduct_Hnd> products;
+    factory_->GetAllIfcProduct(products);
+    EXPECT_EQ(products.Aggregate()->Exists(), kIfcFalse);
+
+    SdaiInstance wall1 = New("IfcWall"), slab = New("IfcSlab"), wall2 = New("IfcWall");
+    factory_->GetAllIfcProduct(products);
+    ASSERT_EQ(products.GetMemberCount(), 3);
+    IfcTypedIterator<IfcProduct_Hnd> it(products);
+    EXPECT_EQ((*it).GetInstanceId(), slab);
+    it.Next();
+    SdaiInstance second = (*it).GetInstanceId();
+    it.Next();
+    EXPECT_EQ(second + (*it).GetInstanceId(), wall1 + wall2);
+    EXPECT_EQ((*it).GetEntityDefinition(), EdmGetEntityDefinition("IfcProduct"));
+    it.Next();
+    EXPECT_FALSE((*it).IsValid());
+
+    // A second call starts afresh; entities without class are collected like the others.
+    SdaiInstance system = New("IfcSystem");
+    IfcTypedAggregate<IfcGroup_Hnd> groups;
+    factory_->GetAllIfcGroup(groups);
+    ASSERT_EQ(groups.GetMemberCount(), 1);
+    IfcTypedIterator<IfcGroup_Hnd> g(groups);
+    EXPECT_EQ((*g).GetInstanceId(), system);
+    factory_->GetAllIfcProduct(products);
+    EXPECT_EQ(products.GetMemberCount(), 3);
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    factory_->GetAllIfcRoot(roots);
+    EXPECT_EQ(roots.GetMemberCount(), 4);
+}
+
+TEST_F(FactoryTest, EntityNameOfInstanceAnswersWhetherItFoundOne) {
+    char buffer[64];
+    std::strcpy(buffer, "before");
+    EXPECT_FALSE(IfcFactory::GetEntityNameOfInstance(SdaiInstance(987654), buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "before");
+    EXPECT_TRUE(IfcFactory::GetEntityNameOfInstance(New("IfcWall"), buffer, sizeof buffer));
+    EXPECT_STRNE(buffer, "before");
+    EXPECT_FALSE(IfcFactory::GetEntityNameOfInstance(New("IfcWall"), nullptr, 10));
+}
+
+} // namespace

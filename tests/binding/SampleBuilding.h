@@ -1,0 +1,159 @@
+// A small building made through the factory in the current model: owner history, units and context, a
+// project with site, building and storey, and one wall standing on the storey as an extruded rectangle.
+#pragma once
+
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "edm/IfcFactorySession.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace binding_sample {
+
+template <class E>
+E Literal(const char* text) {
+    E value;
+    value.SetFromText(text);
+    return value;
+}
+
+struct SampleBuilding {
+    IfcProject_Hnd project;
+    IfcSite_Hnd site;
+    IfcBuilding_Hnd building;
+    IfcBuildingStorey_Hnd storey;
+    IfcWallStandardCase_Hnd wall;
+};
+
+class SampleBuilder {
+public:
+    explicit SampleBuilder(IfcFactory& factory) : f_(factory) {}
+
+    SampleBuilding Build(double wallLength, double wallThickness, double wallHeight) {
+        SampleBuilding s;
+        IfcOwnerHistory_Hnd history = OwnerHistory();
+        IfcAxis2Placement3D_Hnd world = Placement3D(0, 0, 0);
+        IfcGeometricRepresentationContext_Hnd context = f_.CreateIfcGeometricRepresentationContext(
+            IfcLabel(), IfcLabel("Model"), IfcDimensionCount(3), IfcReal(1e-5), IfcAxis2Placement(world),
+            Direction({0, 1}));
+        IfcTypedAggregate<IfcRepresentationContext_Hnd> contexts;
+        contexts.AddHandle(context);
+        s.project = f_.CreateIfcProject(Guid(), history, IfcLabel("Sample project"), IfcText(), IfcLabel(), IfcLabel(),
+                                        IfcLabel(), contexts, Units());
+
+        IfcLocalPlacement_Hnd sitePlacement = Local(IfcLocalPlacement_Hnd(), 0);
+        IfcTypedAggregate<IfcInt> latitude;
+        for (int v : {52, 31, 7})
+            latitude.Aggregate()->AppendInt(IfcInt(v));
+        auto complex = Literal<IfcElementCompositionEnum>("ELEMENT");
+        s.site = f_.CreateIfcSite(Guid(), history, IfcLabel("Site"), IfcText(), IfcLabel(), sitePlacement,
+                                  IfcProductRepresentation_Hnd(), IfcLabel(), complex,
+                                  IfcCompoundPlaneAngleMeasure(latitude), IfcCompoundPlaneAngleMeasure(),
+                                  IfcLengthMeasure(0.0), IfcLabel(), IfcPostalAddress_Hnd());
+        IfcLocalPlacement_Hnd buildingPlacement = Local(sitePlacement, 0);
+        s.building = f_.CreateIfcBuilding(Guid(), history, IfcLabel("Building"), IfcText(), IfcLabel(),
+                                          buildingPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
+                                          IfcLengthMeasure(), IfcLengthMeasure(), IfcPostalAddress_Hnd());
+        IfcLocalPlacement_Hnd storeyPlacement = Local(buildingPlacement, 0);
+        s.storey = f_.CreateIfcBuildingStorey(Guid(), history, IfcLabel("Ground floor"), IfcText(), IfcLabel(),
+                                              storeyPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
+                                              IfcLengthMeasure(0.0));
+        Aggregate(history, s.project, s.site);
+        Aggregate(history, s.site, s.building);
+        Aggregate(history, s.building, s.storey);
+
+        // The wall: a rectangle of length by thickness, centred on its axis, extruded upwards.
+        IfcAxis2Placement2D_Hnd profilePlacement =
+            f_.CreateIfcAxis2Placement2D(Point({wallLength / 2, 0}), IfcDirection_Hnd(gIfcNullMarker));
+        IfcRectangleProfileDef_Hnd profile =
+            f_.CreateIfcRectangleProfileDef(Literal<IfcProfileTypeEnum>("AREA"), IfcLabel(), profilePlacement,
+                                            IfcPositiveLengthMeasure(wallLength), IfcPositiveLengthMeasure(wallThickness));
+        IfcExtrudedAreaSolid_Hnd solid = f_.CreateIfcExtrudedAreaSolid(profile, Placement3D(0, 0, 0),
+                                                                       Direction({0, 0, 1}),
+                                                                       IfcPositiveLengthMeasure(wallHeight));
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+        items.AddHandle(solid);
+        IfcShapeRepresentation_Hnd body =
+            f_.CreateIfcShapeRepresentation(context, IfcLabel("Body"), IfcLabel("SweptSolid"), items);
+        IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+        representations.AddHandle(body);
+        IfcProductDefinitionShape_Hnd shape =
+            f_.CreateIfcProductDefinitionShape(IfcLabel(), IfcText(), representations);
+        s.wall = f_.CreateIfcWallStandardCase(Guid(), history, IfcLabel("Wall"), IfcText(), IfcLabel(),
+                                              Local(storeyPlacement, 0), shape, IfcIdentifier("W-1"));
+        IfcTypedAggregate<IfcProduct_Hnd> contained;
+        contained.AddHandle(s.wall);
+        f_.CreateIfcRelContainedInSpatialStructure(Guid(), history, IfcLabel(), IfcText(), contained, s.storey);
+        return s;
+    }
+
+private:
+    IfcGloballyUniqueId Guid() {
+        // 22 characters of the GlobalId alphabet, distinct per call.
+        static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+        std::string text(22, '0');
+        int n = ++guids_;
+        for (int i = 21; i >= 0 && n > 0; --i, n /= 64)
+            text[size_t(i)] = kAlphabet[n % 64];
+        text[0] = '3';
+        return IfcGloballyUniqueId(text.c_str());
+    }
+
+    IfcCartesianPoint_Hnd Point(std::initializer_list<double> values) {
+        IfcTypedAggregate<IfcLengthMeasure> coordinates;
+        for (double v : values)
+            coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
+        return f_.CreateIfcCartesianPoint(coordinates);
+    }
+    IfcDirection_Hnd Direction(std::initializer_list<double> values) {
+        IfcTypedAggregate<IfcReal> ratios;
+        for (double v : values)
+            ratios.Aggregate()->AppendReal(IfcReal(v));
+        return f_.CreateIfcDirection(ratios);
+    }
+    IfcAxis2Placement3D_Hnd Placement3D(double x, double y, double z) {
+        return f_.CreateIfcAxis2Placement3D(Point({x, y, z}), IfcDirection_Hnd(gIfcNullMarker),
+                                            IfcDirection_Hnd(gIfcNullMarker));
+    }
+    IfcLocalPlacement_Hnd Local(const IfcObjectPlacement_Hnd& relativeTo, double z) {
+        return f_.CreateIfcLocalPlacement(relativeTo, IfcAxis2Placement(Placement3D(0, 0, z)));
+    }
+    void Aggregate(const IfcOwnerHistory_Hnd& history, const IfcObject_Hnd& whole, const IfcObject_Hnd& part) {
+        IfcTypedAggregate<IfcObject_Hnd> parts;
+        parts.AddHandle(part);
+        f_.CreateIfcRelAggregates(Guid(), history, IfcLabel(), IfcText(), whole, parts);
+    }
+    IfcOwnerHistory_Hnd OwnerHistory() {
+        IfcTypedAggregate<IfcLabel> noLabels(gIfcNullMarker);
+        IfcTypedAggregate<IfcActorRole_Hnd> noRoles(gIfcNullMarker);
+        IfcTypedAggregate<IfcAddress_Hnd> noAddresses(gIfcNullMarker);
+        IfcPerson_Hnd person = f_.CreateIfcPerson(IfcIdentifier("p1"), IfcLabel("Builder"), IfcLabel("Bob"), noLabels,
+                                                  noLabels, noLabels, noRoles, noAddresses);
+        IfcOrganization_Hnd organization =
+            f_.CreateIfcOrganization(IfcIdentifier("o1"), IfcLabel("Works"), IfcText(), noRoles, noAddresses);
+        IfcPersonAndOrganization_Hnd user = f_.CreateIfcPersonAndOrganization(person, organization, noRoles);
+        IfcApplication_Hnd application = f_.CreateIfcApplication(organization, IfcLabel("1.0"),
+                                                                 IfcLabel("Sample builder"), IfcIdentifier("sample"));
+        return f_.CreateIfcOwnerHistory(user, application, IfcStateEnum(gIfcNullMarker),
+                                        Literal<IfcChangeActionEnum>("ADDED"), IfcTimeStamp(), IfcPersonAndOrganization_Hnd(),
+                                        IfcApplication_Hnd(), IfcTimeStamp(1000000000));
+    }
+    IfcUnitAssignment_Hnd Units() {
+        IfcTypedAggregate<IfcUnit> units;
+        const char* kinds[][2] = {{"LENGTHUNIT", "METRE"}, {"AREAUNIT", "SQUARE_METRE"},
+                                  {"VOLUMEUNIT", "CUBIC_METRE"}, {"PLANEANGLEUNIT", "RADIAN"}};
+        for (auto& k : kinds)
+            units.Aggregate()->AddSelectToSet(IfcUnit(f_.CreateIfcSIUnit(
+                Literal<IfcUnitEnum>(k[0]), IfcSIPrefix(gIfcNullMarker), Literal<IfcSIUnitName>(k[1]))));
+        return f_.CreateIfcUnitAssignment(units);
+    }
+
+    IfcFactory& f_;
+    int guids_ = 0;
+};
+
+} // namespace binding_sample
