@@ -176,6 +176,7 @@ bool CXIfcProjectStore::MakeDefaultRecords() {
 }
 
 bool CXIfcProjectStore::InitRecords(bool skipReading) {
+    bool fresh = !g_store;
     CXIfcProjectStore* store = Ensure();
     if (!store)
         return false;
@@ -183,11 +184,12 @@ bool CXIfcProjectStore::InitRecords(bool skipReading) {
     if (!skipReading) {
         HostHandle data = nullptr;
         found = HostReadProjectAddOnData(&data) && data;
-        if (found && !store->records_) {
-            std::vector<uint8_t> image(reinterpret_cast<uint8_t*>(*data),
-                                       reinterpret_cast<uint8_t*>(*data) + MemHandle::GetSize(data));
+        if (found && fresh) {
+            // A store made on load takes the whole image: the GlobalIds are what must survive.
+            store->Parse(reinterpret_cast<const uint8_t*>(*data), MemHandle::GetSize(data));
+        } else if (found && !store->records_) {
             CXIfcProjectStore parsed;
-            if (parsed.Parse(image.data(), int32_t(image.size())) && parsed.records_) {
+            if (parsed.Parse(reinterpret_cast<const uint8_t*>(*data), MemHandle::GetSize(data)) && parsed.records_) {
                 store->records_ = parsed.records_;
                 parsed.records_ = nullptr;
             }

@@ -62,6 +62,11 @@ TEST_F(ProjectStoreTest, GlobalIdsSurviveSaveAndReadAndTheImageRoundTrips) {
     EXPECT_EQ(back.value1, 4);
     ASSERT_TRUE(CXIfcProjectStore::ApplyFlagsAndSave());
     EXPECT_EQ(Data(), image);
+
+    // A store made when the project is opened takes the GlobalIds along with the records.
+    CXIfcProjectStore::Free();
+    ASSERT_TRUE(CXIfcProjectStore::InitRecords(false));
+    EXPECT_STREQ(CXIfcProjectStore::GetSiteGlobalId().GetText(), siteId.GetText());
 }
 
 TEST_F(ProjectStoreTest, WithoutFileNameTheImageHasNoFileRecord) {
