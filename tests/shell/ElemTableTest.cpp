@@ -396,4 +396,55 @@ TEST_F(ElemTableTest, MovingAWallShiftsItsOpeningsOnlyWithAShift) {
     EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->record.window.centerPosition, 2.5);
 }
 
+TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
+    host::Attribute red;
+    red.record.kind = kAttrPen;
+    red.record.index = 3;
+    red.record.pen.color = HostColor{1.0, 0.0, 0.0};
+    project().AttributesOf(kAttrPen).push_back(red);
+    ElemTable table(1);
+    table.SetTypeId(0, kElemWall);
+    table.GetHostElem(0)->wall.contourPen = 1;
+    int32_t color = -1;
+    ASSERT_TRUE(table.GetPenColor(0, &color));
+    EXPECT_EQ(color, 0);
+    ASSERT_TRUE(table.SetPenByColor(0, 250)); // nearly red: the nearest pen
+    EXPECT_EQ(table.GetHostElem(0)->wall.contourPen, 3);
+    ASSERT_TRUE(table.SetPenByColor(0, 0xFFFFFF));
+    EXPECT_EQ(table.GetHostElem(0)->wall.contourPen, 2);
+    table.SetTypeId(0, 51);
+    EXPECT_FALSE(table.SetPenByColor(0, 0));
+    EXPECT_FALSE(table.GetPenColor(0, &color));
+
+    // A window with a fill-material parameter goes to the host with it and with changed parameters.
+    host::Element& wall = AddWall(0, 0, 5, 0);
+    host::Element& window = AddElement(kElemWindow, [&](host::Element& e) {
+        e.record.window.ownerGuid = wall.record.header.guid;
+        e.memo.params = {Param("yk_fill_mat", kParamMaterial, 0), Param("Sash", 2, 0.05)};
+        e.record.header.hasMemo = 1;
+    });
+    project().RebuildOpeningLinks();
+    HostGuid windowGuid = window.record.header.guid;
+    ASSERT_TRUE(Fetch(table, windowGuid));
+    ASSERT_TRUE(table.LoadMemo(0));
+    ASSERT_TRUE(table.SetSurfaceMaterial(0, 1));
+    ASSERT_TRUE(table.SetLibPartParam(0, "sash", 1, 0.08, nullptr));
+    ASSERT_TRUE(table.ApplyParamsToHost(0));
+    const host::Element* stored = project().FindElement(windowGuid);
+    EXPECT_EQ(stored->memo.params[0].item.number, 1.0);
+    EXPECT_EQ(stored->memo.params[1].item.number, 0.08);
+    CXString layer;
+    ASSERT_TRUE(table.GetOwnerLayerName(0, layer));
+    EXPECT_STREQ(layer.GetText(), "Default Layer");
+    table.ReleaseRecord(0);
+
+    ASSERT_TRUE(Fetch(table, wall.record.header.guid));
+    CXPagedArray<HostGuid> windows;
+    EXPECT_EQ(table.CollectLinkedGuidsA(0, windows), 1);
+    EXPECT_EQ(table.DeleteHostElem(0), kOk);
+    EXPECT_EQ(project().FindElement(windowGuid), nullptr); // the window went with its wall
+    table.ReleaseAll();
+    EXPECT_EQ(host().LiveHandleCount(), 0);
+}
+
 } // namespace
