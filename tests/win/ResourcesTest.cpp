@@ -48,6 +48,16 @@ TEST(Resources, DataBlocksCarryTheirLength) {
     EXPECT_EQ(win::FindResource(r.module, win::kResTypeData, 250)->data, schema->data); // one copy, two ids
 }
 
+TEST(Resources, IfcXmlConfigurationOfTheExport) {
+    Registered r;
+    const win::ResourceEntry* config = win::FindResource(r.module, win::kResTypeData, 1004);
+    ASSERT_NE(config, nullptr);
+    std::string text(reinterpret_cast<const char*>(config->data) + 4, config->size - 4);
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("id=\"i-ifc2x2\""), std::string::npos);
+    EXPECT_NE(text.find("map=\"xs:double\""), std::string::npos);
+}
+
 TEST(Resources, ActiveModuleAndUnregistration) {
     win::ModuleHandle module;
     {
