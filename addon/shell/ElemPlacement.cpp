@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 using namespace hostkit;
 using namespace elemrec;
@@ -441,12 +442,28 @@ bool ElemTable::GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPaged
     if (request.coords && request.ends && request.contours >= 1) {
         const auto* c = reinterpret_cast<const HostCoord*>(*request.coords);
         const auto* ends = reinterpret_cast<const int32_t*>(*request.ends);
-        for (int32_t p = 1; p <= ends[1] && p <= request.points; ++p)
+        // The arcs of the polygon are in the memo of the element the item names.
+        std::vector<HostPolyArc> arcs;
+        HostGuid owner = GetElemGuidByIndex(item.polygon, r->elem.header.typeId);
+        HostElemMemo memo{};
+        if (owner.data1 || owner.data2 || owner.data3) {
+            if (HostGetElemMemo(&owner, &memo) == kOk && memo[kMemoArcs]) {
+                const auto* a = reinterpret_cast<const HostPolyArc*>(*memo[kMemoArcs]);
+                arcs.assign(a, a + MemHandle::GetSize(memo[kMemoArcs]) / int32_t(sizeof(HostPolyArc)));
+            }
+            HostDisposeMemo(&memo);
+        }
+        int32_t last = std::min(ends[1], request.points);
+        for (int32_t p = 1; p <= last; ++p) {
             points->Push(Vec3(c[p].x, c[p].y, 0));
+            for (const HostPolyArc& arc : arcs)
+                if (arc.begin == p && arc.end > p && arc.end <= last)
+                    neighbour::AppendArcPoints(Vec3(c[p].x, c[p].y, 0), Vec3(c[arc.end].x, c[arc.end].y, 0),
+                                               arc.angle, kArcStep, *points);
+        }
     }
     MemHandle::Kill(&request.coords);
     MemHandle::Kill(&request.ends);
-    (void)kArcStep;
     return true;
 }
 

@@ -219,4 +219,40 @@ TEST_F(ElemPlacementTest, PlacedByATransformAndReadAsAnotherElementsGeometry) {
     EXPECT_EQ(host().LiveHandleCount(), handlesBefore);
 }
 
+TEST_F(ElemPlacementTest, ThePolygonOfAMemoItemWithItsArcs) {
+    host::Element& shape = AddElement(kElemWall, [](host::Element& e) {
+        const HostCoord coords[] = {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
+        e.memo.slots[kMemoCoords].assign(reinterpret_cast<const char*>(coords), sizeof coords);
+        const int32_t ends[] = {0, 5};
+        e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends), sizeof ends);
+        const HostPolyArc arcs[] = {{1, 2, kPi / 2}};
+        e.memo.slots[kMemoArcs].assign(reinterpret_cast<const char*>(arcs), sizeof arcs);
+        e.record.header.hasMemo = 1;
+    });
+    host::Element& wall = AddElement(kElemWall, [&](host::Element& e) {
+        HostMemoItem item{};
+        item.value[0] = 7;
+        item.polygon = shape.record.header.index;
+        e.memo.slots[kMemoItems].assign(reinterpret_cast<const char*>(&item), sizeof item);
+        e.record.header.hasMemo = 1;
+    });
+    ElemTable table(1);
+    table.SetGuid(0, wall.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(0));
+    ASSERT_TRUE(table.LoadMemo(0));
+    double values[8] = {};
+    CXPagedArray<Vec3> points;
+    ASSERT_TRUE(table.GetPolygonPoints(0, 0, values, &points));
+    EXPECT_EQ(values[0], 7.0);
+    EXPECT_EQ(table.GetDesc(0)->wall.itemCount, 1);
+    // Five points, and the quarter circle between the first two in nine more.
+    ASSERT_EQ(points.GetCount(), 5 + 9);
+    EXPECT_EQ(points.At(0).x, 0.0);
+    EXPECT_NEAR(points.At(10).x, 2.0, 1e-12);
+    for (int32_t k = 1; k <= 9; ++k)
+        EXPECT_NEAR(std::hypot(points.At(k).x - 1.0, points.At(k).y - 1.0), std::sqrt(2.0), 1e-9);
+    EXPECT_FALSE(table.GetPolygonPoints(0, 1, values, &points));
+    table.ReleaseAll();
+}
+
 } // namespace
