@@ -3,7 +3,7 @@
 
 #include "binding/IfcAnyValue_Imp.h"
 #include "binding/generated/IfcEnums.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
 

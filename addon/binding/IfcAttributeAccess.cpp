@@ -150,14 +150,13 @@ SdaiAggr SaveMembers(SdaiAggr aggregate, int32_t elementCode, bool setFlavour) {
     return copy;
 }
 
-// Creates the attribute's new aggregate and copies `count` members of `source` into it; true when all came.
+// Creates the attribute's new aggregate and copies `count` members of `source` into it; false when the
+// toolkit refused either step (a set may hold fewer members than its source, so the status decides).
 bool PutCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source, int32_t count) {
     SdaiAggr target = EdmCreateAggr(instance, attribute);
     if (target == 0)
         return false;
-    if (source != 0 && count > 0)
-        EdmCopyAggr(source, 0, target, 0, count);
-    return EdmGetMemberCount(target) == count;
+    return source == 0 || count <= 0 || EdmCopyAggr(source, 0, target, 0, count) == 0;
 }
 
 } // namespace

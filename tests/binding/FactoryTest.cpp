@@ -8,8 +8,12 @@
 #include "edm/IfcValueFixture.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+// Copying a factory would free its one implementation twice.
+static_assert(!std::is_copy_constructible_v<IfcFactory> && !std::is_copy_assignable_v<IfcFactory>);
 
 class FactoryTest : public binding_test::IfcModelTest {
 protected:

@@ -203,7 +203,7 @@ void WriteEntityBinding(const GeneratorInput& in, const BindingModel& m, OutputS
     // Forward declarations: every class the binding's declarations name.
     {
         std::string& f = out.Open("IfcForward.h", "Forward declarations of the binding's classes.");
-        f += "#pragma once\n\nclass IfcNullMarker;\nclass IfcInt;\nclass IfcReal;\nclass IfcNumber;\nclass IfcBoolean;\n"
+        f += "#pragma once\n\nstruct IfcNullMarker;\nclass IfcInt;\nclass IfcReal;\nclass IfcNumber;\nclass IfcBoolean;\n"
              "class IfcLogical;\nclass IfcString;\nclass IfcAnyHandle;\nclass IfcAnyHandle_Imp;\n"
              "template <class T>\nclass IfcTypedAggregate;\n";
         std::set<std::string> values;

@@ -4,11 +4,11 @@
 //   express_gen --schema IFC2X2_FINAL.exp --data <folder of lists> --output <folder> [--schema-name NAME]
 //               [--entity-shards N] [--creation-shards N]
 //
-// The output folder receives IfcDefinedTypes, IfcEnums, IfcHandles, IfcSelects and IfcTypedLists (.h and
-// .cpp); files whose text did not change are left alone. Errors name the list and line, and end the run
-// with status 1.
-#include "DataLists.h"
+// The output folder receives IfcDefinedTypes, IfcEnums, IfcSelects and IfcTypedLists (.h and .cpp) and the
+// entity binding (README.md lists its files); files whose text did not change are left alone. Errors name the
+// list and line, and end the run with status 1.
 #include "BindingModel.h"
+#include "DataLists.h"
 #include "Generators.h"
 #include "SchemaIndex.h"
 
