@@ -577,6 +577,9 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
 using StoryLevelFilterFn = double (*)(double level);
 // Finds or inserts the host story for a story record; 0 on success, -1 or the host's error otherwise.
 int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter);
+// Clears the story state of an import (first story taken, current story and level); called with the reset of
+// the host's stories before an import.
+void ResetStoryImportState();
 // The filter that story creation passes levels through while an import registers story levels (or null).
 StoryLevelFilterFn StoryLevelFilter();
 void SetStoryLevelFilter(StoryLevelFilterFn filter);

@@ -242,6 +242,8 @@ bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
     return found >= -32768 && found != -1 && recenv::SetCurrentStory(int16_t(found), true);
 }
 
+void ResetStoryImportState() { recenv::StoryState() = recenv::StoryImportState{}; }
+
 StoryLevelFilterFn StoryLevelFilter() { return g_levelFilter; }
 void SetStoryLevelFilter(StoryLevelFilterFn filter) { g_levelFilter = filter; }
 

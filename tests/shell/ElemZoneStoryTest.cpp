@@ -3,7 +3,6 @@
 
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/RecordEnvironment.h"
 
 using namespace hostkit;
 
@@ -12,7 +11,7 @@ namespace {
 class ElemZoneStoryTest : public RecordsTest {
 protected:
     ElemZoneStoryTest() {
-        recenv::StoryState() = recenv::StoryImportState{};
+        ResetStoryImportState();
         SetCurrentStory(0, true);
     }
 
@@ -38,7 +37,7 @@ TEST_F(ElemZoneStoryTest, AnEmptyProjectReusesItsFirstStory) {
         double level, height;
     };
     for (Case c : {Case{3.0, 5.9}, Case{-1.0, 2.9}}) {
-        recenv::StoryState() = recenv::StoryImportState{};
+        ResetStoryImportState();
         project().stories = {host::Story{0, 1, "Ground Floor", 0.0, 3.0}};
         EXPECT_EQ(ResolveStory(c.level, "First", 1), 0);
         ASSERT_EQ(project().stories.size(), 1u);
