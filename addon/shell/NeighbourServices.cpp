@@ -78,7 +78,8 @@ bool ReadElemIfcHeaderFromUserData(int32_t, const GUID& guid, ElemIfcHeaderInfo*
 }
 
 void FillLeastBodies(ShellNeighbourServices& s) {
-    s.exportIfcFile = [](const FilePathPair&, const FilePathPair&, bool, bool, bool) { return int32_t(kOk); };
+    // No export run yet: nothing is written, and the host is told so.
+    s.exportIfcFile = [](const FilePathPair&, const FilePathPair&, bool, bool, bool) { return int32_t(kErrGeneral); };
     s.readIfcFile = [](const FilePathPair&, int32_t, int32_t) { return false; };
     s.closeIfcFileState = [] {};
     s.updatePropertySetsFromIfcFile = [] {};

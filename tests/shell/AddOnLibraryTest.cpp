@@ -42,8 +42,10 @@ TEST_F(AddOnLibraryTest, ComesUpRegistersAndReachesEveryHandler) {
     EXPECT_EQ(r.panels.size(), 13u);
     EXPECT_EQ(r.panelCallbacks.size(), 13u);
 
-    EXPECT_EQ(session.Save(1, kViewFloorPlan, (root / "out.ifc").string()), kOk);
-    EXPECT_EQ(session.Save(2, kView3D, (root / "out.ifcxml").string()), kOk);
+    // Nothing writes files yet: the saves reach the handler, which answers that nothing was written.
+    EXPECT_EQ(session.Save(1, kViewFloorPlan, (root / "out.ifc").string()), kErrGeneral);
+    EXPECT_EQ(session.Save(2, kView3D, (root / "out.ifcxml").string()), kErrGeneral);
+    EXPECT_FALSE(std::filesystem::exists(root / "out.ifc"));
     HostCommandRequest request{};
     request.requestKind = 2;
     EXPECT_EQ(session.Command(MakeCode("IFCI"), 1, &request, nullptr, false), kErrGeneral);
