@@ -28,6 +28,20 @@ TEST(BindingDictionary, LooksUpNothingWhileNoDatabaseIsOpen) {
     EXPECT_EQ(LookupEntityDefinition(nullptr, nullptr), 0u);
 }
 
+// Runs second: the first construction fills the cells of the whole chain, root first, and nothing else.
+TEST_F(IfcModelTest, FirstConstructionLooksUpTheChainRootFirst) {
+    auto calls = CallsDuring([] { IfcWallStandardCase_Hnd wall; });
+    std::vector<std::string> entities, attributes;
+    for (const std::string& call : calls)
+        (call == "sdaiGetAttrDefinition" ? attributes : entities).push_back(call);
+    // IfcRoot, IfcObject, IfcProduct, IfcElement, IfcBuildingElement, IfcWall, IfcWallStandardCase; their own
+    // attributes: 4 + 6 + 3 + 11 + 0 + 0 + 0.
+    EXPECT_EQ(entities.size(), 7u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(attributes.size(), 24u);
+    EXPECT_NE(LookupIfcElementDefinitions(), 0u);
+    EXPECT_NE(LookupIfcSlabDefinitions(), 0u);
+}
+
 TEST(BindingTables, HoldTheBoundEntitiesOfTheRule) {
     int abstract = 0, roots = 0, single = 0, aggregates = 0, inverses = 0;
     std::set<std::string> names;

@@ -116,6 +116,15 @@ TEST_F(IfcModelTest, DetachLeavesTheInstanceAndDeleteRemovesIt) {
     EXPECT_TRUE(third.IsValid()); // a stale id is not noticed by the handle
 }
 
+TEST_F(IfcModelTest, ConstructionAsksTheToolkitOnlyUntilTheCellsAreFilled) {
+    IfcWallStandardCase_Hnd first;
+    auto again = CallsDuring([] {
+        IfcWallStandardCase_Hnd wall;
+        IfcProduct_Hnd copy(wall);
+    });
+    EXPECT_TRUE(again.empty());
+}
+
 TEST_F(IfcModelTest, ArraysOfHandlesOwnOneImplementationEach) {
     IfcGridAxis_Hnd* axes = new IfcGridAxis_Hnd[3];
     EXPECT_NE(axes[0].Imp(), axes[1].Imp());
