@@ -1,5 +1,6 @@
 // Load and unload of the add-on library: its resources join the platform's resource manager under the
-// library's own path, and leave it at unload.
+// library's own path, and leave it at unload; the subsystems above the shell install their services.
+#include "edm/EdmStartup.h"
 #include "shell/AddOnModule.h"
 #include "shell/HostFunctions.h"
 #include "win/DebugOutput.h"
@@ -25,6 +26,7 @@ struct LibraryLifetime {
     LibraryLifetime() {
         path = LibraryPath();
         RegisterAddOnResources(path.c_str());
+        InstallEdmServices();
     }
     ~LibraryLifetime() {
         UnregisterAddOnResources();
