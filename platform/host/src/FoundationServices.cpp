@@ -2,6 +2,8 @@
 // relocatable memory handles, resource strings and the report window.
 #include "host/Host.h"
 
+#include "JsonCodec.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -48,37 +50,9 @@ void UpperCaseText(AddOnToken, char* text) {
 }
 
 // The host's default code page is UTF-8.
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 int32_t WideToNarrow(AddOnToken, const char16_t* src, char* dst, int32_t dstSize, int32_t) {
     Host::Current().Enter(kSlotWideToNarrow);
-    std::string out;
-    for (const char16_t* p = src; p && *p; ++p) {
-        uint32_t cp = *p;
-        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
-            ++p;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
+    std::string out = src ? codec::Utf16ToUtf8(src, SIZE_MAX) : std::string();
     int32_t needed = int32_t(out.size() + 1);
     if (!dst)
         return needed;
@@ -92,33 +66,7 @@ int32_t WideToNarrow(AddOnToken, const char16_t* src, char* dst, int32_t dstSize
 
 int32_t NarrowToWide(AddOnToken, const char* src, char16_t* dst, int32_t dstSize, int32_t) {
     Host::Current().Enter(kSlotNarrowToWide);
-    std::u16string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(src ? src : "");
-    while (*p) {
-        uint32_t cp = *p;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        if (cp >= 0x80 && cp < 0xC0) {
-            cp = 0xFFFD;
-            extra = 0;
-        } else if (extra) {
-            cp &= 0x3F >> extra;
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                cp = 0xFFFD;
-                break;
-            }
-            cp = (cp << 6) | (*p++ & 0x3F);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
+    std::u16string out = codec::Utf8ToUtf16(src ? src : "");
     int32_t needed = int32_t(out.size() + 1);
     if (!dst)
         return needed;
