@@ -2,6 +2,7 @@
 #include "shell/HostLayer.h"
 
 #include "shell/AddOnModule.h"
+#include "shell/Guarded.h"
 #include "shell/HostFunctions.h"
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
@@ -20,23 +21,8 @@ bool g_extensionInitialised = false;
 
 constexpr int32_t kReportPiece = 255;
 
-// Runs a host call; any exception becomes the neutral result.
-template <typename R, typename Call>
-R Guarded(R neutral, Call call) {
-    try {
-        return call();
-    } catch (...) {
-        return neutral;
-    }
-}
-
-template <typename Call>
-void GuardedVoid(Call call) {
-    try {
-        call();
-    } catch (...) {
-    }
-}
+using shellguard::Guarded;
+using shellguard::GuardedVoid;
 
 void CopyBounded(char* buffer, const char* text, int32_t size) {
     if (!buffer || size <= 0)

@@ -1,6 +1,7 @@
 // Guarded wrappers of the host file and 3D model services behind the element records, options and stores.
 #include "shell/HostLayerRecords.h"
 
+#include "shell/Guarded.h"
 #include "shell/HostFunctions.h"
 #include "shell/HostLayer.h"
 
@@ -11,22 +12,8 @@ using namespace hostkit;
 namespace hostrec {
 namespace {
 
-template <typename R, typename Call>
-R Guarded(R neutral, Call call) {
-    try {
-        return call();
-    } catch (...) {
-        return neutral;
-    }
-}
-
-template <typename Call>
-void GuardedVoid(Call call) {
-    try {
-        call();
-    } catch (...) {
-    }
-}
+using shellguard::Guarded;
+using shellguard::GuardedVoid;
 
 // A host service that answers a result code: kErrMissingService for an empty slot, -1 when it throws.
 template <typename Fn, typename... Args>

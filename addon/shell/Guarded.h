@@ -1,0 +1,24 @@
+// The guard of every host wrapper: a host call inside a catch-all, answering a neutral result when the host
+// throws, so that no host exception crosses into the add-on's own code. Private to the shell's host layer.
+#pragma once
+
+namespace shellguard {
+
+template <typename R, typename Call>
+R Guarded(R neutral, Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return neutral;
+    }
+}
+
+template <typename Call>
+void GuardedVoid(Call call) {
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+} // namespace shellguard
