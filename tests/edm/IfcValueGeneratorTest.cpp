@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kDataLists[] = {"defined_types.txt", "enumerations.txt", "selects.txt", "handles.txt", "typed_lists.txt"};
+const char* kDataLists[] = {"defined_types.txt", "enumerations.txt", "selects.txt",   "handles.txt",
+                            "typed_lists.txt",   "lookups.txt",      "creations.txt", "kind_tests.txt",
+                            "collectors.txt",    "accessor_rules.txt"};
 
 class ExpressGenTest : public ::testing::Test {
 protected:
@@ -50,12 +52,12 @@ protected:
 
 TEST_F(ExpressGenTest, WritesEveryFileWithItsBannerAndLeavesUnchangedFilesAlone) {
     ASSERT_EQ(Run(), 0) << errors_;
-    for (const char* name : {"IfcDefinedTypes", "IfcEnums", "IfcHandles", "IfcSelects", "IfcTypedLists"}) {
-        for (const char* ext : {".h", ".cpp"}) {
-            std::string text = Read(root_ / "out" / (std::string(name) + ext));
-            EXPECT_NE(text.find("generated, do not edit"), std::string::npos) << name << ext;
-            EXPECT_NE(text.find("IFC2X2_FINAL.exp"), std::string::npos) << name << ext;
-        }
+    for (const char* name : {"IfcDefinedTypes.h", "IfcDefinedTypes.cpp", "IfcEnums.h", "IfcEnums.cpp", "IfcSelects.h",
+                             "IfcSelects.cpp", "IfcTypedLists.h", "IfcTypedLists.cpp", "IfcHandles.h", "IfcLookups.cpp",
+                             "IfcEntities_0.cpp", "IfcCreate_0.cpp", "IfcCollect.cpp", "entities/IfcWall.h"}) {
+        std::string text = Read(root_ / "out" / name);
+        EXPECT_NE(text.find("generated, do not edit"), std::string::npos) << name;
+        EXPECT_NE(text.find("IFC2X2_FINAL.exp"), std::string::npos) << name;
     }
     auto before = fs::last_write_time(root_ / "out" / "IfcEnums.cpp");
     ASSERT_EQ(Run(), 0) << errors_;
@@ -88,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadList{"selects.txt", "IfcUnit tests=IfcWall\n", "IfcWall is no alternative of IfcUnit"},
                       BadList{"selects.txt", "IfcShell set=IfcShellBasedSurfaceModel\n", "expected Entity.Attribute"},
                       BadList{"handles.txt", "IfcNoSuchEntity\n", "no entity IfcNoSuchEntity"},
-                      BadList{"typed_lists.txt", "IfcInt D X\n", "unknown kind X"}));
+                      BadList{"typed_lists.txt", "IfcInt D X\n", "unknown kind X"},
+                      BadList{"enumerations.txt", "IfcWallTypeEnum\n", "IfcActorRole.Role: enumeration IfcRoleEnum"},
+                      BadList{"lookups.txt", "IfcActor\nIfcWall\n", ":2: IfcWall is listed twice or bound"},
+                      BadList{"creations.txt", "IfcWall args=7\n", "IfcWall has 8 arguments by the schema, not 7"},
+                      BadList{"creations.txt", "IfcProduct\n", "IfcProduct is abstract"},
+                      BadList{"collectors.txt", "IfcGroup count=9\n", "IfcGroup collects 10 entities, not 9"},
+                      BadList{"kind_tests.txt", "IfcActor test cast\n", "a downcast needs a bound entity"},
+                      BadList{"accessor_rules.txt", "IfcSite.RefLatitude first\n", "no single-valued inverse"},
+                      BadList{"accessor_rules.txt", "IfcPolyline.Points copied\n", "unknown rule copied"}));
 
 } // namespace

@@ -105,7 +105,8 @@ public:
         BuildKindTests();
         BuildCollectors();
         if (!missing_.empty()) {
-            std::string text = "attributes whose value class no list provides:";
+            std::string text = "attributes whose value class none of " + in_.definedTypes.path + ", " +
+                               in_.enumerations.path + ", " + in_.selects.path + " provides:";
             for (const std::string& m : missing_)
                 text += "\n  " + m;
             throw std::runtime_error(text);

@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
                                     in.kindTests.path, in.collectors.path, in.accessorRules.path});
         express_gen::GenerateDefinedTypes(in, out);
         express_gen::GenerateEnumerations(in, out);
+        express_gen::GenerateSelects(in, out);
+        express_gen::GenerateTypedLists(in, out);
         express_gen::BindingModel model = express_gen::BuildBindingModel(in, entityShards, creationShards);
         express_gen::WriteEntityBinding(in, model, out);
         express_gen::WriteFactoryBinding(in, model, out);
-        express_gen::GenerateSelects(in, out);
-        express_gen::GenerateTypedLists(in, out);
         out.WriteAll();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "express_gen: %s\n", e.what());
