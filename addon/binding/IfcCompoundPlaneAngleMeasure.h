@@ -22,3 +22,6 @@ public:
 private:
     IfcTypedAggregate<IfcInt> list_;
 };
+
+// The name under which the accessors of IfcSite's RefLatitude and RefLongitude know this value class.
+using IfcTypedAggregatePair = IfcCompoundPlaneAngleMeasure;

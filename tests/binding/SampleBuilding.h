@@ -35,9 +35,11 @@ public:
 
     SampleBuilding Build(double wallLength, double wallThickness, double wallHeight) {
         SampleBuilding s;
-        IfcOwnerHistory_Hnd history = OwnerHistory();
+        IfcOwnerHistory_Hnd& history = history_;
+        history = OwnerHistory();
         IfcAxis2Placement3D_Hnd world = Placement3D(0, 0, 0);
-        IfcGeometricRepresentationContext_Hnd context = f_.CreateIfcGeometricRepresentationContext(
+        IfcGeometricRepresentationContext_Hnd& context = context_;
+        context = f_.CreateIfcGeometricRepresentationContext(
             IfcLabel(), IfcLabel("Model"), IfcDimensionCount(3), IfcReal(1e-5), IfcAxis2Placement(world),
             Direction({0, 1}));
         IfcTypedAggregate<IfcRepresentationContext_Hnd> contexts;
@@ -58,7 +60,8 @@ public:
         s.building = f_.CreateIfcBuilding(Guid(), history, IfcLabel("Building"), IfcText(), IfcLabel(),
                                           buildingPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
                                           IfcLengthMeasure(), IfcLengthMeasure(), IfcPostalAddress_Hnd());
-        IfcLocalPlacement_Hnd storeyPlacement = Local(buildingPlacement, 0);
+        IfcLocalPlacement_Hnd& storeyPlacement = storeyPlacement_;
+        storeyPlacement = Local(buildingPlacement, 0);
         s.storey = f_.CreateIfcBuildingStorey(Guid(), history, IfcLabel("Ground floor"), IfcText(), IfcLabel(),
                                               storeyPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
                                               IfcLengthMeasure(0.0));
@@ -66,7 +69,14 @@ public:
         Aggregate(history, s.site, s.building);
         Aggregate(history, s.building, s.storey);
 
-        // The wall: a rectangle of length by thickness, centred on its axis, extruded upwards.
+        s.wall = AddWall(s.storey, wallLength, wallThickness, wallHeight);
+        return s;
+    }
+
+    // A wall on the storey: a rectangle of length by thickness, centred on its axis, extruded upwards; the
+    // storey gets one containment relation per wall.
+    IfcWallStandardCase_Hnd AddWall(const IfcBuildingStorey_Hnd& storey, double wallLength, double wallThickness,
+                                    double wallHeight) {
         IfcAxis2Placement2D_Hnd profilePlacement =
             f_.CreateIfcAxis2Placement2D(Point({wallLength / 2, 0}), IfcDirection_Hnd(gIfcNullMarker));
         IfcRectangleProfileDef_Hnd profile =
@@ -78,17 +88,18 @@ public:
         IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
         items.AddHandle(solid);
         IfcShapeRepresentation_Hnd body =
-            f_.CreateIfcShapeRepresentation(context, IfcLabel("Body"), IfcLabel("SweptSolid"), items);
+            f_.CreateIfcShapeRepresentation(context_, IfcLabel("Body"), IfcLabel("SweptSolid"), items);
         IfcTypedAggregate<IfcRepresentation_Hnd> representations;
         representations.AddHandle(body);
         IfcProductDefinitionShape_Hnd shape =
             f_.CreateIfcProductDefinitionShape(IfcLabel(), IfcText(), representations);
-        s.wall = f_.CreateIfcWallStandardCase(Guid(), history, IfcLabel("Wall"), IfcText(), IfcLabel(),
-                                              Local(storeyPlacement, 0), shape, IfcIdentifier("W-1"));
+        IfcWallStandardCase_Hnd wall =
+            f_.CreateIfcWallStandardCase(Guid(), history_, IfcLabel("Wall"), IfcText(), IfcLabel(),
+                                         Local(storeyPlacement_, 0), shape, IfcIdentifier("W-1"));
         IfcTypedAggregate<IfcProduct_Hnd> contained;
-        contained.AddHandle(s.wall);
-        f_.CreateIfcRelContainedInSpatialStructure(Guid(), history, IfcLabel(), IfcText(), contained, s.storey);
-        return s;
+        contained.AddHandle(wall);
+        f_.CreateIfcRelContainedInSpatialStructure(Guid(), history_, IfcLabel(), IfcText(), contained, storey);
+        return wall;
     }
 
 private:
@@ -154,6 +165,9 @@ private:
 
     IfcFactory& f_;
     int guids_ = 0;
+    IfcOwnerHistory_Hnd history_;
+    IfcGeometricRepresentationContext_Hnd context_;
+    IfcLocalPlacement_Hnd storeyPlacement_;
 };
 
 } // namespace binding_sample
