@@ -24,6 +24,8 @@ class IfcString;
 
 // The entity definition of `name` in the cell, looked up while the cell holds 0; null name or cell give 0.
 SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell);
+// The same, under the name the dictionary's second block uses.
+inline SdaiEntity FindEntityDefinition(const char* name, SdaiEntity* cell) { return LookupEntityDefinition(name, cell); }
 // One entity's row: its cell first, then each of its attribute cells that still holds 0, in order. Answers
 // the entity cell's content (0 while no database is open).
 SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
@@ -96,7 +98,7 @@ SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute);
 
 // The getter of every aggregate attribute: a new list of T with copies of the members, or an unset list.
 template <class T>
-IfcTypedAggregate<T> IfcGetAggregateAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode,
+IfcTypedAggregate<T> GetAggregateAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode,
                                               bool setFlavour) {
     IfcTypedAggregate<T> result;
     if (SdaiAggr source = IfcReadAggregateId(instance, attribute); source != 0 && result.Aggregate())

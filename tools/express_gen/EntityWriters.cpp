@@ -41,11 +41,8 @@ std::string AccessorDeclarations(const BoundEntity& b, bool imp) {
         if (!a.HasSetter())
             continue;
         bool returnsFlag = imp && IsValueKind(a.kind);
-        if (!imp || a.kind != AccessKind::Entity)
-            s += std::string("    ") + (returnsFlag ? "bool" : "void") + " Set" + a.name + "(const " + a.valueClass +
-                 "& value);\n";
-        else
-            s += "    bool Set" + a.name + "(const IfcAnyHandle& value);\n";
+        s += std::string("    ") + (returnsFlag || (imp && a.kind == AccessKind::Entity) ? "bool" : "void") + " Set" +
+             a.name + "(const " + a.valueClass + "& value);\n";
     }
     return s;
 }
@@ -112,10 +109,10 @@ std::string ImpGetterBody(const BoundEntity& b, const Accessor& a, const std::st
     }
     case AccessKind::Aggregate:
     case AccessKind::InverseSet:
-        return "    return IfcGetAggregateAttribute<" + a.elementClass + ">(" + inst + ", " + cell + ", " +
+        return "    return GetAggregateAttribute<" + a.elementClass + ">(" + inst + ", " + cell + ", " +
                std::to_string(a.typeCode) + ", " + (a.setFlavour ? "true" : "false") + ");\n";
     case AccessKind::Pair:
-        return "    return " + a.valueClass + "(IfcGetAggregateAttribute<IfcInt>(" + inst + ", " + cell +
+        return "    return " + a.valueClass + "(GetAggregateAttribute<IfcInt>(" + inst + ", " + cell +
                ", 0, false));\n";
     default:
         return "    " + a.valueClass + " result;\n    IfcReadValue(" + inst + ", " + cell + ", result);\n" +
@@ -161,7 +158,7 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
         if (!a.HasSetter())
             continue;
         if (a.kind == AccessKind::Entity)
-            c += "bool " + I + "::Set" + a.name + "(const IfcAnyHandle& value) {\n    return IfcWriteValue(GetInstanceId(), " +
+            c += "bool " + I + "::Set" + a.name + "(const " + a.valueClass + "& value) {\n    return IfcWriteValue(GetInstanceId(), " +
                  cell + ", value);\n}\n";
         else if (IsValueKind(a.kind))
             c += "bool " + I + "::Set" + a.name + "(const " + a.valueClass + "& value) {\n    return IfcWriteValue(GetInstanceId(), " +
