@@ -99,6 +99,8 @@ public:
     }
 
     void Run() {
+        BuildChildren();
+        BuildConcrete();
         BuildEntities();
         BuildLookups();
         BuildCreations();
@@ -434,14 +436,33 @@ private:
         }
     }
 
-    void BuildCollectors() {
-        std::map<std::string, std::vector<const express::Entity*>> children;
+    void BuildChildren() {
         for (const express::Entity& e : s_.Schema().entities)
             if (!e.subtypeOf.empty())
-                children[Lower(e.subtypeOf.front())].push_back(&e);
-        for (auto& [key, list] : children)
+                children_[Lower(e.subtypeOf.front())].push_back(&e);
+        for (auto& [key, list] : children_)
             std::sort(list.begin(), list.end(),
                       [](const express::Entity* a, const express::Entity* b) { return a->name < b->name; });
+    }
+
+    void BuildConcrete() {
+        for (const express::Entity& root : s_.Schema().entities) {
+            std::deque<const express::Entity*> queue{&root};
+            while (!queue.empty()) {
+                const express::Entity* current = queue.front();
+                queue.pop_front();
+                if (!current->isAbstract) {
+                    m_.concreteOf[Lower(root.name)] = current->name;
+                    break;
+                }
+                for (const express::Entity* child : children_[Lower(current->name)])
+                    queue.push_back(child);
+            }
+        }
+    }
+
+    void BuildCollectors() {
+        auto& children = children_;
         for (const ListEntry& e : in_.collectors.entries) {
             const express::Entity* root = s_.FindEntity(e.name);
             if (!root || !IsBound(root->name))
@@ -477,6 +498,7 @@ private:
     std::map<std::string, std::string> stems_;
     std::map<std::string, int> lookupIndex_;
     std::set<std::string> missing_;
+    std::map<std::string, std::vector<const express::Entity*>> children_;
 };
 
 } // namespace

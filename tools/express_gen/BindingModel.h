@@ -85,6 +85,9 @@ struct Collector {
 };
 
 struct BindingModel {
+    // For every entity the binding names: a concrete entity of its subtree (itself when concrete), the first
+    // met breadth first; the generated checks make instances of it.
+    std::map<std::string, std::string> concreteOf; // lower-case name -> schema name
     std::vector<BoundEntity> entities; // supertypes before subtypes
     std::map<std::string, int> entityIndex; // schema name -> index
     std::vector<LookupRow> lookups;    // bound entities first, then the others
@@ -102,5 +105,7 @@ BindingModel BuildBindingModel(const GeneratorInput& in, int entityShards, int c
 // Writers (EntityWriters.cpp, FactoryWriters.cpp).
 void WriteEntityBinding(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
 void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
+// Checks of the whole binding against the toolkit, compiled into the binding's tests only (CheckWriters.cpp).
+void WriteBindingChecks(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
 
 } // namespace express_gen

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
         express_gen::BindingModel model = express_gen::BuildBindingModel(in, entityShards, creationShards);
         express_gen::WriteEntityBinding(in, model, out);
         express_gen::WriteFactoryBinding(in, model, out);
+        express_gen::WriteBindingChecks(in, model, out);
         out.WriteAll();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "express_gen: %s\n", e.what());
