@@ -14,6 +14,16 @@ constexpr int32_t kIfcChangeActionDeleted = 3;
 constexpr int32_t kEntityNameBuffer = 255;
 } // namespace
 
+namespace {
+IfcImportVisitor gImportVisitor = nullptr;
+} // namespace
+
+IfcImportVisitor SetIfcImportVisitor(IfcImportVisitor visitor) {
+    IfcImportVisitor previous = gImportVisitor;
+    gImportVisitor = visitor;
+    return previous;
+}
+
 // ---- IfcAnyHandle_Imp ----
 
 IfcAnyHandle_Imp* IfcAnyHandle_Imp::FromInstance(SdaiInstance instance) {
@@ -93,6 +103,11 @@ void IfcAnyHandle::DeleteInstance() {
 void IfcAnyHandle::SetInstanceId(SdaiInstance instance) {
     if (imp_)
         imp_->SetInstanceId(instance);
+}
+
+void IfcAnyHandle::ImportVisit(CXIfcImporter& importer) {
+    if (gImportVisitor)
+        gImportVisitor(*this, importer);
 }
 
 void IfcAnyHandle::Adopt(IfcAnyHandle_Imp* imp) {

@@ -8,8 +8,16 @@
 
 #include <cstdint>
 
+class CXIfcImporter;
 class CXString;
+class IfcAnyHandle;
 class IfcAnyValue_Imp;
+
+// The import run's dispatch of a handle to its importer. The import framework installs it; the binding only
+// passes handles through, so it does not depend on the importers.
+using IfcImportVisitor = void (*)(const IfcAnyHandle& handle, CXIfcImporter& importer);
+// Installs the visitor (null: visits do nothing) and answers the one it replaces.
+IfcImportVisitor SetIfcImportVisitor(IfcImportVisitor visitor);
 
 // Shared by handles and implementations: the four questions every handle answers.
 class IIfcAnyHandle {
@@ -90,6 +98,8 @@ public:
     virtual void Detach();         // forgets the instance
     virtual void DeleteInstance(); // removes the instance from the model and forgets it
     virtual void SetInstanceId(SdaiInstance instance);
+    // Hands the handle to the installed import visitor; the handle is not changed.
+    virtual void ImportVisit(CXIfcImporter& importer);
 
     // The implementation's entity definition: the handle class's entity for a typed handle.
     SdaiEntity GetEntityDefinition() const;

@@ -5,6 +5,7 @@
 #include "edm/IfcValueFixture.h"
 #include "foundation/CXString.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -123,6 +124,26 @@ TEST_F(IfcModelTest, ConstructionAsksTheToolkitOnlyUntilTheCellsAreFilled) {
         IfcProduct_Hnd copy(wall);
     });
     EXPECT_TRUE(again.empty());
+}
+
+TEST_F(IfcModelTest, ImportVisitsGoToTheInstalledVisitor) {
+    static SdaiInstance visited = 0;
+    static const void* context = nullptr;
+    IfcWall_Hnd wall(New("IfcWall"));
+    // The binding never looks into the import context; any object stands in for it here.
+    alignas(std::max_align_t) char stand[16] = {};
+    CXIfcImporter& importer = reinterpret_cast<CXIfcImporter&>(stand);
+    wall.ImportVisit(importer); // nothing installed: nothing happens
+    EXPECT_EQ(visited, 0u);
+    IfcImportVisitor previous = SetIfcImportVisitor([](const IfcAnyHandle& handle, CXIfcImporter& run) {
+        visited = handle.GetInstanceId();
+        context = &run;
+    });
+    IfcProduct_Hnd product(wall);
+    product.ImportVisit(importer);
+    SetIfcImportVisitor(previous);
+    EXPECT_EQ(visited, wall.GetInstanceId());
+    EXPECT_EQ(context, static_cast<const void*>(stand));
 }
 
 TEST_F(IfcModelTest, ArraysOfHandlesOwnOneImplementationEach) {
