@@ -1,6 +1,11 @@
-// The session side of the model factory: IfcFactory_Imp owns one data-manager session and IfcFactory forwards
-// the session operations to it one to one. A small stand-in: the factory's creation functions and handle
-// collections belong to the entity handles and join these classes when they are built.
+// The session side of the model factory. IfcFactory is a facade over IfcFactory_Imp, which owns one
+// data-manager session: each session operation of the facade forwards to the operation of the same name on the
+// implementation, and the implementation to the session. The creation functions and extent collectors join
+// both classes through the generated .inc files.
+//
+// What any factory creates or collects belongs to the process-wide current model (EdmCurrentModel) that a
+// session operation last opened; the factory keeps no model of its own. Destroying a factory closes its
+// session, so no model is open and none is current afterwards.
 #pragma once
 
 #include "binding/generated/IfcForward.h"
@@ -13,12 +18,14 @@ class EdmSession;
 struct EdmModelEntry;
 struct StepHeaderInfo;
 
-class IfcFactory_Imp {
+// Without a session every operation answers its neutral result without a toolkit call: false, -1 for
+// ErrorQuery, an empty buffer for GetErrorText, nothing for Close.
+class IfcFactory_Imp final {
 public:
     // Allocates and constructs the session.
     IfcFactory_Imp();
     // Deletes the session (which closes it).
-    virtual ~IfcFactory_Imp();
+    ~IfcFactory_Imp();
     IfcFactory_Imp(const IfcFactory_Imp&) = delete;
     IfcFactory_Imp& operator=(const IfcFactory_Imp&) = delete;
 
@@ -26,13 +33,31 @@ public:
     void DeleteSession();
     EdmSession* GetSession() const { return session_; }
 
+    bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                              int32_t reserved, bool reportStepIds);
+    bool OpenModel(const EdmParameters& record);
+    bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
+    // The two listings need a session to exist, but use the caller's record alone.
+    bool ListLocalModels(const EdmParameters& record, EdmModelEntry** entries);
+    bool RemoteListModels(const EdmParameters& record, EdmModelEntry** entries);
+    bool RemoteExportModel(const EdmParameters& record);
+    bool CloseAfterRemote(const EdmParameters& record);
+    bool WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
+    bool WriteXmlFile(const EdmParameters& record, const char* path, const void* reserved,
+                      const char* configurationText);
+    bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
+    bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    bool Close();
+    int32_t ErrorQuery();
+    bool GetErrorText(int32_t code, char* buffer, int32_t size);
+
 #include "binding/generated/IfcFactoryImpCreate.inc"
 
 private:
     EdmSession* session_;
 };
 
-// Each operation answers false (0) without a call when the implementation holds no session.
+// A factory is never copied: the copy would share the owned implementation.
 class IfcFactory {
 public:
     IfcFactory();
@@ -40,28 +65,55 @@ public:
     IfcFactory(const IfcFactory&) = delete;
     IfcFactory& operator=(const IfcFactory&) = delete;
 
+    // Opens (creating what is missing) the record's database and repository and starts its model afresh; true
+    // when the model is open and current. The word `reserved` is not used (callers pass 0).
     bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
-                              bool reportStepIds);
+                              int32_t reserved, bool reportStepIds);
+    bool OpenOrCreateDatabase(const EdmParameters& record, const char* schemaFile, const char* schemaName,
+                              bool reportStepIds) {
+        return OpenOrCreateDatabase(record, schemaFile, schemaName, 0, reportStepIds);
+    }
     bool OpenModel(const EdmParameters& record);
     bool GetDatabaseVersion(const EdmParameters& record, int32_t* toolkitVersion, int32_t* databaseVersion);
-    // The two listings take the caller's record, not the session.
+    // The arrays belong to the caller (delete[]); *entries must be null on entry, else the answer is false and
+    // the array is left alone.
     bool ListLocalModels(const EdmParameters& record, EdmModelEntry** entries);
     bool RemoteListModels(const EdmParameters& record, EdmModelEntry** entries);
     bool RemoteExportModel(const EdmParameters& record);
-    bool CloseAfterRemote();
+    // The record is not used; true with a session.
+    bool CloseAfterRemote(const EdmParameters& record);
     bool WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
-    bool WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    // `reserved` is not used (callers pass null).
+    bool WriteXmlFile(const EdmParameters& record, const char* path, const void* reserved,
+                      const char* configurationText);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
+    // Closes what the session holds open; false, with nothing done, without a session.
     bool Close();
+    // The toolkit's current error code (0: none); -1 without implementation or session.
     int32_t ErrorQuery();
-    // The toolkit's text for a code into the buffer (cut to fit, terminated); false without a session.
+    // The toolkit's text for a code into the buffer (cut to fit, terminated); false when there is no text, no
+    // implementation or no session, the buffer then left empty.
     bool GetErrorText(int32_t code, char* buffer, int32_t size);
 
     IfcFactory_Imp* Imp() const { return imp_; }
 
 #include "binding/IfcFactoryMembers.inc"
 
+protected:
+    // The one way to a factory without implementation (a failed allocation of the implementation throws out of
+    // the public constructor instead); for tests of the neutral answers, never for production code.
+    struct WithoutImplementation {};
+    explicit IfcFactory(WithoutImplementation) : imp_(nullptr) {}
+
 private:
     IfcFactory_Imp* imp_;
+};
+
+// The factory of the STEP and ifcXML read and write drivers, which make it on the heap and delete it through
+// an IfcFactory pointer; it adds nothing but its own class.
+class IfcFile : public IfcFactory {
+public:
+    IfcFile() = default;
+    ~IfcFile() override = default;
 };
