@@ -4,9 +4,11 @@
 #include "shell/AddOnModule.h"
 #include "shell/HostFunctions.h"
 #include "win/DebugOutput.h"
+#include "win/WindowMessages.h"
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +26,8 @@ std::string LibraryPath() {
 
 struct LibraryLifetime {
     LibraryLifetime() {
+        // The add-on's file dialogs confirm a chosen name with this message: it must be known before one opens.
+        fileNameOkMessage = win::RegisterWindowMessage("commdlg_FileNameOK");
         path = LibraryPath();
         RegisterAddOnResources(path.c_str());
         InstallEdmServices();
@@ -37,6 +41,7 @@ struct LibraryLifetime {
         }
     }
     std::string path;
+    uint32_t fileNameOkMessage = 0;
 };
 
 LibraryLifetime g_lifetime;

@@ -121,10 +121,14 @@ void EchoInteraction(const host::InteractionEvent& e) {
         lastTenth = -1;
         std::fprintf(stderr, "ifc2x2:   %s\n", e.text.c_str());
     } else if (e.kind == "progress-value" && maximum > 0) {
+        // One line per tenth of the bar keeps long runs readable; the add-on's own text, when it set one.
         int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
         if (tenth != lastTenth) {
             lastTenth = tenth;
-            std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
+            if (!e.text.empty())
+                std::fprintf(stderr, "ifc2x2:   %s\n", e.text.c_str());
+            else
+                std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
         }
     }
 }

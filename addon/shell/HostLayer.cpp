@@ -761,6 +761,8 @@ int32_t HostProgressPhase(const char* text, int32_t maximum) {
 
 int32_t HostProgressValue(int32_t value) { return CallResult<ProgressValueFn>(kSlotProgressValue, value); }
 
+int32_t HostProgressText(const char* text) { return CallResult<ProgressTextFn>(kSlotProgressText, text); }
+
 bool HostProgressCancelled() {
     return Guarded<bool>(false, [&] { return CallHost<ProgressCancelledFn>(kSlotProgressCancelled, 0) != 0; });
 }
@@ -859,4 +861,20 @@ bool HostChangeRealFields(HostElemRecord* elem, const RealFieldChange* changes, 
     if (!changed)
         return true;
     return HostChangeElement(elem, &mask, nullptr, 0) == kOk;
+}
+
+bool HostMoveElementVertically(HostElemRecord* elem, double offset) {
+    if (!elem || (elem->header.typeId != kElemWindow && elem->header.typeId != kElemDoor))
+        return false;
+    if (!NotNearlyEqual(offset, 0.0))
+        return true;
+    // Windows and doors share one record part, so the sill is at the same place for both.
+    HostElemRecord mask{};
+    std::memset(&mask.window.sill, 255, sizeof mask.window.sill);
+    const double oldSill = elem->window.sill;
+    elem->window.sill = oldSill + offset;
+    if (HostChangeElement(elem, &mask, nullptr, 0) == kOk)
+        return true;
+    elem->window.sill = oldSill;
+    return false;
 }

@@ -185,6 +185,7 @@ int32_t HostCloseCommandStep();
 int32_t HostProgressOpen(const char* title, int32_t phases);
 int32_t HostProgressPhase(const char* text, int32_t maximum);
 int32_t HostProgressValue(int32_t value);
+int32_t HostProgressText(const char* text);
 bool HostProgressCancelled();
 int32_t HostProgressClose();
 void HostWriteDebug(const char* text);
@@ -221,3 +222,8 @@ struct RealFieldChange {
     double value;
 };
 bool HostChangeRealFields(hostkit::HostElemRecord* elem, const RealFieldChange* changes, int32_t count);
+
+// Moves a window or door (element types 4 and 5) vertically: its sill rises by the offset through
+// HostChangeElement. An offset within 1e-12 of zero changes nothing and answers true; any other element type
+// answers false, as does a refused change (the record then keeps its old sill).
+bool HostMoveElementVertically(hostkit::HostElemRecord* elem, double offset);

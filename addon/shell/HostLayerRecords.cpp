@@ -118,4 +118,116 @@ void Model3DRelease(HostModel3D* model, void* record) {
         });
 }
 
+namespace {
+
+// Asks for one component and maps the answer (see HostLayerRecords.h); true when the outputs are to be filled.
+bool Request3DComponent(int32_t kind, int32_t index, Host3DComponent& c, HostResult& answer) {
+    std::memset(&c, 0, sizeof c);
+    c.kind = kind;
+    c.index = index;
+    answer = Result<Get3DComponentFn>(kSlotGet3DComponent, &c);
+    if (answer == kErr3DThird)
+        answer = kOk;
+    return answer == kOk || answer == kErr3DSecond || answer == kErr3DFourth;
+}
+
+template <typename T>
+void Put(T* out, T value) {
+    if (out)
+        *out = value;
+}
+
+} // namespace
+
+HostResult Get3DBody(int32_t index, int32_t* vertexCount, int32_t* edgeCount, int32_t* polygonCount,
+                     int32_t* flags, double transform[12]) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompBody, index, c, answer)) {
+        // A failed request yields an empty body in place, never a degenerate transformation.
+        std::memset(&c.body, 0, sizeof c.body);
+        c.body.transform[0] = c.body.transform[5] = c.body.transform[10] = 1.0;
+    }
+    Put(vertexCount, c.body.vertexCount);
+    Put(edgeCount, c.body.edgeCount);
+    Put(polygonCount, c.body.polygonCount);
+    Put(flags, c.body.flags);
+    if (transform)
+        std::memcpy(transform, c.body.transform, sizeof c.body.transform);
+    return answer;
+}
+
+HostResult Get3DBodyReals(int32_t index, double reals[6]) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompBody, index, c, answer))
+        std::memset(&c.body, 0, sizeof c.body);
+    if (reals)
+        std::memcpy(reals, c.body.bounds, sizeof c.body.bounds);
+    return answer;
+}
+
+HostResult Get3DPolygon(int32_t index, int32_t* firstEdge, int32_t* lastEdge, int32_t* material) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompPolygon, index, c, answer))
+        c.polygon = Host3DCompPolygon{};
+    Put(firstEdge, c.polygon.firstEdge);
+    Put(lastEdge, c.polygon.lastEdge);
+    Put(material, c.polygon.material);
+    return answer;
+}
+
+HostResult Get3DEdgeIndex(int32_t index, int32_t* edge) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompEdgeIndex, index, c, answer))
+        c.edgeIndex = Host3DCompEdgeIndex{};
+    Put(edge, c.edgeIndex.edge);
+    return answer;
+}
+
+HostResult Get3DEdge(int32_t index, int32_t* vertex1, int32_t* vertex2, int32_t* polygon1, int32_t* polygon2) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompEdge, index, c, answer))
+        c.edge = Host3DCompEdge{};
+    Put(vertex1, c.edge.vertex1);
+    Put(vertex2, c.edge.vertex2);
+    Put(polygon1, c.edge.polygon1);
+    Put(polygon2, c.edge.polygon2);
+    return answer;
+}
+
+HostResult Get3DVertex(int32_t index, double* x, double* y, double* z) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompVertex, index, c, answer))
+        c.vertex = Host3DCompVertex{};
+    Put(x, c.vertex.x);
+    Put(y, c.vertex.y);
+    Put(z, c.vertex.z);
+    return answer;
+}
+
+HostResult Get3DCount(int32_t kind, int32_t* count) {
+    Host3DComponent c;
+    HostResult answer;
+    if (!Request3DComponent(k3DCompCount, kind, c, answer))
+        c.count = Host3DCompCount{};
+    Put(count, c.count.value);
+    return answer;
+}
+
+HostResult Get3DComponentIds(const HostGuid* elem, int32_t* firstBody, int32_t* lastBody) {
+    int32_t first = 0, last = 0;
+    HostResult answer = elem ? Result<Get3DComponentIdsFn>(kSlotGet3DComponentIds, elem, &first, &last)
+                             : kErrBadParameter;
+    if (answer != kOk)
+        first = last = 0;
+    Put(firstBody, first);
+    Put(lastBody, last);
+    return answer;
+}
+
 } // namespace hostrec

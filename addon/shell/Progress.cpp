@@ -54,10 +54,15 @@ bool CXProgress::IsCancelled() {
 
 bool CXProgress::Usable() { return interactive_ && dialog_ && !IsCancelled(); }
 
+// The host's bar runs in percent; the text under it tells the value within the phase's own maximum. The text
+// goes first so that the host shows both together.
 void CXProgress::Update(bool newPhase) {
     int32_t maximum = maximum_ < 1 ? kDefaultMaximum : maximum_;
     if (newPhase)
         HostProgressPhase(phase_.GetText(), kPercent);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d", value_, maximum);
+    HostProgressText(text);
     HostProgressValue(int32_t(int64_t(value_) * kPercent / maximum));
 }
 

@@ -58,4 +58,26 @@ TEST_F(InteractionTest, CommandStepsAndProgressAreRecordedInOrder) {
     EXPECT_EQ(host.UserInteraction().OpenCommandSteps(), 0);
 }
 
+TEST_F(InteractionTest, ProgressTextRidesWithTheValuesUntilTheNextPhase) {
+    host::Interaction& ui = host.UserInteraction();
+    ASSERT_EQ(Call<ProgressOpenFn>(kSlotProgressOpen, "Export", int32_t(2)), kOk);
+    ASSERT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Walls", int32_t(100)), kOk);
+    ASSERT_EQ(Call<ProgressTextFn>(kSlotProgressText, "3/7"), kOk);
+    ASSERT_EQ(Call<ProgressValueFn>(kSlotProgressValue, int32_t(42)), kOk);
+    ASSERT_EQ(Call<ProgressValueFn>(kSlotProgressValue, int32_t(43)), kOk);
+    ASSERT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Slabs", int32_t(100)), kOk);
+    EXPECT_EQ(ui.CurrentProgressText(), "");
+    ASSERT_EQ(Call<ProgressValueFn>(kSlotProgressValue, int32_t(0)), kOk);
+    ASSERT_EQ(Call<ProgressTextFn>(kSlotProgressText, static_cast<const char*>(nullptr)), kOk);
+    ASSERT_EQ(Call<ProgressCloseFn>(kSlotProgressClose), kOk);
+    std::vector<std::string> texts;
+    for (const host::InteractionEvent& e : ui.EventsOf("progress-value"))
+        texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"3/7", "3/7", ""}));
+    auto set = ui.EventsOf("progress-text");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].text, "3/7");
+    EXPECT_EQ(set[1].text, "");
+}
+
 } // namespace

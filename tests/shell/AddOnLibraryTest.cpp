@@ -3,6 +3,7 @@
 #include "host/Protocol.h"
 #include "hostkit/Elements.h"
 #include "win/DebugOutput.h"
+#include "win/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ TEST_F(AddOnLibraryTest, ComesUpRegistersAndReachesEveryHandler) {
     std::string error;
     ASSERT_TRUE(session.Load(REAL_ADDON_PATH, error)) << error;
     ASSERT_TRUE(session.IsRunning()) << session.StageText();
+    EXPECT_NE(win::RegisteredWindowMessage("commdlg_FileNameOK"), 0u) << "registered when the library loaded";
     EXPECT_STREQ(session.Description().name, "IFC 2x2");
     const host::AddOnRecord& r = *session.Record();
     EXPECT_EQ(r.fileTypes.size(), 2u);

@@ -50,6 +50,58 @@ TEST(HostServices, RealFieldsChangeOnlyWhenTheyDiffer) {
     EXPECT_EQ(addOn.Host().elementChangeFlag, 0);
 }
 
+// Windows and doors move vertically through their sill; tiny offsets and other element types change nothing.
+TEST(HostServices, OpeningsMoveVertically) {
+    HostedAddOn addOn;
+    host::Project& p = addOn.Host().CurrentProject();
+    HostGuid wallGuid = AddWall(addOn.Host(), 0.3);
+    auto fetch = [](HostGuid guid) {
+        HostElemRecord elem{};
+        elem.header.guid = guid;
+        EXPECT_EQ(HostGetElement(&elem), kOk);
+        return elem;
+    };
+    for (int32_t type : {kElemWindow, kElemDoor}) {
+        SCOPED_TRACE(type);
+        host::Element opening;
+        opening.record.header.typeId = type;
+        opening.record.header.layer = 1;
+        opening.record.window.ownerGuid = wallGuid;
+        opening.record.window.width = 1.0;
+        opening.record.window.height = 1.0;
+        opening.record.window.centerPosition = 2.0;
+        opening.record.window.sill = 0.9;
+        HostGuid guid = p.AddElement(std::move(opening)).record.header.guid;
+
+        HostElemRecord elem = fetch(guid);
+        const uint64_t stamp = elem.header.modStamp;
+        EXPECT_TRUE(HostMoveElementVertically(&elem, 1e-13));
+        EXPECT_TRUE(HostMoveElementVertically(&elem, -1e-13));
+        EXPECT_EQ(fetch(guid).header.modStamp, stamp) << "the host was not asked";
+
+        EXPECT_TRUE(HostMoveElementVertically(&elem, 0.25));
+        EXPECT_DOUBLE_EQ(elem.window.sill, 1.15);
+        HostElemRecord stored = fetch(guid);
+        EXPECT_DOUBLE_EQ(stored.window.sill, 1.15);
+        EXPECT_DOUBLE_EQ(stored.window.centerPosition, 2.0);
+        // Downwards too: a negative offset is a move, not a no-op that claims success.
+        EXPECT_TRUE(HostMoveElementVertically(&elem, -0.5));
+        EXPECT_DOUBLE_EQ(fetch(guid).window.sill, 0.65);
+
+        // A refused change keeps the record as the host has it.
+        addOn.Host().ThrowOnNextCall(kSlotChangeElement);
+        EXPECT_FALSE(HostMoveElementVertically(&elem, 0.1));
+        EXPECT_DOUBLE_EQ(elem.window.sill, 0.65);
+        EXPECT_DOUBLE_EQ(fetch(guid).window.sill, 0.65);
+        EXPECT_EQ(addOn.Host().elementChangeFlag, 0);
+    }
+    HostElemRecord wall = fetch(wallGuid);
+    const uint64_t wallStamp = wall.header.modStamp;
+    EXPECT_FALSE(HostMoveElementVertically(&wall, 0.5));
+    EXPECT_FALSE(HostMoveElementVertically(nullptr, 0.5));
+    EXPECT_EQ(fetch(wallGuid).header.modStamp, wallStamp);
+}
+
 TEST(HostServices, MemoItemsAndTheirBounds) {
     HostedAddOn addOn;
     HostElemMemo memo{};

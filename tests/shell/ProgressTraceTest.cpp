@@ -36,6 +36,40 @@ TEST(Progress, BoundsAndCancel) {
     EXPECT_EQ(progress.GetMaximum(), 100);
 }
 
+// The bar runs in percent of the phase's maximum (integer division); the text under it tells value and
+// maximum, and a maximum below 1 counts as 100.
+TEST(Progress, BarInPercentAndTextOfValueAndMaximum) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    CXProgress progress(IFCXString("Export"));
+    ASSERT_TRUE(progress.IsOpen());
+    host::Interaction& ui = s.Host().UserInteraction();
+    struct Case {
+        int32_t maximum;
+        int32_t value;
+        int32_t percent;
+        const char* text;
+    };
+    const Case cases[] = {{7, 3, 42, "3/7"}, {7, 7, 100, "7/7"}, {300, 1, 0, "1/300"},
+                          {0, 0, 0, "0/100"},  {-5, 0, 0, "0/100"}, {2000000000, 1999999999, 99, "1999999999/2000000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui.Clear();
+        ASSERT_EQ(progress.Start(CXString("Walls"), c.maximum), 1);
+        if (c.value != 0) {
+            ASSERT_EQ(progress.SetValue(c.value), 1);
+        }
+        auto phases = ui.EventsOf("progress-phase");
+        ASSERT_EQ(phases.size(), 1u);
+        EXPECT_EQ(phases[0].value, 100); // the host's bar always runs to 100
+        auto values = ui.EventsOf("progress-value");
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values.back().value, c.percent);
+        EXPECT_EQ(values.back().text, c.text);
+        EXPECT_EQ(ui.CurrentProgressText(), c.text);
+    }
+}
+
 TEST(Progress, ThreeDEngineShowsNothing) {
     ShellSession s(kApp3DEngine);
     ASSERT_TRUE(s.Start());

@@ -71,7 +71,10 @@ AddOnRecord* Host::AddOnById(int32_t developerId, int32_t localId) {
 
 void Host::DetachAddOn(hostkit::AddOnToken token) { addOns_.erase(token); }
 
-void Host::SetProject(Project project) { *project_ = std::move(project); }
+void Host::SetProject(Project project) {
+    *project_ = std::move(project);
+    current3DBody.reset();
+}
 
 bool Host::LoadProjectLibraries(std::string& error) {
     library_.Clear();

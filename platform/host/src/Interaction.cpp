@@ -59,20 +59,30 @@ bool Interaction::CloseCommandStep() {
 void Interaction::ProgressOpen(const std::string& title, int32_t phases) {
     progressOpen_ = true;
     phase_ = 0;
+    progressText_.clear();
     Record(InteractionEvent{"progress-open", title, phases, 0});
 }
 
 void Interaction::ProgressPhase(const std::string& text, int32_t maximum) {
     ++phase_;
+    progressText_.clear();
     Record(InteractionEvent{"progress-phase", text, maximum, phase_});
 }
 
-void Interaction::ProgressValue(int32_t value) { Record(InteractionEvent{"progress-value", "", value, phase_}); }
+void Interaction::ProgressValue(int32_t value) {
+    Record(InteractionEvent{"progress-value", progressText_, value, phase_});
+}
+
+void Interaction::ProgressText(const std::string& text) {
+    progressText_ = text;
+    Record(InteractionEvent{"progress-text", text, 0, phase_});
+}
 
 bool Interaction::ProgressCancelled() const { return progressOpen_ && cancelPhase_ >= 0 && phase_ >= cancelPhase_; }
 
 void Interaction::ProgressClose() {
     progressOpen_ = false;
+    progressText_.clear();
     Record(InteractionEvent{"progress-close", "", 0, 0});
 }
 
@@ -149,6 +159,13 @@ HostResult ProgressValue(AddOnToken, int32_t value) {
     return kOk;
 }
 
+HostResult ProgressText(AddOnToken, const char* text) {
+    Host& host = Host::Current();
+    host.Enter(kSlotProgressText);
+    host.UserInteraction().ProgressText(Text(text));
+    return kOk;
+}
+
 int32_t ProgressCancelled(AddOnToken) {
     Host& host = Host::Current();
     host.Enter(kSlotProgressCancelled);
@@ -177,6 +194,7 @@ void InstallInteractionServices(HostFunctionTable& table) {
     PutService<ProgressOpenFn>(table, kSlotProgressOpen, ProgressOpen);
     PutService<ProgressPhaseFn>(table, kSlotProgressPhase, ProgressPhase);
     PutService<ProgressValueFn>(table, kSlotProgressValue, ProgressValue);
+    PutService<ProgressTextFn>(table, kSlotProgressText, ProgressText);
     PutService<ProgressCancelledFn>(table, kSlotProgressCancelled, ProgressCancelled);
     PutService<ProgressCloseFn>(table, kSlotProgressClose, ProgressClose);
     PutService<WriteDebugFn>(table, kSlotWriteDebug, WriteDebug);

@@ -4,8 +4,11 @@
 #include "host/Host.h"
 #include "hostkit/Model3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <map>
 #include <utility>
 
@@ -241,6 +244,171 @@ void Model3DRelease(AddOnToken, HostModel3D*, int32_t kind, void* record) {
     }
 }
 
+// The 3D component request. Its model is the 3D window's, built anew for each body, count and identifier
+// request so that it always shows the current project; the items of a body are read from the body kept as
+// the current one, so walking a body does not rebuild the model.
+
+// The body with the given number over the whole model, or null.
+const Body3D* ModelBody(const std::vector<Element3D>& model, int32_t number) {
+    if (number < 1)
+        return nullptr;
+    int32_t n = number;
+    for (const Element3D& e : model) {
+        if (n <= int32_t(e.bodies.size()))
+            return &e.bodies[size_t(n - 1)];
+        n -= int32_t(e.bodies.size());
+    }
+    return nullptr;
+}
+
+int32_t ModelBodyCount(const std::vector<Element3D>& model) {
+    int32_t count = 0;
+    for (const Element3D& e : model)
+        count += int32_t(e.bodies.size());
+    return count;
+}
+
+std::shared_ptr<const ComponentBody3D> MakeComponentBody(const Body3D& body) {
+    auto c = std::make_shared<ComponentBody3D>();
+    c->body = body;
+    for (const std::vector<int32_t>& polygon : body.polygons) {
+        c->firstEdge.push_back(int32_t(c->edgeIndex.size()) + 1);
+        c->edgeIndex.insert(c->edgeIndex.end(), polygon.begin(), polygon.end());
+    }
+    return c;
+}
+
+void FillBody(const Body3D& b, Host3DCompBody& out) {
+    out.vertexCount = int32_t(b.vertices.size());
+    out.edgeCount = int32_t(b.edges.size());
+    out.polygonCount = int32_t(b.polygons.size());
+    bool closed = !b.edges.empty();
+    for (const Edge3D& e : b.edges)
+        closed = closed && e.left > 0 && e.right > 0;
+    out.flags = closed ? k3DBodyClosed : 0;
+    out.transform[0] = out.transform[5] = out.transform[10] = 1.0;
+    if (b.vertices.empty())
+        return;
+    double lo[3], hi[3];
+    std::fill(lo, lo + 3, std::numeric_limits<double>::max());
+    std::fill(hi, hi + 3, std::numeric_limits<double>::lowest());
+    for (const Vertex3D& v : b.vertices) {
+        const double p[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        out.bounds[k] = lo[k];
+        out.bounds[3 + k] = hi[k];
+    }
+}
+
+// The count of a kind: bodies of the model, or items of the current body (0 without one).
+HostResult CountComponents(Host& host, int32_t kind, int32_t& count) {
+    const ComponentBody3D* current = host.current3DBody.get();
+    switch (kind) {
+    case k3DCompBody:
+        count = ModelBodyCount(BuildModel3D(host.CurrentProject()));
+        return kOk;
+    case k3DCompPolygon:
+        count = current ? int32_t(current->body.polygons.size()) : 0;
+        return kOk;
+    case k3DCompEdgeIndex:
+        count = current ? int32_t(current->edgeIndex.size()) : 0;
+        return kOk;
+    case k3DCompEdge:
+        count = current ? int32_t(current->body.edges.size()) : 0;
+        return kOk;
+    case k3DCompVertex:
+        count = current ? int32_t(current->body.vertices.size()) : 0;
+        return kOk;
+    default:
+        return kErrBadParameter;
+    }
+}
+
+bool InRange(int32_t index, size_t size) { return index >= 1 && size_t(index) <= size; }
+
+HostResult FillComponent(Host& host, Host3DComponent& c) {
+    const int32_t i = c.index;
+    if (c.kind == k3DCompBody) {
+        std::vector<Element3D> model = BuildModel3D(host.CurrentProject());
+        const Body3D* body = ModelBody(model, i);
+        if (!body)
+            return kErrBadIndex;
+        host.current3DBody = MakeComponentBody(*body);
+        FillBody(*body, c.body);
+        return kOk;
+    }
+    if (c.kind == k3DCompCount)
+        return CountComponents(host, i, c.count.value);
+    if (c.kind < k3DCompPolygon || c.kind > k3DCompVertex)
+        return kErrBadParameter;
+    const ComponentBody3D* current = host.current3DBody.get();
+    if (!current)
+        return kErrBadIndex;
+    const Body3D& b = current->body;
+    switch (c.kind) {
+    case k3DCompPolygon: {
+        if (!InRange(i, b.polygons.size()))
+            return kErrBadIndex;
+        int32_t first = current->firstEdge[size_t(i - 1)];
+        c.polygon.firstEdge = first;
+        c.polygon.lastEdge = first + int32_t(b.polygons[size_t(i - 1)].size()) - 1;
+        c.polygon.material = 0;
+        return kOk;
+    }
+    case k3DCompEdgeIndex:
+        if (!InRange(i, current->edgeIndex.size()))
+            return kErrBadIndex;
+        c.edgeIndex.edge = current->edgeIndex[size_t(i - 1)];
+        return kOk;
+    case k3DCompEdge: {
+        if (!InRange(i, b.edges.size()))
+            return kErrBadIndex;
+        const Edge3D& e = b.edges[size_t(i - 1)];
+        c.edge = Host3DCompEdge{e.v1, e.v2, e.left, e.right};
+        return kOk;
+    }
+    default: {
+        if (!InRange(i, b.vertices.size()))
+            return kErrBadIndex;
+        const Vertex3D& v = b.vertices[size_t(i - 1)];
+        c.vertex = Host3DCompVertex{v.x, v.y, v.z};
+        return kOk;
+    }
+    }
+}
+
+HostResult Get3DComponent(AddOnToken, Host3DComponent* component) {
+    Host& host = Host::Current();
+    host.Enter(kSlotGet3DComponent);
+    if (!component)
+        return kErrBadParameter;
+    HostResult result = FillComponent(host, *component);
+    return result == kOk ? host.component3DAnswer : result;
+}
+
+HostResult Get3DComponentIds(AddOnToken, const HostGuid* elem, int32_t* firstBody, int32_t* lastBody) {
+    Host& host = Host::Current();
+    host.Enter(kSlotGet3DComponentIds);
+    if (!elem || !firstBody || !lastBody)
+        return kErrBadParameter;
+    *firstBody = *lastBody = 0;
+    int32_t before = 0;
+    for (const Element3D& e : BuildModel3D(host.CurrentProject())) {
+        if (std::memcmp(&e.guid, elem, sizeof *elem) == 0 && !e.bodies.empty()) {
+            *firstBody = before + 1;
+            *lastBody = before + int32_t(e.bodies.size());
+            return kOk;
+        }
+        before += int32_t(e.bodies.size());
+    }
+    return kErrNotFound;
+}
+
 } // namespace
 
 Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
@@ -333,6 +501,8 @@ void InstallModel3DServices(HostFunctionTable& table) {
     PutService<Model3DEdgeFn>(table, kSlotModel3DEdge, Model3DEdge);
     PutService<Model3DVertexFn>(table, kSlotModel3DVertex, Model3DVertex);
     PutService<Model3DReleaseFn>(table, kSlotModel3DRelease, Model3DRelease);
+    PutService<Get3DComponentFn>(table, kSlotGet3DComponent, Get3DComponent);
+    PutService<Get3DComponentIdsFn>(table, kSlotGet3DComponentIds, Get3DComponentIds);
 }
 
 } // namespace host

@@ -71,8 +71,24 @@ HostResult CommandHandler(HostCommandRequest* request, HostHandle params, int32_
     return kind == 2 ? kErrGeneral : -1;
 }
 
+// A long run as the real add-on shows it: the bar in percent, the count under it.
+void CountWithProgress(int32_t total) {
+    auto text = Service<ProgressTextFn>(kSlotProgressText);
+    auto value = Service<ProgressValueFn>(kSlotProgressValue);
+    if (!text || !value || Service<ProgressOpenFn>(kSlotProgressOpen)(g_token, "Counting", 1) != kOk)
+        return;
+    Service<ProgressPhaseFn>(kSlotProgressPhase)(g_token, "Items", 100);
+    for (int32_t k = 0; k <= total; ++k) {
+        text(g_token, (std::to_string(k) + "/" + std::to_string(total)).c_str());
+        value(g_token, int32_t(int64_t(k) * 100 / total));
+    }
+    Service<ProgressCloseFn>(kSlotProgressClose)(g_token);
+}
+
 HostResult MenuHandler(const HostMenuRecord* menu) {
     Report("menu " + std::to_string(menu->menuListId) + " item " + std::to_string(menu->itemIndex) + "\n");
+    if (menu->itemIndex == 4)
+        CountWithProgress(1000);
     return kOk;
 }
 

@@ -19,6 +19,8 @@
 
 namespace host {
 
+struct ComponentBody3D; // Model3D.h
+
 // What the host throws from a service when a test arms a failure; the add-on's guarded layer swallows it.
 struct HostException : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -88,6 +90,12 @@ public:
     std::vector<Request> requestLog;
     // Test control: the host refuses to change the current database ('CDAT').
     bool refuseDatabaseChange = false;
+    // Test control: the 3D component request fills its record as usual and then answers this code in place
+    // of kOk (its own errors still come through).
+    hostkit::HostResult component3DAnswer = hostkit::kOk;
+    // The body that the last 3D component body request read: polygons, edge indices, edges and vertices of
+    // the component request are numbered within it.
+    std::shared_ptr<const ComponentBody3D> current3DBody;
     // The element-change flag of 'SECF' and the library reloads of 'RLPC'.
     uint8_t elementChangeFlag = 0;
     int32_t libraryReloads = 0;

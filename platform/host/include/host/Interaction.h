@@ -12,7 +12,8 @@
 namespace host {
 
 // One thing the host showed or did, in order: "alert", "folder", "step-open", "step-close", "progress-open",
-// "progress-phase", "progress-value", "progress-close".
+// "progress-phase", "progress-text", "progress-value", "progress-close". A "progress-value" event carries
+// the text shown under the bar at that moment.
 struct InteractionEvent {
     std::string kind;
     std::string text;
@@ -41,6 +42,9 @@ public:
     void ProgressOpen(const std::string& title, int32_t phases);
     void ProgressPhase(const std::string& text, int32_t maximum);
     void ProgressValue(int32_t value);
+    // The text under the bar; a new phase or window starts without one.
+    void ProgressText(const std::string& text);
+    const std::string& CurrentProgressText() const { return progressText_; }
     bool ProgressCancelled() const;
     void ProgressClose();
 
@@ -62,6 +66,7 @@ private:
     int32_t phase_ = 0;
     int32_t cancelPhase_ = -1;
     bool progressOpen_ = false;
+    std::string progressText_;
 };
 
 } // namespace host

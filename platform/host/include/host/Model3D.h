@@ -42,6 +42,14 @@ Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1);
 // The model of the project's elements as the 3D window shows their types.
 std::vector<Element3D> BuildModel3D(const Project& project);
 
+// A body as the 3D component request hands it out: its polygons' edge references laid end to end (the edge
+// indices) and where each polygon's references begin there.
+struct ComponentBody3D {
+    Body3D body;
+    std::vector<int32_t> edgeIndex;   // all polygons' signed edge references, in polygon order
+    std::vector<int32_t> firstEdge;   // per polygon, its first position in edgeIndex (from 1)
+};
+
 // Test control: elements added to every model built from now on (an empty list ends it).
 void SetExtraModel3DElements(std::vector<Element3D> elements);
 

@@ -241,6 +241,11 @@ enum HostSlot : int32_t {
     kSlotModel3DEdge = 336,              // Model3DEdgeFn
     kSlotModel3DVertex = 337,            // Model3DVertexFn
     kSlotModel3DRelease = 338,           // Model3DReleaseFn
+    kSlotGet3DComponent = 339,           // Get3DComponentFn: the 968-byte component request
+    kSlotGet3DComponentIds = 340,        // Get3DComponentIdsFn: an element's first and last body
+
+    // Interaction, continued.
+    kSlotProgressText = 341,             // ProgressTextFn
 };
 
 // Signatures. Texts are 8-bit in the host's default code page unless said otherwise.
@@ -467,6 +472,8 @@ using ProgressPhaseFn = HostResult (*)(AddOnToken, const char* text, int32_t max
 using ProgressValueFn = HostResult (*)(AddOnToken, int32_t value);
 using ProgressCancelledFn = int32_t (*)(AddOnToken);
 using ProgressCloseFn = HostResult (*)(AddOnToken);
+// The text shown under the bar of the open progress window (such as "3/7"); replaced by the next one.
+using ProgressTextFn = HostResult (*)(AddOnToken, const char* text);
 using WriteDebugFn = void (*)(AddOnToken, const char* text);
 
 // The listing database. Assignments: a new handle of HostListEntry (null when none) and their count.
