@@ -8,6 +8,7 @@
 #include "hostkit/Library.h"
 #include "shell/ElemTable.h"
 #include "shell/HostLayer.h"
+#include "shell/HostLayerRecords.h"
 
 #include <cstdio>
 #include <cstring>
@@ -509,6 +510,12 @@ bool GetHostVersion(double* version, int32_t* release) {
     if (release)
         *release = rel;
     return kind == kAppInteractive || kind == kApp3DEngine;
+}
+
+int32_t Get3DComponentValue(int32_t index) {
+    int32_t value = 0;
+    hostrec::Get3DCount(index, &value);
+    return value;
 }
 
 int32_t StrToUpperAscii(char* text) {

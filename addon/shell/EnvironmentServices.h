@@ -99,6 +99,9 @@ CXString GetStoryNameOfRecord(ElemTable& table, int32_t i);
 bool IsFullApplication();
 bool Is3DEngineApplication();
 bool GetHostVersion(double* version, int32_t* release);
+// The integer that the 3D component request of kind 7 answers for the index (the count of bodies, polygons,
+// edge indices, edges or vertices: k3DCompBody to k3DCompVertex); 0 when the request fails.
+int32_t Get3DComponentValue(int32_t index);
 int32_t StrToUpperAscii(char* text);
 int32_t CompareNoCaseAscii(const char* a, const char* b);
 // Appends item n of the warning list, with its "Warning: " lead, to the report log.

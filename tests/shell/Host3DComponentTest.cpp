@@ -2,6 +2,7 @@
 // answers, and the neutral outputs of a failed request.
 #include "RecordsFixture.h"
 
+#include "shell/EnvironmentServices.h"
 #include "shell/HostLayerRecords.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ TEST_F(Host3DComponentTest, TheBodyOfAWallWalkedComponentByComponent) {
     int32_t bodies = 0;
     ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
     EXPECT_EQ(bodies, 2);
+    EXPECT_EQ(Get3DComponentValue(k3DCompBody), 2);
 
     int32_t nv = 0, ne = 0, np = 0, flags = 0;
     double transform[12];
@@ -89,6 +91,9 @@ TEST_F(Host3DComponentTest, TheBodyOfAWallWalkedComponentByComponent) {
     EXPECT_EQ(count, 12);
     ASSERT_EQ(hostrec::Get3DCount(k3DCompEdgeIndex, &count), kOk);
     EXPECT_EQ(count, 24);
+    EXPECT_EQ(Get3DComponentValue(k3DCompPolygon), 6);
+    host().ThrowOnNextCall(kSlotGet3DComponent);
+    EXPECT_EQ(Get3DComponentValue(k3DCompPolygon), 0);
 
     std::vector<std::array<double, 3>> vertices;
     for (int32_t v = 1; v <= nv; ++v) {
@@ -201,6 +206,10 @@ TEST_F(Host3DComponentTest, FailedRequestsGiveZerosAndTheIdentity) {
     EXPECT_EQ(hostrec::Get3DVertex(9, &x, &y, &z), kErrBadIndex);
     EXPECT_EQ(x + y + z, 0.0);
     EXPECT_EQ(hostrec::Get3DEdgeIndex(0, &a), kErrBadIndex);
+    // A project opened anew has no current body, even when it holds the same elements.
+    EXPECT_EQ(hostrec::Get3DVertex(1, &x, &y, &z), kOk);
+    host().SetProject(host::Project(project()));
+    EXPECT_EQ(hostrec::Get3DVertex(1, &x, &y, &z), kErrBadIndex);
 
     // An element without a body in the 3D window, and an empty slot.
     HostGuid unknown = host::NewGuidValue();
