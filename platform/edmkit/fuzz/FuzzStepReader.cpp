@@ -1,6 +1,7 @@
 // libFuzzer target of the STEP reader: any bytes either read into a complete model or fail with an error
 // that names a place inside the input, and leave both models empty. A model that was read is written out
 // again and must read back to the same number of instances.
+#include "FuzzSupport.h"
 #include "model/Model.h"
 #include "schema/Schema.h"
 #include "step/StepFile.h"
@@ -16,28 +17,8 @@
 
 using namespace edmkit;
 
-namespace {
-
-const SchemaDef& Ifc() {
-    static const SchemaDef* s = [] {
-        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
-        if (!r.ok()) {
-            std::fprintf(stderr, "schema: %s\n", r.error.message.c_str());
-            std::abort();
-        }
-        return r.schemas.front();
-    }();
-    return *s;
-}
-
-void Check(bool cond, const char* what) {
-    if (!cond) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fuzzsupport::Check;
+using fuzzsupport::Ifc;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SchemaDef& ifc = Ifc();

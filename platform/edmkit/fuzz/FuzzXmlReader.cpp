@@ -1,6 +1,7 @@
 // libFuzzer target of the ifcXML reader: any bytes either read into a complete model or fail with an error
 // that has a line and column, and leave the model empty. A model that was read is written out again and
 // must read back to the same number of instances.
+#include "FuzzSupport.h"
 #include "model/Model.h"
 #include "schema/Schema.h"
 #include "xml/XmlNames.h"
@@ -16,28 +17,8 @@
 
 using namespace edmkit;
 
-namespace {
-
-const SchemaDef& Ifc() {
-    static const SchemaDef* s = [] {
-        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
-        if (!r.ok()) {
-            std::fprintf(stderr, "schema: %s\n", r.error.message.c_str());
-            std::abort();
-        }
-        return r.schemas.front();
-    }();
-    return *s;
-}
-
-void Check(bool cond, const char* what) {
-    if (!cond) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fuzzsupport::Check;
+using fuzzsupport::Ifc;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     xercesc::XMLPlatformUtils::Initialize();
