@@ -231,7 +231,7 @@ private:
         a.pos = cur_.pos;
         uint32_t from = cur_.offset;
         Advance();
-        SkipExpression({";"}, "interface specification");
+        SkipExpression({";"}, "USE or REFERENCE clause");
         ExpectSymbol(";");
         a.text = Text(from, lastEnd_);
         return a;
