@@ -234,12 +234,16 @@ bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
     int32_t count = 0;
     const HostStoryEntry* entries = recenv::StoryEntries(info, &count);
     double level = r->desc.story.level;
-    int32_t found = -1;
-    for (int32_t k = 0; k < count && found < 0; ++k)
-        if (level - kStoryTolerance < entries[k].level && entries[k].level < level + kStoryTolerance)
+    // Stories below ground have negative indices, -1 among them: a match is told by its own flag.
+    bool matched = false;
+    int16_t found = 0;
+    for (int32_t k = 0; k < count && !matched; ++k)
+        if (level - kStoryTolerance < entries[k].level && entries[k].level < level + kStoryTolerance) {
             found = entries[k].index;
+            matched = true;
+        }
     recenv::ReleaseStories(&info);
-    return found >= -32768 && found != -1 && recenv::SetCurrentStory(int16_t(found), true);
+    return matched && recenv::SetCurrentStory(found, true);
 }
 
 void ResetStoryImportState() { recenv::StoryState() = recenv::StoryImportState{}; }

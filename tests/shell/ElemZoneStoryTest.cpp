@@ -75,6 +75,9 @@ TEST_F(ElemZoneStoryTest, StoriesAreReusedByLevelOrInsertedInOrder) {
     ASSERT_TRUE(GetCurrentStoryIndex(&current));
     EXPECT_EQ(current, 1);
     EXPECT_DOUBLE_EQ(GetStoryLevel(2), 6.0);
+    table.InitStoryRecord(0, -3.0, "x", 9);
+    ASSERT_TRUE(table.MakeStoryCurrentByLevel(0));
+    EXPECT_EQ(project().currentStory, -1);
     table.InitStoryRecord(0, 4.0, "x", 9);
     EXPECT_FALSE(table.MakeStoryCurrentByLevel(0));
 }
