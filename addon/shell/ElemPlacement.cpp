@@ -217,7 +217,6 @@ bool ElemTable::GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRec
         return true;
     }
     case kElemObject:
-    case kElemLamp:
         *fill = e.object.attr[6];
         return true;
     case kElemSlab:

@@ -204,8 +204,7 @@ bool ElemTable::GetCompositeOrFill(int32_t i, int16_t* out) const {
     case kElemBeam: *out = e.beam.fill; return true;
     case kElemSlab: *out = e.slab.fillOrComposite; return true;
     case kElemRoof: *out = e.roof.fillOrComposite; return true;
-    case kElemObject:
-    case kElemLamp: *out = e.object.attr[6]; return true;
+    case kElemObject: *out = e.object.attr[6]; return true;
     case kElemMesh: *out = e.mesh.attr[10]; return true;
     default: return false;
     }

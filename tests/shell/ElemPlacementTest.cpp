@@ -150,6 +150,12 @@ TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
     EXPECT_EQ(d3.z, 1.0);
     table.SetTypeId(0, kElemMesh);
     EXPECT_FALSE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    table.SetTypeId(0, kElemLamp);
+    EXPECT_FALSE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    table.SetTypeId(0, kElemObject);
+    table.GetHostElem(0)->object.attr[6] = 7;
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    EXPECT_EQ(fill, 7);
 
     // A polygonal roof whose contour mixes a vertical edge with one perpendicular to the slope.
     table.ClearRecord(0);

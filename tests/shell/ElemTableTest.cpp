@@ -71,6 +71,15 @@ TEST_F(ElemTableTest, AccessorsOfTheHeaderAndShortText) {
     table.SetTypeId(0, kElemZone);
     EXPECT_FALSE(table.GetCompositeOrFill(0, &fill));
     EXPECT_FALSE(table.SetCompositeOrFill(0, 3));
+    // Lamps keep no fill of their own; objects do.
+    table.SetTypeId(0, kElemLamp);
+    EXPECT_FALSE(table.SetCompositeOrFill(0, 3));
+    EXPECT_FALSE(table.GetCompositeOrFill(0, &fill));
+    EXPECT_EQ(fill, 5);
+    table.SetTypeId(0, kElemObject);
+    EXPECT_TRUE(table.SetCompositeOrFill(0, 4));
+    EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+    EXPECT_EQ(fill, 4);
     table.SetTypeId(0, kElemSlab);
     EXPECT_FALSE(table.SetCompositeOrFill(0, 0));
     EXPECT_TRUE(table.SetCompositeOrFill(0, 3));
