@@ -438,12 +438,9 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
         return kModulNoMemory;
     }
     std::memcpy(block.data(), &count, sizeof count);
+    // The final store's own answer goes back as it is; only a block that could not be made is "no memory".
     int32_t stored = StoreWholeModulData(block.data(), int32_t(block.size()), 1);
-    if (stored == kOk)
-        return kModulFound;
-    if (stored == kErrNoMemory)
-        return kModulNoMemory;
-    return stored == kErrBadParameter ? kModulBadParameter : kModulHostError;
+    return stored == kErrNoMemory ? kModulNoMemory : stored;
 }
 
 bool ReadIfcModulData() {

@@ -72,6 +72,14 @@ TEST_F(ModulDataFixture, WritingAKeyTwiceKeepsOneRecord) {
     EXPECT_EQ(GetModulDataSize(), int32_t(Block().bytes.size()));
 }
 
+TEST_F(ModulDataFixture, AFailedFinalStoreAnswersWhatTheHostAnswered) {
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "first", 5), 0);
+    s.Host().ThrowOnNextCall(kSlotStoreModuleData);
+    EXPECT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 2, "second", 6), -1);
+    int32_t code = -1;
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), "first");
+}
+
 TEST_F(ModulDataFixture, ForeignAndSwappedBlocksAreRead) {
     // Written on a big-endian platform: count and headers in its order.
     SetBlock(Word(Swap32(2)) + Record(MakeCode("IFCP"), 4, "pp", true) + Record(MakeCode("TREE"), 5, "tree", true),
