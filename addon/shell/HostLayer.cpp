@@ -184,7 +184,7 @@ int32_t UseOwnResModule() {
 }
 
 int32_t ResetResModule(int32_t previousModule) {
-    return Guarded<int32_t>(-1, [&] {
+    return Guarded<int32_t>(0, [&] {
         return CallHost<ResetResModuleFn>(kSlotResetResModule, kErrMissingService, previousModule);
     });
 }

@@ -47,6 +47,8 @@ TEST(HostLayer, MissingServicesAndHostExceptionsGiveNeutralResults) {
     EXPECT_EQ(HostCompareTexts("abc", "ABC", false), 0);
     EXPECT_NE(HostCompareTexts("abc", "ABC", true), 0);
     EXPECT_EQ(HostCompareTexts(nullptr, "a", true), -1);
+    addOn.Host().ThrowOnNextCall(kSlotResetResModule);
+    EXPECT_EQ(ResetResModule(UseOwnResModule()), 0);
 
     addOn.EmptySlot(kSlotGetHandleSize);
     HostHandle h = MemHandle::Allocate(10);
