@@ -220,25 +220,3 @@ bool CXExpEval::Reduce(bool computeValues, double* result) {
         *result = operators_.At(0).value;
     return true;
 }
-
-bool ReplaceAllNoCase(CXString& text, const char* name, const char* replacement) {
-    // An empty name would match everywhere and never advance.
-    if (!name || !*name)
-        return false;
-    CXString upper(text);
-    upper.ToUpper();
-    CXString upperName(name);
-    upperName.ToUpper();
-    CXString replaced;
-    int32_t from = 0;
-    int32_t found = 0;
-    while (upper.FindFrom(upperName, from, found)) {
-        replaced.Append(upper.GetText() + from, found - from);
-        replaced.Append(replacement ? replacement : "");
-        from = found + upperName.GetLength();
-    }
-    replaced.Append(upper.GetText() + from);
-    if (!replaced.IsEqualExact(text))
-        text = replaced;
-    return true;
-}

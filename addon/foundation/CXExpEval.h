@@ -65,7 +65,3 @@ private:
     CXPagedArray<int32_t> marks_;           // operator-stack size at each open parenthesis
     CXPagedArray<int32_t> negated_;         // per open parenthesis: 1 when a '-' came before it
 };
-
-// Replaces every occurrence of name in text, found without regard to case, by replacement. The text comes
-// back upper-cased apart from the replacements (also when nothing matched). An empty name changes nothing.
-bool ReplaceAllNoCase(CXString& text, const char* name, const char* replacement);

@@ -80,6 +80,9 @@ public:
     bool MatchWildcard(const char* text) const;    // this string is the pattern ('*' and '?')
     bool MatchWildcard(const CXString& text) const;
     uint32_t Hash() const;
+    // Replaces every occurrence of name in text, found without regard to case, by replacement. The text comes
+    // back upper-cased apart from the replacements (also when nothing matched). An empty name changes nothing.
+    static bool ReplaceAllNoCase(CXString& text, const char* name, const char* replacement);
 
     // Copying out and persistence.
     bool CopyTo(char* buffer, int32_t size) const;

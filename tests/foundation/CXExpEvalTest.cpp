@@ -72,24 +72,24 @@ TEST(CXExpEval, DeepNestingStaysIterative) {
 TEST(ReplaceAllNoCase, PlaceholderInAnyCase) {
     HostedAddOn hosted;
     CXString formula("ifcparam*2");
-    EXPECT_TRUE(ReplaceAllNoCase(formula, "IfcParam", "2.5"));
+    EXPECT_TRUE(CXString::ReplaceAllNoCase(formula, "IfcParam", "2.5"));
     EXPECT_STREQ(formula.GetText(), "2.5*2");
 
     CXString twice("IFCPARAM+IfcParam");
-    ReplaceAllNoCase(twice, "IfcParam", "-1");
+    CXString::ReplaceAllNoCase(twice, "IfcParam", "-1");
     EXPECT_STREQ(twice.GetText(), "-1+-1");
 
     CXString plain("1+2*3");
-    ReplaceAllNoCase(plain, "IfcParam", "7");
+    CXString::ReplaceAllNoCase(plain, "IfcParam", "7");
     EXPECT_STREQ(plain.GetText(), "1+2*3");
 
     // What stays of the formula comes back upper-cased.
     CXString other("x+ifcparam");
-    ReplaceAllNoCase(other, "IfcParam", "abc");
+    CXString::ReplaceAllNoCase(other, "IfcParam", "abc");
     EXPECT_STREQ(other.GetText(), "X+abc");
 
     CXString unchanged("IfcParam");
-    EXPECT_FALSE(ReplaceAllNoCase(unchanged, "", "1"));
+    EXPECT_FALSE(CXString::ReplaceAllNoCase(unchanged, "", "1"));
     EXPECT_STREQ(unchanged.GetText(), "IfcParam");
 }
 
