@@ -199,6 +199,30 @@ const ServerContext* ContextOf(SdaiServerContext id) { return ServerContexts::In
 
 EdmiError NoContext() { return Failed(edmiE_BAD_PARAMETER, "no server context has that id"); }
 
+// The common frame of an upload and a download: the context check, the out values, and the diagnostics file
+// written only when the transfer failed. A failed download reports no instances moved.
+template <typename Move>
+EdmiError RunTransfer(const char* call, SdaiServerContext context, const char* diagnosticsFile, bool zeroOnFailure,
+                      SdaiInteger* instanceCount, SdaiInteger* byteCount, SdaiInteger* diagnosticsWritten,
+                      Move move) {
+    Transfer t;
+    std::string detail;
+    EdmiError e = edmiE_BAD_PARAMETER;
+    const ServerContext* ctx = ContextOf(context);
+    if (!ctx)
+        detail = "no server context has that id";
+    else
+        e = move(*ctx, t, detail);
+    if (instanceCount)
+        *instanceCount = (e && zeroOnFailure) ? 0 : t.instances;
+    if (byteCount)
+        *byteCount = t.bytes;
+    SdaiInteger written = e ? WriteDiagnostics(diagnosticsFile, call, e, detail) : 0;
+    if (diagnosticsWritten)
+        *diagnosticsWritten = written;
+    return e ? Failed(e, detail) : Succeed();
+}
+
 } // namespace
 
 extern "C" {
@@ -294,23 +318,11 @@ EdmiError edmiRemoteImportModel(SdaiServerContext context, const char* serverRep
                                 SdaiInteger, SdaiInteger, SdaiInteger* instanceCount, SdaiInteger* byteCount,
                                 SdaiInteger* diagnosticsWritten, void*) {
     LogCall("edmiRemoteImportModel");
-    Transfer t;
-    std::string detail;
-    EdmiError e = edmiE_BAD_PARAMETER;
-    const ServerContext* ctx = ContextOf(context);
-    if (!ctx)
-        detail = "no server context has that id";
-    else
-        e = Upload(*ctx, Text(serverRepository), Text(serverModel), Text(localRepository), Text(localModel), t,
-                   detail);
-    if (instanceCount)
-        *instanceCount = t.instances;
-    if (byteCount)
-        *byteCount = t.bytes;
-    SdaiInteger written = e ? WriteDiagnostics(diagnosticsFile, "edmiRemoteImportModel", e, detail) : 0;
-    if (diagnosticsWritten)
-        *diagnosticsWritten = written;
-    return e ? Failed(e, detail) : Succeed();
+    return RunTransfer("edmiRemoteImportModel", context, diagnosticsFile, false, instanceCount, byteCount,
+                       diagnosticsWritten, [&](const ServerContext& ctx, Transfer& t, std::string& detail) {
+                           return Upload(ctx, Text(serverRepository), Text(serverModel), Text(localRepository),
+                                         Text(localModel), t, detail);
+                       });
 }
 
 EdmiError edmiRemoteExportModel(SdaiServerContext context, const char* serverRepository, const char* serverModel,
@@ -318,23 +330,11 @@ EdmiError edmiRemoteExportModel(SdaiServerContext context, const char* serverRep
                                 SdaiInteger, SdaiInteger, SdaiInteger* instanceCount, SdaiInteger* byteCount,
                                 SdaiInteger* diagnosticsWritten) {
     LogCall("edmiRemoteExportModel");
-    Transfer t;
-    std::string detail;
-    EdmiError e = edmiE_BAD_PARAMETER;
-    const ServerContext* ctx = ContextOf(context);
-    if (!ctx)
-        detail = "no server context has that id";
-    else
-        e = Download(*ctx, Text(serverRepository), Text(serverModel), Text(localRepository), Text(localModel), t,
-                     detail);
-    if (instanceCount)
-        *instanceCount = e ? 0 : t.instances;
-    if (byteCount)
-        *byteCount = t.bytes;
-    SdaiInteger written = e ? WriteDiagnostics(diagnosticsFile, "edmiRemoteExportModel", e, detail) : 0;
-    if (diagnosticsWritten)
-        *diagnosticsWritten = written;
-    return e ? Failed(e, detail) : Succeed();
+    return RunTransfer("edmiRemoteExportModel", context, diagnosticsFile, true, instanceCount, byteCount,
+                       diagnosticsWritten, [&](const ServerContext& ctx, Transfer& t, std::string& detail) {
+                           return Download(ctx, Text(serverRepository), Text(serverModel), Text(localRepository),
+                                           Text(localModel), t, detail);
+                       });
 }
 
 EdmiError edmiRemoteCreateRepository(SdaiServerContext context, const char* repositoryName, void*) {
