@@ -11,6 +11,8 @@
 #include "schema/Schema.h"
 #include "step/StepFile.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <xercesc/util/PlatformUtils.hpp>
@@ -56,7 +58,11 @@ std::string Slurp(const fs::path& p) {
 }
 
 fs::path TempDir() {
-    auto d = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "IfcXmlTest";
+    // One folder per test and process: CTest runs the tests of this program side by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string(test ? test->test_suite_name() : "none") + "." + (test ? test->name() : "none") +
+                       "." + std::to_string(::getpid());
+    auto d = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "IfcXmlTest" / leaf;
     fs::create_directories(d);
     return d;
 }

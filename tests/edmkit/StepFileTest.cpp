@@ -9,6 +9,8 @@
 #include "edmkit/sdai.h"
 #include "schema/Schema.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -43,7 +45,11 @@ std::string Slurp(const std::filesystem::path& p) {
 }
 
 std::filesystem::path TempDir() {
-    auto d = std::filesystem::path(IFC2X2_BINARY_DIR) / "test-output" / "StepFileTest";
+    // One folder per test and process: CTest runs the tests of this program side by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string(test ? test->test_suite_name() : "none") + "." + (test ? test->name() : "none") +
+                       "." + std::to_string(::getpid());
+    auto d = std::filesystem::path(IFC2X2_BINARY_DIR) / "test-output" / "StepFileTest" / leaf;
     std::filesystem::create_directories(d);
     return d;
 }
