@@ -1,8 +1,11 @@
 // Load and unload of the add-on library: its resources join the platform's resource manager under the
 // library's own path, and leave it at unload; the subsystems above the shell install their services.
+#include "AddOnServices.h"
+
 #include "edm/EdmStartup.h"
-#include "shell/AddOnModule.h"
-#include "shell/HostFunctions.h"
+#include "hostlayer/AddOnModule.h"
+#include "hostlayer/HostFunctions.h"
+#include "shell/Services.h"
 #include "win/DebugOutput.h"
 #include "win/WindowMessages.h"
 
@@ -30,7 +33,9 @@ struct LibraryLifetime {
         fileNameOkMessage = win::RegisterWindowMessage("commdlg_FileNameOK");
         path = LibraryPath();
         RegisterAddOnResources(path.c_str());
-        InstallEdmServices();
+        InstallAddOnServices();
+        ReportUnfilledServices();
+        StartDataAccess();
     }
     ~LibraryLifetime() {
         UnregisterAddOnResources();

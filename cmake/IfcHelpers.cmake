@@ -33,6 +33,8 @@ function(ifc_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main ifc_warnings)
+  # GoogleTest's headers are the largest part of every test file: parse them once per program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     IFC2X2_SCHEMA_EXP="${IFC2X2_SCHEMA_EXP}"
     IFC2X2_SCHEMA_XSD="${IFC2X2_SCHEMA_XSD}"

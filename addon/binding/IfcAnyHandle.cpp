@@ -6,6 +6,7 @@
 #include "binding/generated/entities/IfcOwnerHistory.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
+#include "shell/Services.h"
 
 namespace {
 // Index of DELETED among the literals of IfcChangeActionEnum.
@@ -13,16 +14,6 @@ constexpr int32_t kIfcChangeActionDeleted = 3;
 // The entity names of the dictionary are short; 254 characters and the terminator are read at most.
 constexpr int32_t kEntityNameBuffer = 255;
 } // namespace
-
-namespace {
-IfcImportVisitor gImportVisitor = nullptr;
-} // namespace
-
-IfcImportVisitor SetIfcImportVisitor(IfcImportVisitor visitor) {
-    IfcImportVisitor previous = gImportVisitor;
-    gImportVisitor = visitor;
-    return previous;
-}
 
 // ---- IfcAnyHandle_Imp ----
 
@@ -106,8 +97,7 @@ void IfcAnyHandle::SetInstanceId(SdaiInstance instance) {
 }
 
 void IfcAnyHandle::ImportVisit(CXIfcImporter& importer) {
-    if (gImportVisitor)
-        gImportVisitor(*this, importer);
+    services::Runs().VisitImported(*this, importer);
 }
 
 void IfcAnyHandle::Adopt(IfcAnyHandle_Imp* imp) {

@@ -13,12 +13,6 @@ class CXString;
 class IfcAnyHandle;
 class IfcAnyValue_Imp;
 
-// The import run's dispatch of a handle to its importer. The import framework installs it; the binding only
-// passes handles through, so it does not depend on the importers.
-using IfcImportVisitor = void (*)(const IfcAnyHandle& handle, CXIfcImporter& importer);
-// Installs the visitor (null: visits do nothing) and answers the one it replaces.
-IfcImportVisitor SetIfcImportVisitor(IfcImportVisitor visitor);
-
 // Shared by handles and implementations: the four questions every handle answers.
 class IIfcAnyHandle {
 public:

@@ -1,7 +1,7 @@
 // Enumeration values: the shared parse, text and compare over a literal table.
 #include "binding/IfcBaseTypeEnums.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 void IfcBaseTypeEnums_Imp::Parse(const char*) {}
 

@@ -3,7 +3,7 @@
 
 #include "binding/IfcAnyValue_Imp.h"
 #include "edm/EdmWrappers.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstring>
 #include <new>

@@ -6,7 +6,7 @@
 #include "edm/EdmUserQuestions.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/IFCXString.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <filesystem>
 #include <string>

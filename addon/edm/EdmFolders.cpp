@@ -1,7 +1,7 @@
 // The data access's folders: the host's special locations with the maker folder, unless chosen for a test.
 #include "edm/EdmFolders.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstdint>
 #include <system_error>

@@ -3,11 +3,23 @@
 
 #include "edm/EdmParamsFile.h"
 #include "edm/IfcGuidRegistry.h"
-#include "shell/RecordsNeighbourServices.h"
 
-void InstallEdmServices() {
-    // The options dialog empties the connection record's file when the user resets the database settings.
-    neighbour::SetClearEdmParamsFile(&ClearEdmParamsFile);
+namespace {
+
+class DataAccessCommands final : public services::EdmCommands {
+public:
+    void Run(services::EdmCommand) override {}
+    bool ClearConnectionFile() override { return ClearEdmParamsFile(); }
+};
+
+} // namespace
+
+services::EdmCommands& DataAccessEdmCommands() {
+    static DataAccessCommands commands;
+    return commands;
+}
+
+void StartDataAccess() {
     // The sixty GUID tables exist from load on, so the first export finds them empty rather than absent.
     TheGuidRegistry();
 }

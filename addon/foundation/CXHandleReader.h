@@ -1,7 +1,7 @@
 // CXHandleReader: reads a host memory handle front to back (stored user data), never a partial value.
 #pragma once
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstdint>
 

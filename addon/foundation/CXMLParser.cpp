@@ -6,7 +6,6 @@
 
 namespace {
 
-CXProgressWindowMaker g_progressWindowMaker = nullptr;
 CXXMLProgress* g_currentProgress = nullptr;
 
 } // namespace
@@ -35,16 +34,10 @@ int32_t CXMLParser::FindTag(const char* name, int32_t start) const { return Find
 
 // ---- progress ------------------------------------------------------------------------------------------------
 
-CXProgressWindowMaker SetProgressWindowMaker(CXProgressWindowMaker maker) {
-    CXProgressWindowMaker previous = g_progressWindowMaker;
-    g_progressWindowMaker = maker;
-    return previous;
-}
-
-CXXMLProgress::CXXMLProgress(const CXString& title, const CXString& source)
+CXXMLProgress::CXXMLProgress(const CXString& title, const CXString& source, CXProgressWindowMaker maker)
     : source_(source), total_(source.GetLength()) {
-    if (g_progressWindowMaker)
-        window_ = g_progressWindowMaker(title);
+    if (maker)
+        window_ = maker(title);
     if (window_ && total_ > 0) {
         window_->Start(IFCXString(MessageKind::Name, kPhaseTextEntry), kScale);
         window_->SetValue(0);

@@ -9,6 +9,16 @@
 
 class CXMLTag;
 
+// A progress window that a parse reports to. Whoever starts a long parse gives the parser a maker that opens
+// one (the shell's process window); without a maker a parse shows no progress.
+class CXProgressWindow {
+public:
+    virtual ~CXProgressWindow() = default;
+    virtual void Start(const CXString& phase, int32_t maximum) = 0;
+    virtual void SetValue(int32_t value) = 0;
+};
+using CXProgressWindowMaker = std::unique_ptr<CXProgressWindow> (*)(const CXString& title);
+
 class CXMLParser {
 public:
     CXMLParser() = default;
@@ -28,19 +38,10 @@ public:
 
     CXTree tags;
     int32_t depth = 0; // nesting depth during a parse; 0 outside elements
+    // Opens the progress window of a parse with a title; null for none.
+    CXProgressWindowMaker progressWindowMaker = nullptr;
 };
 
-// A progress window that a parse reports to. The shell installs a maker that opens its progress dialog;
-// without one (tests, the 3D engine) a parse shows no progress.
-class CXProgressWindow {
-public:
-    virtual ~CXProgressWindow() = default;
-    virtual void Start(const CXString& phase, int32_t maximum) = 0;
-    virtual void SetValue(int32_t value) = 0;
-};
-using CXProgressWindowMaker = std::unique_ptr<CXProgressWindow> (*)(const CXString& title);
-// Installs the maker (null removes it); answers the one installed before.
-CXProgressWindowMaker SetProgressWindowMaker(CXProgressWindowMaker maker);
 
 // The progress of one parse: estimates the position by finding the names of opened elements in the source.
 class CXXMLProgress {
@@ -49,7 +50,7 @@ public:
     static constexpr int32_t kStepInterval = 100;  // elements between two position updates
     static constexpr int32_t kPhaseTextEntry = 44; // "XML Parsing" in the list of names
 
-    CXXMLProgress(const CXString& title, const CXString& source);
+    CXXMLProgress(const CXString& title, const CXString& source, CXProgressWindowMaker maker);
     ~CXXMLProgress();
     CXXMLProgress(const CXXMLProgress&) = delete;
     CXXMLProgress& operator=(const CXXMLProgress&) = delete;

@@ -1,8 +1,8 @@
 // CXMessageLog: line splitting and sending to the host's report window.
 #include "foundation/CXMessageLog.h"
 
-#include "geometry/Vec3.h"
-#include "shell/HostLayer.h"
+#include "math/Vec3.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cinttypes>
 #include <cstdio>

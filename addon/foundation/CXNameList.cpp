@@ -1,7 +1,7 @@
 // CXNameList: lookups compare the cheap hash before asking the host to compare the texts.
 #include "foundation/CXNameList.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/Guid.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,7 @@
 #include "foundation/CXString.h"
 
 #include "foundation/CXStream.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -64,7 +64,7 @@ bool CX_Expat_XMLParser::Parse(const CXString& title, const CXString& document) 
     std::unique_ptr<CXXMLProgress> progress;
     bool ok = false;
     try {
-        progress = std::make_unique<CXXMLProgress>(title, document);
+        progress = std::make_unique<CXXMLProgress>(title, document, progressWindowMaker);
         CXXMLProgress::SetCurrent(progress.get());
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.GetText()),
                                  XMLSize_t(document.GetLength()), "", false);

@@ -1,7 +1,7 @@
 // GUID and GlobalId conversions.
 #include "foundation/Guid.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "win/Clock.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 // IFCXString and CXResourceBlock.
 #include "foundation/IFCXString.h"
 
-#include "geometry/Vec3.h"
-#include "shell/HostLayer.h"
+#include "math/Vec3.h"
+#include "hostlayer/HostLayer.h"
 #include "win/Resources.h"
 
 #include <cstdio>

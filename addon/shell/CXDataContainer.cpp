@@ -3,7 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "shell/ElemTable.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/UserData.h"
 
 #include <cstring>
@@ -13,7 +13,6 @@ using namespace hostkit;
 
 namespace {
 
-ElemTreeBridge* g_bridge = nullptr;
 std::unique_ptr<CXDataContainer> g_container;
 
 constexpr int32_t kCollectedTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
@@ -41,8 +40,6 @@ bool FetchElement(ElemTable& table, int32_t type, int32_t index, const HostGuid*
 
 } // namespace
 
-void SetElemTreeBridge(ElemTreeBridge* bridge) { g_bridge = bridge; }
-ElemTreeBridge* GetElemTreeBridge() { return g_bridge; }
 
 bool ElemStreamRecord::Equals(const ElemStreamRecord& other) const {
     return this == &other || (type == other.type && index == other.index &&
@@ -96,13 +93,14 @@ bool CXDataContainer::GetUserData(int32_t type, int32_t index, CXStream& stream)
         ElemTable table(1);
         if (!FetchElement(table, type, index, nullptr))
             return false;
-        if (!g_bridge || !g_bridge->TreeExists())
+        services::ModelTreeNodes& nodes = services::Tree().Nodes();
+        if (!nodes.TreeExists())
             return false;
-        void* node = g_bridge->FindNodeByGuid(*table.GetGuid(0));
+        services::ElemTreeNode* node = nodes.FindNodeByGuid(*table.GetGuid(0));
         if (!node)
             return false;
         stream.SetVersion(kTreeNodeStreamVersion);
-        g_bridge->WriteNode(node, stream);
+        nodes.WriteNode(node, stream);
         return true;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).EndLine();
@@ -113,32 +111,35 @@ bool CXDataContainer::GetUserData(int32_t type, int32_t index, CXStream& stream)
 }
 
 bool ApplyStreamToElement(int32_t type, int32_t index, const HostGuid* guid, CXStream& stream) {
-    void* fresh = nullptr;
+    services::ModelTreeNodes& nodes = services::Tree().Nodes();
+    services::ElemTreeNode* fresh = nullptr;
     try {
         ElemTable table(1);
         if (!FetchElement(table, type, index, guid))
             return false;
-        if (!g_bridge || !g_bridge->EnsureTree())
+        if (!nodes.EnsureTree())
             return false;
-        fresh = g_bridge->CreateNodeForElement(type, table.GetLibIndex(0));
+        fresh = nodes.CreateNodeForElement(type, table.GetLibIndex(0));
         if (!fresh)
             return false;
         stream.SetReadPos(0);
         bool result = false;
-        if (void* existing = g_bridge->FindNodeByGuid(*table.GetGuid(0))) {
-            g_bridge->ReadNode(fresh, stream);
-            g_bridge->TakeIdentity(fresh, existing);
-            result = g_bridge->CopyFrom(existing, fresh);
+        if (services::ElemTreeNode* existing = nodes.FindNodeByGuid(*table.GetGuid(0))) {
+            nodes.ReadNode(fresh, stream);
+            nodes.TakeIdentity(fresh, existing);
+            result = nodes.CopyFrom(existing, fresh);
         }
-        g_bridge->DeleteNode(fresh);
+        services::ElemTreeNode* done = fresh;
+        fresh = nullptr;
+        nodes.DeleteNode(done);
         return result;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).EndLine();
     } catch (...) {
         gMessageLog.Append("Fatal Error in Stream Read!\n");
     }
-    if (fresh && g_bridge)
-        g_bridge->DeleteNode(fresh);
+    if (fresh)
+        nodes.DeleteNode(fresh);
     return false;
 }
 

@@ -2,37 +2,19 @@
 // selected elements, hands a page the stored IFC data of an element as a stream, caches edited streams per
 // element and writes streams back into the tree nodes of elements.
 //
-// The tree itself belongs to the tree browser; the container reaches it through an ElemTreeBridge, which the
-// tree browser installs. Without a bridge there is no tree, and every tree operation answers false.
+// The tree itself belongs to the tree browser; the container reaches its nodes through the model tree's
+// service (services::Tree().Nodes()). Without a tree every tree operation answers false.
 #pragma once
 
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXStream.h"
 #include "hostkit/HostApi.h"
+#include "shell/Services.h"
 
 #include <cstdint>
 
 inline constexpr int32_t kTreeNodeStreamVersion = 14;
 
-// The model tree as the container needs it. Nodes are opaque; a node made by CreateNodeForElement belongs to
-// the caller, who gives it back through DeleteNode.
-class ElemTreeBridge {
-public:
-    virtual ~ElemTreeBridge() = default;
-    virtual bool TreeExists() = 0;
-    // Makes the tree available (creating the browser controller, refreshing an unbuilt tree); false without.
-    virtual bool EnsureTree() = 0;
-    virtual void* FindNodeByGuid(const hostkit::HostGuid& guid) = 0;
-    virtual void WriteNode(void* node, CXStream& stream) = 0;
-    virtual void* CreateNodeForElement(int32_t elemType, int32_t libIndex) = 0;
-    virtual void ReadNode(void* node, CXStream& stream) = 0;
-    // The fresh node takes the existing node's IFC GUID and Name attributes, when it has them.
-    virtual void TakeIdentity(void* fresh, void* existing) = 0;
-    virtual bool CopyFrom(void* existing, void* fresh) = 0;
-    virtual void DeleteNode(void* node) = 0;
-};
-void SetElemTreeBridge(ElemTreeBridge* bridge);
-ElemTreeBridge* GetElemTreeBridge();
 
 class SelectedElement {
 public:

@@ -4,7 +4,7 @@
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
-#include "shell/RecordsNeighbourServices.h"
+#include "shell/Services.h"
 
 #include <cstring>
 #include <memory>
@@ -94,7 +94,7 @@ void CXIfcOptions::SetDefaults(bool clearEdmFile) {
     extra_.clear();
     layersBuilt_ = false;
     if (clearEdmFile)
-        neighbour::ClearEdmParamsFile();
+        services::Edm().ClearConnectionFile();
 }
 
 bool CXIfcOptions::IsValid() const {

@@ -2,7 +2,7 @@
 #include "shell/CXIfcProjectStore.h"
 
 #include "foundation/Guid.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordUtilities.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Element descriptions by type: filled from the host element record, and written back into it.
 #include "shell/ElemTable.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 
 #include <algorithm>

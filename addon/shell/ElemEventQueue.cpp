@@ -3,7 +3,8 @@
 
 #include "foundation/CXPagedArray.h"
 #include "hostkit/Elements.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/CXDataContainer.h"
 #include "shell/Notifications.h"
 #include "shell/ShellState.h"
 
@@ -103,7 +104,7 @@ void FlushElemEvents() {
         const ElemEvent& event = queue->At(i);
         if (event.kind == ElemEvent::kCreated) {
             if (HolderTree())
-                Neighbours().elementCreated(event.elemType, event.guid);
+                ApplyElementUserData(event.elemType, event.guid);
         } else if (event.kind == ElemEvent::kModified) {
             ApplyModifiedEvent(event.elemType, event.guid);
         }

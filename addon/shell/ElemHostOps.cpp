@@ -4,11 +4,11 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
-#include "shell/HostLayer.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
-#include "shell/RecordsNeighbourServices.h"
+#include "math/VecMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -123,7 +123,7 @@ int32_t ElemTable::CreateHostElem(int32_t i) {
     ElemRecord* r = GetRecord(i);
     int32_t type = r->elem.header.typeId;
     if (type == kStoryRecordType)
-        return ResolveStoryForRecord(*this, i, StoryLevelFilter());
+        return ResolveStoryForRecord(*this, i, FilterStoryLevelOfImport);
     if (type > kElemTypeMax)
         return kErrMissingService;
     // The host may adjust these while creating; the record keeps the add-on's values.
@@ -403,9 +403,9 @@ bool ElemTable::MoveWithLinked(int32_t i, double bx, double by, double ex, doubl
     HostWall& w = r->elem.wall;
     if (std::fabs(w.arcAngle) > kZeroLength) {
         Vec3 centre;
-        if (!neighbour::ArcCenter(Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), w.arcAngle, centre))
+        if (!math::ArcCenter(Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), w.arcAngle, centre))
             return false;
-        double angle = neighbour::Angle(Vec3(ex - centre.x, ey - centre.y, 0), Vec3(bx - centre.x, by - centre.y, 0));
+        double angle = math::Angle(Vec3(ex - centre.x, ey - centre.y, 0), Vec3(bx - centre.x, by - centre.y, 0));
         HostElemRecord mask{};
         HostElemRecord changed = r->elem;
         changed.wall.begin[0] = bx;

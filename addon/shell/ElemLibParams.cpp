@@ -3,8 +3,8 @@
 #include "shell/ElemTable.h"
 
 #include "shell/CXParamArray.h"
-#include "shell/HostLayer.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
 #include "shell/RecordUtilities.h"
 
 #include <cstring>

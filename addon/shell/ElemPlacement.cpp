@@ -2,9 +2,9 @@
 // contour directions, polygonal walls, openings and the polygons of memo items.
 #include "shell/ElemTable.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
-#include "shell/RecordsNeighbourServices.h"
+#include "math/VecMath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +14,9 @@
 
 using namespace hostkit;
 using namespace elemrec;
-using neighbour::Cross;
-using neighbour::Normalized;
-using neighbour::Sub;
+using math::Cross;
+using math::Normalized;
+using math::Sub;
 
 namespace {
 
@@ -48,7 +48,6 @@ bool DirectionOf(const Vec3& from, const Vec3& to, Vec3* axis) {
     return true;
 }
 
-double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 } // namespace
 
@@ -136,9 +135,9 @@ bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, co
     }
 }
 
-bool ElemTable::SetPlacementFromTran(int32_t i, const neighbour::LocalTran& tran, bool keepRotation) {
-    Vec3 x = neighbour::TransformVector(tran, Vec3(1, 0, 0));
-    Vec3 z = neighbour::TransformVector(tran, Vec3(0, 0, 1));
+bool ElemTable::SetPlacementFromTran(int32_t i, const math::LocalTran& tran, bool keepRotation) {
+    Vec3 x = math::TransformVector(tran, Vec3(1, 0, 0));
+    Vec3 z = math::TransformVector(tran, Vec3(0, 0, 1));
     return SetPlacement(i, z, x, tran.origin, keepRotation);
 }
 
@@ -320,7 +319,6 @@ bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
     if (!have)
         return false;
     *direction = Normalized(result);
-    (void)Dot;
     return true;
 }
 
@@ -457,8 +455,8 @@ bool ElemTable::GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPaged
             points->Push(Vec3(c[p].x, c[p].y, 0));
             for (const HostPolyArc& arc : arcs)
                 if (arc.begin == p && arc.end > p && arc.end <= last)
-                    neighbour::AppendArcPoints(Vec3(c[p].x, c[p].y, 0), Vec3(c[arc.end].x, c[arc.end].y, 0),
-                                               arc.angle, kArcStep, *points);
+                    math::AppendArcPoints(Vec3(c[p].x, c[p].y, 0), Vec3(c[arc.end].x, c[arc.end].y, 0), arc.angle,
+                                          kArcStep, [points](const Vec3& v) { points->Push(v); });
         }
     }
     MemHandle::Kill(&request.coords);

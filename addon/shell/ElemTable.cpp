@@ -1,7 +1,7 @@
 // The element record table: allocation, record and header accessors, pens and materials, and the memo.
 #include "shell/ElemTable.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
-#include "geometry/Vec3.h"
+#include "math/Vec3.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
 
@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class CXParamArray;
-namespace neighbour {
+namespace math {
 struct LocalTran;
 }
 
@@ -446,7 +446,7 @@ public:
     // Placement and geometry.
     bool GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored);
     bool SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
-    bool SetPlacementFromTran(int32_t i, const neighbour::LocalTran& tran, bool keepRotation);
+    bool SetPlacementFromTran(int32_t i, const math::LocalTran& tran, bool keepRotation);
     bool SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
     bool GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
                            Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill);
@@ -580,9 +580,9 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
 // Clears the story state of an import (first story taken, current story and level); called with the reset of
 // the host's stories before an import.
 void ResetStoryImportState();
-// The filter that story creation passes levels through while an import registers story levels (or null).
-StoryLevelFilterFn StoryLevelFilter();
-void SetStoryLevelFilter(StoryLevelFilterFn filter);
+// The level story creation matches a story record at: the import's story-level register (the model tree's
+// service) applied to the record's level.
+double FilterStoryLevelOfImport(double level);
 int32_t CreateZoneCategory(const char* code, const char* name, const char* stampName);
 double GetStoryLevel(int16_t storyIndex);
 bool GetCurrentStoryIndex(int16_t* index);

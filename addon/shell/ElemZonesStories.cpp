@@ -1,11 +1,12 @@
 // Zone records (category, stamp, name and number) and the add-on's story records, which find or insert the
 // host story of an imported building story.
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 
@@ -36,7 +37,6 @@ constexpr int32_t kErrCategoryIdCut = 94;
 constexpr uint32_t kCategoryColors[10] = {0x0080FF, 0x8080FF, 0x00FFFF, 0x80FF80, 0x00FF80,
                                           0x00FF40, 0xFF0000, 0xFF8000, 0xFF8040, 0x808080};
 int32_t g_categoryCounter = 0;
-StoryLevelFilterFn g_levelFilter = nullptr;
 
 void LogError(int32_t number, const char* a, const char* b, const char* c = nullptr) {
     IFCXString format;
@@ -248,8 +248,7 @@ bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
 
 void ResetStoryImportState() { recenv::StoryState() = recenv::StoryImportState{}; }
 
-StoryLevelFilterFn StoryLevelFilter() { return g_levelFilter; }
-void SetStoryLevelFilter(StoryLevelFilterFn filter) { g_levelFilter = filter; }
+double FilterStoryLevelOfImport(double level) { return services::Tree().FilterStoryLevel(level); }
 
 int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter) {
     ElemRecord* r = table.GetRecord(i);

@@ -5,9 +5,13 @@
 #include "shell/ElemEventQueue.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/FileHandlers.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/Notifications.h"
-#include "shell/Progress.h"
+#include "shell/CXDataContainer.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
+#include "shell/LibPartUnIdIndex.h"
+#include "shell/Services.h"
 #include "shell/ShellState.h"
 
 #include <cstring>
@@ -46,7 +50,7 @@ const char* VersionText(int32_t versionIndex) {
 void ShowErrorMessage(int32_t number) {
     IFCXString text;
     text.AppendError(number);
-    Neighbours().alertError(text.GetText());
+    services::Ui().Alert(services::AlertKind::Error, text.GetText());
 }
 
 // Reads an entry of one of the add-on's string lists into a host record field.
@@ -124,7 +128,6 @@ HostResult RegisterInterfaceBody() {
 HostResult InitializeBody() {
     try {
         SetExtensionInitialised(true);
-        InstallProgressWindowMaker();
         HostInstallSaveHandler(kFileTypeIfc, SaveHandler);
         HostResult result = HostInstallSaveHandler(kFileTypeIfcXml, SaveHandler);
         if (IsFullApplication()) {
@@ -141,7 +144,7 @@ HostResult InitializeBody() {
             result |= HostInstallCommandHandler(kCommandIfcXml, kCommandIfcXmlVersion, IfcXmlCommandHandler);
             if (result == kOk) {
                 for (const SettingsPanelEntry& p : kSettingsPanels) {
-                    SetSettingsPanelObject(p.panelId, Neighbours().makeSettingsPanel(p.panelId));
+                    SetSettingsPanelObject(p.panelId, services::Ui().MakeSettingsPanel(p.panelId));
                     result |= HostInstallPanelCallbacks(p.panelId, CreatePanelPageCallback,
                                                         DestroyPanelPageCallback);
                 }
@@ -158,16 +161,15 @@ HostResult InitializeBody() {
 HostResult FreeDataBody() {
     try {
         SetNotifications(false);
-        Neighbours().closeIfcFileState();
+        services::Runs().CloseFileState();
         ClearStoryCache();
-        Neighbours().deleteProjectStore();
-        Neighbours().deleteOptions();
-        Neighbours().deleteElemIfcDataStore();
-        Neighbours().psetXmlFileCommand(3, false);
+        CXIfcProjectStore::Free();
+        FreeIfcOptions();
+        FreeDataContainer();
+        services::SideFile().Run(services::SideFileCommand::Delete);
         DeleteSettingsPanels();
         SetExtensionInitialised(false);
         DeleteTreeViewerHolder();
-        RemoveProgressWindowMaker();
         return kOk;
     } catch (...) {
         ShowErrorMessage(kMsgCouldNotFree);
@@ -181,14 +183,13 @@ void DeleteSettingsPanels() {
 }
 
 void ResetProjectState() {
-    ShellNeighbourServices& n = Neighbours();
-    n.closeIfcFileState();
-    n.releaseProjectStoreRecord();
-    n.ensureProjectStore();
-    n.saveProjectStore(nullptr);
+    services::Runs().CloseFileState();
+    CXIfcProjectStore::DropRecords();
+    CXIfcProjectStore::InitRecords(true);
+    CXIfcProjectStore::Save(nullptr);
     ClearStoryCache();
-    n.deleteProjectStore();
-    n.replaceElemIfcDataStore();
+    CXIfcProjectStore::Free();
+    CreateDataContainer();
     DeleteElemEvents();
-    n.deleteLibPartUnIdIndex();
+    FreeLibPartUnIdIndex();
 }

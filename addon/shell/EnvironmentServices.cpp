@@ -7,8 +7,8 @@
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
 #include "shell/ElemTable.h"
-#include "shell/HostLayer.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
 
 #include <cstdio>
 #include <cstring>

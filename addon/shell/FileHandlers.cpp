@@ -5,8 +5,11 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "shell/EntryPoints.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
+#include "shell/Services.h"
 #include "shell/Notifications.h"
 #include "shell/ShellState.h"
 
@@ -19,9 +22,6 @@ using namespace shell;
 
 namespace {
 
-constexpr int32_t kFormatStep = 0;
-constexpr int32_t kFormatXml = 1;
-constexpr int32_t kSideFileOpen = 1;
 constexpr int32_t kQuestionImport2x3 = 182, kWarningImport2x3 = 186;
 constexpr int32_t kQuestionImport2x = 180, kWarningImport2x = 184;
 constexpr int32_t kModulDataInfoVersion = 1;
@@ -29,10 +29,22 @@ constexpr int32_t kModulDataInfoVersion = 1;
 void ShowErrorMessage(int32_t number) {
     IFCXString text;
     text.AppendError(number);
-    Neighbours().alertError(text.GetText());
+    services::Ui().Alert(services::AlertKind::Error, text.GetText());
 }
 
 void LogRunException() { gMessageLog.Append("Error: Exception occured!\n"); }
+
+// The project store written with the project and, when given, into the run's second file.
+void SaveProjectStore(const FilePathPair* second) {
+    if (!second) {
+        CXIfcProjectStore::Save(nullptr);
+        return;
+    }
+    CXFileRecord file;
+    file.name = second->name;
+    file.path = second->path;
+    CXIfcProjectStore::Save(&file);
+}
 
 bool CopyFits(char* buffer, int32_t size, const char* text) {
     if (!text || std::strlen(text) >= size_t(size))
@@ -43,29 +55,34 @@ bool CopyFits(char* buffer, int32_t size, const char* text) {
 
 // The export of the current model to the file of the record: the project store and the model tree are saved
 // with the project afterwards. An exception inside the run is logged and makes the answer a failure.
-int32_t RunExportSteps(const HostFileLocation* location, const char* secondName, bool ifcXml, bool from3D,
-                       bool silent) {
-    FilePathPair target;
-    FilePathPair second;
-    if (!FillFilePathPairs(location, secondName, &target, &second))
+int32_t RunExportSteps(const HostFileLocation* location, const char* secondName, services::FileFormat format,
+                       services::ExportSource source, bool silent) {
+    services::ExportRequest request;
+    if (!FillFilePathPairs(location, secondName, &request.target, &request.second))
         return kErrBadParameter;
-    ShellNeighbourServices& n = Neighbours();
+    request.format = format;
+    request.source = source;
+    request.silent = silent;
     if (!HostReadProjectAddOnData(nullptr)) {
-        n.ensureProjectStore();
-        n.reloadProjectStore();
+        CXIfcProjectStore::InitRecords(true);
+        CXIfcProjectStore::InitRecords(false);
     }
     int32_t result = kOk;
     try {
-        result = n.exportIfcFile(target, second, from3D, ifcXml, silent);
+        result = services::Runs().Export(request);
     } catch (...) {
         LogRunException();
         result = kErrException;
     }
-    n.saveProjectStore(&second);
+    SaveProjectStore(&request.second);
     if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
         holder->SaveTreeToProject(0);
-    n.closeIfcFileState();
+    services::Runs().CloseFileState();
     return result;
+}
+
+services::FileFormat FormatOfFileType(int32_t fileTypeIndex) {
+    return fileTypeIndex == kFileTypeIfcXml ? services::FileFormat::IfcXml : services::FileFormat::Step;
 }
 
 int32_t RequestKind(const HostCommandRequest* request, HostHandle params) {
@@ -115,7 +132,7 @@ extern "C" HostResult SaveHandler(const HostFileRecord* file) {
     SetNotifications(false);
     HostResult result = kOk;
     try {
-        bool ifcXml = file && file->fileTypeIndex == kFileTypeIfcXml;
+        services::FileFormat format = FormatOfFileType(file ? file->fileTypeIndex : 0);
         int16_t view = file ? file->viewKind : 0;
         if (view == kViewFloorPlan) {
             HostDatabaseInfo database{};
@@ -123,14 +140,16 @@ extern "C" HostResult SaveHandler(const HostFileRecord* file) {
             if (database.type != kDatabaseFloorPlan)
                 ShowErrorMessage(kMsgFloorPlanOnly);
             else
-                result = RunExportSteps(file->location, file->secondName, ifcXml, false, false);
+                result = RunExportSteps(file->location, file->secondName, format, services::ExportSource::FloorPlan,
+                                        false);
         } else if (view == kView3D) {
             HostDatabaseInfo kept{};
             HostGetCurrentDatabase(&kept);
             HostDatabaseInfo floorPlan{};
             floorPlan.type = kDatabaseFloorPlan;
             if (HostSetCurrentDatabase(&floorPlan) == kOk) {
-                result = RunExportSteps(file->location, file->secondName, ifcXml, true, false);
+                result = RunExportSteps(file->location, file->secondName, format, services::ExportSource::Window3D,
+                                        false);
                 HostSetCurrentDatabase(&kept);
             }
         }
@@ -153,7 +172,7 @@ HostResult DispatchCommand(HostCommandRequest* request, HostHandle params, int32
     try {
         switch (RequestKind(request, params)) {
         case kRequestImport:
-            return ImportWorker(request, xml ? kFormatXml : kFormatStep);
+            return ImportWorker(request, xml ? services::FileFormat::IfcXml : services::FileFormat::Step);
         case kRequestRefused:
             return kErrGeneral;
         case kRequestExportFloorPlan:
@@ -178,18 +197,18 @@ extern "C" HostResult IfcXmlCommandHandler(HostCommandRequest* request, HostHand
     return DispatchCommand(request, params, silent, true);
 }
 
-int32_t ImportWorker(HostCommandRequest* request, int32_t format) {
+int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format) {
     ShellTreeViewerHolder* holder = EnsureTreeViewerHolder();
     if (!holder)
         return kErrGeneral;
-    ShellNeighbourServices& n = Neighbours();
     gShellFlags.busy = true;
     gShellFlags.skipNextProjectEvent = true;
     bool dialogWasOpen = holder->Close();
-    n.deleteProjectStore();
-    FilePathPair target;
+    CXIfcProjectStore::Free();
+    services::ImportRequest import;
+    import.format = format;
     FilePathPair second;
-    bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &target, &second);
+    bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &import.file, &second);
     SetNotifications(false);
     IFCXString stepName(kImportStepName);
     HostOpenCommandStep(stepName.GetText());
@@ -202,25 +221,29 @@ int32_t ImportWorker(HostCommandRequest* request, int32_t format) {
             if (!std::filesystem::is_directory(library, ec))
                 std::filesystem::create_directories(library, ec);
         }
-        CXString libraryPath = n.optionsLibraryPath();
+        CXIfcOptions* options = CXIfcOptions::Get();
+        CXString libraryPath;
+        if (options)
+            options->GetLibraryPath(libraryPath);
         if (libraryPath.IsEmpty())
             libraryPath = library.string().c_str();
         bool cancelled = false;
-        if (n.optionsChooseLibraryFolder() && !n.chooseFolderDialog(libraryPath, kWordSelectLibraryPath)) {
+        if (CXIfcOptions::GetFlag1992() && !services::Ui().ChooseFolder(libraryPath, kWordSelectLibraryPath)) {
             IFCXString warning;
             warning.AppendWarning(kWarnFileNotLoaded);
-            n.alertWarning(warning.GetText());
+            services::Ui().Alert(services::AlertKind::Warning, warning.GetText());
             cancelled = true;
         }
         if (!cancelled) {
-            n.setOptionsLibraryPath(libraryPath);
+            if (options)
+                options->SetLibraryPath(libraryPath);
             if (!pathsFit) {
                 result = kRequestFailed;
-            } else if (n.readIfcFile(target, 0, format)) {
-                n.saveProjectStore(&second);
+            } else if (services::Runs().Import(import)) {
+                SaveProjectStore(&second);
                 if (ShellTreeViewerHolder* h = TreeViewerHolder())
                     h->LoadTreeFromProject();
-                n.closeIfcFileState();
+                services::Runs().CloseFileState();
                 EnvironmentRequest(kEnvZOOM, nullptr, 0);
             } else {
                 result = kRequestFailed;
@@ -232,7 +255,7 @@ int32_t ImportWorker(HostCommandRequest* request, int32_t format) {
     }
     HostCloseCommandStep();
     SetNotifications(true);
-    n.ensureProjectStore();
+    CXIfcProjectStore::InitRecords(true);
     if (dialogWasOpen)
         if (ShellTreeViewerHolder* h = TreeViewerHolder())
             h->Open();
@@ -249,8 +272,8 @@ int32_t ExportFloorPlanCommand(HostCommandRequest* request, bool silent) {
     }
     if (!request)
         return kRequestFailed;
-    return RunExportSteps(request->location, request->secondName, request->fileTypeIndex == kFileTypeIfcXml, false,
-                          silent);
+    return RunExportSteps(request->location, request->secondName, FormatOfFileType(request->fileTypeIndex),
+                          services::ExportSource::FloorPlan, silent);
 }
 
 int32_t ProvideModulData(HostCommandRequest* request) {
@@ -285,14 +308,14 @@ int32_t FetchSiblingModulData(int32_t siblingLocalId, int32_t questionIndex, int
             // Another add-on's bytes replace ours only when every record in them is whole.
             gMessageLog.Append("Error: Bad Module Data\n");
             result = kRequestFailed;
-        } else if (Neighbours().askYesNo(question.GetText())) {
+        } else if (services::Ui().AskYesNo(question.GetText())) {
             result = StoreWholeModulData(request.data, request.dataSize, kModulDataInfoVersion);
         }
         std::free(request.data);
         return result;
     }
     IFCXString warning(MessageKind::Label, warningIndex);
-    Neighbours().alertWarning(warning.GetText());
+    services::Ui().Alert(services::AlertKind::Warning, warning.GetText());
     return result == kOk ? kRequestFailed : result;
 }
 
@@ -300,7 +323,7 @@ void ImportSiblingPropertiesAndHierarchy() {
     DropTreeViewerHolder();
     if (FetchSiblingModulData(kLocalIdIfc2x3, kQuestionImport2x3, kWarningImport2x3) != kOk)
         FetchSiblingModulData(kLocalIdIfc2x, kQuestionImport2x, kWarningImport2x);
-    Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+    services::SideFile().Run(services::SideFileCommand::Open);
     if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
         holder->LoadTreeFromProject();
 }

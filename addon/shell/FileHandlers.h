@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hostkit/Environment.h"
-#include "shell/NeighbourServices.h"
+#include "shell/Services.h"
 
 #include <cstdint>
 
@@ -20,7 +20,7 @@ hostkit::HostResult IfcXmlCommandHandler(hostkit::HostCommandRequest* request, h
                                          int32_t silent);
 }
 
-int32_t ImportWorker(hostkit::HostCommandRequest* request, int32_t format);
+int32_t ImportWorker(hostkit::HostCommandRequest* request, services::FileFormat format);
 int32_t ExportFloorPlanCommand(hostkit::HostCommandRequest* request, bool silent);
 int32_t ProvideModulData(hostkit::HostCommandRequest* request);
 int32_t FetchSiblingModulData(int32_t siblingLocalId, int32_t questionIndex, int32_t warningIndex);

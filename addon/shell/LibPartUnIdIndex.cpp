@@ -2,7 +2,7 @@
 #include "shell/LibPartUnIdIndex.h"
 
 #include "hostkit/Library.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstring>
 #include <memory>

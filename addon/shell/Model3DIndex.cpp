@@ -1,8 +1,8 @@
 // The 3D model index and the reading of element bodies into vertex and index lists.
 #include "shell/Model3DIndex.h"
 
-#include "shell/HostLayer.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
 
 #include <algorithm>
 #include <deque>

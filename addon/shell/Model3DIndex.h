@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/CXPagedArray.h"
-#include "geometry/Vec3.h"
+#include "math/Vec3.h"
 #include "hostkit/Model3D.h"
 
 #include <cstdint>

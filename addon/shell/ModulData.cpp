@@ -2,8 +2,8 @@
 #include "shell/ModulData.h"
 
 #include "foundation/CXMessageLog.h"
-#include "shell/HostLayer.h"
-#include "shell/NeighbourServices.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/Services.h"
 
 #include <cstring>
 #include <ctime>
@@ -450,7 +450,7 @@ bool ReadIfcModulData() {
     if (CXModulData::FindRecord(kModulKeyOldRecords, &content, &version, &sign) != kModulFound ||
         content.size() <= 5)
         return false;
-    ShellNeighbourServices& n = Neighbours();
+    services::ModelTree& tree = services::Tree();
     auto readEntries = [&](const std::vector<uint8_t>& bytes, bool withGuid) {
         CXStream stream;
         try {
@@ -469,9 +469,9 @@ bool ReadIfcModulData() {
                     GUID guid{};
                     uint64_t value = 0;
                     stream >> guid >> value;
-                    n.appendMergeEntry(name, key, guid, uint32_t(value), uint32_t(value >> 32));
+                    tree.AppendMergeEntry(name, key, guid, uint32_t(value), uint32_t(value >> 32));
                 } else {
-                    n.appendMergePropertyEntry(name, key);
+                    tree.AppendMergePropertyEntry(name, key);
                 }
             }
         } catch (const ExceptionCXStream& e) {

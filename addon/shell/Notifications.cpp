@@ -8,7 +8,8 @@
 #include "shell/EntryPoints.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/FileHandlers.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
 #include "shell/ProcessTrace.h"
 #include "shell/ShellState.h"
@@ -28,11 +29,6 @@ const ObservedType kObservedTypes[] = {
     {6, MakeCode("SKLT")}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {17, 0},
 };
 
-// Side-file commands of the property-set side file.
-constexpr int32_t kSideFileCreate = 0;
-constexpr int32_t kSideFileOpen = 1;
-constexpr int32_t kSideFileSave = 2;
-
 constexpr int32_t kHighestNotifiedType = 10;
 constexpr int32_t kNoteDeletedOrOther = 2;
 constexpr int32_t kNoteGroupEnd = -1;
@@ -42,12 +38,12 @@ constexpr HostCode kBuildingNode = MakeCode("IFBN");
 void DropProjectState() {
     ResetProjectState();
     DropTreeViewerHolder();
-    Neighbours().psetXmlFileCommand(kSideFileCreate, true);
+    services::SideFile().Run(services::SideFileCommand::CreateNew);
     gShellFlags.pendingChanges = false;
 }
 
 void LoadProjectTreeAndFollow() {
-    Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+    services::SideFile().Run(services::SideFileCommand::Open);
     if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
         holder->LoadTreeFromProject();
     SetNotifications(true);
@@ -70,7 +66,6 @@ int32_t CommandStepLabel(int32_t item) {
 }
 
 void RunMenuItem(int32_t item) {
-    ShellNeighbourServices& n = Neighbours();
     switch (item) {
     case 1:
         ReportSelection();
@@ -83,23 +78,23 @@ void RunMenuItem(int32_t item) {
         }
         break;
     case 3:
-        n.runOptionsDialogFromMenu();
+        services::Ui().RunOptionsDialog();
         break;
     case 4:
-        n.reloadProjectStore();
-        n.updatePropertySetsFromIfcFile();
+        CXIfcProjectStore::InitRecords(false);
+        services::Runs().UpdatePropertySetsFromFile();
         break;
     case 5:
-        n.associateCoverings();
+        services::Elements().AssociateCoverings();
         break;
     case 6:
-        n.runUpdatePropertySetDialog();
+        services::Ui().RunUpdatePropertiesDialog();
         break;
     case 7:
         ImportSiblingPropertiesAndHierarchy();
         break;
     case 9:
-        n.runUsableAreaCommand();
+        services::Zones().RunUsableAreaCommand();
         break;
     case 11:
     case 12:
@@ -107,7 +102,7 @@ void RunMenuItem(int32_t item) {
     case 14:
     case 15:
     case 16:
-        n.runEdmMenuCommand(item);
+        services::Edm().Run(services::EdmCommand(item));
         break;
     default:
         break; // 8 (updates) and 10 do nothing
@@ -149,7 +144,7 @@ void WakeUp(bool load) {
     if (mode != kWakeUpFollow)
         return;
     if (load) {
-        Neighbours().psetXmlFileCommand(kSideFileOpen, false);
+        services::SideFile().Run(services::SideFileCommand::Open);
         if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
             holder->LoadTreeFromProject();
     }
@@ -159,7 +154,7 @@ void WakeUp(bool load) {
 void ReloadProjectData() {
     if (ShellTreeViewerHolder* holder = TreeViewerHolder())
         holder->Close();
-    Neighbours().reloadProjectStore();
+    CXIfcProjectStore::InitRecords(false);
     if (GetModulDataSize() > 0)
         LoadProjectTreeAndFollow();
 }
@@ -231,7 +226,6 @@ extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
         }
         gShellFlags.skipNextProjectEvent = false;
         PassApplicationModeToHost();
-        ShellNeighbourServices& n = Neighbours();
         switch (eventCode) {
         case kEventNewProject:
         case kEventNewAndReset:
@@ -242,14 +236,14 @@ extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
         case kEventOpenShared:
             if (ShellTreeViewerHolder* holder = TreeViewerHolder())
                 holder->Close();
-            n.reloadProjectStore();
+            CXIfcProjectStore::InitRecords(false);
             if (GetModulDataSize() > 0)
                 LoadProjectTreeAndFollow();
             else
                 WakeUp(true);
             break;
         case kEventSave:
-            n.psetXmlFileCommand(kSideFileSave, false);
+            services::SideFile().Run(services::SideFileCommand::Save);
             break;
         case kEventClose:
             DropProjectState();

@@ -3,8 +3,9 @@
 
 #include "foundation/CXMessageLog.h"
 #include "hostkit/Elements.h"
-#include "shell/HostLayer.h"
-#include "shell/NeighbourServices.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/Services.h"
+#include "shell/UserData.h"
 #include "shell/ShellState.h"
 
 #include <cinttypes>
@@ -149,7 +150,7 @@ void ProcessTrace::QueueInstances(int32_t first, int32_t second) {
 }
 
 void ProcessTrace::WriteRecord(int32_t instanceId) {
-    TraceInstanceInfo info = Neighbours().traceInstanceInfo(instanceId);
+    TraceInstanceInfo info = services::Runs().TraceInstance(instanceId);
     if (info.openingDoorOrWindow && processed_.Contains(instanceId))
         return;
     if (!EnsureOpen())
@@ -257,7 +258,7 @@ bool ReportSelectedElement(int32_t elemType, const GUID& guid) {
     gMessageLog.AppendFormat(" { QV_ID: %6" PRId32 " }{ QV_UID: %s }{ QV_MTime: %12" PRIu64 " } ",
                              elem.header.index, GuidText(guid).c_str(), elem.header.modStamp);
     ElemIfcHeaderInfo header;
-    if (Neighbours().readElemIfcHeader(elemType, guid, &header)) {
+    if (ReadElemIfcHeader(guid, &header)) {
         CXString globalId = haveNode ? nodeGlobalId : header.globalId;
         if (!haveNode && globalId.GetLength() > int32_t(kSelGlobalIdLength))
             globalId.Truncate(int32_t(kSelGlobalIdLength));

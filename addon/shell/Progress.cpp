@@ -3,7 +3,7 @@
 
 #include "foundation/CXMLParser.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstdio>
 
@@ -25,11 +25,11 @@ private:
     CXProgress progress_;
 };
 
+} // namespace
+
 std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title) {
     return std::make_unique<ParserProgressWindow>(title);
 }
-
-} // namespace
 
 CXProgress::CXProgress(const IFCXString& title) {
     interactive_ = IsFullApplication();
@@ -95,5 +95,4 @@ int32_t CXProgress::Increment(int32_t step) {
     return 1;
 }
 
-void InstallProgressWindowMaker() { SetProgressWindowMaker(MakeParserProgressWindow); }
-void RemoveProgressWindowMaker() { SetProgressWindowMaker(nullptr); }
+

@@ -2,6 +2,7 @@
 // a value within the phase, and the user's cancel. Outside the interactive application it does nothing.
 #pragma once
 
+#include "foundation/CXMLParser.h"
 #include "foundation/IFCXString.h"
 
 #include <cstdint>
@@ -38,6 +39,5 @@ private:
     bool cancelled_ = false;
 };
 
-// Makes the XML parser of the foundation show its progress in a CXProgress (and stops it).
-void InstallProgressWindowMaker();
-void RemoveProgressWindowMaker();
+// A progress window for an XML parse, for the parser's progress-window maker: the process window of the host.
+std::unique_ptr<CXProgressWindow> MakeParserProgressWindow(const CXString& title);

@@ -1,6 +1,6 @@
 // The add-on protocol: the export record, the received host table and the frames of the four entry points.
 #include "shell/EntryPoints.h"
-#include "shell/HostFunctions.h"
+#include "hostlayer/HostFunctions.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include "shell/RecordEnvironment.h"
 
 #include "foundation/CXString.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/EnvironmentServices.h"
 
 #include <algorithm>

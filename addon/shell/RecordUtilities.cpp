@@ -1,8 +1,8 @@
 // Project, attribute, file and text utilities of the element records and converters.
 #include "shell/RecordUtilities.h"
 
-#include "shell/HostLayer.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
 #include "shell/RecordEnvironment.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
-#include "geometry/Vec3.h"
+#include "math/Vec3.h"
 #include "hostkit/Environment.h"
 #include "hostkit/HostApi.h"
 

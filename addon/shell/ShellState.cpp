@@ -38,7 +38,7 @@ ShellTreeViewerHolder* TreeViewerHolder() { return HolderSlot().get(); }
 ShellTreeViewerHolder* EnsureTreeViewerHolder() {
     auto& holder = HolderSlot();
     if (!holder)
-        holder = Neighbours().makeTreeViewerHolder();
+        holder = services::Ui().MakeTreeViewerHolder();
     return holder.get();
 }
 

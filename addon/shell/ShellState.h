@@ -2,7 +2,7 @@
 // settings-panel objects.
 #pragma once
 
-#include "shell/NeighbourServices.h"
+#include "shell/Services.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,8 @@
 
 #include "foundation/CXMessageLog.h"
 #include "hostkit/Elements.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/ElemTable.h"
 #include "shell/ShellConstants.h"
 #include "win/Clock.h"
 
@@ -397,4 +398,32 @@ bool DefaultElemUserData::GetData(CXStream& stream) const {
         gMessageLog.Append("Error in DefaultElemUserData::GetData !!!\n");
     }
     return false;
+}
+
+// The IFC identity in the 52-byte header that the element record table puts before an element's user-data
+// blocks; false when the element has none or it is not a header of a known writer.
+bool ReadElemIfcHeader(const GUID& guid, ElemIfcHeaderInfo* info) {
+    CXUserData data(guid);
+    HostHandle area = nullptr;
+    if (data.GetRaw(nullptr, nullptr, &area) != kOk || !area) {
+        MemHandle::Kill(&area);
+        return false;
+    }
+    ElemUserDataHeader header{};
+    bool ok = MemHandle::GetSize(area) >= int32_t(sizeof header);
+    if (ok)
+        std::memcpy(&header, *area, sizeof header);
+    MemHandle::Kill(&area);
+    ok = ok && (header.platformSign == kPlatformSignWin || header.platformSign == kPlatformSignMac ||
+                header.platformSign == kPlatformSignMacIntel);
+    if (!ok || !info)
+        return ok;
+    int32_t stepId = header.stepId;
+    if (header.platformSign != kPlatformSignWin)
+        HostConvertByteOrder(header.platformSign, &stepId, int32_t(sizeof stepId));
+    info->instanceNumber = uint32_t(stepId);
+    char globalId[sizeof header.globalId + 1] = {};
+    std::memcpy(globalId, header.globalId, sizeof header.globalId);
+    info->globalId = globalId;
+    return true;
 }

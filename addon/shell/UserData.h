@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/CXStream.h"
+#include "foundation/CXString.h"
 #include "foundation/Guid.h"
 #include "hostkit/HostApi.h"
 
@@ -122,3 +123,12 @@ public:
     using CXUserDataBuffer::GetData;
     using CXUserDataBuffer::SetData;
 };
+
+// The IFC identity that the element record table keeps in an element's add-on user-data header.
+struct ElemIfcHeaderInfo {
+    uint32_t instanceNumber = 0;
+    CXString globalId;
+};
+// The identity in the 52-byte header before an element's user-data blocks; false when the element has none or
+// it is not a header of a known writer.
+bool ReadElemIfcHeader(const GUID& guid, ElemIfcHeaderInfo* info);

@@ -4,6 +4,7 @@
 #include "binding/generated/IfcHandles.h"
 #include "edm/IfcValueFixture.h"
 #include "foundation/CXString.h"
+#include "shell/LeastServices.h"
 
 #include <cstddef>
 #include <memory>
@@ -135,13 +136,17 @@ TEST_F(IfcModelTest, ImportVisitsGoToTheInstalledVisitor) {
     CXIfcImporter& importer = reinterpret_cast<CXIfcImporter&>(stand);
     wall.ImportVisit(importer); // nothing installed: nothing happens
     EXPECT_EQ(visited, 0u);
-    IfcImportVisitor previous = SetIfcImportVisitor([](const IfcAnyHandle& handle, CXIfcImporter& run) {
-        visited = handle.GetInstanceId();
-        context = &run;
-    });
-    IfcProduct_Hnd product(wall);
-    product.ImportVisit(importer);
-    SetIfcImportVisitor(previous);
+    struct VisitingRuns : services::LeastIfcRuns {
+        void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& run) override {
+            visited = handle.GetInstanceId();
+            context = &run;
+        }
+    } runs;
+    {
+        services::ScopedService<services::IfcRuns> installed(runs);
+        IfcProduct_Hnd product(wall);
+        product.ImportVisit(importer);
+    }
     EXPECT_EQ(visited, wall.GetInstanceId());
     EXPECT_EQ(context, static_cast<const void*>(stand));
 }

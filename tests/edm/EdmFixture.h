@@ -10,6 +10,7 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "support/HostedAddOn.h"
+#include "shell/LeastServices.h"
 #include "win/Credentials.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,32 @@
 
 #include <sys/wait.h>
 
+// The user interface as the data access's tests answer it: the host's alerts unless a test gives an alert
+// recorder or a question's answer.
+class ScriptedUi : public services::LeastUserInterface {
+public:
+    using AlertFn = void (*)(const char* title, const char* text, const char* button);
+    using QuestionFn = bool (*)(const char* question);
+    AlertFn alert = nullptr;
+    QuestionFn question = nullptr;
+    void AlertWithTitle(const char* title, const char* text, const char* button) override {
+        if (alert)
+            alert(title, text, button);
+        else
+            LeastUserInterface::AlertWithTitle(title, text, button);
+    }
+    bool AskYesNo(const char* q) override { return question ? question(q) : LeastUserInterface::AskYesNo(q); }
+};
+
 class EdmFixture : public ::testing::Test {
 protected:
+    // Questions of the data access get this answer (null: the host's alert asks).
+    void AnswerQuestionsWith(ScriptedUi::QuestionFn answer) { ui_.question = answer; }
+    // Alerts of the data access go to this recorder (null: the host's alert shows them).
+    void RecordAlertsWith(ScriptedUi::AlertFn recorder) { ui_.alert = recorder; }
+
     void SetUp() override {
+        services::Install(&ui_);
         char pattern[] = "/tmp/edmtestXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -38,8 +62,7 @@ protected:
     void TearDown() override {
         gMessageLog.EndLine();
         hosted_.reset();
-        SetEdmQuestionHook(nullptr);
-        SetEdmAlertHook(nullptr);
+        services::Install(static_cast<services::UserInterface*>(nullptr));
         SetEdmAddOnDataFolder(std::nullopt);
         SetEdmPreferencesFolder(std::nullopt);
         win::SetCredentialFolder(std::nullopt);
@@ -80,5 +103,6 @@ protected:
     }
 
     std::filesystem::path root_;
+    ScriptedUi ui_;
     std::unique_ptr<HostedAddOn> hosted_;
 };

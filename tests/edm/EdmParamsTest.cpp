@@ -181,18 +181,18 @@ TEST_F(EdmParamsTest, IncompatibleDatabaseIsDeletedOnlyWhenTheUserSaysSo) {
     }
     fs::path database = fs::path(r.databaseFolder) / r.databaseName;
     static std::string asked;
-    SetEdmQuestionHook([](const char* q) {
+    AnswerQuestionsWith([](const char* q) {
         asked = q;
         return false;
     });
     EXPECT_FALSE(EdmCheckDatabaseVersion(r));
     EXPECT_NE(asked.find("Current:5000 - requested:5100"), std::string::npos) << asked;
     EXPECT_TRUE(fs::exists(database));
-    SetEdmQuestionHook([](const char*) { return true; });
+    AnswerQuestionsWith([](const char*) { return true; });
     EXPECT_TRUE(EdmCheckDatabaseVersion(r));
     EXPECT_FALSE(fs::exists(database));
     // Now there is none: the check passes without a question, and open-or-create makes a new one.
-    SetEdmQuestionHook([](const char*) -> bool { throw 1; });
+    AnswerQuestionsWith([](const char*) -> bool { throw 1; });
     EXPECT_TRUE(EdmCheckDatabaseVersion(r));
     EdmSession session;
     EXPECT_TRUE(session.OpenOrCreateDatabase(r, kEdmSchemaFileName, kIfcSchemaName, false));

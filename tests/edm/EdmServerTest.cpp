@@ -101,7 +101,7 @@ protected:
         record_ = DefaultRecord();
         Alerts.clear();
         Questions = 0;
-        SetEdmAlertHook(&RecordAlert);
+        RecordAlertsWith(&RecordAlert);
     }
 
     void StartServer() {
@@ -215,7 +215,7 @@ TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
     MakeLocalModel("IfcModel1");
     std::strcpy(record_.serverRepositoryName, "Projects");
     std::strcpy(record_.serverModelName, "House");
-    SetEdmQuestionHook(&AnswerYes);
+    AnswerQuestionsWith(&AnswerYes);
     ASSERT_TRUE(EdmSession::RemoteImportModel(record_)) << TakeLog();
     EXPECT_EQ(Questions, 0); // the repository was created, nothing to overwrite
     EXPECT_TRUE(Alerts.empty());
@@ -237,7 +237,7 @@ TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
 
     // Upload again: the server model exists; no transfers nothing and answers false.
     std::strcpy(record_.modelName, "IfcModel1");
-    SetEdmQuestionHook(&AnswerNo);
+    AnswerQuestionsWith(&AnswerNo);
     edmiSetCallLog(sdaiTRUE);
     EXPECT_FALSE(EdmSession::RemoteImportModel(record_));
     bool transferred = false;
@@ -258,7 +258,7 @@ TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
 
     // Download over an existing local model of a server model that is not there: the user said yes, but the
     // local model stays until a replacement has arrived.
-    SetEdmQuestionHook(&AnswerYes);
+    AnswerQuestionsWith(&AnswerYes);
     std::strcpy(record_.serverModelName, "NoSuchModel");
     EXPECT_FALSE(session.RemoteExportModel(record_));
     EXPECT_FALSE(session.IsOpen());
@@ -279,7 +279,7 @@ TEST_F(EdmServerTest, ModelGoesToTheServerAndBack) {
 
 TEST_F(EdmServerTest, ListingCountsRepositoriesWithAndWithoutModels) {
     StartServer();
-    SetEdmQuestionHook(&AnswerYes);
+    AnswerQuestionsWith(&AnswerYes);
     std::strcpy(record_.serverRepositoryName, "Full");
     for (const char* model : {"M1", "M2", "M3"}) {
         MakeLocalModel(model);

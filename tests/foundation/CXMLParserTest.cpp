@@ -204,10 +204,9 @@ TEST_F(XmlTest, ProgressFollowsTheElementNames) {
         doc += "<Item n=\"" + std::to_string(i) + "\"/>";
     doc += "</List>";
 
-    CXProgressWindowMaker before = SetProgressWindowMaker(&RecordingWindow::Make);
     CX_Expat_XMLParser parser;
+    parser.progressWindowMaker = &RecordingWindow::Make;
     EXPECT_TRUE(parser.Parse("Reading items", doc.c_str()));
-    SetProgressWindowMaker(before);
 
     EXPECT_EQ(CXXMLProgress::Current(), nullptr);
     EXPECT_EQ(RecordingWindow::title, "Reading items");
@@ -224,7 +223,7 @@ TEST_F(XmlTest, ProgressFollowsTheElementNames) {
 
 TEST_F(XmlTest, NoWindowWithoutMaker) {
     CXString source("<a><b/></a>");
-    CXXMLProgress progress("t", source);
+    CXXMLProgress progress("t", source, nullptr);
     EXPECT_FALSE(progress.HasWindow());
     for (int i = 0; i < 300; ++i)
         progress.Step("b");

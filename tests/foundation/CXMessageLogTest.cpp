@@ -1,7 +1,7 @@
 // The report log: line splitting, the wait before initialisation, bounded formatting and the last line.
 #include "foundation/CXMessageLog.h"
-#include "geometry/Vec3.h"
-#include "shell/HostLayer.h"
+#include "math/Vec3.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "foundation/Globals.h"
 
 #include "foundation/CXMessageLog.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Message texts from the add-on's string lists and whole resources.
 #include "foundation/IFCXString.h"
-#include "geometry/Vec3.h"
-#include "shell/HostLayer.h"
+#include "math/Vec3.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

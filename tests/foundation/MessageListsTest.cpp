@@ -1,5 +1,5 @@
 // The add-on's message lists as the host's resource-string services deliver them.
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 #include "win/Resources.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/CXNameList.h"
 #include "foundation/CXSortedKeyTable.h"
 #include "foundation/CXSortedStringContainer.h"
-#include "geometry/Vec3.h"
+#include "math/Vec3.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #include "RecordsFixture.h"
 
 #include "shell/CXDataContainer.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/LeastServices.h"
 
 #include <map>
 #include <memory>
@@ -10,14 +11,19 @@
 
 using namespace hostkit;
 
-namespace {
-
-// A tree of nodes keyed by element GUID; a node streams its IFC GUID, name and payload.
-struct Node {
+// The tree's node as this test's tree holds it: an IFC GUID, a name and a payload, streamed in that order.
+namespace services {
+class ElemTreeNode {
+public:
     CXString ifcGuid, name, payload;
 };
+} // namespace services
 
-class FakeTree : public ElemTreeBridge {
+namespace {
+
+using Node = services::ElemTreeNode;
+
+class FakeTree : public services::ModelTreeNodes {
 public:
     std::map<std::string, Node> nodes;
     bool exists = true;
@@ -26,46 +32,40 @@ public:
     static std::string Key(const HostGuid& g) { return std::string(reinterpret_cast<const char*>(&g), sizeof g); }
     bool TreeExists() override { return exists; }
     bool EnsureTree() override { return exists; }
-    void* FindNodeByGuid(const HostGuid& guid) override {
+    Node* FindNodeByGuid(const HostGuid& guid) override {
         auto it = nodes.find(Key(guid));
         return it == nodes.end() ? nullptr : &it->second;
     }
-    void WriteNode(void* node, CXStream& s) override {
-        auto* n = static_cast<Node*>(node);
-        s << n->ifcGuid << n->name << n->payload;
-    }
-    void* CreateNodeForElement(int32_t, int32_t) override {
+    void WriteNode(Node* n, CXStream& s) override { s << n->ifcGuid << n->name << n->payload; }
+    Node* CreateNodeForElement(int32_t, int32_t) override {
         ++created;
         return new Node;
     }
-    void ReadNode(void* node, CXStream& s) override {
-        auto* n = static_cast<Node*>(node);
-        s >> n->ifcGuid >> n->name >> n->payload;
+    void ReadNode(Node* n, CXStream& s) override { s >> n->ifcGuid >> n->name >> n->payload; }
+    void TakeIdentity(Node* fresh, Node* existing) override {
+        fresh->ifcGuid = existing->ifcGuid;
+        fresh->name = existing->name;
     }
-    void TakeIdentity(void* fresh, void* existing) override {
-        static_cast<Node*>(fresh)->ifcGuid = static_cast<Node*>(existing)->ifcGuid;
-        static_cast<Node*>(fresh)->name = static_cast<Node*>(existing)->name;
-    }
-    bool CopyFrom(void* existing, void* fresh) override {
-        *static_cast<Node*>(existing) = *static_cast<Node*>(fresh);
+    bool CopyFrom(Node* existing, Node* fresh) override {
+        *existing = *fresh;
         return true;
     }
-    void DeleteNode(void* node) override {
+    void DeleteNode(Node* node) override {
         ++deleted;
-        delete static_cast<Node*>(node);
+        delete node;
     }
+};
+
+class FakeModelTree : public services::LeastModelTree {
+public:
+    services::ModelTreeNodes& Nodes() override { return nodes; }
+    FakeTree nodes;
 };
 
 class ElemDataContainerTest : public RecordsTest {
 protected:
-    ElemDataContainerTest() {
-        SetElemTreeBridge(&tree);
-        CreateDataContainer();
-    }
-    ~ElemDataContainerTest() override {
-        FreeDataContainer();
-        SetElemTreeBridge(nullptr);
-    }
+    ElemDataContainerTest() { CreateDataContainer(); }
+    ~ElemDataContainerTest() override { FreeDataContainer(); }
 
     HostGuid AddWithNode(int32_t type, const char* payload) {
         host::Element& e = AddElement(type, [](host::Element&) {});
@@ -83,7 +83,9 @@ protected:
         return s;
     }
 
-    FakeTree tree;
+    FakeModelTree model;
+    FakeTree& tree = model.nodes;
+    services::ScopedService<services::ModelTree> installed{model};
 };
 
 TEST_F(ElemDataContainerTest, ThePageGetsTheDataOfTheLastSelectedElementOfItsType) {
@@ -152,7 +154,6 @@ TEST_F(ElemDataContainerTest, ADamagedStreamOrAMissingTreeChangesNothing) {
     tree.exists = false;
     CXStream out;
     EXPECT_FALSE(c.GetUserData(kElemWall, 1, out));
-    SetElemTreeBridge(nullptr);
     EXPECT_FALSE(ApplyStreamToElement(kElemWall, 1, nullptr, out));
 }
 

@@ -5,7 +5,7 @@
 #include "shell/CXParamArray.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/LibPartUnIdIndex.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayer.h"
-#include "shell/RecordsNeighbourServices.h"
+#include "hostlayer/HostLayer.h"
+#include "math/VecMath.h"
 
 #include <cmath>
 #include <numbers>
@@ -188,7 +188,7 @@ TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
 TEST_F(ElemPlacementTest, PlacedByATransformAndReadAsAnotherElementsGeometry) {
     ElemTable table(1);
     table.SetTypeId(0, kElemObject);
-    neighbour::LocalTran turn;
+    math::LocalTran turn;
     turn.rotation[0][0] = 0;
     turn.rotation[0][1] = -1;
     turn.rotation[1][0] = 1;

@@ -5,7 +5,7 @@
 #include "foundation/CXMessageLog.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,8 +1,10 @@
 // The protocol frame and the entry points, driven as the host drives them.
 #include "ShellSession.h"
 
-#include "shell/HostFunctions.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostFunctions.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/CXDataContainer.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ShellState.h"
 
 #include <gtest/gtest.h>
@@ -149,15 +151,15 @@ TEST(Initialize, ThreeDEngineGetsOnlyTheSaveHandlers) {
     EXPECT_EQ(r.MenuHandler(32501), nullptr);
     EXPECT_TRUE(r.commandHandlers.empty());
     EXPECT_TRUE(r.panelCallbacks.empty());
-    // The per-project reset ran.
-    EXPECT_TRUE(s.Logged("replace-data-store"));
-    EXPECT_TRUE(s.Logged("delete-unid-index"));
+    // The per-project reset ran: a fresh element IFC data store, no project store kept in memory.
+    EXPECT_NE(GetDataContainer(), nullptr);
+    EXPECT_EQ(CXIfcProjectStore::Current(), nullptr);
 }
 
 TEST(Initialize, FailedInstallationCreatesNoPanels) {
     ShellSession s;
     int made = 0;
-    Neighbours().makeSettingsPanel = [&](int32_t) {
+    s.ui.makePanel = [&](int32_t) {
         ++made;
         return std::unique_ptr<ShellSettingsPanel>();
     };
@@ -171,7 +173,7 @@ TEST(Initialize, FailedInstallationCreatesNoPanels) {
 
 TEST(Initialize, ExceptionAnswers9WithTheMemoryAlert) {
     ShellSession s;
-    Neighbours().makeSettingsPanel = [](int32_t) -> std::unique_ptr<ShellSettingsPanel> {
+    s.ui.makePanel = [](int32_t) -> std::unique_ptr<ShellSettingsPanel> {
         throw std::bad_alloc();
     };
     s.Start();
@@ -197,7 +199,7 @@ private:
 
 TEST(Initialize, PanelCallbacksReachTheirPanels) {
     ShellSession s;
-    Neighbours().makeSettingsPanel = [&](int32_t id) {
+    s.ui.makePanel = [&](int32_t id) {
         return std::unique_ptr<ShellSettingsPanel>(new RecordingPanel(s.log, id != 302));
     };
     ASSERT_TRUE(s.Start());
@@ -220,11 +222,13 @@ TEST(FreeData, ReleasesInOrderAndClearsTheToken) {
     ASSERT_TRUE(s.Start());
     s.Menu(8); // notifications on, holder made
     ASSERT_NE(TreeViewerHolder(), nullptr);
+    ASSERT_NE(GetDataContainer(), nullptr);
     s.log.clear();
     EXPECT_EQ(s.FreeData(), kOk);
-    const std::vector<std::string> expected = {"close-file-state", "delete-store", "delete-options",
-                                               "delete-data-store", "side-file-3", "holder-deleted"};
+    const std::vector<std::string> expected = {"close-file-state", "side-file-3", "holder-deleted"};
     EXPECT_EQ(s.log, expected);
+    EXPECT_EQ(CXIfcProjectStore::Current(), nullptr);
+    EXPECT_EQ(GetDataContainer(), nullptr);
     EXPECT_EQ(g_addOnToken, 0);
     EXPECT_FALSE(IsExtensionInitialised());
     EXPECT_TRUE(s.Record().observers.empty());
@@ -234,7 +238,7 @@ TEST(FreeData, ReleasesInOrderAndClearsTheToken) {
 TEST(FreeData, FailureStillClearsTheToken) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
-    Neighbours().deleteOptions = [] { throw std::runtime_error("no"); };
+    s.sideFile.throwOnDelete = true;
     EXPECT_EQ(s.FreeData(), kErrException);
     EXPECT_EQ(g_addOnToken, 0);
     std::vector<std::string> alerts = s.Alerts();

@@ -4,7 +4,7 @@
 #include "shell/EnvironmentServices.h"
 #include "hostkit/Library.h"
 #include "shell/ElemTable.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
 #include <gtest/gtest.h>
 

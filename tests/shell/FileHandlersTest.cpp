@@ -2,8 +2,10 @@
 #include "ShellSession.h"
 
 #include "foundation/CXMessageLog.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/FileHandlers.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ModulData.h"
 #include "shell/ShellState.h"
 
@@ -36,11 +38,12 @@ TEST(SaveHandler, FloorPlanExportsWithPairsAndSavesTheProjectState) {
     EXPECT_FALSE(e.from3D);
     EXPECT_FALSE(e.ifcXml);
     EXPECT_FALSE(e.silent);
-    // Without project data of the add-on the store is made and reloaded first.
-    const std::vector<std::string> expected = {"ensure-store", "reload-store", "export", "save-store",
-                                               "holder-made", "holder-save", "close-file-state"};
+    const std::vector<std::string> expected = {"export", "holder-made", "holder-save", "close-file-state"};
     std::vector<std::string> tail(s.log.end() - long(expected.size()), s.log.end());
     EXPECT_EQ(tail, expected);
+    // Without project data of the add-on the store was made, and it was saved with the project.
+    EXPECT_NE(CXIfcProjectStore::Current(), nullptr);
+    EXPECT_TRUE(HostReadProjectAddOnData(nullptr));
     EXPECT_FALSE(gShellFlags.busy);
     EXPECT_TRUE(gShellFlags.skipNextProjectEvent);
     EXPECT_TRUE(gShellFlags.notificationsOn);
@@ -83,14 +86,15 @@ TEST(SaveHandler, RefusedSwitchOrOtherViewExportsNothing) {
 TEST(SaveHandler, ExceptionInTheRunIsLoggedAndAnsweredAsFailure) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
-    Neighbours().exportIfcFile = [](const FilePathPair&, const FilePathPair&, bool, bool, bool) -> int32_t {
-        throw std::runtime_error("run failed");
+    s.runs.before = [](const std::string& call) {
+        if (call == "export")
+            throw std::runtime_error("run failed");
     };
     s.log.clear();
     EXPECT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "a.ifc")), kErrException);
     EXPECT_NE(s.Host().ReportText().find("Error: Exception occured!"), std::string::npos);
     // The closing steps still ran.
-    EXPECT_TRUE(s.Logged("save-store"));
+    EXPECT_TRUE(HostReadProjectAddOnData(nullptr));
     EXPECT_TRUE(s.Logged("close-file-state"));
     EXPECT_FALSE(gShellFlags.busy);
 }
@@ -98,16 +102,21 @@ TEST(SaveHandler, ExceptionInTheRunIsLoggedAndAnsweredAsFailure) {
 TEST(SaveHandler, ExceptionOutsideTheRunResetsTheProject) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
-    Neighbours().saveProjectStore = [](const FilePathPair* second) {
-        if (second)
-            throw std::runtime_error("store");
+    // The closing step fails once, outside the run's own guard.
+    s.runs.before = [&s](const std::string& call) {
+        if (call == "close") {
+            s.runs.before = nullptr;
+            throw std::runtime_error("close");
+        }
     };
     s.log.clear();
     EXPECT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "a.ifc")), kErrException);
     std::vector<std::string> alerts = s.Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("Unidentified failure!"), std::string::npos);
-    EXPECT_TRUE(s.Logged("replace-data-store"));
+    // The per-project reset ran: the project store that the export made is gone.
+    EXPECT_EQ(s.Count("close-file-state"), 1);
+    EXPECT_EQ(CXIfcProjectStore::Current(), nullptr);
     EXPECT_FALSE(gShellFlags.busy);
 }
 
@@ -192,8 +201,8 @@ TEST(ImportWorker, ReadsInsideTheCommandStepAndMakesTheLibraryFolder) {
     s.log.clear();
     EXPECT_EQ(Import(s, kIfxi, 2, PathIn(s, "in.ifcxml")), kOk);
     EXPECT_TRUE(s.Logged("read-xml"));
-    const std::vector<std::string> expected = {"holder-made", "holder-close", "delete-store", "read-xml",
-                                               "save-store", "holder-load", "close-file-state", "ensure-store"};
+    const std::vector<std::string> expected = {"holder-made", "holder-close", "read-xml", "holder-load",
+                                               "close-file-state"};
     EXPECT_EQ(s.log, expected);
     auto steps = s.Host().UserInteraction().EventsOf("step-open");
     ASSERT_EQ(steps.size(), 1u);
@@ -201,8 +210,10 @@ TEST(ImportWorker, ReadsInsideTheCommandStepAndMakesTheLibraryFolder) {
     EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
     EXPECT_EQ(s.Host().zoomRequests, 1);
     EXPECT_TRUE(std::filesystem::is_directory(s.Root() / "AddOnData" / "Halvorsten" / "DEFAULT_IFC_LIB"));
-    EXPECT_EQ(Neighbours().optionsLibraryPath().GetText(),
-              (s.Root() / "AddOnData" / "Halvorsten" / "DEFAULT_IFC_LIB").string());
+    CXString libraryPath;
+    CXIfcOptions::Get()->GetLibraryPath(libraryPath);
+    EXPECT_EQ(libraryPath.GetText(), (s.Root() / "AddOnData" / "Halvorsten" / "DEFAULT_IFC_LIB").string());
+    EXPECT_NE(CXIfcProjectStore::Current(), nullptr);
     EXPECT_FALSE(gShellFlags.busy);
     EXPECT_TRUE(gShellFlags.notificationsOn);
 }
@@ -225,7 +236,9 @@ TEST(ImportWorker, FailedReadStillClosesTheStepAndReopensTheDialog) {
 TEST(ImportWorker, CancelledLibraryChoiceImportsNothing) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
-    Neighbours().optionsChooseLibraryFolder = [] { return true; };
+    // The options ask for the library folder before loading.
+    ASSERT_NE(CXIfcOptions::Get(), nullptr);
+    CXIfcOptions::Get()->SetByte(1992, 1);
     s.Host().UserInteraction().ScriptFolderAnswer(std::nullopt);
     EXPECT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), kOk);
     EXPECT_FALSE(s.Logged("read-step"));
@@ -240,7 +253,10 @@ TEST(ImportWorker, CancelledLibraryChoiceImportsNothing) {
 TEST(ImportWorker, ExceptionInTheRunIsAFailure) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
-    Neighbours().readIfcFile = [](const FilePathPair&, int32_t, int32_t) -> bool { throw std::bad_alloc(); };
+    s.runs.before = [](const std::string& call) {
+        if (call == "import")
+            throw std::bad_alloc();
+    };
     EXPECT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), kErrException);
     EXPECT_NE(s.Host().ReportText().find("Error: Exception occured!"), std::string::npos);
     EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
@@ -253,9 +269,9 @@ TEST(SkipFlag, FirstProjectEventAfterARunIsIgnoredTheSecondHandled) {
     ASSERT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc")), kOk);
     s.log.clear();
     s.Event(kEventNewProject);
-    EXPECT_FALSE(s.Logged("replace-data-store"));
+    EXPECT_FALSE(s.Logged("close-file-state"));
     s.Event(kEventNewProject);
-    EXPECT_TRUE(s.Logged("replace-data-store"));
+    EXPECT_TRUE(s.Logged("close-file-state"));
 }
 
 TEST(SkipFlag, CloseRightAfterASaveIsNotSkipped) {
@@ -264,7 +280,7 @@ TEST(SkipFlag, CloseRightAfterASaveIsNotSkipped) {
     ASSERT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "a.ifc")), kOk);
     s.log.clear();
     s.Event(kEventClose);
-    EXPECT_TRUE(s.Logged("replace-data-store"));
+    EXPECT_TRUE(s.Logged("close-file-state"));
     EXPECT_FALSE(gShellFlags.notificationsOn);
     EXPECT_FALSE(gShellFlags.skipNextProjectEvent);
 }
@@ -277,7 +293,7 @@ TEST(SkipFlag, AUserCommandAfterASaveEndsTheSkip) {
     s.log.clear();
     // Closing the project after a save and a menu command still drops the project's state.
     s.Event(kEventClose);
-    EXPECT_TRUE(s.Logged("replace-data-store"));
+    EXPECT_TRUE(s.Logged("close-file-state"));
     EXPECT_TRUE(s.Logged("holder-deleted"));
     EXPECT_FALSE(gShellFlags.notificationsOn);
 }

@@ -3,7 +3,7 @@
 #include "RecordsFixture.h"
 
 #include "shell/EnvironmentServices.h"
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayerRecords.h"
 
 #include <algorithm>
 #include <array>

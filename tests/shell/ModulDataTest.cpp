@@ -1,7 +1,7 @@
 // Keyed records of the module data and the shared project's side file.
 #include "ShellSession.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ModulData.h"
 
 #include <gtest/gtest.h>
@@ -122,15 +122,23 @@ TEST_F(ModulDataFixture, BadSignsAndRecordsThatDoNotFit) {
     EXPECT_EQ(Read(MakeCode("TREE"), &code), "new");
 }
 
-TEST_F(ModulDataFixture, OlderRecordsGoToTheMergeCache) {
+// The merge cache of the model tree, as entries in text.
+class MergeCache : public services::LeastModelTree {
+public:
     std::vector<std::string> entries;
-    Neighbours().appendMergeEntry = [&](const CXString& name, int32_t key, const GUID& g, uint32_t lo, uint32_t hi) {
+    void AppendMergeEntry(const CXString& name, int32_t key, const GUID& g, uint32_t lo, uint32_t hi) override {
         entries.push_back(std::string(name.GetText()) + "/" + std::to_string(key) + "/" + std::to_string(g.data1) +
                           "/" + std::to_string(lo) + "/" + std::to_string(hi));
-    };
-    Neighbours().appendMergePropertyEntry = [&](const CXString& name, int32_t key) {
+    }
+    void AppendMergePropertyEntry(const CXString& name, int32_t key) override {
         entries.push_back(std::string(name.GetText()) + "/" + std::to_string(key));
-    };
+    }
+};
+
+TEST_F(ModulDataFixture, OlderRecordsGoToTheMergeCache) {
+    MergeCache cache;
+    services::ScopedService<services::ModelTree> installed(cache);
+    std::vector<std::string>& entries = cache.entries;
     EXPECT_FALSE(ReadIfcModulData());
     CXStream r;
     r << uint16_t(kPlatformSignWin) << int32_t(1) << CXString("Wall") << int32_t(7);

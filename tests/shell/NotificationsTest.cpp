@@ -1,8 +1,9 @@
 // Element notifications, the change queue, project events, wake-up and the menu.
 #include "ShellSession.h"
 
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ElemEventQueue.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ShellState.h"
 #include "shell/ElemTable.h"
 
@@ -73,8 +74,44 @@ TEST(ChangeQueue, FlushRefreshesOnceAndAppliesInOrder) {
     EXPECT_EQ(tree->refreshes, 1);
     EXPECT_EQ(tree->lastRefreshFlag, 1);
     EXPECT_EQ(tree->notified, (std::vector<int32_t>{1, 1}));
-    EXPECT_EQ(s.Count("element-created"), 1);
     EXPECT_FALSE(HasElemEventQueue());
+}
+
+// Nodes that take any element's IFC data and count what reached them.
+class CountingNodes : public services::LeastModelTreeNodes {
+public:
+    int copies = 0;
+    bool EnsureTree() override { return true; }
+    services::ElemTreeNode* FindNodeByGuid(const HostGuid&) override { return Marker(); }
+    services::ElemTreeNode* CreateNodeForElement(int32_t, int32_t) override { return Marker(); }
+    bool CopyFrom(services::ElemTreeNode*, services::ElemTreeNode*) override { return ++copies > 0; }
+    static services::ElemTreeNode* Marker() {
+        static char place;
+        return reinterpret_cast<services::ElemTreeNode*>(&place);
+    }
+};
+
+class CountingTree : public services::LeastModelTree {
+public:
+    services::ModelTreeNodes& Nodes() override { return nodes; }
+    CountingNodes nodes;
+};
+
+TEST(ChangeQueue, CreatedElementGivesItsStoredIfcDataToItsNode) {
+    Following s;
+    CountingTree model;
+    services::ScopedService<services::ModelTree> installed(model);
+    GUID column = AddElement(s.Host(), kElemColumn);
+    host::Element* e = s.Host().CurrentProject().FindElement(column);
+    e->userData.present = true;
+    e->userData.version = 1; // the add-on's stream of the element's IFC data
+    e->userData.platformSign = kPlatformSignWin;
+    e->userData.bytes = "data";
+    GUID bare = AddElement(s.Host(), kElemColumn);
+    EnqueueCreated(kElemColumn, column);
+    EnqueueCreated(kElemColumn, bare);
+    s.Menu(8);
+    EXPECT_EQ(model.nodes.copies, 1);
 }
 
 TEST(ChangeQueue, EmptyQueueIsDeletedWithoutRefresh) {
@@ -139,12 +176,12 @@ TEST(ProjectEvents, WakeUpPreferenceIsCreatedWhenMissing) {
 TEST(ProjectEvents, OpenLoadsTheTreeWhenTheProjectHasModuleData) {
     Following s;
     s.Event(kEventOpen);
-    EXPECT_TRUE(s.Logged("reload-store"));
+    EXPECT_NE(CXIfcProjectStore::Current(), nullptr);
     EXPECT_FALSE(s.Logged("holder-load"));
     s.Host().CurrentProject().moduleData[{s.Record().developerId, s.Record().localId}].bytes = "abcd";
     s.log.clear();
     s.Event(kEventOpen);
-    const std::vector<std::string> expected = {"holder-close", "reload-store", "side-file-1", "holder-load"};
+    const std::vector<std::string> expected = {"holder-close", "side-file-1", "holder-load"};
     EXPECT_EQ(s.log, expected);
 }
 
@@ -185,7 +222,8 @@ TEST(Menu, ItemsRunTheirActionsInTheirSteps) {
     s.log.clear();
     s.Host().UserInteraction().Clear();
     s.Menu(4);
-    EXPECT_EQ(s.log, (std::vector<std::string>{"reload-store", "update-psets"}));
+    EXPECT_EQ(s.log, (std::vector<std::string>{"update-psets"}));
+    EXPECT_NE(CXIfcProjectStore::Current(), nullptr);
     s.Menu(5);
     s.Menu(3);
     auto steps = s.Host().UserInteraction().EventsOf("step-open");
@@ -207,11 +245,13 @@ TEST(Menu, SelectionReportLinesPerElement) {
     s.Host().CurrentProject().selection = {wall, hatch};
     s.Tree()->nodes = {wall};
     s.Tree()->globalIds = {"0123456789012345678901"};
-    Neighbours().readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo* info) {
-        info->instanceNumber = 17;
-        info->globalId = "ignored because the node has one";
-        return true;
-    };
+    ElemUserDataHeader header{};
+    header.platformSign = kPlatformSignWin;
+    header.stepId = 17;
+    std::memcpy(header.globalId, "ignored because the no", 22); // the node has one
+    host::Element* e = s.Host().CurrentProject().FindElement(wall);
+    e->userData.present = true;
+    e->userData.bytes.assign(reinterpret_cast<const char*>(&header), sizeof header);
     s.Host().ClearReport();
     s.Menu(1);
     std::string report = s.Host().ReportText();
@@ -221,7 +261,8 @@ TEST(Menu, SelectionReportLinesPerElement) {
         << report;
     EXPECT_EQ(report.find("Sel:", report.find("Sel:") + 1), std::string::npos); // no line for the hatch
     // Without the add-on's header the line ends in a rule.
-    Neighbours().readElemIfcHeader = [](int32_t, const GUID&, ElemIfcHeaderInfo*) { return false; };
+    e->userData.present = false;
+    e->userData.bytes.clear();
     s.Host().ClearReport();
     s.Menu(1);
     EXPECT_NE(s.Host().ReportText().find(" " + std::string(71, '+')), std::string::npos);
@@ -230,7 +271,7 @@ TEST(Menu, SelectionReportLinesPerElement) {
 TEST(Menu, SelectionReportReadsTheElementsIfcHeader) {
     Following s;
     DeleteTreeViewerHolder(); // no tree: the GlobalId comes from the element's header
-    Neighbours().makeTreeViewerHolder = [] { return std::unique_ptr<ShellTreeViewerHolder>(); };
+    s.ui.makeNoHolder = true;
     GUID slab = AddElement(s.Host(), kElemSlab);
     ElemUserDataHeader header{};
     header.platformSign = kPlatformSignWin;

@@ -90,7 +90,13 @@ struct TraceFixture : ::testing::Test {
         ASSERT_TRUE(s.Start());
         folder = s.Root() / "AddOnData" / "Halvorsten" / "EDMDB";
         std::filesystem::create_directories(folder);
-        Neighbours().traceInstanceInfo = [](int32_t id) {
+        services::Install(&runs);
+    }
+    void TearDown() override { services::Install(static_cast<services::IfcRuns*>(&s.runs)); }
+
+    // The import run's answers about the instances of its model.
+    struct TracedRuns : services::LeastIfcRuns {
+        TraceInstanceInfo TraceInstance(int32_t id) override {
             TraceInstanceInfo info;
             info.valid = true;
             info.stepNumber = id;
@@ -98,8 +104,8 @@ struct TraceFixture : ::testing::Test {
             info.globalId = "2O2Fr$t4X7Zf8NOew3FLOH";
             info.openingDoorOrWindow = id == 2;
             return info;
-        };
-    }
+        }
+    } runs;
     std::string Contents(const char* name) {
         std::ifstream in(folder / name);
         std::stringstream text;

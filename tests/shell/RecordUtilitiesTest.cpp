@@ -1,7 +1,7 @@
 // Project, attribute, file and text utilities.
 #include "RecordsFixture.h"
 
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/RecordUtilities.h"
 
 #include <cmath>

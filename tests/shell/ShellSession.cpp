@@ -1,14 +1,17 @@
 // The in-process shell session of the tests.
 #include "ShellSession.h"
 
-#include "shell/AddOnModule.h"
+#include "hostlayer/AddOnModule.h"
 #include "shell/ElemEventQueue.h"
-#include "shell/HostFunctions.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostFunctions.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
 #include "shell/ShellState.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace hostkit;
@@ -31,6 +34,50 @@ bool FakeTree::FindGlobalIdByGuid(const GUID& guid, int32_t, CXString* globalId)
     return true;
 }
 
+HostResult RecordingRuns::Export(const services::ExportRequest& request) {
+    if (before)
+        before("export");
+    HostDatabaseInfo db{};
+    HostGetCurrentDatabase(&db);
+    s_.exports_.push_back(ExportCall{request.target, request.second,
+                                     request.source == services::ExportSource::Window3D,
+                                     request.format == services::FileFormat::IfcXml, request.silent, db.type});
+    s_.log.push_back("export");
+    return kOk;
+}
+
+bool RecordingRuns::Import(const services::ImportRequest& request) {
+    if (before)
+        before("import");
+    s_.log.push_back(request.format == services::FileFormat::IfcXml ? "read-xml" : "read-step");
+    return s_.readSucceeds;
+}
+
+void RecordingRuns::CloseFileState() {
+    if (before)
+        before("close");
+    s_.log.push_back("close-file-state");
+}
+void RecordingRuns::UpdatePropertySetsFromFile() { s_.log.push_back("update-psets"); }
+
+std::unique_ptr<ShellTreeViewerHolder> RecordingUi::MakeTreeViewerHolder() {
+    if (makeNoHolder)
+        return nullptr;
+    s_.log.push_back("holder-made");
+    return std::make_unique<FakeHolder>(s_.log);
+}
+
+void RecordingUi::RunOptionsDialog() { s_.log.push_back("options-dialog"); }
+
+bool RecordingSideFile::Run(services::SideFileCommand command) {
+    if (throwOnDelete && command == services::SideFileCommand::Delete)
+        throw std::runtime_error("side file");
+    s_.log.push_back("side-file-" + std::to_string(int(command)));
+    return true;
+}
+
+void RecordingElements::AssociateCoverings() { s_.log.push_back("associate-coverings"); }
+
 ShellSession::ShellSession(int32_t appKind, int16_t versionIndex, int16_t release)
     : host_(std::make_unique<host::Host>()) {
     static int counter = 0;
@@ -43,50 +90,11 @@ ShellSession::ShellSession(int32_t appKind, int16_t versionIndex, int16_t releas
     host_->CurrentProject().app.versionIndex = versionIndex;
     host_->CurrentProject().app.release = release;
 
-    ResetNeighbourServices();
-    ShellNeighbourServices& n = Neighbours();
-    auto note = [this](const char* what) { log.push_back(what); };
-    n.exportIfcFile = [this](const FilePathPair& t, const FilePathPair& s, bool from3D, bool xml, bool silent) {
-        HostDatabaseInfo db{};
-        HostGetCurrentDatabase(&db);
-        exports_.push_back(ExportCall{t, s, from3D, xml, silent, db.type});
-        log.push_back("export");
-        return int32_t(kOk);
-    };
-    n.readIfcFile = [this](const FilePathPair&, int32_t, int32_t format) {
-        log.push_back(format ? "read-xml" : "read-step");
-        return readSucceeds;
-    };
-    n.closeIfcFileState = [note] { note("close-file-state"); };
-    n.makeTreeViewerHolder = [this] {
-        log.push_back("holder-made");
-        return std::unique_ptr<ShellTreeViewerHolder>(new FakeHolder(log));
-    };
-    n.psetXmlFileCommand = [this](int32_t command, bool) {
-        log.push_back("side-file-" + std::to_string(command));
-        return true;
-    };
-    // The shell's own stores are really freed, so that no test hands its state to the next.
-    ShellNeighbourServices least = n;
-    n.deleteOptions = [note, least] {
-        note("delete-options");
-        least.deleteOptions();
-    };
-    n.deleteProjectStore = [note, least] {
-        note("delete-store");
-        least.deleteProjectStore();
-    };
-    n.ensureProjectStore = [note] { note("ensure-store"); };
-    n.releaseProjectStoreRecord = [note] { note("release-store-record"); };
-    n.saveProjectStore = [this](const FilePathPair* second) { log.push_back(second ? "save-store" : "save-store-0"); };
-    n.reloadProjectStore = [note] { note("reload-store"); };
-    n.replaceElemIfcDataStore = [note] { note("replace-data-store"); };
-    n.deleteElemIfcDataStore = [note] { note("delete-data-store"); };
-    n.elementCreated = [note](int32_t, const GUID&) { note("element-created"); };
-    n.deleteLibPartUnIdIndex = [note] { note("delete-unid-index"); };
-    n.updatePropertySetsFromIfcFile = [note] { note("update-psets"); };
-    n.runOptionsDialogFromMenu = [note] { note("options-dialog"); };
-    n.associateCoverings = [note] { note("associate-coverings"); };
+    services::UninstallAll();
+    services::Install(&runs);
+    services::Install(&ui);
+    services::Install(&sideFile);
+    services::Install(&elements);
 
     win::ModuleHandle module = RegisterAddOnResources("ifc2x2-shell-test");
     token_ = host_->AttachAddOn(module);
@@ -101,9 +109,10 @@ ShellSession::~ShellSession() {
     DeleteElemEvents();
     DeleteTreeViewerHolder();
     ForgetCoshareStamp();
-    ResetNeighbourServices();
-    Neighbours().deleteOptions();
-    Neighbours().deleteProjectStore();
+    services::UninstallAll();
+    // The shell's own stores are really freed, so that no test hands its state to the next.
+    FreeIfcOptions();
+    CXIfcProjectStore::Free();
     SetExtensionInitialised(false);
     InstallHostFunctionTable(nullptr, 0);
     std::error_code ec;

@@ -4,9 +4,11 @@
 
 #include "host/Host.h"
 #include "hostkit/Environment.h"
-#include "shell/NeighbourServices.h"
+#include "shell/LeastServices.h"
+#include "shell/Services.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,58 @@ struct ExportCall {
     int32_t databaseDuringRun = 0;
 };
 
+class ShellSession;
+
+// The upward services as observers: each records what the shell asked of it in the session's log.
+class RecordingRuns : public services::LeastIfcRuns {
+public:
+    explicit RecordingRuns(ShellSession& session) : s_(session) {}
+    hostkit::HostResult Export(const services::ExportRequest& request) override;
+    bool Import(const services::ImportRequest& request) override;
+    void CloseFileState() override;
+    void UpdatePropertySetsFromFile() override;
+    // Called with the name of each call before it is recorded ("export", "import", "close"); may throw.
+    std::function<void(const std::string& call)> before;
+
+private:
+    ShellSession& s_;
+};
+
+class RecordingUi : public services::LeastUserInterface {
+public:
+    explicit RecordingUi(ShellSession& session) : s_(session) {}
+    std::unique_ptr<ShellTreeViewerHolder> MakeTreeViewerHolder() override;
+    std::unique_ptr<ShellSettingsPanel> MakeSettingsPanel(int32_t panelId) override {
+        return makePanel ? makePanel(panelId) : nullptr;
+    }
+    void RunOptionsDialog() override;
+    bool makeNoHolder = false;
+    // The settings pages a test gives the shell; none without.
+    std::function<std::unique_ptr<ShellSettingsPanel>(int32_t panelId)> makePanel;
+
+private:
+    ShellSession& s_;
+};
+
+class RecordingSideFile : public services::PropertySideFile {
+public:
+    explicit RecordingSideFile(ShellSession& session) : s_(session) {}
+    bool Run(services::SideFileCommand command) override;
+    bool throwOnDelete = false;
+
+private:
+    ShellSession& s_;
+};
+
+class RecordingElements : public services::ElementCommands {
+public:
+    explicit RecordingElements(ShellSession& session) : s_(session) {}
+    void AssociateCoverings() override;
+
+private:
+    ShellSession& s_;
+};
+
 class ShellSession {
 public:
     // A host of the application kind, version index and release; observers installed for the neighbours.
@@ -121,6 +175,11 @@ public:
     int Count(const std::string& entry) const;
     // Alert texts the host showed.
     std::vector<std::string> Alerts() const;
+
+    RecordingRuns runs{*this};
+    RecordingUi ui{*this};
+    RecordingSideFile sideFile{*this};
+    RecordingElements elements{*this};
 
 private:
     std::unique_ptr<host::Host> host_;

@@ -2,7 +2,7 @@
 #include "ShellSession.h"
 
 #include "foundation/CXStream.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/UserData.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // In-process hosting of the add-on's code for tests.
 #include "support/HostedAddOn.h"
 
-#include "shell/AddOnModule.h"
-#include "shell/HostFunctions.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/AddOnModule.h"
+#include "hostlayer/HostFunctions.h"
+#include "hostlayer/HostLayer.h"
 
 HostedAddOn::HostedAddOn() : host_(std::make_unique<host::Host>()) {
     win::ModuleHandle module = RegisterAddOnResources("ifc2x2-test");

@@ -1,5 +1,5 @@
 // The guarded host layer over the simulated host's foundation services.
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Registration of the add-on's embedded resources with the platform's resource manager.
-#include "shell/AddOnModule.h"
+#include "hostlayer/AddOnModule.h"
 
 #include <string>
 

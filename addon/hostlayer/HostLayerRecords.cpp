@@ -1,9 +1,9 @@
 // Guarded wrappers of the host file and 3D model services behind the element records, options and stores.
-#include "shell/HostLayerRecords.h"
+#include "hostlayer/HostLayerRecords.h"
 
-#include "shell/Guarded.h"
-#include "shell/HostFunctions.h"
-#include "shell/HostLayer.h"
+#include "hostlayer/Guarded.h"
+#include "hostlayer/HostFunctions.h"
+#include "hostlayer/HostLayer.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The guard of every host wrapper: a host call inside a catch-all, answering a neutral result when the host
-// throws, so that no host exception crosses into the add-on's own code. Private to the shell's host layer.
+// throws, so that no host exception crosses into the add-on's own code. Private to the host layer and the shell.
 #pragma once
 
 namespace shellguard {

@@ -1,9 +1,9 @@
 // Guarded wrappers of the host's foundation services.
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 
-#include "shell/AddOnModule.h"
-#include "shell/Guarded.h"
-#include "shell/HostFunctions.h"
+#include "hostlayer/AddOnModule.h"
+#include "hostlayer/Guarded.h"
+#include "hostlayer/HostFunctions.h"
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"

@@ -1,5 +1,5 @@
 // Guarded wrappers of the host's element, data, file and interaction services.
-#include "shell/HostLayer.h"
+#include "hostlayer/HostLayer.h"
 #include "support/HostedAddOn.h"
 
 #include "hostkit/Elements.h"

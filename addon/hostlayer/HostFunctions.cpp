@@ -1,5 +1,5 @@
 // Storage of the received host function table and the add-on token.
-#include "shell/HostFunctions.h"
+#include "hostlayer/HostFunctions.h"
 
 #include <cstring>
 
