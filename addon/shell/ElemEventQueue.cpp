@@ -5,7 +5,6 @@
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXDataContainer.h"
-#include "shell/Notifications.h"
 #include "shell/ShellState.h"
 
 #include <cstring>
@@ -15,8 +14,6 @@
 using namespace hostkit;
 
 namespace {
-
-using CXElemEventQueue = CXPagedArray<ElemEvent>;
 
 std::unique_ptr<CXElemEventQueue>& Queue() {
     static std::unique_ptr<CXElemEventQueue> queue;
@@ -65,6 +62,8 @@ bool HasElemEventQueue() { return Queue() != nullptr; }
 
 void DeleteElemEvents() { Queue().reset(); }
 
+std::unique_ptr<CXElemEventQueue> TakeElemEvents() { return std::move(Queue()); }
+
 int32_t ApplyModifiedEvent(int32_t elemType, const GUID& guid) {
     ShellModelTree* tree = HolderTree();
     if (!tree)
@@ -87,26 +86,3 @@ int32_t ApplyModifiedEvent(int32_t elemType, const GUID& guid) {
     return result;
 }
 
-void FlushElemEvents() {
-    // The queue is taken out first: applying an event may call back into the host, which may queue again.
-    std::unique_ptr<CXElemEventQueue> queue = std::move(Queue());
-    if (!queue)
-        return;
-    int32_t count = queue->GetCount();
-    if (count > 0) {
-        ShellModelTree* tree = HolderTree();
-        if (tree && !tree->IsSynchronised()) {
-            tree->Refresh(1);
-            SetNotifications(true);
-        }
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const ElemEvent& event = queue->At(i);
-        if (event.kind == ElemEvent::kCreated) {
-            if (HolderTree())
-                ApplyElementUserData(event.elemType, event.guid);
-        } else if (event.kind == ElemEvent::kModified) {
-            ApplyModifiedEvent(event.elemType, event.guid);
-        }
-    }
-}

@@ -2,9 +2,11 @@
 // next menu command, when the model tree and the element IFC data may be touched.
 #pragma once
 
+#include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
 
 #include <cstdint>
+#include <memory>
 
 struct ElemEvent {
     static constexpr int32_t kCreated = 1;
@@ -19,8 +21,10 @@ static_assert(sizeof(ElemEvent) == 24);
 
 void EnqueueCreated(int32_t elemType, const GUID& guid);
 void EnqueueModified(int32_t elemType, const GUID& guid);
-// Applies the queued events in their order and deletes the queue.
-void FlushElemEvents();
+using CXElemEventQueue = CXPagedArray<ElemEvent>;
+
+// Takes the queue out (null without one): its events are the taker's to apply (FlushElemEvents).
+std::unique_ptr<CXElemEventQueue> TakeElemEvents();
 // Deletes the queue without applying it.
 void DeleteElemEvents();
 // The number of queued events (0 without a queue); whether a queue exists.

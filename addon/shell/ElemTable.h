@@ -584,6 +584,9 @@ void ResetStoryImportState();
 // service) applied to the record's level.
 double FilterStoryLevelOfImport(double level);
 int32_t CreateZoneCategory(const char* code, const char* name, const char* stampName);
+// The story name of record i when it is the add-on's story record (type 51), else "Internal Error (Story)!";
+// at most 32 characters.
+CXString GetStoryNameOfRecord(ElemTable& table, int32_t i);
 double GetStoryLevel(int16_t storyIndex);
 bool GetCurrentStoryIndex(int16_t* index);
 

@@ -360,3 +360,15 @@ bool GetCurrentStoryIndex(int16_t* index) {
     recenv::ReleaseStories(&info);
     return true;
 }
+
+CXString GetStoryNameOfRecord(ElemTable& table, int32_t i) {
+    CXString name;
+    if (i >= 0 && i < table.Count() && table.GetHostElem(i)->header.typeId == elemrec::kStoryRecordType) {
+        char text[hostkit::kStoryNameMax + 1] = {};
+        std::memcpy(text, table.GetDesc(i)->story.name, hostkit::kStoryNameMax);
+        name = text;
+    } else {
+        name = "Internal Error (Story)!";
+    }
+    return name;
+}

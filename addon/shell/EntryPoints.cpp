@@ -2,16 +2,14 @@
 #include "shell/EntryPoints.h"
 
 #include "foundation/IFCXString.h"
-#include "shell/ElemEventQueue.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/FileHandlers.h"
 #include "hostlayer/HostLayer.h"
-#include "shell/Notifications.h"
 #include "shell/CXDataContainer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/LibPartUnIdIndex.h"
 #include "shell/Services.h"
+#include "shell/Handlers.h"
+#include "shell/ProjectLifecycle.h"
 #include "shell/ShellState.h"
 
 #include <cstring>
@@ -182,14 +180,3 @@ void DeleteSettingsPanels() {
         SetSettingsPanelObject(p.panelId, nullptr);
 }
 
-void ResetProjectState() {
-    services::Runs().CloseFileState();
-    CXIfcProjectStore::DropRecords();
-    CXIfcProjectStore::InitRecords(true);
-    CXIfcProjectStore::Save(nullptr);
-    ClearStoryCache();
-    CXIfcProjectStore::Free();
-    CreateDataContainer();
-    DeleteElemEvents();
-    FreeLibPartUnIdIndex();
-}

@@ -6,7 +6,6 @@
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
-#include "shell/ElemTable.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
 
@@ -467,18 +466,6 @@ void ReleaseLibPartLocation(HostLibPartRecord* part) {
         return;
     HostDisposeLocation(part->location);
     part->location = nullptr;
-}
-
-CXString GetStoryNameOfRecord(ElemTable& table, int32_t i) {
-    CXString name;
-    if (i >= 0 && i < table.Count() && table.GetHostElem(i)->header.typeId == elemrec::kStoryRecordType) {
-        char text[kStoryNameMax + 1] = {};
-        std::memcpy(text, table.GetDesc(i)->story.name, kStoryNameMax);
-        name = text;
-    } else {
-        name = "Internal Error (Story)!";
-    }
-    return name;
 }
 
 // Application and texts.

@@ -90,11 +90,6 @@ namespace hostkit {
 struct HostLibPartRecord;
 }
 void ReleaseLibPartLocation(hostkit::HostLibPartRecord* part);
-// The story name of record i of an element record table when it is the add-on's story record (type 51), else
-// "Internal Error (Story)!"; at most 32 characters.
-class ElemTable;
-CXString GetStoryNameOfRecord(ElemTable& table, int32_t i);
-
 // Application and texts.
 bool IsFullApplication();
 bool Is3DEngineApplication();

@@ -4,13 +4,12 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
-#include "shell/EntryPoints.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
 #include "shell/Services.h"
-#include "shell/Notifications.h"
+#include "shell/ProjectLifecycle.h"
 #include "shell/ShellState.h"
 
 #include <cstdlib>

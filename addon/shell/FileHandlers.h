@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostkit/Environment.h"
+#include "shell/Handlers.h"
 #include "shell/Services.h"
 
 #include <cstdint>
@@ -11,14 +12,6 @@
 // of the target); false when a name or path does not fit its pair, so that no run writes to a cut path.
 bool FillFilePathPairs(const hostkit::HostFileLocation* location, const char* secondName, FilePathPair* target,
                        FilePathPair* second);
-
-extern "C" {
-hostkit::HostResult SaveHandler(const hostkit::HostFileRecord* file);
-hostkit::HostResult IfcCommandHandler(hostkit::HostCommandRequest* request, hostkit::HostHandle params,
-                                      int32_t silent);
-hostkit::HostResult IfcXmlCommandHandler(hostkit::HostCommandRequest* request, hostkit::HostHandle params,
-                                         int32_t silent);
-}
 
 int32_t ImportWorker(hostkit::HostCommandRequest* request, services::FileFormat format);
 int32_t ExportFloorPlanCommand(hostkit::HostCommandRequest* request, bool silent);

@@ -5,7 +5,6 @@
 #include "foundation/IFCXString.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemEventQueue.h"
-#include "shell/EntryPoints.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/FileHandlers.h"
 #include "hostlayer/HostLayer.h"
@@ -19,15 +18,6 @@ using namespace shell;
 
 namespace {
 
-struct ObservedType {
-    int32_t elemType;
-    HostCode variation;
-};
-
-const ObservedType kObservedTypes[] = {
-    {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, MakeCode("CRWD")}, {5, 0}, {6, 0}, {6, MakeCode("SYST")},
-    {6, MakeCode("SKLT")}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {17, 0},
-};
 
 constexpr int32_t kHighestNotifiedType = 10;
 constexpr int32_t kNoteDeletedOrOther = 2;
@@ -111,45 +101,6 @@ void RunMenuItem(int32_t item) {
 
 } // namespace
 
-HostResult InstallElementObserver(int32_t elemType, HostCode variation, bool on) {
-    return HostInstallElementObserver(elemType, variation, on ? ElementNotificationHandler : nullptr);
-}
-
-void SetNotifications(bool on) {
-    if (on == gShellFlags.notificationsOn)
-        return;
-    gShellFlags.notificationsOn = on;
-    for (const ObservedType& t : kObservedTypes)
-        InstallElementObserver(t.elemType, t.variation, on);
-    HostInstallNewElementHandler(on ? ElementNotificationHandler : nullptr);
-    if (on) {
-        HostInstallProjectEventHandler(kProjectEventMaskNotifications, ProjectEventHandler);
-        EnsureTreeViewerHolder();
-    } else {
-        HostInstallProjectEventHandler(kProjectEventMaskNotifications, nullptr);
-    }
-}
-
-void PassApplicationModeToHost() {
-    try {
-        HostSetApplicationMode(IsFullApplication());
-    } catch (...) {
-    }
-}
-
-void WakeUp(bool load) {
-    int32_t mode = 0;
-    if (HostGetPreferenceInt(kPreferenceDomain, kPreferenceKey, kWakeUpModeName, &mode, 0, true) != kOk)
-        mode = 0;
-    if (mode != kWakeUpFollow)
-        return;
-    if (load) {
-        services::SideFile().Run(services::SideFileCommand::Open);
-        if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
-            holder->LoadTreeFromProject();
-    }
-    SetNotifications(true);
-}
 
 void ReloadProjectData() {
     if (ShellTreeViewerHolder* holder = TreeViewerHolder())
