@@ -2,7 +2,7 @@
 // library's own path, and leave it at unload; the subsystems above the shell install their services.
 #include "AddOnServices.h"
 
-#include "edm/EdmStartup.h"
+#include "binding/BindingStartup.h"
 #include "hostlayer/AddOnModule.h"
 #include "hostlayer/HostFunctions.h"
 #include "shell/Services.h"
@@ -35,7 +35,7 @@ struct LibraryLifetime {
         RegisterAddOnResources(path.c_str());
         InstallAddOnServices();
         ReportUnfilledServices();
-        StartDataAccess();
+        InstallBindingServices();
     }
     ~LibraryLifetime() {
         UnregisterAddOnResources();

@@ -1,21 +1,63 @@
 // The one place where the subsystems above the shell install their services at load.
 #include "AddOnServices.h"
 
-#include "edm/EdmStartup.h"
+#include "elements/ConverterTable.h"
+#include "elements/objects/ObjectLibPartMakers.h"
+#include "export/ExportRun.h"
+#include "geometry/CXMappableObj.h"
+#include "geometry/ifc/MappableObjList.h"
+#include "import/ImportRun.h"
+#include "import/UpdateFromFile.h"
+#include "libparts/ElementParamsService.h"
+#include "pset_exchange/PropertyStepsService.h"
+#include "psets/config/PsetSideFile.h"
+#include "shell/LeastServices.h"
 #include "shell/Services.h"
+#include "tree/TreeServices.h"
+#include "ui/UiServices.h"
 #include "win/DebugOutput.h"
+#include "zones/ZoneToolsService.h"
 
 #include <string>
 
+namespace {
+
+// The runs service: the Parts built so far (the export and the import), the least bodies for the rest.
+class AddOnRuns : public services::LeastIfcRuns {
+public:
+    hostkit::HostResult Export(const services::ExportRequest& request) override {
+        return exportrun::ExportIfcFile(request);
+    }
+    hostkit::HostResult ExportToDatabase(bool check3DWindow) override {
+        return exportrun::ExportToEdmModel(check3DWindow);
+    }
+    bool Import(const services::ImportRequest& request) override { return import::Import(request); }
+    void UpdatePropertySetsFromFile() override { import::UpdatePropertySetsFromIfcFile(); }
+    TraceInstanceInfo TraceInstance(int32_t instanceId) override { return import::TraceInstance(instanceId); }
+    void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) override {
+        import::VisitImported(handle, importer);
+    }
+};
+
+} // namespace
+
 void InstallAddOnServices() {
     // One line per upward service: the subsystem that offers it, or its least body until that subsystem exists.
-    services::Install(&services::least::Runs());
-    services::Install(&services::least::Tree());
-    services::Install(&services::least::Ui());
-    services::Install(&services::least::SideFile());
-    services::Install(&DataAccessEdmCommands());
-    services::Install(&services::least::Elements());
-    services::Install(&services::least::Zones());
+    static AddOnRuns runs;
+    services::Install(&runs);
+    services::Install(&TreeModelTreeService());
+    services::Install(&AddOnUserInterface());
+    services::Install(&ThePsetSideFileService());
+    services::Install(&AddOnEdmCommands());
+    services::Install(&libparts::TheElementParamsService());
+    services::Install(&elements::TheElementCommands());
+    services::Install(&UsableAreaZoneTools());
+    services::Install(&psetexchange::ThePropertySteps());
+    // Shared geometry of an export: two elements share one representation only when their library parts and
+    // parameter values are equal too.
+    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters);
+    // Imported bodies become generated library parts.
+    geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
 }
 
 void ReportUnfilledServices() {

@@ -1,5 +1,6 @@
 // ifc2x2: the command line that plays the CAD host for the IFC 2x2 add-on.
 #include "host/AddOnLibrary.h"
+#include "host/Dialogs.h"
 #include "host/FileSystem.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +32,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int32_t kImportRequest = 1;
+// What an add-on command answers when its request failed (the import could not read or convert the file).
+constexpr int32_t kCommandRequestFailed = -1;
+constexpr int32_t kMaxPumpRounds = 100000; // actions handed to modeless dialogs after a menu command
 
 void PrintUsage(FILE* out) {
     std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
@@ -38,23 +44,30 @@ void PrintUsage(FILE* out) {
                "  export PROJECT -o FILE [--3d]  write FILE through the add-on's save handler\n"
                "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML), saved\n"
                "                                from the floor plan, or with --3d from the 3D window\n"
-               "  import FILE -o PROJECT        read FILE through the add-on's import command into a new project\n"
+               "  import FILE [INTO] -o PROJECT read FILE through the add-on's import command into a new project,\n"
+               "                                or into the project file INTO\n"
                "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
+               "  --answers FILE                answer the dialogs, alerts and folder choosers of the run from\n"
+               "                                FILE (see docs/dialog-answers.md); without it every dialog\n"
+               "                                takes its defaults and every alert its first button\n"
                "  --version                     print the add-on's name and description\n"
                "  --help                        print this text\n"
                "\n"
                "The add-on library is libifc2x2.so beside this program unless --addon or IFC2X2_ADDON names\n"
                "another. The host's folders (add-on data, preferences) live under --home, else $IFC2X2_HOME,\n"
-               "else ~/.ifc2x2. The report window goes to standard output; alerts, command steps and progress go\n"
-               "to standard error.\n",
+               "else ~/.ifc2x2. The report window goes to standard output; alerts, dialogs (with their items),\n"
+               "command steps and progress go to standard error.\n",
                out);
 }
 
 int Fail(const std::string& reason) {
-    std::fprintf(stderr, "ifc2x2: %s\n", reason.c_str());
+    std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(reason).c_str());
     return kExitFailure;
 }
+
+// Texts that come from the add-on or the project reach the terminal escaped.
+std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
 std::string Hex(int32_t code) {
     char text[16];
@@ -74,6 +87,7 @@ std::string ResultText(int32_t code) {
         {kErrNoModuleData, "no module data"},    {kErrMissingService, "a host service is missing"},
         {kErrNotFound, "not found"},             {kErrNoMemory, "out of memory"},
         {kErrNotSupported, "not supported"},     {kErrFileIO, "file error"},
+        {kCommandRequestFailed, "the add-on could not read or convert the file"},
     };
     for (const Meaning& m : meanings)
         if (m.code == code)
@@ -109,28 +123,69 @@ void EchoInteraction(const host::InteractionEvent& e) {
                            : e.value == kAlertWarning ? "warning"
                            : e.value == kAlertQuestion ? "question"
                                                        : "note";
-        std::fprintf(stderr, "ifc2x2: %s: %s (answered %d)\n", kind, e.text.c_str(), e.answer);
+        std::fprintf(stderr, "ifc2x2: %s: %s (answered %d)\n", kind, Shown(e.text).c_str(), e.answer);
     } else if (e.kind == "folder") {
-        std::fprintf(stderr, "ifc2x2: folder: %s\n", e.text.c_str());
+        std::fprintf(stderr, "ifc2x2: folder: %s\n", Shown(e.text).c_str());
     } else if (e.kind == "step-open") {
-        std::fprintf(stderr, "ifc2x2: %s\n", e.text.c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(e.text).c_str());
     } else if (e.kind == "progress-open") {
-        std::fprintf(stderr, "ifc2x2: %s\n", e.text.c_str());
+        std::fprintf(stderr, "ifc2x2: %s\n", Shown(e.text).c_str());
     } else if (e.kind == "progress-phase") {
         maximum = e.value;
         lastTenth = -1;
-        std::fprintf(stderr, "ifc2x2:   %s\n", e.text.c_str());
+        std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
     } else if (e.kind == "progress-value" && maximum > 0) {
         // One line per tenth of the bar keeps long runs readable; the add-on's own text, when it set one.
         int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
         if (tenth != lastTenth) {
             lastTenth = tenth;
             if (!e.text.empty())
-                std::fprintf(stderr, "ifc2x2:   %s\n", e.text.c_str());
+                std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
             else
                 std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
         }
     }
+}
+
+// Library folder entries the host skipped, as warnings.
+void PrintLibraryWarnings(host::Host& host) {
+    for (const std::string& w : host.Library().warnings)
+        std::fprintf(stderr, "ifc2x2: warning: %s\n", Shown(w).c_str());
+}
+
+// Shows on stderr each dialog as it opens, with its items, so the user sees what it asks.
+void EchoDialog(const host::Dialog& dialog) {
+    std::string text = dialog.Describe();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::fprintf(stderr, "ifc2x2: %s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
+// The answers of --answers, read once before the run.
+std::optional<host::Answers>& RunAnswers() {
+    static std::optional<host::Answers> answers;
+    return answers;
+}
+
+bool ReadAnswers(const fs::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read the answers file " + file.string();
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    RunAnswers() = host::ParseAnswers(text, why);
+    if (!RunAnswers()) {
+        error = file.string() + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 // Everything a command that runs the add-on needs: the host with its folders, the project and the add-on.
@@ -146,10 +201,23 @@ public:
         if (!ec)
             host_.Files().SetApplicationFolder(self.parent_path());
         host_.UserInteraction().echo = EchoInteraction;
+        host_.Dialogs().echo = EchoDialog;
+        if (const std::optional<host::Answers>& answers = RunAnswers()) {
+            for (int32_t button : answers->alerts)
+                host_.UserInteraction().ScriptAlertAnswer(button);
+            for (const std::optional<std::string>& folder : answers->folders)
+                host_.UserInteraction().ScriptFolderAnswer(folder);
+            for (const std::optional<std::string>& file : answers->files)
+                host_.UserInteraction().ScriptFileAnswer(file);
+            for (const host::DialogScript& script : answers->dialogs)
+                host_.Dialogs().Script(script);
+        }
     }
     ~Run() {
         session_.Unload();
         PrintReport();
+        if (size_t left = host_.Dialogs().PendingScripts())
+            std::fprintf(stderr, "ifc2x2: note: %zu dialog answers were not used (no such dialog opened)\n", left);
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -168,18 +236,26 @@ public:
             return false;
         host_.SetProject(std::move(project));
         host_.SetProjectFile(fs::absolute(file));
-        return host_.LoadProjectLibraries(error);
+        projectLoaded_ = true;
+        bool ok = host_.LoadProjectLibraries(error);
+        PrintLibraryWarnings(host_);
+        return ok;
     }
 
-    bool LoadAddOn(const std::string& path, std::string& error) { return session_.Load(path, error); }
+    // Loads the add-on; with a project loaded, the add-on then hears that the project was opened, as it does
+    // when a user opens one in the host, so it reads the project's stored data before it runs a command.
+    bool LoadAddOn(const std::string& path, std::string& error) {
+        if (!session_.Load(path, error))
+            return false;
+        if (projectLoaded_ && session_.IsRunning())
+            session_.ProjectEvent(kEventOpen);
+        return true;
+    }
 
-    // The report window's new lines, each text ended by a line break.
+    // The report window's new lines as the window shows them (ending a line where the add-on asked).
     void PrintReport() {
-        const auto& lines = host_.ReportLines();
-        std::string text;
-        for (size_t i = printed_; i < lines.size(); ++i)
-            text += lines[i].text;
-        printed_ = lines.size();
+        std::string text = host_.ReportDisplay(printed_);
+        printed_ = host_.ReportLines().size();
         if (text.empty())
             return;
         if (text.back() != '\n')
@@ -200,6 +276,7 @@ private:
     host::Host host_;
     host::AddOnSession session_;
     size_t printed_ = 0;
+    bool projectLoaded_ = false;
 };
 
 // Common start of the commands that run the add-on on a project.
@@ -340,7 +417,7 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
 }
 
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
-           const fs::path& output) {
+           const std::optional<fs::path>& into, const fs::path& output) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec))
         return Fail(input.string() + ": no such file");
@@ -348,7 +425,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     bool xml = ext == ".ifcxml" || ext == ".xml";
     Run run(home);
     int code = kExitOk;
-    if (!Start(run, addonPath, std::nullopt, code))
+    if (!Start(run, addonPath, into, code))
         return code;
     std::string reason;
     if (!run.RequireRunning(reason))
@@ -386,6 +463,9 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     HostResult result = run.Session().Menu(list, item);
     if (result != kOk)
         return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + ResultText(result));
+    // A modeless dialog the command opened (the tree browser) now gets the answered actions, as the host's
+    // message loop would hand them over.
+    run.Session().PumpDialogs(kMaxPumpRounds);
     if (output) {
         std::string error;
         if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
@@ -402,7 +482,9 @@ int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
         return Fail(error);
     host.SetProject(project);
     host.SetProjectFile(fs::absolute(projectFile));
-    if (!host.LoadProjectLibraries(error))
+    bool librariesLoaded = host.LoadProjectLibraries(error);
+    PrintLibraryWarnings(host);
+    if (!librariesLoaded)
         return Fail(error);
     std::printf("%s: %zu stories\n", projectFile.string().c_str(), project.stories.size());
     for (const auto& [type, list] : project.elements)
@@ -415,12 +497,13 @@ int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::string addonPath = host::AddOnLibrary::DefaultPath();
     std::optional<fs::path> home;
     std::vector<std::string> args;
     std::optional<fs::path> output;
     bool from3D = false;
+    std::optional<fs::path> answersFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--3d") {
@@ -428,7 +511,7 @@ int main(int argc, char** argv) {
             continue;
         }
         bool hasValue = i + 1 < argc;
-        if (a == "--addon" || a == "--home" || a == "-o") {
+        if (a == "--addon" || a == "--home" || a == "-o" || a == "--answers") {
             if (!hasValue) {
                 std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
                 return kExitUsage;
@@ -438,6 +521,8 @@ int main(int argc, char** argv) {
                 addonPath = value;
             else if (a == "--home")
                 home = fs::path(value);
+            else if (a == "--answers")
+                answersFile = fs::path(value);
             else
                 output = fs::path(value);
             continue;
@@ -447,6 +532,15 @@ int main(int argc, char** argv) {
     if (args.empty()) {
         PrintUsage(stderr);
         return kExitUsage;
+    }
+    if (home) {
+        // The host's folders go under --home; a file there cannot hold them.
+        std::error_code ec;
+        fs::file_status status = fs::status(*home, ec);
+        if (fs::exists(status) && !fs::is_directory(status)) {
+            std::fprintf(stderr, "ifc2x2: --home %s is not a folder\n", Shown(home->string()).c_str());
+            return kExitUsage;
+        }
     }
     const std::string& command = args[0];
     auto wrongArguments = [&]() {
@@ -461,12 +555,22 @@ int main(int argc, char** argv) {
         return args.size() == 1 ? Version(addonPath) : wrongArguments();
     if (from3D && command != "export")
         return wrongArguments();
+    if (answersFile) {
+        std::string error;
+        if (!ReadAnswers(*answersFile, error)) {
+            std::fprintf(stderr, "ifc2x2: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
     if (command == "info")
         return args.size() == 2 && !output ? Info(addonPath, home, args[1]) : wrongArguments();
     if (command == "export")
         return args.size() == 2 && output ? Export(addonPath, home, args[1], *output, from3D) : wrongArguments();
     if (command == "import")
-        return args.size() == 2 && output ? Import(addonPath, home, args[1], *output) : wrongArguments();
+        return (args.size() == 2 || args.size() == 3) && output
+                   ? Import(addonPath, home, args[1],
+                            args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt, *output)
+                   : wrongArguments();
     if (command == "check")
         return args.size() == 2 ? Check(args[1], output) : wrongArguments();
     if (command == "menu") {
@@ -482,4 +586,17 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
     return kExitUsage;
+}
+
+int main(int argc, char** argv) {
+    // Whatever escapes a command ends the program with one line and exit code 1, never an abort.
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+        return Fail("unexpected failure");
+    }
 }

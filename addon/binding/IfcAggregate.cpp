@@ -4,7 +4,7 @@
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcAnySelect.h"
 #include "binding/IfcSimpleValues.h"
-#include "edm/EdmValueWrappers.h"
+#include "binding/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
 
 namespace {
@@ -258,13 +258,12 @@ bool IfcAggregate::AddHandleToExtentSet(const IfcAnyHandle& handle) {
 void IfcAggregate::RemoveAllMembers() {
     if (!holder_ || GetMemberCount() <= 0)
         return;
-    SdaiIterator iterator = EdmCreateIterator(Id());
-    if (iterator == 0)
+    EdmIterator iterator(Id());
+    if (iterator.Id() == 0)
         return;
-    EdmEnd(iterator);
-    while (EdmMovePrev(iterator))
-        EdmDeleteMember(iterator);
-    EdmDeleteIterator(&iterator);
+    EdmEnd(iterator.Id());
+    while (EdmMovePrev(iterator.Id()))
+        EdmDeleteMember(iterator.Id());
 }
 
 void IfcAggregate::CopyFrom(const IfcAggregate& source) {
@@ -299,10 +298,10 @@ IfcAggregateIterator* IfcAggregateIterator::New(const IfcAggregate& aggregate) {
     AcquireHolder(result->holder_);
     result->elementCode_ = aggregate.elementCode_;
     if (SdaiAggr id = result->Id()) {
-        result->iteratorId_ = EdmCreateIterator(id);
-        if (result->iteratorId_ != 0) {
-            EdmBeginning(result->iteratorId_);
-            result->atEnd_ = !EdmMoveNext(result->iteratorId_);
+        result->iterator_.Reset(id);
+        if (result->iterator_.Id() != 0) {
+            EdmBeginning(result->iterator_.Id());
+            result->atEnd_ = !EdmMoveNext(result->iterator_.Id());
         }
     }
     return result;
@@ -311,23 +310,22 @@ IfcAggregateIterator* IfcAggregateIterator::New(const IfcAggregate& aggregate) {
 void IfcAggregateIterator::Delete(IfcAggregateIterator* iterator) { delete iterator; }
 
 IfcAggregateIterator::~IfcAggregateIterator() {
-    if (iteratorId_ != 0)
-        EdmDeleteIterator(&iteratorId_);
+    iterator_.Reset(); // before the aggregate it walks may go with the holder
     ReleaseHolder(holder_);
 }
 
 bool IfcAggregateIterator::Next() {
-    if (Id() == 0 || iteratorId_ == 0)
+    if (Id() == 0 || iterator_.Id() == 0)
         return false;
-    bool moved = EdmMoveNext(iteratorId_);
+    bool moved = EdmMoveNext(iterator_.Id());
     atEnd_ = !moved;
     return moved;
 }
 
 bool IfcAggregateIterator::Prev() {
-    if (Id() == 0 || iteratorId_ == 0)
+    if (Id() == 0 || iterator_.Id() == 0)
         return false;
-    bool moved = EdmMovePrev(iteratorId_);
+    bool moved = EdmMovePrev(iterator_.Id());
     atEnd_ = !moved;
     return moved;
 }
@@ -336,26 +334,30 @@ bool IfcAggregateIterator::MoveFirst() {
     if (Id() == 0)
         return false;
     // The aggregate may have been created after this iterator.
-    if (iteratorId_ == 0 && (iteratorId_ = EdmCreateIterator(Id())) == 0)
+    if (iterator_.Id() == 0)
+        iterator_.Reset(Id());
+    if (iterator_.Id() == 0)
         return false;
-    EdmBeginning(iteratorId_);
+    EdmBeginning(iterator_.Id());
     return Next();
 }
 
 bool IfcAggregateIterator::End() {
     if (Id() == 0)
         return false;
-    if (iteratorId_ == 0 && (iteratorId_ = EdmCreateIterator(Id())) == 0)
+    if (iterator_.Id() == 0)
+        iterator_.Reset(Id());
+    if (iterator_.Id() == 0)
         return false;
-    EdmEnd(iteratorId_);
+    EdmEnd(iterator_.Id());
     return Prev();
 }
 
 bool IfcAggregateIterator::GetCurrentHandle(IfcAnyHandle& handle) const {
-    if (atEnd_ || iteratorId_ == 0)
+    if (atEnd_ || iterator_.Id() == 0)
         return false;
     SdaiInstance instance = 0;
-    if (!EdmGetIteratorInstance(iteratorId_, &instance))
+    if (!EdmGetIteratorInstance(iterator_.Id(), &instance))
         return false;
     if (handle.Imp())
         handle.SetInstanceId(instance);
@@ -365,13 +367,13 @@ bool IfcAggregateIterator::GetCurrentHandle(IfcAnyHandle& handle) const {
 }
 
 bool IfcAggregateIterator::GetCurrentString(IfcString& text) const {
-    if (atEnd_ || iteratorId_ == 0)
+    if (atEnd_ || iterator_.Id() == 0)
         return false;
-    return EdmGetIteratorString(iteratorId_, text);
+    return EdmGetIteratorString(iterator_.Id(), text);
 }
 
 bool IfcAggregateIterator::GetCurrentSelect(IfcAnySelect& value) const {
-    if (atEnd_ || iteratorId_ == 0 || !value.Imp())
+    if (atEnd_ || iterator_.Id() == 0 || !value.Imp())
         return false;
-    return EdmGetIteratorSelect(iteratorId_, value);
+    return EdmGetIteratorSelect(iterator_.Id(), value);
 }

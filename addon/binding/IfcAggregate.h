@@ -3,6 +3,7 @@
 // one. The typed templates over them are in IfcTypedAggregate.h.
 #pragma once
 
+#include "edm/EdmWrappers.h"
 #include "edmkit/Types.h"
 
 #include <cstdint>
@@ -122,7 +123,7 @@ private:
     SdaiAggr Id() const { return holder_ ? holder_->aggregateId : 0; }
 
     IfcAggregateHolder* holder_ = nullptr;
-    SdaiIterator iteratorId_ = 0;
+    EdmIterator iterator_;
     int32_t elementCode_ = 0;
     bool atEnd_ = true;
 };

@@ -3,14 +3,13 @@
 
 #include "binding/IfcAnyValue_Imp.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcOwnerHistory.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
 #include "shell/Services.h"
 
 namespace {
-// Index of DELETED among the literals of IfcChangeActionEnum.
-constexpr int32_t kIfcChangeActionDeleted = 3;
 // The entity names of the dictionary are short; 254 characters and the terminator are read at most.
 constexpr int32_t kEntityNameBuffer = 255;
 } // namespace
@@ -133,7 +132,7 @@ bool IfcAnyHandle::IsKindOf(SdaiEntity entity) const {
 }
 
 bool IfcAnyHandle::IsDeletedObject() const {
-    if (!IsValid() || !IsIfcObject())
+    if (!IsValid() || !IsIfcObject(*this))
         return false;
     SdaiInstance history = EdmGetAttrInstanceByName(imp_->GetInstanceId(), "OwnerHistory");
     if (history == 0)
@@ -147,5 +146,5 @@ bool IfcAnyHandle::IsDeletedObject() const {
     IfcChangeActionEnum action;
     action.SetFromText(literal);
     EdmFree(literal);
-    return action.IsSet() && action.GetValue() == kIfcChangeActionDeleted;
+    return action.IsSet() && action.GetValue() == IfcChangeActionEnum::DELETED;
 }

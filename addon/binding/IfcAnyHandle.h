@@ -1,9 +1,9 @@
 // The base of every entity handle: a value that owns an implementation holding the entity definition and the
-// instance it stands for. The typed handles (E_Hnd) and their implementations (E_Hnd_Imp) are generated; the
-// type tests and downcasts of both bases come from the generated IfcKindTests*.inc.
+// instance it stands for. The typed handles (E_Hnd) and their implementations (E_Hnd_Imp) are generated and
+// derive from these; so are the type tests and downcasts (Is<E>(handle), As<E>(handle)), free functions
+// declared in the header of their entity.
 #pragma once
 
-#include "binding/generated/IfcForward.h"
 #include "edmkit/Types.h"
 
 #include <cstdint>
@@ -64,8 +64,6 @@ public:
     void SetEntityId(SdaiEntity entity) { entity_ = entity; }
     void SetInstanceId(SdaiInstance instance) { instance_ = instance; }
 
-#include "binding/generated/IfcImpKindTests.inc"
-
 protected:
     SdaiEntity entity_ = 0;
     SdaiInstance instance_ = 0;
@@ -114,8 +112,6 @@ public:
     bool IsKindOf(SdaiEntity entity) const;
     // An IfcObject whose owner history says ChangeAction DELETED.
     bool IsDeletedObject() const;
-
-#include "binding/generated/IfcHandleKindTests.inc"
 
     IfcAnyHandle_Imp* Imp() const { return imp_; }
     // Binds the handle to the ids of `imp` and takes ownership of it. A handle that already has an

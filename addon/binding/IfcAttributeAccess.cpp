@@ -6,7 +6,7 @@
 #include "binding/IfcBaseTypeEnums.h"
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/IfcSimpleValues.h"
-#include "edm/EdmValueWrappers.h"
+#include "binding/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
 
 // ---- Dictionary ----
@@ -161,6 +161,33 @@ bool PutCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source, int32_t
 
 } // namespace
 
+namespace {
+
+// Puts the attribute's old value back after a refused write: its saved members, or the unset state it had.
+void RestoreAggregate(SdaiInstance instance, SdaiAttr attribute, SdaiAggr old, SdaiAggr backup) {
+    if (backup != 0)
+        PutCopy(instance, attribute, backup, EdmGetMemberCount(backup));
+    else if (old == 0)
+        EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
+}
+
+// Creates the attribute's new aggregate and appends the source's integers; false when the toolkit refused
+// the aggregate or any member.
+bool PutIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate& source) {
+    SdaiAggr target = EdmCreateAggr(instance, attribute);
+    if (target == 0)
+        return false;
+    for (int32_t i = 0; i < source.GetMemberCount(); ++i) {
+        IfcInt member;
+        source.GetIntAt(i, member);
+        if (!EdmAppendInt(target, sdaiINTEGER, member.GetInt()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
                        const IfcAggregate* source) {
     if (!Usable(instance, attribute))
@@ -169,13 +196,8 @@ void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elemen
     int32_t count = from ? EdmGetMemberCount(from) : 0;
     SdaiAggr old = IfcReadAggregateId(instance, attribute);
     SdaiAggr backup = old != 0 ? SaveMembers(old, elementCode, setFlavour) : 0;
-    if (!PutCopy(instance, attribute, from, count)) {
-        // Put the old value back: its members, or the unset state it had.
-        if (backup != 0)
-            PutCopy(instance, attribute, backup, EdmGetMemberCount(backup));
-        else if (old == 0)
-            EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
-    }
+    if (!PutCopy(instance, attribute, from, count))
+        RestoreAggregate(instance, attribute, old, backup);
     if (backup != 0)
         EdmDeleteAggr(backup);
 }
@@ -183,14 +205,13 @@ void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elemen
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source) {
     if (!source || source->GetMemberCount() == 0 || !Usable(instance, attribute))
         return;
-    SdaiAggr target = EdmCreateAggr(instance, attribute);
-    if (target == 0)
-        return;
-    for (int32_t i = 0; i < source->GetMemberCount(); ++i) {
-        IfcInt member;
-        source->GetIntAt(i, member);
-        EdmAppendInt(target, sdaiINTEGER, member.GetInt());
-    }
+    SdaiAggr old = IfcReadAggregateId(instance, attribute);
+    // An untyped copy takes the old members whatever the toolkit holds in them.
+    SdaiAggr backup = old != 0 ? SaveMembers(old, sdaiUNSET, false) : 0;
+    if (!PutIntegers(instance, attribute, *source))
+        RestoreAggregate(instance, attribute, old, backup);
+    if (backup != 0)
+        EdmDeleteAggr(backup);
 }
 
 SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute) {
@@ -198,9 +219,8 @@ SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute) {
     if (aggregate == 0 || EdmGetMemberCount(aggregate) == 0)
         return 0;
     SdaiInstance member = 0;
-    SdaiIterator iterator = EdmCreateIterator(aggregate);
-    if (iterator != 0 && EdmMoveNext(iterator) && !EdmGetIteratorInstance(iterator, &member))
+    EdmIterator iterator(aggregate);
+    if (iterator.Id() != 0 && EdmMoveNext(iterator.Id()) && !EdmGetIteratorInstance(iterator.Id(), &member))
         member = 0;
-    EdmDeleteIterator(&iterator);
     return member;
 }

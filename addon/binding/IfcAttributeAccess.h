@@ -91,7 +91,8 @@ void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t element
 // when the copy does not come out complete.
 void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
                        const IfcAggregate* source);
-// Appends the integers of the list one by one to a new aggregate; an empty list leaves the attribute.
+// Appends the integers of the list one by one to a new aggregate; an empty list leaves the attribute, and so
+// does a list the toolkit refuses (the old value is put back).
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source);
 // The first member of an inverse aggregate; 0 when there is none.
 SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute);

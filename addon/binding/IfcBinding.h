@@ -12,4 +12,4 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
-#include "edm/IfcFactorySession.h"
+#include "binding/IfcFactorySession.h"

@@ -4,7 +4,7 @@
 #include "binding/IfcAggregate.h"
 #include "binding/IfcAnyHandle.h"
 #include "edm/EdmWrappers.h"
-#include "edm/IfcFactorySession.h"
+#include "binding/IfcFactorySession.h"
 
 #include <algorithm>
 

@@ -8,6 +8,13 @@
 #include <cstring>
 #include <new>
 
+template class IfcSimpleValue<IfcInt, IIfcInt, IfcInt_Imp>;
+template class IfcSimpleValue<IfcReal, IIfcReal, IfcReal_Imp>;
+template class IfcSimpleValue<IfcNumber, IIfcNumber, IfcNumber_Imp>;
+template class IfcSimpleValue<IfcBoolean, IIfcBool, IfcBoolean_Imp>;
+template class IfcSimpleValue<IfcLogical, IIfcLogical, IfcLogical_Imp>;
+template class IfcSimpleValue<IfcString, IIfcString, IfcString_Imp>;
+
 namespace {
 
 // A cell holding 0 counts as empty, so a failed lookup (no database open yet) is repeated next time.
@@ -41,6 +48,18 @@ char* CopyText(const char* text) {
     return copy;
 }
 
+// The shared reading of a tagged value: when the tagged value's code fits the getter, the implementation takes
+// its type id and stores the content with its main setter; otherwise it stays as it was.
+template <class Content, class ImpT, class Setter>
+void ReadContent(ImpT& imp, const IfcAnyValue_Imp& value, bool (IfcAnyValue_Imp::*getter)(Content*) const,
+                 Setter store) {
+    Content content{};
+    if (!(value.*getter)(&content))
+        return;
+    imp.IfcAnyType_Imp::ReadFrom(value);
+    (imp.*store)(content);
+}
+
 } // namespace
 
 SdaiId LookupIntegerTypeId() { return LookupCached(gIntegerTypeId, "IfcInteger"); }
@@ -58,59 +77,28 @@ void IfcAnyType_Imp::CopyTypeId(const IfcAnyType_Imp& other) { typeId_ = other.t
 
 // ---- IfcInt_Imp ----
 
-IfcInt_Imp::IfcInt_Imp() { typeId_ = LookupIntegerTypeId(); }
-IfcInt_Imp::IfcInt_Imp(int32_t value) : set_(true), value_(value) { typeId_ = LookupIntegerTypeId(); }
+IfcInt_Imp::IfcInt_Imp() : IfcFlaggedImp(LookupIntegerTypeId(), kIfcUnsetInt, false) {}
+IfcInt_Imp::IfcInt_Imp(int32_t value) : IfcFlaggedImp(LookupIntegerTypeId(), value, true) {}
 
 void IfcInt_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
-    int32_t word = 0;
-    if (!value.GetIntOrBoolean(&word))
-        return;
-    IfcAnyType_Imp::ReadFrom(value);
-    SetInt(word);
-}
-int32_t IfcInt_Imp::IsSet() const { return set_ ? kIfcTrue : kIfcFalse; }
-void IfcInt_Imp::Unset() { set_ = false; }
-void IfcInt_Imp::Assign(const IfcInt_Imp& other) {
-    typeId_ = other.typeId_;
-    value_ = other.value_;
-    set_ = other.set_;
+    ReadContent(*this, value, &IfcAnyValue_Imp::GetIntOrBoolean, &IfcInt_Imp::SetInt);
 }
 void IfcInt_Imp::SetInt(int32_t value) {
     value_ = value;
     set_ = true;
 }
-int32_t IfcInt_Imp::Compare(const IfcInt_Imp& other) const {
-    if (!set_ || !other.set_)
-        return kIfcUnknown;
-    return value_ == other.value_ ? kIfcTrue : kIfcFalse;
-}
+int32_t IfcInt_Imp::Compare(const IfcInt_Imp& other) const { return CompareContent(other); }
 int32_t IfcInt_Imp::GetInt() const { return set_ ? value_ : kIfcUnsetInt; }
 void IfcInt_Imp::SetRaw(int32_t value) { SetInt(value); }
-void IfcInt_Imp::CopyValueOf(const IfcInt& other) {
-    if (const IfcInt_Imp* imp = other.Imp()) {
-        value_ = imp->value_;
-        set_ = imp->set_;
-    }
-}
+void IfcInt_Imp::CopyValueOf(const IfcInt& other) { CopyContentOf(other.Imp()); }
 
 // ---- IfcReal_Imp ----
 
-IfcReal_Imp::IfcReal_Imp() { typeId_ = LookupRealTypeId(); }
-IfcReal_Imp::IfcReal_Imp(double value) : set_(true), value_(value) { typeId_ = LookupRealTypeId(); }
+IfcReal_Imp::IfcReal_Imp() : IfcFlaggedImp(LookupRealTypeId(), kIfcUnsetReal, false) {}
+IfcReal_Imp::IfcReal_Imp(double value) : IfcFlaggedImp(LookupRealTypeId(), value, true) {}
 
 void IfcReal_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
-    double real = 0;
-    if (!value.GetReal(&real))
-        return;
-    IfcAnyType_Imp::ReadFrom(value);
-    SetReal(real);
-}
-int32_t IfcReal_Imp::IsSet() const { return set_ ? kIfcTrue : kIfcFalse; }
-void IfcReal_Imp::Unset() { set_ = false; }
-void IfcReal_Imp::Assign(const IfcReal_Imp& other) {
-    typeId_ = other.typeId_;
-    set_ = other.set_;
-    value_ = other.value_;
+    ReadContent(*this, value, &IfcAnyValue_Imp::GetReal, &IfcReal_Imp::SetReal);
 }
 void IfcReal_Imp::SetInt(int32_t value) {
     value_ = static_cast<double>(value);
@@ -126,30 +114,18 @@ void IfcReal_Imp::SetFromIntValue(const IfcInt_Imp& other) {
     set_ = true;
 }
 double IfcReal_Imp::GetReal() const { return value_; }
-int32_t IfcReal_Imp::Compare(const IfcReal_Imp& other) const {
-    if (!set_ || !other.set_)
-        return kIfcUnknown;
-    return value_ == other.value_ ? kIfcTrue : kIfcFalse;
-}
+int32_t IfcReal_Imp::Compare(const IfcReal_Imp& other) const { return CompareContent(other); }
 void IfcReal_Imp::SetRaw(double value) { SetReal(value); }
-void IfcReal_Imp::CopyValueOf(const IfcReal& other) {
-    if (const IfcReal_Imp* imp = other.Imp()) {
-        value_ = imp->value_;
-        set_ = imp->set_;
-    }
-}
+void IfcReal_Imp::CopyValueOf(const IfcReal& other) { CopyContentOf(other.Imp()); }
 
 // ---- IfcNumber_Imp ----
 
-IfcNumber_Imp::IfcNumber_Imp() { typeId_ = LookupNumberTypeId(); }
-IfcNumber_Imp::IfcNumber_Imp(double value) : real_(value), kind_(kReal) { typeId_ = LookupNumberTypeId(); }
+IfcNumber_Imp::IfcNumber_Imp() : IfcAnyType_Imp(LookupNumberTypeId()) {}
+IfcNumber_Imp::IfcNumber_Imp(double value)
+    : IfcAnyType_Imp(LookupNumberTypeId()), real_(value), kind_(kReal) {}
 
 void IfcNumber_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
-    double real = 0;
-    if (!value.GetReal(&real))
-        return;
-    IfcAnyType_Imp::ReadFrom(value);
-    SetReal(real);
+    ReadContent(*this, value, &IfcAnyValue_Imp::GetReal, &IfcNumber_Imp::SetReal);
 }
 int32_t IfcNumber_Imp::IsSet() const { return kind_ != kUnset ? kIfcTrue : kIfcFalse; }
 void IfcNumber_Imp::Unset() { kind_ = kUnset; }
@@ -231,16 +207,13 @@ void IfcNumber_Imp::CopyValueOf(const IfcNumber& other) {
 
 // ---- IfcBoolean_Imp ----
 
-IfcBoolean_Imp::IfcBoolean_Imp() { typeId_ = LookupBooleanTypeId(); }
-IfcBoolean_Imp::IfcBoolean_Imp(bool flag) : code_(flag ? kIfcTrue : kIfcFalse) { typeId_ = LookupBooleanTypeId(); }
-IfcBoolean_Imp::IfcBoolean_Imp(int32_t code) : code_(code) { typeId_ = LookupBooleanTypeId(); }
+IfcBoolean_Imp::IfcBoolean_Imp() : IfcAnyType_Imp(LookupBooleanTypeId()) {}
+IfcBoolean_Imp::IfcBoolean_Imp(bool flag)
+    : IfcAnyType_Imp(LookupBooleanTypeId()), code_(flag ? kIfcTrue : kIfcFalse) {}
+IfcBoolean_Imp::IfcBoolean_Imp(int32_t code) : IfcAnyType_Imp(LookupBooleanTypeId()), code_(code) {}
 
 void IfcBoolean_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
-    int32_t word = 0;
-    if (!value.GetIntOrBoolean(&word))
-        return;
-    IfcAnyType_Imp::ReadFrom(value);
-    SetCode(word);
+    ReadContent(*this, value, &IfcAnyValue_Imp::GetIntOrBoolean, &IfcBoolean_Imp::SetCode);
 }
 int32_t IfcBoolean_Imp::IsSet() const { return code_ == kIfcUnknown ? kIfcFalse : kIfcTrue; }
 void IfcBoolean_Imp::Unset() { code_ = kIfcUnknown; }
@@ -264,54 +237,39 @@ void IfcBoolean_Imp::SetRaw(int32_t code) { SetCode(code); }
 
 // ---- IfcLogical_Imp ----
 
-IfcLogical_Imp::IfcLogical_Imp() { typeId_ = LookupLogicalTypeId(); }
-IfcLogical_Imp::IfcLogical_Imp(bool flag) : code_(flag ? kIfcTrue : kIfcFalse), set_(true) {
-    typeId_ = LookupLogicalTypeId();
-}
-IfcLogical_Imp::IfcLogical_Imp(int32_t code) : code_(code), set_(true) { typeId_ = LookupLogicalTypeId(); }
-IfcLogical_Imp::IfcLogical_Imp(const IfcLogical_Imp& other) : IfcAnyType_Imp(other), code_(other.code_), set_(true) {}
+IfcLogical_Imp::IfcLogical_Imp() : IfcFlaggedImp(LookupLogicalTypeId(), kIfcUnknown, false) {}
+IfcLogical_Imp::IfcLogical_Imp(bool flag)
+    : IfcFlaggedImp(LookupLogicalTypeId(), flag ? kIfcTrue : kIfcFalse, true) {}
+IfcLogical_Imp::IfcLogical_Imp(int32_t code) : IfcFlaggedImp(LookupLogicalTypeId(), code, true) {}
+IfcLogical_Imp::IfcLogical_Imp(const IfcLogical_Imp& other) : IfcFlaggedImp(other) { set_ = true; }
 
 void IfcLogical_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
-    int32_t word = 0;
-    if (!value.GetIntOrBoolean(&word))
-        return;
-    IfcAnyType_Imp::ReadFrom(value);
-    SetCode(word);
-}
-int32_t IfcLogical_Imp::IsSet() const { return set_ ? kIfcTrue : kIfcFalse; }
-void IfcLogical_Imp::Unset() { set_ = false; }
-void IfcLogical_Imp::Assign(const IfcLogical_Imp& other) {
-    typeId_ = other.typeId_;
-    code_ = other.code_;
-    set_ = other.set_;
+    ReadContent(*this, value, &IfcAnyValue_Imp::GetIntOrBoolean, &IfcLogical_Imp::SetCode);
 }
 void IfcLogical_Imp::SetCode(int32_t code) {
     if (code >= kIfcFalse && code <= kIfcTrue) {
-        code_ = code;
+        value_ = code;
         set_ = true;
     } else {
-        code_ = kIfcUnknown;
+        value_ = kIfcUnknown;
         set_ = false;
     }
 }
-void IfcLogical_Imp::SetCodeRaw(int32_t code) { code_ = code; }
-void IfcLogical_Imp::SetCodeOf(const IfcAnyType_Imp& other) { code_ = CodeOf(other); }
+void IfcLogical_Imp::SetCodeRaw(int32_t code) { value_ = code; }
+void IfcLogical_Imp::SetCodeOf(const IfcAnyType_Imp& other) { value_ = CodeOf(other); }
 void IfcLogical_Imp::SetFromIntValue(const IfcInt_Imp& other) { Assign(IfcLogical_Imp(other.GetInt() != 0)); }
-int32_t IfcLogical_Imp::GetCode() const { return code_; }
+int32_t IfcLogical_Imp::GetCode() const { return value_; }
 int32_t IfcLogical_Imp::Compare(const IfcAnyType_Imp& other) const {
     if (!set_ || other.IsSet() != kIfcTrue)
         return kIfcUnknown;
-    return CodeOf(other) == code_ ? kIfcTrue : kIfcFalse;
+    return CodeOf(other) == value_ ? kIfcTrue : kIfcFalse;
 }
 void IfcLogical_Imp::SetRaw(int32_t code) { SetCode(code); }
 
 // ---- IfcString_Imp ----
 
-IfcString_Imp::IfcString_Imp() { typeId_ = StringTypeId(); }
-IfcString_Imp::IfcString_Imp(const char* text) {
-    typeId_ = StringTypeId();
-    SetText(text);
-}
+IfcString_Imp::IfcString_Imp() : IfcAnyType_Imp(StringTypeId()) {}
+IfcString_Imp::IfcString_Imp(const char* text) : IfcAnyType_Imp(StringTypeId()) { SetText(text); }
 IfcString_Imp::IfcString_Imp(const IfcString_Imp& other) : IfcAnyType_Imp(other) { SetText(other.text_); }
 IfcString_Imp& IfcString_Imp::operator=(const IfcString_Imp& other) {
     Assign(other);
@@ -363,285 +321,95 @@ void IfcString_Imp::CopyValueOf(const IfcString& other) {
         SetText(text);
 }
 
-// ---- IfcInt ----
+// ---- Value classes: what each adds to the shared template ----
 
-IfcInt::IfcInt() : imp_(new IfcInt_Imp()) {}
-IfcInt::IfcInt(const IfcNullMarker&) : imp_(new IfcInt_Imp()) {}
-IfcInt::IfcInt(const IfcInt& other) : imp_(other.imp_ ? new IfcInt_Imp(*other.imp_) : new IfcInt_Imp()) {}
-IfcInt::IfcInt(IfcInt_Imp* imp) : imp_(imp) {}
-IfcInt::IfcInt(int32_t value) : imp_(new IfcInt_Imp(value)) {}
-IfcInt& IfcInt::operator=(const IfcInt& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcInt::~IfcInt() { delete imp_; }
-
-void IfcInt::SetInt(int32_t value) {
-    if (imp_)
-        imp_->SetInt(value);
-}
-int32_t IfcInt::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcInt::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
-int32_t IfcInt::GetInt() const { return imp_ ? imp_->GetInt() : 1; }
+IfcInt::IfcInt(int32_t value) : IfcSimpleValue(new IfcInt_Imp(value)) {}
+void IfcInt::SetInt(int32_t value) { Apply(&IfcInt_Imp::SetInt, value); }
+int32_t IfcInt::GetInt() const { return Ask(&IfcInt_Imp::GetInt, 1); }
 void IfcInt::SetLong(int32_t value) { SetInt(value); }
-int32_t IfcInt::Compare(const IfcInt& other) const {
-    if (&other == this)
-        return kIfcTrue;
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
-}
 IfcInt& IfcInt::operator=(int32_t value) {
     if (imp_)
         imp_->Assign(IfcInt_Imp(value));
     return *this;
 }
 
-// ---- IfcReal ----
-
-IfcReal::IfcReal() : imp_(new IfcReal_Imp()) {}
-IfcReal::IfcReal(const IfcNullMarker&) : imp_(new IfcReal_Imp()) {}
-IfcReal::IfcReal(const IfcReal& other) : imp_(other.imp_ ? new IfcReal_Imp(*other.imp_) : nullptr) {}
-IfcReal::IfcReal(IfcReal_Imp* imp) : imp_(imp) {}
-IfcReal::IfcReal(double value) : imp_(new IfcReal_Imp(value)) {}
-IfcReal& IfcReal::operator=(const IfcReal& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcReal::~IfcReal() { delete imp_; }
-
-void IfcReal::SetInt(int32_t value) {
-    if (imp_)
-        imp_->SetInt(value);
-}
-void IfcReal::SetLong(int32_t value) {
-    if (imp_)
-        imp_->SetLong(value);
-}
-void IfcReal::SetReal(double value) {
-    if (imp_)
-        imp_->SetReal(value);
-}
-int32_t IfcReal::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcReal::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
-double IfcReal::GetReal() const { return imp_ ? imp_->GetReal() : 0.0; }
+IfcReal::IfcReal(double value) : IfcSimpleValue(new IfcReal_Imp(value)) {}
+void IfcReal::SetInt(int32_t value) { Apply(&IfcReal_Imp::SetInt, value); }
+void IfcReal::SetLong(int32_t value) { Apply(&IfcReal_Imp::SetLong, value); }
+void IfcReal::SetReal(double value) { Apply(&IfcReal_Imp::SetReal, value); }
+double IfcReal::GetReal() const { return Ask(&IfcReal_Imp::GetReal, 0.0); }
 void IfcReal::SetFromInt(const IfcInt& value) {
-    if (imp_ && value.Imp())
-        imp_->SetFromIntValue(*value.Imp());
-}
-int32_t IfcReal::Compare(const IfcReal& other) const {
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
+    if (value.Imp())
+        Apply(&IfcReal_Imp::SetFromIntValue, *value.Imp());
 }
 IfcReal& IfcReal::SetDouble(double value) {
-    if (imp_)
-        imp_->SetReal(value);
+    Apply(&IfcReal_Imp::SetReal, value);
     return *this;
 }
 IfcReal& IfcReal::SetIntValue(int32_t value) {
-    if (imp_)
-        imp_->SetLong(value);
+    Apply(&IfcReal_Imp::SetLong, value);
     return *this;
 }
 
-// ---- IfcNumber ----
-
-IfcNumber::IfcNumber() : imp_(new IfcNumber_Imp()) {}
-IfcNumber::IfcNumber(const IfcNullMarker&) : imp_(new IfcNumber_Imp()) {}
-IfcNumber::IfcNumber(const IfcNumber& other)
-    : imp_(other.imp_ ? new IfcNumber_Imp(*other.imp_) : new IfcNumber_Imp()) {}
-IfcNumber::IfcNumber(IfcNumber_Imp* imp) : imp_(imp) {}
-IfcNumber& IfcNumber::operator=(const IfcNumber& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcNumber::~IfcNumber() { delete imp_; }
-
-void IfcNumber::SetInt(int32_t value) {
-    if (imp_)
-        imp_->SetInt(value);
-}
-void IfcNumber::SetLong(int32_t value) {
-    if (imp_)
-        imp_->SetLong(value);
-}
-void IfcNumber::SetReal(double value) {
-    if (imp_)
-        imp_->SetReal(value);
-}
-double IfcNumber::GetReal() const { return imp_ ? imp_->GetReal() : kIfcUnsetReal; }
-int32_t IfcNumber::GetInt() const { return imp_ ? imp_->GetInt() : kIfcUnsetInt; }
-int32_t IfcNumber::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcNumber::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
-int32_t IfcNumber::IsReal() const { return imp_ ? imp_->IsReal() : 0; }
+void IfcNumber::SetInt(int32_t value) { Apply(&IfcNumber_Imp::SetInt, value); }
+void IfcNumber::SetLong(int32_t value) { Apply(&IfcNumber_Imp::SetLong, value); }
+void IfcNumber::SetReal(double value) { Apply(&IfcNumber_Imp::SetReal, value); }
+double IfcNumber::GetReal() const { return Ask(&IfcNumber_Imp::GetReal, kIfcUnsetReal); }
+int32_t IfcNumber::GetInt() const { return Ask(&IfcNumber_Imp::GetInt, kIfcUnsetInt); }
+int32_t IfcNumber::IsReal() const { return Ask(&IfcNumber_Imp::IsReal, 0); }
 void IfcNumber::SetFromInt(const IfcInt& value) {
-    if (imp_ && value.Imp())
-        imp_->SetFromIntValue(*value.Imp());
+    if (value.Imp())
+        Apply(&IfcNumber_Imp::SetFromIntValue, *value.Imp());
 }
 void IfcNumber::SetFromReal(const IfcReal& value) {
-    if (imp_ && value.Imp())
-        imp_->SetFromRealValue(*value.Imp());
+    if (value.Imp())
+        Apply(&IfcNumber_Imp::SetFromRealValue, *value.Imp());
 }
 IfcReal IfcNumber::GetAsReal() const { return imp_ ? imp_->GetAsReal() : IfcReal(); }
 IfcInt IfcNumber::GetAsInt() const { return imp_ ? imp_->GetAsInt() : IfcInt(); }
-int32_t IfcNumber::Compare(const IfcNumber& other) const {
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
-}
 
-// ---- IfcBoolean ----
-
-IfcBoolean::IfcBoolean() : imp_(new IfcBoolean_Imp()) {}
-IfcBoolean::IfcBoolean(const IfcNullMarker&) : imp_(new IfcBoolean_Imp()) {}
-IfcBoolean::IfcBoolean(const IfcBoolean& other)
-    : imp_(other.imp_ ? new IfcBoolean_Imp(*other.imp_) : new IfcBoolean_Imp()) {}
-IfcBoolean::IfcBoolean(IfcBoolean_Imp* imp) : imp_(imp) {}
-IfcBoolean::IfcBoolean(bool flag) : imp_(new IfcBoolean_Imp(flag)) {}
-IfcBoolean::IfcBoolean(int32_t code) : imp_(new IfcBoolean_Imp(code)) {}
-IfcBoolean& IfcBoolean::operator=(const IfcBoolean& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcBoolean::~IfcBoolean() { delete imp_; }
-
-void IfcBoolean::SetCodeRaw(int32_t code) {
-    if (imp_)
-        imp_->SetCodeRaw(code);
-}
-void IfcBoolean::SetCode(int32_t code) {
-    if (imp_)
-        imp_->SetCode(code);
-}
-int32_t IfcBoolean::GetCode() const { return imp_ ? imp_->GetCode() : 0; }
-int32_t IfcBoolean::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcBoolean::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
+IfcBoolean::IfcBoolean(bool flag) : IfcSimpleValue(new IfcBoolean_Imp(flag)) {}
+IfcBoolean::IfcBoolean(int32_t code) : IfcSimpleValue(new IfcBoolean_Imp(code)) {}
+void IfcBoolean::SetCodeRaw(int32_t code) { Apply(&IfcBoolean_Imp::SetCodeRaw, code); }
+void IfcBoolean::SetCode(int32_t code) { Apply(&IfcBoolean_Imp::SetCode, code); }
+int32_t IfcBoolean::GetCode() const { return Ask(&IfcBoolean_Imp::GetCode, 0); }
 void IfcBoolean::SetCodeOf(const IfcBoolean& other) {
-    if (imp_ && other.imp_)
-        imp_->SetCodeOf(*other.imp_);
+    if (other.imp_)
+        Apply(&IfcBoolean_Imp::SetCodeOf, *other.imp_);
 }
 void IfcBoolean::SetFromInt(const IfcInt& value) { SetCode(value.GetInt()); }
-int32_t IfcBoolean::Compare(const IfcBoolean& other) const {
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
-}
 
-// ---- IfcLogical ----
-
-IfcLogical::IfcLogical() : imp_(new IfcLogical_Imp()) {}
-IfcLogical::IfcLogical(const IfcNullMarker&) : imp_(new IfcLogical_Imp()) {}
-IfcLogical::IfcLogical(const IfcLogical& other)
-    : imp_(other.imp_ ? new IfcLogical_Imp(*other.imp_) : new IfcLogical_Imp()) {}
-IfcLogical::IfcLogical(IfcLogical_Imp* imp) : imp_(imp) {}
-IfcLogical::IfcLogical(int32_t code) : imp_(new IfcLogical_Imp(code)) {}
-IfcLogical& IfcLogical::operator=(const IfcLogical& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcLogical::~IfcLogical() { delete imp_; }
-
-void IfcLogical::SetCodeRaw(int32_t code) {
-    if (imp_)
-        imp_->SetCodeRaw(code);
-}
+IfcLogical::IfcLogical(int32_t code) : IfcSimpleValue(new IfcLogical_Imp(code)) {}
+void IfcLogical::SetCodeRaw(int32_t code) { Apply(&IfcLogical_Imp::SetCodeRaw, code); }
 void IfcLogical::SetFlag(bool flag) {
     if (imp_)
         imp_->Assign(IfcLogical_Imp(flag));
 }
-int32_t IfcLogical::GetCode() const { return imp_ ? imp_->GetCode() : 0; }
-int32_t IfcLogical::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcLogical::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
-void IfcLogical::SetCodeOf(const IfcLogical& other) {
-    if (imp_)
-        imp_->SetCodeRaw(other.GetCode());
-}
+int32_t IfcLogical::GetCode() const { return Ask(&IfcLogical_Imp::GetCode, 0); }
+void IfcLogical::SetCodeOf(const IfcLogical& other) { Apply(&IfcLogical_Imp::SetCodeRaw, other.GetCode()); }
 void IfcLogical::SetFromInt(const IfcInt& value) {
-    if (imp_ && value.Imp())
-        imp_->SetFromIntValue(*value.Imp());
-}
-int32_t IfcLogical::Compare(const IfcLogical& other) const {
-    if (&other == this)
-        return kIfcTrue;
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
+    if (value.Imp())
+        Apply(&IfcLogical_Imp::SetFromIntValue, *value.Imp());
 }
 IfcLogical& IfcLogical::SetFromFlag(int32_t flag) {
     SetFlag(flag != 0);
     return *this;
 }
-void IfcLogical::SetCode(int32_t code) {
-    if (imp_)
-        imp_->SetCode(code);
-}
+void IfcLogical::SetCode(int32_t code) { Apply(&IfcLogical_Imp::SetCode, code); }
 
-// ---- IfcString ----
-
-IfcString::IfcString() : imp_(new IfcString_Imp()) {}
-IfcString::IfcString(const IfcNullMarker&) : imp_(new IfcString_Imp()) {}
-IfcString::IfcString(const IfcString& other) : imp_(new IfcString_Imp(other.GetText())) {}
-IfcString::IfcString(IfcString_Imp* imp) : imp_(imp) {}
-IfcString::IfcString(const char* text) : imp_(new IfcString_Imp(text)) {}
-IfcString& IfcString::operator=(const IfcString& other) {
-    if (&other != this && imp_ && other.imp_)
-        imp_->Assign(*other.imp_);
-    return *this;
-}
-IfcString::~IfcString() {
-    delete imp_;
-    imp_ = nullptr;
-}
-
-void IfcString::SetText(const char* text) {
-    if (imp_)
-        imp_->SetText(text);
-}
-const char* IfcString::GetText() const { return imp_ ? imp_->GetText() : nullptr; }
-int32_t IfcString::IsSet() const { return imp_ ? imp_->IsSet() : kIfcFalse; }
-void IfcString::Unset() {
-    if (imp_)
-        imp_->Unset();
-}
+IfcString::IfcString(const char* text) : IfcSimpleValue(new IfcString_Imp(text)) {}
+void IfcString::SetText(const char* text) { Apply(&IfcString_Imp::SetText, text); }
+const char* IfcString::GetText() const { return Ask(&IfcString_Imp::GetText, nullptr); }
 void IfcString::AssignTextOf(const IfcString& other) {
-    if (imp_ && other.imp_)
-        imp_->AssignTextOf(*other.imp_);
-}
-int32_t IfcString::Compare(const IfcString& other) const {
-    if (&other == this)
-        return kIfcTrue;
-    if (!imp_ || !other.imp_)
-        return kIfcUnknown;
-    return imp_->Compare(*other.imp_);
+    if (other.imp_)
+        Apply(&IfcString_Imp::AssignTextOf, *other.imp_);
 }
 IfcString& IfcString::Assign(const char* text) {
-    if (imp_)
-        imp_->SetText(text);
+    Apply(&IfcString_Imp::SetText, text);
     return *this;
 }
 IfcString& IfcString::AssignString(const IfcString& other) {
-    if (imp_ && &other != this)
-        imp_->CopyValueOf(other);
+    if (&other != this)
+        Apply(&IfcString_Imp::CopyValueOf, other);
     return *this;
 }

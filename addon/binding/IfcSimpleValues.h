@@ -1,6 +1,7 @@
 // Simple values of the schema binding: INTEGER, REAL, NUMBER, BOOLEAN, LOGICAL and STRING, each as an
 // interface, a value class owning its implementation, and the implementation that carries the toolkit id of
-// the defined type the value stands for.
+// the defined type the value stands for. The value classes share the owning template IfcSimpleValue, the
+// implementations with a set flag beside their content share IfcFlaggedImp.
 #pragma once
 
 #include "binding/IfcNullMarker.h"
@@ -8,6 +9,8 @@
 #include "edmkit/Types.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 class IfcAnyValue_Imp;
 
@@ -57,7 +60,47 @@ public:
     void SetTypeId(SdaiId id) { typeId_ = id; }
 
 protected:
+    explicit IfcAnyType_Imp(SdaiId typeId) : typeId_(typeId) {}
+
     SdaiId typeId_ = 0;
+};
+
+// An implementation whose content sits beside a set flag: unsetting clears the flag and keeps the content.
+// Self is the implementation class, Content the type of what it holds.
+template <class Self, class Content>
+class IfcFlaggedImp : public IfcAnyType_Imp {
+public:
+    IfcFlaggedImp(const IfcFlaggedImp&) = default;
+    IfcFlaggedImp& operator=(const IfcFlaggedImp&) = default;
+
+    int32_t IsSet() const override { return set_ ? kIfcTrue : kIfcFalse; }
+    void Unset() override { set_ = false; }
+    // Type id, content and flag.
+    virtual void Assign(const Self& other) {
+        typeId_ = other.typeId_;
+        value_ = other.value_;
+        set_ = other.set_;
+    }
+
+protected:
+    IfcFlaggedImp(SdaiId typeId, Content value, bool set) : IfcAnyType_Imp(typeId), set_(set), value_(value) {}
+
+    // Both set: 2 when the contents are equal, else 0; otherwise 1.
+    int32_t CompareContent(const Self& other) const {
+        if (!set_ || !other.set_)
+            return kIfcUnknown;
+        return value_ == other.value_ ? kIfcTrue : kIfcFalse;
+    }
+    // The other's content and flag; this keeps its own type id.
+    void CopyContentOf(const Self* other) {
+        if (other) {
+            value_ = other->value_;
+            set_ = other->set_;
+        }
+    }
+
+    bool set_;
+    Content value_;
 };
 
 class IfcInt;
@@ -65,38 +108,30 @@ class IfcReal;
 class IfcNumber;
 class IfcString;
 
-class IfcInt_Imp : public IfcAnyType_Imp {
+class IfcInt_Imp : public IfcFlaggedImp<IfcInt_Imp, int32_t> {
 public:
     IfcInt_Imp();
     explicit IfcInt_Imp(int32_t value);
     IfcInt_Imp(const IfcInt_Imp&) = default;
+    IfcInt_Imp& operator=(const IfcInt_Imp&) = default;
 
     void ReadFrom(const IfcAnyValue_Imp& value) override;
-    int32_t IsSet() const override;
-    void Unset() override;
-    virtual void Assign(const IfcInt_Imp& other);
     virtual void SetInt(int32_t value);
     virtual int32_t Compare(const IfcInt_Imp& other) const;
     virtual int32_t GetInt() const;
     virtual void SetRaw(int32_t value);
 
     void CopyValueOf(const IfcInt& other);
-
-protected:
-    bool set_ = false;
-    int32_t value_ = kIfcUnsetInt;
 };
 
-class IfcReal_Imp : public IfcAnyType_Imp {
+class IfcReal_Imp : public IfcFlaggedImp<IfcReal_Imp, double> {
 public:
     IfcReal_Imp();
     explicit IfcReal_Imp(double value);
     IfcReal_Imp(const IfcReal_Imp&) = default;
+    IfcReal_Imp& operator=(const IfcReal_Imp&) = default;
 
     void ReadFrom(const IfcAnyValue_Imp& value) override;
-    int32_t IsSet() const override;
-    void Unset() override;
-    virtual void Assign(const IfcReal_Imp& other);
     virtual void SetInt(int32_t value);
     virtual void SetLong(int32_t value);
     virtual void SetReal(double value);
@@ -106,10 +141,6 @@ public:
     virtual void SetRaw(double value);
 
     void CopyValueOf(const IfcReal& other);
-
-protected:
-    bool set_ = false;
-    double value_ = kIfcUnsetReal;
 };
 
 class IfcNumber_Imp : public IfcAnyType_Imp {
@@ -119,6 +150,7 @@ public:
     IfcNumber_Imp();
     explicit IfcNumber_Imp(double value);
     IfcNumber_Imp(const IfcNumber_Imp&) = default;
+    IfcNumber_Imp& operator=(const IfcNumber_Imp&) = default;
 
     void ReadFrom(const IfcAnyValue_Imp& value) override;
     int32_t IsSet() const override;
@@ -157,6 +189,7 @@ public:
     explicit IfcBoolean_Imp(bool flag);
     explicit IfcBoolean_Imp(int32_t code);
     IfcBoolean_Imp(const IfcBoolean_Imp&) = default;
+    IfcBoolean_Imp& operator=(const IfcBoolean_Imp&) = default;
 
     void ReadFrom(const IfcAnyValue_Imp& value) override;
     int32_t IsSet() const override;
@@ -174,7 +207,8 @@ protected:
     int32_t code_ = kIfcUnknown;
 };
 
-class IfcLogical_Imp : public IfcAnyType_Imp {
+// The logical's content is its code.
+class IfcLogical_Imp : public IfcFlaggedImp<IfcLogical_Imp, int32_t> {
 public:
     IfcLogical_Imp();
     explicit IfcLogical_Imp(bool flag);
@@ -184,9 +218,6 @@ public:
     IfcLogical_Imp& operator=(const IfcLogical_Imp&) = default;
 
     void ReadFrom(const IfcAnyValue_Imp& value) override;
-    int32_t IsSet() const override;
-    void Unset() override;
-    virtual void Assign(const IfcLogical_Imp& other);
     virtual void SetCode(int32_t code);
     virtual void SetCodeRaw(int32_t code);
     virtual void SetCodeOf(const IfcAnyType_Imp& other);
@@ -194,10 +225,6 @@ public:
     virtual int32_t GetCode() const;
     virtual int32_t Compare(const IfcAnyType_Imp& other) const;
     virtual void SetRaw(int32_t code);
-
-protected:
-    int32_t code_ = kIfcUnknown;
-    bool set_ = false;
 };
 
 class IfcString_Imp : public IfcAnyType_Imp {
@@ -288,171 +315,175 @@ public:
     virtual void Unset() = 0;
 };
 
-// ---- Value classes -------------------------------------------------------------------------------------
-// Each owns its implementation; copies copy it, so two values never share one. A value may hold no
-// implementation (only when an adopting constructor was given none): it then answers neutral results.
-
-class IfcInt : public IIfcInt {
+// ---- The value-class template --------------------------------------------------------------------------
+// Self is the value class, Interface its pure interface, ImpT its implementation. The value owns one
+// implementation: copies copy it, so two values never share one. A value may hold no implementation (only when
+// an adopting constructor was given none): it then answers neutral results and its setters do nothing.
+//
+// Self may hide two defaults of the template by members of the same name:
+// - `static ImpT* CopyImp(const ImpT* source)`: the implementation of a copy; by default a copy of the source's,
+//   or a new unset one when the source has none;
+// - `static constexpr bool kSameObjectIsEqual`: whether Compare answers 2 for the value itself before asking
+//   the implementation; false by default.
+template <class Self, class Interface, class ImpT>
+class IfcSimpleValue : public Interface {
 public:
-    IfcInt();
-    IfcInt(const IfcNullMarker&);
-    IfcInt(const IfcInt& other);
-    explicit IfcInt(IfcInt_Imp* imp);
+    IfcSimpleValue() : imp_(new ImpT()) {}
+    IfcSimpleValue(const IfcNullMarker&) : imp_(new ImpT()) {}
+    explicit IfcSimpleValue(ImpT* imp) : imp_(imp) {}
+    IfcSimpleValue(const IfcSimpleValue& other) : imp_(Self::CopyImp(other.imp_)) {}
+    // Type id and content of the other's implementation when both have one.
+    IfcSimpleValue& operator=(const IfcSimpleValue& other) {
+        if (&other != this && imp_ && other.imp_)
+            imp_->Assign(*other.imp_);
+        return *this;
+    }
+    ~IfcSimpleValue() override { delete imp_; }
+
+    int32_t IsSet() const override { return imp_ ? imp_->IsSet() : kIfcFalse; }
+    void Unset() override { Apply(&ImpT::Unset); }
+    // An IFC logical: 2 equal, 0 different, 1 when either side is unset or has no implementation.
+    virtual int32_t Compare(const Self& other) const {
+        if (Self::kSameObjectIsEqual && &other == this)
+            return kIfcTrue;
+        if (!imp_ || !other.imp_)
+            return kIfcUnknown;
+        return imp_->Compare(*other.imp_);
+    }
+
+    ImpT* Imp() const { return imp_; }
+
+protected:
+    static ImpT* CopyImp(const ImpT* source) { return source ? new ImpT(*source) : new ImpT(); }
+    static constexpr bool kSameObjectIsEqual = false;
+
+    // Runs an operation of the implementation, when there is one.
+    template <class Operation, class... Args>
+    void Apply(Operation operation, Args&&... args) {
+        if (imp_)
+            (imp_->*operation)(std::forward<Args>(args)...);
+    }
+    // The answer of a getter of the implementation, or the neutral answer when there is none.
+    template <class Getter>
+    std::invoke_result_t<Getter, const ImpT&> Ask(Getter getter,
+                                                   std::invoke_result_t<Getter, const ImpT&> neutral) const {
+        return imp_ ? (imp_->*getter)() : neutral;
+    }
+
+    ImpT* imp_;
+};
+
+// ---- Value classes -------------------------------------------------------------------------------------
+
+class IfcInt : public IfcSimpleValue<IfcInt, IIfcInt, IfcInt_Imp> {
+public:
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcInt() = default;
     IfcInt(int32_t value);
-    IfcInt& operator=(const IfcInt& other);
-    ~IfcInt() override;
 
     void SetInt(int32_t value) override;
-    int32_t IsSet() const override;
-    void Unset() override;
-    int32_t GetInt() const override;
+    int32_t GetInt() const override; // 1 without implementation
     virtual void SetLong(int32_t value);
-    virtual int32_t Compare(const IfcInt& other) const;
 
     // Stores the integer with the plain integer's type id.
     IfcInt& operator=(int32_t value);
 
-    IfcInt_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcInt_Imp* imp_;
+    static constexpr bool kSameObjectIsEqual = true;
 };
 
-class IfcReal : public IIfcReal {
+class IfcReal : public IfcSimpleValue<IfcReal, IIfcReal, IfcReal_Imp> {
 public:
-    IfcReal();
-    IfcReal(const IfcNullMarker&);
-    IfcReal(const IfcReal& other);
-    explicit IfcReal(IfcReal_Imp* imp);
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcReal() = default;
     IfcReal(double value);
-    IfcReal& operator=(const IfcReal& other); // type id, flag and value
-    ~IfcReal() override;
 
     void SetInt(int32_t value) override;
     void SetLong(int32_t value) override;
     void SetReal(double value) override;
-    int32_t IsSet() const override;
-    void Unset() override;
-    double GetReal() const override;
+    double GetReal() const override; // 0.0 without implementation
     virtual void SetFromInt(const IfcInt& value);
-    virtual int32_t Compare(const IfcReal& other) const;
 
     IfcReal& SetDouble(double value);
     IfcReal& SetIntValue(int32_t value);
 
-    IfcReal_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcReal_Imp* imp_;
+    // A copy of a value without implementation has none either.
+    static IfcReal_Imp* CopyImp(const IfcReal_Imp* source) { return source ? new IfcReal_Imp(*source) : nullptr; }
 };
 
-class IfcNumber : public IIfcNumber {
+class IfcNumber : public IfcSimpleValue<IfcNumber, IIfcNumber, IfcNumber_Imp> {
 public:
-    IfcNumber();
-    IfcNumber(const IfcNullMarker&);
-    IfcNumber(const IfcNumber& other);
-    explicit IfcNumber(IfcNumber_Imp* imp);
-    IfcNumber& operator=(const IfcNumber& other);
-    ~IfcNumber() override;
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcNumber() = default;
 
     void SetInt(int32_t value) override;
     void SetLong(int32_t value) override;
     void SetReal(double value) override;
     double GetReal() const override;
     int32_t GetInt() const override;
-    int32_t IsSet() const override;
-    void Unset() override;
     int32_t IsReal() const override;
     virtual void SetFromInt(const IfcInt& value);
     virtual void SetFromReal(const IfcReal& value);
     virtual IfcReal GetAsReal() const;
     virtual IfcInt GetAsInt() const;
-    virtual int32_t Compare(const IfcNumber& other) const;
-
-    IfcNumber_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcNumber_Imp* imp_;
 };
 
-class IfcBoolean : public IIfcBool {
+class IfcBoolean : public IfcSimpleValue<IfcBoolean, IIfcBool, IfcBoolean_Imp> {
 public:
-    IfcBoolean();
-    IfcBoolean(const IfcNullMarker&);
-    IfcBoolean(const IfcBoolean& other);
-    explicit IfcBoolean(IfcBoolean_Imp* imp);
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcBoolean() = default;
     IfcBoolean(bool flag);
     explicit IfcBoolean(int32_t code); // stored unchecked
-    IfcBoolean& operator=(const IfcBoolean& other);
-    ~IfcBoolean() override;
 
     void SetCodeRaw(int32_t code) override;
     void SetCode(int32_t code) override;
     int32_t GetCode() const override;
-    int32_t IsSet() const override;
-    void Unset() override;
     virtual void SetCodeOf(const IfcBoolean& other);
     virtual void SetFromInt(const IfcInt& value);
-    virtual int32_t Compare(const IfcBoolean& other) const;
-
-    IfcBoolean_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcBoolean_Imp* imp_;
 };
 
-class IfcLogical : public IIfcLogical {
+class IfcLogical : public IfcSimpleValue<IfcLogical, IIfcLogical, IfcLogical_Imp> {
 public:
-    IfcLogical();
-    IfcLogical(const IfcNullMarker&);
-    IfcLogical(const IfcLogical& other);
-    explicit IfcLogical(IfcLogical_Imp* imp);
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcLogical() = default;
     explicit IfcLogical(int32_t code); // stored unchecked, marked set
-    IfcLogical& operator=(const IfcLogical& other);
-    ~IfcLogical() override;
 
     void SetCodeRaw(int32_t code) override;
     void SetFlag(bool flag) override;
     int32_t GetCode() const override;
-    int32_t IsSet() const override;
-    void Unset() override;
     virtual void SetCodeOf(const IfcLogical& other);
     virtual void SetFromInt(const IfcInt& value);
-    virtual int32_t Compare(const IfcLogical& other) const;
 
     IfcLogical& SetFromFlag(int32_t flag);
     // Same rule as the boolean's SetCode: 0, 1 and 2 set the value, any other code leaves it unset.
     void SetCode(int32_t code);
 
-    IfcLogical_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcLogical_Imp* imp_;
+    static constexpr bool kSameObjectIsEqual = true;
 };
 
-class IfcString : public IIfcString {
+class IfcString : public IfcSimpleValue<IfcString, IIfcString, IfcString_Imp> {
 public:
-    IfcString();
-    IfcString(const IfcNullMarker&);
-    IfcString(const IfcString& other); // the text only; the copy carries type id 0
-    explicit IfcString(IfcString_Imp* imp);
+    using IfcSimpleValue::IfcSimpleValue;
+    IfcString() = default;
     IfcString(const char* text);
-    IfcString& operator=(const IfcString& other); // type id and text
-    ~IfcString() override;
 
     void SetText(const char* text) override;
     const char* GetText() const override; // held, not copied; valid until the value changes or dies
-    int32_t IsSet() const override;
-    void Unset() override;
     virtual void AssignTextOf(const IfcString& other);
-    virtual int32_t Compare(const IfcString& other) const;
 
     IfcString& Assign(const char* text);
     // Takes the other's text and set state and keeps this value's own type id (a label stays a label).
     IfcString& AssignString(const IfcString& other);
 
-    IfcString_Imp* Imp() const { return imp_; }
-
-protected:
-    IfcString_Imp* imp_;
+    // A copy holds the source's text only: it carries the plain string's type id 0.
+    static IfcString_Imp* CopyImp(const IfcString_Imp* source) {
+        return new IfcString_Imp(source ? source->GetText() : nullptr);
+    }
+    static constexpr bool kSameObjectIsEqual = true;
 };
+
+extern template class IfcSimpleValue<IfcInt, IIfcInt, IfcInt_Imp>;
+extern template class IfcSimpleValue<IfcReal, IIfcReal, IfcReal_Imp>;
+extern template class IfcSimpleValue<IfcNumber, IIfcNumber, IfcNumber_Imp>;
+extern template class IfcSimpleValue<IfcBoolean, IIfcBool, IfcBoolean_Imp>;
+extern template class IfcSimpleValue<IfcLogical, IIfcLogical, IfcLogical_Imp>;
+extern template class IfcSimpleValue<IfcString, IIfcString, IfcString_Imp>;

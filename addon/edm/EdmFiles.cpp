@@ -4,6 +4,7 @@
 #include "edm/EdmFolders.h"
 #include "edm/EdmSession.h"
 #include "edm/EdmWrappers.h"
+#include "edmkit/sdai.h"
 
 #include "win/Clock.h"
 
@@ -51,24 +52,23 @@ SdaiInstance FirstInstance(SdaiModel model, SdaiEntity entity) {
     SdaiAggr extent = EdmGetModelExtent(model, entity);
     if (extent == 0 || EdmGetMemberCount(extent) == 0)
         return 0;
-    SdaiIterator iterator = EdmCreateIterator(extent);
+    EdmIterator iterator(extent);
     SdaiInstance instance = 0;
-    EdmBeginning(iterator);
-    if (EdmMoveNext(iterator))
-        EdmGetIteratorInstance(iterator, &instance);
-    EdmDeleteIterator(&iterator);
+    EdmBeginning(iterator.Id());
+    if (EdmMoveNext(iterator.Id()))
+        EdmGetIteratorInstance(iterator.Id(), &instance);
     return instance;
 }
 
 // Reads the text of a string attribute into a session text; unset texts stay unset.
-void ReadText(SdaiInstance instance, SdaiAttr attribute, IfcString& target) {
+void ReadText(SdaiInstance instance, SdaiAttr attribute, CXString& target) {
     char* text = EdmGetAttrText(instance, attribute, sdaiSTRING);
-    target.Assign(text);
+    EdmSetText(target, text);
     EdmFree(text);
 }
 
 // The members of a string list attribute into up to `count` session texts.
-int32_t ReadTextList(SdaiInstance instance, SdaiAttr attribute, IfcString* targets, int32_t count) {
+int32_t ReadTextList(SdaiInstance instance, SdaiAttr attribute, CXString* targets, int32_t count) {
     SdaiInteger aggregate = 0;
     if (!EdmGetAttr(instance, attribute, sdaiAGGR, &aggregate) || aggregate == 0)
         return 0;
@@ -77,7 +77,7 @@ int32_t ReadTextList(SdaiInstance instance, SdaiAttr attribute, IfcString* targe
     char buffer[kEdmStringBufferSize];
     for (int32_t i = 0; i < members && read < count; ++i) {
         if (EdmGetTextByIndex(SdaiAggr(aggregate), i, sdaiSTRING, buffer))
-            targets[read].Assign(buffer);
+            EdmSetText(targets[read], buffer);
         ++read;
     }
     return read;
@@ -96,16 +96,16 @@ std::string StepTimeStamp() {
 } // namespace
 
 bool EdmSession::WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header) {
-    repositoryName_.Assign(record.repositoryName);
-    modelName_.Assign(record.modelName);
+    EdmSetText(repositoryName_, record.repositoryName);
+    EdmSetText(modelName_, record.modelName);
     CXString databasePath;
     if (!OpenRecordDatabase(record, databasePath))
         return false;
     SdaiSession session = EdmOpenSession();
-    const char* headerModel = WriteHeaderModel(repositoryName_.GetText(), modelName_.GetText(), header);
+    const char* headerModel = WriteHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header);
     int32_t options = kStepWriteOptions | (record.keepInstanceNumbers ? kStepKeepNumbersOption : 0);
     SdaiInteger written = 0, errors = 0, reserved = 0;
-    int32_t status = EdmWriteStepFile(repositoryName_.GetText(), headerModel, modelName_.GetText(), path, nullptr,
+    int32_t status = EdmWriteStepFile(EdmTextOrNull(repositoryName_), headerModel, EdmTextOrNull(modelName_), path, nullptr,
                                       nullptr, options, kStepExchangeVersion, &written, &errors, &reserved);
     EdmCloseSession(session);
     EdmCloseDatabase(PasswordOf(record));
@@ -119,18 +119,18 @@ const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char*
     if (!OpenOrCreateRepository(repositoryName))
         return nullptr;
 
-    header_[kDescription1].Assign(header->description1);
-    header_[kDescription2].Assign(header->description2);
-    header_[kAuthor].Assign(header->author);
-    header_[kOrganisation].Assign(header->organisation);
-    header_[kAuthorisation].Assign(header->authorisation);
-    header_[kImplementationLevel].Assign(kStepImplementationLevel);
-    header_[kPreprocessorVersion].Assign(kStepPreprocessorVersion);
-    header_[kOriginatingSystem].Assign(kStepOriginatingSystem);
-    header_[kSchemaIdentifier].Assign(kIfcSchemaName);
+    EdmSetText(header_[kDescription1], header->description1);
+    EdmSetText(header_[kDescription2], header->description2);
+    EdmSetText(header_[kAuthor], header->author);
+    EdmSetText(header_[kOrganisation], header->organisation);
+    EdmSetText(header_[kAuthorisation], header->authorisation);
+    EdmSetText(header_[kImplementationLevel], kStepImplementationLevel);
+    EdmSetText(header_[kPreprocessorVersion], kStepPreprocessorVersion);
+    EdmSetText(header_[kOriginatingSystem], kStepOriginatingSystem);
+    EdmSetText(header_[kSchemaIdentifier], kIfcSchemaName);
 
-    headerModelName_.Assign(HeaderModelName(modelName, kHeaderModelNameLimit).c_str());
-    const char* name = headerModelName_.GetText();
+    EdmSetText(headerModelName_, HeaderModelName(modelName, kHeaderModelNameLimit).c_str());
+    const char* name = EdmTextOrNull(headerModelName_);
     SdaiModel old = EdmOpenModelByName(repositoryId_, name, true, kEdmCodeNoSuchModel);
     if (old != 0 && (EdmCloseModel(old) != 0 || EdmDeleteModel(old) != 0))
         return nullptr;
@@ -143,10 +143,10 @@ const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char*
 
     // Header attributes are not optional in an exchange file: a text the caller left out is written empty,
     // and a model that never read a header gets the time of writing as its time stamp.
-    if (!header_[kTimeStamp].GetText())
-        header_[kTimeStamp].Assign(StepTimeStamp().c_str());
+    if (!EdmTextOrNull(header_[kTimeStamp]))
+        EdmSetText(header_[kTimeStamp], StepTimeStamp().c_str());
     auto text = [this](HeaderText which) {
-        const char* t = header_[which].GetText();
+        const char* t = EdmTextOrNull(header_[which]);
         return t ? t : "";
     };
     auto attribute = [](SdaiEntity entity, const char* attributeName) {
@@ -156,7 +156,7 @@ const char* EdmSession::WriteHeaderModel(const char* repositoryName, const char*
     SdaiEntity description = EdmGetEntityInSchema(kHeaderSchemaName, kFileDescription);
     SdaiInstance instance = EdmCreateInstanceIn(modelId_, description);
     PutTextList(instance, attribute(description, "description"),
-                {text(kDescription1), header_[kDescription2].GetText()});
+                {text(kDescription1), EdmTextOrNull(header_[kDescription2])});
     EdmPutAttr(instance, attribute(description, "implementation_level"), sdaiSTRING, text(kImplementationLevel));
 
     SdaiEntity fileName = EdmGetEntityInSchema(kHeaderSchemaName, kFileName);
@@ -185,13 +185,14 @@ bool EdmSession::ReadStepFile(const EdmParameters& record, const char* path, Ste
     CXString databasePath;
     if (!OpenRecordDatabase(record, databasePath))
         return false;
-    repositoryName_.Assign(record.repositoryName);
-    modelName_.Assign(record.modelName);
+    EdmSetText(repositoryName_, record.repositoryName);
+    EdmSetText(modelName_, record.modelName);
     SdaiSession session = EdmOpenSession();
     SdaiInteger read = 0;
-    int32_t status = EdmReadStepFile(path, nullptr, nullptr, repositoryName_.GetText(), headerModel.c_str(),
-                                     modelName_.GetText(), "", "", 0, kStepReadOptions, &read);
-    ReadHeaderModel(repositoryName_.GetText(), modelName_.GetText(), header);
+    int32_t status = EdmReadStepFile(path, nullptr, nullptr, EdmTextOrNull(repositoryName_), headerModel.c_str(),
+                                     EdmTextOrNull(modelName_), "", "", 0,
+                                     kStepReadOptions | (EdmLenientReading() ? EDMI_STEP_LENIENT : 0), &read);
+    ReadHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header);
     EdmCloseSession(session);
     EdmCloseDatabase(PasswordOf(record));
     return status == 0;
@@ -204,46 +205,46 @@ bool EdmSession::ReadHeaderModel(const char* repositoryName, const char* modelNa
     SdaiRepository repository = 0;
     if (EdmOpenRepositoryByName(repositoryName, true, &repository) != 0)
         return false;
-    headerModelName_.Assign(HeaderModelName(modelName, kHeaderModelNameLimit).c_str());
-    SdaiModel model = EdmOpenModelByName(repository, headerModelName_.GetText(), true);
+    EdmSetText(headerModelName_, HeaderModelName(modelName, kHeaderModelNameLimit).c_str());
+    SdaiModel model = EdmOpenModelByName(repository, EdmTextOrNull(headerModelName_), true);
     if (model == 0)
         return false;
-    for (IfcString& text : header_)
-        text.Unset();
+    for (CXString& text : header_)
+        text.FreeBuffer();
 
     SdaiEntity description = EdmGetEntityInSchema(kHeaderSchemaName, kFileDescription);
     if (SdaiInstance instance = FirstInstance(model, description)) {
         ReadText(instance, EdmGetAttrDefinition(description, "implementation_level"), header_[kImplementationLevel]);
-        header->implementationLevel = header_[kImplementationLevel].GetText();
+        header->implementationLevel = EdmTextOrNull(header_[kImplementationLevel]);
         int32_t lines = ReadTextList(instance, EdmGetAttrDefinition(description, "description"),
                                      &header_[kDescription1], 2);
         if (lines >= 1)
-            header->description1 = header_[kDescription1].GetText();
+            header->description1 = EdmTextOrNull(header_[kDescription1]);
         if (lines >= 2)
-            header->description2 = header_[kDescription2].GetText();
+            header->description2 = EdmTextOrNull(header_[kDescription2]);
     }
     SdaiEntity fileName = EdmGetEntityInSchema(kHeaderSchemaName, kFileName);
     if (SdaiInstance instance = FirstInstance(model, fileName)) {
         if (ReadTextList(instance, EdmGetAttrDefinition(fileName, "author"), &header_[kAuthor], 1))
-            header->author = header_[kAuthor].GetText();
+            header->author = EdmTextOrNull(header_[kAuthor]);
         if (ReadTextList(instance, EdmGetAttrDefinition(fileName, "organisation"), &header_[kOrganisation], 1))
-            header->organisation = header_[kOrganisation].GetText();
+            header->organisation = EdmTextOrNull(header_[kOrganisation]);
         ReadText(instance, EdmGetAttrDefinition(fileName, "name"), header_[kName]);
         ReadText(instance, EdmGetAttrDefinition(fileName, "time_stamp"), header_[kTimeStamp]);
         ReadText(instance, EdmGetAttrDefinition(fileName, "preprocessor_version"), header_[kPreprocessorVersion]);
         ReadText(instance, EdmGetAttrDefinition(fileName, "originating_system"), header_[kOriginatingSystem]);
         ReadText(instance, EdmGetAttrDefinition(fileName, "authorisation"), header_[kAuthorisation]);
-        header->name = header_[kName].GetText();
-        header->timeStamp = header_[kTimeStamp].GetText();
-        header->preprocessorVersion = header_[kPreprocessorVersion].GetText();
-        header->originatingSystem = header_[kOriginatingSystem].GetText();
-        header->authorisation = header_[kAuthorisation].GetText();
+        header->name = EdmTextOrNull(header_[kName]);
+        header->timeStamp = EdmTextOrNull(header_[kTimeStamp]);
+        header->preprocessorVersion = EdmTextOrNull(header_[kPreprocessorVersion]);
+        header->originatingSystem = EdmTextOrNull(header_[kOriginatingSystem]);
+        header->authorisation = EdmTextOrNull(header_[kAuthorisation]);
     }
     SdaiEntity fileSchema = EdmGetEntityInSchema(kHeaderSchemaName, kFileSchema);
     if (SdaiInstance instance = FirstInstance(model, fileSchema)) {
         if (ReadTextList(instance, EdmGetAttrDefinition(fileSchema, "schema_identifiers"),
                          &header_[kSchemaIdentifier], 1))
-            header->schemaIdentifier = header_[kSchemaIdentifier].GetText();
+            header->schemaIdentifier = EdmTextOrNull(header_[kSchemaIdentifier]);
     }
     EdmCloseModel(model);
     return true;
@@ -273,19 +274,19 @@ bool EdmSession::SetupXmlConfiguration(const char* name, const char* configurati
 }
 
 bool EdmSession::WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText) {
-    repositoryName_.Assign(record.repositoryName);
-    modelName_.Assign(record.modelName);
+    EdmSetText(repositoryName_, record.repositoryName);
+    EdmSetText(modelName_, record.modelName);
     CXString databasePath;
     if (!OpenRecordDatabase(record, databasePath))
         return false;
     SdaiSession session = EdmOpenSession();
     bool result = false;
     SdaiRepository repository = 0;
-    EdmOpenRepositoryByName(repositoryName_.GetText(), false, &repository);
+    EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), false, &repository);
     if (repository != 0) {
-        SdaiModel model = EdmOpenModelByName(repository, modelName_.GetText(), false);
-        std::string headerName = HeaderModelName(modelName_.GetText(), kXmlHeaderModelNameLimit);
-        headerModelName_.Assign(headerName.c_str());
+        SdaiModel model = EdmOpenModelByName(repository, EdmTextOrNull(modelName_), false);
+        std::string headerName = HeaderModelName(EdmTextOrNull(modelName_), kXmlHeaderModelNameLimit);
+        EdmSetText(headerModelName_, headerName.c_str());
         if (model != 0) {
             SdaiModel headerModel = EdmOpenModelByName(repository, headerName.c_str(), false);
             SdaiId configuration = 0;
@@ -307,18 +308,18 @@ bool EdmSession::ReadXmlFile(const EdmParameters& record, const char* path, cons
     if (!OpenRecordDatabase(record, databasePath))
         return false;
     SdaiSession session = EdmOpenSession();
-    repositoryName_.Assign(record.repositoryName);
-    modelName_.Assign(record.modelName);
+    EdmSetText(repositoryName_, record.repositoryName);
+    EdmSetText(modelName_, record.modelName);
     bool result = false;
     SdaiRepository repository = 0;
-    EdmOpenRepositoryByName(repositoryName_.GetText(), true, &repository);
-    SdaiModel old = EdmOpenModelByName(repository, modelName_.GetText(), true, kEdmCodeNoSuchModel);
+    EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), true, &repository);
+    SdaiModel old = EdmOpenModelByName(repository, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
     if (old != 0) {
         EdmCloseModel(old);
         EdmDeleteModel(old);
     }
-    EdmCreateModel(repository, modelName_.GetText(), kIfcSchemaName);
-    SdaiModel model = EdmOpenModelByName(repository, modelName_.GetText(), true);
+    EdmCreateModel(repository, EdmTextOrNull(modelName_), kIfcSchemaName);
+    SdaiModel model = EdmOpenModelByName(repository, EdmTextOrNull(modelName_), true);
     if (session != 0 && model != 0) {
         SdaiId configuration = 0;
         if (SetupXmlConfiguration(kIfcXmlConfigurationName, configurationText, &configuration))

@@ -6,12 +6,19 @@
 #include "foundation/IFCXString.h"
 #include "win/Credentials.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,27 +28,33 @@ constexpr const char* kDefaultDatabaseName = "IfcDatabase";
 constexpr const char* kDefaultPasswordKey = "edm-default-database-password";
 constexpr int kGeneratedPasswordBytes = 18;
 
-// Replaces a file by a complete new one: written beside it, then renamed over it.
+// Replaces a file by a complete new one: written into a private temporary file beside it (created
+// exclusively under an unpredictable name, so nothing planted there is followed), then renamed over it. A
+// target that exists and is no regular file is left alone.
 bool ReplaceFile(const fs::path& path, const void* data, size_t size) {
-    fs::path temp = path;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(static_cast<const char*>(data), std::streamsize(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += size_t(n);
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(name.data(), path.c_str()) != 0) {
+        ::unlink(name.data());
         return false;
     }
     return true;
@@ -123,8 +136,7 @@ bool ClearEdmParamsFile() {
     fs::path path = EdmParamsFilePath();
     if (path.empty() || !EdmCreateFolder(path.parent_path()))
         return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    return bool(out);
+    return ReplaceFile(path, "", 0);
 }
 
 std::string EdmDefaultDatabaseName() {

@@ -72,26 +72,14 @@ std::string ModelNameOf(const char* text, const char* repository) {
 }
 
 void Fill(EdmModelEntry& entry, const char* repository, const char* model, const char* schema) {
-    entry.repository.Assign(repository);
-    entry.model.Assign(model);
-    entry.schema.Assign(schema);
+    EdmSetText(entry.repository, repository);
+    EdmSetText(entry.model, model);
+    EdmSetText(entry.schema, schema);
 }
 
 // The instances of an aggregate attribute, in member order.
 std::vector<SdaiInstance> Members(SdaiInstance instance, SdaiAttr attribute) {
-    std::vector<SdaiInstance> members;
-    SdaiInteger aggregate = 0;
-    if (!EdmGetAttr(instance, attribute, sdaiAGGR, &aggregate) || aggregate == 0)
-        return members;
-    SdaiIterator iterator = EdmCreateIterator(SdaiAggr(aggregate));
-    EdmBeginning(iterator);
-    while (EdmMoveNext(iterator)) {
-        SdaiInstance member = 0;
-        if (EdmGetIteratorInstance(iterator, &member) && member != 0)
-            members.push_back(member);
-    }
-    EdmDeleteIterator(&iterator);
-    return members;
+    return EdmAggregateMembers(instance, attribute);
 }
 
 std::string TextAttribute(SdaiInstance instance, SdaiAttr attribute) {
@@ -104,9 +92,9 @@ std::string TextAttribute(SdaiInstance instance, SdaiAttr attribute) {
 } // namespace
 
 void EdmModelEntry::Assign(const EdmModelEntry& other) {
-    repository = other.repository;
-    model = other.model;
-    schema = other.schema;
+    EdmSetText(repository, EdmTextOrNull(other.repository));
+    EdmSetText(model, EdmTextOrNull(other.model));
+    EdmSetText(schema, EdmTextOrNull(other.schema));
 }
 
 int32_t EdmContextNameHash(int32_t h, const char* text) {
@@ -178,11 +166,12 @@ bool EdmSession::ListLocalModels(const EdmParameters& r, EdmModelEntry** entries
         SdaiEntity schemaEntity = EdmGetEntityInSchema(kSystemSchema, "EDM_SCHEMA");
 
         SdaiInstance manager = 0;
-        SdaiIterator iterator = EdmCreateIterator(EdmGetModelExtent(model, managerEntity));
-        EdmBeginning(iterator);
-        while (EdmMoveNext(iterator))
-            EdmGetIteratorInstance(iterator, &manager);
-        EdmDeleteIterator(&iterator);
+        {
+            EdmIterator iterator(EdmGetModelExtent(model, managerEntity));
+            EdmBeginning(iterator.Id());
+            while (EdmMoveNext(iterator.Id()))
+                EdmGetIteratorInstance(iterator.Id(), &manager);
+        }
         int32_t repositoryCount = EdmGetMemberCount(EdmGetModelExtent(model, repositoryEntity));
         int32_t modelCount = EdmGetMemberCount(EdmGetModelExtent(model, modelEntity));
 
@@ -288,10 +277,10 @@ bool EdmSession::RemoteImportModel(const EdmParameters& r) {
         EdmSession probe;
         EdmModelEntry* listing = nullptr;
         probe.RemoteListModels(r, &listing);
-        for (EdmModelEntry* e = listing; e && e->repository.GetText(); ++e) {
-            if (CXString(e->repository.GetText()).IsEqual(r.serverRepositoryName)) {
+        for (EdmModelEntry* e = listing; e && EdmTextOrNull(e->repository); ++e) {
+            if (CXString(EdmTextOrNull(e->repository)).IsEqual(r.serverRepositoryName)) {
                 state = Found::RepositoryPresent;
-                if (e->model.GetText() && CXString(e->model.GetText()).IsEqual(r.serverModelName)) {
+                if (EdmTextOrNull(e->model) && CXString(EdmTextOrNull(e->model)).IsEqual(r.serverModelName)) {
                     state = Found::ModelPresent;
                     break;
                 }
@@ -333,15 +322,15 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
     CXString path = EdmDatabasePath(r);
     if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
         return false;
-    databasePath_.Assign(path.GetText());
+    EdmSetText(databasePath_, path.GetText());
     if (EdmOpenDatabase(path.GetText(), r.databaseName, r.databasePassword) != 0)
         return false;
     sessionId_ = EdmOpenSession();
-    if (!OpenOrCreateRepository(repositoryName_.GetText())) {
+    if (!OpenOrCreateRepository(EdmTextOrNull(repositoryName_))) {
         Close();
         return false;
     }
-    SdaiModel existing = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true, kEdmCodeNoSuchModel);
+    SdaiModel existing = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
     if (existing != 0) {
         EdmCloseModel(existing);
         if (!AskOverwriteLocalModel()) {
@@ -381,7 +370,7 @@ bool EdmSession::RemoteExportModel(const EdmParameters& r) {
         return false;
     }
     EdmTrace(kEdmTraceEnd);
-    modelId_ = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true);
+    modelId_ = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true);
     if (modelId_ == 0) {
         Close();
         return false;

@@ -2,7 +2,7 @@
 // and transfer operations are in EdmServer.cpp).
 #pragma once
 
-#include "binding/IfcSimpleValues.h"
+#include "edm/EdmText.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +11,9 @@
 // longer than what was counted; receivers walk it to the first entry whose repository is unset and free it
 // with one delete[].
 struct EdmModelEntry {
-    IfcString repository; // repository name
-    IfcString model;      // model name; unset for a repository listed without models
-    IfcString schema;     // schema name of the model; unset when the model is
+    CXString repository; // repository name
+    CXString model;      // model name; unset for a repository listed without models
+    CXString schema;     // schema name of the model; unset when the model is
 
     EdmModelEntry() = default; // three unset texts
     void Assign(const EdmModelEntry& other);

@@ -39,9 +39,9 @@ EdmSession::EdmSession() {
 EdmSession::~EdmSession() { Close(); }
 
 void EdmSession::TakeNames(const EdmParameters& record) {
-    repositoryName_.Assign(record.repositoryName);
-    modelName_.Assign(record.modelName);
-    databasePassword_.Assign(record.databasePassword);
+    EdmSetText(repositoryName_, record.repositoryName);
+    EdmSetText(modelName_, record.modelName);
+    EdmSetText(databasePassword_, record.databasePassword);
 }
 
 bool EdmSession::OpenOrCreateRepository(const char* name) {
@@ -56,17 +56,17 @@ bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* s
     Close();
     EdmReportStepIds = reportStepIds;
     TakeNames(record);
-    databasePath_.Assign(record.databaseFolder);
-    header_[kName].Assign(record.databaseName);
+    EdmSetText(databasePath_, record.databaseFolder);
+    EdmSetText(header_[kName], record.databaseName);
 
     if (!EdmFolderExists(record.databaseFolder))
         return false;
     CXString path = EdmDatabasePath(record);
     if (path.IsEmpty() || !EdmCreateFolder(path.GetText()))
         return false;
-    databasePath_.Assign(path.GetText());
+    EdmSetText(databasePath_, path.GetText());
 
-    const char* password = databasePassword_.GetText() ? databasePassword_.GetText() : "";
+    const char* password = databasePassword_.GetText();
     if (EdmOpenDatabase(path.GetText(), record.databaseName, password, kEdmCodeNoDatabase) != 0) {
         if (EdmCreateDatabase(path.GetText(), record.databaseName, password) != 0)
             return false;
@@ -75,7 +75,7 @@ bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* s
     }
     sessionId_ = EdmOpenSession();
 
-    if (!OpenOrCreateRepository(repositoryName_.GetText())) {
+    if (!OpenOrCreateRepository(EdmTextOrNull(repositoryName_))) {
         Close();
         return false;
     }
@@ -91,12 +91,12 @@ bool EdmSession::OpenOrCreateDatabase(const EdmParameters& record, const char* s
     }
 
     // Every open-or-create starts from an empty model.
-    SdaiModel old = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true, kEdmCodeNoSuchModel);
+    SdaiModel old = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true, kEdmCodeNoSuchModel);
     if (old != 0 && (EdmCloseModel(old) != 0 || EdmDeleteModel(old) != 0)) {
         Close();
         return false;
     }
-    SdaiModel created = EdmCreateModel(repositoryId_, modelName_.GetText(), schemaName);
+    SdaiModel created = EdmCreateModel(repositoryId_, EdmTextOrNull(modelName_), schemaName);
     if (created == 0) {
         Close();
         return false;
@@ -117,17 +117,17 @@ bool EdmSession::OpenModel(const EdmParameters& record) {
     CXString path = EdmDatabasePath(record);
     if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
         return false;
-    databasePath_.Assign(path.GetText());
-    const char* password = databasePassword_.GetText() ? databasePassword_.GetText() : "";
+    EdmSetText(databasePath_, path.GetText());
+    const char* password = databasePassword_.GetText();
     if (EdmOpenDatabase(path.GetText(), record.databaseName, password) != 0)
         return false;
     sessionId_ = EdmOpenSession();
     repositoryId_ = 0;
-    if (EdmOpenRepositoryByName(repositoryName_.GetText(), true, &repositoryId_) != 0) {
+    if (EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), true, &repositoryId_) != 0) {
         Close();
         return false;
     }
-    modelId_ = EdmOpenModelByName(repositoryId_, modelName_.GetText(), true);
+    modelId_ = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true);
     if (modelId_ == 0) {
         Close();
         return false;
@@ -166,7 +166,7 @@ bool EdmSession::Close() {
     if (sessionId_ != 0) {
         EdmCloseSession(sessionId_);
         sessionId_ = 0;
-        EdmCloseDatabase(databasePassword_.GetText() ? databasePassword_.GetText() : "");
+        EdmCloseDatabase(databasePassword_.GetText());
     }
     EdmCurrentModel = 0;
     return true;

@@ -8,7 +8,7 @@
 // need themselves. Toolkit errors never escape: the wrappers log them and the operations answer false.
 #pragma once
 
-#include "binding/IfcSimpleValues.h"
+#include "edm/EdmText.h"
 #include "edm/EdmParameters.h"
 #include "edmkit/Types.h"
 #include "foundation/CXString.h"
@@ -89,9 +89,9 @@ public:
     SdaiModel GetModelId() const { return modelId_; }
     SdaiRepository GetRepositoryId() const { return repositoryId_; }
     SdaiSession GetSessionId() const { return sessionId_; }
-    const char* GetDatabasePath() const { return databasePath_.GetText(); }
-    const char* GetHeaderModelName() const { return headerModelName_.GetText(); }
-    const char* GetHeaderText(HeaderText which) const { return header_[which].GetText(); }
+    const char* GetDatabasePath() const { return EdmTextOrNull(databasePath_); }
+    const char* GetHeaderModelName() const { return EdmTextOrNull(headerModelName_); }
+    const char* GetHeaderText(HeaderText which) const { return EdmTextOrNull(header_[which]); }
 
 private:
     // Copies repository, model and password from the record.
@@ -100,15 +100,15 @@ private:
     bool OpenOrCreateRepository(const char* name);
 
     bool open_ = false;
-    IfcString repositoryName_;
-    IfcString modelName_;
-    IfcString databasePath_;
-    IfcString databasePassword_;
+    CXString repositoryName_;
+    CXString modelName_;
+    CXString databasePath_;
+    CXString databasePassword_;
     SdaiRepository repositoryId_ = 0;
     SdaiModel modelId_ = 0;
     SdaiSession sessionId_ = 0;
-    IfcString headerModelName_;
-    IfcString header_[kHeaderTextCount];
+    CXString headerModelName_;
+    CXString header_[kHeaderTextCount];
 };
 
 // The path of the record's database: databaseFolder with databaseName appended as one path element; empty when

@@ -1,8 +1,7 @@
-// Start-up of the IFC data access.
+// Start-up of the data-manager layer.
 #include "edm/EdmStartup.h"
 
 #include "edm/EdmParamsFile.h"
-#include "edm/IfcGuidRegistry.h"
 
 namespace {
 
@@ -17,9 +16,4 @@ public:
 services::EdmCommands& DataAccessEdmCommands() {
     static DataAccessCommands commands;
     return commands;
-}
-
-void StartDataAccess() {
-    // The sixty GUID tables exist from load on, so the first export finds them empty rather than absent.
-    TheGuidRegistry();
 }

@@ -309,9 +309,30 @@ int32_t EdmWriteXmlDocument(SdaiModel model, SdaiId configuration, SdaiModel hea
     });
 }
 
+namespace {
+bool gLenientReading = false;
+} // namespace
+
+void EdmSetLenientReading(bool lenient) { gLenientReading = lenient; }
+bool EdmLenientReading() { return gLenientReading; }
+
+int32_t EdmReadReportCount(bool xml) {
+    return int32_t(xml ? edmiGetXMLReportCount() : edmiGetStepReportCount());
+}
+
+const char* EdmReadReportLine(bool xml, int32_t index) {
+    return xml ? edmiGetXMLReportLine(index) : edmiGetStepReportLine(index);
+}
+
+const char* EdmLastReadErrorText(bool xml) {
+    const char* text = xml ? edmiGetXMLErrorText() : edmiGetStepErrorText();
+    return text ? text : "";
+}
+
 int32_t EdmReadXmlDocument(SdaiModel model, const char* path) {
+    const SdaiInteger options = 0x2000000 | (gLenientReading ? EDMI_XML_LENIENT : 0);
     return XmlDocument("EDMIReadXMLDocument", path,
-                       [&](EdmiXml* xml) { return edmiReadXMLDocument(xml, model, nullptr, 0x2000000); });
+                       [&](EdmiXml* xml) { return edmiReadXMLDocument(xml, model, nullptr, options); });
 }
 
 // ---- Model server ---------------------------------------------------------------------------------------------
@@ -732,4 +753,19 @@ bool EdmAddSelectRecord(SdaiAggr aggregate, const SdaiSelect* record) {
     if (!record)
         return false;
     return Guarded("SDAIAdd", kEdmNoExpectedCode, [&] { sdaiAdd(aggregate, sdaiADB, record); });
+}
+
+std::vector<SdaiInstance> EdmAggregateMembers(SdaiInstance instance, SdaiAttr attribute) {
+    std::vector<SdaiInstance> members;
+    SdaiInteger aggregate = 0;
+    if (attribute == 0 || !EdmGetAttr(instance, attribute, sdaiAGGR, &aggregate) || aggregate == 0)
+        return members;
+    EdmIterator iterator{SdaiAggr(aggregate)};
+    EdmBeginning(iterator.Id());
+    while (EdmMoveNext(iterator.Id())) {
+        SdaiInstance member = 0;
+        if (EdmGetIteratorInstance(iterator.Id(), &member) && member != 0)
+            members.push_back(member);
+    }
+    return members;
 }

@@ -19,6 +19,8 @@
 #include "edmkit/Types.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // The exception that the error handler throws: one toolkit error code, thrown and caught by value.
 struct CXEMDIError {
@@ -107,6 +109,16 @@ int32_t EdmGetXmlConfigurationId(SdaiSchema schema, const char* name, SdaiId* co
 int32_t EdmWriteXmlDocument(SdaiModel model, SdaiId configuration, SdaiModel headerModel, const char* path);
 int32_t EdmReadXmlDocument(SdaiModel model, const char* path);
 
+// Lenient reading (docs/edmkit-lenient-reading.md): while switched on, the session's STEP and ifcXML reads skip
+// or repair what does not fit the schema instead of refusing the file. Off by default; the import run switches
+// it on for its read. The report of the last read (STEP or ifcXML): its line count and line i (null past the
+// end), and the text of the last failed read (empty after a success); owned by the data manager.
+void EdmSetLenientReading(bool lenient);
+bool EdmLenientReading();
+int32_t EdmReadReportCount(bool xml);
+const char* EdmReadReportLine(bool xml, int32_t index);
+const char* EdmLastReadErrorText(bool xml);
+
 // ---- Model server ---------------------------------------------------------------------------------------------
 // Status wrappers; the fields are those of the connection record. The lists handed out are null-terminated
 // arrays of texts that the caller releases with EdmFree.
@@ -185,6 +197,41 @@ void EdmDeleteMember(SdaiIterator iterator); // label "SDAIDelete"
 bool EdmGetIteratorInstance(SdaiIterator iterator, SdaiInstance* instance); // label "SDAIGetAggrByIterator"
 // The current string member as a copy the caller releases with EdmFree; null after an error.
 char* EdmGetIteratorText(SdaiIterator iterator); // label "SDAIGetAggrByIterator"
+
+// Owns one toolkit iterator: created over an aggregate (EdmCreateIterator) and deleted (EdmDeleteIterator) when
+// the owner goes or is reset, so no path leaks one. Id 0 when there is none (aggregate 0, or the toolkit
+// refused); the moves and reads of this section take Id() as they stand.
+class EdmIterator {
+public:
+    EdmIterator() = default;
+    explicit EdmIterator(SdaiAggr aggregate) : id_(EdmCreateIterator(aggregate)) {}
+    ~EdmIterator() { EdmDeleteIterator(&id_); }
+    EdmIterator(const EdmIterator&) = delete;
+    EdmIterator& operator=(const EdmIterator&) = delete;
+    EdmIterator(EdmIterator&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+    EdmIterator& operator=(EdmIterator&& other) noexcept {
+        if (this != &other) {
+            EdmDeleteIterator(&id_);
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+
+    SdaiIterator Id() const { return id_; }
+    // Deletes the iterator held, then holds a new one over the aggregate (none for aggregate 0).
+    void Reset(SdaiAggr aggregate = 0) {
+        EdmDeleteIterator(&id_);
+        id_ = aggregate != 0 ? EdmCreateIterator(aggregate) : 0;
+    }
+
+private:
+    SdaiIterator id_ = 0;
+};
+
+// The instances of an aggregate-valued (or inverse) attribute of the instance, in member order; empty when the
+// attribute holds no aggregate.
+std::vector<SdaiInstance> EdmAggregateMembers(SdaiInstance instance, SdaiAttr attribute);
+
 bool EdmGetIntByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, SdaiInteger* word); // "SDAIIndexGet"
 bool EdmGetRealByIndex(SdaiAggr aggregate, int32_t index, int32_t typeCode, double* value);    // "SDAIIndexGet"
 // The member's text into a zero-filled buffer of kEdmStringBufferSize bytes. Label "SDAIIndexGet".

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/CXPagedArray.h"
+#include "foundation/Tolerances.h"
 
 #include <cstdint>
 
@@ -38,7 +39,7 @@ public:
 class CXExpEval {
 public:
     // Quotients whose divisor is this close to 0 saturate (see Divide).
-    static constexpr double kNearZero = 0.00001;
+    static constexpr double kNearZero = foundation::kNearZeroDivisor;
     static constexpr double kSaturated = 1e20;
 
     CXExpEval() = default;

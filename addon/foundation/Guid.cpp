@@ -27,6 +27,60 @@ int DigitValue(const char* alphabet, size_t alphabetSize, char c) {
     return found ? int(static_cast<const char*>(found) - alphabet) : -1;
 }
 
+// The groups of hexadecimal digits of each text form, in order, and whether braces enclose them.
+struct GuidTextLayout {
+    bool braced;
+    int groups[6]; // digits per group, ending at the first 0
+};
+
+const GuidTextLayout& LayoutOf(GuidTextForm form) {
+    static const GuidTextLayout kBraced{true, {8, 4, 4, 4, 12, 0}};
+    static const GuidTextLayout kHyphenated{false, {8, 4, 4, 4, 12, 0}};
+    static const GuidTextLayout kRecord{false, {8, 4, 4, 2, 2, 12}};
+    static const GuidTextLayout kJoined{false, {8, 4, 4, 16, 0, 0}};
+    switch (form) {
+    case GuidTextForm::Braced:
+        return kBraced;
+    case GuidTextForm::Record:
+        return kRecord;
+    case GuidTextForm::Joined:
+        return kJoined;
+    case GuidTextForm::Hyphenated:
+    default:
+        return kHyphenated;
+    }
+}
+
+constexpr int kGuidDigits = 32;
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// The GUID's 32 digit values, most significant first within each field.
+void DigitsOf(const GUID& guid, uint8_t digits[kGuidDigits]) {
+    for (int k = 0; k < 8; ++k)
+        digits[k] = uint8_t((guid.data1 >> (28 - 4 * k)) & 0xF);
+    for (int k = 0; k < 4; ++k) {
+        digits[8 + k] = uint8_t((guid.data2 >> (12 - 4 * k)) & 0xF);
+        digits[12 + k] = uint8_t((guid.data3 >> (12 - 4 * k)) & 0xF);
+    }
+    for (int k = 0; k < 8; ++k) {
+        digits[16 + 2 * k] = uint8_t(guid.data4[k] >> 4);
+        digits[17 + 2 * k] = uint8_t(guid.data4[k] & 0xF);
+    }
+}
+
+GUID GuidOfDigits(const uint8_t digits[kGuidDigits]) {
+    GUID guid{};
+    for (int k = 0; k < 8; ++k)
+        guid.data1 = (guid.data1 << 4) | digits[k];
+    for (int k = 0; k < 4; ++k) {
+        guid.data2 = uint16_t((guid.data2 << 4) | digits[8 + k]);
+        guid.data3 = uint16_t((guid.data3 << 4) | digits[12 + k]);
+    }
+    for (int k = 0; k < 8; ++k)
+        guid.data4[k] = uint8_t((digits[16 + 2 * k] << 4) | digits[17 + 2 * k]);
+    return guid;
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -35,18 +89,6 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-// The hexadecimal number of text[from, from + count); false for a non-hexadecimal character.
-bool ReadHex(const char* text, int from, int count, uint32_t& value) {
-    value = 0;
-    for (int i = from; i < from + count; ++i) {
-        int digit = HexValue(text[i]);
-        if (digit < 0)
-            return false;
-        value = (value << 4) | uint32_t(digit);
-    }
-    return true;
 }
 
 void WritePlaceholder(char* buffer, int32_t size) {
@@ -65,32 +107,7 @@ void NewGuid(GUID& guid) {
     if (!HostGuidToText(&fresh, text, sizeof text))
         return;
     text[kHostGuidTextLength] = 0;
-    if (std::strlen(text) != size_t(kHostGuidTextLength) || text[8] != '-' || text[13] != '-' ||
-        text[18] != '-' || text[23] != '-')
-        return;
-    // Read into a copy, so that a malformed text leaves the caller's GUID alone.
-    GUID result{};
-    uint32_t value = 0;
-    for (int k = 5; k >= 0; --k) { // the last group: b7 down to b2
-        if (!ReadHex(text, 24 + 2 * k, 2, value))
-            return;
-        result.data4[2 + k] = uint8_t(value);
-    }
-    for (int k = 1; k >= 0; --k) { // the fourth group: b1, b0
-        if (!ReadHex(text, 19 + 2 * k, 2, value))
-            return;
-        result.data4[k] = uint8_t(value);
-    }
-    if (!ReadHex(text, 14, 4, value))
-        return;
-    result.data3 = uint16_t(value);
-    if (!ReadHex(text, 9, 4, value))
-        return;
-    result.data2 = uint16_t(value);
-    if (!ReadHex(text, 0, 8, value))
-        return;
-    result.data1 = value;
-    guid = result;
+    ParseGuid(text, GuidTextForm::Hyphenated, guid); // a malformed text leaves the caller's GUID alone
 }
 
 CXString NewGlobalIdString() {
@@ -104,13 +121,61 @@ CXString NewGlobalIdString() {
     return CXString(text);
 }
 
-char* GuidToText(const GUID& guid, char* buffer, int32_t size) {
-    if (!buffer || size < kGuidTextSize)
+int32_t GuidTextLength(GuidTextForm form) {
+    const GuidTextLayout& layout = LayoutOf(form);
+    int32_t length = layout.braced ? 2 : 0;
+    for (int g = 0; g < 6 && layout.groups[g]; ++g)
+        length += layout.groups[g] + (g > 0 ? 1 : 0);
+    return length;
+}
+
+char* FormatGuid(const GUID& guid, GuidTextForm form, char* buffer, int32_t size) {
+    if (!buffer || size < GuidTextLength(form) + 1)
         return nullptr;
-    const uint8_t* b = guid.data4;
-    std::snprintf(buffer, size_t(size), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(guid.data1),
-                  unsigned(guid.data2), unsigned(guid.data3), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+    const GuidTextLayout& layout = LayoutOf(form);
+    uint8_t digits[kGuidDigits];
+    DigitsOf(guid, digits);
+    char* out = buffer;
+    if (layout.braced)
+        *out++ = '{';
+    for (int g = 0, digit = 0; g < 6 && layout.groups[g]; ++g) {
+        if (g > 0)
+            *out++ = '-';
+        for (int k = 0; k < layout.groups[g]; ++k)
+            *out++ = kHexDigits[digits[digit++]];
+    }
+    if (layout.braced)
+        *out++ = '}';
+    *out = 0;
     return buffer;
+}
+
+bool ParseGuid(const char* text, GuidTextForm form, GUID& guid, bool otherAsZero) {
+    if (!text || std::strlen(text) != size_t(GuidTextLength(form)))
+        return false;
+    const GuidTextLayout& layout = LayoutOf(form);
+    const char* in = text;
+    if (layout.braced && *in++ != '{')
+        return false;
+    uint8_t digits[kGuidDigits];
+    for (int g = 0, digit = 0; g < 6 && layout.groups[g]; ++g) {
+        if (g > 0 && *in++ != '-')
+            return false;
+        for (int k = 0; k < layout.groups[g]; ++k) {
+            int value = HexValue(*in++);
+            if (value < 0 && !otherAsZero)
+                return false;
+            digits[digit++] = uint8_t(value < 0 ? 0 : value);
+        }
+    }
+    if (layout.braced && *in != '}')
+        return false;
+    guid = GuidOfDigits(digits);
+    return true;
+}
+
+char* GuidToText(const GUID& guid, char* buffer, int32_t size) {
+    return FormatGuid(guid, GuidTextForm::Braced, buffer, size);
 }
 
 char* GuidToGlobalId(const GUID& guid, char* buffer, int32_t size) {

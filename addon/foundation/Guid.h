@@ -21,6 +21,23 @@ void NewGuid(GUID& guid);
 // A fresh 22-character GlobalId; empty when no GUID could be made.
 CXString NewGlobalIdString();
 
+// The text forms of a GUID: its 32 hexadecimal digits (data1, data2, data3, then the eight bytes of data4, each
+// field most significant digit first) in groups separated by hyphens.
+enum class GuidTextForm : int32_t {
+    Braced,     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (38 characters): the add-on's own GUID text
+    Hyphenated, // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" (36 characters): the host's text of a GUID
+    Record,     // "XXXXXXXX-XXXX-XXXX-XX-XX-XXXXXXXXXXXX" (37 characters): element records, clock bytes apart
+    Joined,     // "XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX" (35 characters): data4 in one group, the process trace's
+};
+// The characters of a form's text, without terminator.
+int32_t GuidTextLength(GuidTextForm form);
+// The form's text in upper case with its terminator; null (nothing written) when size is below its length + 1.
+char* FormatGuid(const GUID& guid, GuidTextForm form, char* buffer, int32_t size);
+// Reads a text of the form: exactly its length, with its hyphens and braces in place, hexadecimal digits in either
+// case. A strict read fails on any other character; with otherAsZero such a character counts as the digit 0. On
+// failure the GUID is left as it was.
+bool ParseGuid(const char* text, GuidTextForm form, GUID& guid, bool otherAsZero = false);
+
 // The braced upper-case text; null (nothing written) when size is below kGuidTextSize.
 char* GuidToText(const GUID& guid, char* buffer, int32_t size);
 // The GlobalId and its terminator; null (nothing written) when size is below kGlobalIdSize.

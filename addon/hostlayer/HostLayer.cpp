@@ -548,6 +548,10 @@ int32_t HostGetSolidLinkData(const HostGuid* guid, int32_t* kind, int32_t* flags
     return CallResult<GetSolidLinkDataFn>(kSlotGetSolidLinkData, guid, kind, flags);
 }
 
+int32_t HostGetSolidLinkOperation(const HostGuid* target, const HostGuid* op, int32_t* code) {
+    return CallResult<GetSolidLinkOperationFn>(kSlotGetSolidLinkOperation, target, op, code);
+}
+
 HostGuid HostGuidFromElemId(int32_t elemType, int32_t id) {
     HostGuid guid{};
     if (CallResult<GuidFromElemIdFn>(kSlotGuidFromElemId, elemType, id, &guid) != kOk)
@@ -773,6 +777,30 @@ void HostWriteDebug(const char* text) {
     if (!text)
         return;
     GuardedVoid([&] { CallHostVoid<WriteDebugFn>(kSlotWriteDebug, text); });
+}
+
+int32_t HostRunDescribedDialog(const char* description, DescribedDialogEventFn callback, void* context) {
+    return Guarded<int32_t>(0, [&] {
+        return CallHost<RunDescribedDialogFn>(kSlotRunDescribedDialog, 0, description, callback, context);
+    });
+}
+
+int32_t HostDescribedDialogItem(intptr_t dialog, int32_t operation, int32_t item, int32_t value, const char* text,
+                                char* out, int32_t outSize) {
+    return Guarded<int32_t>(0, [&] {
+        return CallHost<DescribedDialogItemFn>(kSlotDescribedDialogItem, 0, dialog, operation, item, value, text, out,
+                                               outSize);
+    });
+}
+
+int32_t HostGetZoneRelations(const HostGuid* zone, int32_t mask, HostZoneRelationMemo* memo) {
+    return CallResult<GetZoneRelationsFn>(kSlotGetZoneRelations, zone, mask, memo);
+}
+
+void HostDisposeZoneRelations(HostZoneRelationMemo* memo) {
+    if (!memo)
+        return;
+    GuardedVoid([&] { CallHostVoid<DisposeZoneRelationsFn>(kSlotDisposeZoneRelations, memo); });
 }
 
 // The listing database.

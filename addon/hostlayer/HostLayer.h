@@ -131,6 +131,7 @@ int32_t HostCreateSolidLink(const hostkit::HostGuid* target, const hostkit::Host
 int32_t HostGetSolidLinkTargets(const hostkit::HostGuid* op, HostHandle* guids);
 int32_t HostGetSolidLinkOperators(const hostkit::HostGuid* target, HostHandle* guids);
 int32_t HostGetSolidLinkData(const hostkit::HostGuid* guid, int32_t* kind, int32_t* flags);
+int32_t HostGetSolidLinkOperation(const hostkit::HostGuid* target, const hostkit::HostGuid* op, int32_t* code);
 hostkit::HostGuid HostGuidFromElemId(int32_t elemType, int32_t id); // null GUID on failure
 int32_t HostElemIdFromGuid(const hostkit::HostGuid* guid);         // 0 on failure
 
@@ -189,6 +190,15 @@ int32_t HostProgressText(const char* text);
 bool HostProgressCancelled();
 int32_t HostProgressClose();
 void HostWriteDebug(const char* text);
+// A modal dialog of the add-on's own from a description text; the closing item, 0 on failure. Item access
+// inside the callback: the number read, 1 for done, 0 on failure.
+int32_t HostRunDescribedDialog(const char* description, hostkit::DescribedDialogEventFn callback, void* context);
+int32_t HostDescribedDialogItem(intptr_t dialog, int32_t operation, int32_t item, int32_t value, const char* text,
+                                char* out, int32_t outSize);
+
+// The zone relations of a zone's memo by part mask (hostkit::kZonePartWalls, kZonePartColumns).
+int32_t HostGetZoneRelations(const hostkit::HostGuid* zone, int32_t mask, hostkit::HostZoneRelationMemo* memo);
+void HostDisposeZoneRelations(hostkit::HostZoneRelationMemo* memo);
 
 // The listing database: the components, descriptors and properties assigned to an element (a new handle of
 // HostListEntry and its count), the databases and their items.

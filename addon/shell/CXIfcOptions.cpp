@@ -6,6 +6,7 @@
 #include "shell/RecordUtilities.h"
 #include "shell/Services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -119,6 +120,28 @@ fs::path CXIfcOptions::FilePath(const char* fileName, int32_t limit, bool* fits)
     return fs::path(folder) / fileName;
 }
 
+namespace {
+// The extra block is read in chunks of this many bytes, so memory grows only with bytes the file really has.
+constexpr uint32_t kExtraReadChunk = 64 * 1024;
+} // namespace
+
+bool CXIfcOptions::ReadExtraBlock(HostFile* file, uint32_t extraSize) {
+    // The stated size is believed only as far as the file's bytes reach: it is never allocated up front.
+    if (extraSize > uint32_t(INT32_MAX))
+        return false;
+    extra_.clear();
+    while (extra_.size() < extraSize) {
+        uint32_t chunk = std::min<uint32_t>(kExtraReadChunk, extraSize - uint32_t(extra_.size()));
+        size_t at = extra_.size();
+        extra_.resize(at + chunk);
+        int32_t got = int32_t(chunk);
+        int32_t result = ReadFileBytes(file, extra_.data() + at, &got);
+        if (result != kOk || got != int32_t(chunk))
+            return false;
+    }
+    return true;
+}
+
 bool CXIfcOptions::Load(const char* fileName) {
     bool fits = false;
     fs::path path = FilePath(fileName, kLoadPathLimit, &fits);
@@ -141,10 +164,7 @@ bool CXIfcOptions::Load(const char* fileName) {
     if (GetByte(kOffExtraPresent) && extraSize != 0) {
         bool ok = false;
         try {
-            extra_.resize(extraSize);
-            int32_t got = int32_t(extraSize);
-            ok = extraSize <= uint32_t(INT32_MAX) && ReadFileBytes(file, extra_.data(), &got) == kOk &&
-                 got == int32_t(extraSize);
+            ok = ReadExtraBlock(file, extraSize);
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -206,7 +226,9 @@ int32_t CXIfcOptions::GetValue24() {
 }
 int32_t CXIfcOptions::GetSaveScope() {
     CXIfcOptions* o = Existing();
-    return o ? o->GetInt(kOffSaveScope) : 1;
+    int32_t scope = o ? o->GetInt(kOffSaveScope) : 1;
+    // The block's default is 0 (a fresh block is all zeros there): any value outside 1 to 5 saves all.
+    return scope >= 1 && scope <= 5 ? scope : 1;
 }
 bool CXIfcOptions::GetFlag28() { return Flag(28); }
 bool CXIfcOptions::GetFlag29() { return Flag(29); }

@@ -118,6 +118,8 @@ private:
     bool SetText(int32_t offset, int32_t size, const char* text);
     static std::filesystem::path FilePath(const char* fileName, int32_t limit, bool* fits);
 
+    // Reads the extra block of the stated size that follows the option block; false when the file ends first.
+    bool ReadExtraBlock(hostkit::HostFile* file, uint32_t extraSize);
     uint8_t block_[ifcopt::kBlockSize];
     std::vector<uint8_t> extra_;
     CXPagedArray<int16_t> exteriorLayers_;

@@ -4,6 +4,7 @@
 #include "foundation/Guid.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordUtilities.h"
+#include "shell/Tolerances.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,8 +67,26 @@ void CopyText(char* target, int32_t size, const char* text) {
         std::strncpy(target, text, size_t(size - 1));
 }
 
+// The length a record of a known tag must have (the record list: its least length); 0 for other tags.
+int32_t RequiredLength(int32_t tag) {
+    switch (tag) {
+    case kTagRecords: return 12;
+    case kTagFile: return kFileRecordLength;
+    case kTagProject:
+    case kTagSite:
+    case kTagBuilding: return kGlobalIdRecordLength;
+    case kTagStorey: return kStoreyLength;
+    case kTagCarried:
+    case kTagPsetPath: return kTextRecordLength;
+    case kTagTreeValue: return kTreeValueLength;
+    default: return 0;
+    }
+}
+
 // Brings an image written on a platform of the other byte order into this one's, as far as the store reads
-// it; texts and values whose meaning depends on the writer's platform are cleared instead.
+// it; texts and values whose meaning depends on the writer's platform are cleared instead. Each record's
+// length is checked against what its tag needs before anything in it is swapped or cleared: a record of
+// another length ends the conversion there, as it ends the walk of Parse.
 bool ConvertForeign(std::vector<uint8_t>& image, int32_t sign) {
     auto swap = [&](size_t at, int32_t size) { HostConvertByteOrder(sign, image.data() + at, size); };
     swap(0, 2);
@@ -77,8 +96,13 @@ bool ConvertForeign(std::vector<uint8_t>& image, int32_t sign) {
         swap(at, 4);
         swap(at + 4, 4);
         int32_t tag = Get<int32_t>(image.data() + at), length = Get<int32_t>(image.data() + at + 4);
-        if (length <= 0 || at + size_t(length) > image.size())
+        if (length <= 0 || size_t(length) > image.size() - at)
             return tag == kTagEnd;
+        int32_t required = RequiredLength(tag);
+        if (required == 0)
+            return false;
+        if (tag == kTagRecords ? length < required : length != required)
+            return true;
         uint8_t* payload = image.data() + at + kTagHeaderSize;
         switch (tag) {
         case kTagRecords: {
@@ -102,12 +126,8 @@ bool ConvertForeign(std::vector<uint8_t>& image, int32_t sign) {
         case kTagTreeValue:
             swap(at + 8, 4);
             break;
-        case kTagProject:
-        case kTagSite:
-        case kTagBuilding:
+        default: // project, site and building: texts only
             break;
-        default:
-            return false;
         }
         at += size_t(length);
     }
@@ -195,6 +215,9 @@ bool CXIfcProjectStore::InitRecords(bool skipReading) {
             }
         }
         MemHandle::Kill(&data);
+        // A fresh store took the whole image; without project data there is nothing it could replace.
+        if (fresh || !found)
+            store->holdsProjectData_ = true;
     }
     if (!store->records_ && !store->MakeDefaultRecords())
         return false;
@@ -253,8 +276,11 @@ bool CXIfcProjectStore::Parse(const uint8_t* data, int32_t size) {
         case kTagProject:
         case kTagSite:
         case kTagBuilding: {
+            // The length is checked before the text is read: a shorter record ends where its bytes end.
+            if (length != kGlobalIdRecordLength)
+                return true;
             CXString id = TextField(payload, kGlobalIdField, kGlobalIdField - 1);
-            if (length != kGlobalIdRecordLength || id.GetLength() != kGlobalIdChars)
+            if (id.GetLength() != kGlobalIdChars)
                 return true;
             CXPagedArray<CXObjectData>& list = tag == kTagProject ? projects_ : tag == kTagSite ? sites_ : buildings_;
             if (list.GetCount() == 0)
@@ -262,8 +288,10 @@ bool CXIfcProjectStore::Parse(const uint8_t* data, int32_t size) {
             break;
         }
         case kTagStorey: {
+            if (length != kStoreyLength)
+                return true;
             CXString id = TextField(payload, kGlobalIdField, kGlobalIdField - 1);
-            if (length != kStoreyLength || id.GetLength() != kGlobalIdChars)
+            if (id.GetLength() != kGlobalIdChars)
                 return true;
             stories_.Push(CXBuildingStoreyData(id.GetText(), Get<double>(payload + kGlobalIdField)));
             break;
@@ -314,6 +342,7 @@ bool CXIfcProjectStore::Read() {
     store->Parse(reinterpret_cast<const uint8_t*>(*data), MemHandle::GetSize(data));
     if (!store->records_)
         store->MakeDefaultRecords();
+    store->holdsProjectData_ = true;
     MemHandle::Kill(&data);
     return true;
 }
@@ -385,9 +414,16 @@ bool CXIfcProjectStore::Save(const CXFileRecord* file) {
     HostHandle image = nullptr;
     if (!BuildImage(&image))
         return false;
-    // The image goes back to the project, so the GlobalIds survive the next read.
+    // The image goes back to the project, so the GlobalIds survive the next read; but never over stored
+    // data that this store did not read (a default or fresh store would drop the stored GlobalIds).
+    if (!s->holdsProjectData_ && HostReadProjectAddOnData(nullptr)) {
+        MemHandle::Kill(&image);
+        return true;
+    }
     bool stored = HostStoreProjectAddOnData(image) == kOk;
     MemHandle::Kill(&image);
+    if (stored)
+        s->holdsProjectData_ = true;
     return stored;
 }
 
@@ -428,8 +464,48 @@ CXString CXIfcProjectStore::GetStoreyGlobalId(double elevation) {
     if (!s)
         return CXString();
     for (int32_t k = 0; k < s->stories_.GetCount(); ++k)
-        if (std::fabs(s->stories_.At(k).Elevation() - elevation) < kStoreyTolerance)
+        if (std::fabs(s->stories_.At(k).Elevation() - elevation) < shell::kStoryLevelTolerance)
             return s->stories_.At(k).GlobalId();
+    CXObjectData fresh = CXObjectData::MakeNew();
+    s->stories_.Push(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
+    return fresh.GlobalId();
+}
+
+void CXIfcProjectStore::SetSpatialGlobalIds(const char* project, const char* site, const char* building) {
+    // A store that has read the project's data, so that saving it replaces that data.
+    if (!g_store)
+        InitRecords(false);
+    CXIfcProjectStore* s = g_store.get();
+    if (!s)
+        return;
+    auto keep = [](CXPagedArray<CXObjectData>& list, const char* globalId) {
+        if (!globalId || !*globalId)
+            return;
+        // The name is the GlobalId's GUID text, as for a GlobalId made here.
+        char guidText[kGuidTextSize] = {};
+        GUID guid{};
+        if (GlobalIdToGuid(globalId, guid))
+            GuidToText(guid, guidText, kGuidTextSize);
+        CXObjectData data(globalId, guidText);
+        if (list.GetCount() == 0)
+            list.Push(data);
+        else
+            list.At(0) = data;
+    };
+    keep(s->projects_, project);
+    keep(s->sites_, site);
+    keep(s->buildings_, building);
+}
+
+CXString CXIfcProjectStore::GetUnusedStoreyGlobalId(double elevation, const std::set<std::string>& used) {
+    CXIfcProjectStore* s = g_store.get();
+    if (!s)
+        return CXString();
+    for (int32_t k = 0; k < s->stories_.GetCount(); ++k) {
+        const CXBuildingStoreyData& d = s->stories_.At(k);
+        if (std::fabs(d.Elevation() - elevation) < shell::kStoryLevelTolerance && !used.count(d.GlobalId().GetText()))
+            return d.GlobalId();
+    }
     CXObjectData fresh = CXObjectData::MakeNew();
     s->stories_.Push(CXBuildingStoreyData(fresh.GlobalId().GetText(), fresh.Name().GetText(), elevation));
     return fresh.GlobalId();
@@ -442,7 +518,7 @@ void CXIfcProjectStore::AddStorey(const char* globalId, const char* applicationN
     for (int32_t k = 0; k < s->stories_.GetCount(); ++k) {
         const CXBuildingStoreyData& d = s->stories_.At(k);
         if (CompareTexts(d.GlobalId().GetText(), globalId) == 0 &&
-            std::fabs(d.Elevation() - elevation) < kStoreyTolerance && d.Value() == 0)
+            std::fabs(d.Elevation() - elevation) < shell::kStoryLevelTolerance && d.Value() == 0)
             return;
     }
     s->stories_.Push(CXBuildingStoreyData(globalId, applicationName ? applicationName : "", elevation));

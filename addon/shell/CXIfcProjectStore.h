@@ -8,6 +8,8 @@
 #include "hostkit/HostApi.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <memory>
 
 namespace projstore {
@@ -28,7 +30,6 @@ inline constexpr int32_t kFilePathSize = 300;
 inline constexpr int32_t kGlobalIdField = 24;
 inline constexpr int32_t kTextField = 512;
 inline constexpr int32_t kTextChars = 258;
-inline constexpr double kStoreyTolerance = 0.00001;
 } // namespace projstore
 
 // The name and path of an exchanged file with the two values that travel with them.
@@ -84,7 +85,8 @@ public:
     static bool InitRecords(bool skipReading);
     // Replaces the store by the project's add-on data; false, and no store, when the project has none.
     static bool Read();
-    // Builds the image and hands it to the host as the project's add-on data.
+    // Builds the image and hands it to the host as the project's add-on data, unless the project holds data
+    // that the store has not read (then the project's data stays as it is).
     static bool Save(const CXFileRecord* file);
     static bool ApplyFlagsAndSave();
     static void Free();
@@ -96,7 +98,12 @@ public:
     static CXString GetSiteGlobalId();
     static CXString GetBuildingGlobalId();
     static CXString GetStoreyGlobalId(double elevation);
+    // The GlobalId of a stored storey at this elevation that is not among used; when every one is used, a new
+    // record with a new GlobalId. Two stories at one elevation so keep a GlobalId each from export to export.
+    static CXString GetUnusedStoreyGlobalId(double elevation, const std::set<std::string>& used);
     static void AddStorey(const char* globalId, const char* applicationName, double elevation);
+    // An import keeps the GlobalIds of the project, site and building it read (null or empty: left as they are).
+    static void SetSpatialGlobalIds(const char* project, const char* site, const char* building);
     static CXIfcProjectStore* SetPsetPath(bool given, const char* path);
     static bool GetPsetPath(char* buffer /* 259 */);
     static bool GetFileInfo(CXFileRecord& record);
@@ -114,6 +121,10 @@ private:
     static CXString FirstOrNew(CXPagedArray<CXObjectData>& list);
 
     hostkit::HostHandle records_ = nullptr;  // 32-bit count, then count records of 1,400 bytes
+    // True once the store holds what the project stored (it was read from the project's data, or the project
+    // had none). Until then Save does not hand its image to a project that holds data: a store made before
+    // the project's data was read would replace the stored GlobalIds and file record by new ones.
+    bool holdsProjectData_ = false;
     CXFileRecord file_;
     int32_t treeValue_ = 0;
     CXPagedArray<CXObjectData> projects_;

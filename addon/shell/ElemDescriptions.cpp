@@ -3,6 +3,7 @@
 
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
+#include "shell/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ int16_t CachedStory(double* level) {
     return index;
 }
 
-double AtLeastThin(double value) { return value < kMinThickness ? kMinThickness : value; }
+double AtLeastThin(double value) { return value < shell::kMinThickness ? shell::kMinThickness : value; }
 
 void MaterialNames(const int16_t* materials, int n, char (*names)[kNameSize]) {
     for (int k = 0; k < n; ++k)
@@ -53,9 +54,9 @@ void MaterialNames(const int16_t* materials, int n, char (*names)[kNameSize]) {
 
 // Brings an angle above pi + slack back by one turn, below -pi - slack forward by one.
 double WrapOnce(double angle) {
-    if (angle < -kPi - kAngleSlack)
+    if (angle < -kPi - shell::kAngleSlack)
         return angle + kTwoPi;
-    if (angle > kPi + kAngleSlack)
+    if (angle > kPi + shell::kAngleSlack)
         return angle - kTwoPi;
     return angle;
 }
@@ -69,7 +70,7 @@ ElemRecord* ElemTable::PrepareWall(int32_t i) {
         return nullptr;
     WallDesc& d = r->desc.wall;
     FillIdentity(d.id, r->elem.header, nullptr);
-    d.kind = w.form == 1 ? 4 : w.form == 2 ? 5 : (std::fabs(w.arcAngle) < kArcZero ? 1 : 2);
+    d.kind = w.form == 1 ? 4 : w.form == 2 ? 5 : (std::fabs(w.arcAngle) < shell::kArcZero ? 1 : 2);
     d.bottom = w.bottom;
     d.height = w.height;
     d.thickness = AtLeastThin(w.thickness);
@@ -186,11 +187,11 @@ ElemRecord* ElemTable::PrepareColumn(int32_t i) {
     d.level = c.level;
     std::copy_n(c.position, 2, d.position);
     d.angle = c.angle + c.additionalRotation;
-    if (d.angle > kPi + kAngleSlack)
+    if (d.angle > kPi + shell::kAngleSlack)
         d.angle -= kTwoPi;
     std::copy_n(c.attr, 10, d.attr);
     std::copy_n(c.flags, 4, d.flags);
-    std::copy_n(c.values, 4, d.values);
+    std::copy_n(c.values, 4, d.hostValues);
     d.slantAngle = c.slantAngle;
     d.additionalRotation = c.additionalRotation;
     d.material = c.material;
@@ -281,7 +282,7 @@ void PrepareOpening(OpeningDesc& d, const HostOpening& o) {
     std::copy_n(o.frame, 4, d.frame);
     std::copy_n(o.further, 4, d.further);
     d.libIndex = o.libIndex;
-    std::copy_n(o.values, 4, d.values);
+    std::copy_n(o.values, 4, d.hostValues);
     std::copy_n(o.attr, 4, d.attr);
     d.material = o.material;
 }
@@ -379,10 +380,10 @@ ElemRecord* ElemTable::PrepareObject(int32_t i) {
     d.level = o.level;
     std::copy_n(o.position, 2, d.position);
     std::copy_n(o.further, 2, d.further);
-    d.a = o.a;
-    d.b = o.b;
+    d.sizeA = o.a;
+    d.sizeB = o.b;
     d.libIndex = o.libIndex;
-    std::copy_n(o.values, 4, d.values);
+    std::copy_n(o.values, 4, d.hostValues);
     std::copy_n(o.flags, 4, d.flags);
     d.prepared = 1;
     return r;
@@ -399,9 +400,9 @@ bool ElemTable::SyncObjectParams(int32_t i) {
     r->elem.header.story = CachedStory(nullptr);
     std::copy_n(d.attr, 7, o.attr);
     std::copy_n(d.further, 2, o.further);
-    o.a = d.a;
-    o.b = d.b;
-    std::copy_n(d.values, 4, o.values);
+    o.a = d.sizeA;
+    o.b = d.sizeB;
+    std::copy_n(d.hostValues, 4, o.values);
     std::copy_n(d.flags, 4, o.flags);
     if (d.mirrorValid)
         o.mirror = d.mirror;
@@ -423,7 +424,7 @@ ElemRecord* ElemTable::PrepareSlab(int32_t i) {
     d.fill = s.fillOrComposite;
     std::copy_n(s.material, 3, d.material);
     MaterialNames(s.material, 3, d.materialName);
-    std::copy_n(s.values, 4, d.values);
+    std::copy_n(s.values, 4, d.hostValues);
     d.poly[0] = s.poly.points;
     d.poly[1] = s.poly.contours;
     d.poly[2] = s.poly.arcs;
@@ -455,7 +456,7 @@ ElemRecord* ElemTable::PrepareRoof(int32_t i) {
     d.slope = f.sideFlag ? f.slopeAngle : -f.slopeAngle;
     std::copy_n(f.pivotBegin, 2, d.pivotBegin);
     std::copy_n(f.pivotEnd, 2, d.pivotEnd);
-    std::copy_n(f.values, 4, d.values);
+    std::copy_n(f.values, 4, d.hostValues);
     std::copy_n(f.attr, 5, d.attr);
     std::copy_n(f.flags, 2, d.flags);
     d.fill = f.fillOrComposite;
@@ -482,7 +483,7 @@ bool ElemTable::PrepareRoofLevel(int32_t i) {
     // slope stands for a roof rising the other way: the pivot line is reversed so the side flag can be set.
     double slope = std::fabs(d.slope);
     double cosine = std::cos(slope);
-    f.thickness = AtLeastThin(cosine > kMinThickness ? d.thickness / cosine : d.thickness);
+    f.thickness = AtLeastThin(cosine > shell::kZeroLength ? d.thickness / cosine : d.thickness);
     f.slopeAngle = slope;
     if (d.slope < 0) {
         std::copy_n(d.pivotEnd, 2, f.pivotBegin);
@@ -513,7 +514,7 @@ ElemRecord* ElemTable::PrepareMesh(int32_t i) {
     d.poly[2] = m.poly.arcs;
     d.levelPoints = m.levelPoints;
     d.levelLines = m.levelLines;
-    std::copy_n(m.values, 4, d.values);
+    std::copy_n(m.values, 4, d.hostValues);
     d.prepared = 1;
     return r;
 }
@@ -584,7 +585,7 @@ ElemRecord* ElemTable::PrepareZone(int32_t i) {
     recenv::GetLayerName(d.layer, d.layerName);
     std::copy_n(z.attr, 2, d.attr);
     std::copy_n(z.flags, 3, d.flags);
-    std::copy_n(z.values, 4, d.values);
+    std::copy_n(z.values, 4, d.hostValues);
     std::memset(d.name, 0, sizeof d.name);
     std::memcpy(d.name, z.name, sizeof z.name);
     d.name[sizeof z.name - 1] = 0;

@@ -9,6 +9,7 @@
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 #include "math/VecMath.h"
+#include "shell/Tolerances.h"
 
 #include <cmath>
 #include <cstring>
@@ -401,7 +402,7 @@ bool ElemTable::MoveWithLinked(int32_t i, double bx, double by, double ex, doubl
     if (r->elem.header.typeId != kElemWall)
         return false;
     HostWall& w = r->elem.wall;
-    if (std::fabs(w.arcAngle) > kZeroLength) {
+    if (std::fabs(w.arcAngle) > shell::kZeroLength) {
         Vec3 centre;
         if (!math::ArcCenter(Vec3(w.begin[0], w.begin[1], 0), Vec3(w.end[0], w.end[1], 0), w.arcAngle, centre))
             return false;
@@ -436,7 +437,7 @@ bool ElemTable::MoveWithLinked(int32_t i, double bx, double by, double ex, doubl
             return false;
         FetchElem(i);
     }
-    if (std::fabs(shift) > kZeroLength) {
+    if (std::fabs(shift) > shell::kZeroLength) {
         CXPagedArray<HostGuid> openings;
         r->desc.head.memoLoaded = 0;
         CollectLinkedGuids(i, kMemoLinkedB, openings);

@@ -110,7 +110,7 @@ int32_t ElemTable::AllocLibPartParams(int32_t i, int32_t n) {
 }
 
 int32_t ElemTable::SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
-                                      const char* text, double number, bool flag1, bool flag2) {
+                                      const char* text, double number, ParamDisplay display) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     if (!items || k < 0 || k >= count)
@@ -124,7 +124,7 @@ int32_t ElemTable::SetLibPartParamDef(int32_t i, int32_t k, const char* name, in
         SetWide(p.text, text);
     else
         p.number = number;
-    p.flags = int16_t(p.flags | (flag1 ? 1 : 0) | (flag2 ? 2 : 0));
+    p.flags = int16_t(p.flags | (display.child ? 1 : 0) | (display.bold ? 2 : 0));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "math/VecMath.h"
+#include "shell/Tolerances.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,7 +43,7 @@ const HostCoord* Coords(const ElemRecord* r, int32_t* count) {
 
 bool DirectionOf(const Vec3& from, const Vec3& to, Vec3* axis) {
     Vec3 d = Sub(to, from);
-    if (d.Length() <= kZeroLength)
+    if (d.Length() <= shell::kZeroLength)
         return false;
     *axis = Normalized(d);
     return true;
@@ -118,9 +119,10 @@ bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, co
         e.object.further[0] = e.object.further[1] = 0.0;
         double angle = 0.0;
         if (keepRotation || e.header.typeId == kElemLamp) {
-            bool up = std::fabs(zAxis.x) < kZeroLength && std::fabs(zAxis.y) < kZeroLength && zAxis.z >= kZeroLength;
+            bool up = std::fabs(zAxis.x) < shell::kZeroLength && std::fabs(zAxis.y) < shell::kZeroLength &&
+                      zAxis.z >= shell::kZeroLength;
             angle = up ? std::atan2(xAxis.y, xAxis.x) : 0.0;
-        } else if (std::fabs(xAxis.x) > kZeroLength || std::fabs(xAxis.y) > kZeroLength) {
+        } else if (std::fabs(xAxis.x) > shell::kZeroLength || std::fabs(xAxis.y) > shell::kZeroLength) {
             angle = std::atan2(xAxis.y, xAxis.x);
         }
         if (angle < 0)
@@ -157,66 +159,65 @@ bool ElemTable::SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& orig
     return true;
 }
 
-bool ElemTable::GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
-                                  Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill) {
-    if (!origin || !second || !d1 || !d2 || !d3 || !d4 || !height || !offset || !fill)
+bool ElemTable::GetExtrusionFrame(int32_t i, ExtrusionFrame* frame, ElemRecord* zoneRecord) {
+    if (!frame)
         return false;
     ElemRecord* r = GetRecord(i);
     HostElemRecord& e = r->elem;
     const Vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
-    *d3 = Z;
-    *d4 = X;
-    *offset = 0.0;
+    frame->direction = Z;
+    frame->referenceAxis = X;
+    frame->offset = 0.0;
     switch (e.header.typeId) {
     case kElemWall: {
-        *origin = Vec3(e.wall.begin[0], e.wall.begin[1], e.wall.bottom);
+        frame->origin = Vec3(e.wall.begin[0], e.wall.begin[1], e.wall.bottom);
         double a = e.wall.arcAngle;
-        *second = Vec3(origin->x + std::cos(a), origin->y + std::sin(a), origin->z);
-        *d1 = Z;
-        *d2 = X;
-        *height = e.wall.height - e.wall.bottom;
-        *fill = e.wall.fillOrComposite;
+        frame->second = Vec3(frame->origin.x + std::cos(a), frame->origin.y + std::sin(a), frame->origin.z);
+        frame->planeNormal = Z;
+        frame->planeXAxis = X;
+        frame->height = e.wall.height - e.wall.bottom;
+        frame->fill = e.wall.fillOrComposite;
         return true;
     }
     case kElemColumn: {
         HostColumn& c = e.column;
-        if (c.angle > kPi + kAngleSlack)
+        if (c.angle > kPi + shell::kAngleSlack)
             c.angle -= kTwoPi;
         double t = c.angle + c.additionalRotation;
-        *origin = Vec3(c.position[0], c.position[1], c.level);
-        *second = Vec3(origin->x + std::cos(t), origin->y + std::sin(t), origin->z);
-        *d1 = Z;
-        *d2 = X;
-        *d4 = Vec3(std::cos(t), std::sin(t), 0);
-        *height = c.height;
+        frame->origin = Vec3(c.position[0], c.position[1], c.level);
+        frame->second = Vec3(frame->origin.x + std::cos(t), frame->origin.y + std::sin(t), frame->origin.z);
+        frame->planeNormal = Z;
+        frame->planeXAxis = X;
+        frame->referenceAxis = Vec3(std::cos(t), std::sin(t), 0);
+        frame->height = c.height;
         double s = c.slantAngle;
-        if (s != 0.0 && std::fabs(s - kPi / 2) > kZeroLength) {
-            *d3 = Vec3(std::cos(s) * std::sin(c.angle), std::cos(s) * std::cos(c.angle), std::sin(s));
-            if (std::fabs(std::sin(s)) > kZeroLength)
-                *height = c.height / std::sin(s);
+        if (s != 0.0 && std::fabs(s - kPi / 2) > shell::kZeroLength) {
+            frame->direction = Vec3(std::cos(s) * std::sin(c.angle), std::cos(s) * std::cos(c.angle), std::sin(s));
+            if (std::fabs(std::sin(s)) > shell::kZeroLength)
+                frame->height = c.height / std::sin(s);
         }
-        *fill = c.fill;
+        frame->fill = c.fill;
         return true;
     }
     case kElemBeam: {
         HostBeam& b = e.beam;
-        *origin = Vec3(b.begin[0], b.begin[1], b.level);
-        *second = Vec3(b.end[0], b.end[1], b.level);
-        *d1 = Y;
-        *d2 = Z;
-        *d4 = Vec3(std::cos(b.angleValue), std::sin(b.angleValue), 0);
-        *height = Sub(*second, *origin).Length();
+        frame->origin = Vec3(b.begin[0], b.begin[1], b.level);
+        frame->second = Vec3(b.end[0], b.end[1], b.level);
+        frame->planeNormal = Y;
+        frame->planeXAxis = Z;
+        frame->referenceAxis = Vec3(std::cos(b.angleValue), std::sin(b.angleValue), 0);
+        frame->height = Sub(frame->second, frame->origin).Length();
         double slantCos = std::cos(b.slantAngle);
-        if (b.slantAngle != 0.0 && slantCos > kZeroLength) {
-            *d3 = Vec3(std::sin(b.slantAngle), 0, slantCos);
-            *height /= slantCos;
+        if (b.slantAngle != 0.0 && slantCos > shell::kZeroLength) {
+            frame->direction = Vec3(std::sin(b.slantAngle), 0, slantCos);
+            frame->height /= slantCos;
         }
-        *offset = -b.verticalOffset;
-        *fill = b.fill;
+        frame->offset = -b.verticalOffset;
+        frame->fill = b.fill;
         return true;
     }
     case kElemObject:
-        *fill = e.object.attr[6];
+        frame->fill = e.object.attr[6];
         return true;
     case kElemSlab:
     case kElemZone: {
@@ -225,29 +226,29 @@ bool ElemTable::GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRec
         if (!c || count < 3)
             return false;
         double z = e.header.typeId == kElemSlab ? e.slab.level - e.slab.thickness : e.zone.bottom;
-        *origin = Vec3(c[1].x, c[1].y, z);
-        *second = Vec3(c[2].x, c[2].y, z);
-        *d1 = Z;
-        *d2 = X;
+        frame->origin = Vec3(c[1].x, c[1].y, z);
+        frame->second = Vec3(c[2].x, c[2].y, z);
+        frame->planeNormal = Z;
+        frame->planeXAxis = X;
         if (e.header.typeId == kElemSlab) {
-            *height = e.slab.thickness;
-            *fill = e.slab.fillOrComposite;
+            frame->height = e.slab.thickness;
+            frame->fill = e.slab.fillOrComposite;
         } else {
-            *height = e.zone.height;
-            if (zoneRecord && *zoneRecord)
-                (*zoneRecord)->desc.zone.floorThickness = e.zone.floorThickness;
+            frame->height = e.zone.height;
+            if (zoneRecord)
+                zoneRecord->desc.zone.floorThickness = e.zone.floorThickness;
         }
         return true;
     }
     case kElemRoof: {
         HostRoof& f = e.roof;
         Vec3 pb(f.pivotBegin[0], f.pivotBegin[1], f.level), pe(f.pivotEnd[0], f.pivotEnd[1], f.level);
-        *origin = f.sideFlag ? pb : pe;
-        *second = f.sideFlag ? pe : pb;
-        *d1 = Vec3(0, -std::sin(f.slopeAngle), std::cos(f.slopeAngle));
-        *d2 = X;
-        *height = f.thickness * std::cos(f.slopeAngle);
-        *fill = f.fillOrComposite;
+        frame->origin = f.sideFlag ? pb : pe;
+        frame->second = f.sideFlag ? pe : pb;
+        frame->planeNormal = Vec3(0, -std::sin(f.slopeAngle), std::cos(f.slopeAngle));
+        frame->planeXAxis = X;
+        frame->height = f.thickness * std::cos(f.slopeAngle);
+        frame->fill = f.fillOrComposite;
         return true;
     }
     default:
@@ -261,7 +262,7 @@ bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
     if (r->elem.header.typeId != kElemRoof || !direction)
         return false;
     Vec3 pivot(f.pivotEnd[0] - f.pivotBegin[0], f.pivotEnd[1] - f.pivotBegin[1], 0);
-    if (pivot.Length() < kZeroLength)
+    if (pivot.Length() < shell::kZeroLength)
         return false;
     Vec3 d = Normalized(pivot);
     Vec3 rising = Normalized(Cross(Vec3(0, 0, 1), d));
@@ -293,12 +294,12 @@ bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
     bool have = false;
     for (int32_t k = first; k < last; ++k) {
         Vec3 edge(c[k + 1].x - c[k].x, c[k + 1].y - c[k].y, 0);
-        if (edge.Length() < kZeroLength)
+        if (edge.Length() < shell::kZeroLength)
             continue;
         Vec3 side = Normalized(Cross(edge, Vec3(0, 0, 1)));
         int32_t kind = k < edgeCount && edges ? edges[k].kind : 0;
         double angle = k < edgeCount && edges ? edges[k].angle : 0.0;
-        if (kind == 3 && std::fabs(angle - kPi / 2) < kZeroLength)
+        if (kind == 3 && std::fabs(angle - kPi / 2) < shell::kZeroLength)
             kind = 1;
         Vec3 dir;
         switch (kind) {
@@ -307,12 +308,12 @@ bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
         case 2: dir = Vec3(0, 0, 1); break;
         default: dir = Vec3(side.x * std::cos(angle), side.y * std::cos(angle), std::sin(angle)); break;
         }
-        if (dir.Length() < kZeroLength)
+        if (dir.Length() < shell::kZeroLength)
             continue;
         if (!have) {
             result = dir;
             have = true;
-        } else if (Cross(result, dir).Length() > kZeroLength) {
+        } else if (Cross(result, dir).Length() > shell::kZeroLength) {
             return false;
         }
     }
@@ -375,12 +376,13 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
     char text[64];
     std::snprintf(text, sizeof text, "Ifc%s-%d", prefix ? prefix : "", number);
     std::memset(destination, 0, kElemTextSize);
-    std::strncpy(destination, text, kOpeningNameChars);
+    // The name is cut to the record's field on purpose; the field was cleared above, so it stays terminated.
+    std::memcpy(destination, text, ::strnlen(text, kOpeningNameChars));
 }
 
 bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height,
                                   double start, double sill, const double frame[4], uint8_t flag, int32_t libIndex,
-                                  bool f1, bool f2, bool f3) {
+                                  OpeningSides sides) {
     ElemRecord* r = GetRecord(i);
     int32_t type = r->elem.header.typeId;
     if (type != kElemWindow && type != kElemDoor)
@@ -403,9 +405,9 @@ bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, do
     o.libIndex = libIndex;
     o.ownerGuid = HostGuid{};
     o.secondGuid = HostGuid{};
-    o.orientation[0] = f1 ? 1 : 0;
-    o.orientation[1] = f2 ? 0 : 1;
-    o.orientation[2] = uint8_t((!f2) != f3);
+    o.orientation[0] = sides.mirrored ? 1 : 0;
+    o.orientation[1] = sides.side ? 0 : 1;
+    o.orientation[2] = uint8_t((!sides.side) != sides.flipSide);
     if (libIndex > 0 && !r->memo[kMemoParams])
         SetLibPartParams(i, libIndex);
     return true;

@@ -1,6 +1,8 @@
 // The element record table: allocation, record and header accessors, pens and materials, and the memo.
 #include "shell/ElemTable.h"
 
+#include "foundation/CXMessageLog.h"
+
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
@@ -91,6 +93,21 @@ bool ElemTable::Reset(int32_t n) {
     return true;
 }
 
+bool ElemTable::SetCount(int32_t n) {
+    HostHandle handle = Allocate(n);
+    if (!handle)
+        return false;
+    for (int32_t i = n; i < count_; ++i)
+        ReleaseRecord(i);
+    const int32_t kept = count_ < n ? count_ : n;
+    if (records_ && kept > 0)
+        std::memcpy(*handle, *records_, size_t(kept) * kRecordSize);
+    Free(this);
+    records_ = handle;
+    count_ = n;
+    return true;
+}
+
 void ElemTable::ReleaseAll() {
     if (!records_)
         return;
@@ -113,7 +130,13 @@ void ElemTable::ReleaseRecord(int32_t i) {
 }
 
 ElemRecord* ElemTable::GetRecord(int32_t i) const {
-    return reinterpret_cast<ElemRecord*>(*records_ + size_t(i) * kRecordSize);
+    if (IsValidIndex(i))
+        return reinterpret_cast<ElemRecord*>(*records_ + size_t(i) * kRecordSize);
+    gMessageLog.AppendFormat("Error: element record %d outside the table of %d\n", int(i), int(count_));
+    if (!scratch_)
+        scratch_ = std::make_unique<ElemRecord>();
+    std::memset(static_cast<void*>(scratch_.get()), 0, sizeof(ElemRecord));
+    return scratch_.get();
 }
 
 void ElemTable::ClearRecord(int32_t i) { std::memset(GetRecord(i), 0, kRecordSize); }

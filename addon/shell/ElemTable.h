@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CXParamArray;
 namespace math {
@@ -25,10 +26,6 @@ inline constexpr int32_t kShortTextSize = 28;       // 27 characters and a termi
 inline constexpr int32_t kNameSize = 256;           // layer, material and zone names
 inline constexpr int32_t kElemTextSize = 16;        // 16-byte element texts, terminated in their last byte
 inline constexpr int32_t kStoryRecordType = 51;     // the add-on's own story record; never reaches the host
-inline constexpr double kMinThickness = 0.00001;    // thinner walls, slabs and roofs are stored this thick
-inline constexpr double kZeroLength = 0.00001;      // tolerance of zero lengths and angles in placements
-inline constexpr double kArcZero = 1e-12;           // a wall with a smaller arc angle is straight
-inline constexpr double kAngleSlack = 0.00001;      // angles within this of +-pi need no wrap
 inline constexpr int32_t kCreateThrew = -999;       // result of a creation during which the host threw
 inline constexpr int32_t kUserDataVersion = 5;      // version of the element user-data header
 inline constexpr int32_t kUserDataFlags = 10;       // flags of the request that attaches it
@@ -95,7 +92,7 @@ struct ColumnDesc {
     double angle;
     int16_t attr[10];
     uint8_t flags[4];
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     double slantAngle;
     double additionalRotation;
     int16_t material;
@@ -138,7 +135,7 @@ struct OpeningDesc {
     double further[4];
     int32_t libIndex;
     uint8_t flags[4];
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     char openingName[elemrec::kElemTextSize]; // windows only
     int16_t attr[4];
     int16_t material;
@@ -156,10 +153,10 @@ struct ObjectDesc {
     double level;
     double position[2];
     double further[2];
-    double a;
-    double b;
+    double sizeA;            // the library part's A and B as placed
+    double sizeB;
     int32_t libIndex;
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     uint8_t flags[4];
     uint8_t prepared;
 };
@@ -175,7 +172,7 @@ struct SlabDesc {
     int16_t fill;
     int16_t material[3];
     char materialName[3][elemrec::kNameSize];
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     int32_t poly[3];
     uint8_t prepared;
 };
@@ -189,7 +186,7 @@ struct RoofDesc {
     double slope;            // negative when the roof's side flag is clear
     double pivotBegin[2];
     double pivotEnd[2];
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     int16_t attr[5];
     uint8_t flags[2];
     int16_t fill;
@@ -210,7 +207,7 @@ struct MeshDesc {
     int32_t poly[3];
     int32_t levelPoints;
     int32_t levelLines;
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     uint8_t prepared;
 };
 
@@ -244,7 +241,7 @@ struct ZoneDesc {
     char layerName[elemrec::kNameSize];
     int16_t attr[2];
     uint8_t flags[3];
-    int32_t values[4];
+    int32_t hostValues[4];   // the host's four further words, copied unread
     char name[256];
     char number[256];
     double bottom;
@@ -312,6 +309,34 @@ static_assert(sizeof(ElemUserDataHeader) == 52);
 static_assert(offsetof(ElemUserDataHeader, stepId) == 20);
 static_assert(offsetof(ElemUserDataHeader, globalId) == 24);
 
+// An element seen as an extrusion: its profile plane through the origin (normal and x axis), the direction and
+// length it is swept along, and the element's own reference direction. Directions start as the global axes.
+struct ExtrusionFrame {
+    Vec3 origin;
+    Vec3 second;                        // a second point on the profile's base line
+    Vec3 planeNormal{0, 0, 1};          // of the profile plane
+    Vec3 planeXAxis{1, 0, 0};           // of the profile plane
+    Vec3 direction{0, 0, 1};            // of the sweep; a slanted column or beam leans
+    Vec3 referenceAxis{1, 0, 0};        // the element's own x direction (a column's or beam's angle)
+    double height = 0.0;                // length along the sweep
+    double offset = 0.0;                // shift along the sweep (a beam's vertical offset, negated)
+    int16_t fill = 0;                   // the fill or composite index
+};
+
+// How a door or window sits in its wall: mirrored, on which side it opens and whether that side is flipped.
+// They become the opening's orientation bytes: mirrored, not side, and (not side) xor flipSide.
+struct OpeningSides {
+    bool mirrored = false;
+    bool side = false;
+    bool flipSide = false;
+};
+
+// How a library-part parameter shows in the host's list: as a child of the row above, in bold.
+struct ParamDisplay {
+    bool child = false;
+    bool bold = false;
+};
+
 // Callback of the selection walk: the table, the record index and the caller's context; false stops.
 class ElemTable;
 using SelectedElementCallback = bool (*)(ElemTable& table, int32_t i, void* context);
@@ -330,13 +355,19 @@ public:
     static int32_t Free(ElemTable* table);
 
     bool Reset(int32_t n);
+    // n records, the first ones kept (records dropped are released, new ones zeroed); false, with the table as
+    // it was, when n is not positive or the memory cannot be had.
+    bool SetCount(int32_t n);
     void ReleaseAll();
     void ReleaseRecord(int32_t i);
     hostkit::HostHandle Handle() const { return records_; }
     int32_t Count() const { return count_; }
 
-    // Record and header.
+    // Record and header. An index outside the table (or a table without records) gets a zeroed scratch record
+    // and a report line, so that a caller's fault cannot reach memory outside the table; what is written into
+    // the scratch record is lost.
     ElemRecord* GetRecord(int32_t i) const;
+    bool IsValidIndex(int32_t i) const { return records_ && i >= 0 && i < count_; }
     hostkit::HostElemRecord* GetHostElem(int32_t i) const { return &GetRecord(i)->elem; }
     hostkit::HostLibPartRecord* GetLibPartRef(int32_t i) const { return &GetRecord(i)->libPart; }
     ElemDescription* GetDesc(int32_t i) const { return &GetRecord(i)->desc; }
@@ -448,15 +479,15 @@ public:
     bool SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
     bool SetPlacementFromTran(int32_t i, const math::LocalTran& tran, bool keepRotation);
     bool SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
-    bool GetExtrusionFrame(int32_t i, Vec3* origin, Vec3* second, ElemRecord** zoneRecord, Vec3* d1, Vec3* d2,
-                           Vec3* d3, Vec3* d4, double* height, double* offset, int16_t* fill);
+    // The element of record i as an extrusion; false for types without one. A zone also gives its floor
+    // thickness to zoneRecord's description when one is given.
+    bool GetExtrusionFrame(int32_t i, ExtrusionFrame* frame, ElemRecord* zoneRecord = nullptr);
     bool GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction);
     bool InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs);
     bool SetPolyWallPoint(int32_t i, int32_t k, double x, double y);
     bool SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle);
     bool InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height, double start,
-                           double sill, const double frame[4], uint8_t flag, int32_t libIndex, bool f1, bool f2,
-                           bool f3);
+                           double sill, const double frame[4], uint8_t flag, int32_t libIndex, OpeningSides sides);
     bool SetOpeningGeometry(int32_t i, const double frame[4]);
     bool GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points);
 
@@ -482,7 +513,7 @@ public:
     bool SetLibPartParams(int32_t i, int32_t index);
     int32_t AllocLibPartParams(int32_t i, int32_t n);
     int32_t SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
-                               const char* text, double number, bool flag1, bool flag2);
+                               const char* text, double number, ParamDisplay display = {});
     int32_t WriteLibPartParams(int32_t i, double a, double b);
     int32_t GetLibPartParamCount(int32_t i) const;
     bool GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
@@ -522,6 +553,7 @@ private:
 
     hostkit::HostHandle records_ = nullptr;
     int32_t count_ = 0;
+    mutable std::unique_ptr<ElemRecord> scratch_;
 };
 
 // The memo of another element as the wall-connection code reads it: points (from 1), 32-bit items (contour

@@ -9,6 +9,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
+#include "shell/Tolerances.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int32_t kZoneNameChars = 248;
 constexpr int32_t kZoneNumberChars = 24;
-constexpr double kStoryTolerance = 0.00001;
-constexpr double kSameLevel = 1e-12;
 constexpr double kDefaultStoryHeight = 2.9;
 constexpr int32_t kStoryRecordNameChars = 31;
 constexpr int32_t kLastProjectElemType = 42;
@@ -238,7 +237,8 @@ bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
     bool matched = false;
     int16_t found = 0;
     for (int32_t k = 0; k < count && !matched; ++k)
-        if (level - kStoryTolerance < entries[k].level && entries[k].level < level + kStoryTolerance) {
+        if (level - shell::kStoryLevelTolerance < entries[k].level &&
+            entries[k].level < level + shell::kStoryLevelTolerance) {
             found = entries[k].index;
             matched = true;
         }
@@ -258,10 +258,9 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
     recenv::StoryImportState& state = recenv::StoryState();
     state.currentLevel = d;
     char name[kStoryRecordNameChars + 1] = {};
-    if (r->elem.header.typeId == kStoryRecordType)
-        std::strncpy(name, r->desc.story.name, kStoryRecordNameChars);
-    else
-        std::strncpy(name, kStoryNameError, kStoryRecordNameChars);
+    // The story's name is cut to the field of the story record; `name` is cleared, so it stays terminated.
+    const char* source = r->elem.header.typeId == kStoryRecordType ? r->desc.story.name : kStoryNameError;
+    std::memcpy(name, source, ::strnlen(source, kStoryRecordNameChars));
 
     HostStoryInfo info;
     if (!recenv::LoadStories(&info))
@@ -284,7 +283,7 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
         const Entry& first = stories.front();
         bool renamed = StoryCommandOn(kStoryRename, first.index, 0, 0, name);
         bool ok = renamed;
-        if (!(std::fabs(first.level - d) < kStoryTolerance) || !renamed)
+        if (!(std::fabs(first.level - d) < shell::kStoryLevelTolerance) || !renamed)
             ok = StoryCommandOn(kStorySetHeightAndLevel, first.index, d > 0 ? d + kDefaultStoryHeight
                                                                              : kDefaultStoryHeight, d, nullptr);
         r->elem.header.guid = StoryGuid(first.id);
@@ -295,7 +294,7 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
     state.firstStoryTaken = true;
 
     for (const Entry& s : stories)
-        if (std::fabs(s.level - d) < kSameLevel) {
+        if (std::fabs(s.level - d) < shell::kSameStoryLevel) {
             StoryCommandOn(kStoryRename, s.index, 0, 0, name);
             state.currentIndex = s.index;
             recenv::SetCurrentStory(s.index, true);

@@ -9,6 +9,7 @@ namespace services {
 class LeastIfcRuns : public IfcRuns {
 public:
     hostkit::HostResult Export(const ExportRequest&) override { return hostkit::kErrGeneral; }
+    hostkit::HostResult ExportToDatabase(bool) override { return hostkit::kErrGeneral; }
     bool Import(const ImportRequest&) override { return false; }
     void CloseFileState() override {}
     void UpdatePropertySetsFromFile() override {}
@@ -79,9 +80,18 @@ public:
     bool ClearConnectionFile() override { return false; }
 };
 
+// No access to host elements: nothing is converted.
+class LeastElementParameters : public ElementParameters {
+public:
+    std::unique_ptr<ElementParams> Open(int32_t, const hostkit::HostGuid&) override { return nullptr; }
+    std::unique_ptr<ElementParams> OpenByIndex(int32_t, int32_t) override { return nullptr; }
+};
+
 class LeastElementCommands : public ElementCommands {
 public:
     void AssociateCoverings() override {}
+    int32_t ExportElement(const ElementExportRequest&) override { return kElementNotConverted; }
+    bool ExportSites(CXIfcExporter&, IfcTypedAggregate<IfcObject_Hnd>&) override { return false; }
 };
 
 class LeastZoneTools : public ZoneTools {

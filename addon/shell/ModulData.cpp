@@ -5,11 +5,16 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/Services.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hostkit;
 
@@ -166,6 +171,10 @@ struct SideFile {
 
 SideFile ReadSideFile(const std::filesystem::path& path) {
     SideFile f;
+    // Only a regular file is read: a pipe or a device planted under the side file's name would never end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return f;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return f;
@@ -230,6 +239,44 @@ int32_t MapHostAnswer(int32_t result) {
     return kModulHostError;
 }
 
+// Replaces the shared project's side file through a private temporary file beside it, so that a link or a pipe
+// planted under the side file's name is never written through, and a failed write leaves the old file whole.
+// A failure is a line in the message log; the project's own module data is stored all the same.
+void WriteSideFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        gMessageLog.Append("Error: the side file ").Append(path.string().c_str())
+            .Append(" is no regular file and was not replaced\n");
+        return;
+    }
+    std::string temp = path.string() + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        gMessageLog.Append("Error: the side file ").Append(path.string().c_str())
+            .Append(" could not be written: ").Append(std::strerror(errno)).Append("\n");
+        return;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    int error = done == bytes.size() ? 0 : errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        gMessageLog.Append("Error: the side file ").Append(path.string().c_str())
+            .Append(" could not be written: ").Append(std::strerror(error ? error : EIO)).Append("\n");
+    }
+}
+
 } // namespace
 
 int32_t GetWholeModulDataSize(int32_t* size) {
@@ -282,8 +329,7 @@ int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersi
         std::memcpy(file.data() + kStampInfoOffset, &info, sizeof info);
         const uint8_t* b = static_cast<const uint8_t*>(bytes);
         file.insert(file.end(), b, b + length);
-        std::ofstream out(project.sideFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        WriteSideFile(project.sideFile, file);
     }
     HostHandle handle = MemHandle::Allocate(length);
     if (!handle)
@@ -424,15 +470,18 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
             block.erase(block.begin() + foundAt, block.begin() + foundAt + foundLength);
             block.insert(block.begin() + foundAt, record.begin(), record.end());
         } else {
-            // Records beyond those counted are no part of the block.
+            // Records beyond those counted are no part of the block; a count larger than the records present
+            // ends where the block ends, so the new count is the number of records present plus one (never a wrapped-round count).
             size_t end = kCountSize;
+            uint32_t present = 0;
             WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
                 end = offset + h.length;
+                ++present;
                 return false;
             });
             block.resize(end);
             block.insert(block.end(), record.begin(), record.end());
-            ++count;
+            count = present + 1;
         }
     } catch (...) {
         return kModulNoMemory;

@@ -2,6 +2,7 @@
 #include "shell/ProcessTrace.h"
 
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/Services.h"
@@ -47,12 +48,10 @@ const char* HostTypeName(int32_t type) {
     }
 }
 
+// The selection report's GUID: data4 in one group of sixteen digits.
 std::string GuidText(const GUID& g) {
     char text[64];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X%02X%02X%02X%02X%02X%02X", unsigned(g.data1),
-                  unsigned(g.data2), unsigned(g.data3), g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
-                  g.data4[5], g.data4[6], g.data4[7]);
-    return text;
+    return FormatGuid(g, GuidTextForm::Joined, text, sizeof text);
 }
 
 std::vector<std::string> SplitFields(const std::string& record) {

@@ -1,9 +1,11 @@
 // Project, attribute, file and text utilities of the element records and converters.
 #include "shell/RecordUtilities.h"
 
+#include "foundation/Guid.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
 #include "shell/RecordEnvironment.h"
+#include "shell/Tolerances.h"
 
 #include <cmath>
 #include <cstdio>
@@ -527,40 +529,15 @@ bool TextsEqual(const char* a, const char* b, int32_t mode) {
 }
 
 void FormatGuidPlain(const HostGuid& g, char* text) {
-    std::snprintf(text, kPlainGuidLength + 1, "%08X-%04X-%04X-%02X-%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2,
-                  g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                  g.data4[7]);
+    FormatGuid(g, GuidTextForm::Record, text, kPlainGuidLength + 1);
 }
 
+// Any character other than a hexadecimal digit counts as 0, as the records have always been read.
 bool ParseGuidPlain(const char* text, HostGuid* guid) {
-    if (!text || !guid || std::strlen(text) != size_t(kPlainGuidLength))
-        return false;
-    for (int pos : {8, 13, 18, 21, 24})
-        if (text[pos] != '-')
-            return false;
-    auto hex = [&](int from, int count) {
-        uint32_t value = 0;
-        for (int k = 0; k < count; ++k) {
-            char c = text[from + k];
-            uint32_t digit = (c >= '0' && c <= '9') ? uint32_t(c - '0')
-                             : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10)
-                             : (c >= 'A' && c <= 'F') ? uint32_t(c - 'A' + 10)
-                                                      : 0u;
-            value = value * 16 + digit;
-        }
-        return value;
-    };
-    guid->data1 = hex(0, 8);
-    guid->data2 = uint16_t(hex(9, 4));
-    guid->data3 = uint16_t(hex(14, 4));
-    guid->data4[0] = uint8_t(hex(19, 2));
-    guid->data4[1] = uint8_t(hex(22, 2));
-    for (int k = 0; k < 6; ++k)
-        guid->data4[2 + k] = uint8_t(hex(25 + 2 * k, 2));
-    return true;
+    return guid && ParseGuid(text, GuidTextForm::Record, *guid, true);
 }
 
-bool NearlyEqual(double a, double b) { return std::fabs(a - b) < 1e-12; }
+bool NearlyEqual(double a, double b) { return std::fabs(a - b) < shell::kNearlyEqual; }
 
 void Vec3AddInPlace(Vec3& v, const Vec3& other) {
     v.x += other.x;

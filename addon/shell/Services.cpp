@@ -30,8 +30,10 @@ struct Registry {
     Slot<UserInterface> ui;
     Slot<PropertySideFile> sideFile;
     Slot<EdmCommands> edm;
+    Slot<ElementParameters> elemParams;
     Slot<ElementCommands> elements;
     Slot<ZoneTools> zones;
+    Slot<PropertySetSteps> propertySteps; // not among the checked slots
 };
 
 Registry& TheRegistry() {
@@ -96,6 +98,10 @@ EdmCommands& Edm() {
     static LeastEdmCommands body;
     return body;
 }
+ElementParameters& ElemParams() {
+    static LeastElementParameters body;
+    return body;
+}
 ElementCommands& Elements() {
     static LeastElementCommands body;
     return body;
@@ -111,6 +117,7 @@ ModelTree& Tree() { return Current(TheRegistry().tree, least::Tree()); }
 UserInterface& Ui() { return Current(TheRegistry().ui, least::Ui()); }
 PropertySideFile& SideFile() { return Current(TheRegistry().sideFile, least::SideFile()); }
 EdmCommands& Edm() { return Current(TheRegistry().edm, least::Edm()); }
+ElementParameters& ElemParams() { return Current(TheRegistry().elemParams, least::ElemParams()); }
 ElementCommands& Elements() { return Current(TheRegistry().elements, least::Elements()); }
 ZoneTools& Zones() { return Current(TheRegistry().zones, least::Zones()); }
 
@@ -119,6 +126,7 @@ ModelTree* Install(ModelTree* service) { return TheRegistry().tree.Install(servi
 UserInterface* Install(UserInterface* service) { return TheRegistry().ui.Install(service); }
 PropertySideFile* Install(PropertySideFile* service) { return TheRegistry().sideFile.Install(service); }
 EdmCommands* Install(EdmCommands* service) { return TheRegistry().edm.Install(service); }
+ElementParameters* Install(ElementParameters* service) { return TheRegistry().elemParams.Install(service); }
 ElementCommands* Install(ElementCommands* service) { return TheRegistry().elements.Install(service); }
 ZoneTools* Install(ZoneTools* service) { return TheRegistry().zones.Install(service); }
 
@@ -131,8 +139,17 @@ void DescribeSlots(SlotState (&slots)[kSlotCount]) {
     slots[4] = {"EdmCommands", r.edm.installed != nullptr};
     slots[5] = {"ElementCommands", r.elements.installed != nullptr};
     slots[6] = {"ZoneTools", r.zones.installed != nullptr};
+    slots[7] = {"ElementParameters", r.elemParams.installed != nullptr};
 }
 
 void UninstallAll() { TheRegistry() = Registry{}; }
+
+PropertySetSteps& PropertySteps() {
+    static PropertySetSteps least;
+    PropertySetSteps* installed = TheRegistry().propertySteps.installed;
+    return installed ? *installed : least;
+}
+
+PropertySetSteps* Install(PropertySetSteps* service) { return TheRegistry().propertySteps.Install(service); }
 
 } // namespace services

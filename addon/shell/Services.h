@@ -15,10 +15,12 @@
 // records) are called directly, never through the registry.
 #pragma once
 
+#include "foundation/CXPagedArray.h"
 #include "foundation/CXStream.h"
 #include "foundation/CXString.h"
 #include "foundation/Guid.h"
 #include "hostkit/HostApi.h"
+#include "math/Vec3.h"
 #include "shell/FilePathPair.h"
 
 #include <cstdint>
@@ -26,6 +28,13 @@
 
 class IfcAnyHandle;
 class CXIfcImporter;
+class CXIfcExporter;
+class ElemTable;
+class IfcProduct_Hnd;
+class IfcObject_Hnd;
+template <class T>
+class IfcTypedAggregate;
+class CXIfcTree;
 
 namespace services {
 
@@ -68,6 +77,9 @@ public:
     virtual ~IfcRuns() = default;
     // Writes the file; answers the host result of the save (least: kErrGeneral, nothing written).
     virtual hostkit::HostResult Export(const ExportRequest& request) = 0;
+    // Builds the model of the current project in the local data-manager database and leaves it there, without
+    // dialogs or file (the data-manager commands' export); least: kErrGeneral, nothing built.
+    virtual hostkit::HostResult ExportToDatabase(bool check3DWindow) = 0;
     // Reads the file into the open project; true when it was imported (least: false).
     virtual bool Import(const ImportRequest& request) = 0;
     // Closes what an import left open (the file's model, its context). Least: nothing.
@@ -78,6 +90,12 @@ public:
     virtual TraceInstanceInfo TraceInstance(int32_t instanceId) = 0;
     // Called by an entity handle that the import walk visits: hands it to its importer (least: nothing).
     virtual void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) = 0;
+    // The data-manager commands' runs. Exports the project into the local database's model that the options
+    // name (no options dialog, no file); true when it was written (least: false, nothing written).
+    virtual bool ExportToDatabaseModel() { return false; }
+    // Imports the model that a data-manager command opened and made current into the open project: its
+    // project, the selection dialog, the spatial structure and products; true when imported (least: false).
+    virtual bool ImportFromOpenModel() { return false; }
 };
 
 // ---- the IFC model tree -------------------------------------------------------------------------------------
@@ -133,6 +151,13 @@ public:
     virtual ModelTreeNodes& Nodes() = 0;
     // The level a story record is matched at, after the import's story-level register (least: unchanged).
     virtual double FilterStoryLevel(double level) = 0;
+    // The names of the zones of the tree that hold the element, in the tree's order; their number (least and
+    // default: none).
+    virtual int32_t ZoneNamesOfElement(const GUID& guid, CXPagedArray<CXString>& names) {
+        (void)guid;
+        (void)names;
+        return 0;
+    }
     // The merge cache of the older module-data records 'IFCR' (GUIDs of nodes) and 'IFCP' (property sets),
     // filled while they are read (least: nothing kept).
     virtual void AppendMergeEntry(const CXString& name, int32_t key, const GUID& guid, uint32_t low,
@@ -183,6 +208,15 @@ public:
     virtual bool ChooseFolder(CXString& path, int32_t titleIndex) = 0;
     virtual void RunOptionsDialog() = 0;
     virtual void RunUpdatePropertiesDialog() = 0;
+    // Before an export (the export run calls it unless the export is silent): shows the options dialog when the
+    // options ask for it; true when the export may go on (least: true, no dialog).
+    virtual bool RunOptionsBeforeExport() { return true; }
+    // During an import, before elements are made: which project, site or building of the imported tree to
+    // import, into the tree's selection (spatial-root) list. False on Cancel (least: true, the list untouched).
+    virtual bool RunSelectionDialog(CXIfcTree& tree) { return (void)tree, true; }
+    // "Update with custom PSET...": the open-file dialog for the IFC file to update from, starting at path; the
+    // chosen file replaces path. False when cancelled (least: false, nothing chosen).
+    virtual bool ChooseIfcFileForUpdate(CXString& path) { return (void)path, false; }
 };
 
 // ---- the property side file -------------------------------------------------------------------------------
@@ -200,6 +234,52 @@ public:
     virtual ~PropertySideFile() = default;
     // True when the command was carried out (least: true, nothing kept or written).
     virtual bool Run(SideFileCommand command) = 0;
+};
+
+// ---- library-part parameters of host elements -----------------------------------------------------------
+
+// One host element's library-part parameters, as the configured parameter conversion of the property sets
+// reads and writes them (the library-part layer offers them). Result codes: 0 done, 1 not loaded, 2 no such
+// parameter, 3 bad type or index, 4 bad cell, 5 not a number, 6 text cut to 255 characters, 7 no element.
+class ElementParams {
+public:
+    virtual ~ElementParams() = default;
+    virtual bool LoadElement() = 0;   // true when the element exists (fetched now or before)
+    virtual bool LoadMemo() = 0;      // true when its parameters are loaded
+    virtual hostkit::HostGuid GetGuid() = 0;
+    // The library part's name, index and own unique identifier; false for an element without one.
+    virtual bool GetLibPart(CXString& name, int32_t& index, CXString& ownUnId) = 0;
+    virtual int32_t GetParamCount() = 0;
+    virtual const char* GetParamName(int32_t i) = 0;   // null out of range; the callee's
+    // The type word ("Bool", "Integer", "Real", "String") and the value as text (texts at most 255 bytes).
+    virtual int16_t GetParamTypeAndValue(int32_t index, const char* name, int32_t row, int32_t column,
+                                         CXString& type, CXString& value) = 0;
+    // The pseudo parameters "@_A", "@_B" and "@_UID".
+    virtual int16_t GetParamText(const char* pseudoName, CXString& type, CXString& value) = 0;
+    virtual int16_t SetParamFromText(int32_t index, const char* name, int32_t row, int32_t column,
+                                     const char* value) = 0;
+    virtual int16_t SetSizeFromText(const char* pseudoName, const char* value) = 0;
+    // Sends the changed parameters to the host; false when it refused.
+    virtual bool ApplyParams() = 0;
+    // The IFC GlobalId kept with the element by the last export or import; false when it has none.
+    virtual bool GetStoredGlobalId(CXString& globalId) = 0;
+};
+
+// Called by the property-set conversion runs, on the host's thread; objects handed back are the caller's.
+class ElementParameters {
+public:
+    virtual ~ElementParameters() = default;
+    // The element of a type and GUID, or of a type and 1-based index; null when there is no access (least).
+    virtual std::unique_ptr<ElementParams> Open(int32_t elemType, const hostkit::HostGuid& guid) = 0;
+    virtual std::unique_ptr<ElementParams> OpenByIndex(int32_t elemType, int32_t index) = 0;
+    // The root-conversion table of a run (IFC root attributes to library-part parameters), made by the
+    // library-part layer. Called by the import run before the spatial structure: the table is made, every root
+    // type checked (one report line per type without attributes) and handed to the importer, which owns it.
+    // False when the table could not be made or a type has no attributes (least: nothing, false).
+    virtual bool PrepareImportRootConversion(CXIfcImporter& importer) { return (void)importer, false; }
+    // Called by the export runs before the export proper: the table is made and indexed and the export context
+    // owns it from then on; false when it could not be made (least: nothing, false).
+    virtual bool PrepareExportRootConversion(CXIfcExporter& context) { return (void)context, false; }
 };
 
 // ---- the data manager's commands ----------------------------------------------------------------------------
@@ -224,17 +304,124 @@ public:
 
 // ---- element converters and zone tools ----------------------------------------------------------------------
 
+// The importers of the import dispatch, one per kind of IFC object it sends on (in the dispatch's order).
+enum class ImporterKind : int32_t {
+    DistributionElement, Furniture, Railing, CurtainWall, Wall, StairFlight, Stair, Slab, RampFlight, Ramp, Roof,
+    Space, Covering, Column, BuildingElementProxy, Beam, Proxy, DoorWindow, Grid, StructuralElement,
+};
+
+// One host element of a storey handed by the export run to its converter. Everything belongs to the run; the
+// converter appends what it wrote to the storey's lists (products contained in the storey, objects aggregated
+// by it: spaces, grids).
+struct ElementExportRequest {
+    CXIfcExporter* context = nullptr;
+    ElemTable* table = nullptr;            // one record, fetched, its memo loaded when it has one
+    int32_t record = 0;
+    int32_t elemType = 0;                  // host element type id
+    const IfcAnyHandle* storey = nullptr;  // the IfcBuildingStorey
+    IfcTypedAggregate<IfcProduct_Hnd>* elements = nullptr;
+    IfcTypedAggregate<IfcObject_Hnd>* aggregated = nullptr;
+    bool openingPass = false;              // the objects' second pass: only opening-kind objects convert
+};
+
+// What the export run answers when no converter took the element.
+inline constexpr int32_t kElementNotConverted = -1;
+
 class ElementCommands {
 public:
     virtual ~ElementCommands() = default;
     virtual void AssociateCoverings() = 0;          // "Associate covering"; least: nothing
+    // Converts one element; 0 when it was written (least: kElementNotConverted, nothing written). Called by the
+    // export run's storey loop; may throw (the run's guard reports it).
+    virtual int32_t ExportElement(const ElementExportRequest& request) = 0;
+    // Writes the project's sites (each with its building, stories and elements, through the export run's
+    // building export) and appends them to sites; false when it wrote none, and the run then writes its own
+    // default site (least: false).
+    virtual bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) = 0;
+    // Called by the import dispatch for one IFC object of the kind: makes its host elements and logs them to the
+    // import context. False when no importer of that kind is built (the default and least body): the dispatch
+    // then reports the object as not handled. May throw; the import command's handler reports it.
+    virtual bool ImportObject(ImporterKind /*kind*/, const IfcAnyHandle& /*object*/, CXIfcImporter& /*importer*/) {
+        return false;
+    }
+    // The position that an IfcGridPlacement stands for, in file units: called by the placement readers of the
+    // geometry during an import. Fills location, axis and reference direction and answers true when the
+    // placement's location intersection was found; the outputs keep what the call left otherwise. Must not
+    // throw. Least (also the default of implementations that do not resolve grids): false, outputs untouched.
+    virtual bool GridIntersectionPoint(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis,
+                                       Vec3& refDirection) {
+        (void)gridPlacement, (void)location, (void)axis, (void)refDirection;
+        return false;
+    }
 };
 
 class ZoneTools {
 public:
     virtual ~ZoneTools() = default;
     virtual void RunUsableAreaCommand() = 0;        // least: nothing
+    // Called by the export run once after all storeys when the option "Save Space boundaries" is on: writes the
+    // second-level space boundaries of the spaces recorded in the context into its model. Reports go to the
+    // report log; a cancel sets the context's cancel flag. Must not throw. Least: nothing.
+    virtual void ExportSpaceBoundaries(CXIfcExporter& context) { (void)context; }
 };
+
+// ---- element property steps ---------------------------------------------------------------------------------
+
+// The element-level property steps of the property-set subsystem, called by the element exporters and
+// importers on the object they have just made (or read), in the fixed order per element type:
+//   beam, column, slab, roof: ExportElementProperties, ExportLayerAndColor;
+//   wall: ExportElementProperties, ExportBooleanProperty("Pset_WallCommon", "IsExternal"), ExportLayerAndColor
+//         (ExportElementProperties and ExportLayerAndColor also on the further objects made for one wall);
+//   object, lamp, zone and the generic body export: ExportElementProperties, ExportLayerAndColor;
+//   door / window: ExportElementProperties (record 0 of its one-record table), ExportLayerAndColor, then
+//         ExportBooleanProperty("Pset_DoorCommon" / "Pset_WindowCommon", "IsExterior") where the flag is known.
+// Import, with the record being filled: ImportExtendedProperties (with the record prepared for an object: true
+// when the file's library part was found and set, the importer then places that part instead of building
+// geometry, and calls ImportExtendedFieldValues to restore the record fields), ImportDraughting (keepColour: the file was written by the host product itself), then
+// walls ImportWallIsExternal, doors and windows ImportExtendedFlag("SWING TO INTERIOR", "HINGE AT START",
+// "REFLECTED"). On the host's thread inside an export or import run; may throw (the run's guard reports it).
+// Least bodies: nothing written, nothing read, false.
+class PropertySetSteps {
+public:
+    virtual ~PropertySetSteps() = default;
+    // Extended properties, parameter conversion (doors, windows, objects, lamps, zones), listing data.
+    virtual void ExportElementProperties(CXIfcExporter& context, ElemTable& table, int32_t record,
+                                         const IfcAnyHandle& object) {
+        (void)context, (void)table, (void)record, (void)object;
+    }
+    // "PSet_Draughting": layer name and contour-pen colour (nothing without either).
+    virtual void ExportLayerAndColor(CXIfcExporter& context, ElemTable& table, int32_t record,
+                                     const IfcAnyHandle& object) {
+        (void)context, (void)table, (void)record, (void)object;
+    }
+    virtual void ExportBooleanProperty(CXIfcExporter& context, const IfcAnyHandle& object, const char* setName,
+                                       const char* propertyName, bool flag) {
+        (void)context, (void)object, (void)setName, (void)propertyName, (void)flag;
+    }
+    // True when the library part named in the file's "LIBPARAM" was set on the record with its parameters.
+    virtual bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
+        return (void)object, (void)table, (void)record, false;
+    }
+    // True when the record's type matched the file's and its fields were written.
+    virtual bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
+        return (void)object, (void)table, (void)record, false;
+    }
+    virtual void ImportDraughting(ElemTable& table, int32_t record, const IfcAnyHandle& object, bool keepColour) {
+        (void)table, (void)record, (void)object, (void)keepColour;
+    }
+    // The flag of "Pset_WallCommon" "IsExternal"; false, value untouched, when there is no boolean one.
+    virtual bool ImportWallIsExternal(const IfcAnyHandle& object, uint8_t* value) {
+        return (void)object, (void)value, false;
+    }
+    // A one-byte field of the extended properties; false, value untouched, when missing.
+    virtual bool ImportExtendedFlag(const IfcAnyHandle& object, const char* fieldName, uint8_t* value) {
+        return (void)object, (void)fieldName, (void)value, false;
+    }
+};
+
+// The installed steps, else the least body (its own slot, outside the start-up check's list).
+PropertySetSteps& PropertySteps();
+PropertySetSteps* Install(PropertySetSteps* service);
 
 // ---- the registry ---------------------------------------------------------------------------------------------
 
@@ -244,6 +431,7 @@ ModelTree& Tree();
 UserInterface& Ui();
 PropertySideFile& SideFile();
 EdmCommands& Edm();
+ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
 
@@ -254,6 +442,7 @@ ModelTree* Install(ModelTree* service);
 UserInterface* Install(UserInterface* service);
 PropertySideFile* Install(PropertySideFile* service);
 EdmCommands* Install(EdmCommands* service);
+ElementParameters* Install(ElementParameters* service);
 ElementCommands* Install(ElementCommands* service);
 ZoneTools* Install(ZoneTools* service);
 
@@ -263,7 +452,7 @@ struct SlotState {
     const char* name;
     bool installed;
 };
-inline constexpr int kSlotCount = 7;
+inline constexpr int kSlotCount = 8;
 void DescribeSlots(SlotState (&slots)[kSlotCount]);
 
 // Puts the least body back into every slot; no slot counts as installed then.
@@ -276,6 +465,7 @@ ModelTree& Tree();
 UserInterface& Ui();
 PropertySideFile& SideFile();
 EdmCommands& Edm();
+ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
 } // namespace least

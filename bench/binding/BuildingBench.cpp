@@ -72,18 +72,18 @@ int main(int argc, char** argv) {
 
         t0 = Clock::now();
         IfcTypedAggregate<IfcProduct_Hnd> products;
-        factory.GetAllIfcProduct(products);
+        GetAllIfcProduct(factory, products);
         int found = 0;
         double volume = 0;
         for (IfcTypedIterator<IfcProduct_Hnd> it(products); it.IsValid(); it.Next()) {
             IfcProduct_Hnd product = *it;
-            if (!product.IsIfcWall())
+            if (!IsIfcWall(product))
                 continue;
             ++found;
             IfcTypedAggregate<IfcRepresentation_Hnd> shapes = product.GetRepresentation().GetRepresentations();
             IfcTypedIterator<IfcRepresentationItem_Hnd> item(shapes[0].GetItems());
-            IfcExtrudedAreaSolid_Hnd solid = (*item).AsIfcExtrudedAreaSolid();
-            IfcRectangleProfileDef_Hnd profile = solid.GetSweptArea().AsIfcRectangleProfileDef();
+            IfcExtrudedAreaSolid_Hnd solid = AsIfcExtrudedAreaSolid(*item);
+            IfcRectangleProfileDef_Hnd profile = AsIfcRectangleProfileDef(solid.GetSweptArea());
             volume += profile.GetXDim().GetReal() * profile.GetYDim().GetReal() * solid.GetDepth().GetReal();
         }
         double walk = Since(t0);

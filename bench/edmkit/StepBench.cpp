@@ -3,6 +3,10 @@
 //
 //   edmkit_step_bench [--size MB] [--file PATH] [--keep-file] [--rounds N]
 //
+// The goals on a machine of this kind (8 cores, idle): a complete read at 200 MB/s or more, a write at 400 MB/s
+// or more, a read's peak memory at most 2.3 times the file. Besides wall-clock time the benchmark prints
+// the CPU time of the best round and the machine's load, since a loaded machine stretches wall-clock time.
+//
 // --keep-file keeps the generated file and the written copy (FILE.out.ifc). Each read runs in a child process of its own so that its peak RSS is not inflated by what came before.
 #include "StepGenerator.h"
 
@@ -15,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +67,24 @@ long CurrentRssKb() {
     return rss * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// CPU time of this process so far (user and system), in seconds: on a machine that others load, the time a
+// read itself takes.
+double CpuSeconds() {
+    struct rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The load average over the last minute, and the number of processors.
+void PrintLoad() {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("machine: %ld processors, load average %.1f\n", sysconf(_SC_NPROCESSORS_ONLN), load[0]);
+}
+
 struct Result {
     double seconds = 0;
+    double cpuSeconds = 0;
     uint64_t bytes = 0;
     uint64_t instances = 0;
     long peakKb = 0;
@@ -91,9 +112,11 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
     step::StepError err;
     step::StepReadStats stats;
     auto t0 = Clock::now();
+    double c0 = CpuSeconds();
     read.ok = step::ReadStepFile(
         file, header, [&](const std::vector<std::string>&, step::StepError&) { return &model; }, err, &stats);
     read.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    read.cpuSeconds = CpuSeconds() - c0;
     read.peakKb = PeakRssKb();
     read.bytes = stats.bytes;
     read.instances = stats.instances;
@@ -109,8 +132,10 @@ bool ReadAndMaybeWrite(const std::string& file, const char* out, Result& read, R
     write.baseKb = CurrentRssKb();
     const bool reset = ResetPeakRss();
     t0 = Clock::now();
+    c0 = CpuSeconds();
     write.ok = step::WriteStepFile(out, model, &header, {}, err, &ws);
     write.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    write.cpuSeconds = CpuSeconds() - c0;
     write.peakKb = reset ? HighWaterKb() : PeakRssKb();
     write.bytes = ws.bytes;
     write.instances = ws.instances;
@@ -179,7 +204,7 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double>(Clock::now() - t0).count());
     }
     const std::string out = file + ".out.ifc";
-    double bestRead = 1e30, bestWrite = 1e30;
+    double bestRead = 1e30, bestWrite = 1e30, bestReadCpu = 1e30, bestWriteCpu = 1e30;
     Result read, write;
     long peakKb = 0, baseKb = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -198,14 +223,19 @@ int main(int argc, char** argv) {
         if (a.seconds < bestRead) bestRead = a.seconds, read = a;
         if (c.seconds < bestRead) bestRead = c.seconds, read = c;
         if (b.seconds < bestWrite) bestWrite = b.seconds, write = b;
+        bestReadCpu = std::min({bestReadCpu, a.cpuSeconds, c.cpuSeconds});
+        bestWriteCpu = std::min(bestWriteCpu, b.cpuSeconds);
         peakKb = std::max(peakKb, c.peakKb);
         baseKb = c.baseKb;
     }
     const double mb = double(read.bytes) / 1e6;
+    PrintLoad();
     std::printf("file:  %.1f MB, %llu instances\n", mb, static_cast<unsigned long long>(read.instances));
-    std::printf("read:  %.3f s  %.0f MB/s  (best of %d)\n", read.seconds, mb / read.seconds, rounds);
-    std::printf("write: %.3f s  %.0f MB/s  (%.1f MB written, best of %d)\n", write.seconds,
-                double(write.bytes) / 1e6 / write.seconds, double(write.bytes) / 1e6, rounds);
+    std::printf("read:  %.3f s  %.0f MB/s  (best of %d; cpu %.3f s, %.0f MB/s)\n", read.seconds, mb / read.seconds,
+                rounds, bestReadCpu, mb / bestReadCpu);
+    std::printf("write: %.3f s  %.0f MB/s  (%.1f MB written, best of %d; cpu %.3f s, %.0f MB/s)\n", write.seconds,
+                double(write.bytes) / 1e6 / write.seconds, double(write.bytes) / 1e6, rounds, bestWriteCpu,
+                double(write.bytes) / 1e6 / bestWriteCpu);
     std::printf("write peak RSS: %.1f MB, of which %.1f MB is the model it writes (%.1f MB for the write itself)\n",
                 double(write.peakKb) / 1024, double(write.baseKb) / 1024, double(write.peakKb - write.baseKb) / 1024);
     std::printf("read peak RSS: %.1f MB (%.2f x file size); %.1f MB before the read (schema), %.2f x file size "

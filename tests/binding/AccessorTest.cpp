@@ -6,8 +6,8 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
-#include "edm/IfcFactorySession.h"
-#include "edm/IfcValueFixture.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcValueFixture.h"
 
 #include <cstring>
 
@@ -60,7 +60,7 @@ TEST_F(IfcModelTest, ReferencesComeBackAsTheDeclaredClass) {
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
     EXPECT_EQ(placement.GetInstanceId(), local.GetInstanceId());
     EXPECT_EQ(placement.Imp()->GetEntityId(), EdmGetEntityDefinition("IfcObjectPlacement"));
-    EXPECT_TRUE(placement.IsIfcLocalPlacement());
+    EXPECT_TRUE(IsIfcLocalPlacement(placement));
 
     // Selects: an unset select reads as holding nothing; a set one keeps its alternative.
     IfcRelAssociatesMaterial_Hnd association(New("IfcRelAssociatesMaterial"));
@@ -72,7 +72,7 @@ TEST_F(IfcModelTest, ReferencesComeBackAsTheDeclaredClass) {
 
     // Without implementation nothing is read or written.
     IfcAnyHandle none;
-    IfcProduct_Hnd cast = none.AsIfcProduct();
+    IfcProduct_Hnd cast = AsIfcProduct(none);
     EXPECT_FALSE(cast.GetObjectPlacement().IsValid());
 }
 
@@ -146,14 +146,14 @@ TEST_F(IfcModelTest, InverseAttributesFollowTheRelationships) {
     IfcBuildingStorey_Hnd storey(New("IfcBuildingStorey"));
     IfcTypedAggregate<IfcObject_Hnd> parts;
     parts.AddHandle(storey);
-    IfcRelAggregates_Hnd relation = factory.CreateIfcRelAggregates(
+    IfcRelAggregates_Hnd relation = CreateIfcRelAggregates(factory,
         IfcGloballyUniqueId("0123456789012345678901"), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), building, parts);
     IfcTypedAggregate<IfcRelDecomposes_Hnd> decomposedBy = building.GetIsDecomposedBy();
     ASSERT_EQ(decomposedBy.GetMemberCount(), 1);
     IfcTypedIterator<IfcRelDecomposes_Hnd> it(decomposedBy);
     EXPECT_EQ((*it).GetInstanceId(), relation.GetInstanceId());
     EXPECT_EQ((*it).GetEntityDefinition(), EdmGetEntityDefinition("IfcRelDecomposes"));
-    EXPECT_TRUE((*it).IsIfcRelAggregates());
+    EXPECT_TRUE(IsIfcRelAggregates(*it));
     EXPECT_EQ(storey.GetDecomposes().GetMemberCount(), 1);
     EXPECT_EQ(IfcWall_Hnd(New("IfcWall")).GetHasOpenings().Aggregate()->Exists(), kIfcFalse);
 
@@ -164,7 +164,7 @@ TEST_F(IfcModelTest, InverseAttributesFollowTheRelationships) {
     IfcTypedAggregate<IfcObject_Hnd> members;
     members.AddHandle(building);
     IfcRelAssignsToGroup_Hnd assigns =
-        factory.CreateIfcRelAssignsToGroup(IfcGloballyUniqueId("1123456789012345678901"), IfcOwnerHistory_Hnd(),
+        CreateIfcRelAssignsToGroup(factory, IfcGloballyUniqueId("1123456789012345678901"), IfcOwnerHistory_Hnd(),
                                            IfcLabel(), IfcText(), members, IfcObjectTypeEnum(), group);
     EXPECT_EQ(group.GetIsGroupedBy().GetInstanceId(), assigns.GetInstanceId());
 }
@@ -183,6 +183,28 @@ TEST_F(IfcModelTest, AnAggregateSetterThatFailsKeepsTheOldValue) {
     IfcTypedAggregate<IfcLabel> after = address.GetTelephoneNumbers();
     ASSERT_EQ(after.GetMemberCount(), 1);
     EXPECT_STREQ(after[0].GetText(), "1");
+}
+
+// The integer lists (RefLatitude, RefLongitude) are written member by member; a refused member leaves the
+// attribute as it was too. Integers into a list of labels: the toolkit refuses the first member.
+TEST_F(IfcModelTest, AnIntegerListSetterThatFailsKeepsTheOldValue) {
+    IfcTelecomAddress_Hnd address(New("IfcTelecomAddress"));
+    IfcTypedAggregate<IfcLabel> numbers;
+    numbers.Aggregate()->AppendString(IfcLabel("1"));
+    address.SetTelephoneNumbers(numbers);
+    SdaiAttr attribute = EdmGetAttrDefinition(LookupIfcTelecomAddressDefinitions(), "TelephoneNumbers");
+    IfcTypedAggregate<IfcInt> degrees;
+    for (int v : {52, 31, 7})
+        degrees.Aggregate()->AppendInt(IfcInt(v));
+    IfcWriteIntegers(address.GetInstanceId(), attribute, degrees.Aggregate());
+    IfcTypedAggregate<IfcLabel> after = address.GetTelephoneNumbers();
+    ASSERT_EQ(after.GetMemberCount(), 1);
+    EXPECT_STREQ(after[0].GetText(), "1");
+
+    // An unset attribute stays unset.
+    IfcTelecomAddress_Hnd fresh(New("IfcTelecomAddress"));
+    IfcWriteIntegers(fresh.GetInstanceId(), attribute, degrees.Aggregate());
+    EXPECT_EQ(IfcReadAggregateId(fresh.GetInstanceId(), attribute), 0u);
 }
 
 } // namespace

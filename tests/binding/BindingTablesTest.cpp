@@ -3,7 +3,7 @@
 #include "binding/IfcAttributeAccess.h"
 #include "binding/generated/IfcFactoryTables.h"
 #include "binding/generated/IfcHandles.h"
-#include "edm/IfcValueFixture.h"
+#include "binding/IfcValueFixture.h"
 
 #include <set>
 #include <string>

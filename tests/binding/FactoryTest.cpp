@@ -4,8 +4,8 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
-#include "edm/IfcFactorySession.h"
-#include "edm/IfcValueFixture.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcValueFixture.h"
 
 #include <cstring>
 #include <type_traits>
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
-    IfcWall_Hnd bare = factory_->CreateIfcWall(IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+    IfcWall_Hnd bare = CreateIfcWall(*factory_, IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
                                                IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
                                                IfcIdentifier());
     ASSERT_TRUE(bare.IsValid());
@@ -45,7 +45,7 @@ TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
     metre.SetFromText("METRE");
     IfcUnitEnum length;
     length.SetFromText("LENGTHUNIT");
-    IfcSIUnit_Hnd unit = factory_->CreateIfcSIUnit(length, IfcSIPrefix(gIfcNullMarker), metre);
+    IfcSIUnit_Hnd unit = CreateIfcSIUnit(*factory_, length, IfcSIPrefix(gIfcNullMarker), metre);
     EXPECT_STREQ(unit.GetUnitType().ToText(), "LENGTHUNIT");
     EXPECT_FALSE(unit.GetPrefix().IsSet());
     EXPECT_STREQ(unit.GetName().ToText(), "METRE");
@@ -54,7 +54,7 @@ TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
     IfcTypedAggregate<IfcLengthMeasure> coordinates;
     for (double v : {1.0, 2.0, 3.0})
         coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
-    IfcCartesianPoint_Hnd point = factory_->CreateIfcCartesianPoint(coordinates);
+    IfcCartesianPoint_Hnd point = CreateIfcCartesianPoint(*factory_, coordinates);
     IfcTypedAggregate<IfcLengthMeasure> read = point.GetCoordinates();
     ASSERT_EQ(read.GetMemberCount(), 3);
     EXPECT_DOUBLE_EQ(read[2].GetReal(), 3.0);
@@ -63,7 +63,7 @@ TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
 TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {
     SdaiModel model = EdmCurrentModel;
     EdmCurrentModel = 0;
-    EXPECT_THROW(factory_->CreateIfcGroup(IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel("g"), IfcText(),
+    EXPECT_THROW(CreateIfcGroup(*factory_, IfcGloballyUniqueId(), IfcOwnerHistory_Hnd(), IfcLabel("g"), IfcText(),
                                           IfcLabel()),
                  CXEMDIError);
     EdmCurrentModel = model;
@@ -72,11 +72,11 @@ TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {
 
 TEST_F(FactoryTest, CollectorsWalkTheSubtypeTreeInListOrder) {
     IfcTypedAggregate<IfcProduct_Hnd> products;
-    factory_->GetAllIfcProduct(products);
+    GetAllIfcProduct(*factory_, products);
     EXPECT_EQ(products.Aggregate()->Exists(), kIfcFalse);
 
     SdaiInstance wall1 = New("IfcWall"), slab = New("IfcSlab"), wall2 = New("IfcWall");
-    factory_->GetAllIfcProduct(products);
+    GetAllIfcProduct(*factory_, products);
     ASSERT_EQ(products.GetMemberCount(), 3);
     IfcTypedIterator<IfcProduct_Hnd> it(products);
     EXPECT_EQ((*it).GetInstanceId(), slab);
@@ -91,14 +91,14 @@ TEST_F(FactoryTest, CollectorsWalkTheSubtypeTreeInListOrder) {
     // A second call starts afresh; entities without class are collected like the others.
     SdaiInstance system = New("IfcSystem");
     IfcTypedAggregate<IfcGroup_Hnd> groups;
-    factory_->GetAllIfcGroup(groups);
+    GetAllIfcGroup(*factory_, groups);
     ASSERT_EQ(groups.GetMemberCount(), 1);
     IfcTypedIterator<IfcGroup_Hnd> g(groups);
     EXPECT_EQ((*g).GetInstanceId(), system);
-    factory_->GetAllIfcProduct(products);
+    GetAllIfcProduct(*factory_, products);
     EXPECT_EQ(products.GetMemberCount(), 3);
     IfcTypedAggregate<IfcRoot_Hnd> roots;
-    factory_->GetAllIfcRoot(roots);
+    GetAllIfcRoot(*factory_, roots);
     EXPECT_EQ(roots.GetMemberCount(), 4);
 }
 

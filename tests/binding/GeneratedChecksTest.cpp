@@ -1,8 +1,8 @@
 // Every member of the binding exercised against the toolkit: all creation functions, the value and list
 // accessors of every bound entity, every type test and downcast, and every collector. The calls are written by
 // the generator (IfcBindingChecks.cpp) from the same model as the binding, so no member is left out.
-#include "edm/IfcFactorySession.h"
-#include "edm/IfcValueFixture.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcValueFixture.h"
 
 #include <string>
 #include <vector>

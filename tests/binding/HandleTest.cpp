@@ -2,7 +2,7 @@
 // STEP number and entity name, detaching and deleting.
 #include "binding/IfcSimpleValues.h"
 #include "binding/generated/IfcHandles.h"
-#include "edm/IfcValueFixture.h"
+#include "binding/IfcValueFixture.h"
 #include "foundation/CXString.h"
 #include "shell/LeastServices.h"
 
@@ -37,7 +37,7 @@ TEST_F(IfcModelTest, CopiesMakeTheirOwnImplementationOfTheirOwnClass) {
     EXPECT_NE(dynamic_cast<IfcProduct_Hnd_Imp*>(product.Imp()), nullptr);
     EXPECT_EQ(dynamic_cast<IfcWall_Hnd_Imp*>(product.Imp()), nullptr);
     EXPECT_TRUE(product == *source);
-    EXPECT_TRUE(product.IsIfcWall());
+    EXPECT_TRUE(IsIfcWall(product));
     source.reset();
     EXPECT_EQ(product.GetInstanceId(), instance);
     EXPECT_EQ(EdmGetInstanceType(instance), EdmGetEntityDefinition("IfcWallStandardCase"));
@@ -85,9 +85,9 @@ TEST_F(IfcModelTest, AHandleOnNoInstanceHasNoImplementation) {
     EXPECT_TRUE(bogus == bogus);
     IfcAnyHandle other(SdaiInstance(987655));
     EXPECT_FALSE(bogus == other);
-    EXPECT_FALSE(bogus.IsIfcWall());
-    EXPECT_FALSE(bogus.AsIfcWall().IsValid());
-    EXPECT_NE(bogus.AsIfcWall().Imp(), nullptr);
+    EXPECT_FALSE(IsIfcWall(bogus));
+    EXPECT_FALSE(AsIfcWall(bogus).IsValid());
+    EXPECT_NE(AsIfcWall(bogus).Imp(), nullptr);
 }
 
 TEST_F(IfcModelTest, UntypedHandlesNameTheirInstance) {

@@ -9,6 +9,7 @@
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
 #include "foundation/IFCXString.h"
+#include "support/IfcChecker.h"
 
 #include <cstring>
 #include <fstream>
@@ -38,8 +39,9 @@ protected:
     bool CheckDatabaseVersion(IfcFactory& file) {
         int32_t toolkit = 0, version = 0;
         bool known = file.GetDatabaseVersion(record_, &toolkit, &version);
-        if (known)
+        if (known) {
             EXPECT_EQ(version, kEdmRequiredDatabaseVersion);
+        }
         return known;
     }
 
@@ -73,8 +75,9 @@ protected:
         StepHeaderInfo header{};
         if (read && format == Format::Step) {
             read = file->ReadStepFile(record_, path.c_str(), &header);
-            if (read)
+            if (read) {
                 EXPECT_STREQ(header.author, "binding test");
+            }
         } else if (read) {
             read = file->ReadXmlFile(record_, path.c_str(), configuration_.GetText());
         }
@@ -97,7 +100,7 @@ protected:
 // The walk from the project down to the wall's body, on the model that was read.
 void ExpectSampleBuilding(IfcFactory& factory) {
     IfcTypedAggregate<IfcProject_Hnd> projects;
-    factory.GetAllIfcProject(projects);
+    GetAllIfcProject(factory, projects);
     ASSERT_EQ(projects.GetMemberCount(), 1);
     IfcProject_Hnd project = *IfcTypedIterator<IfcProject_Hnd>(projects);
     EXPECT_STREQ(project.GetName().GetText(), "Sample project");
@@ -113,33 +116,33 @@ void ExpectSampleBuilding(IfcFactory& factory) {
         current = *IfcTypedIterator<IfcObject_Hnd>(parts);
         EXPECT_STREQ(current.GetName().GetText(), expected);
     }
-    ASSERT_TRUE(current.IsIfcBuildingStorey());
+    ASSERT_TRUE(IsIfcBuildingStorey(current));
     IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> containment =
-        current.AsIfcBuildingStorey().GetContainsElements();
+        AsIfcBuildingStorey(current).GetContainsElements();
     ASSERT_EQ(containment.GetMemberCount(), 1);
     IfcTypedAggregate<IfcProduct_Hnd> elements =
         (*IfcTypedIterator<IfcRelContainedInSpatialStructure_Hnd>(containment)).GetRelatedElements();
     ASSERT_EQ(elements.GetMemberCount(), 1);
     IfcProduct_Hnd wall = *IfcTypedIterator<IfcProduct_Hnd>(elements);
-    EXPECT_TRUE(wall.IsIfcWallStandardCase());
-    EXPECT_STREQ(wall.AsIfcWall().GetTag().GetText(), "W-1");
+    EXPECT_TRUE(IsIfcWallStandardCase(wall));
+    EXPECT_STREQ(AsIfcWall(wall).GetTag().GetText(), "W-1");
 
     IfcTypedAggregate<IfcRepresentation_Hnd> representations = wall.GetRepresentation().GetRepresentations();
     ASSERT_EQ(representations.GetMemberCount(), 1);
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items = representations[0].GetItems();
     ASSERT_EQ(items.GetMemberCount(), 1);
-    IfcExtrudedAreaSolid_Hnd solid = (*IfcTypedIterator<IfcRepresentationItem_Hnd>(items)).AsIfcExtrudedAreaSolid();
+    IfcExtrudedAreaSolid_Hnd solid = AsIfcExtrudedAreaSolid(*IfcTypedIterator<IfcRepresentationItem_Hnd>(items));
     ASSERT_TRUE(solid.IsValid());
     EXPECT_DOUBLE_EQ(solid.GetDepth().GetReal(), 2.7);
-    IfcRectangleProfileDef_Hnd profile = solid.GetSweptArea().AsIfcRectangleProfileDef();
+    IfcRectangleProfileDef_Hnd profile = AsIfcRectangleProfileDef(solid.GetSweptArea());
     EXPECT_DOUBLE_EQ(profile.GetXDim().GetReal(), 5.0);
     EXPECT_DOUBLE_EQ(profile.GetYDim().GetReal(), 0.3);
 
     IfcTypedAggregate<IfcProduct_Hnd> products;
-    factory.GetAllIfcProduct(products);
+    GetAllIfcProduct(factory, products);
     EXPECT_EQ(products.GetMemberCount(), 4);
     IfcTypedAggregate<IfcSite_Hnd> sites;
-    factory.GetAllIfcSite(sites);
+    GetAllIfcSite(factory, sites);
     IfcSite_Hnd site = *IfcTypedIterator<IfcSite_Hnd>(sites);
     IfcCompoundPlaneAngleMeasure latitude = site.GetRefLatitude();
     ASSERT_EQ(latitude.List().GetMemberCount(), 3);
@@ -151,7 +154,7 @@ TEST_F(RoundTripTest, BuildingGoesOutAsStepAndIfcXmlAndComesBackFromBoth) {
     const std::filesystem::path step = root_ / "building.ifc";
     const std::filesystem::path xml = root_ / "building.ifcxml";
     Write(Format::Step, step);
-    ASSERT_EQ(IfcCheck(step), 0) << Read(step.string() + ".check") << Read(step);
+    ASSERT_TRUE(test_support::PassesIfcChecker(step)) << Read(step);
     Write(Format::Xml, xml);
     EXPECT_NE(Read(xml).find(kIfcXmlNamespace), std::string::npos);
 

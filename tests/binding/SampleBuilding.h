@@ -7,7 +7,7 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
-#include "edm/IfcFactorySession.h"
+#include "binding/IfcFactorySession.h"
 
 #include <initializer_list>
 #include <string>
@@ -39,12 +39,12 @@ public:
         history = OwnerHistory();
         IfcAxis2Placement3D_Hnd world = Placement3D(0, 0, 0);
         IfcGeometricRepresentationContext_Hnd& context = context_;
-        context = f_.CreateIfcGeometricRepresentationContext(
+        context = CreateIfcGeometricRepresentationContext(f_,
             IfcLabel(), IfcLabel("Model"), IfcDimensionCount(3), IfcReal(1e-5), IfcAxis2Placement(world),
             Direction({0, 1}));
         IfcTypedAggregate<IfcRepresentationContext_Hnd> contexts;
         contexts.AddHandle(context);
-        s.project = f_.CreateIfcProject(Guid(), history, IfcLabel("Sample project"), IfcText(), IfcLabel(), IfcLabel(),
+        s.project = CreateIfcProject(f_, Guid(), history, IfcLabel("Sample project"), IfcText(), IfcLabel(), IfcLabel(),
                                         IfcLabel(), contexts, Units());
 
         IfcLocalPlacement_Hnd sitePlacement = Local(IfcLocalPlacement_Hnd(), 0);
@@ -52,17 +52,17 @@ public:
         for (int v : {52, 31, 7})
             latitude.Aggregate()->AppendInt(IfcInt(v));
         auto complex = Literal<IfcElementCompositionEnum>("ELEMENT");
-        s.site = f_.CreateIfcSite(Guid(), history, IfcLabel("Site"), IfcText(), IfcLabel(), sitePlacement,
+        s.site = CreateIfcSite(f_, Guid(), history, IfcLabel("Site"), IfcText(), IfcLabel(), sitePlacement,
                                   IfcProductRepresentation_Hnd(), IfcLabel(), complex,
                                   IfcCompoundPlaneAngleMeasure(latitude), IfcCompoundPlaneAngleMeasure(),
                                   IfcLengthMeasure(0.0), IfcLabel(), IfcPostalAddress_Hnd());
         IfcLocalPlacement_Hnd buildingPlacement = Local(sitePlacement, 0);
-        s.building = f_.CreateIfcBuilding(Guid(), history, IfcLabel("Building"), IfcText(), IfcLabel(),
+        s.building = CreateIfcBuilding(f_, Guid(), history, IfcLabel("Building"), IfcText(), IfcLabel(),
                                           buildingPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
                                           IfcLengthMeasure(), IfcLengthMeasure(), IfcPostalAddress_Hnd());
         IfcLocalPlacement_Hnd& storeyPlacement = storeyPlacement_;
         storeyPlacement = Local(buildingPlacement, 0);
-        s.storey = f_.CreateIfcBuildingStorey(Guid(), history, IfcLabel("Ground floor"), IfcText(), IfcLabel(),
+        s.storey = CreateIfcBuildingStorey(f_, Guid(), history, IfcLabel("Ground floor"), IfcText(), IfcLabel(),
                                               storeyPlacement, IfcProductRepresentation_Hnd(), IfcLabel(), complex,
                                               IfcLengthMeasure(0.0));
         Aggregate(history, s.project, s.site);
@@ -78,27 +78,27 @@ public:
     IfcWallStandardCase_Hnd AddWall(const IfcBuildingStorey_Hnd& storey, double wallLength, double wallThickness,
                                     double wallHeight) {
         IfcAxis2Placement2D_Hnd profilePlacement =
-            f_.CreateIfcAxis2Placement2D(Point({wallLength / 2, 0}), IfcDirection_Hnd(gIfcNullMarker));
+            CreateIfcAxis2Placement2D(f_, Point({wallLength / 2, 0}), IfcDirection_Hnd(gIfcNullMarker));
         IfcRectangleProfileDef_Hnd profile =
-            f_.CreateIfcRectangleProfileDef(Literal<IfcProfileTypeEnum>("AREA"), IfcLabel(), profilePlacement,
+            CreateIfcRectangleProfileDef(f_, Literal<IfcProfileTypeEnum>("AREA"), IfcLabel(), profilePlacement,
                                             IfcPositiveLengthMeasure(wallLength), IfcPositiveLengthMeasure(wallThickness));
-        IfcExtrudedAreaSolid_Hnd solid = f_.CreateIfcExtrudedAreaSolid(profile, Placement3D(0, 0, 0),
+        IfcExtrudedAreaSolid_Hnd solid = CreateIfcExtrudedAreaSolid(f_, profile, Placement3D(0, 0, 0),
                                                                        Direction({0, 0, 1}),
                                                                        IfcPositiveLengthMeasure(wallHeight));
         IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
         items.AddHandle(solid);
         IfcShapeRepresentation_Hnd body =
-            f_.CreateIfcShapeRepresentation(context_, IfcLabel("Body"), IfcLabel("SweptSolid"), items);
+            CreateIfcShapeRepresentation(f_, context_, IfcLabel("Body"), IfcLabel("SweptSolid"), items);
         IfcTypedAggregate<IfcRepresentation_Hnd> representations;
         representations.AddHandle(body);
         IfcProductDefinitionShape_Hnd shape =
-            f_.CreateIfcProductDefinitionShape(IfcLabel(), IfcText(), representations);
+            CreateIfcProductDefinitionShape(f_, IfcLabel(), IfcText(), representations);
         IfcWallStandardCase_Hnd wall =
-            f_.CreateIfcWallStandardCase(Guid(), history_, IfcLabel("Wall"), IfcText(), IfcLabel(),
+            CreateIfcWallStandardCase(f_, Guid(), history_, IfcLabel("Wall"), IfcText(), IfcLabel(),
                                          Local(storeyPlacement_, 0), shape, IfcIdentifier("W-1"));
         IfcTypedAggregate<IfcProduct_Hnd> contained;
         contained.AddHandle(wall);
-        f_.CreateIfcRelContainedInSpatialStructure(Guid(), history_, IfcLabel(), IfcText(), contained, storey);
+        CreateIfcRelContainedInSpatialStructure(f_, Guid(), history_, IfcLabel(), IfcText(), contained, storey);
         return wall;
     }
 
@@ -118,38 +118,38 @@ private:
         IfcTypedAggregate<IfcLengthMeasure> coordinates;
         for (double v : values)
             coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
-        return f_.CreateIfcCartesianPoint(coordinates);
+        return CreateIfcCartesianPoint(f_, coordinates);
     }
     IfcDirection_Hnd Direction(std::initializer_list<double> values) {
         IfcTypedAggregate<IfcReal> ratios;
         for (double v : values)
             ratios.Aggregate()->AppendReal(IfcReal(v));
-        return f_.CreateIfcDirection(ratios);
+        return CreateIfcDirection(f_, ratios);
     }
     IfcAxis2Placement3D_Hnd Placement3D(double x, double y, double z) {
-        return f_.CreateIfcAxis2Placement3D(Point({x, y, z}), IfcDirection_Hnd(gIfcNullMarker),
+        return CreateIfcAxis2Placement3D(f_, Point({x, y, z}), IfcDirection_Hnd(gIfcNullMarker),
                                             IfcDirection_Hnd(gIfcNullMarker));
     }
     IfcLocalPlacement_Hnd Local(const IfcObjectPlacement_Hnd& relativeTo, double z) {
-        return f_.CreateIfcLocalPlacement(relativeTo, IfcAxis2Placement(Placement3D(0, 0, z)));
+        return CreateIfcLocalPlacement(f_, relativeTo, IfcAxis2Placement(Placement3D(0, 0, z)));
     }
     void Aggregate(const IfcOwnerHistory_Hnd& history, const IfcObject_Hnd& whole, const IfcObject_Hnd& part) {
         IfcTypedAggregate<IfcObject_Hnd> parts;
         parts.AddHandle(part);
-        f_.CreateIfcRelAggregates(Guid(), history, IfcLabel(), IfcText(), whole, parts);
+        CreateIfcRelAggregates(f_, Guid(), history, IfcLabel(), IfcText(), whole, parts);
     }
     IfcOwnerHistory_Hnd OwnerHistory() {
         IfcTypedAggregate<IfcLabel> noLabels(gIfcNullMarker);
         IfcTypedAggregate<IfcActorRole_Hnd> noRoles(gIfcNullMarker);
         IfcTypedAggregate<IfcAddress_Hnd> noAddresses(gIfcNullMarker);
-        IfcPerson_Hnd person = f_.CreateIfcPerson(IfcIdentifier("p1"), IfcLabel("Builder"), IfcLabel("Bob"), noLabels,
+        IfcPerson_Hnd person = CreateIfcPerson(f_, IfcIdentifier("p1"), IfcLabel("Builder"), IfcLabel("Bob"), noLabels,
                                                   noLabels, noLabels, noRoles, noAddresses);
         IfcOrganization_Hnd organization =
-            f_.CreateIfcOrganization(IfcIdentifier("o1"), IfcLabel("Works"), IfcText(), noRoles, noAddresses);
-        IfcPersonAndOrganization_Hnd user = f_.CreateIfcPersonAndOrganization(person, organization, noRoles);
-        IfcApplication_Hnd application = f_.CreateIfcApplication(organization, IfcLabel("1.0"),
+            CreateIfcOrganization(f_, IfcIdentifier("o1"), IfcLabel("Works"), IfcText(), noRoles, noAddresses);
+        IfcPersonAndOrganization_Hnd user = CreateIfcPersonAndOrganization(f_, person, organization, noRoles);
+        IfcApplication_Hnd application = CreateIfcApplication(f_, organization, IfcLabel("1.0"),
                                                                  IfcLabel("Sample builder"), IfcIdentifier("sample"));
-        return f_.CreateIfcOwnerHistory(user, application, IfcStateEnum(gIfcNullMarker),
+        return CreateIfcOwnerHistory(f_, user, application, IfcStateEnum(gIfcNullMarker),
                                         Literal<IfcChangeActionEnum>("ADDED"), IfcTimeStamp(), IfcPersonAndOrganization_Hnd(),
                                         IfcApplication_Hnd(), IfcTimeStamp(1000000000));
     }
@@ -158,9 +158,9 @@ private:
         const char* kinds[][2] = {{"LENGTHUNIT", "METRE"}, {"AREAUNIT", "SQUARE_METRE"},
                                   {"VOLUMEUNIT", "CUBIC_METRE"}, {"PLANEANGLEUNIT", "RADIAN"}};
         for (auto& k : kinds)
-            units.Aggregate()->AddSelectToSet(IfcUnit(f_.CreateIfcSIUnit(
+            units.Aggregate()->AddSelectToSet(IfcUnit(CreateIfcSIUnit(f_,
                 Literal<IfcUnitEnum>(k[0]), IfcSIPrefix(gIfcNullMarker), Literal<IfcSIUnitName>(k[1]))));
-        return f_.CreateIfcUnitAssignment(units);
+        return CreateIfcUnitAssignment(f_, units);
     }
 
     IfcFactory& f_;

@@ -12,6 +12,7 @@
 #include "support/HostedAddOn.h"
 #include "shell/LeastServices.h"
 #include "win/Credentials.h"
+#include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,6 @@ protected:
         return text;
     }
 
-    // Runs the independent STEP checker on a file; answers its exit status (0: no errors).
-    static int IfcCheck(const std::filesystem::path& file) {
-        std::string command = std::string("python3 '") + IFC2X2_IFCCHECK + "' --schema '" + IFC2X2_SCHEMA_EXP +
-                              "' '" + file.string() + "' > '" + file.string() + ".check' 2>&1";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
 
     std::filesystem::path root_;
     ScriptedUi ui_;

@@ -135,10 +135,10 @@ protected:
 
     static std::vector<std::string> Lines(EdmModelEntry* entries) {
         std::vector<std::string> lines;
-        for (EdmModelEntry* e = entries; e && e->repository.GetText(); ++e)
-            lines.push_back(std::string(e->repository.GetText()) + "|" +
-                            (e->model.GetText() ? e->model.GetText() : "-") + "|" +
-                            (e->schema.GetText() ? e->schema.GetText() : "-"));
+        for (EdmModelEntry* e = entries; e && EdmTextOrNull(e->repository); ++e)
+            lines.push_back(std::string(EdmTextOrNull(e->repository)) + "|" +
+                            (EdmTextOrNull(e->model) ? EdmTextOrNull(e->model) : "-") + "|" +
+                            (EdmTextOrNull(e->schema) ? EdmTextOrNull(e->schema) : "-"));
         return lines;
     }
 
@@ -301,7 +301,7 @@ TEST_F(EdmServerTest, ListingCountsRepositoriesWithAndWithoutModels) {
                                                         "Full|M3|IFC2X2_FINAL"}));
     // Six entries in all (three models, two repositories and the end); the rest unset.
     for (int i = 3; i < 6; ++i)
-        EXPECT_EQ(entries[i].repository.GetText(), nullptr);
+        EXPECT_EQ(EdmTextOrNull(entries[i].repository), nullptr);
     delete[] entries;
 }
 

@@ -4,7 +4,6 @@
 
 #include "edm/EdmFiles.h"
 #include "edm/EdmSession.h"
-#include "edm/IfcFactorySession.h"
 #include "edmkit/sdai.h"
 
 #include <fstream>
@@ -186,7 +185,7 @@ TEST_F(EdmSessionTest, StepFileRoundTripWithHeader) {
         EXPECT_FALSE(EdmDatabaseOpen);
         EXPECT_EQ(session.GetRepositoryId(), 0u);
     }
-    EXPECT_EQ(IfcCheck(file), 0) << ReadFile(file.string() + ".check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(file));
     std::string text = ReadFile(file);
     EXPECT_NE(text.find("FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');"), std::string::npos)
         << text;
@@ -245,12 +244,12 @@ TEST_F(EdmSessionTest, StepWriteOptionsAndHeaderModelReplacement) {
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "b.ifc").c_str(), &header));
     std::string b = ReadFile(root_ / "b.ifc");
     EXPECT_NE(b.find("FILE_DESCRIPTION(('again','second'),'2;1');"), std::string::npos) << b;
-    EXPECT_EQ(IfcCheck(root_ / "b.ifc"), 0) << ReadFile(root_.string() + "/b.ifc.check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(root_ / "b.ifc"));
 
-    EXPECT_EQ(IfcCheck(root_ / "a.ifc"), 0) << ReadFile(root_.string() + "/a.ifc.check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(root_ / "a.ifc"));
     // A null header record: the file is still written, with the toolkit's own header.
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "c.ifc").c_str(), nullptr));
-    EXPECT_EQ(IfcCheck(root_ / "c.ifc"), 0) << ReadFile(root_.string() + "/c.ifc.check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(root_ / "c.ifc"));
     // A read with a null header record still reads the file.
     EdmParameters other = record_;
     strcpy(other.modelName, "ReadBack");
@@ -276,7 +275,7 @@ TEST_F(EdmSessionTest, IfcXmlRoundTrip) {
     StepHeaderInfo header{};
     header.description1 = "xml";
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "first.ifc").c_str(), &header)); // makes the header model
-    EXPECT_EQ(IfcCheck(root_ / "first.ifc"), 0) << ReadFile(root_.string() + "/first.ifc.check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(root_ / "first.ifc"));
     ASSERT_TRUE(session.WriteXmlFile(record_, file.c_str(), kXmlConfiguration));
     std::string xml = ReadFile(file);
     EXPECT_NE(xml.find("http://www.iai-tech.org/ifcXML/IFC2x2/FINAL"), std::string::npos);
@@ -300,7 +299,7 @@ TEST_F(EdmSessionTest, IfcXmlRoundTrip) {
     session.Close();
     // Back to STEP: the model read from ifcXML is still valid IFC.
     ASSERT_TRUE(session.WriteStepFile(record_, (root_ / "fromxml.ifc").c_str(), nullptr));
-    EXPECT_EQ(IfcCheck(root_ / "fromxml.ifc"), 0) << ReadFile(root_.string() + "/fromxml.ifc.check");
+    EXPECT_TRUE(test_support::PassesIfcChecker(root_ / "fromxml.ifc"));
 
     std::ofstream(root_ / "bad.ifcxml") << "<not xml";
     EXPECT_FALSE(session.ReadXmlFile(record_, (root_ / "bad.ifcxml").c_str(), nullptr));
@@ -320,25 +319,3 @@ TEST_F(EdmSessionTest, IfcXmlWriteOfModelWithoutHeaderModelLogsOnce) {
 
 } // namespace
 
-namespace {
-
-TEST_F(EdmSessionTest, FactoryForwardsToItsSessionAndAnswersFalseWithoutOne) {
-    IfcFactory factory;
-    ASSERT_TRUE(factory.OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, false));
-    EXPECT_EQ(EdmGetCurrentModel(), factory.Imp()->GetSession()->GetModelId());
-    char text[64] = "";
-    EXPECT_TRUE(factory.GetErrorText(kEdmCodeNotFound, text, sizeof(text)));
-    EXPECT_NE(text[0], 0);
-    factory.Imp()->DeleteSession(); // closes
-    EXPECT_EQ(EdmGetCurrentModel(), 0u);
-    EXPECT_FALSE(EdmDatabaseOpen);
-    edmiSetCallLog(sdaiTRUE);
-    EXPECT_FALSE(factory.OpenModel(record_));
-    EXPECT_FALSE(factory.Close());
-    EdmModelEntry* entries = nullptr;
-    EXPECT_FALSE(factory.ListLocalModels(record_, &entries));
-    EXPECT_EQ(edmiGetCallLogCount(), 0);
-    edmiSetCallLog(sdaiFALSE);
-}
-
-} // namespace

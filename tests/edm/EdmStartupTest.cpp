@@ -1,8 +1,6 @@
-// What the data access offers the layers below it at load.
+// What the data-manager layer offers the layers below it at load, and the services the add-on installs.
 #include "AddOnServices.h"
 #include "edm/EdmStartup.h"
-#include "edm/IfcGuidRegistry.h"
-#include "foundation/Globals.h"
 #include "shell/Services.h"
 
 #include "EdmFixture.h"
@@ -15,12 +13,10 @@ TEST_F(EdmStartupTest, TheShellCanEmptyTheConnectionRecordFile) {
     services::EdmCommands* before = services::Install(static_cast<services::EdmCommands*>(nullptr));
     EXPECT_FALSE(services::Edm().ClearConnectionFile());
     services::Install(&DataAccessEdmCommands());
-    StartDataAccess();
     ASSERT_TRUE(services::Edm().ClearConnectionFile());
     std::filesystem::path file = EdmParamsFilePath();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(std::filesystem::file_size(file), 0u);
-    EXPECT_NE(gGuidRegistry.Get(), nullptr);
     services::Install(before);
 }
 

@@ -4,6 +4,7 @@
 // of the test.
 #include "EdmkitFixture.h"
 
+#include "Server.h"
 #include "ServerOptions.h"
 #include "edmkit/sdai_server.h"
 #include "model/Database.h"
@@ -630,6 +631,12 @@ public:
     bool Connected() const { return connected_; }
     void Write(const std::string& bytes) { FakeServer::Write(fd_, bytes); }
     void EndWriting() { ::shutdown(fd_, SHUT_WR); }
+    // Whether the server closed the connection (within the receive time limit) without sending anything.
+    bool ClosedByServer() {
+        char c;
+        ssize_t r = ::recv(fd_, &c, 1, 0);
+        return r == 0 || (r < 0 && errno == ECONNRESET);
+    }
     // The status of the next answer to `type`; -1 when the server closed without one, -2 for garbage.
     int Status(edmkit::remote::Message type) {
         unsigned char head[4];
@@ -728,6 +735,44 @@ TEST_F(ServerTest, ServerSurvivesHostileClients) {
     // The stored model is the one uploaded first.
     ASSERT_EQ(Download(ctx, "Shared", "Walls", "Copy"), edmiOK) << Detail();
     EXPECT_EQ(Encoded("Rep", "Copy"), Encoded("Rep", "M"));
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// Connections that never log in do not hold other clients up: the server serves side by side, closes a
+// connection that sends no hello within its login limit, and closes the oldest silent one when too many
+// wait. Each client here waits less than that limit, so serving one connection at a time would fail it.
+TEST_F(ServerTest, IdleConnectionsDoNotHoldOthersUp) {
+    FillModel();
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    SdaiServerContext ctx = Context(server.Port());
+    ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK) << Detail();
+    edmiSetServerTimeout(edmserver::kLoginTimeoutMs / 2);
+
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(server.Port()));
+    idle.push_back(std::make_unique<RawClient>(server.Port()));
+    idle.back()->Write(std::string("\x40\0\0\0\x01" "ED", 7)); // half a hello
+    for (auto& c : idle) ASSERT_TRUE(c->Connected());
+    for (int round = 0; round < 3; ++round) {
+        const std::string copy = "Copy" + std::to_string(round);
+        EXPECT_EQ(Upload(ctx, "Shared", "Walls"), 4) << Detail();
+        ASSERT_EQ(Download(ctx, "Shared", "Walls", copy.c_str()), edmiOK) << Detail();
+        EXPECT_EQ(Models(ctx, "", ""), std::vector<std::string>{"Shared.Walls"});
+        EXPECT_EQ(Encoded("Rep", copy.c_str()), Encoded("Rep", "M"));
+    }
+    // Past the login limit the server has closed every silent connection.
+    for (auto& c : idle) EXPECT_TRUE(c->ClosedByServer());
+
+    // More silent connections than may wait: the oldest give way, and clients are still served.
+    idle.clear();
+    for (int i = 0; i < edmserver::kMaxPendingLogins + 4; ++i) {
+        idle.push_back(std::make_unique<RawClient>(server.Port()));
+        ASSERT_TRUE(idle.back()->Connected());
+    }
+    EXPECT_EQ(Upload(ctx, "Shared", "Slabs"), 4) << Detail();
+    ASSERT_EQ(Download(ctx, "Shared", "Slabs", "Slabs"), edmiOK) << Detail();
+    for (auto& c : idle) EXPECT_TRUE(c->ClosedByServer());
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "model/Model.h"
 #include "edmkit/sdai.h"
 #include "schema/Schema.h"
+#include "support/IfcChecker.h"
 
 #include <unistd.h>
 
@@ -54,12 +55,6 @@ std::filesystem::path TempDir() {
     return d;
 }
 
-// The independent checker's verdict on a written file.
-int IfcCheck(const std::filesystem::path& file) {
-    std::string cmd = std::string("python3 '") + IFC2X2_IFCCHECK + "' --schema '" + IFC2X2_SCHEMA_EXP + "' '" +
-                      file.string() + "' > '" + file.string() + ".check.txt' 2>&1";
-    return std::system(cmd.c_str());
-}
 
 struct Loaded {
     std::unique_ptr<Model> header = std::make_unique<Model>(0, "M_HDR", nullptr, SchemaRegistry::Instance().HeaderSchema());
@@ -157,7 +152,7 @@ TEST(StepRead, MalformedInputsNameTheirPlace) {
         {"#1=(IFCCARTESIANPOINT((1.))IFCPOINT());\n", StepErrorCode::BadComplexInstance, 8, 4, 1},
         {"#1=IFCDIRECTION((1.,0.))\n#2=IFCDIRECTION((1.,0.));\n", StepErrorCode::Expected, 9, 1, 1},
         {"~#1=IFCDIRECTION((1.,0.));\n", StepErrorCode::UnexpectedEnd, 9, 1, 0}, // no ENDSEC
-        {"~#1=IFCDIRECTION((1.,0.));\n#2=IFCDIRECTION((1.,0.)", StepErrorCode::Expected, 9, 24, 2},
+        {"~#1=IFCDIRECTION((1.,0.));\n#2=IFCDIRECTION((1.,0.)", StepErrorCode::UnexpectedEnd, 9, 24, 2},
         {"~#1=IFCDIRECTION((1.,0.));\nENDSEC;\nEND-ISO-10303-21;\n#2=X();", StepErrorCode::TrailingContent, 11, 1, 0},
         {"#1=IFCDIRECTION((1.,0.5E));\n", StepErrorCode::BadNumber, 8, 25, 1},
         {"#1=IFCCARTESIANPOINT((1.,2.,'unterminated));\n", StepErrorCode::UnterminatedString, 8, 29, 1},
@@ -188,6 +183,40 @@ TEST(StepRead, MalformedInputsNameTheirPlace) {
         EXPECT_EQ(l->header->InstanceCount(), 0u) << c.data;
         EXPECT_NE(l->err.Message().find("line " + std::to_string(c.line) + ", column "), std::string::npos);
     }
+}
+
+// A file large enough to be scanned ahead on a thread of its own reads the same as a small one: every
+// instance, and an error or a cut end many batches in named at its place.
+TEST(StepRead, LargeFilesScannedAheadReadAndFailAlike) {
+    const uint32_t n = 150000; // some 5 MB, dozens of batches
+    std::string data;
+    data.reserve(size_t(n) * 40);
+    for (uint32_t i = 1; i <= n; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    ASSERT_GE(kHead.size() + data.size(), kScanAheadFrom);
+    auto good = Read(kHead + data + kTail);
+    ASSERT_TRUE(good->ok) << good->err.Message();
+    EXPECT_EQ(good->model->InstanceCount(), n);
+    EXPECT_EQ(ByStep(*good->model, n)->Words()[0].aggr->words[2].real, double(n));
+
+    // A bad number in the last instance but one: its line (the header takes 7) and #id.
+    std::string bad = data;
+    const std::string last = "#" + std::to_string(n - 1) + "=IFCCARTESIANPOINT((1.,2.,";
+    const size_t at = bad.rfind(last);
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at + last.size(), 1, "5E");
+    auto failed = Read(kHead + bad + kTail);
+    EXPECT_FALSE(failed->ok);
+    EXPECT_EQ(failed->err.code, StepErrorCode::BadNumber) << failed->err.Message();
+    EXPECT_EQ(failed->err.line, 7 + n - 1);
+    EXPECT_EQ(failed->err.instanceId, n - 1);
+    EXPECT_EQ(failed->model->InstanceCount(), 0u);
+
+    // Cut inside the last instance.
+    auto cut = Read(kHead + data.substr(0, data.size() - 5));
+    EXPECT_FALSE(cut->ok);
+    EXPECT_EQ(cut->err.code, StepErrorCode::UnexpectedEnd) << cut->err.Message();
+    EXPECT_EQ(cut->err.instanceId, n);
 }
 
 // Deep comparison of two models read from equivalent files: same entities, values and reference structure,
@@ -235,7 +264,7 @@ TEST(StepWrite, RoundTripKeepsInstancesAndValues) {
         StepWriteOptions opt;
         opt.keepStepIds = keep;
         ASSERT_TRUE(WriteStepFile(out.string(), *first->model, first->header.get(), opt, err)) << err.Message();
-        EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+        EXPECT_TRUE(test_support::PassesIfcChecker(out));
         std::string text = Slurp(out);
         auto second = Read(text);
         ASSERT_TRUE(second->ok) << second->err.Message();
@@ -262,7 +291,7 @@ TEST(StepWrite, EveryFixtureRoundTrips) {
         auto out = TempDir() / (std::string("fixture_") + name);
         StepError err;
         ASSERT_TRUE(WriteStepFile(out.string(), *first->model, first->header.get(), {}, err)) << err.Message();
-        EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+        EXPECT_TRUE(test_support::PassesIfcChecker(out));
         auto second = Read(Slurp(out));
         ASSERT_TRUE(second->ok) << second->err.Message();
         ExpectSameModels(*first->model, *second->model);
@@ -291,14 +320,14 @@ TEST(StepWrite, KeptNumbersLeaveRoomForNewInstances) {
     StepWriteOptions keep;
     keep.keepStepIds = true;
     ASSERT_TRUE(WriteStepFile(out.string(), *l->model, l->header.get(), keep, err)) << err.Message();
-    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
     std::string text = Slurp(out);
     EXPECT_NE(text.find("#10=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,0.,1.));\n"
                         "#7=IFCAXIS2PLACEMENT3D(#10,#5,$);\n#11=IFCLOCALPLACEMENT($,#7);\n"),
               std::string::npos)
         << text;
     ASSERT_TRUE(WriteStepFile(out.string(), *l->model, l->header.get(), {}, err)) << err.Message();
-    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
     EXPECT_NE(Slurp(out).find("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n"
                               "#3=IFCAXIS2PLACEMENT3D(#1,#2,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"),
               std::string::npos);
@@ -321,7 +350,7 @@ TEST(StepWrite, HeaderWithGapsIsStillValid) {
     auto out = TempDir() / "header_gaps.ifc";
     StepError err;
     ASSERT_TRUE(WriteStepFile(out.string(), m, &header, {}, err)) << err.Message();
-    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
     std::string text = Slurp(out);
     EXPECT_NE(text.find("FILE_DESCRIPTION(('only one line'),'2;1');"), std::string::npos) << text;
     EXPECT_NE(text.find("FILE_NAME('','20"), std::string::npos) << text;
@@ -351,7 +380,7 @@ TEST(StepWrite, RealsAndStringsReadBackExactly) {
     auto out = TempDir() / "reals_strings.ifc";
     StepError err;
     ASSERT_TRUE(WriteStepFile(out.string(), m, nullptr, {}, err)) << err.Message();
-    EXPECT_EQ(IfcCheck(out), 0) << Slurp(out.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
     std::string text = Slurp(out);
     EXPECT_NE(text.find("IFCCARTESIANPOINT((-0.,0.,-0.))"), std::string::npos);
     EXPECT_NE(text.find("IFCCARTESIANPOINT((-1.E+308,1.E+308,-1.E+308))"), std::string::npos);
@@ -422,8 +451,8 @@ TEST_F(StepFileApi, ReadFillsModelAndHeaderModelThenWriteHonoursOptionWords) {
     ASSERT_EQ(edmiWriteStepFile("IfcRep1", "IfcModel1_HDR", "IfcModel1", kept.c_str(), nullptr, nullptr, 0x2200000, 8,
                                 nullptr, nullptr, nullptr),
               edmiOK);
-    EXPECT_EQ(IfcCheck(plain), 0) << Slurp(plain.string() + ".check.txt");
-    EXPECT_EQ(IfcCheck(kept), 0) << Slurp(kept.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(plain));
+    EXPECT_TRUE(test_support::PassesIfcChecker(kept));
     std::string p = Slurp(plain), k = Slurp(kept);
     EXPECT_EQ(p.find("#900="), std::string::npos);
     EXPECT_NE(k.find("#900=IFCCARTESIANPOINT((1.5,-2.,0.003));"), std::string::npos);
@@ -434,7 +463,7 @@ TEST_F(StepFileApi, ReadFillsModelAndHeaderModelThenWriteHonoursOptionWords) {
     ASSERT_EQ(edmiWriteStepFile("IfcRep1", nullptr, "IfcModel1", bare.c_str(), nullptr, nullptr, 0x2000000, 8,
                                 nullptr, nullptr, nullptr),
               edmiOK);
-    EXPECT_EQ(IfcCheck(bare), 0) << Slurp(bare.string() + ".check.txt");
+    EXPECT_TRUE(test_support::PassesIfcChecker(bare));
 }
 
 TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {

@@ -82,6 +82,8 @@ TEST(StepScanner, ErrorsNameTheirPlace) {
         {"#1=A(\"4F\");", StepErrorCode::BadBinary, 1, 6, 1},
         {"#1=A(\"0G\");", StepErrorCode::BadBinary, 1, 8, 1},
         {"#1=A('a\x01');", StepErrorCode::ControlCharacter, 1, 8, 1},
+        {"#1=A('abcdefghij\nklmnopqrstuvwxyz\x02');", StepErrorCode::ControlCharacter, 2, 17, 1},
+        {"#1=A('abcdefgh''ijklmnopqrstuvwx\x1f');", StepErrorCode::ControlCharacter, 1, 33, 1},
         {"#1=A(1);\n\n  #3=A(@);", StepErrorCode::UnexpectedCharacter, 3, 8, 3},
         {"#1=A(1) / 2;", StepErrorCode::UnexpectedCharacter, 1, 9, 1},
         {"#1=A(12abc);", StepErrorCode::BadNumber, 1, 8, 1},

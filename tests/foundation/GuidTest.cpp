@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -22,6 +23,13 @@ std::string GlobalIdOf(const GUID& guid) {
     return GuidToGlobalId(guid, text, sizeof text) ? text : "";
 }
 
+// A GlobalId of one leading character and 21 copies of another.
+std::string IdOf(char first, char rest) {
+    std::string id(size_t(kGlobalIdLength), rest);
+    id[0] = first;
+    return id;
+}
+
 std::string TextOf(const GUID& guid) {
     char text[kGuidTextSize];
     return GuidToText(guid, text, sizeof text) ? text : "";
@@ -30,7 +38,7 @@ std::string TextOf(const GUID& guid) {
 TEST(Guid, GlobalIdsOfKnownGuids) {
     GUID null{};
     EXPECT_EQ(GlobalIdOf(null), std::string(22, '0'));
-    EXPECT_EQ(GlobalIdOf(AllBytes(0xFF)), "3" + std::string(21, '$'));
+    EXPECT_EQ(GlobalIdOf(AllBytes(0xFF)), IdOf('3', '$'));
     GUID back = AllBytes(0x55);
     ASSERT_TRUE(GlobalIdToGuid(std::string(22, '0').c_str(), back));
     EXPECT_EQ(std::memcmp(&back, &null, sizeof back), 0);
@@ -44,9 +52,9 @@ TEST(Guid, GlobalIdsOfKnownGuids) {
 
     // A first character above 3 carries bits beyond 128: they are dropped.
     GUID high{};
-    ASSERT_TRUE(GlobalIdToGuid(("7" + std::string(21, '0')).c_str(), high));
+    ASSERT_TRUE(GlobalIdToGuid(IdOf('7', '0').c_str(), high));
     EXPECT_EQ(high.data1, 0xC0000000u);
-    EXPECT_EQ(GlobalIdOf(high), "3" + std::string(21, '0'));
+    EXPECT_EQ(GlobalIdOf(high), IdOf('3', '0'));
 }
 
 TEST(Guid, GlobalIdsRoundTrip) {
@@ -56,6 +64,57 @@ TEST(Guid, GlobalIdsRoundTrip) {
         ASSERT_TRUE(GlobalIdToGuid(id, guid)) << id;
         EXPECT_EQ(GlobalIdOf(guid), id);
     }
+}
+
+// Each text form against the fixed layouts the add-on has always written.
+TEST(Guid, TextFormsWriteAndReadTheirLayouts) {
+    const GUID g{0x0A1B2C3D, 0x4E5F, 0x0607, {0x08, 0x19, 0x2A, 0x3B, 0x4C, 0x5D, 0x6E, 0x7F}};
+    struct Case {
+        GuidTextForm form;
+        const char* text;
+    };
+    const Case cases[] = {
+        {GuidTextForm::Braced, "{0A1B2C3D-4E5F-0607-0819-2A3B4C5D6E7F}"},
+        {GuidTextForm::Hyphenated, "0A1B2C3D-4E5F-0607-0819-2A3B4C5D6E7F"},
+        {GuidTextForm::Record, "0A1B2C3D-4E5F-0607-08-19-2A3B4C5D6E7F"},
+        {GuidTextForm::Joined, "0A1B2C3D-4E5F-0607-08192A3B4C5D6E7F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int32_t length = int32_t(std::strlen(c.text));
+        EXPECT_EQ(GuidTextLength(c.form), length);
+        char text[64];
+        ASSERT_NE(FormatGuid(g, c.form, text, sizeof text), nullptr);
+        EXPECT_STREQ(text, c.text);
+        char tight[64] = "untouched";
+        EXPECT_EQ(FormatGuid(g, c.form, tight, length), nullptr); // no room for the terminator
+        EXPECT_STREQ(tight, "untouched");
+
+        GUID back = AllBytes(0x55);
+        ASSERT_TRUE(ParseGuid(c.text, c.form, back));
+        EXPECT_EQ(std::memcmp(&back, &g, sizeof g), 0);
+        std::string lower = c.text;
+        for (char& ch : lower)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(ParseGuid(lower.c_str(), c.form, back));
+        EXPECT_EQ(std::memcmp(&back, &g, sizeof g), 0);
+
+        // A stray character fails a strict read and counts as 0 in a lenient one; a hyphen out of place fails both.
+        std::string stray = c.text;
+        stray[stray.size() - (c.form == GuidTextForm::Braced ? 2 : 1)] = 'x';
+        GUID kept = AllBytes(0x55);
+        EXPECT_FALSE(ParseGuid(stray.c_str(), c.form, kept));
+        EXPECT_EQ(kept.data1, 0x55555555u);
+        ASSERT_TRUE(ParseGuid(stray.c_str(), c.form, kept, true));
+        EXPECT_EQ(kept.data4[7], 0x70);
+        std::string moved = c.text;
+        std::swap(moved[moved.find('-')], moved[moved.find('-') + 1]);
+        EXPECT_FALSE(ParseGuid(moved.c_str(), c.form, kept, true));
+        EXPECT_FALSE(ParseGuid((std::string(c.text) + "0").c_str(), c.form, kept, true));
+    }
+    GUID unused{};
+    EXPECT_FALSE(ParseGuid(nullptr, GuidTextForm::Braced, unused));
+    EXPECT_FALSE(ParseGuid("0A1B2C3D-4E5F-0607-0819-2A3B4C5D6E7F", GuidTextForm::Braced, unused));
 }
 
 TEST(Guid, MalformedTextsAndSmallBuffers) {

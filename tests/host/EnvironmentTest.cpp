@@ -97,6 +97,16 @@ TEST_F(EnvironmentTest, StoryChangesRenumberAroundIndexZero) {
     EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
+// Story ids are 16-bit and never reused: once the last id is given, no story is added (the id would wrap).
+TEST_F(EnvironmentTest, NoStoryIsAddedWhenTheIdsAreUsedUp) {
+    project().nextStoryId = INT16_MAX - 1;
+    ASSERT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
+    EXPECT_EQ(project().FindStory(1)->id, INT16_MAX - 1);
+    EXPECT_EQ(Story(kStoryInsertAbove, 1, 3.0), kErrGeneral);
+    EXPECT_EQ(project().stories.size(), 2u);
+    EXPECT_EQ(project().nextStoryId, INT16_MAX);
+}
+
 TEST_F(EnvironmentTest, DeletingAStoryDeletesItsElementsAndMovesTheOnesAbove) {
     ASSERT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
     ASSERT_EQ(Story(kStoryInsertAbove, 1, 3.0), kOk);

@@ -89,6 +89,8 @@ host::Project Everything() {
     slab->record.slab.poly = HostPolyCounts{4, 1, 0};
     host::Element* object = p.FindElement(guids[3]);
     object->memo.params.push_back(Param("A", 2, 1.25));
+    // The title rows that generated library parts carry (types 14 and 15).
+    object->memo.params.push_back(Param("Tans", 15, 0));
     host::StoredParam text;
     std::strcpy(text.item.name, "label");
     text.item.type = kParamText;
@@ -182,7 +184,7 @@ TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
     std::string error;
     ASSERT_TRUE(host::LoadProject(example, house, error)) << error;
     EXPECT_EQ(host::ProjectToJsonText(house), ReadText(example));
-    EXPECT_EQ(house.stories.size(), 2u);
+    EXPECT_EQ(house.stories.size(), 3u);
     for (int32_t type : {kElemWall, kElemSlab, kElemRoof, kElemDoor, kElemWindow, kElemColumn, kElemBeam, kElemZone})
         EXPECT_GT(house.ElementCount(type), 0) << type;
     bool curved = false;

@@ -17,9 +17,10 @@ LAYERS = [
     ["tree"],
     ["export", "import"],
     ["libparts"],
-    ["elements"],
+    ["elements", "pset_exchange"],
     ["ui"],
     ["zones"],
+    ["fuzz"],  # the fuzz targets of the stored-data readers sit on top and may reach any layer
 ]
 # Headers of the platform stand-ins and of the standard library are outside the check.
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -38,11 +38,11 @@ TEST_F(ElemLibPartTest, APartIsCreatedWithSectionsAndParametersSavedAndFoundAgai
     ASSERT_EQ(WriteLibPartSectionText("IfcBuildingElementProxy"), kOk);
     ASSERT_EQ(EndLibPartSection(), kOk);
     ASSERT_EQ(table.AllocLibPartParams(0, 3), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 0, "ZZYZX", 1, "Height", nullptr, 2.5, true, false), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 1, "IFC_Name", kParamText, "Name", "Box", 0, false, true), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 2, "yk_fill_mat", kParamMaterial, "Material", nullptr, 1, false, false),
+    ASSERT_EQ(table.SetLibPartParamDef(0, 0, "ZZYZX", 1, "Height", nullptr, 2.5, {true, false}), 0);
+    ASSERT_EQ(table.SetLibPartParamDef(0, 1, "IFC_Name", kParamText, "Name", "Box", 0, {false, true}), 0);
+    ASSERT_EQ(table.SetLibPartParamDef(0, 2, "yk_fill_mat", kParamMaterial, "Material", nullptr, 1),
               0);
-    EXPECT_EQ(table.SetLibPartParamDef(0, 3, "X", 1, "", nullptr, 0, false, false), -1);
+    EXPECT_EQ(table.SetLibPartParamDef(0, 3, "X", 1, "", nullptr, 0), -1);
     ASSERT_EQ(table.WriteLibPartParams(0, 2.0, 0.5), kOk);
     ASSERT_EQ(table.SaveLibPart(0), kOk);
     EXPECT_EQ(table.GetLibPartRef(0)->location, nullptr);

@@ -116,7 +116,7 @@ TEST_F(ElemPlacementTest, OpeningNames) {
     ElemTable table(1);
     table.SetTypeId(0, kElemDoor);
     const double frame[4] = {0.05, 0.05, 0.1, 0.1};
-    ASSERT_TRUE(table.InitOpeningRecord(0, "Entrance", 0, 0.9, 2.1, 1.0, 0.0, frame, 1, 0, true, false, true));
+    ASSERT_TRUE(table.InitOpeningRecord(0, "Entrance", 0, 0.9, 2.1, 1.0, 0.0, frame, 1, 0, {true, false, true}));
     const HostOpening& o = table.GetHostElem(0)->door;
     EXPECT_DOUBLE_EQ(o.centerPosition, 1.45);
     EXPECT_EQ(std::string(o.openingName).rfind("IfcDoHo-", 0), 0u); // a name without "{" is not kept
@@ -129,15 +129,17 @@ TEST_F(ElemPlacementTest, OpeningNames) {
 
 TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
     ElemTable table(1);
-    Vec3 origin, second, d1, d2, d3, d4;
-    double height = 0, offset = 0;
-    int16_t fill = 0;
+    ExtrusionFrame frame;
+    const double& height = frame.height;
+    const double& offset = frame.offset;
+    const int16_t& fill = frame.fill;
+    const Vec3& d3 = frame.direction;
     table.SetTypeId(0, kElemBeam);
     HostBeam& b = table.GetHostElem(0)->beam;
     b.end[0] = 4;
     b.verticalOffset = 0.2;
     b.fill = 3;
-    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &frame));
     EXPECT_DOUBLE_EQ(height, 4.0);
     EXPECT_DOUBLE_EQ(offset, -0.2);
     EXPECT_EQ(fill, 3);
@@ -145,16 +147,16 @@ TEST_F(ElemPlacementTest, ExtrusionFramesAndRoofDirections) {
     table.GetHostElem(0)->column.angle = 4.0;
     table.GetHostElem(0)->column.height = 3.0;
     table.GetHostElem(0)->column.slantAngle = kPi / 2;
-    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &frame));
     EXPECT_DOUBLE_EQ(table.GetHostElem(0)->column.angle, 4.0 - 2 * kPi);
     EXPECT_EQ(d3.z, 1.0);
     table.SetTypeId(0, kElemMesh);
-    EXPECT_FALSE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    EXPECT_FALSE(table.GetExtrusionFrame(0, &frame));
     table.SetTypeId(0, kElemLamp);
-    EXPECT_FALSE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    EXPECT_FALSE(table.GetExtrusionFrame(0, &frame));
     table.SetTypeId(0, kElemObject);
     table.GetHostElem(0)->object.attr[6] = 7;
-    ASSERT_TRUE(table.GetExtrusionFrame(0, &origin, &second, nullptr, &d1, &d2, &d3, &d4, &height, &offset, &fill));
+    ASSERT_TRUE(table.GetExtrusionFrame(0, &frame));
     EXPECT_EQ(fill, 7);
 
     // A polygonal roof whose contour mixes a vertical edge with one perpendicular to the slope.

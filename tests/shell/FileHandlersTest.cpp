@@ -120,6 +120,23 @@ TEST(SaveHandler, ExceptionOutsideTheRunResetsTheProject) {
     EXPECT_FALSE(gShellFlags.busy);
 }
 
+TEST(SaveHandler, ASecondExceptionWhileRecoveringStaysInside) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    // Every closing step fails, the one of the recovery too.
+    s.runs.before = [](const std::string& call) {
+        if (call == "close")
+            throw std::runtime_error("close");
+    };
+    int32_t result = kOk;
+    EXPECT_NO_THROW(result = s.Save(1, kViewFloorPlan, PathIn(s, "a.ifc")));
+    EXPECT_EQ(result, kErrException);
+    EXPECT_FALSE(gShellFlags.busy);
+    s.runs.before = nullptr;
+    // The shell still serves the next save.
+    EXPECT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "b.ifc")), kOk);
+}
+
 TEST(SaveHandler, PathLongerThanItsPairIsNotCut) {
     ShellSession s;
     ASSERT_TRUE(s.Start());

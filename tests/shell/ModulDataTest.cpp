@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -80,6 +82,26 @@ TEST_F(ModulDataFixture, AFailedFinalStoreAnswersWhatTheHostAnswered) {
     EXPECT_EQ(Read(MakeCode("TREE"), &code), "first");
 }
 
+TEST_F(ModulDataFixture, AStreamThatCannotTakeTheRecordAnswersFailure) {
+    const std::string content(4096, 'r');
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, content.data(), int32_t(content.size())), 0);
+    bool refused = false;
+    for (int budget = 0; budget < 4; ++budget) {
+        s.Host().FailAllocationsAfter(budget);
+        int32_t code = -1;
+        std::string read = Read(MakeCode("TREE"), &code);
+        s.Host().StopFailingAllocations();
+        // Either the whole record or a failure, never a part of it answered as found.
+        if (code == kModulFound)
+            EXPECT_EQ(read, content) << "budget " << budget;
+        else
+            refused = true;
+    }
+    EXPECT_TRUE(refused);
+    int32_t code = -1;
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), content);
+}
+
 TEST_F(ModulDataFixture, ForeignAndSwappedBlocksAreRead) {
     // Written on a big-endian platform: count and headers in its order.
     SetBlock(Word(Swap32(2)) + Record(MakeCode("IFCP"), 4, "pp", true) + Record(MakeCode("TREE"), 5, "tree", true),
@@ -114,12 +136,19 @@ TEST_F(ModulDataFixture, BadSignsAndRecordsThatDoNotFit) {
         EXPECT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "new", 3), kModulBadData);
         EXPECT_EQ(Block().bytes, bytes);
     }
-    // A count larger than the records present ends at the block's end.
-    SetBlock(Word(5) + Record(MakeCode("IFCP"), 1, "abc"));
-    Read(MakeCode("TREE"), &code);
-    EXPECT_EQ(code, kModulMissing);
-    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "new", 3), 0);
-    EXPECT_EQ(Read(MakeCode("TREE"), &code), "new");
+    // A count larger than the records present ends at the block's end; the record written after them is
+    // counted with them, even when the stored count was the largest there is.
+    for (uint32_t stored : {5u, 0xFFFFFFFFu}) {
+        SetBlock(Word(stored) + Record(MakeCode("IFCP"), 1, "abc"));
+        Read(MakeCode("TREE"), &code);
+        EXPECT_EQ(code, kModulMissing);
+        ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "new", 3), 0);
+        EXPECT_EQ(Read(MakeCode("TREE"), &code), "new");
+        EXPECT_EQ(Read(MakeCode("IFCP"), &code), "abc");
+        uint32_t count;
+        std::memcpy(&count, Block().bytes.data(), 4);
+        EXPECT_EQ(count, 2u);
+    }
 }
 
 // The merge cache of the model tree, as entries in text.
@@ -197,6 +226,16 @@ TEST_F(SharedFixture, SideFileOfHeaderOnlyHoldsNothing) {
     EXPECT_EQ(code, kModulMissing);
 }
 
+// A pipe in place of the side file is not read (reading it would wait for a writer that never comes).
+TEST_F(SharedFixture, ASideFileThatIsNoRegularFileHoldsNothing) {
+    ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0);
+    int32_t size = -1;
+    EXPECT_EQ(GetWholeModulDataSize(&size), kErrNoModuleData);
+    int32_t code = -1;
+    Read(MakeCode("TREE"), &code);
+    EXPECT_EQ(code, kModulMissing);
+}
+
 TEST_F(SharedFixture, StoreWritesTheStampAndANewerWriterIsReported) {
     ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "mine", 4), 0);
     std::ifstream in(side, std::ios::binary);
@@ -230,3 +269,19 @@ TEST_F(SharedFixture, StoreWritesTheStampAndANewerWriterIsReported) {
 }
 
 } // namespace
+
+// A link planted under the side file's name is never written through; the module data still reaches the host.
+TEST_F(SharedFixture, AStoreNeverWritesThroughALinkedSideFile) {
+    std::filesystem::path victim = s.Root() / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    std::filesystem::create_symlink(victim, side);
+    EXPECT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, "mine", 4), 0);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(side));
+    EXPECT_EQ(Block().bytes.size(), 4u + 20u);
+    // No temporary file is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(s.Root()))
+        EXPECT_EQ(entry.path().filename().string().find("shared.pln.ifc2x2."), std::string::npos) << entry.path();
+}

@@ -5,6 +5,9 @@
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
 
+#include <sys/resource.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -123,6 +126,30 @@ TEST_F(OptionsTest, BadFilesLoadAsDefaults) {
     EXPECT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetByte(ifcopt::kOffExtraPresent), 0);
     EXPECT_TRUE(reread.Extra().empty());
+}
+
+// The extra block's stated size is believed only as far as the file reaches: a size near 4 GB in a small
+// file must not make the reader allocate (and zero) that much before it finds the file short.
+TEST_F(OptionsTest, AnExtraBlockSizeBeyondTheFileAllocatesNothingOfIt) {
+    CXIfcOptions withList;
+    withList.SetLayerList(true, Names({"Outside"}), Names({"Inside"}));
+    ASSERT_TRUE(withList.Save());
+    std::string bytes = FileBytes(OptionsFile());
+    for (uint32_t stated : {0xFFFFFFF0u, 0x7FFFFFF0u, 0x10000000u}) {
+        SCOPED_TRACE(stated);
+        std::memcpy(&bytes[ifcopt::kOffExtraSize], &stated, 4);
+        WriteBytes(OptionsFile(), bytes);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        CXIfcOptions options;
+        EXPECT_TRUE(options.Load());
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(options.GetByte(ifcopt::kOffExtraPresent), 0);
+        EXPECT_TRUE(options.Extra().empty());
+        // ru_maxrss is in kilobytes: the peak may not grow by anything like the stated size.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    }
 }
 
 TEST_F(OptionsTest, APasswordOfAnOlderFileIsNeitherKeptNorWritten) {

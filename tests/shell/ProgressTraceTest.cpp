@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -164,3 +165,24 @@ TEST_F(TraceFixture, MissingFolderMakesTracingANoOp) {
 }
 
 } // namespace
+
+TEST(SelectionReport, ValuesKeepTheirWidth) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    GUID guid = AddElement(s.Host(), 1);
+    host::Element* wall = s.Host().CurrentProject().FindElement(guid);
+    ASSERT_NE(wall, nullptr);
+    // A stamp beyond 32 bits and a negative-free index print whole.
+    wall->record.header.modStamp = 0x123456789ull;
+    s.Host().ClearReport();
+    ReportSelectedElement(1, guid);
+    std::string report = s.Host().ReportText();
+    EXPECT_NE(report.find("Sel: Wall  "), std::string::npos) << report;
+    EXPECT_NE(report.find("{ QV_MTime:   4886718345 }"), std::string::npos) << report;
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "{ QV_UID: %08X-", unsigned(guid.data1));
+    EXPECT_NE(report.find(uid), std::string::npos) << report;
+    char id[32];
+    std::snprintf(id, sizeof id, "{ QV_ID: %6d }", int(wall->record.header.index));
+    EXPECT_NE(report.find(id), std::string::npos) << report;
+}

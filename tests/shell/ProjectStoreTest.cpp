@@ -170,4 +170,65 @@ TEST_F(ProjectStoreTest, StoriesFromIfcAreAddedOnce) {
     EXPECT_STREQ(ConcatNames("Ifc", "Site").GetText(), "IfcSite");
 }
 
+// A record of the other byte order shorter than its tag needs: the conversion must not swap or clear bytes
+// past it (a short record at the end of the image once gave a heap write of up to 512 bytes).
+TEST_F(ProjectStoreTest, AShortRecordOfTheOtherByteOrderEndsTheWalkWithoutTouchingBytesPastIt) {
+    auto big32 = [](int32_t v) {
+        uint32_t u = uint32_t(v);
+        return std::string{char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
+    };
+    auto big16 = [](int16_t v) { return std::string{char(uint16_t(v) >> 8), char(v & 0xFF)}; };
+    const std::string projectId = "2O2Fr$t4X7Zf8NOew3FLOH";
+    std::string head = big16(int16_t(kPlatformSignMac)) + big16(projstore::kVersion);
+    head += big32(projstore::kTagRecords) + big32(12) + big32(0); // an empty record list
+    head += big32(projstore::kTagProject) + big32(32) + projectId + std::string(2, '\0');
+    const int32_t tags[] = {projstore::kTagRecords, projstore::kTagFile,    projstore::kTagStorey,
+                            projstore::kTagCarried, projstore::kTagPsetPath, projstore::kTagTreeValue};
+    for (int32_t tag : tags) {
+        for (int32_t length : {8, 9, 12, 16}) {
+            if (tag == projstore::kTagRecords && length >= 12)
+                continue;
+            SCOPED_TRACE(testing::Message() << "tag " << tag << " length " << length);
+            // The short record is the last bytes of the image: anything written for it lands past the data.
+            Data() = head + big32(tag) + big32(length) + std::string(size_t(length - 8), '\x7F');
+            ASSERT_TRUE(CXIfcProjectStore::Read());
+            EXPECT_STREQ(CXIfcProjectStore::GetProjectGlobalId().GetText(), projectId.c_str());
+            CXFileRecord file;
+            CXIfcProjectStore::GetFileInfo(file);
+            EXPECT_TRUE(file.name.IsEmpty());
+            CXIfcProjectStore::Free();
+        }
+    }
+}
+
+// A store made before the project's data was read (as the add-on's start-up reset makes one) must not replace
+// that data with its own new GlobalIds; once it has read the data, saving writes it back.
+TEST_F(ProjectStoreTest, AStoreThatHasNotReadTheProjectDataDoesNotReplaceIt) {
+    CXString stored = CXIfcProjectStore::GetProjectGlobalId();
+    CXFileRecord file;
+    file.name = "stored.ifc";
+    ASSERT_TRUE(CXIfcProjectStore::Save(&file));
+    const std::string image = Data();
+    CXIfcProjectStore::Free();
+
+    CXIfcProjectStore::InitRecords(true); // a default store, the project's data unread
+    CXString fresh = CXIfcProjectStore::GetProjectGlobalId();
+    EXPECT_STRNE(fresh.GetText(), stored.GetText());
+    EXPECT_TRUE(CXIfcProjectStore::Save(nullptr));
+    EXPECT_EQ(Data(), image);
+    CXIfcProjectStore::Free();
+
+    CXIfcProjectStore::InitRecords(false); // reads the project's data
+    EXPECT_STREQ(CXIfcProjectStore::GetProjectGlobalId().GetText(), stored.GetText());
+    CXIfcProjectStore::SetTreeDialogValue(5);
+    ASSERT_TRUE(CXIfcProjectStore::Save(nullptr));
+    EXPECT_NE(Data(), image);
+    CXIfcProjectStore::Free();
+    ASSERT_TRUE(CXIfcProjectStore::Read());
+    EXPECT_EQ(CXIfcProjectStore::GetTreeDialogValue(), 5);
+    CXFileRecord back;
+    CXIfcProjectStore::GetFileInfo(back);
+    EXPECT_STREQ(back.name.GetText(), "stored.ifc");
+}
+
 } // namespace

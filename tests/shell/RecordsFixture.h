@@ -47,9 +47,13 @@ protected:
         host::LibPart part;
         part.kind = kind;
         part.name = name;
-        part.unId = unId.empty() ? "{" + host::GuidText(host::NewGuidValue()) + "}-{" +
-                                       host::GuidText(host::NewGuidValue()) + "}"
-                                 : unId;
+        if (unId.empty()) {
+            part.unId = "{";
+            part.unId.append(host::GuidText(host::NewGuidValue())).append("}-{");
+            part.unId.append(host::GuidText(host::NewGuidValue())).append("}");
+        } else {
+            part.unId = unId;
+        }
         part.parentUnId = parentUnId;
         return host().Library().Add(part);
     }

@@ -124,7 +124,7 @@ private:
     ShellSession& s_;
 };
 
-class RecordingElements : public services::ElementCommands {
+class RecordingElements : public services::LeastElementCommands {
 public:
     explicit RecordingElements(ShellSession& session) : s_(session) {}
     void AssociateCoverings() override;

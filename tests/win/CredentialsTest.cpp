@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +97,55 @@ TEST_F(CredentialsTest, SymbolicLinkInPlaceOfTheFileIsRefused) {
     fs::create_symlink(root_ / "elsewhere", folder_ / "credentials");
     EXPECT_FALSE(win::LoadCredential("k").has_value());
     EXPECT_FALSE(win::StoreCredential("k", "v"));
+}
+
+// The folder is checked like the file: a link in its place, a folder others may write into and a folder of
+// another user are all refused, and their contents are left as they are.
+TEST_F(CredentialsTest, AFolderThatCannotBeTrustedIsRefused) {
+    ASSERT_TRUE(win::StoreCredential("k", "v"));
+    const std::string stored = FileText();
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make; // answers the folder to use
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to the folder",
+         [&] {
+             fs::path link = root_ / "link";
+             fs::create_symlink(folder_, link);
+             return link;
+         },
+         false},
+        {"a folder others may write into",
+         [&] {
+             fs::permissions(folder_, fs::perms::others_write, fs::perm_options::add);
+             return folder_;
+         },
+         false},
+        {"a folder of another user",
+         [&] {
+             EXPECT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+             return folder_;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        fs::path folder = c.make();
+        win::SetCredentialFolder(folder);
+        EXPECT_FALSE(win::LoadCredential("k").has_value());
+        EXPECT_FALSE(win::StoreCredential("k", "other"));
+        EXPECT_FALSE(win::DeleteCredential("k"));
+        // Restore a trusted folder before the next case; what it holds is unchanged.
+        EXPECT_EQ(::chown(folder_.c_str(), ::geteuid(), ::getegid()), 0);
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+        win::SetCredentialFolder(folder_);
+        EXPECT_EQ(FileText(), stored);
+        EXPECT_EQ(win::LoadCredential("k"), "v");
+    }
 }
 
 } // namespace

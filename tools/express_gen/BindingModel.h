@@ -74,9 +74,9 @@ struct Creation {
 
 struct KindTest {
     std::string stem;
-    bool handleTest = false; // IfcAnyHandle::Is<E>
-    bool implTest = false;   // IfcAnyHandle_Imp::Is<E>
-    bool cast = false;       // As<E> on both
+    bool handleTest = false; // Is<E>(const IfcAnyHandle&)
+    bool implTest = false;   // Is<E>(const IfcAnyHandle_Imp&)
+    bool cast = false;       // As<E> of both
 };
 
 struct Collector {
@@ -102,10 +102,15 @@ struct BindingModel {
 
 BindingModel BuildBindingModel(const GeneratorInput& in, int entityShards, int creationShards);
 
+// The parameter list of a creation function after its factory: "const V& aName" per argument
+// (FactoryWriters.cpp).
+std::string CreationParameters(const Creation& c);
+
 // Writers (EntityWriters.cpp, FactoryWriters.cpp).
 void WriteEntityBinding(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
 void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
 // Checks of the whole binding against the toolkit, compiled into the binding's tests only (CheckWriters.cpp).
-void WriteBindingChecks(const GeneratorInput& in, const BindingModel& model, OutputSet& out);
+// `shards` files hold the checks, IfcBindingChecks.cpp runs them.
+void WriteBindingChecks(const GeneratorInput& in, const BindingModel& model, int shards, OutputSet& out);
 
 } // namespace express_gen

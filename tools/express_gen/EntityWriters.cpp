@@ -49,12 +49,86 @@ std::string AccessorDeclarations(const BoundEntity& b, bool imp) {
 
 std::string LookupName(const std::string& stem) { return "Lookup" + stem + "Definitions"; }
 
+// The type tests and downcasts of one entity: free functions on the two bases.
+std::string KindTestDeclarations(const KindTest& k) {
+    const std::string E = k.stem;
+    std::string s;
+    if (k.handleTest || k.implTest)
+        s += "// The instance is of " + E + " or a subtype; false without implementation or instance.\n";
+    if (k.handleTest)
+        s += "bool Is" + E + "(const IfcAnyHandle& handle);\n";
+    if (k.implTest)
+        s += "bool Is" + E + "(const IfcAnyHandle_Imp& imp);\n";
+    if (k.cast)
+        s += "// A new " + E + " handle on the same instance when it is one, else an empty handle.\n" + E + "_Hnd As" + E +
+             "(const IfcAnyHandle& handle);\n" + E + "_Hnd As" + E + "(const IfcAnyHandle_Imp& imp);\n";
+    return s;
+}
+
+// The class names in a declared type ("IfcTypedAggregate<IfcLabel>" names IfcLabel and the template).
+void NamesIn(const std::string& type, std::set<std::string>& classes, bool& aggregate) {
+    size_t start = 0;
+    while (start < type.size()) {
+        size_t end = type.find_first_of("<>, ", start);
+        if (end == std::string::npos)
+            end = type.size();
+        std::string name = type.substr(start, end - start);
+        if (name == "IfcTypedAggregate")
+            aggregate = true;
+        else if (!name.empty())
+            classes.insert(name);
+        start = end + 1;
+    }
+}
+
+// Forward declarations of what an entity header names apart from its own chain: value classes, other
+// handles and the factory. The header includes no other entity's header and no table, so that a change to
+// another entity leaves the files that include it alone.
+std::string ForwardDeclarations(const BindingModel& m, const BoundEntity& b, const Creation* creation,
+                                const Collector* collector) {
+    std::set<std::string> classes;
+    bool aggregate = collector != nullptr;
+    for (const Accessor& a : b.accessors)
+        NamesIn(a.valueClass, classes, aggregate);
+    if (creation) {
+        classes.insert("IfcFactory");
+        for (const CreationArg& a : creation->args)
+            NamesIn(a.valueClass, classes, aggregate);
+    }
+    if (collector)
+        classes.insert("IfcFactory");
+    for (const BoundEntity* e = &b; e; e = e->superStem.empty() ? nullptr : m.Find(e->superName)) {
+        classes.erase(e->stem + "_Hnd");
+        classes.erase(e->stem + "_Hnd_Imp");
+    }
+    std::string s = "struct IfcNullMarker;\n";
+    if (aggregate)
+        s += "template <class T>\nclass IfcTypedAggregate;\n";
+    for (const std::string& c : classes)
+        s += "class " + c + ";\n";
+    return s + "\n";
+}
+
 void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& out) {
+    const Creation* creation = nullptr;
+    for (const Creation& c : m.creations)
+        if (c.stem == b.stem)
+            creation = &c;
+    const Collector* collector = nullptr;
+    for (const Collector& c : m.collectors)
+        if (c.stem == b.stem)
+            collector = &c;
+    const KindTest* kindTest = nullptr;
+    for (const KindTest& k : m.kindTests)
+        if (k.stem == b.stem)
+            kindTest = &k;
+
     std::string& h = out.Open("entities/" + b.stem + ".h", "The handle and implementation classes of " + b.name + ".");
     std::string baseImp = b.superStem.empty() ? "IfcAnyHandle_Imp" : b.superStem + "_Hnd_Imp";
     std::string baseHnd = b.superStem.empty() ? "IfcAnyHandle" : b.superStem + "_Hnd";
     h += "#pragma once\n\n";
     h += "#include " + Quote(b.superStem.empty() ? "binding/IfcAnyHandle.h" : EntityHeader(b.superStem)) + "\n\n";
+    h += ForwardDeclarations(m, b, creation, collector);
     h += "// " + b.name + (b.abstract ? " (abstract)" : "") + ": the definition of the entity, its own attribute "
          "cells filled on first use.\n";
     h += "SdaiEntity " + LookupName(b.stem) + "();\n\n";
@@ -84,7 +158,16 @@ void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& o
          "        return *this;\n    }\n";
     h += AccessorDeclarations(b, false);
     h += "};\n";
-    (void)m;
+    if (kindTest)
+        h += "\n" + KindTestDeclarations(*kindTest);
+    if (creation)
+        h += "\n// A new " + b.name + " in the current model with the arguments set (unset ones left unset); an empty\n"
+             "// handle from a factory without implementation.\n" + H + " Create" + b.stem + "(IfcFactory& factory" +
+             CreationParameters(*creation) + ");\n";
+    if (collector)
+        h += "\n// Appends every " + b.name + " of the current model (its " + std::to_string(collector->members.size()) +
+             " concrete entities, in a fixed order) to the list.\nvoid GetAll" + b.stem + "(IfcFactory& factory, IfcTypedAggregate<" + H +
+             ">& list);\n";
 }
 
 // The headers an entity's bodies need besides its own: those of the entities its accessors hand out.
@@ -197,45 +280,6 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
 } // namespace
 
 void WriteEntityBinding(const GeneratorInput& in, const BindingModel& m, OutputSet& out) {
-    // Forward declarations: every class the binding's declarations name.
-    {
-        std::string& f = out.Open("IfcForward.h", "Forward declarations of the binding's classes.");
-        f += "#pragma once\n\nstruct IfcNullMarker;\nclass IfcInt;\nclass IfcReal;\nclass IfcNumber;\nclass IfcBoolean;\n"
-             "class IfcLogical;\nclass IfcString;\nclass IfcAnyHandle;\nclass IfcAnyHandle_Imp;\n"
-             "template <class T>\nclass IfcTypedAggregate;\n";
-        std::set<std::string> values;
-        for (const ListEntry& e : in.definedTypes.entries)
-            values.insert(in.schema->TypeName(e.name));
-        for (const ListEntry& e : in.enumerations.entries)
-            values.insert(in.schema->TypeName(e.name));
-        for (const ListEntry& e : in.selects.entries)
-            values.insert(in.schema->TypeName(e.name));
-        for (const BoundEntity& b : m.entities)
-            for (const Accessor& a : b.accessors)
-                if (a.kind == AccessKind::Pair)
-                    values.insert(a.valueClass);
-        for (const std::string& v : values)
-            f += "class " + v + ";\n";
-        for (const BoundEntity& b : m.entities)
-            f += "class " + b.stem + "_Hnd;\nclass " + b.stem + "_Hnd_Imp;\n";
-    }
-    // Type tests and downcasts, declared inside the two bases.
-    {
-        std::string& hi = out.Open("IfcHandleKindTests.inc", "Type tests and downcasts of IfcAnyHandle (inside the class).");
-        std::string& ii = out.Open("IfcImpKindTests.inc", "Type tests and downcasts of IfcAnyHandle_Imp (inside the class).");
-        hi += "public:\n";
-        ii += "public:\n";
-        for (const KindTest& k : m.kindTests) {
-            if (k.handleTest)
-                hi += "    bool Is" + k.stem + "() const;\n";
-            if (k.implTest)
-                ii += "    bool Is" + k.stem + "() const;\n";
-            if (k.cast) {
-                hi += "    " + k.stem + "_Hnd As" + k.stem + "() const;\n";
-                ii += "    " + k.stem + "_Hnd As" + k.stem + "() const;\n";
-            }
-        }
-    }
     for (const BoundEntity& b : m.entities)
         WriteEntityHeader(m, b, out);
 
@@ -248,6 +292,10 @@ void WriteEntityBinding(const GeneratorInput& in, const BindingModel& m, OutputS
     for (const LookupRow& r : m.lookups)
         if (!r.bound)
             h += "SdaiEntity " + LookupName(r.stem) + "();\n";
+    h += "\n// Type tests of entities without classes.\n";
+    for (const KindTest& k : m.kindTests)
+        if (!m.Find(k.stem))
+            h += KindTestDeclarations(k);
     h += "\ninline constexpr int32_t kIfcHandleEntityCount = " + std::to_string(m.entities.size()) + ";\n";
     h += "\n// The binding as generated, for checks against the schema.\n"
          "struct IfcBoundEntityInfo {\n    const char* name;      // as the schema spells it\n"
@@ -351,17 +399,20 @@ void WriteEntityBinding(const GeneratorInput& in, const BindingModel& m, OutputS
     t += "#include " + Quote(kGen + "IfcHandles.h") + "\n\n#include \"edm/EdmWrappers.h\"\n";
     for (const KindTest& k : m.kindTests) {
         const std::string E = k.stem;
+        if (k.implTest || k.handleTest || k.cast)
+            t += "\nstatic bool Is" + E + "Instance(SdaiInstance instance) {\n    return instance != 0 && EdmIsKindOf(instance, " +
+                 LookupName(E) + "());\n}\n";
         if (k.implTest)
-            t += "\nbool IfcAnyHandle_Imp::Is" + E + "() const {\n    if (GetInstanceId() == 0)\n        return false;\n"
-                 "    SdaiEntity entity = " + LookupName(E) + "();\n    return EdmIsKindOf(GetInstanceId(), entity);\n}\n";
+            t += "bool Is" + E + "(const IfcAnyHandle_Imp& imp) { return Is" + E + "Instance(imp.GetInstanceId()); }\n";
         if (k.handleTest)
-            t += "bool IfcAnyHandle::Is" + E + "() const { return imp_ && imp_->Is" + E + "(); }\n";
+            t += "bool Is" + E + "(const IfcAnyHandle& handle) {\n    return handle.Imp() && Is" + E +
+                 "Instance(handle.Imp()->GetInstanceId());\n}\n";
         if (k.cast) {
-            t += E + "_Hnd IfcAnyHandle_Imp::As" + E + "() const {\n    " + E + "_Hnd result;\n    if (Is" + E +
-                 "()) {\n        result.Imp()->SetEntityId(entity_);\n        result.Imp()->SetInstanceId(GetInstanceId());\n"
-                 "    }\n    return result;\n}\n";
-            t += E + "_Hnd IfcAnyHandle::As" + E + "() const {\n    if (imp_)\n        return imp_->As" + E + "();\n    " + E +
-                 "_Hnd empty;\n    return " + E + "_Hnd(empty);\n}\n";
+            t += E + "_Hnd As" + E + "(const IfcAnyHandle_Imp& imp) {\n    " + E + "_Hnd result;\n    if (Is" + E +
+                 "Instance(imp.GetInstanceId())) {\n        result.Imp()->SetEntityId(imp.GetEntityId());\n"
+                 "        result.Imp()->SetInstanceId(imp.GetInstanceId());\n    }\n    return result;\n}\n";
+            t += E + "_Hnd As" + E + "(const IfcAnyHandle& handle) {\n    if (handle.Imp())\n        return As" + E +
+                 "(*handle.Imp());\n    " + E + "_Hnd empty;\n    return " + E + "_Hnd(empty);\n}\n";
         }
     }
 }

@@ -1,5 +1,6 @@
-// Writes the factory's part of the binding: the creation functions (declared inside IfcFactory and
-// IfcFactory_Imp through .inc files, defined in shards) and the extent collectors with their entity lists.
+// Writes the factory's part of the binding: the bodies of the creation functions (free functions on the
+// factory, declared in the header of their entity, defined in shards) and of the extent collectors with their
+// entity lists.
 #include "BindingModel.h"
 
 #include <set>
@@ -13,23 +14,6 @@ const std::string kGen = "binding/generated/";
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 std::string EntityHeader(const std::string& stem) { return kGen + "entities/" + stem + ".h"; }
 
-std::string Parameters(const Creation& c) {
-    std::string s;
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        if (i)
-            s += ",\n        ";
-        s += "const " + c.args[i].valueClass + "& a" + c.args[i].name;
-    }
-    return s;
-}
-
-std::string Arguments(const Creation& c) {
-    std::string s;
-    for (size_t i = 0; i < c.args.size(); ++i)
-        s += (i ? ", a" : "a") + c.args[i].name;
-    return s;
-}
-
 std::string HandleStem(const std::string& cls) {
     if (cls.size() > 4 && cls.compare(cls.size() - 4, 4, "_Hnd") == 0)
         return cls.substr(0, cls.size() - 4);
@@ -41,19 +25,15 @@ std::string HandleStem(const std::string& cls) {
 
 } // namespace
 
+std::string CreationParameters(const Creation& c) {
+    std::string s;
+    for (const CreationArg& a : c.args)
+        s += ",\n        const " + a.valueClass + "& a" + a.name;
+    return s;
+}
+
 void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& m, OutputSet& out) {
     (void)in;
-    std::string& fi = out.Open("IfcFactoryCreate.inc", "Creation functions and collectors of IfcFactory (inside the class).");
-    std::string& ii = out.Open("IfcFactoryImpCreate.inc", "Creation functions of IfcFactory_Imp (inside the class).");
-    fi += "public:\n";
-    ii += "public:\n";
-    for (const Creation& c : m.creations) {
-        fi += "    " + c.stem + "_Hnd Create" + c.stem + "(" + Parameters(c) + ");\n";
-        ii += "    " + c.stem + "_Hnd Create" + c.stem + "(" + Parameters(c) + ");\n";
-    }
-    for (const Collector& c : m.collectors)
-        fi += "    void GetAll" + c.stem + "(IfcTypedAggregate<" + c.stem + "_Hnd>& list);\n";
-
     for (int shard = 0; shard < m.creationShards; ++shard) {
         std::set<std::string> includes;
         for (const Creation& c : m.creations) {
@@ -66,7 +46,7 @@ void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& m, Output
         }
         std::string& s = out.Open("IfcCreate_" + std::to_string(shard) + ".cpp",
                                   "Creation functions of the factory, shard " + std::to_string(shard) + ".");
-        s += "#include \"edm/IfcFactorySession.h\"\n\n";
+        s += "#include \"binding/IfcFactorySession.h\"\n\n";
         for (const std::string& i : includes)
             s += "#include " + Quote(i) + "\n";
         s += "#include \"binding/IfcCompoundPlaneAngleMeasure.h\"\n#include \"binding/IfcTypedAggregate.h\"\n#include " +
@@ -76,9 +56,8 @@ void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& m, Output
             if (c.shard != shard)
                 continue;
             const std::string H = c.stem + "_Hnd";
-            s += "\n" + H + " IfcFactory::Create" + c.stem + "(" + Parameters(c) + ") {\n    if (imp_)\n        return imp_->Create" +
-                 c.stem + "(" + Arguments(c) + ");\n    " + H + " empty;\n    return " + H + "(empty);\n}\n";
-            s += H + " IfcFactory_Imp::Create" + c.stem + "(" + Parameters(c) + ") {\n";
+            s += "\n" + H + " Create" + c.stem + "(IfcFactory& factory" + CreationParameters(c) + ") {\n";
+            s += "    if (!factory.Imp()) {\n        " + H + " empty;\n        return " + H + "(empty);\n    }\n";
             s += "    SdaiEntity entity = Lookup" + c.stem + "Definitions();\n";
             s += "    SdaiInstance instance = EdmCreateInstance(entity); // a toolkit error passes to the caller\n";
             s += "    " + H + " result(static_cast<IfcAnyHandle_Imp*>(new " + c.stem + "_Hnd_Imp(entity, instance)));\n";
@@ -89,11 +68,11 @@ void WriteFactoryBinding(const GeneratorInput& in, const BindingModel& m, Output
     }
 
     std::string& g = out.Open("IfcCollect.cpp", "The extent collectors of the factory with their entity lists.");
-    g += "#include \"edm/IfcFactorySession.h\"\n\n#include " + Quote(kGen + "IfcHandles.h") +
+    g += "#include \"binding/IfcFactorySession.h\"\n\n#include " + Quote(kGen + "IfcHandles.h") +
          "\n#include \"binding/IfcExtentCollector.h\"\n#include \"binding/IfcTypedAggregate.h\"\n";
     for (const Collector& c : m.collectors) {
-        g += "\n// " + std::to_string(c.members.size()) + " entities.\nvoid IfcFactory::GetAll" + c.stem +
-             "(IfcTypedAggregate<" + c.stem + "_Hnd>& list) {\n    static SdaiEntity (*const kLookups[])() = {\n";
+        g += "\n// " + std::to_string(c.members.size()) + " entities.\nvoid GetAll" + c.stem +
+             "(IfcFactory&, IfcTypedAggregate<" + c.stem + "_Hnd>& list) {\n    static SdaiEntity (*const kLookups[])() = {\n";
         for (const std::string& member : c.members)
             g += "        &Lookup" + member + "Definitions,\n";
         g += "    };\n    IfcCollectExtents(list.Aggregate(), kLookups, " + std::to_string(c.members.size()) + ");\n}\n";

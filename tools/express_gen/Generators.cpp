@@ -158,6 +158,18 @@ std::string& OutputSet::Open(const std::string& name, const std::string& what) {
 
 void OutputSet::WriteAll() const {
     std::filesystem::create_directories(folder_);
+    // Sources of an earlier run that this run no longer writes go, so that nothing includes a stale file.
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+        std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".inc"))
+            continue;
+        std::string name = std::filesystem::relative(entry.path(), folder_).generic_string();
+        if (!files_.count(name))
+            stale.push_back(entry.path());
+    }
+    for (const std::filesystem::path& path : stale)
+        std::filesystem::remove(path);
     for (const auto& [name, text] : files_) {
         std::filesystem::path path = std::filesystem::path(folder_) / name;
         std::filesystem::create_directories(path.parent_path());
@@ -250,6 +262,19 @@ void GenerateDefinedTypes(const GeneratorInput& in, OutputSet& out) {
 
 // ---- Enumerations ----
 
+namespace {
+
+// The constant of an enumeration literal: the literal itself, with an underscore appended where the name is
+// taken by a macro of the C and POSIX headers.
+std::string LiteralConstant(const std::string& literal) {
+    static const std::set<std::string> kTaken = {"NULL", "EOF", "TRUE", "FALSE", "DOMAIN", "OVERFLOW", "UNDERFLOW",
+                                                 "SING", "TLOSS", "PLOSS", "HUGE", "ERROR", "DELETE", "IN", "OUT",
+                                                 "OPTIONAL", "BUFSIZ", "EDOM", "ERANGE", "EILSEQ"};
+    return kTaken.count(literal) ? literal + "_" : literal;
+}
+
+} // namespace
+
 void GenerateEnumerations(const GeneratorInput& in, OutputSet& out) {
     const SchemaIndex& s = *in.schema;
     std::string& h = out.Open("IfcEnums.h", "Enumeration types of the schema with their literal tables.");
@@ -271,7 +296,11 @@ void GenerateEnumerations(const GeneratorInput& in, OutputSet& out) {
         h += "    static constexpr int32_t kLiteralCount = " + std::to_string(literals.size()) + ";\n";
         h += "    using IfcEnumerationImp::IfcEnumerationImp;\n};\n";
         h += "class " + E + " final : public IfcEnumeration<" + E + ", " + E + "_Imp> {\npublic:\n";
-        h += "    using IfcEnumeration::IfcEnumeration;\n    using IfcEnumeration::operator=;\n};\n";
+        h += "    using IfcEnumeration::IfcEnumeration;\n    using IfcEnumeration::operator=;\n";
+        h += "    // The literals' indices, the values GetValue answers and the index constructor takes.\n";
+        for (size_t i = 0; i < literals.size(); ++i)
+            h += "    static constexpr int32_t " + LiteralConstant(literals[i]) + " = " + std::to_string(i) + ";\n";
+        h += "};\n";
         c += "\nconst char* const " + E + "_Imp::kLiterals[] = {";
         for (const std::string& l : literals)
             c += CxxString(l) + ", ";

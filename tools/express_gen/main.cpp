@@ -2,7 +2,7 @@
 // generated.
 //
 //   express_gen --schema IFC2X2_FINAL.exp --data <folder of lists> --output <folder> [--schema-name NAME]
-//               [--entity-shards N] [--creation-shards N]
+//               [--entity-shards N] [--creation-shards N] [--check-shards N]
 //
 // The output folder receives IfcDefinedTypes, IfcEnums, IfcSelects and IfcTypedLists (.h and .cpp) and the
 // entity binding (README.md lists its files); files whose text did not change are left alone. Errors name the
@@ -31,7 +31,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string schemaPath, dataFolder, outputFolder, schemaName = "IFC2X2_FINAL";
-    int entityShards = 12, creationShards = 4;
+    int entityShards = 12, creationShards = 4, checkShards = 6;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -48,10 +48,13 @@ int main(int argc, char** argv) {
             entityShards = std::atoi(argv[++i]);
         else if (arg == "--creation-shards")
             creationShards = std::atoi(argv[++i]);
+        else if (arg == "--check-shards")
+            checkShards = std::atoi(argv[++i]);
         else
             return Usage();
     }
-    if (schemaPath.empty() || dataFolder.empty() || outputFolder.empty() || entityShards < 1 || creationShards < 1)
+    if (schemaPath.empty() || dataFolder.empty() || outputFolder.empty() || entityShards < 1 || creationShards < 1 ||
+        checkShards < 1)
         return Usage();
 
     try {
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
         express_gen::BindingModel model = express_gen::BuildBindingModel(in, entityShards, creationShards);
         express_gen::WriteEntityBinding(in, model, out);
         express_gen::WriteFactoryBinding(in, model, out);
-        express_gen::WriteBindingChecks(in, model, out);
+        express_gen::WriteBindingChecks(in, model, checkShards, out);
         out.WriteAll();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "express_gen: %s\n", e.what());

@@ -1,7 +1,9 @@
 // libFuzzer target of the STEP reader: any bytes either read into a complete model or fail with an error
 // that names a place inside the input, and leave both models empty. A model that was read is written out
-// again and must read back to the same number of instances.
+// again and must read back to the same number of instances. Each input is read strictly and leniently: a
+// lenient read succeeds whenever the strict one does, with the same instances and nothing to report.
 #include "FuzzSupport.h"
+#include "core/ReadReport.h"
 #include "model/Model.h"
 #include "schema/Schema.h"
 #include "step/StepFile.h"
@@ -20,21 +22,25 @@ using namespace edmkit;
 using fuzzsupport::Check;
 using fuzzsupport::Ifc;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// One read of the input, strict or lenient, with its checks and a round trip. Answers whether it read, and
+// the instance count.
+bool ReadOnce(const std::vector<char>& bytes, edmkit::ReadReport* lenient, size_t& instances) {
+    const size_t size = bytes.size();
     const SchemaDef& ifc = Ifc();
     const SchemaDef& hdr = SchemaRegistry::Instance().HeaderSchema();
     Model header(0, "F_HDR", nullptr, hdr);
     Model model(0, "F", nullptr, ifc);
     step::StepError err;
-    // The reader gets exactly the input's bytes, with nothing after them to lean on.
-    std::vector<char> bytes(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
-    bool ok = step::ReadStepBuffer(bytes.data(), bytes.size(), header, model, err);
+    bool ok = step::ReadStepBuffer(bytes.data(), bytes.size(), header, model, err, lenient);
+    instances = model.InstanceCount();
     if (!ok) {
         Check(err.code != step::StepErrorCode::None, "a failure has a code");
         Check(err.offset <= size, "the error lies inside the input");
         Check(err.line >= 1 && err.column >= 1, "the error has a line and column");
         Check(model.InstanceCount() == 0 && header.InstanceCount() == 0, "a failed read leaves nothing");
-        return 0;
+        return false;
     }
     // Round trip: what was read is written and reads back whole.
     static const std::string path = "/tmp/edmkit_fuzz_step_" + std::to_string(getpid()) + ".ifc";
@@ -42,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!step::WriteStepFile(path, model, &header, {}, werr)) {
         Check(werr.code == step::StepErrorCode::NotWritable || werr.code == step::StepErrorCode::FileOpen,
               "only unwritable values or the file system stop a write");
-        return 0;
+        return true;
     }
     FILE* f = std::fopen(path.c_str(), "rb");
     Check(f != nullptr, "the written file opens");
@@ -56,5 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     step::StepError rerr;
     Check(step::ReadStepBuffer(text.data(), text.size(), header2, model2, rerr), "a written file reads back");
     Check(model2.InstanceCount() == model.InstanceCount(), "the same instances read back");
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The reader gets exactly the input's bytes, with nothing after them to lean on.
+    std::vector<char> bytes(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    size_t strictCount = 0, lenientCount = 0;
+    const bool strict = ReadOnce(bytes, nullptr, strictCount);
+    edmkit::ReadReport report;
+    const bool lenient = ReadOnce(bytes, &report, lenientCount);
+    if (strict) {
+        Check(lenient, "what reads strictly reads leniently");
+        Check(lenientCount == strictCount && report.Count() == 0, "a file that fits is read the same both ways");
+    }
     return 0;
 }

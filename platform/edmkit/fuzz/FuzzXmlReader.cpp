@@ -2,6 +2,7 @@
 // that has a line and column, and leave the model empty. A model that was read is written out again and
 // must read back to the same number of instances.
 #include "FuzzSupport.h"
+#include "core/ReadReport.h"
 #include "model/Model.h"
 #include "schema/Schema.h"
 #include "xml/XmlNames.h"
@@ -26,28 +27,52 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// One read of the input, strict or lenient, with its checks and a round trip. Answers whether it read, and
+// the instance count.
+bool ReadOnce(const uint8_t* data, size_t size, edmkit::ReadReport* lenient, size_t& instances) {
     const SchemaDef& ifc = Ifc();
     xml::XmlReadOptions options;
     options.namespaces.push_back(xml::DefaultNamespace(ifc));
+    options.lenient = lenient;
     Model model(0, "F", nullptr, ifc);
     xml::XmlError err;
-    if (!xml::ReadXmlBuffer(reinterpret_cast<const char*>(data), size, model, options, err)) {
+    const bool ok = xml::ReadXmlBuffer(reinterpret_cast<const char*>(data), size, model, options, err);
+    instances = model.InstanceCount();
+    options.lenient = nullptr; // the round trip reads strictly
+    if (!ok) {
         Check(err.code != edmiOK, "a failure has a code");
         Check(err.line >= 1 && err.column >= 1, "the error has a line and column");
         Check(model.InstanceCount() == 0, "a failed read leaves nothing");
-        return 0;
+        return false;
     }
     std::string doc;
     xml::XmlError werr;
     if (!xml::WriteXmlString(doc, model, nullptr, {}, werr)) {
         Check(werr.detail.find("cannot carry") != std::string::npos || werr.detail.find("without its type") != std::string::npos,
               "only values XML cannot carry stop a write");
-        return 0;
+        return true;
     }
     Model back(0, "F", nullptr, ifc);
     xml::XmlError rerr;
     Check(xml::ReadXmlBuffer(doc.data(), doc.size(), back, options, rerr), "a written document reads back");
     Check(back.InstanceCount() == model.InstanceCount(), "the same instances read back");
+    return true;
+}
+
+} // namespace
+
+// Each input is read strictly and leniently: a lenient read succeeds whenever the strict one does, with the
+// same instances and nothing to report.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t strictCount = 0, lenientCount = 0;
+    const bool strict = ReadOnce(data, size, nullptr, strictCount);
+    edmkit::ReadReport report;
+    const bool lenient = ReadOnce(data, size, &report, lenientCount);
+    if (strict) {
+        Check(lenient, "what reads strictly reads leniently");
+        Check(lenientCount == strictCount && report.Count() == 0, "a document that fits is read the same both ways");
+    }
     return 0;
 }

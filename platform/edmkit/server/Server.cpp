@@ -5,14 +5,21 @@
 #include "remote/Protocol.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace edmkit;
 using namespace edmkit::remote;
@@ -31,8 +38,73 @@ constexpr int kStopPollMs = 200;
 void Log(const char* text) { std::fprintf(stderr, "edmserver: %s\n", text); }
 void Log(const std::string& text) { Log(text.c_str()); }
 
-void ServeConnection(Channel& ch, const ServerOptions& options, ModelStore& store) {
-    ch.SetTimeout(options.timeoutMs);
+// The connections being served, each by a thread of its own. At most kMaxConnections at a time (further
+// clients wait in the listen backlog) and at most kMaxPendingLogins that have not logged in: when one more
+// comes, the oldest of those is shut down, so clients that connect and say nothing cannot keep others out.
+class Connections {
+public:
+    // Registers an accepted socket as not logged in; answers its serial.
+    uint64_t Add(int fd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t pending = 0;
+        Entry* oldest = nullptr;
+        for (Entry& e : entries_) {
+            if (!e.pending) continue;
+            ++pending;
+            if (!oldest || e.serial < oldest->serial) oldest = &e;
+        }
+        if (pending >= size_t(kMaxPendingLogins) && oldest) {
+            Log("too many connections without a login: the oldest is closed");
+            ::shutdown(oldest->fd, SHUT_RDWR);
+            oldest->pending = false; // it is on its way out
+        }
+        entries_.push_back(Entry{fd, ++serial_, true});
+        return serial_;
+    }
+    void LoggedIn(uint64_t serial) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Entry& e : entries_)
+            if (e.serial == serial) e.pending = false;
+    }
+    // Forgets a connection; called before its socket is closed, so that no shutdown reaches a reused number.
+    void Remove(uint64_t serial) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].serial != serial) continue;
+            entries_.erase(entries_.begin() + ptrdiff_t(i));
+            break;
+        }
+        changed_.notify_all();
+    }
+    // Waits (at most `ms`) until another connection may be served.
+    bool WaitForRoom(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [&] { return entries_.size() < size_t(kMaxConnections); });
+    }
+    // Shuts every connection down and waits until their threads are done.
+    void StopAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_) ::shutdown(e.fd, SHUT_RDWR);
+        changed_.wait(lock, [&] { return entries_.empty(); });
+    }
+
+private:
+    struct Entry {
+        int fd;
+        uint64_t serial;
+        bool pending; // not logged in yet
+    };
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_;
+    uint64_t serial_ = 0;
+};
+
+void ServeConnection(Channel& ch, uint64_t serial, Connections& connections, const ServerOptions& options,
+                     ModelStore& store, std::mutex& storeMutex) {
+    // The hello must come soon: a connection that does not log in is not kept waiting for long.
+    ch.SetTimeout(std::min(options.timeoutMs, kLoginTimeoutMs));
     std::string body;
     // Before the login nothing larger than a hello is read.
     if (IoStatus s = ch.Receive(body, kMaxHelloFrame); s != IoStatus::Ok) {
@@ -60,6 +132,8 @@ void ServeConnection(Channel& ch, const ServerOptions& options, ModelStore& stor
         ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD, "login refused: wrong user name or password"));
         return;
     }
+    connections.LoggedIn(serial);
+    ch.SetTimeout(options.timeoutMs);
     if (IoStatus s = ch.Send(EncodeAnswer(Message::Hello, edmiOK, {})); s != IoStatus::Ok) {
         Log("connection dropped after the login: " + ch.Detail());
         return;
@@ -68,7 +142,12 @@ void ServeConnection(Channel& ch, const ServerOptions& options, ModelStore& stor
         Log("connection dropped before the request: " + ch.Detail());
         return;
     }
-    std::string answer = store.Handle(body);
+    std::string answer;
+    {
+        // The store is one database: requests are handled one at a time, transfers side by side.
+        std::lock_guard<std::mutex> lock(storeMutex);
+        answer = store.Handle(body);
+    }
     body.clear();
     if (IoStatus s = ch.Send(answer); s != IoStatus::Ok)
         Log("the answer could not be sent: " + ch.Detail());
@@ -95,7 +174,8 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(options.port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // never another interface
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, kListenBacklog) != 0) {
         Log("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " + std::strerror(errno));
         ::close(listener);
         return 1;
@@ -105,7 +185,11 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     std::printf("%u\n", unsigned(ntohs(addr.sin_port)));
     std::fflush(stdout);
 
+    Connections connections;
+    std::mutex storeMutex;
     while (!g_stop) {
+        if (!connections.WaitForRoom(kStopPollMs))
+            continue; // all connections busy: the next client waits in the backlog
         pollfd p{listener, POLLIN, 0};
         int r = ::poll(&p, 1, kStopPollMs);
         if (r <= 0)
@@ -117,10 +201,21 @@ int Serve(const ServerOptions& options, ModelStore& store) {
                 ::poll(nullptr, 0, kStopPollMs);
             continue;
         }
-        Channel ch(fd);
-        ServeConnection(ch, options, store);
+        const uint64_t serial = connections.Add(fd);
+        try {
+            std::thread([fd, serial, &connections, &options, &store, &storeMutex] {
+                Channel ch(fd);
+                ServeConnection(ch, serial, connections, options, store, storeMutex);
+                connections.Remove(serial); // before the channel closes the socket
+            }).detach();
+        } catch (const std::system_error& e) {
+            Log(std::string("no thread for a connection: ") + e.what());
+            connections.Remove(serial);
+            ::close(fd);
+        }
     }
     ::close(listener);
+    connections.StopAll();
     return 0;
 }
 

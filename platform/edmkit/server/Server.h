@@ -1,11 +1,18 @@
-// The server's connection loop: one listening socket on 127.0.0.1, connections served one after another,
-// each logged in, answered once and closed.
+// The server's connection loop: one listening socket on 127.0.0.1, connections served side by side (one
+// thread each, bounded), each logged in, answered once and closed. Requests reach the model store one at a
+// time; uploads and downloads travel concurrently.
 #pragma once
 
 #include "ModelStore.h"
 #include "ServerOptions.h"
 
 namespace edmserver {
+
+// Limits of the connection handling, against clients that connect and say nothing.
+inline constexpr int kMaxConnections = 32;   // served at the same time; further clients wait in the backlog
+inline constexpr int kMaxPendingLogins = 8;  // connections without a login yet; one more closes the oldest
+inline constexpr int kLoginTimeoutMs = 2000; // time a connection has to send its hello (at most --timeout)
+inline constexpr int kListenBacklog = 64;    // connections the system holds until they are accepted
 
 // Binds, prints the port on stdout and serves until SIGINT or SIGTERM. Answers the process exit code.
 int Serve(const ServerOptions& options, ModelStore& store);

@@ -111,6 +111,9 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
     case kStoryInsertBelow: {
         if (c.height <= 0.0)
             return kErrBadParameter;
+        // Story ids are never reused; when they are used up no story can be added.
+        if (project.nextStoryId < 1 || project.nextStoryId >= INT16_MAX)
+            return kErrGeneral;
         Story fresh;
         fresh.id = project.nextStoryId++;
         fresh.name = NameOf(c);

@@ -3,6 +3,7 @@
 
 #include "host/Host.h"
 #include "hostkit/Environment.h"
+#include "win/Credentials.h"
 
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ namespace host {
 
 using namespace hostkit;
 namespace fs = std::filesystem;
+
+void FileSystem::SetRoot(const fs::path& root) {
+    root_ = root;
+    win::SetCredentialFolder(root);
+}
 
 std::optional<fs::path> FileSystem::SpecialLocation(int32_t which) const {
     fs::path folder;

@@ -18,6 +18,7 @@ Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
     InstallProtocolServices(table_);
     InstallEnvironmentServices(table_);
     InstallElementServices(table_);
+    InstallSolidLinkServices(table_);
     InstallAttributeServices(table_);
     InstallLibraryServices(table_);
     InstallDataServices(table_);
@@ -25,6 +26,9 @@ Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
     InstallInteractionServices(table_);
     InstallModel3DServices(table_);
     InstallListingServices(table_);
+    InstallDialogServices(table_);
+    InstallDescribedDialogServices(table_);
+    InstallZoneRelationServices(table_);
     g_current = this;
 }
 
@@ -134,6 +138,33 @@ std::string Host::ReportText() const {
     std::string out;
     for (const ReportLine& line : report_)
         out += line.text;
+    return out;
+}
+
+std::string Host::ReportDisplay(size_t first) const {
+    std::string out;
+    for (size_t i = first; i < report_.size(); ++i) {
+        out += EscapeControls(report_[i].text);
+        if (report_[i].flag & kReportFlagLineEnd)
+            out += '\n';
+    }
+    return out;
+}
+
+std::string EscapeControls(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 

@@ -43,6 +43,20 @@ bool Interaction::ChooseFolder(const std::string& title, std::string& folder) {
     return true;
 }
 
+bool Interaction::ChooseFile(const std::string& title, const std::string& extension, std::string& file) {
+    std::optional<std::string> answer;
+    if (!fileAnswers_.empty()) {
+        answer = fileAnswers_.front();
+        fileAnswers_.pop_front();
+    }
+    Record(InteractionEvent{"file", title + " (*." + extension + "): " + (answer ? *answer : std::string("(cancelled)")),
+                            0, answer ? 1 : 0});
+    if (!answer)
+        return false;
+    file = *answer;
+    return true;
+}
+
 void Interaction::OpenCommandStep(const std::string& name) {
     ++openSteps_;
     Record(InteractionEvent{"step-open", name, openSteps_, 0});

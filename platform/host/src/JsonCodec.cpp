@@ -56,7 +56,10 @@ int64_t IntField(const Json& obj, const char* key, const std::string& place, int
         return fallback;
     if (!it->is_number_integer())
         Fail(place, Quoted(key) + ": expected an integer");
-    int64_t v = it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : it->get<int64_t>();
+    if (it->is_number_unsigned() && (hi < 0 || it->get<uint64_t>() > uint64_t(hi)))
+        Fail(place, Quoted(key) + ": " + std::to_string(it->get<uint64_t>()) + " is out of range " +
+                        std::to_string(lo) + " to " + std::to_string(hi));
+    int64_t v = it->get<int64_t>();
     if (v < lo || v > hi)
         Fail(place, Quoted(key) + ": " + std::to_string(v) + " is out of range " + std::to_string(lo) + " to " +
                         std::to_string(hi));
@@ -496,7 +499,7 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
     if (name.empty() || name.size() >= sizeof item.name)
         Fail(place, "field \"name\": expected a text of 1 to 31 bytes");
     std::memcpy(item.name, name.c_str(), name.size() + 1);
-    item.type = int32_t(IntField(v, "type", place, 0, 1, 13));
+    item.type = int32_t(IntField(v, "type", place, 0, 1, 15)); // 14 and 15: title rows of the parameter list
     if (!v.contains("type"))
         Fail(place, "field \"type\" is missing");
     std::u16string description = Utf8ToUtf16(TextField(v, "description", place, ""));
@@ -600,6 +603,90 @@ std::string LineColumn(const std::string& text, size_t offset) {
         }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+namespace {
+
+// The library's document builder, watched: it remembers the last field name and the depth, and keeps the
+// place and reason of a failure instead of throwing.
+class WatchedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    static constexpr int kNumberOverflow = 406; // the JSON library's id of a number no double holds
+
+    explicit WatchedBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+
+    bool key(std::string& name) {
+        lastKey_ = name;
+        return json_sax_dom_parser::key(name);
+    }
+    bool start_object(size_t n) { return Deeper() && json_sax_dom_parser::start_object(n); }
+    bool start_array(size_t n) { return Deeper() && json_sax_dom_parser::start_array(n); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    template <class Exception>
+    bool parse_error(size_t position, const std::string& token, const Exception& e) {
+        // An overflowing number is valid JSON that no double holds (the place is where the number begins);
+        // everything else is malformed text (the place is where reading stopped).
+        if (e.id == kNumberOverflow) {
+            offset_ = position >= token.size() ? position - token.size() : 0;
+            reason_ = "number " + token + " is out of range";
+        } else {
+            offset_ = position > 0 ? position - 1 : 0;
+            reason_ = "not valid JSON";
+        }
+        return false;
+    }
+
+    size_t offset() const { return offset_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& lastKey() const { return lastKey_; }
+    bool tooDeep() const { return tooDeep_; }
+
+private:
+    bool Deeper() {
+        if (++depth_ <= kMaxJsonDepth)
+            return true;
+        tooDeep_ = true;
+        return false;
+    }
+
+    std::string lastKey_;
+    std::string reason_;
+    size_t offset_ = 0;
+    size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+} // namespace
+
+bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+    Json root;
+    WatchedBuilder builder(root);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text, &builder);
+    } catch (const std::exception& e) {
+        error = fileName + ": " + e.what();
+        return false;
+    }
+    if (ok) {
+        out = std::move(root);
+        return true;
+    }
+    std::string field = builder.lastKey().empty() ? "" : "field \"" + builder.lastKey() + "\": ";
+    if (builder.tooDeep())
+        error = fileName + ": " + field + "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    else if (builder.reason() == "not valid JSON")
+        error = fileName + ": " + LineColumn(text, builder.offset()) + ": not valid JSON";
+    else
+        error = fileName + ": " + LineColumn(text, builder.offset()) + ": " + field + builder.reason();
+    return false;
 }
 
 } // namespace host::codec

@@ -100,4 +100,12 @@ std::string Pretty(const Json& value);
 // Line and column of a byte offset of a text (1-based), for parse errors.
 std::string LineColumn(const std::string& text, size_t offset);
 
+// Deepest nesting of objects and lists a host file may have.
+inline constexpr size_t kMaxJsonDepth = 256;
+
+// Parses a whole JSON text. Nothing it meets throws past it: text that is no JSON, a number that does not
+// fit a double or nesting deeper than kMaxJsonDepth answers false with "FILE: line L, column C: ..." naming
+// the field the value belongs to when there is one.
+bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error);
+
 } // namespace host::codec

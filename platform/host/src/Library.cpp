@@ -2,15 +2,13 @@
 #include "host/Library.h"
 
 #include "JsonCodec.h"
+#include "host/SafeFiles.h"
 #include "hostkit/Library.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace host {
 
@@ -42,6 +40,7 @@ std::string UnIdMain(const std::string& unId) {
 
 void LibraryStore::Clear() {
     parts_.clear();
+    warnings.clear();
     creating.reset();
     openSection.reset();
 }
@@ -50,17 +49,38 @@ bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return true;
+    // The non-throwing forms throughout: an entry that cannot be examined (a link loop, a dangling link, a
+    // vanished file) is skipped with a warning, the rest of the folder is still read.
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file() && entry.path().extension() == kLibPartExtension)
-            files.push_back(entry.path());
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        warnings.push_back(folder.string() + ": cannot be read (" + ec.message() + ")");
+        return true;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            warnings.push_back(folder.string() + ": cannot be read further (" + ec.message() + ")");
+            break;
+        }
+        const fs::path& path = it->path();
+        if (path.extension() != kLibPartExtension)
+            continue;
+        std::error_code entryError;
+        bool regular = it->is_regular_file(entryError);
+        if (entryError || !regular) {
+            warnings.push_back(path.string() + ": skipped (" +
+                               (entryError ? entryError.message() : std::string("not a regular file")) + ")");
+            continue;
+        }
+        files.push_back(path);
+    }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        if (!ReadRegularFile(file, kMaxLibPartFileBytes, text, error))
+            return false;
         LibPart part;
-        if (!LibPartFromJson(text.str(), file.string(), part, error))
+        if (!LibPartFromJson(text, file.string(), part, error))
             return false;
         part.file = file;
         parts_.push_back(std::move(part));
@@ -103,8 +123,6 @@ bool LibraryStore::Save(const LibPart& part, std::string& error) const {
     }
     std::error_code ec;
     fs::create_directories(part.file.parent_path(), ec);
-    fs::path temp = part.file;
-    temp += ".tmp" + std::to_string(::getpid());
     std::string text;
     try {
         text = LibPartToJson(part);
@@ -112,23 +130,7 @@ bool LibraryStore::Save(const LibPart& part, std::string& error) const {
         error = part.file.string() + ": cannot be written (" + e.what() + ")";
         return false;
     }
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = part.file.string() + ": cannot be written";
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, part.file, ec);
-    if (ec) {
-        error = part.file.string() + ": cannot be written";
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(part.file, text, error);
 }
 
 bool LibraryStore::DerivesFrom(const std::string& unId, const std::string& ancestorUnId) const {
@@ -190,12 +192,8 @@ std::string LibPartToJson(const LibPart& part) {
 
 bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPart& part, std::string& error) {
     Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = fileName + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON";
+    if (!ParseJson(text, fileName, j, error))
         return false;
-    }
     try {
         const std::string top = "(top)";
         RequireObject(j, top);
@@ -244,6 +242,9 @@ bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPa
         part = std::move(p);
     } catch (const FormatError& e) {
         error = fileName + ": " + e.place + ": " + e.message;
+        return false;
+    } catch (const std::exception& e) {
+        error = fileName + ": " + e.what();
         return false;
     }
     return true;

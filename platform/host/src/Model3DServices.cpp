@@ -2,6 +2,7 @@
 #include "host/Model3D.h"
 
 #include "host/Host.h"
+#include "script/ScriptPlacement.h"
 #include "hostkit/Model3D.h"
 
 #include <algorithm>
@@ -32,33 +33,112 @@ double StoryLevel(const Project& project, int16_t story) {
     return s ? s->level : 0.0;
 }
 
-// The first contour of an element's polygon (memo slots 1 and 2), counter-clockwise, without its closing point.
-std::vector<Vertex3D> Outline(const Element& e) {
-    std::vector<Vertex3D> points;
-    auto coords = e.memo.slots.find(kMemoCoords);
-    auto ends = e.memo.slots.find(kMemoEnds);
-    if (coords == e.memo.slots.end() || ends == e.memo.slots.end())
-        return points;
-    size_t n = coords->second.size() / sizeof(HostCoord);
-    size_t m = ends->second.size() / sizeof(int32_t);
-    if (n < 4 || m < 2)
-        return points;
-    const auto* c = reinterpret_cast<const HostCoord*>(coords->second.data());
-    const auto* end = reinterpret_cast<const int32_t*>(ends->second.data());
-    int32_t last = std::min<int32_t>(end[1], int32_t(n) - 1);
-    for (int32_t k = 1; k <= last; ++k)
-        points.push_back(Vertex3D{c[k].x, c[k].y, 0});
-    if (points.size() > 1 && points.front().x == points.back().x && points.front().y == points.back().y)
-        points.pop_back();
+double SignedArea(const std::vector<Vertex3D>& points) {
     double area = 0;
     for (size_t k = 0; k < points.size(); ++k) {
         const Vertex3D& a = points[k];
         const Vertex3D& b = points[(k + 1) % points.size()];
         area += a.x * b.y - b.x * a.y;
     }
-    if (area < 0)
-        std::reverse(points.begin(), points.end());
-    return points;
+    return area / 2;
+}
+
+// The centre of the arc from a to b with that signed sweep (counter-clockwise positive).
+Vertex3D ArcCentre(const Vertex3D& a, const Vertex3D& b, double sweep) {
+    double t = std::tan(sweep / 2);
+    if (std::fabs(std::fabs(sweep) - M_PI) < 1e-9 || t == 0)
+        return Vertex3D{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+    return Vertex3D{(a.x + b.x - (b.y - a.y) / t) / 2, (a.y + b.y + (b.x - a.x) / t) / 2, 0};
+}
+
+// The points strictly between a and b on the arc of that sweep, faceted as the host facets arcs.
+void AppendArcInterior(const Vertex3D& a, const Vertex3D& b, double sweep, std::vector<Vertex3D>& out) {
+    Vertex3D c = ArcCentre(a, b, sweep);
+    int n = ArcSegments(sweep);
+    double start = std::atan2(a.y - c.y, a.x - c.x), r = std::hypot(a.x - c.x, a.y - c.y);
+    for (int k = 1; k < n; ++k) {
+        double angle = start + sweep * k / n;
+        out.push_back(Vertex3D{c.x + r * std::cos(angle), c.y + r * std::sin(angle), 0});
+    }
+}
+
+// Every contour of an element's polygon (memo slots 1 to 3) without its closing point, arcs faceted: the
+// first contour counter-clockwise, the others (holes) clockwise.
+std::vector<std::vector<Vertex3D>> Contours(const Element& e) {
+    std::vector<std::vector<Vertex3D>> contours;
+    auto coords = e.memo.slots.find(kMemoCoords);
+    auto ends = e.memo.slots.find(kMemoEnds);
+    if (coords == e.memo.slots.end() || ends == e.memo.slots.end())
+        return contours;
+    size_t n = coords->second.size() / sizeof(HostCoord);
+    size_t m = ends->second.size() / sizeof(int32_t);
+    if (n < 4 || m < 2)
+        return contours;
+    std::vector<HostCoord> c(n);
+    std::memcpy(c.data(), coords->second.data(), n * sizeof(HostCoord));
+    std::vector<int32_t> end(m);
+    std::memcpy(end.data(), ends->second.data(), m * sizeof(int32_t));
+    std::vector<HostPolyArc> arcs;
+    auto arcSlot = e.memo.slots.find(kMemoArcs);
+    if (arcSlot != e.memo.slots.end()) {
+        arcs.resize(arcSlot->second.size() / sizeof(HostPolyArc));
+        std::memcpy(arcs.data(), arcSlot->second.data(), arcs.size() * sizeof(HostPolyArc));
+    }
+    for (size_t contour = 1; contour < m; ++contour) {
+        int32_t first = end[contour - 1] + 1, last = std::min<int32_t>(end[contour], int32_t(n) - 1);
+        std::vector<Vertex3D> points;
+        for (int32_t k = first; k <= last && k >= 1; ++k) {
+            Vertex3D p{c[size_t(k)].x, c[size_t(k)].y, 0};
+            if (!points.empty() && k > first) {
+                for (const HostPolyArc& arc : arcs) {
+                    if (arc.begin == k - 1 && arc.end == k && arc.angle != 0)
+                        AppendArcInterior(points.back(), p, arc.angle, points);
+                    else if (arc.begin == k && arc.end == k - 1 && arc.angle != 0)
+                        AppendArcInterior(points.back(), p, -arc.angle, points);
+                }
+            }
+            points.push_back(p);
+        }
+        if (points.size() > 1 && points.front().x == points.back().x && points.front().y == points.back().y)
+            points.pop_back();
+        if (points.size() < 3)
+            continue;
+        double area = SignedArea(points);
+        if ((contours.empty() && area < 0) || (!contours.empty() && area > 0))
+            std::reverse(points.begin(), points.end());
+        contours.push_back(std::move(points));
+    }
+    return contours;
+}
+
+// The outline of a wall's footprint between the side offsets s0 < s1 of its reference line (left of it
+// positive): a rectangle for a straight wall, an annular sector faceted like every arc for a curved one.
+std::vector<Vertex3D> WallOutline(const HostWall& w, double s0, double s1) {
+    Vertex3D a{w.begin[0], w.begin[1], 0}, b{w.end[0], w.end[1], 0};
+    std::vector<Vertex3D> outline;
+    if (w.arcAngle == 0) {
+        double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        double nx = -dy / length, ny = dx / length;
+        outline = {Vertex3D{a.x + nx * s0, a.y + ny * s0, 0}, Vertex3D{b.x + nx * s0, b.y + ny * s0, 0},
+                   Vertex3D{b.x + nx * s1, b.y + ny * s1, 0}, Vertex3D{a.x + nx * s1, a.y + ny * s1, 0}};
+    } else {
+        std::vector<Vertex3D> line{a};
+        AppendArcInterior(a, b, w.arcAngle, line);
+        line.push_back(b);
+        Vertex3D c = ArcCentre(a, b, w.arcAngle);
+        double side = w.arcAngle > 0 ? -1.0 : 1.0; // the left normal points to the centre of a left turn
+        auto offset = [&](const Vertex3D& p, double s) {
+            double r = std::hypot(p.x - c.x, p.y - c.y);
+            return Vertex3D{p.x + side * s * (p.x - c.x) / r, p.y + side * s * (p.y - c.y) / r, 0};
+        };
+        for (const Vertex3D& p : line)
+            outline.push_back(offset(p, s0));
+        for (size_t k = line.size(); k-- > 0;)
+            outline.push_back(offset(line[k], s1));
+    }
+    if (SignedArea(outline) < 0)
+        std::reverse(outline.begin(), outline.end());
+    return outline;
 }
 
 // A box over a rectangle given by an origin, a direction along its length, a length and a side range.
@@ -89,8 +169,7 @@ bool BodyOf(const Project& project, const Element& e, Body3D& body) {
             s0 = -o;
             s1 = t - o;
         }
-        body = Prism(Rectangle(w.begin[0], w.begin[1], dx / length, dy / length, length, s0, s1),
-                     base + w.bottom, base + w.bottom + w.height);
+        body = Prism(WallOutline(w, s0, s1), base + w.bottom, base + w.bottom + w.height);
         return true;
     }
     case kElemColumn: {
@@ -117,8 +196,8 @@ bool BodyOf(const Project& project, const Element& e, Body3D& body) {
     case kElemSlab:
     case kElemRoof:
     case kElemZone: {
-        std::vector<Vertex3D> outline = Outline(e);
-        if (outline.size() < 3)
+        std::vector<std::vector<Vertex3D>> contours = Contours(e);
+        if (contours.empty())
             return false;
         double z0 = 0, z1 = 0;
         if (r.header.typeId == kElemSlab) {
@@ -133,7 +212,7 @@ bool BodyOf(const Project& project, const Element& e, Body3D& body) {
         }
         if (z1 <= z0)
             return false;
-        body = Prism(outline, z0, z1);
+        body = PrismWithHoles(contours, z0, z1);
         return true;
     }
     default:
@@ -467,6 +546,36 @@ Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1) {
     return BodyFromFaces(vertices, faces);
 }
 
+Body3D PrismWithHoles(const std::vector<std::vector<Vertex3D>>& contours, double z0, double z1) {
+    std::vector<Vertex3D> vertices;
+    std::vector<std::vector<int32_t>> bottomLoops, topLoops;
+    std::vector<Face3D> sides;
+    for (const std::vector<Vertex3D>& contour : contours) {
+        int32_t base = int32_t(vertices.size()), n = int32_t(contour.size());
+        for (const Vertex3D& p : contour)
+            vertices.push_back(Vertex3D{p.x, p.y, z0});
+        for (const Vertex3D& p : contour)
+            vertices.push_back(Vertex3D{p.x, p.y, z1});
+        std::vector<int32_t> bottom, top;
+        for (int32_t k = 0; k < n; ++k) {
+            bottom.push_back(base + n - 1 - k);
+            top.push_back(base + n + k);
+            int32_t a = base + k, b = base + (k + 1) % n;
+            sides.push_back({{a, b, b + n, a + n}});
+        }
+        bottomLoops.push_back(std::move(bottom));
+        topLoops.push_back(std::move(top));
+    }
+    std::vector<Face3D> faces{bottomLoops, topLoops};
+    faces.insert(faces.end(), sides.begin(), sides.end());
+    return BodyFromFaces(vertices, faces);
+}
+
+int ArcSegments(double sweep) {
+    int n = int(std::ceil(std::fabs(sweep) / (2 * M_PI) * kArcSegmentsPerCircle - 1e-9));
+    return std::max(n, kMinArcSegments);
+}
+
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
     for (int32_t type : project.view3D.shownTypes) {
@@ -479,6 +588,11 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             if (!project.view3D.allStories &&
                 (e.record.header.story < project.view3D.firstStory || e.record.header.story > project.view3D.lastStory))
                 continue;
+            std::vector<Body3D> partBodies;
+            if (script::PlacedPartBodies(project, e, partBodies)) {
+                model.push_back(Element3D{e.record.header.guid, type, std::move(partBodies)});
+                continue;
+            }
             Body3D body;
             if (!BodyOf(project, e, body))
                 continue;

@@ -1,10 +1,10 @@
 // The preference store: a JSON file of {domain, key, name, value} entries under the host root.
 #include "host/Preferences.h"
 
+#include "host/SafeFiles.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace host {
@@ -18,16 +18,19 @@ bool Preferences::Bind(const std::filesystem::path& file, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return true;
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false);
     auto fail = [&](const std::string& why) {
         values_.clear();
         writable_ = false; // a broken store is reported, never overwritten
         error = file.string() + ": " + why;
         return false;
     };
+    std::string text;
+    if (!ReadRegularFile(file, kMaxPreferencesBytes, text, error)) {
+        values_.clear();
+        writable_ = false;
+        return false;
+    }
+    json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_array())
         return fail("not a preference file (expected an object with \"values\")");
     size_t i = 0;
@@ -63,15 +66,9 @@ void Preferences::Write() const {
         values.push_back({{"domain", std::get<0>(k)}, {"key", std::get<1>(k)}, {"name", std::get<2>(k)}, {"value", v}});
     std::error_code ec;
     std::filesystem::create_directories(file_->parent_path(), ec);
-    std::filesystem::path temp = *file_;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << json{{"values", values}}.dump(2) << "\n";
-        if (!out)
-            return;
-    }
-    std::filesystem::rename(temp, *file_, ec);
+    std::string error;
+    // A failed write keeps the old store; the values stay in memory for this run.
+    ReplaceFileContents(*file_, json{{"values", values}}.dump(2) + "\n", error);
 }
 
 } // namespace host

@@ -2,15 +2,14 @@
 #include "host/ProjectFile.h"
 
 #include "JsonCodec.h"
+#include "host/SafeFiles.h"
 #include "hostkit/Listing.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <tuple>
-#include <unistd.h>
+#include <unordered_set>
 
 namespace host {
 
@@ -21,6 +20,8 @@ namespace {
 
 constexpr const char* kFormatName = "ifc2x2-host-project";
 constexpr int kFormatVersion = 1;
+constexpr int32_t kMaxAttributes = INT16_MAX; // attributes of one kind (their indices are 16-bit)
+constexpr int16_t kMaxStoryId = INT16_MAX - 1; // the highest story id, so that the next id still fits
 
 #define ELEM_FIELD(part, member) MakeField<decltype(HostElemRecord{}.part.member)>(#member, offsetof(HostElemRecord, part.member))
 #define ELEM_FIELD_AS(name, part, member) \
@@ -443,6 +444,7 @@ std::vector<std::string> ReadRecord(const Json& j, HostElemRecord& record, int32
 }
 
 int32_t TypeField(const Json& j, const std::string& place) {
+    Need(j, "type", place);
     std::string name = TextField(j, "type", place, "");
     int32_t type = ElemTypeFromName(name);
     if (!type)
@@ -696,8 +698,15 @@ void AttributesFromJson(const Json& j, Project& project, const std::string& plac
             continue;
         std::vector<Attribute>& list = project.attributes[kind.kind];
         list.clear();
+        const Json& entries = ArrayOf(j, kind.key, place);
+        // Indices are 16-bit: a longer list is refused before any of it is read.
+        if (entries.size() > size_t(kMaxAttributes))
+            Fail(place, std::string("field \"") + kind.key + "\": more than " + std::to_string(kMaxAttributes) +
+                            " attributes");
+        list.reserve(entries.size());
+        std::unordered_set<std::string> names;
         size_t k = 0;
-        for (const Json& e : ArrayOf(j, kind.key, place)) {
+        for (const Json& e : entries) {
             std::string at = place + "." + kind.key + "[" + std::to_string(k++) + "]";
             RequireObject(e, at);
             Attribute a;
@@ -706,10 +715,12 @@ void AttributesFromJson(const Json& j, Project& project, const std::string& plac
             std::string name = TextField(e, "name", at, "");
             if (name.empty() || name.size() >= sizeof a.record.name)
                 Fail(at, "field \"name\": expected a text of 1 to 255 bytes");
+            // The record holds the name up to its terminator: a NUL inside would cut it.
+            if (name.find('\0') != std::string::npos)
+                Fail(at, "field \"name\": contains a NUL character");
             std::memcpy(a.record.name, name.c_str(), name.size() + 1);
-            for (const Attribute& other : list)
-                if (std::strcmp(other.record.name, a.record.name) == 0)
-                    Fail(at, "field \"name\": \"" + name + "\" is used twice");
+            if (!names.insert(name).second)
+                Fail(at, "field \"name\": \"" + name + "\" is used twice");
             std::vector<std::string> allowed{"name"};
             ReadFields(e, kind.fields, &a.record, sizeof a.record, offsetof(HostAttributeRecord, pen), at, allowed);
             for (const FieldDesc& f : kind.fields)
@@ -748,8 +759,6 @@ void AttributesFromJson(const Json& j, Project& project, const std::string& plac
             OnlyKeys(e, at, allowed);
             list.push_back(std::move(a));
         }
-        if (list.size() > 32767)
-            Fail(place, std::string("field \"") + kind.key + "\": more than 32767 attributes");
     }
 }
 
@@ -978,6 +987,7 @@ void ProjectFromJson(const Json& j, Project& p) {
         p.stories.clear();
         size_t k = 0;
         int16_t highestId = 0;
+        std::unordered_set<int16_t> ids;
         for (const Json& s : ArrayOf(j, "stories", top)) {
             std::string at = "stories[" + std::to_string(k++) + "]";
             RequireObject(s, at);
@@ -985,7 +995,7 @@ void ProjectFromJson(const Json& j, Project& p) {
             Story story;
             story.index = int16_t(IntField(s, "index", at, 0, INT16_MIN, INT16_MAX));
             Need(s, "id", at);
-            story.id = int16_t(IntField(s, "id", at, 0, 1, INT16_MAX));
+            story.id = int16_t(IntField(s, "id", at, 0, 1, kMaxStoryId));
             story.name = TextField(s, "name", at, "");
             if (story.name.size() > size_t(kStoryNameMax))
                 Fail(at, "field \"name\": longer than 32 bytes");
@@ -995,9 +1005,8 @@ void ProjectFromJson(const Json& j, Project& p) {
                 Fail(at, "field \"height\": must be positive");
             if (!p.stories.empty() && story.index != p.stories.back().index + 1)
                 Fail(at, "field \"index\": stories must be listed with consecutive indices");
-            for (const Story& other : p.stories)
-                if (other.id == story.id)
-                    Fail(at, "field \"id\": " + std::to_string(story.id) + " is used twice");
+            if (!ids.insert(story.id).second)
+                Fail(at, "field \"id\": " + std::to_string(story.id) + " is used twice");
             highestId = std::max(highestId, story.id);
             p.stories.push_back(story);
         }
@@ -1012,6 +1021,10 @@ void ProjectFromJson(const Json& j, Project& p) {
         Fail(top, "field \"currentStory\": no story has index " + std::to_string(p.currentStory));
     if (j.contains("attributes"))
         AttributesFromJson(j["attributes"], p, "attributes");
+    // Story indices are consecutive: a range test finds a story without walking the list per element.
+    auto storyExists = [&](int16_t index) {
+        return !p.stories.empty() && index >= p.stories.front().index && index <= p.stories.back().index;
+    };
     if (j.contains("libraries")) {
         p.libraries.clear();
         for (const Json& l : ArrayOf(j, "libraries", top)) {
@@ -1028,7 +1041,7 @@ void ProjectFromJson(const Json& j, Project& p) {
             Element element = ElementFromJson(e, at);
             if (p.FindElement(element.record.header.guid))
                 Fail(at, "field \"guid\": " + GuidText(element.record.header.guid) + " is used twice");
-            if (!p.FindStory(element.record.header.story))
+            if (!storyExists(element.record.header.story))
                 Fail(at, "field \"story\": no story has index " + std::to_string(element.record.header.story));
             if (!p.FindAttribute(kAttrLayer, element.record.header.layer))
                 Fail(at, "field \"layer\": no layer has index " + std::to_string(element.record.header.layer));
@@ -1221,17 +1234,16 @@ int32_t ElemTypeFromName(const std::string& name) {
 
 bool ProjectFromJsonText(const std::string& text, const std::string& fileName, Project& project, std::string& error) {
     Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = fileName + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON";
+    if (!ParseJson(text, fileName, j, error))
         return false;
-    }
     Project loaded;
     try {
         ProjectFromJson(j, loaded);
     } catch (const FormatError& e) {
         error = fileName + ": " + e.place + ": " + e.message;
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = fileName + ": too large to load (out of memory)";
         return false;
     } catch (const std::exception& e) {
         error = fileName + ": " + e.what();
@@ -1242,18 +1254,10 @@ bool ProjectFromJsonText(const std::string& text, const std::string& fileName, P
 }
 
 bool LoadProject(const std::filesystem::path& file, Project& project, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be opened";
+    std::string text;
+    if (!ReadRegularFile(file, kMaxProjectFileBytes, text, error))
         return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    return ProjectFromJsonText(text.str(), file.string(), project, error);
+    return ProjectFromJsonText(text, file.string(), project, error);
 }
 
 std::string ProjectToJsonText(const Project& project) { return Pretty(ProjectToJson(project)); }
@@ -1266,27 +1270,7 @@ bool SaveProject(const std::filesystem::path& file, const Project& project, std:
         error = file.string() + ": cannot be written (" + e.what() + ")";
         return false;
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = file.string() + ": cannot be written";
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        error = file.string() + ": cannot be written (" + ec.message() + ")";
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(file, text, error);
 }
 
 } // namespace host

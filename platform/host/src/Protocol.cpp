@@ -333,6 +333,21 @@ HostResult AddOnSession::Menu(int32_t menuListId, int32_t item) {
     return Guarded(handler, static_cast<const HostMenuRecord*>(&menu));
 }
 
+int32_t AddOnSession::PumpDialogs(int32_t maxRounds) {
+    if (!Record() || !IsRunning())
+        return 0;
+    ActiveScope active(host_, token_);
+    int32_t rounds = 0;
+    while (rounds < maxRounds && host_.Dialogs().HasPendingActions()) {
+        try {
+            host_.Dialogs().Pump();
+        } catch (...) {
+        }
+        ++rounds;
+    }
+    return rounds;
+}
+
 HostResult AddOnSession::Notify(int32_t kind, int32_t elemType, HostCode variation, const HostGuid& guid,
                                 int32_t elemIndex) {
     AddOnRecord* r = Record();

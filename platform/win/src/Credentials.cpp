@@ -59,10 +59,26 @@ bool FromHex(const std::string& hex, std::string& out) {
 
 using Entries = std::map<std::string, std::string>;
 
+enum class FolderState { Missing, Trusted, Untrusted };
+
+// The folder itself is checked like the file: a link (whose target someone else may choose), a folder of
+// another user or one that others may write into (and so swap the file in) is not trusted.
+FolderState CheckFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? FolderState::Missing : FolderState::Untrusted;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
+        return FolderState::Untrusted;
+    return FolderState::Trusted;
+}
+
 // Reads the store. Answers false when a file exists that must not be trusted or cannot be read; a missing file
 // is an empty store.
 bool ReadEntries(const std::filesystem::path& file, Entries& entries) {
     entries.clear();
+    FolderState folder = CheckFolder(file.parent_path());
+    if (folder != FolderState::Trusted)
+        return folder == FolderState::Missing;
     int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
@@ -118,7 +134,7 @@ bool EnsureFolder(const std::filesystem::path& folder) {
         if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST)
             return false;
     }
-    return std::filesystem::is_directory(folder, ec);
+    return CheckFolder(folder) == FolderState::Trusted;
 }
 
 // Replaces the file with the entries: a new owner-only file renamed over the old one.

@@ -89,6 +89,8 @@ HostResult MenuHandler(const HostMenuRecord* menu) {
     Report("menu " + std::to_string(menu->menuListId) + " item " + std::to_string(menu->itemIndex) + "\n");
     if (menu->itemIndex == 4)
         CountWithProgress(1000);
+    if (menu->itemIndex == 5)
+        Report("answered " + std::to_string(Service<AlertFn>(kSlotAlert)(g_token, kAlertQuestion, "Go on?", "", "", "", "")) + "\n");
     return kOk;
 }
 

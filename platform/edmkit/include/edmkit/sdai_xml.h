@@ -28,6 +28,10 @@ extern "C" {
 
 /* Option bit of the read and the write: the document is an IFC exchange document (no effect here). */
 #define EDMI_XML_IFC_DOCUMENT 0x2000000
+/* Option bit of the read: skip what does not map onto the schema (an unknown entity or attribute element, a
+   value that does not parse or fit, a reference to a missing instance or one of the wrong entity), with a
+   report line for each case, and read everything else (docs/edmkit-lenient-reading.md). Strict without it. */
+#define EDMI_XML_LENIENT 0x1000
 
 typedef SdaiId SdaiXmlConfiguration;
 
@@ -65,8 +69,16 @@ EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr reserved1, SdaiInteger 
 
 /* Reads the document xml->fileName into `model` (open read-write), replacing its instances once the whole
    document has been read. `*instancesRead` (may be null) receives the number of instances read. No header
-   model is written. */
+   model is written. Both envelope forms of ifcXML 2x2 documents and both value styles are read (see
+   docs/edmkit-ifcxml.md); `options` may hold EDMI_XML_LENIENT. */
 EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInteger* instancesRead, SdaiInteger options);
+
+/* The report of the last edmiReadXMLDocument: the number of its lines, and line `index` (from 0) or null
+   when there is no such line ("line 12, column 5 (i42): unknown entity element <IfcFoo>: element skipped").
+   Lines exist only after a lenient read; at most 10000 are kept, a last line counts the rest. Owned by the
+   data manager, valid until the next edmiReadXMLDocument. */
+SdaiInteger edmiGetXMLReportCount(void);
+const char* edmiGetXMLReportLine(SdaiInteger index);
 
 /* The text of the last failed read or write ("line 12, column 5 (i42): expected ..."), empty after a
    success. Owned by the data manager, valid until the next XML call. */

@@ -1,24 +1,58 @@
-// The bump allocator's block management.
+// The arena's blocks.
 #include "core/Arena.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
 namespace edmkit {
+
+Arena::~Arena() {
+    for (const Block& b : blocks_) {
+        if (b.mapped) ::munmap(b.data, b.size);
+        else std::free(b.data);
+    }
+}
+
+Arena::Block Arena::NewBlock(size_t size) {
+    if (size < kMappedFrom) {
+        void* p = std::calloc(1, size);
+        if (!p) throw std::bad_alloc();
+        return Block{static_cast<char*>(p), size, false};
+    }
+    // Whole huge pages, at a 2 MB boundary: map one huge page more and trim the ends.
+    size = (size + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t span = size + kHugePage;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + size, end = start + span;
+    if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
+    char* data = reinterpret_cast<char*>(aligned);
+    ::madvise(data, size, MADV_HUGEPAGE); // a hint: without huge pages the block works all the same
+    return Block{data, size, true};
+}
 
 void* Arena::AllocateSlow(size_t n, size_t align) {
     size_t need = n + align;
     if (need > nextBlock_ / 4) {
         // A large request gets a block of its own, so the current block keeps serving small ones.
-        blocks_.emplace_back(new char[need]);
-        reserved_ += need;
-        uintptr_t p = (reinterpret_cast<uintptr_t>(blocks_.back().get()) + (align - 1)) & ~uintptr_t(align - 1);
+        blocks_.push_back(NewBlock(need));
+        reserved_ += blocks_.back().size;
+        uintptr_t p = (reinterpret_cast<uintptr_t>(blocks_.back().data) + (align - 1)) & ~uintptr_t(align - 1);
         return reinterpret_cast<void*>(p);
     }
-    size_t size = nextBlock_;
+    const size_t size = nextBlock_;
     if (nextBlock_ < kLargestBlock)
-        nextBlock_ *= 2;
-    blocks_.emplace_back(new char[size]);
-    reserved_ += size;
-    cur_ = blocks_.back().get();
-    end_ = cur_ + size;
+        nextBlock_ = std::min(nextBlock_ * 2, std::max(kLargestBlock, nextBlock_));
+    blocks_.push_back(NewBlock(size));
+    reserved_ += blocks_.back().size;
+    cur_ = blocks_.back().data;
+    end_ = cur_ + blocks_.back().size;
     return Allocate(n, align);
 }
 

@@ -1,7 +1,12 @@
 // The process-wide id space.
 #include "core/IdSpace.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace edmkit {
+
+void IdSpace::FreeChunk::operator()(Chunk* c) const { std::free(c); }
 
 IdSpace& IdSpace::Instance() {
     static IdSpace* space = new IdSpace; // lives until exit: objects may release ids during static teardown
@@ -15,7 +20,10 @@ void IdSpace::Set(SdaiId id, uint64_t value) {
     if (!chunks_[c]) {
         if (!value)
             return;
-        chunks_[c].reset(new Chunk{}); // zeroed: every id of a new chunk names nothing
+        // Zeroed: every id of a new chunk names nothing.
+        Chunk* fresh = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk)));
+        if (!fresh) throw std::bad_alloc();
+        chunks_[c].reset(fresh);
     }
     Chunk& chunk = *chunks_[c];
     uint64_t& e = chunk.entries[id & (kChunkSize - 1)];

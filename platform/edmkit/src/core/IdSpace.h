@@ -77,7 +77,11 @@ private:
     }
     void Set(SdaiId id, uint64_t value);
 
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    // Chunks come from calloc, which takes fresh heap memory as it is (already zero) instead of clearing it.
+    struct FreeChunk {
+        void operator()(Chunk* c) const;
+    };
+    std::vector<std::unique_ptr<Chunk, FreeChunk>> chunks_;
     SdaiId next_ = 1; // id 0 is no object
 };
 

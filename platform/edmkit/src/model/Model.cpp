@@ -16,10 +16,25 @@ constexpr size_t kSetHashFrom = 32;
 // STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
 constexpr uint32_t kDenseStepFactor = 4;
 constexpr uint32_t kDenseStepSlack = 1u << 20;
+// What a STEP data section of N bytes needs, by the files of real projects: an arena of about 1.9 N (at most;
+// the instances, aggregates and texts take 1.5 to 1.8 N) and no more than N / 40 instances.
+struct Ratio {
+    uint64_t num, den;
+};
+constexpr Ratio kStepBytesPerArenaByte{19, 10};
+constexpr uint64_t kStepBytesPerInstance = 40;
 // Inverse attribute values kept by id at a time (each is read at once by its caller).
 constexpr size_t kMaxInverseViews = 4096;
 // Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
 constexpr int kMaxNesting = 32;
+
+// Marks `n` codes unset. Code areas are padded to whole 8-byte words, so whole words are written: no call
+// into memset for the few bytes an instance has. The words beside them need no clearing: arena storage
+// comes zero-filled.
+void FillUnset(uint8_t* codes, uint32_t n) {
+    constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
+    for (uint32_t k = 0; k < n; k += 8) std::memcpy(codes + k, &kUnsetWord, 8);
+}
 
 uint64_t BackKey(SdaiId source, uint32_t attr) { return (uint64_t(source) << 32) | attr; }
 
@@ -71,6 +86,7 @@ void Model::Clear() {
     byStepId_.clear();
     sparseStepIds_.clear();
     maxStepId_ = 0;
+    expectedInstances_ = 0;
     forward_.clear();
     refs_.clear();
     inverseViews_.clear();
@@ -92,6 +108,9 @@ Extent& Model::ExtentOf(const EntityDef& entity) {
         e = std::make_unique<Extent>();
         e->model = this;
         e->entity = &entity;
+        // During a large read every extent gets room for all the instances expected: address space only, so
+        // that no extent is copied to grow.
+        if (expectedInstances_ > instances_.size()) e->members.reserve(expectedInstances_ - instances_.size());
     }
     return *e;
 }
@@ -106,8 +125,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     void* mem = arena_.Allocate(bytes, alignof(Instance));
     Instance* inst = new (mem) Instance();
     inst->attrCount = uint16_t(n);
-    std::memset(inst->Words(), 0, n * sizeof(Word));
-    std::memset(inst->Codes(), code::Unset, n);
+    FillUnset(inst->Codes(), n);
     Extent& e = ExtentOf(entity);
     inst->extent = &e;
     inst->extentPos = uint32_t(e.members.size());
@@ -138,6 +156,20 @@ void Model::Reserve(size_t n) {
     size_t steps = std::min<size_t>(size_t(maxStepId_) + n + 1, kDenseStepFactor * (instances_.size() + n) + kDenseStepSlack);
     if (byStepId_.size() < steps)
         byStepId_.resize(steps, 0);
+}
+
+void Model::ExpectStepBytes(uint64_t bytes) {
+    if (bytes == 0) { // the read is over
+        expectedInstances_ = 0;
+        return;
+    }
+    arena_.ExpectAbout(size_t(bytes / kStepBytesPerArenaByte.den * kStepBytesPerArenaByte.num));
+    const size_t instances = size_t(bytes / kStepBytesPerInstance);
+    expectedInstances_ = instances_.size() + instances;
+    instances_.reserve(expectedInstances_);
+    byStepId_.reserve(std::min<size_t>(maxStepId_ + instances + 1, kDenseStepFactor * (instances_.size() + instances) +
+                                                                      kDenseStepSlack));
+    IdSpace::Instance().Reserve(instances);
 }
 
 Instance* Model::NewInstance(const EntityDef& entity) {
@@ -176,8 +208,7 @@ Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacit
     a->capacity = capacity;
     if (capacity) {
         a->words = static_cast<Word*>(arena.Allocate(capacity * sizeof(Word) + ((capacity + 7) & ~7u), 8));
-        std::memset(a->words, 0, capacity * sizeof(Word));
-        std::memset(a->Codes(), code::Unset, capacity);
+        FillUnset(a->Codes(), capacity);
     }
     return a;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/Arena.h"
+#include "core/BigAllocator.h"
 #include "core/IdSpace.h"
 #include "edmkit/Types.h"
 #include "schema/Schema.h"
@@ -121,7 +122,7 @@ static_assert(sizeof(Aggregate) == 24);
 struct Extent {
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
-    std::vector<Instance*> members;
+    BigVector<Instance*> members;
     uint32_t holes = 0;
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
@@ -205,6 +206,9 @@ public:
     // Makes room for about n more instances (with STEP ids up to about the same count), so that a large read
     // does not pay for growing its tables by doubling, which briefly holds both copies.
     void Reserve(size_t n);
+    // Prepares for reading about `bytes` bytes of a STEP data section: the arena and the instance list are
+    // sized once from it (room not used costs address space, not memory). 0 ends the expectation.
+    void ExpectStepBytes(uint64_t bytes);
 
     // Writers of one slot. Texts must already be in this model's arena (AllocateText/CopyText), literals
     // the schema's own strings (DefinedTypeDef::literals[i].c_str()) or arena texts.
@@ -231,7 +235,7 @@ public:
 
     // ---- Reading ----------------------------------------------------------------------------------------
     // Every instance in creation order; deleted ones are null.
-    const std::vector<Instance*>& Instances() const { return instances_; }
+    const BigVector<Instance*>& Instances() const { return instances_; }
     size_t InstanceCount() const { return liveCount_; }
     uint32_t MaxStepId() const { return maxStepId_; }
     // The extent of an entity of this model's schema (null when no instance was ever made of it).
@@ -332,12 +336,13 @@ private:
     Repository* repository_;
     const SchemaDef* schema_;
     Arena arena_;
-    std::vector<Instance*> instances_;
+    BigVector<Instance*> instances_;
     size_t liveCount_ = 0;
     std::vector<std::unique_ptr<Extent>> extents_; // by EntityDef::index
-    std::vector<uint32_t> byStepId_;               // STEP id -> position in instances_ + 1
+    BigVector<uint32_t> byStepId_;                 // STEP id -> position in instances_ + 1
     std::unordered_map<uint32_t, uint32_t> sparseStepIds_; // the same for ids far beyond the instance count
     uint32_t maxStepId_ = 0;
+    size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
     std::vector<SlotRef> forward_;
     std::vector<std::unique_ptr<AggrRef>> refs_;    // owned aggregates and views handed out by id
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a

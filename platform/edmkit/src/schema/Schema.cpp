@@ -54,6 +54,21 @@ const DefinedTypeDef* Innermost(const DefinedTypeDef* t, DefinedTypeKind kind) {
 
 } // namespace
 
+std::string TypeName(const TypeDesc& t) {
+    if (t.definedType) return t.definedType->name;
+    if (t.entity) return t.entity->name;
+    switch (t.primitive) {
+    case sdaiINTEGER: return "INTEGER";
+    case sdaiREAL: return t.isNumber ? "NUMBER" : "REAL";
+    case sdaiBOOLEAN: return "BOOLEAN";
+    case sdaiLOGICAL: return "LOGICAL";
+    case sdaiSTRING: return "STRING";
+    case sdaiBINARY: return "BINARY";
+    case sdaiAGGR: return "an aggregate";
+    default: return "a value";
+    }
+}
+
 const DefinedTypeDef* TypeDesc::Enumeration() const {
     return primitive == sdaiENUMERATION ? Innermost(definedType, DefinedTypeKind::Enumeration) : nullptr;
 }

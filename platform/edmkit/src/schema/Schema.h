@@ -69,6 +69,10 @@ struct TypeDesc {
     const DefinedTypeDef* Select() const;      // the select type for sdaiADB, else null
 };
 
+// The name a message gives a type: its defined type or entity, else its base type ("INTEGER", "REAL", ...).
+// The STEP and ifcXML readers name expected types with it.
+std::string TypeName(const TypeDesc& type);
+
 struct AttributeDef {
     SdaiAttr id = 0;
     std::string name;       // as the schema spells it ("GlobalId")

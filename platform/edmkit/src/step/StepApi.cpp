@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace edmkit::step {
 namespace {
 
 std::string g_lastStepError;
+std::vector<std::string> g_lastStepReport; // the lines of the last lenient read
 
 bool Empty(const char* s) { return !s || !*s; }
 
@@ -27,16 +29,24 @@ EdmiError CodeFor(const StepError& e) {
     }
 }
 
+// Writes the report lines of a read (`report`, may be null) and, after a failure, its error text to the
+// diagnostic file.
+void WriteDiagnostics(const char* diagnosticFile, const std::vector<std::string>* report) {
+    if (Empty(diagnosticFile) || ((!report || report->empty()) && g_lastStepError.empty())) return;
+    if (FILE* f = std::fopen(diagnosticFile, "w")) {
+        if (report)
+            for (const std::string& line : *report) std::fprintf(f, "%s\n", line.c_str());
+        if (!g_lastStepError.empty()) std::fprintf(f, "%s\n", g_lastStepError.c_str());
+        std::fclose(f);
+    }
+}
+
 // Records a failure's text (and writes it to the diagnostic file), then reports the code. Last thing a
 // call does: the installed handler may throw.
-EdmiError Report(EdmiError code, std::string text, const char* diagnosticFile) {
+EdmiError Report(EdmiError code, std::string text, const char* diagnosticFile,
+                 const std::vector<std::string>* report = nullptr) {
     g_lastStepError = std::move(text);
-    if (!Empty(diagnosticFile)) {
-        if (FILE* f = std::fopen(diagnosticFile, "w")) {
-            std::fprintf(f, "%s\n", g_lastStepError.c_str());
-            std::fclose(f);
-        }
-    }
+    WriteDiagnostics(diagnosticFile, report);
     return Fail(code);
 }
 
@@ -72,10 +82,12 @@ using namespace edmkit::step;
 extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnosticFile, const char*,
                                       const char* repositoryName, const char* headerModelName,
                                       const char* modelName, const char* schemaName, const char*, SdaiInteger,
-                                      SdaiInteger, SdaiInteger* instancesRead) {
+                                      SdaiInteger options, SdaiInteger* instancesRead) {
     LogCall("edmiReadStepFile");
     if (instancesRead) *instancesRead = 0;
     g_lastStepError.clear();
+    g_lastStepReport.clear();
+    const bool lenient = (options & EDMI_STEP_LENIENT) != 0;
     if (Empty(fileName) || Empty(repositoryName) || Empty(modelName))
         return Report(edmiE_BAD_PARAMETER, "file, repository and model names are required", diagnosticFile);
     Database* db = Database::Current();
@@ -135,14 +147,18 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
     };
     StepError err;
     StepReadStats stats;
-    if (!ReadStepFile(fileName, *header, choose, err, &stats)) {
+    ReadReport report;
+    const bool read = ReadStepFile(fileName, *header, choose, err, &stats, lenient ? &report : nullptr);
+    g_lastStepReport = report.Lines();
+    if (!read) {
         if (target.slot && target.slot == createdTarget) {
             target.openedHere = false;
             db->CloseModel(*target.slot);
         }
         undo();
         if (setupError) return Report(setupError, setupText, diagnosticFile);
-        return Report(CodeFor(err), std::string(fileName) + ": " + err.Message(), diagnosticFile);
+        return Report(CodeFor(err), std::string(fileName) + ": " + err.Message(), diagnosticFile,
+                      &g_lastStepReport);
     }
     Install(*target.slot, fresh);
     if (hs) {
@@ -152,6 +168,7 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
         Install(*hs, header);
     }
     if (instancesRead) *instancesRead = SdaiInteger(stats.instances);
+    WriteDiagnostics(diagnosticFile, &g_lastStepReport);
     ClearError();
     return edmiOK;
 }
@@ -196,3 +213,10 @@ extern "C" EdmiError edmiWriteStepFile(const char* repositoryName, const char* h
 }
 
 extern "C" const char* edmiGetStepErrorText(void) { return g_lastStepError.c_str(); }
+
+extern "C" SdaiInteger edmiGetStepReportCount(void) { return SdaiInteger(g_lastStepReport.size()); }
+
+extern "C" const char* edmiGetStepReportLine(SdaiInteger index) {
+    if (index < 0 || size_t(index) >= g_lastStepReport.size()) return nullptr;
+    return g_lastStepReport[size_t(index)].c_str();
+}

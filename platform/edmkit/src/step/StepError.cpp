@@ -20,7 +20,7 @@ const char* StepErrorName(StepErrorCode code) {
     case StepErrorCode::BadHeader: return "malformed header section";
     case StepErrorCode::UnsupportedSection: return "unsupported section";
     case StepErrorCode::TrailingContent: return "content after END-ISO-10303-21";
-    case StepErrorCode::UnexpectedEnd: return "unexpected end of file";
+    case StepErrorCode::UnexpectedEnd: return "truncated file";
     case StepErrorCode::NestingTooDeep: return "aggregates nested too deeply";
     case StepErrorCode::SchemaMismatch: return "schema mismatch";
     case StepErrorCode::UnknownEntity: return "unknown entity";

@@ -26,7 +26,7 @@ enum class StepErrorCode : uint16_t {
     BadHeader = 22,           // a header entity missing, misplaced or malformed
     UnsupportedSection = 23,  // ANCHOR, REFERENCE or SIGNATURE sections
     TrailingContent = 24,     // bytes after END-ISO-10303-21;
-    UnexpectedEnd = 25,       // the file ends inside the structure
+    UnexpectedEnd = 25,       // the file ends inside the structure: it is truncated
     NestingTooDeep = 26,      // aggregates nested deeper than the reader allows
     // Stage 2: the instances do not fit the schema.
     SchemaMismatch = 40,      // FILE_SCHEMA names a schema other than the model's, or an unknown one

@@ -8,11 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace edmkit::step {
 namespace {
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22 // Linux 5.14; older kernels refuse it and the pages fault in one by one
+#endif
 
 // A read-only private mapping of a whole file.
 class MappedFile {
@@ -40,6 +45,7 @@ public:
         }
         data_ = static_cast<char*>(p);
         ::madvise(data_, size_, MADV_SEQUENTIAL);
+        Populate(0);
         return true;
     }
     // The reader is past `offset`: its pages leave memory (they come back from the file if an error needs
@@ -51,12 +57,25 @@ public:
             ::madvise(data_ + released_, size_t(end - released_), MADV_DONTNEED);
             released_ = end;
         }
+        Populate(offset);
     }
     const char* data() const { return data_ ? data_ : ""; }
     size_t size() const { return size_; }
 
 private:
-    static constexpr uint64_t kReleaseStep = 2u << 20;
+    // Maps the pages of the window ahead of `offset` in one call, rather than one page fault at a time.
+    void Populate(uint64_t offset) {
+        if (offset + kPopulateWindow / 2 < populated_ || populated_ >= size_) return;
+        const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+        const uint64_t from = std::max(populated_, offset / page * page);
+        const uint64_t to = std::min<uint64_t>(size_, offset + kPopulateWindow);
+        if (to > from) ::madvise(data_ + from, size_t(to - from), MADV_POPULATE_READ);
+        populated_ = to;
+    }
+
+    static constexpr uint64_t kReleaseStep = 2u << 20;    // pages behind the reader leave memory in steps of this
+    static constexpr uint64_t kPopulateWindow = 8u << 20; // pages ahead of it are mapped in windows of this
+    uint64_t populated_ = 0;
     int fd_ = -1;
     char* data_ = nullptr;
     size_t size_ = 0;
@@ -65,8 +84,10 @@ private:
 
 } // namespace
 
-bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err) {
+bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err,
+                    ReadReport* lenient) {
     StepReader reader(data, size);
+    reader.SetLenient(lenient);
     if (!reader.ReadHeader(header, err)) {
         model.Clear();
         return false;
@@ -79,10 +100,11 @@ bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, 
 }
 
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
-                  StepReadStats* stats) {
+                  StepReadStats* stats, ReadReport* lenient) {
     MappedFile file;
     if (!file.Open(path, err)) return false;
     StepReader reader(file.data(), file.size());
+    reader.SetLenient(lenient);
     reader.SetReleaseHook([&file](uint64_t offset) { file.Release(offset); });
     if (!reader.ReadHeader(header, err)) return false;
     Model* model = choose(reader.SchemaNames(), err);

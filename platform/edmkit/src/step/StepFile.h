@@ -4,6 +4,7 @@
 
 #include "step/StepError.h"
 
+#include "core/ReadReport.h"
 #include "model/Model.h"
 
 #include <functional>
@@ -13,8 +14,10 @@
 namespace edmkit::step {
 
 // Reads the header into `header` (a model of the header schema) and the data into `model`. On failure both
-// are emptied.
-bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err);
+// are emptied. With `lenient`, instances and values that do not fit the schema are skipped or repaired and
+// reported there (docs/edmkit-lenient-reading.md); without, the first one fails the read.
+bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, StepError& err,
+                    ReadReport* lenient = nullptr);
 
 // Picks the model to read the data into, once the header is known (null refuses, with err filled).
 using ModelChooser = std::function<Model*(const std::vector<std::string>& schemaNames, StepError& err)>;
@@ -24,8 +27,8 @@ struct StepReadStats {
     uint64_t bytes = 0;
 };
 
-// Reads a file from disk. On failure the header model and the chosen model are emptied.
+// Reads a file from disk. On failure the header model and the chosen model are emptied. `lenient` as above.
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
-                  StepReadStats* stats = nullptr);
+                  StepReadStats* stats = nullptr, ReadReport* lenient = nullptr);
 
 } // namespace edmkit::step

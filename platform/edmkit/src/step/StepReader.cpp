@@ -3,6 +3,7 @@
 
 #include "step/StepText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -31,6 +32,29 @@ bool InstanceNumber(std::string_view text, uint32_t& id) {
     return v != 0;
 }
 
+// A member code of an aggregate member that lenient reading removes once the read is done.
+constexpr uint8_t kRemovedMember = 31;
+static_assert(kRemovedMember > code::ForwardRef && kRemovedMember != code::Unset);
+
+// Errors that lenient reading repairs by leaving the value unset: the value is well-formed STEP, it just
+// does not fit its attribute.
+bool RepairableValueError(StepErrorCode code) {
+    switch (code) {
+    case StepErrorCode::ParameterKind:
+    case StepErrorCode::BadEnumLiteral:
+    case StepErrorCode::BadTypedParameter:
+    case StepErrorCode::NumberOutOfRange:
+    case StepErrorCode::DerivedMisuse:
+    case StepErrorCode::BadStringEscape:
+    case StepErrorCode::BadReferenceTarget:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
 size_t AncestorCount(const EntityDef& e) {
     size_t n = 0;
     for (uint64_t w : e.ancestors) n += size_t(std::popcount(w));
@@ -39,7 +63,7 @@ size_t AncestorCount(const EntityDef& e) {
 
 } // namespace
 
-StepReader::StepReader(const char* data, size_t size) : data_(data), size_(size), scanner_(data, size) {
+StepReader::StepReader(const char* data, size_t size) : data_(data), size_(size), feed_(data, size, kTokensPerBatch) {
     batch_.tokens.reserve(kTokensPerBatch + kTokensPerBatch / 4);
 }
 
@@ -49,8 +73,49 @@ bool StepReader::Fail(StepErrorCode code, uint64_t offset, std::string detail) {
     err_->offset = offset;
     err_->detail = std::move(detail);
     err_->instanceId = currentId_;
-    LocateOffset(data_, size_, offset, err_->line, err_->column);
+    Locate(offset, err_->line, err_->column);
     return false;
+}
+
+void StepReader::Locate(uint64_t offset, uint32_t& line, uint32_t& column) {
+    if (offset > size_) offset = size_;
+    if (offset < locatedOffset_) { // before the last place: count again from the start
+        locatedOffset_ = locatedLineStart_ = 0;
+        locatedLine_ = 1;
+    }
+    const char* p = data_ + locatedOffset_;
+    const char* const end = data_ + offset;
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', size_t(end - p));
+        if (!nl) break;
+        p = static_cast<const char*>(nl) + 1;
+        if (locatedLine_ < UINT32_MAX) ++locatedLine_;
+        locatedLineStart_ = uint64_t(p - data_);
+    }
+    locatedOffset_ = offset;
+    line = locatedLine_;
+    const uint64_t col = offset - locatedLineStart_ + 1;
+    column = col > UINT32_MAX ? UINT32_MAX : uint32_t(col);
+}
+
+void StepReader::Note(uint64_t offset, const std::string& what) {
+    uint32_t line = 0, column = 0;
+    Locate(offset, line, column);
+    std::string text = "line " + std::to_string(line) + ", column " + std::to_string(column);
+    if (currentId_) text += " (#" + std::to_string(currentId_) + ")";
+    report_->Add(text + ": " + what);
+}
+
+bool StepReader::Truncated() {
+    currentId_ = 0;
+    if (batch_.tokens[pos_].kind() == TokenKind::InstanceName) {
+        uint32_t id;
+        if (InstanceNumber(batch_.Text(data_, batch_.tokens[pos_]), id)) currentId_ = id;
+    }
+    return Fail(StepErrorCode::UnexpectedEnd, size_,
+                std::string("the file ends inside ") +
+                    (currentId_ ? "instance #" + std::to_string(currentId_) : std::string("a statement")) +
+                    ", before its ';'");
 }
 
 bool StepReader::ExpectedHere(const char* what) {
@@ -65,12 +130,16 @@ bool StepReader::Expect(TokenKind kind, const char* what) {
 }
 
 bool StepReader::NextStatement(StepError& err) {
-    if (pos_ < batch_.tokens.size()) return true;
-    if (scanner_.AtEnd()) return false;
-    if (release_) release_(scanner_.Position());
-    pos_ = 0;
-    if (!scanner_.ScanBatch(batch_, kTokensPerBatch, err)) return false;
-    return !batch_.tokens.empty();
+    if (pos_ >= batch_.tokens.size()) {
+        if (feed_.AtEnd()) return false;
+        if (release_) release_(feed_.Position());
+        pos_ = 0;
+        if (!feed_.Next(batch_, err)) return false;
+        if (batch_.tokens.empty()) return false;
+    }
+    // A file that does not even start like one is not called truncated.
+    if (pos_ >= batch_.openTail && started_) return Truncated();
+    return true;
 }
 
 uint64_t StepReader::NameCache::Hash(std::string_view s) {
@@ -136,29 +205,15 @@ const DefinedTypeDef* StepReader::LookupType(std::string_view name) {
     return t;
 }
 
-std::string StepReader::TypeName(const TypeDesc& t) const {
-    if (t.definedType) return t.definedType->name;
-    if (t.entity) return t.entity->name;
-    switch (t.primitive) {
-    case sdaiINTEGER: return "INTEGER";
-    case sdaiREAL: return t.isNumber ? "NUMBER" : "REAL";
-    case sdaiBOOLEAN: return "BOOLEAN";
-    case sdaiLOGICAL: return "LOGICAL";
-    case sdaiSTRING: return "STRING";
-    case sdaiBINARY: return "BINARY";
-    case sdaiAGGR: return "an aggregate";
-    default: return "a value";
-    }
-}
-
 bool StepReader::Finish(StepError& err, bool ok) {
+    model_->ExpectStepBytes(0);
     if (!ok || err) {
         if (!err) { // ended without a reported cause: the file stopped inside the structure
             uint64_t at = size_;
             err.code = StepErrorCode::UnexpectedEnd;
             err.offset = at;
             err.detail = "the file ends before END-ISO-10303-21;";
-            LocateOffset(data_, size_, at, err.line, err.column);
+            Locate(at, err.line, err.column);
         }
         model_->Clear();
         pending_.clear();
@@ -179,6 +234,7 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
         if (Kind() != TokenKind::IsoStart)
             return Fail(StepErrorCode::MissingHeader, Offset(), "the file must start with ISO-10303-21;");
         ++pos_;
+        started_ = true;
         if (!Expect(TokenKind::Semicolon, "';'")) return false;
         if (!NextStatement(err)) return false;
         if (Kind() != TokenKind::Keyword || !KeywordIs(Text(), "HEADER"))
@@ -243,6 +299,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
     model_ = &model;
     currentId_ = 0;
     auto body = [&]() -> bool {
+        if (model.InstanceCount() == 0) model.ExpectStepBytes(size_ - feed_.Position());
         bool named = false;
         for (const std::string& s : schemaNames_) named = named || NamesEqual(s, model.Schema().name);
         if (!named)
@@ -261,23 +318,34 @@ bool StepReader::ReadData(Model& model, StepError& err) {
                 currentId_ = id;
                 ++pos_;
                 if (!Expect(TokenKind::Equals, "'='")) return false;
-                if (model.FindByStepId(id))
-                    return Fail(StepErrorCode::DuplicateInstance, at, "#" + std::to_string(id) + " is defined twice");
-                if (Kind() == TokenKind::Keyword) {
+                skippedStatement_ = false;
+                if (model.FindByStepId(id)) {
+                    if (!report_)
+                        return Fail(StepErrorCode::DuplicateInstance, at, "#" + std::to_string(id) + " is defined twice");
+                    if (!SkipInstance(at, "#" + std::to_string(id) + " is defined twice: the later instance skipped"))
+                        return false;
+                } else if (Kind() == TokenKind::Keyword) {
                     std::string_view name = Text();
                     const EntityDef* e = LookupEntity(name);
-                    if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
-                    if (e->isAbstract) return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
-                    ++pos_;
-                    Instance* inst = model.CreateInstance(*e, id);
-                    if (!ReadEntityParameters(*inst, *e)) return false;
+                    if (!e || e->isAbstract) {
+                        if (!report_) {
+                            if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(name));
+                            return Fail(StepErrorCode::AbstractEntity, Offset(), e->name);
+                        }
+                        std::string why = !e ? "unknown entity " + std::string(name) : "abstract entity " + e->name;
+                        if (!SkipInstance(Offset(), why + ": instance skipped")) return false;
+                    } else {
+                        ++pos_;
+                        Instance* inst = model.CreateInstance(*e, id);
+                        if (!ReadEntityParameters(*inst, *e)) return false;
+                    }
                 } else if (Kind() == TokenKind::LParen) {
                     if (!ReadComplexInstance(model, id)) return false;
                 } else {
                     return ExpectedHere("an entity name");
                 }
                 if (!Expect(TokenKind::Semicolon, "';'")) return false;
-                ++instancesRead_;
+                if (!skippedStatement_) ++instancesRead_;
                 continue;
             }
             if (k == TokenKind::Keyword && KeywordIs(Text(), "ENDSEC")) {
@@ -305,20 +373,37 @@ bool StepReader::ReadData(Model& model, StepError& err) {
         std::vector<uint32_t> unresolved;
         model.ResolveForwardReferences(&unresolved);
         const Pending* dangling = nullptr;
+        if (report_) // reports in file order
+            std::stable_sort(pending_.begin(), pending_.end(),
+                             [](const Pending& a, const Pending& b) { return a.offset < b.offset; });
         for (const Pending& p : pending_) {
+            const char* done = p.aggr ? ": reference removed from its aggregate" : ": attribute left unset";
             if (*p.slot.code != code::Instance) {
+                if (report_) {
+                    currentId_ = p.sourceId;
+                    Note(p.offset, "#" + std::to_string(p.targetId) +
+                                       (skipped_.count(p.targetId) ? " was skipped" : " is not in the file") + done);
+                    DropReference(p.slot, p.aggr);
+                    continue;
+                }
                 if (!dangling || p.offset < dangling->offset) dangling = &p;
                 continue;
             }
             const Instance* target = Model::InstanceById(p.slot.word->ref);
             if (target && !ReferenceFits(*p.type, *target)) {
                 currentId_ = p.sourceId;
-                ok = Fail(StepErrorCode::BadReferenceTarget, p.offset,
-                          "#" + std::to_string(target->stepId) + " is " + target->Entity().name + ", not " +
-                              TypeName(*p.type));
+                std::string what = "#" + std::to_string(target->stepId) + " is " + target->Entity().name + ", not " +
+                                   TypeName(*p.type);
+                if (report_) {
+                    Note(p.offset, what + done);
+                    DropReference(p.slot, p.aggr);
+                    continue;
+                }
+                ok = Fail(StepErrorCode::BadReferenceTarget, p.offset, what);
                 break;
             }
         }
+        if (ok) CompactAggregates();
         if (ok && dangling) {
             currentId_ = dangling->sourceId;
             ok = Fail(StepErrorCode::DanglingReference, dangling->offset, "no instance has this number");
@@ -337,25 +422,115 @@ bool StepReader::ReadEntityParameters(Instance& inst, const EntityDef& e) {
             if (Kind() == TokenKind::Comma) {
                 ++pos_;
             } else if (Kind() == TokenKind::RParen) {
+                if (report_) return RepairParameterCount(e, n, i);
                 return Fail(StepErrorCode::ParameterCount, Offset(),
                             e.name + " takes " + std::to_string(n) + " parameters, found " + std::to_string(i));
             } else {
                 return ExpectedHere("','");
             }
         } else if (Kind() == TokenKind::RParen) {
+            if (report_) return RepairParameterCount(e, n, 0);
             return Fail(StepErrorCode::ParameterCount, Offset(),
                         e.name + " takes " + std::to_string(n) + " parameters, found 0");
         }
-        if (!ReadValue(e.stepAttributes[i]->type, inst.Slot(uint32_t(i)), e.stepDerived[i], 0)) {
-            if (err_->code == StepErrorCode::ParameterKind && err_->detail.find(" for ") == std::string::npos)
-                err_->detail += " for " + e.name + "." + e.stepAttributes[i]->name;
-            return false;
-        }
+        if (!ReadParameter(e, uint32_t(i), inst)) return false;
     }
-    if (Kind() == TokenKind::Comma)
+    if (Kind() == TokenKind::Comma) {
+        if (report_) return RepairParameterCount(e, n, n);
         return Fail(StepErrorCode::ParameterCount, Offset(),
                     e.name + " takes " + std::to_string(n) + " parameters, found more");
+    }
     return Expect(TokenKind::RParen, "')'");
+}
+
+bool StepReader::ReadParameter(const EntityDef& e, uint32_t i, Instance& inst) {
+    const size_t start = pos_;
+    const size_t pendingMark = pending_.size();
+    memberOf_ = nullptr;
+    SlotRef slot = inst.Slot(i);
+    if (ReadValue(e.stepAttributes[i]->type, slot, e.stepDerived[i], 0)) return true;
+    const std::string where = e.name + "." + e.stepAttributes[i]->name;
+    if (err_->code == StepErrorCode::ParameterKind && err_->detail.find(" for ") == std::string::npos)
+        err_->detail += " for " + where;
+    if (!report_ || !RepairableValueError(err_->code)) return false;
+    // The value is well-formed but does not fit: forget what was made of it and leave the attribute unset.
+    const uint64_t at = err_->offset;
+    std::string what = std::string(StepErrorName(err_->code)) + ": " + err_->detail;
+    *err_ = StepError();
+    pending_.resize(pendingMark);
+    Model::SetUnset(slot);
+    pos_ = start;
+    SkipValue();
+    if (what.find(where) == std::string::npos) what += " (" + where + ")";
+    Note(at, what + ": attribute left unset");
+    return true;
+}
+
+void StepReader::SkipValue() {
+    int depth = 0;
+    for (;;) {
+        const TokenKind k = Kind();
+        if (k == TokenKind::End || k == TokenKind::Semicolon) return;
+        if (depth == 0 && (k == TokenKind::Comma || k == TokenKind::RParen)) return;
+        if (k == TokenKind::LParen) ++depth;
+        else if (k == TokenKind::RParen) --depth;
+        ++pos_;
+    }
+}
+
+bool StepReader::RepairParameterCount(const EntityDef& e, size_t expected, size_t found) {
+    const uint64_t at = Offset();
+    if (found < expected) {
+        Note(at, e.name + " takes " + Plural(expected, "parameter") + ", found " + std::to_string(found) +
+                     ": the missing ones left unset");
+        return Expect(TokenKind::RParen, "')'");
+    }
+    size_t extra = 0;
+    while (Kind() == TokenKind::Comma) {
+        ++pos_;
+        ++extra;
+        SkipValue();
+    }
+    if (!Expect(TokenKind::RParen, "')'")) return false;
+    Note(at, e.name + " takes " + Plural(expected, "parameter") + ", found " + std::to_string(expected + extra) +
+                 ": the last " + std::to_string(extra) + " dropped");
+    return true;
+}
+
+bool StepReader::SkipInstance(uint64_t offset, const std::string& why) {
+    Note(offset, why);
+    skipped_.insert(uint32_t(currentId_));
+    skippedStatement_ = true;
+    while (Kind() != TokenKind::Semicolon && Kind() != TokenKind::End) ++pos_;
+    return true;
+}
+
+void StepReader::DropReference(SlotRef slot, Aggregate* aggr) {
+    if (!aggr) {
+        Model::SetUnset(slot);
+        return;
+    }
+    slot.word->bits = 0;
+    *slot.code = kRemovedMember;
+    if (holed_.empty() || holed_.back() != aggr) holed_.push_back(aggr);
+}
+
+void StepReader::CompactAggregates() {
+    std::sort(holed_.begin(), holed_.end());
+    holed_.erase(std::unique(holed_.begin(), holed_.end()), holed_.end());
+    for (Aggregate* a : holed_) {
+        uint8_t* codes = a->Codes();
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < a->size; ++i) {
+            if (codes[i] == kRemovedMember) continue;
+            a->words[kept] = a->words[i];
+            codes[kept] = codes[i];
+            ++kept;
+        }
+        for (uint32_t i = kept; i < a->size; ++i) codes[i] = code::Unset;
+        a->size = kept;
+    }
+    holed_.clear();
 }
 
 bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
@@ -368,9 +543,15 @@ bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
     std::vector<Part> parts;
     while (Kind() == TokenKind::Keyword) {
         const EntityDef* e = LookupEntity(Text());
-        if (!e) return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(Text()));
-        for (const Part& p : parts)
-            if (p.entity == e) return Fail(StepErrorCode::BadComplexInstance, Offset(), e->name + " given twice");
+        if (!e) {
+            if (report_) return SkipInstance(Offset(), "unknown entity " + std::string(Text()) + ": instance skipped");
+            return Fail(StepErrorCode::UnknownEntity, Offset(), std::string(Text()));
+        }
+        for (const Part& p : parts) {
+            if (p.entity != e) continue;
+            if (report_) return SkipInstance(Offset(), e->name + " given twice: instance skipped");
+            return Fail(StepErrorCode::BadComplexInstance, Offset(), e->name + " given twice");
+        }
         ++pos_;
         if (Kind() != TokenKind::LParen) return ExpectedHere("'('");
         parts.push_back({e, pos_});
@@ -392,25 +573,44 @@ bool StepReader::ReadComplexInstance(Model& model, uint32_t stepId) {
         for (const Part& q : parts) all = all && p.entity->IsKindOf(*q.entity);
         if (all) leaf = p.entity;
     }
-    if (!leaf)
-        return Fail(StepErrorCode::BadComplexInstance, at,
-                    "the partial entities are not one entity with all its supertypes");
-    if (leaf->isAbstract) return Fail(StepErrorCode::AbstractEntity, at, leaf->name);
+    if (!leaf || leaf->isAbstract) {
+        if (report_) {
+            pos_ = close;
+            return SkipInstance(at, !leaf ? "the partial entities are not one entity with all its supertypes: "
+                                            "instance skipped"
+                                          : "abstract entity " + leaf->name + ": instance skipped");
+        }
+        if (!leaf)
+            return Fail(StepErrorCode::BadComplexInstance, at,
+                        "the partial entities are not one entity with all its supertypes");
+        return Fail(StepErrorCode::AbstractEntity, at, leaf->name);
+    }
     Instance* inst = model.CreateInstance(*leaf, stepId);
     for (const Part& p : parts) {
         pos_ = p.open + 1;
-        size_t i = 0;
+        size_t i = 0, expected = 0;
+        for (const AttributeDef* a : p.entity->ownAttributes)
+            if (a->kind == AttrKind::Explicit && !a->redeclares && a->stepIndex >= 0) ++expected;
         for (const AttributeDef* a : p.entity->ownAttributes) {
             if (a->kind != AttrKind::Explicit || a->redeclares || a->stepIndex < 0) continue;
-            if (i++ > 0 && !Expect(TokenKind::Comma, "','")) return false;
-            if (Kind() == TokenKind::RParen)
+            if (i > 0 && Kind() != TokenKind::RParen && !Expect(TokenKind::Comma, "','")) return false;
+            if (Kind() == TokenKind::RParen) {
+                if (report_) {
+                    if (!RepairParameterCount(*p.entity, expected, i)) return false;
+                    break;
+                }
                 return Fail(StepErrorCode::ParameterCount, Offset(), p.entity->name + " has too few parameters");
-            const uint32_t slot = uint32_t(a->stepIndex);
-            if (!ReadValue(leaf->stepAttributes[slot]->type, inst->Slot(slot), leaf->stepDerived[slot], 0))
-                return false;
+            }
+            ++i;
+            if (!ReadParameter(*leaf, uint32_t(a->stepIndex), *inst)) return false;
         }
-        if (Kind() != TokenKind::RParen)
+        if (i == expected && Kind() != TokenKind::RParen) {
+            if (report_ && Kind() == TokenKind::Comma) {
+                if (!RepairParameterCount(*p.entity, expected, expected)) return false;
+                continue;
+            }
             return Fail(StepErrorCode::ParameterCount, Offset(), p.entity->name + " has too many parameters");
+        }
     }
     pos_ = close + 1;
     return true;
@@ -532,14 +732,18 @@ bool StepReader::ReadReference(const TypeDesc& type, SlotRef slot) {
         return Fail(StepErrorCode::NumberOutOfRange, at, "instance numbers run from #1 to #4294967295");
     ++pos_;
     if (const Instance* target = model_->FindByStepId(id)) {
-        if (!ReferenceFits(type, *target))
-            return Fail(StepErrorCode::BadReferenceTarget, at,
-                        "#" + std::to_string(id) + " is " + target->Entity().name + ", not " + TypeName(type));
+        if (!ReferenceFits(type, *target)) {
+            std::string what = "#" + std::to_string(id) + " is " + target->Entity().name + ", not " + TypeName(type);
+            if (!report_) return Fail(StepErrorCode::BadReferenceTarget, at, what);
+            Note(at, what + (memberOf_ ? ": reference removed from its aggregate" : ": attribute left unset"));
+            DropReference(slot, memberOf_);
+            return true;
+        }
         Model::SetInstance(slot, *target);
         return true;
     }
     model_->SetReference(slot, id);
-    pending_.push_back(Pending{slot, &type, at, currentId_});
+    pending_.push_back(Pending{slot, &type, at, currentId_, id, memberOf_});
     return true;
 }
 
@@ -573,12 +777,15 @@ bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {
     }
     Aggregate* a = model_->NewAggregate(slot, AggregateKindCode(type.aggregate), count);
     const TypeDesc& elem = *type.element;
+    Aggregate* const outer = memberOf_;
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0 && !Expect(TokenKind::Comma, "','")) return false;
         if (Kind() == TokenKind::Dollar && !type.optionalMembers)
             return Fail(StepErrorCode::ParameterKind, Offset(), "'$' as a member of an aggregate without OPTIONAL");
+        memberOf_ = a;
         if (!ReadValue(elem, a->Member(i), false, depth + 1)) return false;
     }
+    memberOf_ = outer;
     return Expect(TokenKind::RParen, "')'");
 }
 

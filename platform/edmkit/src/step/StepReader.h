@@ -9,19 +9,26 @@
 // complex instance (A(...)B(...)) is read when its partial entities are exactly one entity and its
 // supertypes; other combinations cannot be held by the model and are refused.
 //
+// Lenient reading (SetLenient): an instance or value that does not fit the schema is skipped or repaired
+// by the rules of docs/edmkit-lenient-reading.md instead of stopping the read, and each such case becomes a
+// line of the caller's report. Syntax errors, truncation and the header stay fatal.
+//
 // Errors: the first error stops the read with a code, the byte offset, line and column and the #id of the
 // instance (StepError.h). The model is then emptied: a read either fills the model completely or leaves
 // nothing in it. The inner loops do not throw (an allocation failure may).
 #pragma once
 
 #include "step/StepError.h"
+#include "step/StepBatchFeed.h"
 #include "step/StepScanner.h"
 
+#include "core/ReadReport.h"
 #include "model/Model.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace edmkit::step {
@@ -37,6 +44,10 @@ public:
     // Called after each batch with the file offset below which the reader will not look again (except to
     // locate an error), so a caller that mapped the file can drop those pages.
     void SetReleaseHook(std::function<void(uint64_t)> hook) { release_ = std::move(hook); }
+
+    // Reads leniently, reporting every repair and skip into `report` (which must outlive the read); null
+    // (the default) reads strictly.
+    void SetLenient(ReadReport* report) { report_ = report; }
 
     // Reads "ISO-10303-21;" and the header section into `header` (a model of the header schema, which
     // should be empty), through the DATA keyword. On failure `header` is emptied.
@@ -58,6 +69,8 @@ private:
         const TypeDesc* type;
         uint64_t offset;
         uint64_t sourceId;
+        uint32_t targetId;   // the STEP id referred to
+        Aggregate* aggr;     // the aggregate the slot is a member of, null for an attribute
     };
 
     // Token access within the current batch; statements never span batches.
@@ -65,7 +78,7 @@ private:
     TokenKind Kind() const { return pos_ < batch_.tokens.size() ? batch_.tokens[pos_].kind() : TokenKind::End; }
     std::string_view Text() const { return batch_.Text(data_, batch_.tokens[pos_]); }
     uint64_t Offset() const {
-        return pos_ < batch_.tokens.size() ? batch_.FileOffset(batch_.tokens[pos_]) : scanner_.Position();
+        return pos_ < batch_.tokens.size() ? batch_.FileOffset(batch_.tokens[pos_]) : feed_.Position();
     }
     bool NextStatement(StepError& err); // refills the batch when it is used up; false at the end or on error
 
@@ -74,20 +87,31 @@ private:
     bool ExpectedHere(const char* what);
 
     bool ReadEntityParameters(Instance& inst, const EntityDef& entity);
+    // One parameter into its slot; in lenient mode a value that does not fit is reported and left unset.
+    bool ReadParameter(const EntityDef& entity, uint32_t index, Instance& inst);
     bool ReadComplexInstance(Model& model, uint32_t stepId);
+    // Lenient mode: the parameter count did not fit; reports it and moves to the list's ')'.
+    bool RepairParameterCount(const EntityDef& entity, size_t expected, size_t found);
+    // Lenient mode: the instance being read is left out; moves to its ';'.
+    bool SkipInstance(uint64_t offset, const std::string& why);
+    void SkipValue();     // moves past one parameter value (to the ',' or ')' after it)
+    void DropReference(SlotRef slot, Aggregate* aggr); // unsets the slot or marks the member for removal
+    void CompactAggregates(); // removes the members DropReference marked
+    void Note(uint64_t offset, const std::string& what); // one report line
+    bool Truncated();     // the file ends inside the statement at pos_
+    void Locate(uint64_t offset, uint32_t& line, uint32_t& column); // line and column, counted onwards
     bool ReadValue(const TypeDesc& type, SlotRef slot, bool derived, int depth);
     bool ReadAggregate(const TypeDesc& type, SlotRef slot, int depth);
     bool ReadTyped(const DefinedTypeDef* select, SlotRef slot, int depth);
     bool ReadReference(const TypeDesc& type, SlotRef slot);
     bool ReadString(SlotRef slot);
     bool ReferenceFits(const TypeDesc& type, const Instance& target) const;
-    std::string TypeName(const TypeDesc& type) const;
     const EntityDef* LookupEntity(std::string_view name);
     bool Finish(StepError& err, bool ok);
 
     const char* data_;
     size_t size_;
-    StepScanner scanner_;
+    StepBatchFeed feed_;
     TokenBatch batch_;
     size_t pos_ = 0;
     StepError* err_ = nullptr;
@@ -99,6 +123,18 @@ private:
     std::function<void(uint64_t)> release_;
     uint64_t instancesRead_ = 0;
     uint64_t fileSchemaOffset_ = 0;
+    bool started_ = false; // past "ISO-10303-21"
+
+    // Lenient reading.
+    ReadReport* report_ = nullptr;
+    std::unordered_set<uint32_t> skipped_; // STEP ids of instances left out
+    Aggregate* memberOf_ = nullptr;        // the aggregate whose member is being read, null for an attribute
+    std::vector<Aggregate*> holed_;        // aggregates with members to remove
+    bool skippedStatement_ = false;        // the instance just read was left out
+    // Where Locate last counted to, so that reports in file order count each line once.
+    uint64_t locatedOffset_ = 0;
+    uint64_t locatedLineStart_ = 0;
+    uint32_t locatedLine_ = 1;
 
     // Keyword lookups by the exact bytes of the keyword, in front of the schema's case-insensitive maps:
     // a file names a few hundred entities and types millions of times.

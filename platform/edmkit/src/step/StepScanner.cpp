@@ -50,6 +50,28 @@ struct Tables {
 };
 constexpr Tables kT;
 
+// The first byte in [p, end) below 0x20 other than tab, line feed and carriage return, or null. Eight bytes
+// at a time: a word with no byte below 0x20 is passed over whole, a word with one is looked at byte by byte.
+const char* FindControl(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto bad = [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return c < 0x20 && c != '\n' && c != '\r' && c != '\t';
+    };
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (((w - kOnes * 0x20) & ~w & kHighs) != 0) { // some byte of this word is below 0x20
+            for (int i = 0; i < 8; ++i)
+                if (bad(p[i])) return p + i;
+        }
+        p += 8;
+    }
+    for (; p < end; ++p)
+        if (bad(*p)) return p;
+    return nullptr;
+}
+
 constexpr std::string_view kIsoTail = "-10303-21";
 constexpr std::string_view kEndIsoTail = "-ISO-10303-21";
 
@@ -117,6 +139,7 @@ bool StepScanner::Fail(StepErrorCode code, uint64_t offset, const char* detail, 
 bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& err) {
     batch.tokens.clear();
     batch.base = pos_;
+    batch.openTail = TokenBatch::kNoOpenTail;
     const char* const begin = data_;
     const char* const end = data_ + size_;
     const char* const base = data_ + pos_;
@@ -220,20 +243,19 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
         case kQuote: {
             const char* q = p + 1;
             for (;;) {
-                if (q >= end)
+                // The next quote, then the bytes before it checked for control characters a word at a time.
+                const char* quote = static_cast<const char*>(std::memchr(q, '\'', size_t(end - q)));
+                if (!quote)
                     return Fail(StepErrorCode::UnterminatedString, uint64_t(p - begin), "string not closed", err);
-                const unsigned char s = static_cast<unsigned char>(*q);
-                if (s == '\'') {
-                    if (q + 1 < end && q[1] == '\'') {
-                        q += 2;
-                        continue;
-                    }
-                    break;
-                }
-                if (s < 0x20 && s != '\n' && s != '\r' && s != '\t')
-                    return Fail(StepErrorCode::ControlCharacter, uint64_t(q - begin),
+                if (const char* bad = FindControl(q, quote))
+                    return Fail(StepErrorCode::ControlCharacter, uint64_t(bad - begin),
                                 "control character inside a string", err);
-                ++q;
+                q = quote;
+                if (q + 1 < end && q[1] == '\'') { // '' stands for one quote
+                    q += 2;
+                    continue;
+                }
+                break;
             }
             ++q; // closing quote
             if (!emit(TokenKind::String, p, q)) return tooLong(p);
@@ -292,6 +314,7 @@ bool StepScanner::ScanBatch(TokenBatch& batch, size_t targetTokens, StepError& e
         }
     }
     pos_ = size_;
+    if (batch.tokens.size() > statementTokens) batch.openTail = statementTokens;
     return true;
 }
 

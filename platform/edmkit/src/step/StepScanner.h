@@ -58,8 +58,12 @@ static_assert(sizeof(Token) == 8);
 
 // A run of whole statements. base is the file offset that token offsets count from.
 struct TokenBatch {
+    static constexpr size_t kNoOpenTail = ~size_t(0);
     uint64_t base = 0;
     std::vector<Token> tokens;
+    // The index of the first token of a statement that the input ended inside (no ';' followed it), or
+    // kNoOpenTail. Only the last batch of a file can have one: it marks a truncated file.
+    size_t openTail = kNoOpenTail;
 
     std::string_view Text(const char* fileData, const Token& t) const {
         return {fileData + base + t.offset, t.length()};

@@ -1,6 +1,7 @@
 // The STEP writer.
 #include "step/StepWriter.h"
 
+#include "model/InstanceNumbers.h"
 #include "step/StepOutput.h"
 #include "step/StepText.h"
 
@@ -17,34 +18,12 @@ class Writer {
 public:
     Writer(StepOutput& out, StepError& err) : out_(out), err_(err) {}
 
-    // Maps instance ids of the model to the numbers they get in the file.
-    void Number(const Model& model, bool keep) {
-        const auto& all = model.Instances();
-        SdaiId lo = UINT32_MAX, hi = 0;
-        for (const Instance* i : all)
-            if (i) lo = std::min(lo, i->id), hi = std::max(hi, i->id);
-        if (hi < lo) return;
-        base_ = lo;
-        numbers_.assign(size_t(hi - lo) + 1, 0);
-        uint32_t next = 0;
-        if (keep) {
-            std::vector<bool> used(size_t(model.MaxStepId()) + 1, false);
-            for (const Instance* i : all) {
-                if (!i || !i->stepId || i->stepId >= used.size() || used[i->stepId]) continue;
-                used[i->stepId] = true;
-                numbers_[i->id - base_] = i->stepId;
-            }
-            next = model.MaxStepId();
-            for (const Instance* i : all)
-                if (i && !numbers_[i->id - base_]) numbers_[i->id - base_] = ++next;
-        } else {
-            for (const Instance* i : all)
-                if (i) numbers_[i->id - base_] = ++next;
-        }
+    // Maps instance ids of the model to the numbers they get in the file; false when they cannot be unique.
+    bool Number(const Model& model, bool keep) {
+        if (numbers_.Assign(model, keep)) return true;
+        return Fail(StepErrorCode::NotWritable, "more instances than STEP instance numbers");
     }
-    uint32_t NumberOf(SdaiId id) const {
-        return id >= base_ && id - base_ < numbers_.size() ? numbers_[id - base_] : 0;
-    }
+    uint32_t NumberOf(SdaiId id) const { return numbers_.Of(id); }
 
     bool WriteInstance(const edmkit::Instance& inst, bool withNumber) {
         const EntityDef& e = inst.Entity();
@@ -220,8 +199,7 @@ private:
 
     StepOutput& out_;
     StepError& err_;
-    SdaiId base_ = 0;
-    std::vector<uint32_t> numbers_;
+    InstanceNumbers numbers_;
     std::string scratch_;
 };
 
@@ -272,7 +250,10 @@ bool WriteStepFile(const std::string& path, const Model& model, const Model* hea
         out.Put("FILE_SCHEMA((" + schema + "));\n");
     }
     out.Put("ENDSEC;\nDATA;\n");
-    w.Number(model, options.keepStepIds);
+    if (!w.Number(model, options.keepStepIds)) {
+        out.Abandon();
+        return false;
+    }
     uint64_t count = 0;
     for (const Instance* i : model.Instances()) {
         if (!i) continue;

@@ -15,11 +15,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace edmkit::xml {
 namespace {
 
 std::string g_lastXmlError;
+std::vector<std::string> g_lastXmlReport; // the lines of the last lenient read
 
 bool Empty(const char* s) { return !s || !*s; }
 
@@ -186,9 +188,11 @@ extern "C" EdmiError edmiWriteXMLDocument(SdaiModel model, SdaiAggr, SdaiInteger
     return edmiOK;
 }
 
-extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInteger* instancesRead, SdaiInteger) {
+extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInteger* instancesRead,
+                                         SdaiInteger readOptions) {
     LogCall("edmiReadXMLDocument");
     g_lastXmlError.clear();
+    g_lastXmlReport.clear();
     if (instancesRead) *instancesRead = 0;
     if (!xml || Empty(xml->fileName)) return Report(edmiE_BAD_PARAMETER, "the XML handle names no file");
     Database* db = Database::Current();
@@ -210,6 +214,8 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
     std::unique_ptr<Model> fresh;
     XmlError err;
     XmlReadStats stats;
+    ReadReport report;
+    if (readOptions & EDMI_XML_LENIENT) options.lenient = &report;
     bool ok = false;
     {
         XmlPlatform platform;
@@ -223,6 +229,7 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
             err.detail = "out of memory while reading the document";
         }
     }
+    g_lastXmlReport = report.Lines();
     if (!ok) {
         fresh.reset();
         return Report(err.code, std::string(xml->fileName) + ": " + err.Message());
@@ -235,3 +242,10 @@ extern "C" EdmiError edmiReadXMLDocument(EdmiXml* xml, SdaiModel model, SdaiInte
 }
 
 extern "C" const char* edmiGetXMLErrorText(void) { return g_lastXmlError.c_str(); }
+
+extern "C" SdaiInteger edmiGetXMLReportCount(void) { return SdaiInteger(g_lastXmlReport.size()); }
+
+extern "C" const char* edmiGetXMLReportLine(SdaiInteger index) {
+    if (index < 0 || size_t(index) >= g_lastXmlReport.size()) return nullptr;
+    return g_lastXmlReport[size_t(index)].c_str();
+}

@@ -13,6 +13,12 @@ namespace edmkit::xml {
 
 // The namespace of the envelope (iso_10303_28, its header, uos) and of the wrappers of base-type members.
 inline constexpr const char* kCommonNamespace = "urn:iso.org:standard:10303:part(28):version(2):xmlschema:common";
+// Envelopes of other documents: the namespaces of ISO 10303-28 ed2 share this prefix (common, and its
+// siblings), and the first ifcXML 2x2 documents put their envelope in an OID namespace of the draft standard.
+inline constexpr const char* kPart28NamespacePrefix = "urn:iso.org:standard:10303:part(28):version(2):xmlschema:";
+inline constexpr const char* kEarlyCommonNamespace = "urn:oid:1.0.10303.28.2.1.1";
+// Elements named "<type>-wrapper" carry a value of that type (IfcLabel-wrapper, double-wrapper).
+inline constexpr const char* kWrapperSuffix = "-wrapper";
 inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 // The target namespace of the ifcXML schema of IFC 2x2 FINAL, and the file name it is published under.
 inline constexpr const char* kIfc2x2Namespace = "http://www.iai-tech.org/ifcXML/IFC2x2/FINAL";

@@ -76,21 +76,6 @@ uint8_t AggregateKindCode(AggrKind k) {
     }
 }
 
-std::string TypeName(const TypeDesc& t) {
-    if (t.definedType) return t.definedType->name;
-    if (t.entity) return t.entity->name;
-    switch (t.primitive) {
-    case sdaiINTEGER: return "INTEGER";
-    case sdaiREAL: return t.isNumber ? "NUMBER" : "REAL";
-    case sdaiBOOLEAN: return "BOOLEAN";
-    case sdaiLOGICAL: return "LOGICAL";
-    case sdaiSTRING: return "STRING";
-    case sdaiBINARY: return "BINARY";
-    case sdaiAGGR: return "an aggregate";
-    default: return "a value";
-    }
-}
-
 // The wrapper element of a member of a base type, and the base type a wrapper stands for.
 const char* WrapperFor(uint8_t primitive) {
     switch (primitive) {
@@ -122,43 +107,127 @@ bool IsHex(std::string_view s) {
     return true;
 }
 
-// A file read through its descriptor, so that the path needs no conversion to the reader's encoding.
-class FdStream : public xercesc::BinInputStream {
+// Watches the bytes of a document as the XML reader takes them, for the first one that is not UTF-8. The
+// XML reader converts its input in blocks and reports a bad byte where the block starts; this finds its own
+// line and column (characters, from 1).
+class Utf8Watch {
 public:
-    explicit FdStream(int fd) : fd_(fd) {}
-    ~FdStream() override { ::close(fd_); }
+    void Feed(const uint8_t* p, size_t n) {
+        if (prolog_.size() < kPrologBytes)
+            prolog_.append(reinterpret_cast<const char*>(p), std::min(n, kPrologBytes - prolog_.size()));
+        if (bad_) return;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = p[i];
+            if (need_) {
+                if (b < lo_ || b > hi_) return Bad(b);
+                lo_ = 0x80, hi_ = 0xBF;
+                --need_;
+                continue;
+            }
+            if (b < 0x80) {
+                if (b == '\n') ++line_, column_ = 0;
+                else ++column_;
+                continue;
+            }
+            ++column_;
+            lo_ = 0x80, hi_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) need_ = 1;
+            else if (b >= 0xE0 && b <= 0xEF) need_ = 2, lo_ = b == 0xE0 ? 0xA0 : 0x80, hi_ = b == 0xED ? 0x9F : 0xBF;
+            else if (b >= 0xF0 && b <= 0xF4) need_ = 3, lo_ = b == 0xF0 ? 0x90 : 0x80, hi_ = b == 0xF4 ? 0x8F : 0xBF;
+            else return Bad(b);
+        }
+    }
+    // The first bad byte, when the document declares UTF-8 (or no encoding, which means UTF-8).
+    bool Found(uint32_t& line, uint32_t& column, uint8_t& byte) const {
+        if (!bad_ || !DeclaresUtf8()) return false;
+        line = line_, column = column_, byte = badByte_;
+        return true;
+    }
+
+private:
+    static constexpr size_t kPrologBytes = 256;
+    void Bad(uint8_t b) {
+        bad_ = true;
+        badByte_ = b;
+        if (!need_) return; // the column already counts this lead byte
+        need_ = 0;
+        ++column_;          // a continuation was expected: the bad byte is one character further on
+    }
+    bool DeclaresUtf8() const {
+        if (prolog_.rfind("<?xml", 0) != 0) return true;
+        const size_t end = prolog_.find("?>");
+        const size_t at = prolog_.find("encoding", 0);
+        if (at == std::string::npos || (end != std::string::npos && at > end)) return true;
+        size_t q = prolog_.find_first_of("\"'", at);
+        if (q == std::string::npos) return true;
+        std::string name = prolog_.substr(q + 1, prolog_.find(prolog_[q], q + 1) - q - 1);
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return name == "UTF-8" || name == "UTF8";
+    }
+    std::string prolog_;
+    uint32_t line_ = 1, column_ = 0;
+    uint8_t need_ = 0, lo_ = 0x80, hi_ = 0xBF;
+    bool bad_ = false;
+    uint8_t badByte_ = 0;
+};
+
+// The document's bytes, from a file descriptor (so that the path needs no conversion to the reader's
+// encoding) or from memory, passed through a Utf8Watch.
+class WatchedStream : public xercesc::BinInputStream {
+public:
+    WatchedStream(int fd, const char* data, size_t size, Utf8Watch& watch)
+        : fd_(fd), data_(data), size_(size), watch_(watch) {}
+    ~WatchedStream() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
     XMLFilePos curPos() const override { return pos_; }
     XMLSize_t readBytes(XMLByte* const buf, const XMLSize_t max) override {
-        for (;;) {
-            ssize_t n = ::read(fd_, buf, max);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return 0;
-            pos_ += XMLFilePos(n);
-            return XMLSize_t(n);
+        size_t n = 0;
+        if (fd_ < 0) {
+            n = std::min<size_t>(max, size_ - size_t(pos_));
+            std::memcpy(buf, data_ + pos_, n);
+        } else {
+            for (;;) {
+                ssize_t r = ::read(fd_, buf, max);
+                if (r < 0 && errno == EINTR) continue;
+                n = r > 0 ? size_t(r) : 0;
+                break;
+            }
         }
+        pos_ += XMLFilePos(n);
+        watch_.Feed(buf, n);
+        return XMLSize_t(n);
     }
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
     int fd_;
+    const char* data_;
+    size_t size_;
+    Utf8Watch& watch_;
     XMLFilePos pos_ = 0;
 };
 
-class FdSource : public xercesc::InputSource {
+class WatchedSource : public xercesc::InputSource {
 public:
-    explicit FdSource(int fd) : fd_(fd) {}
-    ~FdSource() override {
+    WatchedSource(int fd, const char* data, size_t size) : fd_(fd), data_(data), size_(size) {}
+    ~WatchedSource() override {
         if (fd_ >= 0) ::close(fd_);
     }
     xercesc::BinInputStream* makeStream() const override {
         // The reader asks once; the stream takes the descriptor over.
-        int fd = fd_;
-        const_cast<FdSource*>(this)->fd_ = -1;
-        return fd >= 0 ? new FdStream(fd) : nullptr;
+        auto* self = const_cast<WatchedSource*>(this);
+        const int fd = fd_;
+        self->fd_ = -1;
+        return new WatchedStream(fd, data_, size_, self->watch_);
     }
+    const Utf8Watch& Watch() const { return watch_; }
 
 private:
     int fd_;
+    const char* data_;
+    size_t size_;
+    Utf8Watch watch_;
 };
 
 const XMLByte kNoBytes[] = {0};
@@ -220,7 +289,12 @@ struct Pending {
     const EntityDef* named;
     uint32_t line, column;
     uint32_t source; // id index of the instance holding the reference
+    Aggregate* aggr; // the aggregate the slot is a member of, null for an attribute
 };
+
+// A member code of an aggregate member that lenient reading removes once references are resolved.
+constexpr uint8_t kRemovedMember = 31;
+static_assert(kRemovedMember > code::ForwardRef && kRemovedMember != code::Unset);
 
 // Ids "i<N>" with N below this are looked up in a table indexed by N (at most 16 MB); the bound is fixed so
 // that an id is always found the same way.
@@ -234,7 +308,8 @@ struct AttrKey {
 
 class Reader : public xercesc::DefaultHandler {
 public:
-    Reader(Model& model, const XmlReadOptions& options, XmlError& err) : model_(model), err_(err) {
+    Reader(Model& model, const XmlReadOptions& options, XmlError& err, const Utf8Watch& utf8)
+        : model_(model), err_(err), utf8_(utf8), report_(options.lenient) {
         const SchemaDef& s = model.Schema();
         names_.reserve(s.Entities().size() + s.Types().size());
         for (const auto& e : s.Entities()) {
@@ -248,6 +323,8 @@ public:
         attrKeys_.resize(s.Entities().size());
         for (const std::string& ns : options.namespaces) namespaces_.push_back(Utf16(ns));
         exNamespace_ = Widen(kCommonNamespace);
+        earlyNamespace_ = Widen(kEarlyCommonNamespace);
+        part28Prefix_ = Widen(kPart28NamespacePrefix);
         xsiNamespace_ = Widen(kXsiNamespace);
         stack_.reserve(64);
         stack_.emplace_back();
@@ -270,13 +347,35 @@ public:
         for (const Pending& p : pending_) {
             Instance* target = targets_[p.idIndex];
             currentSource_ = p.source;
-            if (!target)
-                return Fail(p.line, p.column, "no instance has the id '" + IdName(p.idIndex) + "'");
-            if (!Fits(*p.declared, p.named, *target))
-                return Fail(p.line, p.column, RefMismatch(*p.declared, p.named, *target, p.idIndex));
-            Model::SetInstance(p.slot, *target);
+            const char* done = p.aggr ? ": reference removed from its aggregate" : ": attribute left unset";
+            std::string misfit;
+            if (!target) misfit = "no instance has the id '" + IdName(p.idIndex) + "'";
+            else if (!Fits(*p.declared, p.named, *target)) misfit = RefMismatch(*p.declared, p.named, *target, p.idIndex);
+            if (misfit.empty()) {
+                Model::SetInstance(p.slot, *target);
+                continue;
+            }
+            if (!Misvalue(p.line, p.column, misfit, done)) return false;
+            if (!p.aggr) {
+                Model::SetUnset(p.slot);
+                continue;
+            }
+            *p.slot.code = kRemovedMember;
+            if (holed_.empty() || holed_.back() != p.aggr) holed_.push_back(p.aggr);
         }
         pending_.clear();
+        for (Aggregate* a : holed_) { // an aggregate may be listed more than once: compacting twice is harmless
+            uint8_t* codes = a->Codes();
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < a->size; ++i) {
+                if (codes[i] == kRemovedMember) continue;
+                a->words[kept] = a->words[i];
+                codes[kept++] = codes[i];
+            }
+            for (uint32_t i = kept; i < a->size; ++i) codes[i] = code::Unset;
+            a->size = kept;
+        }
+        holed_.clear();
         return true;
     }
 
@@ -298,8 +397,11 @@ public:
         Frame& top = stack_.back();
         switch (top.kind) {
         case FrameKind::Document:
-            if (ns_ != Ns::Common || !EqualsAscii(name, kRootElement))
-                return Expected(std::string("the root element ex:") + kRootElement, localname);
+            if (ns_ != Ns::Common || !EqualsAscii(name, kRootElement)) {
+                Fail(line_, column_, std::string("expected the root element ex:") + kRootElement + ", found <" +
+                                         Narrow(localname) + "> in \"" + Narrow(uri) + "\"");
+                return;
+            }
             Push(FrameKind::Root);
             return;
         case FrameKind::Root:
@@ -313,11 +415,9 @@ public:
         case FrameKind::Uos: return StartTopInstance(ns, name, attrs);
         case FrameKind::Entity: return StartAttribute(ns, name, attrs);
         case FrameKind::Reference:
-            Fail(line_, column_, "a reference (ref) has no content, found <" + Narrow(localname) + ">");
-            return;
+            return Misfit("a reference (ref) has no content, found <" + Narrow(localname) + ">");
         case FrameKind::Nil:
-            Fail(line_, column_, "an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
-            return;
+            return Misfit("an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
         case FrameKind::Text:
             return Expected("the text of " + TypeName(top.value), localname);
         case FrameKind::Choice: return StartChoice(ns, name, attrs);
@@ -342,7 +442,8 @@ public:
             return;
         case FrameKind::Choice:
             if (f.children == 0)
-                Fail(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(f.value));
+                Misvalue(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(f.value),
+                         ": value left out");
             return;
         case FrameKind::Text: return EndText(f);
         case FrameKind::Aggregate: return EndAggregate(f);
@@ -364,7 +465,7 @@ public:
                 Where(line_, column_);
                 std::string found;
                 AppendUtf8(found, reinterpret_cast<const char16_t*>(chars + i), std::min<size_t>(length - i, 20));
-                Fail(line_, column_, "expected an element, found the text \"" + found + "\"");
+                Misvalue(line_, column_, "expected an element, found the text \"" + found + "\"", ": text skipped");
                 return;
             }
         }
@@ -405,14 +506,45 @@ private:
     }
 
     void Expected(const std::string& what, const XMLCh* found) {
-        Fail(line_, column_, "expected " + what + ", found <" + Narrow(found) + ">");
+        Misfit("expected " + what + ", found <" + Narrow(found) + ">");
     }
 
     void ParseError(const SAXParseException& e) {
         if (failed_) return;
+        uint32_t line = 0, column = 0;
+        uint8_t byte = 0;
+        if (utf8_.Found(line, column, byte)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", unsigned(byte));
+            Fail(line, column, std::string("not well-formed XML: the byte ") + hex + " is not UTF-8");
+            return;
+        }
         Fail(uint32_t(std::min<XMLFileLoc>(e.getLineNumber(), UINT32_MAX)),
              uint32_t(std::min<XMLFileLoc>(e.getColumnNumber(), UINT32_MAX)),
              "not well-formed XML: " + Narrow(e.getMessage()));
+    }
+
+    // A part of the document that does not map onto the schema. A strict read fails; a lenient one reports
+    // it and skips the element being started, with everything in it.
+    void Misfit(std::string detail) {
+        if (!report_) {
+            Fail(line_, column_, std::move(detail));
+            return;
+        }
+        Note(line_, column_, detail + ": element skipped");
+        Push(FrameKind::Skip);
+    }
+    // A value that does not fit, found at its end: a strict read fails; a lenient one reports it and leaves
+    // the value out. Answers whether the read goes on.
+    bool Misvalue(uint32_t line, uint32_t column, const std::string& detail, const char* done) {
+        if (!report_) return Fail(line, column, detail);
+        Note(line, column, detail + done);
+        return true;
+    }
+    void Note(uint32_t line, uint32_t column, const std::string& what) {
+        std::string s = "line " + std::to_string(line) + ", column " + std::to_string(column);
+        if (currentSource_ != UINT32_MAX) s += " (" + IdName(currentSource_) + ")";
+        report_->Add(s + ": " + what);
     }
 
     std::string RefMismatch(const TypeDesc& declared, const EntityDef* named, const Instance& target, uint32_t idx) {
@@ -528,7 +660,7 @@ private:
             lastUos_ = uri;
             return Ns::Uos;
         }
-        if (v == exNamespace_) {
+        if (v == exNamespace_ || v == earlyNamespace_ || v.substr(0, part28Prefix_.size()) == part28Prefix_) {
             lastCommon_ = uri;
             return Ns::Common;
         }
@@ -549,6 +681,14 @@ private:
         AppendUtf8(n, name.data(), name.size());
         return model_.Schema().FindType(n);
     }
+    // A defined type named by an element: <IfcLabel> or, in the later style, <IfcLabel-wrapper>.
+    const DefinedTypeDef* FindValueType(std::u16string_view name) const {
+        if (const DefinedTypeDef* t = FindType(name)) return t;
+        const size_t n = std::char_traits<char>::length(kWrapperSuffix);
+        if (name.size() > n && EqualsAscii(name.substr(name.size() - n), kWrapperSuffix))
+            return FindType(name.substr(0, name.size() - n));
+        return nullptr;
+    }
 
     const std::vector<AttrKey>& KeysOf(const EntityDef& e) {
         std::vector<AttrKey>& keys = attrKeys_[e.index];
@@ -561,10 +701,23 @@ private:
 
     // ---- Envelope and instances --------------------------------------------------------------------------
 
-    void StartUos(std::u16string_view ns) {
+    bool AcceptedNamespace(std::u16string_view ns) const {
         bool accepted = namespaces_.empty();
         for (const std::u16string& n : namespaces_) accepted = accepted || n == ns;
-        if (!accepted) {
+        return accepted;
+    }
+
+    void StartUos(std::u16string_view ns) {
+        if (ns_ == Ns::Common) { // the envelope's uos: the schema's namespace comes with its first instance
+            uosNamespace_.clear();
+            adoptUos_ = true;
+            lastUos_ = nullptr;
+            ++uosCount_;
+            Push(FrameKind::Uos);
+            return;
+        }
+        adoptUos_ = false;
+        if (!AcceptedNamespace(ns)) {
             std::string want;
             AppendUtf8(want, namespaces_.front().data(), namespaces_.front().size());
             std::string got;
@@ -579,31 +732,27 @@ private:
     }
 
     void StartTopInstance(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        if (adoptUos_ && ns_ == Ns::Other && AcceptedNamespace(ns)) {
+            uosNamespace_.assign(ns);
+            adoptUos_ = false;
+            ns_ = Ns::Uos;
+        }
         const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
         if (!e) return Expected("an instance (an element named after an entity of " + model_.Schema().name + ")",
                                 reinterpret_cast<const XMLCh*>(name.data()));
         ElementAttrs a = Read(attrs);
-        if (a.ref) {
-            Fail(line_, column_, "an instance of the uos is written whole, not as a reference (ref)");
-            return;
-        }
+        if (a.ref) return Misfit("an instance of the uos is written whole, not as a reference (ref)");
         StartInstance(*e, a, nullptr, Dest{}, true);
     }
 
     void StartInstance(const EntityDef& e, const ElementAttrs& a, const TypeDesc* declared, const Dest& dest,
                        bool top) {
-        if (e.isAbstract) {
-            Fail(line_, column_, e.name + " is abstract and has no instances of its own");
-            return;
-        }
+        if (e.isAbstract) return Misfit(e.name + " is abstract and has no instances of its own");
         uint32_t idx = UINT32_MAX;
         uint32_t stepId = 0;
         if (a.id) {
             idx = IdIndex(a.id);
-            if (targets_[idx]) {
-                Fail(line_, column_, "the id '" + IdName(idx) + "' is defined twice");
-                return;
-            }
+            if (targets_[idx]) return Misfit("the id '" + IdName(idx) + "' is defined twice");
             // "i<N>" keeps N as the instance's STEP id when no other instance has it.
             const uint32_t n = idNumbers_[idx];
             if (n && !model_.FindByStepId(n)) stepId = n;
@@ -636,23 +785,15 @@ private:
             std::string n;
             AppendUtf8(n, name.data(), name.size());
             const AttributeDef* other = ns_ == Ns::Uos ? e.FindAttribute(n) : nullptr;
-            if (other && other->kind != AttrKind::Explicit) {
-                Fail(line_, column_, e.name + "." + other->name + " is " +
-                                         (other->kind == AttrKind::Derived ? "derived" : "inverse") +
-                                         " and is not written");
-                return;
-            }
+            if (other && other->kind != AttrKind::Explicit)
+                return Misfit(e.name + "." + other->name + " is " +
+                              (other->kind == AttrKind::Derived ? "derived" : "inverse") + " and is not written");
             return Expected("an attribute of " + e.name, reinterpret_cast<const XMLCh*>(name.data()));
         }
-        if (key->derived) {
-            Fail(line_, column_, e.name + "." + e.stepAttributes[key->slot]->name + " is derived and is not written");
-            return;
-        }
+        if (key->derived)
+            return Misfit(e.name + "." + e.stepAttributes[key->slot]->name + " is derived and is not written");
         uint8_t& seen = seen_[owner.seenBase + key->slot];
-        if (seen) {
-            Fail(line_, column_, e.name + "." + e.stepAttributes[key->slot]->name + " is given twice");
-            return;
-        }
+        if (seen) return Misfit(e.name + "." + e.stepAttributes[key->slot]->name + " is given twice");
         seen = 1;
         const TypeDesc& t = e.stepAttributes[key->slot]->type;
         Dest d;
@@ -689,21 +830,13 @@ private:
     // instance written inline.
     void StartEntityElement(const EntityDef& e, const ElementAttrs& a, const TypeDesc* declared, const Dest& d,
                             bool optionalMember) {
-        if (!Accepts(*declared, e)) {
-            Fail(line_, column_, e.name + " is not " + TypeName(*declared));
-            return;
-        }
-        if (a.href && !a.ref) {
-            Fail(line_, column_, "a reference into another document (href=\"" + Narrow(a.href) + "\") is not read");
-            return;
-        }
+        if (!Accepts(*declared, e)) return Misfit(e.name + " is not " + TypeName(*declared));
+        if (a.href && !a.ref)
+            return Misfit("a reference into another document (href=\"" + Narrow(a.href) + "\") is not read");
         if (a.ref) {
             const uint32_t idx = IdIndex(a.ref);
             if (Instance* target = targets_[idx]) {
-                if (!Fits(*declared, &e, *target)) {
-                    Fail(line_, column_, RefMismatch(*declared, &e, *target, idx));
-                    return;
-                }
+                if (!Fits(*declared, &e, *target)) return Misfit(RefMismatch(*declared, &e, *target, idx));
                 Model::SetInstance(Open(d), *target);
             } else if (d.builder >= 0) {
                 SlotRef s = Open(d);
@@ -713,7 +846,7 @@ private:
                 it.declared = declared;
                 it.named = &e;
             } else {
-                pending_.push_back(Pending{d.slot, idx, declared, &e, line_, column_, currentSource_});
+                pending_.push_back(Pending{d.slot, idx, declared, &e, line_, column_, currentSource_, nullptr});
             }
             Push(FrameKind::Reference);
             return;
@@ -723,10 +856,8 @@ private:
     }
 
     void StartNilMember(const Dest& d, bool optionalMember) {
-        if (d.builder < 0 || !optionalMember) {
-            Fail(line_, column_, "xsi:nil=\"true\" without a ref where a value is required");
-            return;
-        }
+        if (d.builder < 0 || !optionalMember)
+            return Misfit("xsi:nil=\"true\" without a ref where a value is required");
         Open(Dest{SlotRef{nullptr, nullptr}, d.builder, nullptr}); // an unset member
         Push(FrameKind::Nil);
     }
@@ -762,11 +893,9 @@ private:
                 return StartEntityElement(*e, Read(attrs), &t, d, optionalMember);
             if (t.primitive == sdaiADB) {
                 const DefinedTypeDef* sel = t.Select();
-                if (const DefinedTypeDef* dt = FindType(name)) {
-                    if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt))) {
-                        Fail(line_, column_, dt->name + " is not a type of " + TypeName(t));
-                        return;
-                    }
+                if (const DefinedTypeDef* dt = FindValueType(name)) {
+                    if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt)))
+                        return Misfit(dt->name + " is not a type of " + TypeName(t));
                     return StartTyped(*dt, Read(attrs), d, optionalMember);
                 }
             }
@@ -779,18 +908,22 @@ private:
         const TypeDesc& e = *f.value.element;
         const bool optional = f.value.optionalMembers;
         const Dest d{SlotRef{nullptr, nullptr}, f.builder, nullptr};
-        if (ns_ == Ns::Common && !e.definedType) {
+        // Base-type wrappers, in the envelope's namespace or (later style) the schema's; a member of a simple
+        // defined type may come in the wrapper of its base type.
+        const bool simple = !e.definedType || e.definedType->kind == DefinedTypeKind::Simple;
+        if ((ns_ == Ns::Common || ns_ == Ns::Uos) && simple) {
             const char* wrapper = WrapperFor(e.primitive);
-            const bool nested = e.primitive == sdaiAGGR && EqualsAscii(name, kNestedAggregateElement);
+            const bool nested = e.primitive == sdaiAGGR && !e.definedType && EqualsAscii(name, kNestedAggregateElement);
             if (nested || (wrapper && EqualsAscii(name, wrapper))) {
                 if (Read(attrs).nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
-        } else if (ns_ == Ns::Uos) {
+        }
+        if (ns_ == Ns::Uos) {
             if (e.primitive == sdaiINSTANCE || e.primitive == sdaiADB)
                 return StartValueElement(ns, name, attrs, e, d, optional);
             if (e.definedType) {
-                const DefinedTypeDef* dt = FindType(name);
+                const DefinedTypeDef* dt = FindValueType(name);
                 if (dt == e.definedType) {
                     if (Read(attrs).nil) return StartNilMember(d, optional);
                     return StartContent(&e, e, d);
@@ -815,7 +948,7 @@ private:
         const std::string_view trimmed = TrimXmlSpace(text_);
         auto bad = [&](const std::string& what) {
             std::string shown(trimmed.substr(0, 40));
-            Fail(f.line, f.column, "expected " + what + ", found \"" + shown + "\"");
+            Misvalue(f.line, f.column, "expected " + what + ", found \"" + shown + "\"", ": value left out");
         };
         switch (t.primitive) {
         case sdaiINTEGER: {
@@ -878,31 +1011,41 @@ private:
         const uint32_t n = uint32_t(b.items.size());
         SlotRef s = Open(f.dest);
         Aggregate* a = model_.NewAggregate(s, AggregateKindCode(f.value.aggregate), n);
+        uint32_t kept = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const Item& it = b.items[i];
-            SlotRef m = a->Member(i);
+            SlotRef m = a->Member(kept);
             if (it.code != code::ForwardRef) {
                 *m.word = it.word;
                 *m.code = it.code;
+                ++kept;
                 continue;
             }
             const uint32_t idx = uint32_t(it.word.bits);
             if (Instance* target = targets_[idx]) {
                 if (!Fits(*it.declared, it.named, *target)) {
-                    Fail(it.line, it.column, RefMismatch(*it.declared, it.named, *target, idx));
-                    break;
+                    if (!Misvalue(it.line, it.column, RefMismatch(*it.declared, it.named, *target, idx),
+                                  ": reference removed from its aggregate"))
+                        break;
+                    continue;
                 }
                 Model::SetInstance(m, *target);
             } else {
-                pending_.push_back(Pending{m, idx, it.declared, it.named, it.line, it.column, currentSource_});
+                pending_.push_back(Pending{m, idx, it.declared, it.named, it.line, it.column, currentSource_, a});
             }
+            ++kept;
         }
+        a->size = kept;
         b.items.clear();
         --activeBuilders_;
     }
 
     Model& model_;
     XmlError& err_;
+    const Utf8Watch& utf8_;
+    ReadReport* report_;                     // lenient reading: where misfits are reported
+    std::vector<Aggregate*> holed_;          // aggregates with members to remove once references resolve
+    bool adoptUos_ = false;                  // a uos in the envelope's namespace: its first instance names the schema's
     const xercesc::Locator* locator_ = nullptr;
     uint32_t line_ = 0, column_ = 0;         // of the element being started
     uint32_t lastLine_ = 0, lastColumn_ = 0; // of the last element closed
@@ -916,7 +1059,7 @@ private:
     std::unordered_map<std::u16string_view, const DefinedTypeDef*> types_;
     std::vector<std::vector<AttrKey>> attrKeys_;
     std::vector<std::u16string> namespaces_;
-    std::u16string exNamespace_, xsiNamespace_, uosNamespace_;
+    std::u16string exNamespace_, earlyNamespace_, part28Prefix_, xsiNamespace_, uosNamespace_;
 
     std::vector<Frame> stack_;
     std::vector<uint8_t> seen_;
@@ -937,7 +1080,7 @@ private:
     uint32_t currentSource_ = UINT32_MAX;
 };
 
-bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOptions& options, XmlError& err,
+bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& options, XmlError& err,
            XmlReadStats* stats) {
     using xercesc::XMLUni;
     err = XmlError{};
@@ -953,7 +1096,7 @@ bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOption
         err.detail = std::move(detail);
     };
     try {
-        handler = std::make_unique<Reader>(model, options, err);
+        handler = std::make_unique<Reader>(model, options, err, source.Watch());
         xercesc::SecurityManager security;
         security.setEntityExpansionLimit(XMLSize_t(kEntityExpansionLimit));
         std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
@@ -998,7 +1141,7 @@ bool Parse(const xercesc::InputSource& source, Model& model, const XmlReadOption
 
 bool ReadXmlBuffer(const char* data, size_t size, Model& model, const XmlReadOptions& options, XmlError& err,
                    XmlReadStats* stats) {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(size ? data : ""), XMLSize_t(size), "", false);
+    WatchedSource source(-1, size ? data : "", size);
     return Parse(source, model, options, err, stats);
 }
 
@@ -1015,7 +1158,7 @@ bool ReadXmlFile(const std::string& path, Model& model, const XmlReadOptions& op
         model.Clear();
         return false;
     }
-    FdSource source(fd);
+    WatchedSource source(fd, nullptr, 0);
     return Parse(source, model, options, err, stats);
 }
 

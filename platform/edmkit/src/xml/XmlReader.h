@@ -15,6 +15,11 @@
 //     ex:double-wrapper, ex:string-wrapper, ex:boolean-wrapper, ex:logical-wrapper or ex:hexBinary-wrapper
 //     for members of a base type, ex:aggregate for a member that is an aggregate of no named type. A member
 //     with xsi:nil="true" and no `ref` is unset (arrays of OPTIONAL members only).
+// Both envelope forms are read: the envelope (root, header, base-type wrappers) in the ISO 10303-28 common
+// namespace or a sibling of it, or in the OID namespace of the first ifcXML 2x2 documents; the uos in the
+// schema's namespace or in the envelope's (its instances then give the schema's namespace). Both value
+// styles are read: a defined-type value as <IfcLabel> or <IfcLabel-wrapper>, a base-type member as a
+// wrapper in the envelope's namespace or in the schema's.
 // An attribute that is absent, or present with xsi:nil="true", is unset. References may point forward; they
 // are resolved when the document ends. Ids of the form "i<N>" become the instances' STEP ids.
 //
@@ -24,6 +29,7 @@
 // either fills the model completely or leaves nothing in it. The XML platform must be initialised.
 #pragma once
 
+#include "core/ReadReport.h"
 #include "edmkit/sdai_xml.h"
 #include "model/Model.h"
 
@@ -47,6 +53,9 @@ struct XmlError {
 struct XmlReadOptions {
     // Namespaces a uos may be in (its instances then use the same); empty accepts any.
     std::vector<std::string> namespaces;
+    // Lenient reading: elements and values that do not map onto the schema are skipped (docs/
+    // edmkit-lenient-reading.md), each with a line here, instead of failing the read. Null reads strictly.
+    ReadReport* lenient = nullptr;
 };
 
 struct XmlReadStats {

@@ -4,6 +4,7 @@
 #include "xml/XmlNames.h"
 #include "xml/XmlText.h"
 
+#include "model/InstanceNumbers.h"
 #include "step/StepOutput.h"
 
 #include <charconv>
@@ -45,23 +46,10 @@ class Writer {
 public:
     Writer(std::string& buf, step::StepOutput* file, XmlError& err) : buf_(buf), file_(file), err_(err) {}
 
-    void Number(const Model& model) {
-        const auto& all = model.Instances();
-        SdaiId lo = UINT32_MAX, hi = 0;
-        for (const Instance* i : all)
-            if (i) lo = std::min(lo, i->id), hi = std::max(hi, i->id);
-        if (hi < lo) return;
-        base_ = lo;
-        numbers_.assign(size_t(hi - lo) + 1, 0);
-        std::vector<bool> used(size_t(model.MaxStepId()) + 1, false);
-        for (const Instance* i : all) {
-            if (!i || !i->stepId || i->stepId >= used.size() || used[i->stepId]) continue;
-            used[i->stepId] = true;
-            numbers_[i->id - base_] = i->stepId;
-        }
-        uint32_t next = model.MaxStepId();
-        for (const Instance* i : all)
-            if (i && !numbers_[i->id - base_]) numbers_[i->id - base_] = ++next;
+    // Instances keep their STEP numbers as element ids (i12); the others get unique ones.
+    bool Number(const Model& model) {
+        if (numbers_.Assign(model, true)) return true;
+        return Fail("more instances than element ids");
     }
 
     void Flush() {
@@ -185,9 +173,7 @@ private:
         return false;
     }
 
-    uint32_t NumberOf(SdaiId id) const {
-        return id >= base_ && id - base_ < numbers_.size() ? numbers_[id - base_] : 0;
-    }
+    uint32_t NumberOf(SdaiId id) const { return numbers_.Of(id); }
 
     void PutNumber(int64_t v) {
         char tmp[24];
@@ -327,8 +313,7 @@ private:
     std::string& buf_;
     step::StepOutput* file_;
     XmlError& err_;
-    SdaiId base_ = 0;
-    std::vector<uint32_t> numbers_;
+    InstanceNumbers numbers_;
 };
 
 bool WriteDocument(std::string& buf, step::StepOutput* file, const Model& model, const Model* header,
@@ -355,7 +340,7 @@ bool WriteDocument(std::string& buf, step::StepOutput* file, const Model& model,
         w.Put("\"");
     }
     w.Put(">\n");
-    w.Number(model);
+    if (!w.Number(model)) return false;
     count = 0;
     for (const Instance* i : model.Instances()) {
         if (!i) continue;

@@ -15,7 +15,9 @@ namespace host {
 
 class FileSystem {
 public:
-    void SetRoot(const std::filesystem::path& root) { root_ = root; }
+    // Also points the credential store at the root, so that nothing of a host with a root lands in the
+    // real user's folders.
+    void SetRoot(const std::filesystem::path& root);
     const std::optional<std::filesystem::path>& Root() const { return root_; }
     // The program folder (special location 2).
     void SetApplicationFolder(const std::filesystem::path& folder) { application_ = folder; }

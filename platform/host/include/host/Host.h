@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/FileSystem.h"
+#include "host/Dialogs.h"
 #include "host/Interaction.h"
 #include "host/Library.h"
 #include "host/Preferences.h"
@@ -32,6 +33,13 @@ struct ReportLine {
     int32_t style = 0;
     int32_t flag = 0;
 };
+
+// The report flag that ends the window's line after the text (else the next text continues the line).
+inline constexpr int32_t kReportFlagLineEnd = 1;
+
+// A text as a terminal may show it: control characters other than line break and tab become \xHH, so
+// bytes from a project or a file never drive the terminal.
+std::string EscapeControls(const std::string& text);
 
 class Host {
 public:
@@ -75,6 +83,7 @@ public:
     bool LoadProjectLibraries(std::string& error);
 
     Interaction& UserInteraction() { return interaction_; }
+    DialogKit& Dialogs() { return dialogs_; }
     FileSystem& Files() { return files_; }
     Preferences& Prefs() { return preferences_; }
     LibraryStore& Library() { return library_; }
@@ -107,6 +116,9 @@ public:
     const std::vector<ReportLine>& ReportLines() const { return report_; }
     // The report as the window shows it: the texts joined, the pieces of one line not separated.
     std::string ReportText() const;
+    // The report lines from `first` on as the window shows them: a line with kReportFlagLineEnd ends with a
+    // line break, control characters are escaped (EscapeControls).
+    std::string ReportDisplay(size_t first) const;
     void ClearReport() { report_.clear(); }
 
     // Test controls: the next call of a slot throws a HostException; allocations fail after n more succeed.
@@ -131,6 +143,7 @@ private:
     std::unique_ptr<Project> project_;
     std::filesystem::path projectFile_;
     Interaction interaction_;
+    DialogKit dialogs_;
     FileSystem files_;
     Preferences preferences_;
     LibraryStore library_;
@@ -149,6 +162,7 @@ void InstallFoundationServices(hostkit::HostFunctionTable& table);
 void InstallProtocolServices(hostkit::HostFunctionTable& table);
 void InstallEnvironmentServices(hostkit::HostFunctionTable& table);
 void InstallElementServices(hostkit::HostFunctionTable& table);
+void InstallSolidLinkServices(hostkit::HostFunctionTable& table);
 void InstallAttributeServices(hostkit::HostFunctionTable& table);
 void InstallLibraryServices(hostkit::HostFunctionTable& table);
 void InstallDataServices(hostkit::HostFunctionTable& table);
@@ -156,6 +170,9 @@ void InstallFileServices(hostkit::HostFunctionTable& table);
 void InstallInteractionServices(hostkit::HostFunctionTable& table);
 void InstallModel3DServices(hostkit::HostFunctionTable& table);
 void InstallListingServices(hostkit::HostFunctionTable& table);
+void InstallDialogServices(hostkit::HostFunctionTable& table);
+void InstallDescribedDialogServices(hostkit::HostFunctionTable& table);
+void InstallZoneRelationServices(hostkit::HostFunctionTable& table);
 
 // Memory blocks that the host hands to an add-on: the same relocatable handles as AllocateHandle (the add-on
 // releases them with KillHandle). Null when allocation fails (also when a test made allocations fail).

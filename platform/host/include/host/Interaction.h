@@ -29,10 +29,15 @@ public:
     // A folder to choose, or nullopt to cancel.
     void ScriptFolderAnswer(std::optional<std::string> folder) { folderAnswers_.push_back(std::move(folder)); }
     void ScriptCancelProgressAt(int32_t phase) { cancelPhase_ = phase; }
+    // A file to choose in the next open-file dialog, or nullopt to cancel.
+    void ScriptFileAnswer(std::optional<std::string> file) { fileAnswers_.push_back(std::move(file)); }
 
     int32_t Alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons);
     // Answers false when cancelled; otherwise the chosen folder replaces the given one.
     bool ChooseFolder(const std::string& title, std::string& folder);
+    // The open-file dialog: answers false when cancelled, and when no file was scripted (a user without a
+    // file to give cancels); otherwise the chosen file replaces `file`.
+    bool ChooseFile(const std::string& title, const std::string& extension, std::string& file);
 
     void OpenCommandStep(const std::string& name);
     // False when no step is open.
@@ -61,6 +66,7 @@ private:
 
     std::deque<int32_t> alertAnswers_;
     std::deque<std::optional<std::string>> folderAnswers_;
+    std::deque<std::optional<std::string>> fileAnswers_;
     std::vector<InteractionEvent> events_;
     int32_t openSteps_ = 0;
     int32_t phase_ = 0;

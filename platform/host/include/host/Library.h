@@ -66,6 +66,10 @@ public:
     // (compared by main GUID; the chain is followed through the parts this store knows).
     bool DerivesFrom(const std::string& unId, const std::string& ancestorUnId) const;
 
+    // Folder entries LoadFolder skipped (link loops, dangling links, unreadable folders), one line each, for
+    // the host to show; Clear empties it.
+    std::vector<std::string> warnings;
+
     // The part being created between CreateLibPart and SaveLibPart, and its open section.
     std::optional<LibPart> creating;
     std::optional<LibSection> openSection;

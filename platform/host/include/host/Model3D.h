@@ -39,6 +39,15 @@ using Face3D = std::vector<std::vector<int32_t>>;
 Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces);
 // A closed prism over a counter-clockwise polygon, from z0 up to z1.
 Body3D Prism(const std::vector<Vertex3D>& outline, double z0, double z1);
+// A closed prism over a counter-clockwise outline with clockwise holes, from z0 up to z1: the holes go
+// through the top and bottom faces and have side faces of their own.
+Body3D PrismWithHoles(const std::vector<std::vector<Vertex3D>>& contours, double z0, double z1);
+
+// Arcs of the host's model are faceted: a full circle has kArcSegmentsPerCircle straight segments, and an
+// arc of sweep a has ceil(|a| / (2 pi) * kArcSegmentsPerCircle) of them, at least kMinArcSegments.
+inline constexpr int kArcSegmentsPerCircle = 72;
+inline constexpr int kMinArcSegments = 2;
+int ArcSegments(double sweep);
 // The model of the project's elements as the 3D window shows their types.
 std::vector<Element3D> BuildModel3D(const Project& project);
 

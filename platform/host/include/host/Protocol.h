@@ -58,6 +58,9 @@ public:
     hostkit::HostResult OpenFileCommand(hostkit::HostCode code, int32_t version, int16_t kind,
                                         const std::string& path);
     hostkit::HostResult Menu(int32_t menuListId, int32_t item);
+    // The host's message loop after a command: hands every scripted action of the add-on's open modeless
+    // dialogs to them, one per round, until none waits (at most maxRounds rounds). Answers the rounds run.
+    int32_t PumpDialogs(int32_t maxRounds);
     // An element notification, to the observer of the element's type (and variation) and, for kind 1, to
     // the new-element handler. Answers kErrMissingService when nobody listened.
     hostkit::HostResult Notify(int32_t kind, int32_t elemType, hostkit::HostCode variation,

@@ -86,6 +86,13 @@ struct HostWall {
     uint8_t block[16];
     double secondThickness;
     double secondOffset;
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    char info[16];
+    char materialName[3][256]; // reference side, side, opposite side
+    int16_t contourPen3D;
+    uint8_t useCompositePens;
+    uint8_t useCompositeBackPen;
 };
 
 struct HostColumn {
@@ -105,6 +112,20 @@ struct HostColumn {
     int16_t value[2];        // value[0] 1: circular section
     uint8_t flags[4];
     int32_t values[4];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    char info[16];
+    int16_t coreType;
+    int16_t coreAnchor;
+    int16_t corePen;
+    int16_t coreFillPen;
+    int16_t coreBackPen;
+    int16_t veneerPen;
+    int16_t veneerFill;
+    int16_t veneerBackPen;
+    int16_t contourPen3D;
+    int16_t contourLineType;
+    int16_t wrapping;
 };
 
 struct HostBeam {
@@ -122,6 +143,26 @@ struct HostBeam {
     int16_t fill;
     char text[16];
     uint8_t flags[4];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    int32_t structureType;
+    int32_t holeType;
+    uint8_t holeContourOn;
+    uint8_t showAlways;
+    uint8_t showAbove;
+    uint8_t showBelow;
+    int16_t pen;
+    int16_t lineType;
+    int16_t refPen;
+    int16_t refLineType;
+    int16_t sectionPen;
+    int16_t sectionFillPen;
+    int16_t sectionBackPen;
+    double holeWidth;
+    double holeHeight;
+    double holeLevel;
+    char fillName[256];
+    char materialName[5][256]; // reference side, side, opposite side, left, right
 };
 
 // Windows and doors: an opening in a wall.
@@ -143,6 +184,16 @@ struct HostOpening {
     int16_t material;
     int16_t reserved1;
     int32_t values[4];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    uint8_t reveal;
+    uint8_t reflected;
+    uint8_t swingToInterior;
+    uint8_t refSide;
+    uint8_t hingeAtStart;      // doors
+    double headDepth;
+    double sillDepth;
+    double jambDepth;
+    double jambDepth2;
 };
 
 // Objects and lamps: an instance of a library part.
@@ -163,6 +214,23 @@ struct HostObject {
     uint8_t flags[4];
     int32_t values[4];
     char text[16];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    int16_t sectionFillPen;
+    int16_t sectionBackPen;
+    int16_t sectionContourPen;
+    int16_t lineType;
+    uint8_t useObjectPens;
+    uint8_t useObjectLineTypes;
+    uint8_t useObjectMaterials;
+    uint8_t useXYFixSize;
+    uint8_t showAlways;
+    uint8_t showAbove;
+    uint8_t showBelow;
+    double offsetX;
+    double offsetY;
+    double xRatio;
+    double yRatio;
 };
 
 struct HostSlab {
@@ -176,6 +244,18 @@ struct HostSlab {
     int32_t values[4];
     char text[16];
     uint8_t block[16];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    int16_t sectionPen;
+    int16_t sectionFillPen;
+    int16_t sectionBackPen;
+    int16_t sectionContourPen;
+    uint8_t useCompositePens;
+    uint8_t useBackPen;
+    uint8_t showAlways;
+    uint8_t showAbove;
+    uint8_t showBelow;
+    char materialName[3][256]; // reference side, side, opposite side
 };
 
 struct HostRoof {
@@ -196,6 +276,19 @@ struct HostRoof {
     int32_t values[4];
     char text[16];
     uint8_t block[16];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    int16_t sectionPen;
+    int16_t sectionFillPen;
+    int16_t sectionBackPen;
+    int16_t sectionContourPen;
+    uint8_t useCompositePens;
+    uint8_t useBackPen;
+    uint8_t showAlways;
+    uint8_t showAbove;
+    uint8_t showBelow;
+    char materialName[3][256]; // reference side, side, opposite side
+    int32_t sideType;
 };
 
 struct HostMesh {
@@ -208,6 +301,21 @@ struct HostMesh {
     int16_t attr[11];        // contour pen first; attr[10] the fill
     int16_t material;
     char text[16];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    int16_t contourPen;
+    int16_t levelPen;
+    int16_t lineType;
+    int16_t sectionFill;
+    int16_t sectionFillPen;
+    int16_t sectionBackPen;
+    int16_t sectionContourPen;
+    int16_t topMaterial;
+    int16_t sideMaterial;
+    int16_t bottomMaterial;
+    uint8_t showAlways;
+    uint8_t showAbove;
+    uint8_t smoothRidges;
 };
 
 struct HostZone {
@@ -225,6 +333,32 @@ struct HostZone {
     uint8_t flags[3];
     uint8_t zoneFlag;
     int32_t values[4];
+    // Settings the add-on's extended properties carry (field places: docs/host-element-fields.md).
+    char layerName[256];
+    char info[16];
+    int32_t libType;
+    char libName[256];
+    int16_t categoryIndex;
+    uint8_t useStampPens;
+    uint8_t manual;
+    uint8_t refLineFlag;
+    char roomName[256];
+    char roomNumber[32];
+    double roomLsize;
+    double roomArea;
+    double roomPerim;
+    double roomHolesPerim;
+    double roomWallsPerim;
+    double roomCorners;
+    double roomConcaves;
+    double roomWallsSurf;
+    double roomDoorsWidth;
+    double roomDoorsSurf;
+    double roomWindsWidth;
+    double roomWindsSurf;
+    double roomBaseLevel;
+    double roomFloorThickness;
+    double roomHeight;
 };
 
 // The element as the host's element services take and return it.
@@ -247,6 +381,178 @@ struct HostElemRecord {
 };
 static_assert(sizeof(HostElemRecord) == 2760);
 static_assert(offsetof(HostElemRecord, wall) == 104);
+
+// Places of the record fields that the add-on's element field tables carry as extended properties, fixed
+// for the exchange format (docs/host-element-fields.md lists them as offsets within HostElemRecord).
+static_assert(offsetof(HostElemRecord, column) == 104);
+static_assert(offsetof(HostElemRecord, beam) == 104);
+static_assert(offsetof(HostElemRecord, window) == 104);
+static_assert(offsetof(HostElemRecord, door) == 104);
+static_assert(offsetof(HostElemRecord, object) == 104);
+static_assert(offsetof(HostElemRecord, lamp) == 104);
+static_assert(offsetof(HostElemRecord, slab) == 104);
+static_assert(offsetof(HostElemRecord, roof) == 104);
+static_assert(offsetof(HostElemRecord, mesh) == 104);
+static_assert(offsetof(HostElemRecord, zone) == 104);
+static_assert(offsetof(HostWall, layerName) == 216);
+static_assert(offsetof(HostWall, info) == 472);
+static_assert(offsetof(HostWall, materialName[0]) == 488);
+static_assert(offsetof(HostWall, materialName[1]) == 744);
+static_assert(offsetof(HostWall, materialName[2]) == 1000);
+static_assert(offsetof(HostWall, contourPen) == 144);
+static_assert(offsetof(HostWall, lineType) == 150);
+static_assert(offsetof(HostWall, contourPen3D) == 1256);
+static_assert(offsetof(HostWall, fillPen) == 146);
+static_assert(offsetof(HostWall, fillBackPen) == 148);
+static_assert(offsetof(HostWall, useCompositePens) == 1258);
+static_assert(offsetof(HostWall, useCompositeBackPen) == 1259);
+static_assert(offsetof(HostColumn, layerName) == 144);
+static_assert(offsetof(HostColumn, info) == 400);
+static_assert(offsetof(HostColumn, veneerThickness) == 64);
+static_assert(offsetof(HostColumn, coreType) == 416);
+static_assert(offsetof(HostColumn, coreAnchor) == 418);
+static_assert(offsetof(HostColumn, corePen) == 420);
+static_assert(offsetof(HostColumn, fill) == 118);
+static_assert(offsetof(HostColumn, coreFillPen) == 422);
+static_assert(offsetof(HostColumn, coreBackPen) == 424);
+static_assert(offsetof(HostColumn, veneerPen) == 426);
+static_assert(offsetof(HostColumn, veneerFill) == 428);
+static_assert(offsetof(HostColumn, veneerBackPen) == 430);
+static_assert(offsetof(HostColumn, contourPen3D) == 432);
+static_assert(offsetof(HostColumn, contourLineType) == 434);
+static_assert(offsetof(HostColumn, material) == 116);
+static_assert(offsetof(HostColumn, wrapping) == 436);
+static_assert(offsetof(HostBeam, layerName) == 156);
+static_assert(offsetof(HostBeam, text) == 136);
+static_assert(offsetof(HostBeam, structureType) == 412);
+static_assert(offsetof(HostBeam, holeType) == 416);
+static_assert(offsetof(HostBeam, holeContourOn) == 420);
+static_assert(offsetof(HostBeam, pen) == 424);
+static_assert(offsetof(HostBeam, lineType) == 426);
+static_assert(offsetof(HostBeam, refPen) == 428);
+static_assert(offsetof(HostBeam, refLineType) == 430);
+static_assert(offsetof(HostBeam, sectionPen) == 432);
+static_assert(offsetof(HostBeam, sectionFillPen) == 434);
+static_assert(offsetof(HostBeam, sectionBackPen) == 436);
+static_assert(offsetof(HostBeam, holeWidth) == 440);
+static_assert(offsetof(HostBeam, holeHeight) == 448);
+static_assert(offsetof(HostBeam, holeLevel) == 456);
+static_assert(offsetof(HostBeam, fillName) == 464);
+static_assert(offsetof(HostBeam, materialName[0]) == 720);
+static_assert(offsetof(HostBeam, materialName[1]) == 976);
+static_assert(offsetof(HostBeam, materialName[2]) == 1232);
+static_assert(offsetof(HostBeam, materialName[3]) == 1488);
+static_assert(offsetof(HostBeam, materialName[4]) == 1744);
+static_assert(offsetof(HostBeam, showAlways) == 421);
+static_assert(offsetof(HostBeam, showAbove) == 422);
+static_assert(offsetof(HostBeam, showBelow) == 423);
+static_assert(offsetof(HostOpening, openingName) == 140);
+static_assert(offsetof(HostOpening, reveal) == 188);
+static_assert(offsetof(HostOpening, headDepth) == 200);
+static_assert(offsetof(HostOpening, sillDepth) == 208);
+static_assert(offsetof(HostOpening, jambDepth) == 216);
+static_assert(offsetof(HostOpening, jambDepth2) == 224);
+static_assert(offsetof(HostOpening, reflected) == 189);
+static_assert(offsetof(HostOpening, swingToInterior) == 190);
+static_assert(offsetof(HostOpening, refSide) == 191);
+static_assert(offsetof(HostOpening, hingeAtStart) == 192);
+static_assert(offsetof(HostObject, layerName) == 128);
+static_assert(offsetof(HostObject, text) == 112);
+static_assert(offsetof(HostObject, attr[0]) == 72);
+static_assert(offsetof(HostObject, mirror) == 90);
+static_assert(offsetof(HostObject, material) == 88);
+static_assert(offsetof(HostObject, lineType) == 390);
+static_assert(offsetof(HostObject, attr[6]) == 84);
+static_assert(offsetof(HostObject, sectionFillPen) == 384);
+static_assert(offsetof(HostObject, sectionBackPen) == 386);
+static_assert(offsetof(HostObject, sectionContourPen) == 388);
+static_assert(offsetof(HostObject, useObjectPens) == 392);
+static_assert(offsetof(HostObject, useObjectLineTypes) == 393);
+static_assert(offsetof(HostObject, useObjectMaterials) == 394);
+static_assert(offsetof(HostObject, angle) == 32);
+static_assert(offsetof(HostObject, level) == 24);
+static_assert(offsetof(HostObject, position[0]) == 8);
+static_assert(offsetof(HostObject, position[1]) == 16);
+static_assert(offsetof(HostObject, offsetX) == 400);
+static_assert(offsetof(HostObject, offsetY) == 408);
+static_assert(offsetof(HostObject, xRatio) == 416);
+static_assert(offsetof(HostObject, yRatio) == 424);
+static_assert(offsetof(HostObject, useXYFixSize) == 395);
+static_assert(offsetof(HostObject, showAlways) == 396);
+static_assert(offsetof(HostObject, showAbove) == 397);
+static_assert(offsetof(HostObject, showBelow) == 398);
+static_assert(offsetof(HostSlab, layerName) == 96);
+static_assert(offsetof(HostSlab, text) == 64);
+static_assert(offsetof(HostSlab, sectionPen) == 352);
+static_assert(offsetof(HostSlab, sectionFillPen) == 354);
+static_assert(offsetof(HostSlab, sectionBackPen) == 356);
+static_assert(offsetof(HostSlab, sectionContourPen) == 358);
+static_assert(offsetof(HostSlab, useCompositePens) == 360);
+static_assert(offsetof(HostSlab, useBackPen) == 361);
+static_assert(offsetof(HostSlab, materialName[0]) == 365);
+static_assert(offsetof(HostSlab, materialName[1]) == 621);
+static_assert(offsetof(HostSlab, materialName[2]) == 877);
+static_assert(offsetof(HostSlab, showAlways) == 362);
+static_assert(offsetof(HostSlab, showAbove) == 363);
+static_assert(offsetof(HostSlab, showBelow) == 364);
+static_assert(offsetof(HostRoof, layerName) == 144);
+static_assert(offsetof(HostRoof, text) == 112);
+static_assert(offsetof(HostRoof, sideType) == 1184);
+static_assert(offsetof(HostRoof, sectionPen) == 400);
+static_assert(offsetof(HostRoof, sectionFillPen) == 402);
+static_assert(offsetof(HostRoof, sectionBackPen) == 404);
+static_assert(offsetof(HostRoof, sectionContourPen) == 406);
+static_assert(offsetof(HostRoof, useCompositePens) == 408);
+static_assert(offsetof(HostRoof, useBackPen) == 409);
+static_assert(offsetof(HostRoof, materialName[0]) == 413);
+static_assert(offsetof(HostRoof, materialName[1]) == 669);
+static_assert(offsetof(HostRoof, materialName[2]) == 925);
+static_assert(offsetof(HostRoof, showAlways) == 410);
+static_assert(offsetof(HostRoof, showAbove) == 411);
+static_assert(offsetof(HostRoof, showBelow) == 412);
+static_assert(offsetof(HostMesh, layerName) == 92);
+static_assert(offsetof(HostMesh, text) == 76);
+static_assert(offsetof(HostMesh, contourPen) == 348);
+static_assert(offsetof(HostMesh, levelPen) == 350);
+static_assert(offsetof(HostMesh, lineType) == 352);
+static_assert(offsetof(HostMesh, sectionFill) == 354);
+static_assert(offsetof(HostMesh, sectionFillPen) == 356);
+static_assert(offsetof(HostMesh, sectionBackPen) == 358);
+static_assert(offsetof(HostMesh, sectionContourPen) == 360);
+static_assert(offsetof(HostMesh, topMaterial) == 362);
+static_assert(offsetof(HostMesh, sideMaterial) == 364);
+static_assert(offsetof(HostMesh, bottomMaterial) == 366);
+static_assert(offsetof(HostMesh, showAlways) == 368);
+static_assert(offsetof(HostMesh, showAbove) == 369);
+static_assert(offsetof(HostMesh, smoothRidges) == 370);
+static_assert(offsetof(HostZone, layerName) == 396);
+static_assert(offsetof(HostZone, info) == 652);
+static_assert(offsetof(HostZone, libIndex) == 0);
+static_assert(offsetof(HostZone, libType) == 668);
+static_assert(offsetof(HostZone, libName) == 672);
+static_assert(offsetof(HostZone, categoryIndex) == 928);
+static_assert(offsetof(HostZone, useStampPens) == 930);
+static_assert(offsetof(HostZone, manual) == 931);
+static_assert(offsetof(HostZone, refLineFlag) == 932);
+static_assert(offsetof(HostZone, name) == 8);
+static_assert(offsetof(HostZone, number) == 264);
+static_assert(offsetof(HostZone, roomName) == 933);
+static_assert(offsetof(HostZone, roomNumber) == 1189);
+static_assert(offsetof(HostZone, roomLsize) == 1224);
+static_assert(offsetof(HostZone, roomArea) == 1232);
+static_assert(offsetof(HostZone, roomPerim) == 1240);
+static_assert(offsetof(HostZone, roomHolesPerim) == 1248);
+static_assert(offsetof(HostZone, roomWallsPerim) == 1256);
+static_assert(offsetof(HostZone, roomCorners) == 1264);
+static_assert(offsetof(HostZone, roomConcaves) == 1272);
+static_assert(offsetof(HostZone, roomWallsSurf) == 1280);
+static_assert(offsetof(HostZone, roomDoorsWidth) == 1288);
+static_assert(offsetof(HostZone, roomDoorsSurf) == 1296);
+static_assert(offsetof(HostZone, roomWindsWidth) == 1304);
+static_assert(offsetof(HostZone, roomWindsSurf) == 1312);
+static_assert(offsetof(HostZone, roomBaseLevel) == 1320);
+static_assert(offsetof(HostZone, roomFloorThickness) == 1328);
+static_assert(offsetof(HostZone, roomHeight) == 1336);
 
 // The memo: the handles of an element's variable-length data. Slot numbers are 1-based.
 inline constexpr int kMemoSlots = 45;
@@ -331,6 +637,31 @@ static_assert(offsetof(HostLibPartParam, number) == 568);
 static_assert(sizeof(HostLibPartParam) == 1080);
 inline constexpr int32_t kParamText = 12;
 inline constexpr int32_t kParamMaterial = 9;
+
+// The zone relations of a zone's memo, by part mask: kZonePartWalls fills handle 0 with HostZoneWallRelation
+// entries (wallCount of them), kZonePartColumns handle 1 with the int32 host indices of the bounding columns
+// (columnCount). The record is cleared by the caller; DisposeZoneRelations releases the handles and clears it.
+inline constexpr int32_t kZonePartWalls = 1;
+inline constexpr int32_t kZonePartColumns = 2;
+inline constexpr int kZoneRelationHandles = 14;
+struct HostZoneRelationMemo {
+    HostHandle handle[kZoneRelationHandles];
+    uint8_t reserved0[16];
+    int32_t wallCount;
+    int32_t columnCount;
+    uint8_t reserved1[64];
+};
+static_assert(offsetof(HostZoneRelationMemo, wallCount) == kZoneRelationHandles * sizeof(HostHandle) + 16);
+static_assert(offsetof(HostZoneRelationMemo, columnCount) == kZoneRelationHandles * sizeof(HostHandle) + 20);
+// One wall that bounds an edge of the zone polygon: the interval along the wall (from its begin) that the edge
+// covers. Edges are numbered from 1 over all contours.
+struct HostZoneWallRelation {
+    int32_t wall;
+    int32_t edge;
+    double start;
+    double end;
+};
+static_assert(sizeof(HostZoneWallRelation) == 24);
 
 // The selection.
 struct HostSelectionInfo {

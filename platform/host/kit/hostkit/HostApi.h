@@ -156,6 +156,7 @@ enum HostSlot : int32_t {
     kSlotGetSolidLinkData = 85,          // GetSolidLinkDataFn
     kSlotGuidFromElemId = 86,            // GuidFromElemIdFn
     kSlotElemIdFromGuid = 87,            // ElemIdFromGuidFn
+    kSlotGetSolidLinkOperation = 88,     // GetSolidLinkOperationFn: the code of one target-operator link
 
     // Attributes (Attributes.h).
     kSlotGetAttributeCount = 90,         // GetAttributeCountFn
@@ -246,6 +247,20 @@ enum HostSlot : int32_t {
 
     // Interaction, continued.
     kSlotProgressText = 341,             // ProgressTextFn
+
+    // The dialog kit: dialogs built from the calling add-on's dialog resources ('DLGT'), run modally or
+    // modelessly with a callback, their items read and written through one service, the message pump.
+    kSlotDialogRunModal = 350,           // DialogRunModalFn
+    kSlotDialogOpenModeless = 351,       // DialogOpenModelessFn
+    kSlotDialogClose = 352,              // DialogCloseFn
+    kSlotDialogPump = 353,               // DialogPumpFn
+    kSlotDialogItem = 354,               // DialogItemFn
+    kSlotChooseFile = 355,               // ChooseFileFn
+    // The add-on's own modal dialogs from a text description, and the zone relations of the element memo.
+    kSlotRunDescribedDialog = 360,       // RunDescribedDialogFn
+    kSlotDescribedDialogItem = 361,      // DescribedDialogItemFn
+    kSlotGetZoneRelations = 362,         // GetZoneRelationsFn (Elements.h holds the record)
+    kSlotDisposeZoneRelations = 363,     // DisposeZoneRelationsFn
 };
 
 // Signatures. Texts are 8-bit in the host's default code page unless said otherwise.
@@ -319,6 +334,7 @@ struct HostSectionHeader;
 struct HostModuleDataInfo;
 struct HostListItem;
 struct HostListDatabase;
+struct HostZoneRelationMemo;
 
 // Signatures of the services from slot 30 on. Unless told otherwise a service answers kOk or a host error,
 // borrows the texts and records it is given for the call, and hands over what it allocates to the caller.
@@ -393,6 +409,9 @@ using CreateSolidLinkFn = HostResult (*)(AddOnToken, const HostGuid* target, con
 // A new handle of HostGuid.
 using GetSolidLinksFn = HostResult (*)(AddOnToken, const HostGuid* guid, HostHandle* guids);
 using GetSolidLinkDataFn = HostResult (*)(AddOnToken, const HostGuid* guid, int32_t* kind, int32_t* flags);
+// The operation code of the link by which op acts on target ('SSUB', 'SSUU', 'SSUD', 'SINT', 'SADD' or whatever
+// code the link was made with); kErrNotFound when there is no such link, code untouched.
+using GetSolidLinkOperationFn = HostResult (*)(AddOnToken, const HostGuid* target, const HostGuid* op, int32_t* code);
 using GuidFromElemIdFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t id, HostGuid* guid);
 using ElemIdFromGuidFn = int32_t (*)(AddOnToken, const HostGuid* guid);
 
@@ -476,6 +495,17 @@ using ProgressCloseFn = HostResult (*)(AddOnToken);
 using ProgressTextFn = HostResult (*)(AddOnToken, const char* text);
 using WriteDebugFn = void (*)(AddOnToken, const char* text);
 
+// A modal dialog built from a description text (docs/dialog-answers.md, "Dialog descriptions"). The callback
+// receives the dialog, the event (kDialogEvent...) and the item; it answers the item that closes the dialog,
+// or 0 to keep it open. The run answers the item that closed it, 0 when the description is malformed.
+using DescribedDialogEventFn = int32_t (*)(void* context, intptr_t dialog, int32_t event, int32_t item);
+using RunDescribedDialogFn = int32_t (*)(AddOnToken, const char* description, DescribedDialogEventFn callback,
+                                         void* context);
+// One operation on an item of the dialog the callback was given (kDialogItem...): answers the number read
+// (checked state, number) or 1 for done, 0 for a bad dialog or item. GetText writes into out (outSize bytes).
+using DescribedDialogItemFn = int32_t (*)(AddOnToken, intptr_t dialog, int32_t operation, int32_t item,
+                                          int32_t value, const char* text, char* out, int32_t outSize);
+
 // The listing database. Assignments: a new handle of HostListEntry (null when none) and their count.
 using GetListAssignmentsFn = HostResult (*)(AddOnToken, int32_t elemType, int32_t elemIndex, HostHandle* entries,
                                             int32_t* count);
@@ -483,6 +513,96 @@ using ListDatabaseCountFn = HostResult (*)(AddOnToken, int32_t* count);
 using ListDatabaseGetFn = HostResult (*)(AddOnToken, HostListDatabase* database);
 // kErrNotFound when there is no such item (for GetNext: no item after the given one).
 using ListItemFn = HostResult (*)(AddOnToken, HostListItem* item);
+// The zone relations of the parts in mask for the zone with the GUID (kErrNotFound for no zone).
+using GetZoneRelationsFn = HostResult (*)(AddOnToken, const HostGuid* zone, int32_t mask, HostZoneRelationMemo* memo);
+using DisposeZoneRelationsFn = void (*)(AddOnToken, HostZoneRelationMemo* memo);
+}
+
+// Dialogs. A dialog is named by a handle (>0) that the host gives it for as long as it is open; the callback
+// receives it with every event and answers 0 to keep the dialog open or the item that closes it.
+inline constexpr int32_t kDialogEventOpen = 1;
+inline constexpr int32_t kDialogEventClose = 3;
+inline constexpr int32_t kDialogEventClick = 4;
+inline constexpr int32_t kDialogEventDoubleClick = 5;
+inline constexpr int32_t kDialogEventChange = 6;
+inline constexpr int32_t kDialogEventIdle = 20; // the pump ran with nothing for a modeless dialog
+// Drag and drop between entries of tree views: delivered twice, first while the entry hovers over its target
+// (kDialogDragHover; the callback may refuse through kDialogDragRefuse), then, unless refused, on the drop.
+inline constexpr int32_t kDialogEventDragDrop = 17;
+inline constexpr int32_t kDialogDragHover = 5;
+inline constexpr int32_t kDialogDragDrop = 7;
+
+// What DialogItemFn does to an item; "in" and "out" name the fields of HostDialogValue used.
+enum HostDialogOp : int32_t {
+    kDialogSetText = 1,        // in text
+    kDialogGetText = 2,        // out buffer (terminated, cut to size)
+    kDialogSetNumber = 3,      // in number: integer edits, check state, selection, bar values
+    kDialogGetNumber = 4,      // out number
+    kDialogSetReal = 5,        // in real
+    kDialogGetReal = 6,        // out real
+    kDialogEnable = 7,         // in number (0 disables)
+    kDialogShow = 8,           // in number (0 hides)
+    kDialogIsEnabled = 9,      // out number
+    kDialogClearEntries = 10,  // pop-ups, lists, list boxes, trees
+    kDialogAppendEntry = 11,   // in text; out number: the new entry (1-based), 0 when refused
+    kDialogAppendTreeNode = 12, // in index (the parent node, 0 a root), text; out number: the node
+    kDialogDeleteEntry = 13,   // in index; not for trees
+    kDialogEntryCount = 14,    // out number
+    kDialogGetEntry = 15,      // in index; out buffer
+    kDialogSelect = 16,        // in index (0 none)
+    kDialogSelected = 17,      // out number
+    kDialogSetRange = 18,      // in number (minimum), index (maximum)
+    kDialogSetTitle = 19,      // item 0; in text
+    kDialogTreeParent = 20,    // in index; out number: the node's parent (0 a root)
+    kDialogItemCount = 21,     // item 0; out number
+    kDialogSetEntryValue = 22, // in index, number: the add-on's value of an entry
+    kDialogGetEntryValue = 23, // in index; out number
+    // Items appended while the dialog is open (panels that build their rows at run time), and placement.
+    kDialogAppendItem = 24,    // item 0; in number (an item kind, HostDialogItemKind), text; out number: the item
+    kDialogRemoveItemsFrom = 25, // removes the item and every item after it
+    kDialogMove = 26,          // in number (left), index (top)
+    kDialogResize = 27,        // in number (width), index (height)
+    kDialogGetPosition = 28,   // out number (left), index (top)
+    kDialogGetSize = 29,       // out number (width), index (height)
+    kDialogDeleteTreeNode = 30, // in index: the node and the nodes below it go; later nodes move up
+    kDialogDragSource = 31,    // item 0; out number (the tree view dragged from), index (the dragged entry)
+    kDialogDragTarget = 32,    // item 0; out number (kDialogDragHover or kDialogDragDrop), index (target entry)
+    kDialogDragRefuse = 33,    // item 0; in number (1 refuses the drop while hovering)
+    kDialogSetEntry = 34,      // in index, text: renames an entry
+};
+// Item kinds of kDialogAppendItem, in the order of the kit's dialog descriptions.
+enum HostDialogItemKind : int32_t {
+    kItemButton = 0, kItemText, kItemEditText, kItemEditInt, kItemEditReal, kItemEditLength, kItemEditAngle,
+    kItemPassword, kItemCheckBox, kItemRadio, kItemPopup, kItemList, kItemListBox, kItemTreeView, kItemScrollBar,
+    kItemProgressBar, kItemTabControl, kItemPushMenu, kItemSeparator
+};
+struct HostDialogValue {
+    int32_t number;
+    int32_t index;
+    double real;
+    const char* text;   // borrowed for the call
+    char* buffer;       // the caller's
+    int32_t size;       // of buffer, in bytes
+};
+extern "C" {
+using DialogCallbackFn = int32_t (*)(int32_t dialog, int32_t event, int32_t item, intptr_t userData);
+// Runs dialog resource `resourceId` of the active resource module modally; answers the item that closed it,
+// 0 when there is no such dialog.
+using DialogRunModalFn = int32_t (*)(AddOnToken, int32_t resourceId, DialogCallbackFn callback, intptr_t userData);
+// Opens it modelessly and delivers the open event; answers its handle, 0 when there is no such dialog.
+using DialogOpenModelessFn = int32_t (*)(AddOnToken, int32_t resourceId, DialogCallbackFn callback,
+                                         intptr_t userData);
+// Closes a modeless dialog (its callback receives the close event with item 0); kErrNotFound when not open.
+using DialogCloseFn = HostResult (*)(AddOnToken, int32_t dialog);
+// Hands the next waiting user action to the modeless dialog it belongs to; 1 when one was handled, 0 when none
+// waited (nothing is delivered then).
+using DialogPumpFn = int32_t (*)(AddOnToken);
+// kErrNotFound for a dialog that is not open, kErrBadParameter for a missing item or value.
+using DialogItemFn = HostResult (*)(AddOnToken, int32_t dialog, int32_t item, int32_t op, HostDialogValue* value);
+// The system's open-file dialog for one file type (extension without the dot), starting in the location's
+// folder (none: the user's last folder); on kOk the location holds the file chosen; kErrCancel when cancelled.
+using ChooseFileFn = HostResult (*)(AddOnToken, const char* title, const char* typeDescription,
+                                    const char* extension, HostFileLocation* location);
 }
 
 // Alert kinds.
@@ -490,6 +610,17 @@ inline constexpr int32_t kAlertError = 1;
 inline constexpr int32_t kAlertWarning = 2;
 inline constexpr int32_t kAlertInfo = 3;
 inline constexpr int32_t kAlertQuestion = 4; // buttons "Yes" (1) and "No" (2) unless named
+
+// Events of a described dialog are those of every dialog (kDialogEvent... above); its first is the open event.
+inline constexpr int32_t kDialogEventInit = kDialogEventOpen;
+// Item operations of a described dialog.
+inline constexpr int32_t kDialogItemSetText = 1;
+inline constexpr int32_t kDialogItemGetText = 2;
+inline constexpr int32_t kDialogItemSetChecked = 3;
+inline constexpr int32_t kDialogItemIsChecked = 4;
+inline constexpr int32_t kDialogItemEnable = 5;
+inline constexpr int32_t kDialogItemSetNumber = 6;
+inline constexpr int32_t kDialogItemGetNumber = 7;
 
 // Further host result codes.
 inline constexpr HostResult kErrNotFound = int32_t(0x81060004u);

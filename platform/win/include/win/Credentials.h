@@ -4,7 +4,9 @@
 // The file "credentials" lives in the credential folder: the folder set by SetCredentialFolder (tests point
 // it at a temporary folder), else $IFC2X2_HOME, else $XDG_CONFIG_HOME/ifc2x2, else ~/.config/ifc2x2. The
 // folder is created with mode 0700 and the file with mode 0600; a file that others could read or write, or
-// that belongs to another user, is not trusted and not used. Changes replace the file as a whole (a new file
+// that belongs to another user, is not trusted and not used, and neither is a folder that is a symbolic
+// link, belongs to another user or that others may write into. A host with a root folder (the command
+// line's --home) sets the credential folder to that root. Changes replace the file as a whole (a new file
 // renamed over the old one), so a failed write leaves the previous contents.
 //
 // Keys and secrets are arbitrary byte texts; an empty key is refused. Not thread-safe: the add-on calls it from

@@ -17,6 +17,8 @@ constexpr ResType MakeResType(const char (&code)[5]) {
 
 inline constexpr ResType kResTypeData = MakeResType("DATA");
 inline constexpr ResType kResTypeText = MakeResType("TEXT");
+// A dialog description (the host's dialog-description text), stored like a TEXT block.
+inline constexpr ResType kResTypeDialog = MakeResType("DLGT");
 // A string list: the blob holds a count, then (index, length, bytes) per item, all little-endian 32-bit.
 inline constexpr ResType kResTypeStringList = MakeResType("STR#");
 

@@ -1,0 +1,385 @@
+// The GlobalId registry's tables, the rebuild from an existing model, and instance user data.
+#include "binding/IfcGuidRegistry.h"
+
+#include "binding/generated/entities/IfcBuildingStorey.h"
+#include "binding/generated/entities/IfcObject.h"
+
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/Globals.h"
+#include "foundation/IFCXString.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kGlobalIdCompared = 22; // GlobalIds are compared in their first 22 characters
+constexpr int32_t kUserDataWarning = 1;   // list 132: "Try to add UserData to an undefined IFC Handle!"
+
+// The host element types whose elements carry stored GlobalIds: wall, column, beam, window, door, object, lamp,
+// slab, roof, mesh and zone.
+constexpr int32_t kStoredTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+
+// The kinds that the rebuild registers without a host element, tested in this order.
+constexpr const char* kRegisteredKinds[] = {
+    "IFCBEAM",   "IFCCOLUMN",     "IFCCOVERING",           "IFCCURTAINWALL",      "IFCRAILING",
+    "IFCRAMP",   "IFCRAMPFLIGHT", "IFCSTAIR",              "IFCSTAIRFLIGHT",      "IFCDISTRIBUTIONELEMENT",
+    "IFCEQUIPMENTELEMENT",        "IFCDOOR",               "IFCWINDOW",           "IFCOPENINGELEMENT",
+    "IFCROOF",   "IFCSLAB",       "IFCWALL",               "IFCSPACE",            "IFCPROXY"};
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+bool SameGlobalId(const char* a, const char* b) {
+    return a && b && std::strncmp(a, b, kGlobalIdCompared) == 0;
+}
+
+IfcAnyHandle HandleOf(SdaiInstance instance) {
+    if (instance == 0)
+        return IfcAnyHandle();
+    return IfcAnyHandle(new IfcAnyHandle_Imp(EdmGetInstanceType(instance), instance));
+}
+
+bool IsKind(const IfcAnyHandle& handle, const char* entityName) {
+    SdaiEntity entity = EdmGetEntityDefinition(entityName);
+    return entity != 0 && handle.IsKindOf(entity);
+}
+
+// The GlobalId of an instance into a buffer (cut, terminated); empty when unset.
+void GlobalIdOf(SdaiInstance instance, char* buffer, int32_t size) {
+    if (!buffer || size <= 0)
+        return;
+    buffer[0] = 0;
+    if (instance == 0)
+        return;
+    SdaiAttr attribute = EdmGetAttrDefinition(EdmGetEntityDefinition("IFCROOT"), "GlobalId");
+    char* text = EdmGetAttrText(instance, attribute, sdaiSTRING);
+    if (text)
+        StrCopyBounded(buffer, text, size);
+    EdmFree(text);
+}
+
+// The instances of an aggregate-valued (or inverse) attribute of the instance.
+std::vector<SdaiInstance> Members(SdaiInstance instance, const char* attributeName) {
+    return EdmAggregateMembers(instance, EdmGetAttrDefinition(EdmGetInstanceType(instance), attributeName));
+}
+
+SdaiInstance InstanceAttribute(SdaiInstance instance, const char* attributeName) {
+    SdaiAttr attribute = EdmGetAttrDefinition(EdmGetInstanceType(instance), attributeName);
+    SdaiInteger value = 0;
+    if (attribute == 0 || !EdmGetAttr(instance, attribute, sdaiINSTANCE, &value))
+        return 0;
+    return SdaiInstance(value);
+}
+
+void DestroyRegistry(IfcGuidRegistry* registry) { delete registry; }
+
+} // namespace
+
+// ---- Tables ----------------------------------------------------------------------------------------------
+
+IfcGuidTable::IfcGuidTable() = default;
+
+IfcGuidTable::~IfcGuidTable() {
+    std::free(entries_);
+    entries_ = nullptr;
+    count_ = capacity_ = 0;
+}
+
+void IfcGuidTable::Clear() {
+    instances_.Clear();
+    std::free(entries_);
+    entries_ = nullptr;
+    count_ = capacity_ = 0;
+}
+
+IfcGuidEntry* IfcGuidTable::NewEntry() {
+    if (count_ == capacity_) {
+        int32_t capacity = capacity_ + kGuidEntryGrowth;
+        void* grown = std::realloc(entries_, size_t(capacity) * sizeof(IfcGuidEntry));
+        if (!grown)
+            return nullptr;
+        entries_ = static_cast<IfcGuidEntry*>(grown);
+        std::memset(entries_ + capacity_, 0, size_t(kGuidEntryGrowth) * sizeof(IfcGuidEntry));
+        capacity_ = capacity;
+    }
+    return &entries_[count_++];
+}
+
+void IfcGuidTable::Add(const GUID& guid, const IfcAnyHandle& handle) {
+    IfcGuidEntry* entry = NewEntry();
+    if (!entry)
+        return;
+    entry->guid = guid;
+    entry->instanceId = int32_t(handle.GetInstanceId());
+    GetGlobalIdText(handle, &entry->stepNumber, entry->globalId, kGuidEntryTextSize);
+    instances_.Push(entry->instanceId);
+}
+
+void IfcGuidTable::AddFromModel(const IfcRootList& roots, const GUID& guid, int32_t stepNumber,
+                                const char* globalId) {
+    IfcGuidEntry* entry = NewEntry();
+    if (!entry)
+        return;
+    entry->guid = guid;
+    entry->stepNumber = stepNumber;
+    StrCopyBounded(entry->globalId, globalId ? globalId : "", kGuidEntryTextSize);
+    IfcTypedIterator<IfcAnyHandle> it(roots);
+    char text[kGuidEntryTextSize];
+    for (bool more = it.Restart(); more; more = it.Next()) {
+        IfcAnyHandle root = it.Current();
+        GlobalIdOf(root.GetInstanceId(), text, sizeof(text));
+        if (SameGlobalId(text, entry->globalId)) {
+            entry->instanceId = int32_t(root.GetInstanceId());
+            break;
+        }
+    }
+    instances_.Push(entry->instanceId);
+}
+
+IfcAnyHandle IfcGuidTable::FindByGuid(const GUID& guid) const {
+    for (int32_t i = 0; i < count_; ++i) {
+        if (SameGuid(entries_[i].guid, guid))
+            return HandleOf(SdaiInstance(entries_[i].instanceId));
+    }
+    return IfcAnyHandle();
+}
+
+IfcAnyHandle IfcGuidTable::FindByGlobalId(const char* globalId) const {
+    char text[kGuidEntryTextSize];
+    for (int32_t i = 0; i < instances_.GetCount(); ++i) {
+        SdaiInstance instance = SdaiInstance(instances_.At(i));
+        if (instance == 0)
+            continue;
+        GlobalIdOf(instance, text, sizeof(text));
+        if (SameGlobalId(text, globalId))
+            return HandleOf(instance);
+    }
+    return IfcAnyHandle();
+}
+
+bool IfcGuidTable::FindGuidOfHandle(const IfcAnyHandle& handle, GUID& guid) const {
+    if (count_ == 0)
+        return false;
+    char text[kGuidEntryTextSize];
+    int32_t stepNumber = 0;
+    GetGlobalIdText(handle, &stepNumber, text, sizeof(text));
+    for (int32_t i = 0; i < count_; ++i) {
+        if (SameGlobalId(entries_[i].globalId, text)) {
+            guid = entries_[i].guid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Registry --------------------------------------------------------------------------------------------
+
+IfcGuidTable* IfcGuidRegistry::GetTable(int32_t typeId) {
+    return typeId >= 0 && typeId < kGuidTableCount ? &tables_[typeId] : nullptr;
+}
+
+const IfcGuidTable* IfcGuidRegistry::GetTable(int32_t typeId) const {
+    return typeId >= 0 && typeId < kGuidTableCount ? &tables_[typeId] : nullptr;
+}
+
+void IfcGuidRegistry::ClearAll() {
+    for (IfcGuidTable& table : tables_)
+        table.Clear();
+}
+
+void IfcGuidRegistry::AddToTable(const GUID& guid, int32_t typeId, const IfcAnyHandle& handle) {
+    if (IfcGuidTable* table = GetTable(typeId))
+        table->Add(guid, handle);
+}
+
+bool IfcGuidRegistry::AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, int32_t record) {
+    char globalId[kGuidEntryTextSize] = {};
+    int32_t stepNumber = 0;
+    if (!elements.ReadUserDataHeader(record, globalId, &stepNumber))
+        return false;
+    globalId[kGuidEntryTextSize - 1] = 0;
+    if (IfcGuidTable* table = GetTable(elements.GetTypeId(record)))
+        table->AddFromModel(roots, elements.GetGuid(record), stepNumber, globalId);
+    return true;
+}
+
+IfcAnyHandle IfcGuidRegistry::FindRootInTable(int32_t typeId, const GUID& guid) const {
+    const IfcGuidTable* table = GetTable(typeId);
+    return table ? table->FindByGuid(guid) : IfcAnyHandle();
+}
+
+IfcAnyHandle IfcGuidRegistry::FindRoot(const GUID& guid) const {
+    for (const IfcGuidTable& table : tables_) {
+        IfcAnyHandle found = table.FindByGuid(guid);
+        if (found.IsValid())
+            return found;
+    }
+    return IfcAnyHandle();
+}
+
+IfcAnyHandle IfcGuidRegistry::FindObject(int32_t typeId, const GUID& guid) const {
+    IfcAnyHandle found = FindRootInTable(typeId, guid);
+    return IsIfcObject(found) ? found : IfcAnyHandle();
+}
+
+bool IfcGuidRegistry::FindGuid(const IfcAnyHandle& handle, int32_t& typeId, GUID& guid) const {
+    for (int32_t i = 0; i < kGuidTableCount; ++i) {
+        if (tables_[i].FindGuidOfHandle(handle, guid)) {
+            typeId = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IfcGuidRegistry::Build(const IfcRootList& roots, const IfcAnyHandle& building, IfcGuidElements& elements) {
+    bool filled = FillFromProject(roots, elements);
+    bool registered = RegisterBuildingContents(building, roots);
+    return filled && registered;
+}
+
+bool IfcGuidRegistry::FillFromProject(const IfcRootList& roots, IfcGuidElements& elements) {
+    for (int32_t typeId : kStoredTypes) {
+        int32_t count = elements.GetElemCountOfType(typeId);
+        for (int32_t index = 1; index <= count; ++index) {
+            if (!elements.ElementPassesFilter(typeId, index, kElementFilterBits) ||
+                !elements.FetchElem(typeId, index))
+                continue;
+            char globalId[kGuidEntryTextSize] = {};
+            int32_t stepNumber = 0;
+            if (!elements.ReadUserDataHeader(0, globalId, &stepNumber))
+                continue;
+            globalId[kGuidEntryTextSize - 1] = 0;
+            if (IfcGuidTable* table = GetTable(elements.GetTypeId(0)))
+                table->AddFromModel(roots, elements.GetGuid(0), stepNumber, globalId);
+        }
+    }
+    return true;
+}
+
+bool IfcGuidRegistry::RegisterObject(const IfcAnyHandle& handle, const IfcRootList& roots) {
+    if (!handle.IsValid())
+        return false;
+    int32_t stepNumber = 0;
+    char globalId[kGuidEntryTextSize];
+    GetGlobalIdText(handle, &stepNumber, globalId, sizeof(globalId));
+    bool registrable = false;
+    for (const char* kind : kRegisteredKinds) {
+        if (IsKind(handle, kind)) {
+            registrable = true;
+            break;
+        }
+    }
+    if (!registrable)
+        return false;
+    if (IsKind(handle, "IFCOPENINGELEMENT") && !Members(handle.GetInstanceId(), "HasFillings").empty())
+        return false;
+    for (const IfcGuidTable& table : tables_) {
+        if (table.FindByGlobalId(globalId).IsValid())
+            return false;
+    }
+    static const GUID kNullGuid{};
+    tables_[kObjectTypeTable].AddFromModel(roots, kNullGuid, stepNumber, globalId);
+    return true;
+}
+
+bool IfcGuidRegistry::RegisterOpenings(const IfcAnyHandle& wall, const IfcRootList& roots) {
+    for (SdaiInstance relation : Members(wall.GetInstanceId(), "HasOpenings")) {
+        IfcAnyHandle opening = HandleOf(InstanceAttribute(relation, "RelatedOpeningElement"));
+        if (!IsKind(opening, "IFCOPENINGELEMENT"))
+            continue;
+        RegisterObject(opening, roots);
+        for (SdaiInstance fills : Members(opening.GetInstanceId(), "HasFillings"))
+            RegisterObject(HandleOf(InstanceAttribute(fills, "RelatedBuildingElement")), roots);
+    }
+    return true;
+}
+
+namespace {
+
+// Registers an object, and the openings and fillings of a wall.
+void RegisterWithOpenings(IfcGuidRegistry& registry, const IfcAnyHandle& object, const IfcRootList& roots) {
+    registry.RegisterObject(object, roots);
+    if (IsKind(object, "IFCWALL"))
+        registry.RegisterOpenings(object, roots);
+}
+
+// The related objects of the IfcRelAggregates in an object's IsDecomposedBy that are IfcObjects.
+std::vector<SdaiInstance> AggregatedObjects(SdaiInstance object) {
+    std::vector<SdaiInstance> objects;
+    SdaiEntity aggregates = EdmGetEntityDefinition("IFCRELAGGREGATES");
+    SdaiEntity ifcObject = EdmGetEntityDefinition("IFCOBJECT");
+    for (SdaiInstance relation : Members(object, "IsDecomposedBy")) {
+        if (!EdmIsKindOf(relation, aggregates))
+            continue;
+        for (SdaiInstance related : Members(relation, "RelatedObjects")) {
+            if (EdmIsKindOf(related, ifcObject))
+                objects.push_back(related);
+        }
+    }
+    return objects;
+}
+
+} // namespace
+
+bool IfcGuidRegistry::RegisterStoreyContents(const IfcRootList& roots, const IfcAnyHandle& storey) {
+    for (SdaiInstance relation : Members(storey.GetInstanceId(), "ContainsElements")) {
+        for (SdaiInstance element : Members(relation, "RelatedElements"))
+            RegisterWithOpenings(*this, HandleOf(element), roots);
+    }
+    for (SdaiInstance object : AggregatedObjects(storey.GetInstanceId()))
+        RegisterWithOpenings(*this, HandleOf(object), roots);
+    return true;
+}
+
+bool IfcGuidRegistry::RegisterBuildingContents(const IfcAnyHandle& building, const IfcRootList& roots) {
+    for (SdaiInstance object : AggregatedObjects(building.GetInstanceId())) {
+        IfcAnyHandle handle = HandleOf(object);
+        if (IsIfcBuildingStorey(handle))
+            RegisterStoreyContents(roots, handle);
+        RegisterWithOpenings(*this, handle, roots);
+    }
+    return true;
+}
+
+IfcGuidRegistry& TheGuidRegistry() {
+    if (!gGuidRegistry.Get())
+        gGuidRegistry.Set(new IfcGuidRegistry, &DestroyRegistry);
+    return *gGuidRegistry.Get();
+}
+
+void RegisterElementHandle(IfcGuidElements& elements, int32_t record, const IfcAnyHandle& handle) {
+    int32_t typeId = elements.GetTypeId(record);
+    if (typeId < 0 || typeId >= kGuidTableCount)
+        return;
+    IfcGuidTable* table = TheGuidRegistry().GetTable(typeId);
+    table->Add(elements.GetGuid(record), handle);
+    char globalId[kGuidEntryTextSize];
+    int32_t stepNumber = 0;
+    GetGlobalIdText(handle, &stepNumber, globalId, sizeof(globalId));
+    elements.UpdateUserDataHeader(record, globalId, stepNumber);
+}
+
+void GetGlobalIdText(const IfcAnyHandle& handle, int32_t* stepNumber, char* buffer, int32_t size) {
+    GlobalIdOf(handle.GetInstanceId(), buffer, size);
+    if (stepNumber)
+        *stepNumber = int32_t(handle.GetStepId());
+}
+
+// ---- User data -------------------------------------------------------------------------------------------
+
+UserData::UserData(const IfcAnyHandle* handle, int32_t value, void* data) : value_(value), data_(data) {
+    if (handle && !handle->IsValid())
+        gMessageLog.Append(IFCXString(MessageKind::Warning, kUserDataWarning));
+}
+
+int32_t UserData::Attach(const IfcAnyHandle* handle, int32_t value, void* data) {
+    if (!handle)
+        return 0;
+    // Nothing is attached to the instance: the object only reports a handle without instance.
+    delete new (std::nothrow) UserData(handle, value, data);
+    return 0;
+}

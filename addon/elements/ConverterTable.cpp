@@ -1,0 +1,80 @@
+#include "elements/ConverterTable.h"
+
+namespace elements {
+
+void ConverterTable::SetExporter(int32_t elemType, ElementExporter exporter) {
+    if (elemType >= 0 && elemType < kHostTypeCount)
+        exporters_[size_t(elemType)] = exporter;
+}
+
+void ConverterTable::SetKindExporter(int32_t objectKind, ElementExporter exporter) {
+    if (objectKind >= 0 && objectKind < kObjectKindCount)
+        kindExporters_[size_t(objectKind)] = exporter;
+}
+
+void ConverterTable::SetImporter(services::ImporterKind kind, ObjectImporter importer) {
+    int32_t at = int32_t(kind);
+    if (at >= 0 && at < kImporterKindCount)
+        importers_[size_t(at)] = importer;
+}
+
+ElementExporter ConverterTable::Exporter(int32_t elemType) const {
+    return elemType >= 0 && elemType < kHostTypeCount ? exporters_[size_t(elemType)] : nullptr;
+}
+
+ElementExporter ConverterTable::KindExporter(int32_t objectKind) const {
+    return objectKind >= 0 && objectKind < kObjectKindCount ? kindExporters_[size_t(objectKind)] : nullptr;
+}
+
+ObjectImporter ConverterTable::Importer(services::ImporterKind kind) const {
+    int32_t at = int32_t(kind);
+    return at >= 0 && at < kImporterKindCount ? importers_[size_t(at)] : nullptr;
+}
+
+ConverterTable& Converters() {
+    static ConverterTable table = [] {
+        ConverterTable filled;
+        RegisterWallConverters(filled);
+        RegisterObjectConverters(filled);
+        RegisterBuildingConverters(filled);
+        RegisterSiteConverters(filled);
+        return filled;
+    }();
+    return table;
+}
+
+namespace {
+
+class TableElementCommands : public services::ElementCommands {
+public:
+    void AssociateCoverings() override {
+        if (MenuCommand command = Converters().CoveringAssociation())
+            command();
+    }
+    int32_t ExportElement(const services::ElementExportRequest& request) override {
+        ElementExporter exporter = Converters().Exporter(request.elemType);
+        return exporter ? exporter(request) : services::kElementNotConverted;
+    }
+    bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) override {
+        SitesExporter exporter = Converters().Sites();
+        return exporter && exporter(context, sites);
+    }
+    bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
+        ObjectImporter import = Converters().Importer(kind);
+        return import && import(object, importer);
+    }
+    bool GridIntersectionPoint(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis,
+                               Vec3& refDirection) override {
+        GridResolver resolve = Converters().Grids();
+        return resolve && resolve(gridPlacement, location, axis, refDirection);
+    }
+};
+
+} // namespace
+
+services::ElementCommands& TheElementCommands() {
+    static TableElementCommands commands;
+    return commands;
+}
+
+} // namespace elements

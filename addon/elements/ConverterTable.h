@@ -1,0 +1,70 @@
+// The converter table: which exporter writes a host element of a type (or a library-part object of a kind),
+// which importer makes host elements of an IFC object, and the project-wide converter calls (sites, grid
+// placements, the covering association). Each element family fills its rows once at load, in its Register
+// function; the element commands service answers the export and import runs from the table.
+#pragma once
+
+#include "shell/Services.h"
+
+#include <array>
+#include <cstdint>
+
+class CXIfcExporter;
+class CXIfcImporter;
+class IfcAnyHandle;
+
+
+namespace elements {
+
+// 0 when the element was handled (written, reused or left as it was), kElementNotConverted when it is not
+// the exporter's or has no usable geometry.
+using ElementExporter = int32_t (*)(const services::ElementExportRequest& request);
+// True when the object was taken (host elements made, or the object reported by the importer itself).
+using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& importer);
+using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
+using MenuCommand = void (*)();
+
+class ConverterTable {
+public:
+    static constexpr int32_t kHostTypeCount = 64;   // host element type ids 0..63
+    static constexpr int32_t kObjectKindCount = 128; // object kinds 0..127 (0 not classified)
+
+    void SetExporter(int32_t elemType, ElementExporter exporter);
+    void SetKindExporter(int32_t objectKind, ElementExporter exporter);
+    void SetImporter(services::ImporterKind kind, ObjectImporter importer);
+    void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
+    void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
+    void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
+
+    // Null when no family registered one.
+    ElementExporter Exporter(int32_t elemType) const;
+    ElementExporter KindExporter(int32_t objectKind) const;
+    ObjectImporter Importer(services::ImporterKind kind) const;
+    SitesExporter Sites() const { return sites_; }
+    GridResolver Grids() const { return grids_; }
+    MenuCommand CoveringAssociation() const { return coverings_; }
+
+private:
+    static constexpr int32_t kImporterKindCount = int32_t(services::ImporterKind::StructuralElement) + 1;
+    std::array<ElementExporter, kHostTypeCount> exporters_{};
+    std::array<ElementExporter, kObjectKindCount> kindExporters_{};
+    std::array<ObjectImporter, kImporterKindCount> importers_{};
+    SitesExporter sites_ = nullptr;
+    GridResolver grids_ = nullptr;
+    MenuCommand coverings_ = nullptr;
+};
+
+// The program's table, filled by every family on first use.
+ConverterTable& Converters();
+
+// The element commands service over the table (installed by the add-on at load).
+services::ElementCommands& TheElementCommands();
+
+// Each family's registration, in its own folder.
+void RegisterWallConverters(ConverterTable& table);     // walls/
+void RegisterObjectConverters(ConverterTable& table);   // objects/
+void RegisterBuildingConverters(ConverterTable& table); // building/
+void RegisterSiteConverters(ConverterTable& table);     // site/
+
+} // namespace elements

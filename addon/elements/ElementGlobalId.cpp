@@ -1,0 +1,45 @@
+#include "elements/ElementGlobalId.h"
+
+#include "foundation/Guid.h"
+#include "libparts/ElemParamList.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+
+namespace elements {
+
+namespace {
+
+IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
+    if (CXIfcOptions::GetKeepIfcGuids()) {
+        element.LoadElement();
+        CXString stored;
+        if (element.IsElementLoaded() && element.GetStoredGlobalId(&stored, nullptr) && !stored.IsEmpty())
+            return IfcGloballyUniqueId(stored.GetText());
+    }
+    return NewElementGlobalId();
+}
+
+} // namespace
+
+IfcGloballyUniqueId NewElementGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
+
+IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
+    if (CXIfcOptions::GetKeepIfcGuids()) {
+        char stored[23] = {};
+        if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
+            return IfcGloballyUniqueId(stored);
+    }
+    return NewElementGlobalId();
+}
+
+IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex) {
+    libparts::ElemParamList element(elemType, elemIndex);
+    return FromParamList(element);
+}
+
+IfcGloballyUniqueId GlobalIdFromElementGuid(int32_t elemType, const hostkit::HostGuid& guid) {
+    libparts::ElemParamList element(elemType, guid);
+    return FromParamList(element);
+}
+
+} // namespace elements

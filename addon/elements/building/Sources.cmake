@@ -1,0 +1,2 @@
+# The sources of this family, relative to this folder.
+set(family_sources BuildingConverters.cpp)

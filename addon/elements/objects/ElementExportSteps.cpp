@@ -1,0 +1,66 @@
+#include "elements/objects/ElementExportSteps.h"
+
+#include "export/ExportMaterials.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "tree/CXIfcTreeExport.h"
+
+namespace elements {
+
+int32_t ElemTableGuidElements::GetTypeId(int32_t record) const { return table_.GetTypeId(record); }
+
+GUID ElemTableGuidElements::GetGuid(int32_t record) const {
+    const hostkit::HostGuid* guid = table_.GetGuid(record);
+    return guid ? *guid : GUID{};
+}
+
+bool ElemTableGuidElements::UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) {
+    return table_.UpdateUserDataHeader(record, globalId, stepNumber);
+}
+
+bool ElemTableGuidElements::ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const {
+    return table_.ReadUserDataHeader(record, globalId, stepNumber);
+}
+
+int32_t ElemTableGuidElements::GetElemCountOfType(int32_t typeId) const { return ::GetElemCountOfType(typeId); }
+
+bool ElemTableGuidElements::ElementPassesFilter(int32_t typeId, int32_t index, int32_t filterBits) const {
+    return ::ElementPassesFilter(typeId, index, filterBits);
+}
+
+bool ElemTableGuidElements::FetchElem(int32_t typeId, int32_t index) {
+    table_.SetTypeId(0, typeId);
+    table_.SetElemIndex(0, index);
+    return table_.FetchElem(0);
+}
+
+void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& handle) {
+    ElemTableGuidElements elements(table);
+    RegisterElementHandle(elements, record, handle);
+}
+
+IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId) {
+    const hostkit::HostGuid* guid = table.GetGuid(record);
+    return guid ? TheGuidRegistry().FindObject(typeId, *guid) : IfcAnyHandle();
+}
+
+bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcAnyHandle& entity) {
+    IfcMaterial_Hnd material = exportrun::ExportIfcMaterial(exporter, table, record);
+    return material.IsValid() && exportrun::ExportMaterialAssociation(exporter, entity, IfcMaterialSelect(material));
+}
+
+bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, int32_t record,
+                         const IfcAnyHandle& entity) {
+    CXIfcTree* tree = exporter.GetTree();
+    return tree && entity.IsValid() && BindExportedElement(*tree, nodeType, table, record, entity, exporter);
+}
+
+void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entityName) {
+    gMessageLog.AppendFormat("Error:   The %s of the element %s could not be written.", entityName,
+                             table.GuidText(record).GetText());
+    gMessageLog.EndLine();
+}
+
+} // namespace elements

@@ -1,0 +1,49 @@
+// The steps that every exporter of this family shares: registering the written instance for its host element,
+// the element's material, the binding to the IFC model tree, and the report of an element that got no entity.
+#pragma once
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcHandles.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+class ElemTable;
+
+namespace elements {
+
+// The element records of a table as the GUID registry sees them.
+class ElemTableGuidElements : public IfcGuidElements {
+public:
+    explicit ElemTableGuidElements(ElemTable& table) : table_(table) {}
+    int32_t GetTypeId(int32_t record) const override;
+    GUID GetGuid(int32_t record) const override;
+    bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) override;
+    bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const override;
+    int32_t GetElemCountOfType(int32_t typeId) const override;
+    bool ElementPassesFilter(int32_t typeId, int32_t index, int32_t filterBits) const override;
+    bool FetchElem(int32_t typeId, int32_t index) override;
+
+private:
+    ElemTable& table_;
+};
+
+// Registers handle for record i's element (registry table of its host type; the GlobalId text and STEP number
+// go into the element's user-data header).
+void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& handle);
+
+// The IfcObject that the registry holds for record i's element in the table of typeId; empty for none.
+IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId);
+
+// The element's material (its fill or composite) associated with the entity; false when it has none.
+bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcAnyHandle& entity);
+
+// The model-tree node of record i's element of the node type, bound to the entity (its attributes written
+// onto it); false when the run has no tree or the tree no such node.
+bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, int32_t record,
+                         const IfcAnyHandle& entity);
+
+// One report line for an element for which no entity could be made.
+void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entityName);
+
+} // namespace elements

@@ -1,0 +1,147 @@
+#include "elements/objects/ElementImportSteps.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcBeam.h"
+#include "binding/generated/entities/IfcColumn.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcPropertySet.h"
+#include "binding/generated/entities/IfcRelDefinesByProperties.h"
+#include "binding/generated/entities/IfcSlab.h"
+#include "binding/generated/entities/IfcSpace.h"
+#include "binding/generated/entities/IfcWall.h"
+#include "binding/generated/entities/IfcWindow.h"
+#include "elements/objects/ElementExportSteps.h"
+#include "foundation/Guid.h"
+#include "geometry/GeoVec.h"
+#include "import/CXIfcImporter.h"
+#include "psets/config/PsetSideFile.h"
+#include "shell/ElemTable.h"
+#include "tree/CXIfcTree.h"
+
+#include <cstring>
+
+namespace elements {
+
+namespace {
+
+constexpr int32_t kElemObject = 6;
+constexpr int32_t kGlobalIdBuffer = 32;
+
+enum PsetClass : int32_t { kBeamClass, kColumnClass, kDoorClass, kSlabClass, kSpaceClass, kWallClass, kWindowClass };
+
+struct CommonPset {
+    PsetClass elementClass;
+    const char* name;
+};
+
+constexpr CommonPset kCommonPsets[] = {
+    {kBeamClass, "Pset_BeamCommon"},
+    {kColumnClass, "Pset_ColumnCommon"},
+    {kDoorClass, "Pset_DoorCommon"},
+    {kDoorClass, "Pset_DoorPanelCommon"},
+    {kDoorClass, "Pset_HardwareGroup"},
+    {kSlabClass, "Pset_SlabCommon"},
+    {kSlabClass, "Pset_SlabFloor"},
+    {kSlabClass, "Pset_SlabRoof"},
+    {kSpaceClass, "Pset_SpaceCommon"},
+    {kSpaceClass, "Pset_SpaceElementInformation"},
+    {kSpaceClass, "Pset_SpaceInventory"},
+    {kSpaceClass, "Pset_SpaceProgramCirculation"},
+    {kSpaceClass, "Pset_SpaceProgramCommon"},
+    {kSpaceClass, "Pset_SpaceProgramOccupied"},
+    {kSpaceClass, "Pset_SpaceProgramOccupiedStandard"},
+    {kSpaceClass, "Pset_SpaceProgramTechnical"},
+    {kWallClass, "Pset_WallCommon"},
+    {kWindowClass, "Pset_WindowCommon"},
+    {kWindowClass, "Pset_WindowLiningCommon"},
+    {kWindowClass, "Pset_WindowPanelCommon"},
+    {kWindowClass, "Pset_WindowPanelFixed"},
+    {kWindowClass, "Pset_WindowPanelPivoting"},
+    {kWindowClass, "Pset_WindowPanelSliding"},
+    {kWindowClass, "Pset_WindowPanelSwinging"},
+    {kWindowClass, "Pset_HardwareGroup"},
+};
+
+bool ClassOf(const IfcAnyHandle& element, PsetClass& out) {
+    struct Test {
+        bool (*is)(const IfcAnyHandle&);
+        PsetClass elementClass;
+    };
+    static const Test tests[] = {{IsIfcWall, kWallClass},   {IsIfcWindow, kWindowClass}, {IsIfcDoor, kDoorClass},
+                                 {IsIfcBeam, kBeamClass},   {IsIfcColumn, kColumnClass}, {IsIfcSlab, kSlabClass},
+                                 {IsIfcSpace, kSpaceClass}};
+    for (const Test& test : tests) {
+        if (test.is(element)) {
+            out = test.elementClass;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool MakeImportedObject(ElemTable& table, int32_t record) {
+    table.SetTypeId(record, kElemObject);
+    return table.SetElemType(record, kElemObject, false);
+}
+
+geo::LocalTran TurnOnly(const geo::LocalTran& tran) {
+    return geo::TranFromPlacement(Vec3(0, 0, 0), tran.TransformVector(Vec3(0, 0, 1)),
+                                  tran.TransformVector(Vec3(1, 0, 0)));
+}
+
+bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity, CXIfcImporter& importer) {
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t stepNumber = 0;
+    GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
+    const bool made = table.CreateElem(record, globalId, stepNumber) == 0;
+    importer.LogCreatedElement(!made, table, record);
+    return made;
+}
+
+void RegisterImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity) {
+    RegisterExportedElement(table, record, entity);
+}
+
+void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t record, int32_t nodeType,
+                         const IfcAnyHandle& entity) {
+    if (!importer.tree)
+        return;
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t stepNumber = 0;
+    GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
+    importer.tree->AddImportedElementNode(table.GetTypeId(record), nodeType, table, record, entity, globalId);
+}
+
+bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+    PsetClass elementClass;
+    if (!ClassOf(element, elementClass))
+        return false;
+    const int32_t type = table.GetTypeId(record);
+    const hostkit::HostGuid* guid = table.GetGuid(record);
+    IfcObject_Hnd object = AsIfcObject(element);
+    if (!guid || !object.IsValid())
+        return true;
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = object.GetIsDefinedBy();
+    IfcTypedIterator<IfcRelDefines_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        IfcRelDefinesByProperties_Hnd relation = AsIfcRelDefinesByProperties(*it);
+        if (!relation.IsValid())
+            continue;
+        IfcPropertySet_Hnd set = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        if (!set.IsValid())
+            continue;
+        const IfcLabel name = set.GetName();
+        if (name.IsSet() != kIfcTrue)
+            continue;
+        for (const CommonPset& row : kCommonPsets)
+            if (row.elementClass == elementClass && std::strcmp(row.name, name.GetText()) == 0)
+                RecordImportedPset(set, type, *guid);
+    }
+    return true;
+}
+
+} // namespace elements

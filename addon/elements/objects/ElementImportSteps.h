@@ -1,0 +1,37 @@
+// The steps that the element importers of this family share: a record made an object, the creation of the
+// host element with the entity's GlobalId and its log, registration, the model-tree node, and the common
+// property sets of imported elements.
+#pragma once
+
+#include "binding/IfcAnyHandle.h"
+#include "geometry/Transforms.h"
+
+#include <cstdint>
+
+class CXIfcImporter;
+class ElemTable;
+
+namespace elements {
+
+// Record i becomes a library-part object (type id 6, host type 6 without memo).
+bool MakeImportedObject(ElemTable& table, int32_t record);
+
+// The turn of a transform alone: origin (0, 0, 0) and the images of the X and Z axes.
+geo::LocalTran TurnOnly(const geo::LocalTran& tran);
+
+// Creates record i's host element with the entity's GlobalId text and STEP number and logs the result;
+// true when the element was made.
+bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity, CXIfcImporter& importer);
+
+// Registers the entity for the new element (the GlobalId and STEP number go into its user-data header).
+void RegisterImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity);
+
+// The element's node in the import's model tree, under its story's node.
+void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t record, int32_t nodeType,
+                         const IfcAnyHandle& entity);
+
+// Records the standard property sets of an imported wall, window, door, beam, column, slab or space with its
+// new host element (for the property-set exchange to write them again); false for any other entity.
+bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+
+} // namespace elements

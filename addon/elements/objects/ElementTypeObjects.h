@@ -1,0 +1,50 @@
+// Element type objects: the IfcElementType (furniture type, flow device types, light fixture type, ...) of an
+// entity written for a host object or lamp, tied to it by an IfcRelDefinesByType. Equal type objects are
+// written once per export run; a later element of the same entity, name and element type joins the relation.
+#pragma once
+
+#include "binding/IfcAnyHandle.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+class ElemTable;
+
+namespace elements {
+
+// The identifiers of the host library's standard furniture and building-service parts that give a type
+// object its entity or name (main GUID in braces, "-", the revision GUID in braces, all zeros).
+namespace standardparts {
+extern const char* const kTable;
+extern const char* const kChair;
+extern const char* const kCupboard;
+extern const char* const kBed;
+extern const char* const kActuator;
+extern const char* const kAirTerminalBox;
+extern const char* const kController;
+extern const char* const kDamper;
+extern const char* const kSensor;
+extern const char* const kValve;
+extern const char* const kCompressor;
+extern const char* const kFan;
+extern const char* const kPump;
+extern const char* const kDuctSegment;
+extern const char* const kPipeSegment;
+extern const char* const kAirTerminal;
+extern const char* const kGasTerminal;
+extern const char* const kSanitaryTerminal;
+extern const char* const kUrinal;
+extern const char* const kBidet;
+extern const char* const kBath;
+extern const char* const kToilet;
+extern const char* const kSink;
+extern const char* const kShower;
+extern const char* const kBasin;
+} // namespace standardparts
+
+// Creates the type object of a newly written element (record i of the table) and relates the element to it,
+// or adds the element to the relation of an equal type object written earlier in the run. True when a type
+// object was made (also when it was then merged).
+bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, int32_t record);
+
+} // namespace elements

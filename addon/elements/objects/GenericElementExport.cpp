@@ -1,0 +1,435 @@
+#include "elements/objects/GenericElementExport.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcBuildingElementPart.h"
+#include "binding/generated/entities/IfcDistributionControlElement.h"
+#include "binding/generated/entities/IfcDistributionFlowElement.h"
+#include "binding/generated/entities/IfcFlowController.h"
+#include "binding/generated/entities/IfcFlowFitting.h"
+#include "binding/generated/entities/IfcFlowMovingDevice.h"
+#include "binding/generated/entities/IfcFlowSegment.h"
+#include "binding/generated/entities/IfcFlowStorageDevice.h"
+#include "binding/generated/entities/IfcFlowTerminal.h"
+#include "binding/generated/entities/IfcFlowTreatmentDevice.h"
+#include "binding/generated/entities/IfcFooting.h"
+#include "binding/generated/entities/IfcFurnishingElement.h"
+#include "binding/generated/entities/IfcMember.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcPile.h"
+#include "binding/generated/entities/IfcPlate.h"
+#include "binding/generated/entities/IfcProxy.h"
+#include "binding/generated/entities/IfcReinforcingBar.h"
+#include "binding/generated/entities/IfcReinforcingMesh.h"
+#include "binding/generated/entities/IfcTendon.h"
+#include "binding/generated/entities/IfcTendonAnchor.h"
+#include "binding/generated/entities/IfcTransportElement.h"
+#include "elements/ElementGlobalId.h"
+#include "elements/objects/ElementExportSteps.h"
+#include "elements/objects/ElementTypeObjects.h"
+#include "geometry/CXBrep.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "math/VecMath.h"
+#include "shell/ElemTable.h"
+
+#include <cstring>
+
+namespace elements {
+
+namespace {
+
+constexpr int32_t kElemObject = 6;
+constexpr int32_t kElemLamp = 7;
+constexpr int32_t kParamTypeText = 12;     // host parameter type of a text parameter
+constexpr int32_t kMaxParamsScanned = 1000; // the parameter scan for the IFC texts stops after this many
+constexpr int32_t kLibPartNameSize = 256;   // 255 characters of a library-part name
+constexpr int32_t kParamTextSize = 512;
+constexpr const char* kNoName = "NoName";
+constexpr const char* kNameParam = "IFC2x2AName";
+constexpr const char* kDescriptionParam = "IFC2x2ADescription";
+
+// Model-tree node types of the entities (the IFC model tree's node kinds).
+constexpr int32_t kNodeControlElement = 123, kNodeFlowElement = 127, kNodeTreatmentDevice = 148,
+                  kNodeMovingDevice = 137, kNodeController = 152, kNodeStorageDevice = 150, kNodeFitting = 130,
+                  kNodeSegment = 131, kNodeTerminal = 132, kNodeFurniture = 167, kNodeFooting = 177,
+                  kNodeMember = 178, kNodePile = 179, kNodeReinforcingBar = 180, kNodeReinforcingMesh = 181,
+                  kNodeTendon = 182, kNodeTendonAnchor = 183, kNodePlate = 184, kNodeTransport = 185,
+                  kNodeElementPart = 186;
+
+// NOTDEFINED, the last literal of each predefined-type enumeration.
+constexpr int32_t kFootingNotDefined = 5, kPileNotDefined = 4, kTendonNotDefined = 5;
+
+bool IsObjectOrLamp(int32_t type) { return type == kElemObject || type == kElemLamp; }
+
+// The planar host transform of the element's placement axes, and the axes handed to the element record.
+geo::TranMat34 ElementFrame(CXIfcExporter& exporter, ElemTable& table, int32_t record) {
+    geo::TranMat34 tran;
+    tran.SetIdentity();
+    Vec3 origin, zAxis, xAxis;
+    if (table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr)) {
+        exporter.SetCurrentElementAxes(origin, zAxis, xAxis);
+        tran.SetPlanar(origin.x, origin.y, origin.z, math::SafeAtan2(xAxis.y, xAxis.x));
+    }
+    return tran;
+}
+
+bool IsProxy(const IfcAnyHandle& handle) { return IsIfcProxy(handle) || IsIfcBuildingElementProxy(handle); }
+
+} // namespace
+
+// An existing proxy's faceted "Body" against the new body: 1 same shape in place, 2 moved (the proxy then got
+// a new placement), 0 otherwise.
+int32_t CompareWithExistingProxy(CXIfcExporter& exporter, const IfcAnyHandle& existing, const geo::CXBrep& body) {
+    IfcProduct_Hnd product = AsIfcProduct(existing);
+    if (!product.IsValid())
+        return 0;
+    geo::LocalTran tran;
+    geo::GetProductLocalTran(tran, product.GetObjectPlacement(), CXAnyHandle::lengthFactor);
+    geo::CXProduct wrapped(product);
+    IfcRepresentation_Hnd bodyRep;
+    if (!wrapped.FindBodyRepresentation(&bodyRep))
+        return 0;
+    geo::CXShapeRep shape(bodyRep);
+    if (!shape.HasBrepItems())
+        return 0;
+    geo::CXBrep old;
+    if (!geo::ReadIfc(old, bodyRep))
+        return 0;
+    old.SetPlacement(tran);
+    const int32_t same = body.CompareVertices(old);
+    if (same == 1)
+        return 1;
+    if (same == 2) {
+        exporter.RelocateToStoreyPlacement(existing, body.placement, CXAnyHandle::lengthFactor);
+        return 2;
+    }
+    return 0;
+}
+
+void ReadNameAndDescriptionParams(ElemTable& table, int32_t record, CXString& name, CXString& description) {
+    name.Clear();
+    description.Clear();
+    const int32_t count = std::min(table.GetLibPartParamCount(record), kMaxParamsScanned);
+    for (int32_t k = 0; k < count; ++k) {
+        char paramName[kParamTextSize] = {};
+        char text[kParamTextSize] = {};
+        int32_t kind = 0, type = 0;
+        double number = 0;
+        if (!table.GetLibPartParam(record, k, paramName, &kind, &number, text, &type) || type != kParamTypeText)
+            continue;
+        if (std::strcmp(paramName, kNameParam) == 0)
+            name = text;
+        else if (std::strcmp(paramName, kDescriptionParam) == 0)
+            description = text;
+    }
+}
+
+IfcObjectPlacement_Hnd StoreyPlacementOf(const IfcAnyHandle& storey) {
+    IfcProduct_Hnd product = AsIfcProduct(storey);
+    return product.IsValid() ? product.GetObjectPlacement() : IfcObjectPlacement_Hnd();
+}
+
+int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericExportRequest& request) {
+    const int32_t i = request.elementIndex;
+    if (!request.factory || !IsObjectOrLamp(table.GetTypeId(i)))
+        return kNotExported;
+    const geo::TranMat34 frame = ElementFrame(exporter, table, i);
+    request.result = FindRegisteredObject(table, i, kElemObject);
+
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    IfcProductDefinitionShape_Hnd productShape;
+    IfcObjectPlacement_Hnd placement;
+    CXString nameText, descriptionText;
+    bool leaveExistingProxy = false;
+
+    geo::CXBrep body;
+    if (body.FromElement(table, i, frame, true)) {
+        if (!IsProxy(request.result))
+            request.result = FindRegisteredObject(table, i, kElemObject);
+        if (IsProxy(request.result)) {
+            if (CompareWithExistingProxy(exporter, request.result, body) != 0)
+                return 0;
+            leaveExistingProxy = true;
+        }
+        IfcShapeRepresentation_Hnd bodyRep;
+        if (body.WriteIfcMapped(exporter, bodyRep, table.GetMemoItemCount(i) == 0, "Body") && bodyRep.IsValid())
+            representations.AddHandle(bodyRep);
+        if (request.withBoundary) {
+            IfcShapeRepresentation_Hnd boundary;
+            if (body.WriteIfcBoundary(exporter, boundary) && boundary.IsValid())
+                representations.AddHandle(boundary);
+        }
+        Vec3 boxMin, boxMax;
+        if (body.GetBoundingBox(boxMin, boxMax)) {
+            IfcShapeRepresentation_Hnd box;
+            geo::CXBBox().WriteIfcBoundingBox(box, exporter, boxMin, boxMax - boxMin);
+            if (box.IsValid())
+                representations.AddHandle(box);
+        }
+        if (representations.GetMemberCount() > 0) {
+            productShape = exporter.CreateProductDefinitionShape(representations);
+            placement = body.WritePlacement(request.storeyPlacement, exporter);
+        }
+    }
+
+    if (!leaveExistingProxy) {
+        const IfcText description(descriptionText.GetText());
+        char partName[kLibPartNameSize] = {};
+        const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
+        request.result = IfcObject_Hnd();
+        request.factory(request.result, exporter, GetElementGlobalId(table, i), exporter.GetOwnerHistory(),
+                        IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
+                        IfcIdentifier(table.GuidText(i).GetText()));
+        if (!request.result.IsValid()) {
+            ReportElementNotWritten(table, i, "entity");
+            return kNotExported;
+        }
+        ExportElementType(exporter, request.result, table, i);
+        if (IsIfcElement(request.result) && !IsIfcOpeningElement(request.result) && request.containedElements)
+            request.containedElements->AddHandle(request.result);
+        RegisterExportedElement(table, i, request.result);
+    }
+
+    if (request.result.IsValid() && !IsIfcOpeningElement(request.result)) {
+        ExportElementMaterial(exporter, table, i, request.result);
+        exporter.SetCurrentElementHandle(request.result);
+        exporter.CommitElementRecord();
+    }
+    return 0;
+}
+
+// ---- callbacks ----
+
+#define ELEMENTS_PLAIN_CALLBACK(Entity)                                                                         \
+    IfcObject_Hnd New##Entity(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,   \
+                              const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,    \
+                              const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,             \
+                              const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {           \
+        result = Create##Entity(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag); \
+        return result;                                                                                          \
+    }
+
+ELEMENTS_PLAIN_CALLBACK(IfcDistributionFlowElement)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowTreatmentDevice)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowMovingDevice)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowController)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowStorageDevice)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowFitting)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowSegment)
+ELEMENTS_PLAIN_CALLBACK(IfcFlowTerminal)
+ELEMENTS_PLAIN_CALLBACK(IfcFurnishingElement)
+ELEMENTS_PLAIN_CALLBACK(IfcOpeningElement)
+ELEMENTS_PLAIN_CALLBACK(IfcMember)
+ELEMENTS_PLAIN_CALLBACK(IfcPlate)
+ELEMENTS_PLAIN_CALLBACK(IfcBuildingElementPart)
+#undef ELEMENTS_PLAIN_CALLBACK
+
+IfcObject_Hnd NewIfcDistributionControlElement(IfcObject_Hnd& result, CXIfcExporter& exporter,
+                                               const IfcGloballyUniqueId& id, const IfcOwnerHistory_Hnd& history,
+                                               const IfcLabel& name, const IfcText& text,
+                                               const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                                               const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcDistributionControlElement(exporter.Factory(), id, history, name, text, objectType, placement,
+                                                 shape, tag, IfcIdentifier());
+    return result;
+}
+
+IfcObject_Hnd NewIfcBuildingElementProxy(IfcObject_Hnd& result, CXIfcExporter& exporter,
+                                         const IfcGloballyUniqueId& id, const IfcOwnerHistory_Hnd& history,
+                                         const IfcLabel& name, const IfcText& text, const IfcLabel& objectType,
+                                         const IfcObjectPlacement_Hnd& placement,
+                                         const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcBuildingElementProxy(exporter.Factory(), id, history, name, text, objectType, placement, shape,
+                                           tag, IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT));
+    return result;
+}
+
+namespace {
+
+IfcObject_Hnd NewIfcFooting(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                            const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                            const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                            const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcFooting(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                              IfcFootingTypeEnum(kFootingNotDefined));
+    return result;
+}
+
+IfcObject_Hnd NewIfcPile(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                         const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                         const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                         const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcPile(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                           IfcPileTypeEnum(kPileNotDefined), IfcPileConstructionEnum());
+    return result;
+}
+
+IfcObject_Hnd NewIfcReinforcingBar(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                                   const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                                   const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                                   const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcReinforcingBar(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                                     IfcLabel(), IfcPositiveLengthMeasure(), IfcAreaMeasure(),
+                                     IfcPositiveLengthMeasure(), IfcReinforcingBarRoleEnum(),
+                                     IfcReinforcingBarSurfaceEnum());
+    return result;
+}
+
+IfcObject_Hnd NewIfcReinforcingMesh(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                                    const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                                    const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                                    const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcReinforcingMesh(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                                      IfcLabel(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure(),
+                                      IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure(), IfcAreaMeasure(),
+                                      IfcAreaMeasure(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure());
+    return result;
+}
+
+IfcObject_Hnd NewIfcTendon(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                           const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                           const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                           const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcTendon(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                             IfcLabel(), IfcTendonTypeEnum(kTendonNotDefined), IfcPositiveLengthMeasure(),
+                             IfcAreaMeasure(), IfcForceMeasure(), IfcPressureMeasure(), IfcNormalisedRatioMeasure(),
+                             IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure());
+    return result;
+}
+
+IfcObject_Hnd NewIfcTendonAnchor(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                                 const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                                 const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                                 const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcTendonAnchor(exporter.Factory(), id, history, name, text, objectType, placement, shape, tag,
+                                   IfcLabel());
+    return result;
+}
+
+IfcObject_Hnd NewIfcTransportElement(IfcObject_Hnd& result, CXIfcExporter& exporter, const IfcGloballyUniqueId& id,
+                                     const IfcOwnerHistory_Hnd& history, const IfcLabel& name, const IfcText& text,
+                                     const IfcLabel& objectType, const IfcObjectPlacement_Hnd& placement,
+                                     const IfcProductRepresentation_Hnd& shape, const IfcIdentifier& tag) {
+    result = CreateIfcTransportElement(exporter.Factory(), id, history, name, text, objectType, placement, shape,
+                                       tag, IfcTransportElementTypeEnum(), IfcMassMeasure(), IfcCountMeasure());
+    return result;
+}
+
+struct KindEntry {
+    ObjectKind kind;
+    ElementFactoryCallback factory;
+    int32_t nodeType;
+};
+
+constexpr KindEntry kKindEntries[] = {
+    {41, NewIfcDistributionControlElement, kNodeControlElement},
+    {42, NewIfcDistributionFlowElement, kNodeFlowElement},
+    {43, NewIfcFlowTreatmentDevice, kNodeTreatmentDevice},
+    {44, NewIfcFlowMovingDevice, kNodeMovingDevice},
+    {45, NewIfcFlowController, kNodeController},
+    {46, NewIfcFlowStorageDevice, kNodeStorageDevice},
+    {47, NewIfcFlowFitting, kNodeFitting},
+    {48, NewIfcFlowSegment, kNodeSegment},
+    {49, NewIfcFlowTerminal, kNodeTerminal},
+    {kind::kFurniture, NewIfcFurnishingElement, kNodeFurniture},
+    {kind::kFurnishingElement, NewIfcFurnishingElement, kNodeFurniture},
+    {kind::kOpening, NewIfcOpeningElement, 0},
+    {61, NewIfcFooting, kNodeFooting},
+    {kind::kStandardFooting, NewIfcFooting, kNodeFooting},
+    {62, NewIfcMember, kNodeMember},
+    {kind::kStandardMember, NewIfcMember, kNodeMember},
+    {63, NewIfcPile, kNodePile},
+    {kind::kStandardPile, NewIfcPile, kNodePile},
+    {64, NewIfcReinforcingBar, kNodeReinforcingBar},
+    {65, NewIfcReinforcingMesh, kNodeReinforcingMesh},
+    {66, NewIfcTendon, kNodeTendon},
+    {67, NewIfcTendonAnchor, kNodeTendonAnchor},
+    {68, NewIfcPlate, kNodePlate},
+    {kind::kStandardPlate, NewIfcPlate, kNodePlate},
+    {kind::kBuildingElementPart, NewIfcBuildingElementPart, kNodeElementPart},
+    {kind::kTransportElement, NewIfcTransportElement, kNodeTransport},
+};
+
+const KindEntry* EntryOfKind(ObjectKind objectKind) {
+    for (const KindEntry& entry : kKindEntries)
+        if (entry.kind == objectKind)
+            return &entry;
+    return nullptr;
+}
+
+// The generic export with the kind's callback, then the tree binding under the binding rule: the distribution
+// family always, furniture unless the answer is kNotExported, the structural family when the answer is 0 or
+// more, openings never.
+int16_t ExportOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+                     const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained, ObjectKind objectKind) {
+    const KindEntry* entry = EntryOfKind(objectKind);
+    if (!entry)
+        return kNotExported;
+    GenericExportRequest request;
+    request.elementIndex = record;
+    request.storeyPlacement = storeyPlacement;
+    request.containedElements = contained;
+    request.factory = entry->factory;
+    const int16_t answer = GenericElementExport(exporter, table, request);
+    const bool distribution = objectKind >= kind::kDistributionControl && objectKind <= kind::kFlowTerminal;
+    if (entry->nodeType != 0 && (distribution || answer >= 0))
+        BindTreeElementNode(exporter, entry->nodeType, table, record, request.result);
+    return answer;
+}
+
+} // namespace
+
+ElementFactoryCallback FactoryOfKind(ObjectKind objectKind) {
+    const KindEntry* entry = EntryOfKind(objectKind);
+    return entry ? entry->factory : nullptr;
+}
+
+int32_t TreeNodeTypeOfKind(ObjectKind objectKind) {
+    const KindEntry* entry = EntryOfKind(objectKind);
+    return entry ? entry->nodeType : 0;
+}
+
+#define ELEMENTS_KIND_EXPORTER(Name, Kind)                                                                      \
+    int16_t Name(CXIfcExporter& exporter, ElemTable& table, int32_t record,                                   \
+                 const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained) {               \
+        return ExportOfKind(exporter, table, record, storeyPlacement, contained, Kind);                        \
+    }
+
+ELEMENTS_KIND_EXPORTER(ExportDistributionControlElement, 41)
+ELEMENTS_KIND_EXPORTER(ExportDistributionFlowElement, 42)
+ELEMENTS_KIND_EXPORTER(ExportFlowTreatmentDevice, 43)
+ELEMENTS_KIND_EXPORTER(ExportFlowMovingDevice, 44)
+ELEMENTS_KIND_EXPORTER(ExportFlowController, 45)
+ELEMENTS_KIND_EXPORTER(ExportFlowStorageDevice, 46)
+ELEMENTS_KIND_EXPORTER(ExportFlowFitting, 47)
+ELEMENTS_KIND_EXPORTER(ExportFlowSegment, 48)
+ELEMENTS_KIND_EXPORTER(ExportFlowTerminal, 49)
+ELEMENTS_KIND_EXPORTER(ExportFurnishingElement, kind::kFurniture)
+#undef ELEMENTS_KIND_EXPORTER
+
+int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+                               const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
+                               ObjectKind objectKind) {
+    const bool structural = objectKind == kind::kOpening ||
+                            (objectKind >= kind::kFooting && objectKind <= kind::kBuildingElementPart) ||
+                            (objectKind >= kind::kStandardMember && objectKind <= kind::kTransportElement);
+    if (!structural)
+        return kNotExported;
+    return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
+}
+
+int16_t ExportGenericObjectOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+                                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
+                                  ObjectKind objectKind) {
+    return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
+}
+
+int16_t ExportUnsupportedElement(CXIfcExporter&, const IfcObjectPlacement_Hnd&, ContainedElements*) {
+    return kNotExported;
+}
+
+} // namespace elements

@@ -1,0 +1,152 @@
+#include "elements/objects/ObjectClassification.h"
+
+#include "foundation/CXString.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "libparts/LibraryIdentifiers.h"
+#include "shell/ElemTable.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace elements {
+
+namespace {
+
+constexpr int32_t kElemObject = 6;
+constexpr int32_t kElemLamp = 7;
+constexpr int32_t kSectionTextSize = 200; // a part's IFC section is read up to 199 characters
+constexpr int32_t kNameTextSize = 200;    // a part's name likewise
+constexpr const char* kProxySection = "IFCPROXY_ARBITRARY";
+
+struct TypeKey {
+    const char* section; // the key on a part's IFC section
+    const char* name;    // the key on a part's name; null for keys that only sections carry
+    ObjectKind kind;
+};
+
+// Tested in this order: the longer keys come before the ones they begin with ("IFCRAMPFLIGHT" before
+// "IFCRAMP", "IFCSTAIRFLIGHT" before "IFCSTAIR").
+constexpr TypeKey kTypeKeys[] = {
+    {"IFCCOLUMN_STANDARD", "IFCCOLUMN_STANDARD", kind::kColumnStandard},
+    {"IFCCOLUMN_ADVANCED", "IFCCOLUMN_ADVANCED", kind::kColumnAdvanced},
+    {"IFCCOLUMN_ARBITRARY", "IFCCOLUMN_ARBITRARY", kind::kColumnArbitrary},
+    {"IFCBEAM_STANDARD", "IFCBEAM_STANDARD", kind::kBeamStandard},
+    {"IFCBEAM_ADVANCED", "IFCBEAM_ADVANCED", kind::kBeamAdvanced},
+    {"IFCBEAM_ARBITRARY", "IFCBEAM_ARBITRARY", kind::kBeamArbitrary},
+    {"IFCCOVERING_STANDARD", "IFCCOVERING_STANDARD", kind::kCoveringStandard},
+    {"IFCCOVERING_ADVANCED", "IFCCOVERING_ADVANCED", kind::kCoveringAdvanced},
+    {"IFCCOVERING_ARBITRARY", "IFCCOVERING_ARBITRARY", kind::kCoveringArbitrary},
+    {"IFCFLOORSLAB_ARBITRARY", "IFCFLOORSLAB_ARBITRARY", kind::kFloorSlab},
+    {"IFCROOFSLAB_ARBITRARY", "IFCROOFSLAB_ARBITRARY", kind::kRoofSlab},
+    {"IFCWALL_ARBITRARY", nullptr, kind::kWall},
+    {"IFCFURNITURE", "IFCFURNITURE", kind::kFurniture},
+    {"IFCFIXTURE", "IFCFIXTURE", kind::kFixture},
+    {"IFCEQUIPMENT", "IFCEQUIPMENT", kind::kEquipment},
+    {"IFCDISTRIBUTIONELEM", "IFCDISTRIBUTIONELEMENT", kind::kDistributionElement},
+    {"IFCDISCRETEELEMENT", "IFCDISCRETEELEMENT", kind::kDiscreteElement},
+    {"IFCSYSTEMFURNITUREELEMENT", "IFCSYSTEMFURNITUREELEMENT", kind::kSystemFurniture},
+    {"IFCRAMPFLIGHT", "IFCRAMPFLIGHT", kind::kRampFlight},
+    {"IFCRAMP", "IFCRAMP", kind::kRamp},
+    {"IFCVISUALSCREEN", "IFCVISUALSCREEN", kind::kVisualScreen},
+    {"IFCRAILING", "IFCRAILING", kind::kRailing},
+    {"IFCSTAIRFLIGHT", "IFCSTAIRFLIGHT", kind::kStairFlight},
+    {"IFCSTAIR", "IFCSTAIR", kind::kStair},
+    {"IFCROOF", nullptr, kind::kRoof},
+    {"IFCCURTAINWALL", "IFCCURTAINWALL", kind::kCurtainWall},
+    {"IFCPERMEABLECOVERING", "IFCPERMEABLECOVERING", kind::kPermeableCovering},
+    {"IFCDESIGNGRID", nullptr, kind::kDesignGrid},
+};
+
+struct RootTypeKind {
+    const char* rootType;
+    ObjectKind kind;
+};
+
+constexpr RootTypeKind kRootTypes[] = {
+    {"IfcFlowController", 45}, {"IfcFlowFitting", 47},        {"IfcFlowSegment", 48},
+    {"IfcFlowTerminal", kind::kFlowTerminal},                  {"IfcActuator", kind::kActuator},
+    {"IfcSensor", kind::kSensor},                              {"IfcCovering", kind::kCoveringArbitrary},
+    {"IfcCurtainWall", kind::kCurtainWall},                    {"IfcFurniture", kind::kFurniture},
+    {"IfcRailing", kind::kRailing},                            {"IfcRamp", kind::kRamp},
+    {"IfcStair", kind::kStair},                                {"IfcStairFlight", kind::kStairFlight},
+    {"IfcColumn", kind::kColumnArbitrary},                     {"IfcBeam", kind::kBeamArbitrary},
+    {"IfcSlab_Roof", kind::kRoofSlab},                         {"IfcRampFlight", kind::kRampFlight},
+    {"IfcDoor", kind::kDoor},                                  {"IfcWindow", kind::kWindow},
+};
+
+bool BeginsWith(const char* text, const char* key) { return std::strncmp(text, key, std::strlen(key)) == 0; }
+
+} // namespace
+
+ObjectKind KindOfIfcTypeText(const char* text, bool nameTest) {
+    if (!text || !*text)
+        return kind::kNone;
+    for (const TypeKey& key : kTypeKeys) {
+        const char* tested = nameTest ? key.name : key.section;
+        if (tested && BeginsWith(text, tested))
+            return key.kind;
+    }
+    return kind::kNone;
+}
+
+ObjectKind KindOfRootType(const char* rootType) {
+    if (!rootType)
+        return kind::kNone;
+    for (const RootTypeKind& entry : kRootTypes)
+        if (std::strcmp(rootType, entry.rootType) == 0)
+            return entry.kind;
+    return kind::kNone;
+}
+
+ObjectKind GetLibraryPartKindByGuid(const char* unId) {
+    if (!unId || !*unId || std::strcmp(unId, kNullLibPartUnId) == 0)
+        return kind::kNone;
+    for (const libparts::StandardPartEntry& entry : libparts::kStandardParts)
+        if (CheckLibPartSubtype(unId, entry.unId) == 0)
+            return entry.kind;
+    return kind::kNone;
+}
+
+ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record) {
+    const int32_t type = table.GetTypeId(record);
+    if (type == kElemLamp)
+        return kind::kFlowTerminal;
+    if (type != kElemObject)
+        return kind::kNone;
+
+    CXString own, parent;
+    if (!table.GetLibPartUnIDs(record, own, parent))
+        return kind::kNone;
+    ObjectKind found = kind::kNone;
+    if (std::strcmp(own.GetText(), kNullLibPartUnId) != 0)
+        found = GetLibraryPartKindByGuid(own.GetText());
+    else if (std::strcmp(parent.GetText(), kNullLibPartUnId) != 0)
+        found = GetLibraryPartKindByGuid(parent.GetText());
+    if (found != kind::kNone)
+        return found;
+
+    char section[kSectionTextSize] = {};
+    if (table.ReadLibPartIfcSection(record, type, section, kSectionTextSize) > 0 && section[0] &&
+        !BeginsWith(section, kProxySection)) {
+        found = KindOfIfcTypeText(section, false);
+        if (found != kind::kNone)
+            return found;
+    }
+
+    CXString rootType;
+    if (libparts::FindRootTypeParam(table, record, rootType)) {
+        found = KindOfRootType(rootType.GetText());
+        if (found != kind::kNone)
+            return found;
+    }
+
+    char name[kNameTextSize] = {};
+    if (!table.GetLibPartName(record, name, kNameTextSize))
+        return kind::kNone;
+    for (char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x80)
+            *c = char(std::toupper(static_cast<unsigned char>(*c)));
+    return KindOfIfcTypeText(name, true);
+}
+
+} // namespace elements

@@ -1,0 +1,300 @@
+#include "elements/objects/ObjectImport.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcBuildingElementComponent.h"
+#include "binding/generated/entities/IfcBuildingElementPart.h"
+#include "binding/generated/entities/IfcDistributionControlElement.h"
+#include "binding/generated/entities/IfcDistributionFlowElement.h"
+#include "binding/generated/entities/IfcFlowController.h"
+#include "binding/generated/entities/IfcFlowFitting.h"
+#include "binding/generated/entities/IfcFlowMovingDevice.h"
+#include "binding/generated/entities/IfcFlowSegment.h"
+#include "binding/generated/entities/IfcFlowStorageDevice.h"
+#include "binding/generated/entities/IfcFlowTerminal.h"
+#include "binding/generated/entities/IfcFlowTreatmentDevice.h"
+#include "binding/generated/entities/IfcFooting.h"
+#include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcMember.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcPile.h"
+#include "binding/generated/entities/IfcPlate.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcReinforcingBar.h"
+#include "binding/generated/entities/IfcReinforcingElement.h"
+#include "binding/generated/entities/IfcReinforcingMesh.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "binding/generated/entities/IfcTendon.h"
+#include "binding/generated/entities/IfcTendonAnchor.h"
+#include "binding/generated/entities/IfcTransportElement.h"
+#include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ImportedGlobalIds.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/RepresentationReuse.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "import/CXIfcImporter.h"
+#include "import/ImportDispatch.h"
+#include "shell/ElemTable.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace elements {
+
+namespace {
+
+constexpr int32_t kElemLamp = 7;
+constexpr int32_t kEntityNameSize = 512; // an entity's type name is reported up to 511 characters
+constexpr int32_t kNodeLightFixture = 159;
+constexpr const char* kProxyType = "IFCPROXY_ARBITRARY";
+constexpr const char* kBuildingProxyType = "IFCBUILDINGELEMENTPROXY";
+constexpr const char* kProxyCode = "PR";
+constexpr const char* kDistributionCode = "DT";
+
+// What the entries differ in: the generated part's type text and code, and the model-tree node (0: none).
+struct ObjectImportKind {
+    const char* typeText = nullptr;
+    const char* code = nullptr;
+    int32_t nodeType = 0;
+    bool lamp = false;
+};
+
+struct EntityRow {
+    bool (*is)(const IfcAnyHandle&);
+    const char* typeText;
+    int32_t nodeType;
+};
+
+// The distribution rows, first match wins.
+// The binding has no handle class of IfcElectricDistributionPoint (it has no subtypes): tested by name.
+bool IsElectricDistributionPoint(const IfcAnyHandle& element) {
+    CXString name;
+    return element.GetEntityName(name) && strcasecmp(name.GetText(), "IfcElectricDistributionPoint") == 0;
+}
+
+const EntityRow kDistributionRows[] = {
+    {IsElectricDistributionPoint, "ELECTRICDISTRIBUTIONPOINT", 153},
+    {IsIfcFlowController, "FLOWCONTROLLER", 152},
+    {IsIfcFlowMovingDevice, "FLOWMOVINGDEVICE", 137},
+    {IsIfcFlowFitting, "FLOWFITTING", 130},
+    {IsIfcFlowStorageDevice, "FLOWSTORAGEDEVICE", 150},
+    {IsIfcFlowTerminal, "FLOWTERMINAL", 132},
+    {IsIfcFlowSegment, "FLOWSEGMENT", 131},
+    {IsIfcFlowTreatmentDevice, "FLOWTREATMENTDEVICE", 148},
+    {IsIfcDistributionFlowElement, "DISTRIBUTIONFLOWELEMENT", 127},
+    {IsIfcDistributionControlElement, "DISTRIBUTIONCONTROLELEMENT", 123},
+};
+
+struct StructuralRow {
+    bool (*is)(const IfcAnyHandle&);
+    const char* typeText;
+    const char* code;
+    int32_t nodeType;
+};
+
+const StructuralRow kStructuralRows[] = {
+    {IsIfcFooting, "IFCFOOTING", "FO", 177}, {IsIfcMember, "IFCMEMBER", "ME", 178}, {IsIfcPile, "IFCPILE", "PI", 179},
+    {IsIfcPlate, "IFCPLATE", "PL", 184},
+};
+const StructuralRow kReinforcingRows[] = {
+    {IsIfcReinforcingBar, "IFCREINFORCINGBAR", "RB", 180},
+    {IsIfcReinforcingMesh, "IFCREINFORCINGMESH", "RM", 181},
+    {IsIfcTendon, "IFCTENDON", "TE", 182},
+    {IsIfcTendonAnchor, "IFCTENDONANCHOR", "TA", 183},
+};
+
+bool IsLightFixture(const IfcAnyHandle& element) {
+    IfcObject_Hnd object = AsIfcObject(element);
+    if (!object.IsValid())
+        return false;
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = object.GetIsDefinedBy();
+    IfcTypedIterator<IfcRelDefines_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        IfcRelDefinesByType_Hnd byType = AsIfcRelDefinesByType(*it);
+        if (byType.IsValid() && IsIfcLightFixtureType(byType.GetRelatingType()))
+            return true;
+    }
+    return false;
+}
+
+// The library part of the body for record i (already an object or lamp): an equal body converted earlier in
+// this import, else a generated part.
+bool ObjectLibPart(geo::CXShapeRep& shape, CXIfcImporter& importer, ElemTable& table, int32_t i,
+                   const ObjectImportKind& kind, const geo::LocalTran& t) {
+    return geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t) ||
+           geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, t, importer.mappableObjects, nullptr);
+}
+
+// The body routine of every entry: record i described as a placed host object (or lamp).
+bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
+                      const ObjectImportKind& kind, bool turnOnly) {
+    IfcProduct_Hnd product = AsIfcProduct(element);
+    geo::CXProduct wrapped(product);
+    geo::LocalTran t;
+    IfcRepresentation_Hnd body;
+    if (!product.IsValid() || !wrapped.FindBodyRepresentation(&body) || !wrapped.GetTransform(&t))
+        return false;
+    if (kind.lamp) {
+        table.SetTypeId(i, kElemLamp);
+        if (!table.SetElemType(i, kElemLamp, false))
+            return false;
+    } else if (!MakeImportedObject(table, i)) {
+        return false;
+    }
+    IfcRepresentation_Hnd resolved;
+    if (GetRepresentationTypeCode(body) == exportctx::kRepMapped &&
+        ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid())
+        body = resolved;
+    geo::CXShapeRep shape(body);
+    // The generated part holds the body in the element's own axes; its placement places it.
+    const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
+    if (!ObjectLibPart(shape, importer, table, i, kind, partTran))
+        return false;
+    return wrapped.PlaceInHost(table, i, true);
+}
+
+bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, const ObjectImportKind& kind,
+                       const char* failureText) {
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return true;
+    if (FindImportedElement(element, importer, table, 0)) {
+        // Imported before: the element stays as it is and is only registered and given its node again.
+        RegisterImportedElement(table, 0, element);
+        if (kind.nodeType != 0)
+            AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
+    } else if (ImportObjectBody(element, importer, table, 0, kind, true)) {
+        if (CreateImportedElement(table, 0, element, importer)) {
+            RegisterImportedElement(table, 0, element);
+            if (kind.nodeType != 0)
+                AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
+        } else if (failureText) {
+            gMessageLog.AppendFormat(failureText, int(element.GetStepId()));
+        }
+    }
+    table.ReleaseRecord(0);
+    return true;
+}
+
+} // namespace
+
+bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
+    ObjectImportKind kind;
+    kind.typeText = kProxyType;
+    kind.code = kProxyCode;
+    return ImportObjectEntry(proxy, importer, kind, nullptr);
+}
+
+bool ImportBuildingElementProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
+    ObjectImportKind kind;
+    kind.typeText = kBuildingProxyType;
+    kind.code = kProxyCode;
+    return ImportObjectEntry(proxy, importer, kind, nullptr);
+}
+
+bool ImportIfcDistributionElement(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    ObjectImportKind kind;
+    kind.typeText = "IFCDISTRIBUTIONELEM";
+    kind.code = kDistributionCode;
+    kind.nodeType = 172;
+    for (const EntityRow& row : kDistributionRows) {
+        if (row.is(element)) {
+            kind.typeText = row.typeText;
+            kind.nodeType = row.nodeType;
+            break;
+        }
+    }
+    if (IsIfcFlowTerminal(element) && IsLightFixture(element)) {
+        kind.lamp = true;
+        kind.typeText = "IFCLIGHTFIXTURE";
+        kind.nodeType = kNodeLightFixture;
+    }
+    return ImportObjectEntry(element, importer, kind, "Creation of Distribution element is failed. InstNum : #%d!\r\n");
+}
+
+bool ImportIfcFurniture(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    ObjectImportKind kind;
+    kind.typeText = "IFCFURNITURE";
+    kind.code = "FU";
+    kind.nodeType = 167;
+    return ImportObjectEntry(element, importer, kind, "Creation of Furniture element is failed. InstNum : #%d!\r\n");
+}
+
+bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    ObjectImportKind kind;
+    auto take = [&kind](const StructuralRow& row) {
+        kind.typeText = row.typeText;
+        kind.code = row.code;
+        kind.nodeType = row.nodeType;
+    };
+    bool found = false;
+    for (const StructuralRow& row : kStructuralRows)
+        if (!found && row.is(element)) {
+            take(row);
+            found = true;
+        }
+    if (!found && IsIfcReinforcingElement(element)) {
+        for (const StructuralRow& row : kReinforcingRows)
+            if (!found && row.is(element)) {
+                take(row);
+                found = true;
+            }
+    } else if (!found && IsIfcBuildingElementComponent(element) && IsIfcBuildingElementPart(element)) {
+        take({IsIfcBuildingElementPart, "IFCBUILDINGELEMENTPART", "BP", 186});
+        found = true;
+    }
+    if (!found && IsIfcTransportElement(element)) {
+        take({IsIfcTransportElement, "IFCTRANSPORTELEMENT", "TR", 185});
+        found = true;
+    }
+    // An element that matches no row keeps no type text: the generated part is then a plain object part.
+    if (!found) {
+        kind.typeText = "";
+        kind.code = "";
+    }
+    return ImportObjectEntry(element, importer, kind,
+                             "Creation of Structural element is failed. InstNum : #%d!\r\n");
+}
+
+bool ImportObjectDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object) {
+    IfcObject_Hnd whole = AsIfcObject(object);
+    if (!whole.IsValid())
+        return false;
+    bool handed = false;
+    IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();
+    IfcTypedIterator<IfcRelDecomposes_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        IfcRelAggregates_Hnd aggregates = AsIfcRelAggregates(*it);
+        if (!aggregates.IsValid())
+            continue;
+        IfcTypedAggregate<IfcObject_Hnd> parts = aggregates.GetRelatedObjects();
+        IfcTypedIterator<IfcObject_Hnd> part(parts);
+        for (int32_t p = 0; p < parts.GetMemberCount(); ++p, part.Next()) {
+            import::ImportVisit(*part, importer);
+            handed = true;
+        }
+    }
+    return handed;
+}
+
+void ImportNameAndDescription(ElemTable& table, int32_t record, const IfcAnyHandle& element) {
+    IfcRoot_Hnd root = AsIfcRoot(element);
+    const IfcLabel name = root.IsValid() ? root.GetName() : IfcLabel();
+    const IfcText description = root.IsValid() ? root.GetDescription() : IfcText();
+    table.SetIfcNameParams(record, name.IsSet() == kIfcTrue ? name.GetText() : "",
+                           description.IsSet() == kIfcTrue ? description.GetText() : "");
+}
+
+void ReportUnhandledEntity(const IfcAnyHandle& entity) {
+    CXString name;
+    entity.GetEntityName(name);
+    char shown[kEntityNameSize] = {};
+    name.CopyTo(shown, kEntityNameSize);
+    gMessageLog.AppendFormat("Error: Not handled object in the IFC file!! %s (InstNum = #%d)\n", shown,
+                             int(entity.GetStepId()));
+}
+
+} // namespace elements

@@ -1,0 +1,15 @@
+# The sources of this family, relative to this folder.
+set(family_sources
+  BeamColumnExport.cpp
+  ElementExportSteps.cpp
+  ElementImportSteps.cpp
+  ElementTypeObjects.cpp
+  GenericElementExport.cpp
+  ImportedGlobalIds.cpp
+  MemberImport.cpp
+  ObjectClassification.cpp
+  ObjectConverters.cpp
+  ObjectImport.cpp
+  ObjectKindExport.cpp
+  ObjectLibPartBodies.cpp
+  ObjectLibPartMakers.cpp)

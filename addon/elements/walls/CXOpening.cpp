@@ -1,0 +1,361 @@
+#include "elements/walls/CXOpening.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "elements/ElementGlobalId.h"
+#include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
+#include "elements/walls/WallRegistry.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ExtrudedIfc.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "math/VecMath.h"
+#include "shell/ElemTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+using math::ArcCenter;
+using math::Cross;
+using math::Normalized;
+
+namespace walls {
+
+namespace {
+
+
+IfcLabel LabelOrUnset(const CXString& text) { return text.IsEmpty() ? IfcLabel() : IfcLabel(text.GetText()); }
+IfcText TextOrUnset(const CXString& text) { return text.IsEmpty() ? IfcText() : IfcText(text.GetText()); }
+
+bool LoadFetched(ElemTable& table) { return table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0)); }
+
+// The host door or window of the entry in record 0 of table, fetched with its memo: by GUID while the opening
+// is read, by type and index afterwards (copies of an opening do not carry the GUID).
+bool LoadHostElement(ElemTable& table, int32_t type, const hostkit::HostGuid& guid) {
+    table.ClearRecord(0);
+    table.SetTypeId(0, type);
+    table.SetGuid(0, guid);
+    return LoadFetched(table);
+}
+
+bool LoadHostElement(ElemTable& table, int32_t type, int32_t index) {
+    table.ClearRecord(0);
+    table.SetTypeId(0, type);
+    table.SetElemIndex(0, index);
+    return index > 0 && LoadFetched(table);
+}
+
+} // namespace
+
+CXString ShortenName(const char* text, int32_t limit, uint32_t mix) {
+    CXString name(text ? text : "");
+    if (limit > 15 && name.GetLength() > limit - 15) {
+        CXHashString hashed(name.GetText());
+        const uint32_t hash = uint32_t(hashed.GetHash()) ^ mix;
+        name.Truncate(limit - 15);
+        name.Append(CXString().Format("%u", hash));
+    }
+    return name;
+}
+
+CXOpening& CXOpening::operator=(const CXOpening& other) {
+    if (this == &other)
+        return *this;
+    isValid = other.isValid;
+    hostType = other.hostType;
+    elementIndex = other.elementIndex;
+    openingGuidText = other.openingGuidText;
+    hostGuidText = other.hostGuidText;
+    params = other.params;
+    filling = other.filling;
+    placement = other.placement;
+    placementSet = other.placementSet;
+    outline.Clear();
+    for (int32_t k = 0; k < other.outline.GetCount(); ++k)
+        outline.Push(other.outline.At(k));
+    outlineIndices.Clear();
+    for (int32_t k = 0; k < other.outlineIndices.GetCount(); ++k)
+        outlineIndices.Push(other.outlineIndices.At(k));
+    globalPosition = other.globalPosition;
+    globalXAxis = other.globalXAxis;
+    wallBase = other.wallBase;
+    globalDirection = other.globalDirection;
+    profile = other.profile;
+    fillingElement = other.fillingElement;
+    openingElement = other.openingElement;
+    return *this;
+}
+
+bool CXOpening::IsDoor() const {
+    return hostType == kTypeDoor || (hostType == kTypeObject && filling.IsDoor());
+}
+
+bool CXOpening::IsWindow() const {
+    return hostType == kTypeWindow || (hostType == kTypeObject && filling.IsWindow());
+}
+
+bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& guid, const CXWallItem& wall) {
+    hostType = elemType;
+    hostGuid = guid;
+    ElemTable table(1);
+    if (!LoadHostElement(table, elemType, guid))
+        return false;
+    elementIndex = table.GetElemIndex(0);
+    hostGuidText = table.GuidText(0);
+    ElemRecord* record = elemType == kTypeDoor ? table.PrepareDoor(0) : table.PrepareWindow(0);
+    if (!record)
+        return false;
+    const OpeningDesc& d = elemType == kTypeDoor ? record->desc.door : record->desc.window;
+    const WallItemParams& w = wall.params;
+    params.width = d.width;
+    params.height = d.height;
+    params.position = Vec3(d.start + d.width / 2, w.faceLow, d.sill);
+    params.depth = w.thickness;
+    params.direction = Vec3(1, 0, 0);
+    double sagitta = 0;
+    Vec3 onPath = params.position;
+    if (!wall.MapOpeningToArc(&params.width, &params.depth, &sagitta, &onPath, &params.direction))
+        return false;
+    if (wall.IsArched() && w.arcAngle > kGeomTolerance) {
+        // The opening starts at the right-hand face at its middle and reaches through the wall's curve.
+        const Vec3 left(-params.direction.y, params.direction.x, 0);
+        params.position = onPath + left * w.faceLow;
+        params.position.z = d.sill;
+        params.baseShift = sagitta;
+    }
+    // The filling stands back from the right-hand face by the reveal depth, kept inside the wall.
+    double reveal = std::clamp(d.frame[0], 0.0, std::max(0.0, w.thickness));
+    const bool read = elemType == kTypeDoor ? filling.ReadFromHostDoor(table, 0, nullptr, reveal)
+                                            : filling.ReadFromHostWindow(table, 0, nullptr, reveal);
+    if (!read)
+        return false;
+    if (filling.ReadStyleFlags(table, 0))
+        ComputeStyleSystems();
+    filling.ReadIfcAttributes(table, 0);
+    placement = geo::TranFromPlacement(params.position, Vec3(0, 0, 1), params.direction);
+    placementSet = true;
+    isValid = params.width > kGeomTolerance && params.height > kGeomTolerance ? 1 : 0;
+    return true;
+}
+
+bool CXOpening::ComputeStyleSystems() {
+    const double width = params.width, height = params.height, depth = params.depth;
+    const double reveal = filling.revealOffset;
+    const bool mx = filling.styleMirrorX != 0, mz = filling.styleMirrorZ != 0;
+    // The first system places the opening's style in the wall, the second the filling in the opening.
+    const double y = mx == mz ? depth : 0.0;
+    const Vec3 z1 = mz ? Vec3(0, 0, -1) : Vec3(0, 0, 1);
+    const Vec3 x1 = mx ? Vec3(-1, 0, 0) : Vec3(1, 0, 0);
+    filling.styleSystem = geo::TranFromPlacement(Vec3(0, y, mz ? height : 0), z1, x1);
+    const Vec3 origin2((mx == mz ? -1 : 1) * width / 2, reveal, mz ? height : 0);
+    filling.styleSystem2 = geo::TranFromPlacement(origin2, z1, mx != mz ? Vec3(-1, 0, 0) : Vec3(1, 0, 0));
+    return true;
+}
+
+// ---- written to IFC ---------------------------------------------------------------------------------------
+
+IfcLocalPlacement_Hnd CXOpening::WriteOpeningPlacement(CXIfcExporter& exporter, const IfcAnyHandle& wallHandle) const {
+    geo::LocalTran system = placement;
+    if (filling.hasStylePart) {
+        geo::LocalTran composed;
+        placement.Multiply(composed, filling.styleSystem);
+        system = composed;
+    }
+    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
+    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
+                                                                   system.TransformVector(Vec3(1, 0, 0)));
+    return exporter.CreateLocalPlacement(wallHandle, IfcAxis2Placement(axes));
+}
+
+IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& exporter) const {
+    if (!isValid)
+        return IfcProductDefinitionShape_Hnd();
+    geo::CurveEvaluator outer(geo::kCurvePolygon, lengthFactor);
+    if (profile.Points.GetCount() >= 3) {
+        outer = profile;
+        outer.Scale = lengthFactor;
+    } else {
+        const double w = params.width, h = params.height;
+        outer.AddPoint(Vec3(-w / 2, 0, 0));
+        outer.AddPoint(Vec3(w / 2, 0, 0));
+        outer.AddPoint(Vec3(w / 2, h, 0));
+        outer.AddPoint(Vec3(-w / 2, h, 0));
+        outer.AddPoint(Vec3(-w / 2, 0, 0));
+    }
+    // The profile stands in the opening's XZ plane and is swept through the wall along +Y.
+    geo::ExtrudedSolidParams solid;
+    solid.location = Vec3(0, 0, 0);
+    solid.axis = Vec3(0, -1, 0);
+    solid.refDirection = Vec3(1, 0, 0);
+    solid.direction = Vec3(0, 0, -1);
+    solid.depthOrAngle = params.depth;
+    solid.outer = &outer;
+    geo::CXExtruded writer;
+    writer.WriteIfcSolidWithCuts(exporter, solid.contextKind, solid);
+    if (!solid.result.IsValid())
+        return IfcProductDefinitionShape_Hnd();
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    representations.AddHandle(solid.result);
+    return exporter.CreateProductDefinitionShape(representations);
+}
+
+IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
+                                                 const IfcAnyHandle& wallHandle,
+                                                 IfcTypedAggregate<IfcProduct_Hnd>* elements) {
+    (void)wall;
+    IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
+    IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
+    const bool bare = filling.kind == kFillNone && isValid;
+    IfcGloballyUniqueId id = bare ? elements::GlobalIdFromElement(hostType, elementIndex) : elements::NewElementGlobalId();
+    IfcOpeningElement_Hnd opening =
+        CreateIfcOpeningElement(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
+                                IfcLabel("Opening"), where, shape, IfcIdentifier(hostGuidText.GetText()));
+    openingElement = opening;
+    if (!opening.IsValid() || !wallHandle.IsValid())
+        return opening;
+    if (bare) {
+        ElemTable table(1);
+        if (LoadHostElement(table, hostType, elementIndex)) {
+            TableGuidElements registry(table);
+            RegisterElementHandle(registry, 0, opening);
+        }
+        if (elements)
+            elements->AddHandleToSet(opening);
+    }
+    CreateIfcRelVoidsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
+                             AsIfcElement(wallHandle), opening);
+    return opening;
+}
+
+bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProductDefinitionShape_Hnd& shape,
+                                 Vec3& size) const {
+    (void)share;
+    ElemTable table(1);
+    if (!LoadHostElement(table, hostType, elementIndex))
+        return false;
+    // The host's model holds no body of its own for a door or window in a wall: the filling is described by
+    // its box in its own system, its width along X, its frame depth along Y and its height along Z.
+    double depth = 0, b = 0;
+    if (table.GetLibPartParamNumber(0, "B", -1, &b) && b > kGeomTolerance)
+        depth = b;
+    if (depth <= kGeomTolerance || depth > params.depth)
+        depth = params.depth;
+    const Vec3 extent(params.width, depth, params.height);
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    geo::CXBBox box;
+    IfcShapeRepresentation_Hnd boxRep;
+    box.WriteIfcBoundingBox(boxRep, exporter, Vec3(0, 0, 0), extent);
+    if (boxRep.IsValid())
+        representations.AddHandle(boxRep);
+    size = extent;
+    if (representations.GetMemberCount() > 0)
+        shape = exporter.CreateProductDefinitionShape(representations);
+    return true;
+}
+
+bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
+                            IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
+                            IfcBuildingElement_Hnd& out) {
+    (void)exterior;
+    out = IfcBuildingElement_Hnd();
+    const bool isDoor = hostType == kTypeDoor;
+    if (!isDoor) {
+        // The window's reveal and rebate values travel with its description.
+        ElemTable table(1);
+        if (LoadHostElement(table, hostType, elementIndex))
+            if (ElemRecord* record = table.PrepareWindow(0)) {
+                const OpeningDesc& d = record->desc.window;
+                filling.insetDepth = d.frame[0];
+                filling.frameFlag = d.flags[0];
+                filling.sideLeft = d.frame[1];
+                filling.sideRight = d.frame[2];
+                filling.extraA = d.frame[3];
+                filling.extraB = d.further[0];
+                filling.openingSide = d.flags[1];
+            }
+    }
+    IfcOpeningElement_Hnd opening = WriteIfcOpening(exporter, wall, wallHandle, elements);
+    if (!opening.IsValid())
+        return false;
+    // The filling's placement in the opening.
+    geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
+    if (filling.hasStylePart) {
+        geo::LocalTran inverse;
+        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
+        system = inverse;
+    }
+    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
+    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
+                                                                   system.TransformVector(Vec3(1, 0, 0)));
+    IfcLocalPlacement_Hnd where = exporter.CreateLocalPlacement(opening, IfcAxis2Placement(axes));
+    IfcProductDefinitionShape_Hnd shape;
+    Vec3 size;
+    if (!WriteFillerShape(exporter, share, shape, size)) {
+        // The filler failed: the opening and its voiding relation go again, so nothing points at them.
+        IfcRelVoidsElement_Hnd voids = opening.GetVoidsElements();
+        if (voids.IsValid())
+            voids.DeleteInstance();
+        opening.DeleteInstance();
+        openingElement = IfcOpeningElement_Hnd();
+        gMessageLog.AppendFormat("Error:   the door or window %s could not be written.\n", hostGuidText.GetText());
+        return false;
+    }
+    double height = params.height > kGeomTolerance ? params.height : size.z;
+    double width = params.width > kGeomTolerance ? params.width : size.x;
+    IfcPositiveLengthMeasure overallHeight, overallWidth;
+    if (height > kGeomTolerance)
+        overallHeight = IfcPositiveLengthMeasure(height * lengthFactor);
+    if (width > kGeomTolerance)
+        overallWidth = IfcPositiveLengthMeasure(width * lengthFactor);
+    const IfcGloballyUniqueId id = elements::GlobalIdFromElement(hostType, elementIndex);
+    const IfcIdentifier tag(filling.tag.IsEmpty() ? hostGuidText.GetText() : filling.tag.GetText());
+    IfcDoor_Hnd door;
+    IfcWindow_Hnd window;
+    if (isDoor) {
+        door = CreateIfcDoor(exporter.Factory(), id, exporter.GetOwnerHistory(), LabelOrUnset(filling.name),
+                             TextOrUnset(filling.description), LabelOrUnset(filling.objectType), where, shape, tag,
+                             overallHeight, overallWidth);
+        out = door;
+    } else {
+        window = CreateIfcWindow(exporter.Factory(), id, exporter.GetOwnerHistory(), LabelOrUnset(filling.name),
+                                 TextOrUnset(filling.description), LabelOrUnset(filling.objectType), where, shape,
+                                 tag, overallHeight, overallWidth);
+        out = window;
+    }
+    if (!out.IsValid())
+        return false;
+    fillingElement = out;
+    CreateIfcRelFillsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening,
+                             out);
+    filling.WriteFillerStyle(exporter, door, window);
+    ElemTable table(1);
+    if (LoadHostElement(table, hostType, elementIndex))
+        RegisterExported(exporter, table, 0, out, isDoor ? kNodeDoor : kNodeWindow);
+    if (elements)
+        elements->AddHandleToSet(out);
+    return true;
+}
+
+IfcDoor_Hnd CXOpening::WriteIfcWallDoor(CXIfcExporter& exporter, const WallItemParams& wall,
+                                        const IfcAnyHandle& wallHandle, IfcTypedAggregate<IfcProduct_Hnd>* elements,
+                                        int32_t exterior, bool share) {
+    IfcBuildingElement_Hnd out;
+    if (!WriteFiller(exporter, wall, wallHandle, elements, exterior, share, out))
+        return IfcDoor_Hnd();
+    return AsIfcDoor(out);
+}
+
+IfcWindow_Hnd CXOpening::WriteIfcWallWindow(CXIfcExporter& exporter, const WallItemParams& wall,
+                                            const IfcAnyHandle& wallHandle,
+                                            IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior,
+                                            bool share) {
+    IfcBuildingElement_Hnd out;
+    if (!WriteFiller(exporter, wall, wallHandle, elements, exterior, share, out))
+        return IfcWindow_Hnd();
+    return AsIfcWindow(out);
+}
+
+} // namespace walls

@@ -1,0 +1,121 @@
+// CXOpening: one opening of a wall with its size, place, outline and the door or window that fills it. On
+// export it is filled from a host door or window of the wall and written as an IfcOpeningElement voiding the
+// wall, with the IfcDoor or IfcWindow that fills it.
+//
+// Notation: the opening's placement is a system in the wall's local system (X along the wall, Z up); its
+// profile lies in the placement's XZ plane (x along the wall, centred on the origin, y up from the sill) and
+// is extruded through the wall along the placement's -Y for params.depth.
+#pragma once
+
+#include "binding/generated/IfcHandles.h"
+#include "elements/walls/DoorWindowParams.h"
+#include "foundation/CXPagedArray.h"
+#include "foundation/CXString.h"
+#include "geometry/CurveEvaluator.h"
+#include "geometry/Transforms.h"
+#include "hostkit/Elements.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+class CXIfcImporter;
+class ElemTable;
+
+namespace geo {
+class CXSolidOperation;
+struct OpeningClippingRequest;
+}
+template <class T>
+class IfcTypedAggregate;
+
+namespace walls {
+
+class CXWallItem;
+struct WallItemParams;
+
+struct CXOpeningParams {
+    virtual ~CXOpeningParams() = default;
+    double height = 0;
+    double width = 0;
+    Vec3 position;              // x along the wall from its start, y across, z sill
+    Vec3 direction{1, 0, 0};
+    double depth = 0;
+    double baseShift = 0;
+};
+
+// A filler-kind host element: the door or window that fills the opening, loaded for one writer call.
+struct FillerBody;
+
+class CXOpening : public ConvertUnit {
+public:
+    CXOpening() { ResetUnits(); }
+    CXOpening(const CXOpening& other) : ConvertUnit() { *this = other; }
+    // Copies every member but the unit factors and the host GUID.
+    CXOpening& operator=(const CXOpening& other);
+
+    bool IsDoor() const;
+    bool IsWindow() const;
+
+    // Export: fills the opening from a host door (type 5) or window (type 4) of the wall; false when the
+    // element cannot be loaded or its parameter set cannot be read.
+    bool FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& guid, const CXWallItem& wall);
+    // The two systems of a filling with a style part.
+    bool ComputeStyleSystems();
+    // Import: the clipping openings of an element's extrusion (the maker behind CXExtruded::AddOpeningClippings);
+    // true when the last cut made its opening object.
+    static bool AddClippings(const geo::OpeningClippingRequest& request);
+
+    // ---- written to IFC ----
+    IfcOpeningElement_Hnd WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
+                                          const IfcAnyHandle& wallHandle,
+                                          IfcTypedAggregate<IfcProduct_Hnd>* elements);
+    IfcDoor_Hnd WriteIfcWallDoor(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
+                                 IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share);
+    IfcWindow_Hnd WriteIfcWallWindow(CXIfcExporter& exporter, const WallItemParams& wall,
+                                     const IfcAnyHandle& wallHandle, IfcTypedAggregate<IfcProduct_Hnd>* elements,
+                                     int32_t exterior, bool share);
+    IfcLocalPlacement_Hnd WriteOpeningPlacement(CXIfcExporter& exporter, const IfcAnyHandle& wallHandle) const;
+    IfcProductDefinitionShape_Hnd WriteOpeningShape(CXIfcExporter& exporter) const;
+    // The filler's representations in the opening's system; size gets the shape's extent. False when the host
+    // element cannot be loaded.
+    bool WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProductDefinitionShape_Hnd& shape,
+                          Vec3& size) const;
+
+    uint8_t isValid = 0;
+    int32_t hostType = 0;
+    int32_t elementIndex = 0;
+    hostkit::HostGuid hostGuid{};
+    CXString openingGuidText;
+    CXString hostGuidText;
+    CXOpeningParams params;
+    CXDWParam filling;
+    geo::LocalTran placement;
+    bool placementSet = false;
+    CXPagedArray<Vec3> outline;
+    CXPagedArray<int32_t> outlineIndices;
+    Vec3 globalPosition;
+    Vec3 globalXAxis;
+    double wallBase = 0;
+    Vec3 globalDirection;
+    geo::CurveEvaluator profile;
+    IfcBuildingElement_Hnd fillingElement;
+    IfcOpeningElement_Hnd openingElement;
+
+private:
+    // The common steps of the door and window writers; false when nothing was written.
+    bool WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
+                     IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
+                     IfcBuildingElement_Hnd& out);
+};
+
+// Makes record index (an object with its part) a host object on the hidden layer "IfcOpening2Hide", logged
+// with the importer when one is given, and records it for subtraction from the collector's element with the
+// operation kind; false when it could not be created or has no GUID.
+bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+                         const char* objectType, const char* creation, int32_t stepId, int32_t operation);
+
+// The text kept to limit - 15 characters followed by the decimal of its name hash XOR mix, when it is longer;
+// otherwise the text itself (limits of 15 and below keep every text).
+CXString ShortenName(const char* text, int32_t limit, uint32_t mix);
+
+} // namespace walls

@@ -1,0 +1,336 @@
+#include "elements/walls/CXWallItem.h"
+
+#include "elements/walls/WallConstants.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "hostkit/Elements.h"
+#include "math/VecMath.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+
+#include <cmath>
+
+using math::ArcCenter;
+using math::Cross;
+using math::Normalized;
+
+namespace walls {
+
+namespace {
+
+void LogError(int32_t item) {
+    IFCXString text;
+    text.AppendError(item);
+    gMessageLog.Append(text).Append("\n");
+}
+
+// The side offsets of the host wall's faces from its reference line (left positive), as the host builds the
+// body: s0 < s1.
+void FaceOffsets(const hostkit::HostWall& w, double thickness, double* s0, double* s1) {
+    const double o = w.refOffset;
+    *s0 = -thickness / 2;
+    *s1 = thickness / 2;
+    if (w.refLine == 0) {
+        *s0 = o - thickness;
+        *s1 = o;
+    } else if (w.refLine == 2) {
+        *s0 = -o;
+        *s1 = thickness - o;
+    }
+}
+
+} // namespace
+
+int32_t ExteriorStateOf(ElemTable& table, int32_t index) {
+    CXIfcOptions* options = CXIfcOptions::Get();
+    return options ? options->GetElementLayerSide(table, index) : kExteriorUnknown;
+}
+
+CXWallItem::CXWallItem() : footprint(geo::kCurveOpen, 1.0) { ResetUnits(); }
+
+bool CXWallItem::IsArched() const { return std::fabs(params.arcAngle) > kGeomTolerance; }
+
+bool CXWallItem::ArcCentre(Vec3* centre) const {
+    Vec3 c;
+    if (!centre || !ArcCenter(params.start, params.end, params.arcAngle, c))
+        return false;
+    *centre = c;
+    return true;
+}
+
+bool CXWallItem::GetPlacement(geo::LocalTran* out) const {
+    if (!out || !isValid)
+        return false;
+    *out = placement;
+    return true;
+}
+
+// The footprint of a wall of constant thickness in its local system: the right-hand face from start to end
+// (an arc for an arched wall), across, the left-hand face back, and closed.
+void CXWallItem::BuildFootprint() {
+    footprint = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    const double low = params.faceLow, high = params.faceLow + params.thickness;
+    Vec3 localEnd;
+    geo::LocalTran inverse = placement;
+    if (!inverse.InverseTransformPoint(params.end, &localEnd))
+        return;
+    localEnd.z = 0;
+    if (!IsArched()) {
+        const double length = std::hypot(localEnd.x, localEnd.y);
+        const double endLow = params.kind == kWallTrapezoid ? high - params.thickness2 : low;
+        footprint.AddPoint(Vec3(0, low, 0));
+        footprint.AddPoint(Vec3(length, endLow, 0));
+        footprint.AddPoint(Vec3(length, high, 0));
+        footprint.AddPoint(Vec3(0, high, 0));
+        footprint.AddPoint(Vec3(0, low, 0));
+        return;
+    }
+    // Arched: the faces are concentric with the reference arc; in the local system the centre lies on the
+    // y axis at the signed radius.
+    const double chord = std::hypot(localEnd.x, localEnd.y);
+    const double radius = chord / (2 * std::sin(std::fabs(params.arcAngle) / 2));
+    const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
+    const Vec3 centre(0, sign * radius, 0);
+    auto offsetPoint = [&](const Vec3& p, double s) {
+        // Left of the path is towards the centre for a left turn.
+        Vec3 toCentre = Normalized(centre - p);
+        return p + toCentre * (sign * s);
+    };
+    const Vec3 a(0, 0, 0), b = localEnd;
+    footprint.AddPoint(offsetPoint(a, low));
+    footprint.AddPoint(offsetPoint(b, low));
+    footprint.AddPoint(offsetPoint(b, high));
+    footprint.AddPoint(offsetPoint(a, high));
+    footprint.AddPoint(offsetPoint(a, low));
+    footprint.AddArc(geo::CurveArc{0, 1, params.arcAngle});
+    footprint.AddArc(geo::CurveArc{2, 3, -params.arcAngle});
+}
+
+bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
+    guidText = table.GuidText(index);
+    isValid = 0;
+    const int32_t type = table.GetTypeId(index);
+    if (type == kTypeObject) {
+        params.kind = kWallObject;
+        isExternal = ExteriorStateOf(table, index);
+        return false; // walls drawn as objects are not built here
+    }
+    if (type != kTypeWall)
+        return false;
+    ElemRecord* record = table.PrepareWall(index);
+    if (!record)
+        return false;
+    const WallDesc& d = record->desc.wall;
+    const hostkit::HostWall& w = record->elem.wall;
+    params.kind = d.kind == 4 ? kWallTrapezoid : d.kind == 5 ? kWallPolygonal
+                  : std::fabs(d.arcAngle) >= kArcAngleZero ? kWallArched
+                                                           : kWallStraight;
+    params.start = Vec3(d.begin[0], d.begin[1], d.bottom);
+    params.end = Vec3(d.end[0], d.end[1], d.bottom);
+    params.baseOffset = d.bottom;
+    params.height = d.height;
+    params.thickness = d.thickness;
+    params.thickness2 = d.endThickness;
+    params.arcAngle = params.kind == kWallArched ? d.arcAngle : 0.0;
+    int16_t material = 0;
+    table.GetCompositeOrFill(index, &material);
+    params.material = material;
+    params.storyIndex = table.GetStoryIndex(index);
+    params.storyLevel = GetStoryLevel(params.storyIndex);
+    double s0 = 0, s1 = 0;
+    FaceOffsets(w, d.thickness, &s0, &s1);
+    params.faceLow = s0;
+    // The layers stack from the face nearest the reference line's right: refOffset is the distance of the
+    // reference line from the right-hand face; a wall whose body lies left of its line is flipped.
+    params.refOffset = -s0;
+    params.flipped = s0 >= -kGeomTolerance ? 1 : 0;
+    isExternal = ExteriorStateOf(table, index);
+
+    Vec3 along = params.end - params.start;
+    along.z = 0;
+    Vec3 x = (along).Length() < kGeomTolerance ? Vec3(1, 0, 0) : Normalized(along);
+    if (IsArched()) {
+        const double turn = -params.arcAngle / 2;
+        x = Vec3(x.x * std::cos(turn) - x.y * std::sin(turn), x.x * std::sin(turn) + x.y * std::cos(turn), 0);
+    }
+    placement = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), x);
+    if (params.kind == kWallPolygonal) {
+        geo::CurveEvaluator polygon;
+        if (!polygon.FromHostElement(table, index, 1) || polygon.Points.GetCount() < 3)
+            return false;
+        footprint = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+        for (int32_t k = 0; k < polygon.Points.GetCount(); ++k) {
+            Vec3 p;
+            geo::LocalTran inverse = placement;
+            Vec3 storeyPoint = polygon.Points.At(k);
+            storeyPoint.z = params.start.z;
+            if (inverse.InverseTransformPoint(storeyPoint, &p))
+                footprint.AddPoint(Vec3(p.x, p.y, 0));
+        }
+        for (int32_t k = 0; k < polygon.Arcs.GetCount(); ++k)
+            footprint.AddArc(polygon.Arcs.At(k));
+    } else {
+        BuildFootprint();
+    }
+    isValid = footprint.Points.GetCount() >= 4 ? 1 : 0;
+    if (isValid)
+        CollectOpenings(table, index);
+    return isValid != 0;
+}
+
+void CXWallItem::CollectOpenings(ElemTable& table, int32_t index) {
+    CXPagedArray<hostkit::HostGuid> doorGuids, windowGuids;
+    table.CollectLinkedGuidsB(index, doorGuids);
+    table.CollectLinkedGuidsA(index, windowGuids);
+    for (int32_t k = 0; k < doorGuids.GetCount(); ++k) {
+        CXOpening opening;
+        if (opening.FromHostDoorWindow(kTypeDoor, doorGuids.At(k), *this)) {
+            opening.wallBase = params.start.z;
+            doors.Push(opening);
+        }
+    }
+    for (int32_t k = 0; k < windowGuids.GetCount(); ++k) {
+        CXOpening opening;
+        if (!opening.FromHostDoorWindow(kTypeWindow, windowGuids.At(k), *this))
+            continue;
+        opening.wallBase = params.start.z;
+        ElemTable probe(1);
+        probe.SetTypeId(0, kTypeWindow);
+        probe.SetGuid(0, windowGuids.At(k));
+        const int32_t kind = probe.FetchElem(0) ? LibPartKindOf(probe.GetLibIndex(0)) : 82;
+        (kind == 19 ? kind19Windows : windows).Push(opening);
+    }
+}
+
+int32_t CXWallItem::CompareGeometry(const CXWallItem& other, geo::LocalTran* transform) const {
+    const WallItemParams& a = params;
+    const WallItemParams& b = other.params;
+    if (std::fabs(a.height - b.height) > kGeomTolerance || std::fabs(a.thickness - b.thickness) > kGeomTolerance ||
+        std::fabs(a.arcAngle - b.arcAngle) > kGeomTolerance || a.flipped != b.flipped ||
+        std::fabs((a.end - a.start).Length() - (b.end - b.start).Length()) > kGeomTolerance)
+        return 3;
+    if ((a.start - b.start).Length() <= kGeomTolerance && (a.end - b.end).Length() <= kGeomTolerance &&
+        std::fabs(a.baseOffset - b.baseOffset) < kGeomTolerance)
+        return 1;
+    if (!transform)
+        return 2;
+    auto system = [](const WallItemParams& p) {
+        Vec3 x = p.end - p.start;
+        x.z = 0;
+        return geo::TranFromPlacement(p.start, Vec3(0, 0, 1), (x).Length() < kGeomTolerance ? Vec3(1, 0, 0) : x);
+    };
+    geo::LocalTran systemA = system(a), systemB = system(b);
+    Vec3 origin, axis;
+    systemA.InverseTransformPoint(Vec3(0, 0, 0), &origin);
+    systemA.InverseTransformVector(Vec3(1, 0, 0), &axis);
+    *transform = geo::TranFromPlacement(systemB.TransformPoint(origin), Vec3(0, 0, 1), systemB.TransformVector(axis));
+    return 2;
+}
+
+bool CXWallItem::GetBodyExtent(Vec3* corner, Vec3* size) const {
+    if (!corner || !size)
+        return false;
+    if (IsStandardKind() || params.kind == kWallTrapezoid || params.kind == kWallPolygonal) {
+        Vec3 minimum, extent;
+        if (!footprint.GetExtent(&minimum, &extent))
+            return false;
+        *corner = Vec3(minimum.x, minimum.y, 0);
+        *size = Vec3(extent.x, extent.y, params.height);
+        return true;
+    }
+    Vec3 minimum, maximum;
+    if (!brep.valid || !brep.GetBoundingBox(minimum, maximum))
+        return false;
+    *corner = minimum;
+    *size = maximum - minimum;
+    return true;
+}
+
+bool CXWallItem::MapOpeningToArc(double* width, double* depth, double* sagitta, Vec3* position,
+                                 Vec3* direction) const {
+    if (!width || !depth || !sagitta || !position || !direction)
+        return false;
+    if (!(params.arcAngle > kGeomTolerance))
+        return true;
+    Vec3 centre;
+    if (!ArcCentre(&centre))
+        return false;
+    const double radius = (params.start - centre).Length();
+    if (radius < kGeomTolerance) {
+        LogError(kErrBadWallRadius);
+        return false;
+    }
+    const double phi = position->x / radius;
+    const double s = (*width / 2) / radius;
+    if (s < -1 || s > 1) {
+        LogError(kErrOpeningTooWide);
+        return false;
+    }
+    const double arcSagitta = (1 - std::sqrt(1 - s * s)) * radius;
+    *depth += arcSagitta;
+    *sagitta = -arcSagitta;
+    *direction = Vec3(std::cos(phi), std::sin(phi), 0);
+    *position = Vec3(radius * std::sin(phi), radius - radius * std::cos(phi), position->z);
+    return true;
+}
+
+bool CXWallItem::ArcOpeningDepth(double width, bool fromOtherSide, double depth, double* out) const {
+    if (!out)
+        return false;
+    if (params.arcAngle < kGeomTolerance) {
+        *out = fromOtherSide ? params.thickness - depth : depth;
+        return true;
+    }
+    Vec3 centre;
+    if (!ArcCentre(&centre))
+        return true;
+    const double radius = (params.start - centre).Length() + params.refOffset;
+    if (radius < kGeomTolerance) {
+        LogError(kErrBadWallRadius);
+        return false;
+    }
+    const double d = fromOtherSide ? depth : params.thickness - depth;
+    const double h = width * width / 4;
+    if ((radius + d) * (radius + d) - h < 0 || radius * radius - h < 0)
+        return false;
+    const double s = (width / 2) / radius;
+    if (s < -1 || s > 1) {
+        LogError(kErrOpeningTooWide);
+        return false;
+    }
+    *out = (1 - std::sqrt(1 - s * s)) * radius + params.thickness -
+           (std::sqrt((radius + d) * (radius + d) - h) - std::sqrt(radius * radius - h));
+    return true;
+}
+
+bool CXWallItem::PathPoint(double distance, double offset, double rise, Vec3* point, geo::LocalTran* transform) const {
+    if (!point)
+        return false;
+    const Vec3 z(0, 0, 1);
+    if (!IsArched()) {
+        Vec3 u = params.end - params.start;
+        u.z = 0;
+        u = (u).Length() < kGeomTolerance ? Vec3(1, 0, 0) : Normalized(u);
+        *point = params.start + u * distance + Cross(z, u) * offset + Vec3(0, 0, rise);
+        if (transform)
+            *transform = geo::TranFromPlacement(*point, z, u);
+        return true;
+    }
+    Vec3 centre;
+    if (!ArcCentre(&centre))
+        return false;
+    Vec3 r = params.start - centre;
+    r.z = 0;
+    if ((r).Length() < kGeomTolerance)
+        return false;
+    const double phi = (params.arcAngle > 0 ? distance : -distance) / (r).Length();
+    const Vec3 f(r.x * std::cos(phi) - r.y * std::sin(phi), r.x * std::sin(phi) + r.y * std::cos(phi), 0);
+    const Vec3 n = params.arcAngle > 0 ? Normalized(f) * -1.0 : Normalized(f);
+    *point = centre + f + n * offset;
+    point->z = params.start.z + rise;
+    if (transform)
+        *transform = geo::TranFromPlacement(*point, z, Cross(n, z));
+    return true;
+}
+
+} // namespace walls

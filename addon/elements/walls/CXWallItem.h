@@ -1,0 +1,129 @@
+// CXWallItem: one wall in the form both directions of the conversion share. On export it is filled from a host
+// wall and written as IfcWallStandardCase or IfcWall with its axis, body, bounding box, material, quantities and
+// openings; its geometric services place an opening along a straight or arched wall.
+//
+// Notation: the wall's local system (`placement`) has its origin at the start of the reference line, X along
+// the wall (for an arched wall the tangent at the start) and Z up, relative to the storey. Across the wall,
+// local y grows to the left of the reference line; the body spans y from faceLow to faceLow + thickness.
+// `start` and `end` are in the storey system. Lengths are host metres; the writers multiply them by the run's
+// length factor.
+#pragma once
+
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "elements/walls/CXOpening.h"
+#include "elements/walls/DoorWindowParams.h"
+#include "foundation/CXPagedArray.h"
+#include "foundation/CXString.h"
+#include "geometry/CXBrep.h"
+#include "geometry/CurveEvaluator.h"
+#include "geometry/CutParams.h"
+#include "geometry/Transforms.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+class ElemTable;
+template <class T>
+class IfcTypedAggregate;
+
+namespace walls {
+
+// Wall kinds.
+inline constexpr int32_t kWallNone = 0;
+inline constexpr int32_t kWallStraight = 1;
+inline constexpr int32_t kWallArched = 2;
+inline constexpr int32_t kWallStandardOther = 3;
+inline constexpr int32_t kWallTrapezoid = 4;
+inline constexpr int32_t kWallPolygonal = 5;
+inline constexpr int32_t kWallSlantedPath = 6;
+inline constexpr int32_t kWallObject = 7;
+inline constexpr int32_t kWallStandardPart = 8;
+inline constexpr int32_t kWallProfiled = 9;
+
+struct WallItemParams {
+    WallItemParams() = default;
+    virtual ~WallItemParams() = default;
+    WallItemParams(const WallItemParams&) = default;
+    WallItemParams& operator=(const WallItemParams&) = default;
+
+    int32_t kind = kWallNone;
+    double baseOffset = 0;
+    double height = 0;
+    double thickness = 0;
+    double thickness2 = 0;
+    double refOffset = 0;     // from the reference line to the face the layers start at (see faceLow)
+    double faceLow = 0;       // local y of the right-hand face; the body spans [faceLow, faceLow + thickness]
+    Vec3 start;
+    Vec3 end;
+    double arcAngle = 0;
+    int16_t material = 0;     // fill index; a negative value is the negated composite index
+    int16_t layerSetValue = 0;
+    uint8_t flipped = 0;
+    int16_t profileValue = 0;
+    int16_t storyIndex = 0;
+    double storyLevel = 0;
+    double slantAngle1 = 1.5707963267948966;
+    double slantAngle2 = 1.5707963267948966;
+    uint8_t isSlanted = 0;
+};
+
+class CXWallItem : public ConvertUnit {
+public:
+    CXWallItem();
+    ~CXWallItem() override = default;
+    CXWallItem(const CXWallItem&) = delete;
+    CXWallItem& operator=(const CXWallItem&) = delete;
+
+    bool IsStandardKind() const { return params.kind >= kWallStraight && params.kind <= kWallStandardOther; }
+    bool HasFreeFormBody() const {
+        return params.kind == kWallPolygonal || params.kind == kWallObject || params.kind == kWallStandardPart;
+    }
+    bool IsArched() const;
+
+    // ---- export ----
+    // Fills the item from host element record index; the result is isValid.
+    bool FromHostElement(ElemTable& table, int32_t index);
+    // 1 same wall, 2 same shape moved (transform from old to new when asked for), 3 different; this item is
+    // the one already in the model, other the host's.
+    int32_t CompareGeometry(const CXWallItem& other, geo::LocalTran* transform) const;
+    IfcLocalPlacement_Hnd CreatePlacement(CXIfcExporter& exporter, const IfcAnyHandle& storey) const;
+    IfcProductDefinitionShape_Hnd WriteRepresentation(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
+    IfcShapeRepresentation_Hnd WriteAxis(CXIfcExporter& exporter) const;
+    IfcShapeRepresentation_Hnd WriteWallBody(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
+    IfcMaterialSelect WriteMaterial(CXIfcExporter& exporter, int32_t* materialKind) const;
+    bool ExportQuantities(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcAnyHandle& wall) const;
+    bool ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wall,
+                        IfcTypedAggregate<IfcProduct_Hnd>* elements);
+    bool GetPlacement(geo::LocalTran* out) const;
+    bool GetBodyExtent(Vec3* corner, Vec3* size) const;
+
+    // ---- opening placement services ----
+    bool MapOpeningToArc(double* width, double* depth, double* sagitta, Vec3* position, Vec3* direction) const;
+    bool ArcOpeningDepth(double width, bool fromOtherSide, double depth, double* out) const;
+    bool PathPoint(double distance, double offset, double rise, Vec3* point, geo::LocalTran* transform) const;
+    bool ArcCentre(Vec3* centre) const;
+
+    uint8_t isValid = 0;
+    IfcWall_Hnd wallHandle;
+    CXString guidText;
+    WallItemParams params;
+    geo::LocalTran placement;
+    int32_t isExternal = 2;
+    geo::CurveEvaluator footprint;
+    geo::CXCutParams cuts;
+    CXPagedArray<CXOpening> doors;
+    CXPagedArray<CXOpening> windows;
+    CXPagedArray<CXOpening> kind19Windows;
+    geo::CXBrep brep;
+    uint8_t noMemoItems = 0;
+
+private:
+    void BuildFootprint();
+    void CollectOpenings(ElemTable& table, int32_t index);
+};
+
+// The exterior state of the element's layer when the exterior-layer option is on, else 2.
+int32_t ExteriorStateOf(ElemTable& table, int32_t index);
+
+} // namespace walls

@@ -1,0 +1,107 @@
+// The clipping openings of an imported element: each region a half-space cut of its extrusion takes away
+// becomes a host object on the hidden layer "IfcOpening2Hide" that subtracts it from the element.
+#include "elements/walls/CXOpening.h"
+
+#include "elements/walls/WallConstants.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/SolidOperation.h"
+#include "geometry/ifc/OpeningClippings.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "import/CXIfcImporter.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/RecordEnvironment.h"
+#include "shell/RecordUtilities.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace walls {
+
+namespace {
+
+constexpr const char* kOpeningLayer = "IfcOpening2Hide";
+
+bool IsNullGuid(const hostkit::HostGuid& guid) {
+    static const hostkit::HostGuid kNull{};
+    return std::memcmp(&guid, &kNull, sizeof guid) == 0;
+}
+
+} // namespace
+
+bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+                         const char* objectType, const char* creation, int32_t stepId, int32_t operation) {
+    table.SetLibPartParam(index, "IFC2x2AObjectType", 2, 0, objectType);
+    int32_t layer = recenv::FindLayerByName(kOpeningLayer);
+    if (layer <= 0) {
+        int16_t created = 0;
+        if (CreateLayer(kOpeningLayer, &created))
+            layer = created;
+    }
+    if (layer > 0) {
+        SetLayerFlags(layer, false, false);
+        table.SetLayer(index, int16_t(layer));
+    }
+    const int32_t result = table.CreateElem(index, creation, stepId);
+    if (importer)
+        importer->LogCreatedElement(result != 0, table, index);
+    if (layer > 0)
+        SetLayerFlags(layer, true, false);
+    const hostkit::HostGuid* made = table.GetGuid(index);
+    if (result != 0 || !made || IsNullGuid(*made))
+        return false;
+    geo::CXElemRefPair record;
+    record.operatorGuid = *made;
+    record.targetGuid = collector.elementGuid;
+    record.kind = operation;
+    collector.AddRecord(record);
+    return true;
+}
+
+bool CXOpening::AddClippings(const geo::OpeningClippingRequest& request) {
+    if (!request.tran || !request.boundary || !request.cuts)
+        return false;
+    geo::CXSolidOperation collector(nullptr, request.guid);
+    const bool upright = std::fabs(request.tran->TransformVector(Vec3(0, 0, 1)).z - 1.0) <= kGeomTolerance;
+    int32_t objectKind = 0;
+    LibPartKindOfElemType(kTypeObject, &objectKind);
+    bool last = false;
+    geo::CutParams cut;
+    for (int32_t i = 0; request.cuts->Get(cut, i); ++i) {
+        const bool bounded = cut.boundary.Points.GetCount() > 0;
+        if (request.boundedOnly && !bounded)
+            continue;
+        geo::CXExtruded region;
+        bool reversed = false;
+        if (!region.FromClippedOpening(*request.tran, bounded ? cut.boundary : *request.boundary, cut, &reversed)) {
+            gMessageLog.Append("Error: CXOpening::AddClippings failed in ConvertGable!\n");
+            last = false;
+            continue;
+        }
+        const int32_t operation = reversed ? geo::kSolidSubtractDown : geo::kSolidSubtractUp;
+        ElemTable table(1);
+        table.SetElemType(0, kTypeObject, true);
+        geo::LibPartRequest part;
+        part.table = &table;
+        part.index = 0;
+        part.kind = objectKind;
+        part.typeName = "IFCOPENING";
+        part.code = "OP";
+        if (!upright || !geo::GetLibPartMakers().MakeExtrudedLibPart(region, part)) {
+            if (!upright)
+                gMessageLog.Append("Error: CXOpening::AddClippings failed!\n");
+            last = false;
+            continue;
+        }
+        const geo::LocalTran& place = *request.tran;
+        last = table.SetPlacement(0, place.TransformVector(Vec3(0, 0, 1)), place.TransformVector(Vec3(1, 0, 0)),
+                                  place.TransformPoint(Vec3(0, 0, 0)), false) &&
+               CreateOpeningObject(table, 0, request.importer, collector, "Clipping", "", 0, operation);
+    }
+    if (last && collector.GetCount() > 0)
+        collector.WriteRecords(true);
+    return last;
+}
+
+} // namespace walls

@@ -1,0 +1,11 @@
+# The sources of this family, relative to this folder.
+set(family_sources
+  ClippingOpenings.cpp
+  CXOpening.cpp
+  CXWallItem.cpp
+  DoorWindowParams.cpp
+  DoorWindowStyles.cpp
+  WallConnections.cpp
+  WallConverters.cpp
+  WallExport.cpp
+  WallRegistry.cpp)

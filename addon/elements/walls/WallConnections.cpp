@@ -1,0 +1,282 @@
+#include "elements/walls/WallConnections.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "elements/ElementGlobalId.h"
+#include "elements/walls/WallConstants.h"
+#include "foundation/Guid.h"
+#include "geometry/Intersections.h"
+#include "geometry/Transforms.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "math/VecMath.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+#include "shell/RecordUtilities.h"
+
+#include <cmath>
+#include <cstring>
+
+using math::ArcCenter;
+using math::Cross;
+using math::Normalized;
+
+namespace walls {
+
+namespace {
+
+
+IfcConnectionTypeEnum ConnectionEnum(int32_t code) {
+    static const char* const kNames[] = {"ATPATH", "ATSTART", "ATEND", "NOTDEFINED"};
+    const char* name = code >= 0 && code <= 3 ? kNames[code] : "NOTDEFINED";
+    for (int32_t k = 0; k < IfcConnectionTypeEnum::LiteralCount(); ++k)
+        if (std::strcmp(IfcConnectionTypeEnum::Literals()[k], name) == 0)
+            return IfcConnectionTypeEnum(k);
+    return IfcConnectionTypeEnum(IfcConnectionTypeEnum::LiteralCount() - 1);
+}
+
+// The plan footprint of a straight or arched host wall from its record, as the host builds its body.
+bool FootprintFromRecord(ElemTable& table, CXPagedArray<Vec3>& points) {
+    const hostkit::HostWall& w = table.GetHostElem(0)->wall;
+    const Vec3 a(w.begin[0], w.begin[1], 0), b(w.end[0], w.end[1], 0);
+    const double length = (b - a).Length();
+    if (length < kGeomTolerance || w.form != 0 || std::fabs(w.arcAngle) > kArcAngleZero)
+        return false;
+    double s0 = -w.thickness / 2, s1 = w.thickness / 2;
+    if (w.refLine == 0)
+        s0 = w.refOffset - w.thickness, s1 = w.refOffset;
+    else if (w.refLine == 2)
+        s0 = -w.refOffset, s1 = w.thickness - w.refOffset;
+    const Vec3 u = (b - a) * (1.0 / length), n(-u.y, u.x, 0);
+    points.Push(a + n * s0);
+    points.Push(b + n * s0);
+    points.Push(b + n * s1);
+    points.Push(a + n * s1);
+    points.Push(a + n * s0);
+    return true;
+}
+
+IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedArray<Vec3>& points,
+                                        CXIfcExporter& exporter) {
+    geo::LocalTran local;
+    geo::LocalTranFromObjectPlacement(local, AsIfcProduct(wall).GetObjectPlacement());
+    double offsetX = 0, offsetY = 0;
+    GetStoryOffsets(&offsetX, &offsetY);
+    const double f = GetUnitFactors().length;
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> list(true);
+    for (int32_t k = 0; k < points.GetCount(); ++k) {
+        Vec3 p = points.At(k) * f + Vec3(offsetX * f, offsetY * f, 0);
+        Vec3 q;
+        if (!local.InverseTransformPoint(p, &q))
+            q = p;
+        list.AddHandle(exporter.CreateCartesianPoint2D(q.x, q.y));
+    }
+    return CreateIfcPolyline(exporter.Factory(), list);
+}
+
+bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, const IfcWall_Hnd& related,
+                         int32_t relatingType, int32_t relatedType, const CXPagedArray<Vec3>& relatingPoints,
+                         const CXPagedArray<Vec3>& relatedPoints) {
+    CXPagedArray<Vec3> common;
+    int32_t flags = 0;
+    if (!geo::PolylineIntersect(relatingPoints, relatedPoints, common, flags) || common.GetCount() <= 1)
+        return false;
+    IfcPolyline_Hnd onRelating = MakeWallConnectionCurve(relating, common, exporter);
+    IfcPolyline_Hnd onRelated = MakeWallConnectionCurve(related, common, exporter);
+    IfcConnectionCurveGeometry_Hnd geometry = CreateIfcConnectionCurveGeometry(exporter.Factory(), onRelating, onRelated);
+    CreateIfcRelConnectsPathElements(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
+                                     geometry, relating, related, IfcTypedAggregate<IfcInt>(true),
+                                     IfcTypedAggregate<IfcInt>(true), ConnectionEnum(relatedType),
+                                     ConnectionEnum(relatingType));
+    return true;
+}
+
+// Removes the relations the wall already has, with their connection geometry.
+void DeleteWallConnections(const IfcWall_Hnd& wall) {
+    for (int pass = 0; pass < 2; ++pass) {
+        IfcTypedAggregate<IfcRelConnectsElements_Hnd> relations =
+            pass == 0 ? wall.GetConnectedTo() : wall.GetConnectedFrom();
+        std::vector<IfcRelConnectsElements_Hnd> found;
+        IfcTypedIterator<IfcRelConnectsElements_Hnd> it(relations);
+        for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next())
+            found.push_back(*it);
+        for (IfcRelConnectsElements_Hnd& relation : found) {
+            if (!relation.IsValid())
+                continue;
+            IfcConnectionGeometry_Hnd geometry = relation.GetConnectionGeometry();
+            if (geometry.IsValid())
+                geometry.DeleteInstance();
+            relation.DeleteInstance();
+        }
+    }
+}
+
+} // namespace
+
+void ConnectionTypes(int32_t list, bool atEnd, int32_t* relating, int32_t* related) {
+    const int32_t named = atEnd ? kConnectAtEnd : kConnectAtStart;
+    switch (list) {
+    case 1: *relating = kConnectAtStart, *related = named; break;
+    case 2: *relating = kConnectAtEnd, *related = named; break;
+    case 3: *relating = named, *related = kConnectAtPath; break;
+    default: *relating = kConnectAtPath, *related = named; break;
+    }
+}
+
+bool ReadWallPolygonAndConnections(const hostkit::HostGuid& wall, CXPagedArray<Vec3>* points,
+                                   CXPagedArray<WallConnectionItem>* lists[4]) {
+    ElemGeometryData data;
+    const bool loaded = data.Load(wall);
+    if (points) {
+        int32_t count = 0;
+        hostkit::HostCoord c{};
+        if (loaded)
+            data.GetPoint(1, &c, &count);
+        for (int32_t k = 1; loaded && k <= count; ++k)
+            if (data.GetPoint(k, &c, nullptr))
+                points->Push(Vec3(c.x, c.y, 0));
+        if (points->GetCount() == 0) {
+            ElemTable table(1);
+            table.SetTypeId(0, kTypeWall);
+            table.SetGuid(0, wall);
+            if (!table.FetchElem(0) || !FootprintFromRecord(table, *points))
+                return false;
+        }
+    }
+    for (int32_t list = 0; lists && list < 4; ++list) {
+        if (!lists[list] || !loaded)
+            continue;
+        int32_t count = 0;
+        data.GetEdge(list, 0, nullptr, nullptr, &count);
+        for (int32_t k = 0; k < count; ++k) {
+            WallConnectionItem item;
+            uint8_t value[16] = {};
+            uint8_t flag = 0;
+            if (!data.GetEdge(list, k, value, &flag, nullptr))
+                continue;
+            std::memcpy(&item.other, value, sizeof item.other);
+            item.atEnd = flag;
+            lists[list]->Push(item);
+        }
+    }
+    return loaded || (points && points->GetCount() > 0);
+}
+
+bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcWall_Hnd& wall) {
+    DeleteWallConnections(wall);
+    const hostkit::HostGuid* guid = table.GetGuid(index);
+    if (!guid)
+        return false;
+    CXPagedArray<Vec3> points;
+    CXPagedArray<WallConnectionItem> found[4];
+    CXPagedArray<WallConnectionItem>* lists[4] = {&found[0], &found[1], &found[2], &found[3]};
+    if (!ReadWallPolygonAndConnections(*guid, &points, lists))
+        return false;
+    for (int32_t list = 0; list < 4; ++list) {
+        for (int32_t k = 0; k < found[list].GetCount(); ++k) {
+            const WallConnectionItem& item = found[list].At(k);
+            int32_t relating = 0, related = 0;
+            ConnectionTypes(list + 1, item.atEnd != 0, &relating, &related);
+            // A partner not exported yet writes this join when its own turn comes.
+            IfcAnyHandle other = TheGuidRegistry().FindObject(kTypeWall, item.other);
+            if (!other.IsValid() || !IsIfcWall(other))
+                continue;
+            CXPagedArray<Vec3> otherPoints;
+            if (!ReadWallPolygonAndConnections(item.other, &otherPoints, nullptr))
+                continue;
+            WriteWallConnection(exporter, wall, AsIfcWall(other), relating, related, points, otherPoints);
+        }
+    }
+    return true;
+}
+
+bool CloseWallGap(WallLine& a, WallLine& b) {
+    a.moved = b.moved = false;
+    a.shift = b.shift = 0;
+    const Vec3 a1(a.begin.x, a.begin.y, 0), a2(a.end.x, a.end.y, 0);
+    const Vec3 b1(b.begin.x, b.begin.y, 0), b2(b.end.x, b.end.y, 0);
+    for (const Vec3& p : {a1, a2})
+        for (const Vec3& q : {b1, b2})
+            if ((p - q).Length() <= kGeomTolerance)
+                return true;
+    const double lengthA = (a2 - a1).Length(), lengthB = (b2 - b1).Length();
+    // B on A's line: nothing moves, whether they overlap or leave a gap.
+    if (lengthA >= kGeomTolerance && lengthB >= kGeomTolerance) {
+        const Vec3 u = (a2 - a1) * (1.0 / lengthA);
+        auto across = [&](const Vec3& p) { return std::fabs(Cross(u, p - a1).z); };
+        const Vec3 v = (b2 - b1) * (1.0 / lengthB);
+        if (across(b1) <= kGeomTolerance && across(b2) <= kGeomTolerance && std::fabs(Cross(u, v).z) <= kGeomTolerance)
+            return true;
+    }
+    Vec3 meet;
+    if (!geo::LineLineIntersect(a1, a2 - a1, b1, b2 - b1, &meet))
+        return false;
+    meet.z = 0;
+    struct Change {
+        bool needed = false;
+        bool atBegin = false;
+        double gap = 0;
+    };
+    auto plan = [&](const Vec3& p1, const Vec3& p2, double length) {
+        Change c;
+        const double toBegin = (meet - p1).Length(), toEnd = (meet - p2).Length();
+        if (toBegin <= kGeomTolerance || toEnd <= kGeomTolerance || (toBegin < length && toEnd < length))
+            return c;
+        c.needed = true;
+        c.atBegin = toBegin <= toEnd;
+        c.gap = c.atBegin ? toBegin : toEnd;
+        return c;
+    };
+    const Change changeA = plan(a1, a2, lengthA), changeB = plan(b1, b2, lengthB);
+    if (!changeA.needed && !changeB.needed)
+        return true;
+    if ((changeA.needed && changeA.gap > kMaxGapToClose) || (changeB.needed && changeB.gap > kMaxGapToClose))
+        return false;
+    auto apply = [&](WallLine& line, const Change& c, const Vec3& p1) {
+        if (!c.needed)
+            return;
+        line.moved = true;
+        if (c.atBegin) {
+            line.shift = (p1 - meet).Length();
+            line.begin = Vec3(meet.x, meet.y, line.begin.z);
+        } else {
+            line.end = Vec3(meet.x, meet.y, line.end.z);
+        }
+    };
+    apply(a, changeA, a1);
+    apply(b, changeB, b1);
+    return true;
+}
+
+bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related) {
+    int32_t types[2] = {};
+    GUID guids[2] = {};
+    if (!TheGuidRegistry().FindGuid(relating, types[0], guids[0]) ||
+        !TheGuidRegistry().FindGuid(related, types[1], guids[1]))
+        return true;
+    ElemTable table(2);
+    WallLine lines[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        table.SetTypeId(k, types[k]);
+        table.SetGuid(k, guids[k]);
+        if (!table.FetchElem(k) || !table.PrepareWall(k))
+            return false;
+        const WallDesc& d = table.GetDesc(k)->wall;
+        // Arched walls are left as they are.
+        if (std::fabs(d.arcAngle) > kGeomTolerance)
+            return true;
+        lines[k].begin = Vec3(d.begin[0], d.begin[1], 0);
+        lines[k].end = Vec3(d.end[0], d.end[1], 0);
+    }
+    if (!CloseWallGap(lines[0], lines[1]))
+        return false;
+    for (int32_t k = 0; k < 2; ++k)
+        if (lines[k].moved)
+            table.MoveWithLinked(k, lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,
+                                 lines[k].shift);
+    return true;
+}
+
+} // namespace walls

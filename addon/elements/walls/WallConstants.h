@@ -1,0 +1,46 @@
+// Tolerances, limits and codes of the wall, opening, door and window converters, each with its meaning.
+#pragma once
+
+#include <cstdint>
+
+namespace walls {
+
+inline constexpr double kGeomTolerance = 0.00001;   // geometric decisions: zero lengths, points on lines, sizes
+inline constexpr double kArcAngleZero = 1e-12;      // a host wall whose arc angle is below this is straight
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kHalfPi = 1.5707963267948966; // the default side angle of a wall (vertical)
+inline constexpr double kMinLiningValue = 1e-5;     // lining, panel and frame lengths are written at least this
+inline constexpr double kMaxGapToClose = 1.0;       // import: a wall end moves onto its partner up to this (m)
+inline constexpr int32_t kMaxParams = 1000;         // host parameters read from one part
+inline constexpr int32_t kIfcSectionChars = 199;    // the IFC type section read from a library part
+
+// Host element types the converters meet.
+inline constexpr int32_t kTypeWall = 1;
+inline constexpr int32_t kTypeWindow = 4;
+inline constexpr int32_t kTypeDoor = 5;
+inline constexpr int32_t kTypeObject = 6;
+
+// Host parameter types.
+inline constexpr int32_t kParamInteger = 1;
+inline constexpr int32_t kParamLength = 2;
+inline constexpr int32_t kParamReal = 4;
+inline constexpr int32_t kParamText = 12;
+inline constexpr int32_t kParamBoolean = 13;
+
+// Model-tree node types of exported walls, windows and doors.
+inline constexpr int32_t kNodeWall = 114;
+inline constexpr int32_t kNodeWindow = 117;
+inline constexpr int32_t kNodeDoor = 118;
+
+// Exterior state of a wall (Pset_WallCommon.IsExternal, Pset_DoorCommon.IsExterior).
+inline constexpr int32_t kInterior = 0;
+inline constexpr int32_t kExterior = 1;
+inline constexpr int32_t kExteriorUnknown = 2;
+
+// Report items of the add-on's message lists.
+inline constexpr int32_t kErrBadWallRadius = 6;        // list 131: "Bad wall radius!"
+inline constexpr int32_t kErrOpeningTooWide = 7;       // list 131: "Opening width too large!"
+inline constexpr int32_t kErrDoorWindowParams = 73;    // list 131: door or window parameters unreadable (%u)
+inline constexpr int32_t kWarnNotParallel = 25;        // list 132: door/window not parallel with the wall
+
+} // namespace walls

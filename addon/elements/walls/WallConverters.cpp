@@ -1,0 +1,53 @@
+// The converters of this family in the converter table: host walls, and the doors and windows that their
+// walls write.
+#include "elements/ConverterTable.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "elements/ObjectKind.h"
+#include "elements/walls/CXOpening.h"
+#include "elements/walls/WallConstants.h"
+#include "elements/walls/WallExport.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/ifc/OpeningClippings.h"
+#include "shell/ElemTable.h"
+
+namespace elements {
+
+namespace {
+
+// A wall that ends the step without an IfcWall of its own was not converted: the run hears so, and the report
+// names the element.
+int32_t ExportWall(const services::ElementExportRequest& request) {
+    if (!request.context || !request.table || request.openingPass)
+        return services::kElementNotConverted;
+    IfcAnyHandle storey = request.storey ? *request.storey : IfcAnyHandle();
+    const int16_t result =
+        walls::ExportIfcWall(*request.context, *request.table, request.record, storey, request.elements);
+    const hostkit::HostGuid* guid = request.table->GetGuid(request.record);
+    if (result == 0 && guid && TheGuidRegistry().FindObject(walls::kTypeWall, *guid).IsValid())
+        return 0;
+    gMessageLog.AppendFormat("Error:   the wall %s could not be written.\n",
+                             request.table->GuidText(request.record).GetText());
+    return services::kElementNotConverted;
+}
+
+// A door or window is written with the wall it sits in: handled once its wall has written it.
+int32_t ExportWallFilling(const services::ElementExportRequest& request) {
+    if (!request.table)
+        return services::kElementNotConverted;
+    const hostkit::HostGuid* guid = request.table->GetGuid(request.record);
+    return guid && TheGuidRegistry().FindObject(request.elemType, *guid).IsValid() ? 0
+                                                                                   : services::kElementNotConverted;
+}
+
+} // namespace
+
+void RegisterWallConverters(ConverterTable& table) {
+    table.SetExporter(walls::kTypeWall, &ExportWall);
+    table.SetExporter(walls::kTypeWindow, &ExportWallFilling);
+    table.SetExporter(walls::kTypeDoor, &ExportWallFilling);
+    // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
+    geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
+}
+
+} // namespace elements

@@ -1,0 +1,232 @@
+// Material export.
+#include "export/ExportMaterials.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "export/ExportConstants.h"
+#include "export/ExportOwnerHistory.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <set>
+
+namespace exportrun {
+
+namespace {
+
+std::unique_ptr<CXPagedArray<CXMaterialName>> gCache;
+
+constexpr int32_t kNameSize = kAttributeNameSize;
+
+bool IsReserved(const char* name) {
+    CXString text(name ? name : "");
+    return text.IsEqualExact(kReservedNoMaterial) || text.IsEqualExact(kReservedInvalid);
+}
+
+bool FindCachedMaterial(int16_t fillIndex, IfcMaterial_Hnd* out) {
+    if (!gCache)
+        return false;
+    for (int32_t k = 0; k < gCache->GetCount(); ++k)
+        if (gCache->At(k).fillIndex == fillIndex) {
+            *out = gCache->At(k).material;
+            return out->IsValid();
+        }
+    return false;
+}
+
+void AddCachedMaterial(int16_t fillIndex, const IfcMaterial_Hnd& material) {
+    if (!gCache)
+        return;
+    CXMaterialName entry;
+    entry.fillIndex = fillIndex;
+    entry.material = material;
+    gCache->Push(entry);
+}
+
+template <class E>
+E EnumOf(const char* text) {
+    E value;
+    value.SetFromText(text);
+    return value;
+}
+
+IfcMaterialLayerSet_Hnd FillLayerSet(CXIfcExporter& context, int16_t fillIndex, double thickness, double scale) {
+    CXString name;
+    if (fillIndex <= 0 || !GetFillNameOrMissing(fillIndex, &name))
+        return IfcMaterialLayerSet_Hnd();
+    IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, fillIndex, name.GetText());
+    if (thickness < kThicknessTolerance)
+        return IfcMaterialLayerSet_Hnd();
+    IfcTypedAggregate<IfcMaterialLayer_Hnd> layers;
+    layers.AddHandle(context.CreateMaterialLayer(material, thickness * scale));
+    return context.CreateMaterialLayerSet(name.GetText(), layers);
+}
+
+IfcMaterialLayerSet_Hnd CompositeLayerSet(CXIfcExporter& context, int16_t compositeIndex, double thickness,
+                                          double scale) {
+    if (compositeIndex >= 0)
+        return IfcMaterialLayerSet_Hnd();
+    char name[kNameSize] = {};
+    GetFillOrCompositeName(compositeIndex, name);
+    char scratch[kNameSize] = {};
+    int32_t skins = 0;
+    double total = 0.0;
+    if (!GetCompositeInfo(-compositeIndex, scratch, &skins, &total) || skins < 1 ||
+        std::fabs(total - thickness) >= kThicknessTolerance)
+        return IfcMaterialLayerSet_Hnd();
+    IfcTypedAggregate<IfcMaterialLayer_Hnd> layers;
+    double sum = 0.0;
+    for (int32_t s = 0; s < skins; ++s) {
+        int32_t fill = 0;
+        char fillName[kNameSize] = {};
+        double skinThickness = 0.0;
+        char compositeName[kNameSize] = {};
+        if (!GetCompositeSkin(-compositeIndex, compositeName, s, &fill, fillName, &skinThickness))
+            return IfcMaterialLayerSet_Hnd();
+        IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, int16_t(fill), fillName);
+        if (material.IsValid() && skinThickness > kThicknessTolerance) {
+            layers.AddHandle(context.CreateMaterialLayer(material, skinThickness * scale));
+            sum += skinThickness;
+        }
+    }
+    if (std::fabs(sum - thickness) >= kThicknessTolerance)
+        return IfcMaterialLayerSet_Hnd();
+    return context.CreateMaterialLayerSet(name, layers);
+}
+
+} // namespace
+
+bool BeginMaterialCache() {
+    gCache.reset();
+    gCache.reset(new (std::nothrow) CXPagedArray<CXMaterialName>());
+    return gCache != nullptr;
+}
+
+void EndMaterialCache() { gCache.reset(); }
+
+bool HasMaterialCache() { return gCache != nullptr; }
+
+IfcMaterial_Hnd ExportIfcMaterialForFill(CXIfcExporter& context, int16_t fillIndex, const char* name) {
+    if (IsReserved(name))
+        return IfcMaterial_Hnd();
+    IfcMaterial_Hnd material;
+    if (FindCachedMaterial(fillIndex, &material))
+        return material;
+    material = CreateIfcMaterial(context.Factory(), IfcLabel(name ? name : ""));
+    AddCachedMaterial(fillIndex, material);
+    return material;
+}
+
+IfcMaterial_Hnd MaterialByFillIndex(CXIfcExporter& context, int16_t fillIndex) {
+    if (fillIndex <= 0)
+        return IfcMaterial_Hnd();
+    char name[kNameSize] = {};
+    if (!GetFillOrCompositeName(fillIndex, name))
+        name[0] = 0;
+    return ExportIfcMaterialForFill(context, fillIndex, name);
+}
+
+IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, int32_t record) {
+    int16_t index = 0;
+    if (!table.GetCompositeOrFill(record, &index) || index <= 0)
+        return IfcMaterial_Hnd();
+    char name[kNameSize] = {};
+    GetFillOrCompositeName(index, name);
+    return IsReserved(name) ? IfcMaterial_Hnd() : MaterialByFillIndex(context, index);
+}
+
+IfcMaterialList_Hnd ExportIfcMaterialListOfIndices(CXIfcExporter& context, const CXPagedArray<int16_t>& fills,
+                                                   int32_t* created) {
+    IfcTypedAggregate<IfcMaterial_Hnd> materials;
+    for (int32_t k = 0; k < fills.GetCount(); ++k) {
+        IfcMaterial_Hnd material = MaterialByFillIndex(context, fills.At(k));
+        if (material.IsValid())
+            materials.AddHandle(material);
+    }
+    if (materials.GetMemberCount() == 0)
+        return IfcMaterialList_Hnd();
+    if (created)
+        *created = 1;
+    return CreateIfcMaterialList(context.Factory(), materials);
+}
+
+IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compositeIndex, int32_t* created) {
+    char scratch[kNameSize] = {};
+    int32_t skins = 0;
+    double total = 0.0;
+    if (compositeIndex >= 0 || !GetCompositeInfo(-compositeIndex, scratch, &skins, &total) || skins < 1)
+        return IfcMaterialList_Hnd();
+    IfcTypedAggregate<IfcMaterial_Hnd> materials;
+    std::set<int32_t> seen;
+    for (int32_t s = 0; s < skins; ++s) {
+        int32_t fill = 0;
+        char fillName[kNameSize] = {};
+        char compositeName[kNameSize] = {};
+        double thickness = 0.0;
+        if (!GetCompositeSkin(-compositeIndex, compositeName, s, &fill, fillName, &thickness))
+            return IfcMaterialList_Hnd();
+        if (!seen.insert(fill).second)
+            continue;
+        IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, int16_t(fill), fillName);
+        if (material.IsValid() && thickness > kThicknessTolerance)
+            materials.AddHandle(material);
+    }
+    if (materials.GetMemberCount() == 0)
+        return IfcMaterialList_Hnd();
+    if (created)
+        *created = 1;
+    return CreateIfcMaterialList(context.Factory(), materials);
+}
+
+IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, int32_t record) {
+    int16_t index = 0;
+    if (!table.GetCompositeOrFill(record, &index) || index >= 0)
+        return IfcMaterialList_Hnd();
+    return ExportIfcMaterialList(context, index, nullptr);
+}
+
+IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t materialIndex, double thickness,
+                                           double offset, int32_t direction, uint8_t positiveSense,
+                                           double lengthScale, int32_t* kind) {
+    int32_t scratch = 0;
+    int32_t& result = kind ? *kind : scratch;
+    result = 0;
+    if (!gCache || materialIndex == 0)
+        return IfcMaterialLayerSetUsage_Hnd();
+    IfcMaterialLayerSet_Hnd set;
+    if (materialIndex < 0) {
+        set = CompositeLayerSet(context, materialIndex, thickness, lengthScale);
+        if (set.IsValid())
+            result = 2;
+    } else {
+        set = FillLayerSet(context, materialIndex, thickness, lengthScale);
+        if (set.IsValid())
+            result = 1;
+    }
+    if (!set.IsValid())
+        return IfcMaterialLayerSetUsage_Hnd();
+    const char* axis = direction == 2 ? "AXIS2" : direction == 3 ? "AXIS3" : "AXIS1";
+    return CreateIfcMaterialLayerSetUsage(context.Factory(), set, EnumOf<IfcLayerSetDirectionEnum>(axis),
+                                          EnumOf<IfcDirectionSenseEnum>(positiveSense ? "POSITIVE" : "NEGATIVE"),
+                                          IfcLengthMeasure(offset * lengthScale));
+}
+
+bool ExportMaterialAssociation(CXIfcExporter& context, const IfcAnyHandle& element, const IfcMaterialSelect& material) {
+    bool usable = (material.IsIfcMaterial() && material.AsIfcMaterial().IsValid()) ||
+                  (material.IsIfcMaterialLayerSetUsage() && material.AsIfcMaterialLayerSetUsage().IsValid()) ||
+                  (material.IsIfcMaterialList() && material.AsIfcMaterialList().IsValid());
+    if (!usable || !element.IsValid())
+        return false;
+    IfcTypedAggregate<IfcRoot_Hnd> related;
+    related.AddHandle(element);
+    CreateIfcRelAssociatesMaterial(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
+                                   related, material);
+    return true;
+}
+
+} // namespace exportrun

@@ -1,0 +1,30 @@
+// The frame of an exported model: the unit assignment written from the run's unit factors, and the project
+// with its owner history, representation context and sites.
+#pragma once
+
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+
+class CXIfcExporter;
+
+namespace exportrun {
+
+// The prefix for factor / divisor (unset for 1). When no prefix matches, the fallback prefix, and the fallback
+// factor is written back into factor.
+IfcSIPrefix SIPrefixFromFactor(double& factor, double fallbackFactor, const IfcSIPrefix& fallbackPrefix,
+                               double divisor = 1.0);
+// The factor of a prefix (file units per unprefixed unit); 1 for an unset prefix.
+double SIPrefixFactor(const IfcSIPrefix& prefix);
+
+// The unit assignment from the process's unit factors (a factor without prefix falls back to the table's
+// default unit, and the process factor with it).
+IfcUnitAssignment_Hnd ExportUnitAssignment(CXIfcExporter& context);
+
+// Sets the length, area, volume and plane-angle factors from the options, starting from the factors at load,
+// so that what an import read does not reach the export.
+void UpdateExportUnitFactors();
+
+// Writes the owner history, the project with its units and context, and the sites with everything on them.
+void ExportIfcProject(CXIfcExporter& context);
+
+} // namespace exportrun

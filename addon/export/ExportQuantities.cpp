@@ -1,0 +1,89 @@
+// Element quantities.
+#include "export/ExportQuantities.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "export/ExportConstants.h"
+#include "export/ExportOwnerHistory.h"
+#include "geometry/CXBrep.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+
+namespace exportrun {
+
+IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
+                                           double area) {
+    return CreateIfcQuantityArea(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
+                                 IfcAreaMeasure(area));
+}
+
+IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char* name, const char* description,
+                                             double volume) {
+    return CreateIfcQuantityVolume(context.Factory(), IfcLabel(name), IfcText(description), IfcNamedUnit_Hnd(),
+                                   IfcVolumeMeasure(volume));
+}
+
+void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,
+                             const CXPagedArray<IfcPhysicalQuantity_Hnd>& quantities, const char* name) {
+    if (quantities.GetCount() == 0)
+        return;
+    IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list;
+    for (int32_t k = 0; k < quantities.GetCount(); ++k)
+        list.AddHandle(quantities.At(k));
+    IfcElementQuantity_Hnd quantity = CreateIfcElementQuantity(context.Factory(), NewGlobalId(),
+                                                               context.GetOwnerHistory(), name ? IfcLabel(name) : IfcLabel(),
+                                                               IfcText(), IfcLabel(""), list);
+    IfcTypedAggregate<IfcObject_Hnd> related;
+    related.AddHandle(element);
+    CreateIfcRelDefinesByProperties(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
+                                    related, quantity);
+}
+
+bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
+                                  const IfcAnyHandle& element) {
+    if (!CXIfcOptions::GetFlag30())
+        return false;
+    geo::CXBrep body;
+    geo::TranMat34 identity;
+    identity.SetIdentity();
+    if (!body.FromElement(table, record, identity, true))
+        return false;
+    CXPagedArray<IfcPhysicalQuantity_Hnd> main;
+    double volume = 0.0;
+    bool hasVolume = body.GetVolume(volume);
+    if (hasVolume) {
+        main.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription, volume));
+        int16_t index = 0;
+        char name[kAttributeNameSize] = {};
+        int32_t skins = 0;
+        double total = 0.0;
+        if (table.GetCompositeOrFill(record, &index) && index < 0 && GetCompositeInfo(-index, name, &skins, &total) &&
+            total > kQuantityTolerance) {
+            for (int32_t s = 0; s < skins; ++s) {
+                int32_t fill = 0;
+                char fillName[kAttributeNameSize] = {};
+                char compositeName[kAttributeNameSize] = {};
+                double thickness = 0.0;
+                if (!GetCompositeSkin(-index, compositeName, s, &fill, fillName, &thickness))
+                    continue;
+                if (thickness <= kQuantityTolerance || thickness > total)
+                    continue;
+                CXPagedArray<IfcPhysicalQuantity_Hnd> skin;
+                skin.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription,
+                                               thickness * volume / total));
+                ExportElementQuantities(context, element, skin, fillName);
+            }
+        }
+    }
+    double area = 0.0;
+    if (body.GetFootprintArea(area))
+        main.Push(ExportQuantityArea(context, kQuantityFootprint, kQuantityDescription, area));
+    if (!hasVolume && IsIfcSpace(element) && body.GetVolumeAllBodies(volume))
+        main.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription, volume));
+    ExportElementQuantities(context, element, main);
+    return true;
+}
+
+} // namespace exportrun

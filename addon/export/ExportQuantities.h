@@ -1,0 +1,25 @@
+// Element quantities: net volume and net footprint area of an exported element from its body, and the share of
+// the volume of each skin of a composite element ("Area/Volume calculation" on).
+#pragma once
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcHandles.h"
+#include "foundation/CXPagedArray.h"
+
+class CXIfcExporter;
+class ElemTable;
+
+namespace exportrun {
+
+IfcPhysicalQuantity_Hnd ExportQuantityArea(CXIfcExporter& context, const char* name, const char* description,
+                                           double area);
+IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char* name, const char* description,
+                                             double volume);
+// One IfcElementQuantity of the list related to the element; nothing for an empty list.
+void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,
+                             const CXPagedArray<IfcPhysicalQuantity_Hnd>& quantities, const char* name = nullptr);
+// The element's quantities from its body; false when the option is off or no body could be built.
+bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
+                                  const IfcAnyHandle& element);
+
+} // namespace exportrun

@@ -1,0 +1,159 @@
+// Storey levels and space containment.
+#include "export/ExportSpaceContainment.h"
+
+#include "export/ExportConstants.h"
+#include "export/ExportOwnerHistory.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/CXBrep.h"
+#include "geometry/Transforms.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/ElemTable.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace exportrun {
+
+CXStoreyLevels::CXStoreyLevels() : tolerance_(kStoreyLevelTolerance) {}
+
+double CXStoreyLevels::MakeUnique(double level) {
+    double v = level;
+    int32_t bumps = 0;
+    int32_t count = levels_.GetCount();
+    for (int32_t k = 0; k < count; ++k) {
+        if (std::fabs(levels_.At(k) - v) < tolerance_) {
+            v += tolerance_;
+            ++bumps;
+            if (bumps >= count)
+                break;
+            k = -1; // scan again from the first level
+        }
+    }
+    if (std::fabs(level - v) > kLevelChangeReportTolerance) {
+        gMessageLog.Append("Warning: Storey level changed from ");
+        gMessageLog.AppendReal(level);
+        gMessageLog.Append(" to ");
+        gMessageLog.AppendReal(v);
+        gMessageLog.Append("\n");
+    }
+    levels_.Push(v);
+    return v;
+}
+
+bool ZoneExtent::TestPoint(const Vec3& p, double tolerance) const {
+    if (p.z < min.z - exportctx::kRecordTolerance || p.z >= max.z - exportctx::kRecordTolerance)
+        return false;
+    return p.x >= min.x - tolerance && p.x <= max.x + tolerance && p.y >= min.y - tolerance &&
+           p.y <= max.y + tolerance;
+}
+
+bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance) {
+    // Every point at the element's own level: a zone that does not reach down to height 0 still receives the
+    // elements that stand in it.
+    double level = std::min(p.z, q.z);
+    const Vec3 points[] = {p, q, (p + q) * 0.5, Vec3(p.x, q.y, level), Vec3(q.x, p.y, level)};
+    for (const Vec3& point : points)
+        if (!zone.TestPoint(point, tolerance))
+            return false;
+    return true;
+}
+
+void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
+    std::set<int32_t> listed;
+    IfcTypedIterator<IfcProduct_Hnd> it(products);
+    for (int32_t k = 0; k < products.GetMemberCount(); ++k, it.Next())
+        listed.insert((*it).GetStepId());
+    IfcTypedIterator<IfcProduct_Hnd> product(products);
+    for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
+        IfcElement_Hnd element = AsIfcElement(*product);
+        if (!element.IsValid())
+            continue;
+        IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainedInStructure();
+        if (relations.GetMemberCount() == 0)
+            continue;
+        IfcRelContainedInSpatialStructure_Hnd relation = relations.GetAt(0);
+        if (!relation.IsValid())
+            continue;
+        IfcTypedAggregate<IfcProduct_Hnd> old = relation.GetRelatedElements();
+        IfcTypedAggregate<IfcProduct_Hnd> kept;
+        bool leftOut = false;
+        IfcTypedIterator<IfcProduct_Hnd> member(old);
+        for (int32_t m = 0; m < old.GetMemberCount(); ++m, member.Next()) {
+            if (listed.count((*member).GetStepId()))
+                leftOut = true;
+            else
+                kept.AddHandle(*member);
+        }
+        if (leftOut)
+            relation.SetRelatedElements(kept);
+    }
+}
+
+namespace {
+
+// The zone's extent from its body: the box of the body the host computes for it.
+bool ZoneExtentOf(ElemTable& table, ZoneExtent* extent) {
+    using namespace geo;
+    CXBrep body;
+    TranMat34 identity;
+    identity.SetIdentity();
+    if (!body.FromElement(table, 0, identity, true))
+        return false;
+    return body.GetBoundingBox(extent->min, extent->max);
+}
+
+} // namespace
+
+bool ExportSpaceContainment(CXIfcExporter& context) {
+    if (!context.IsElementTracking())
+        return false;
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return false;
+    table.SetTypeId(0, kTypeZone);
+    std::vector<bool> taken(size_t(context.GetElementRecordCount()), false); // read only, as the records are
+    for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
+        CXSpaceRec space;
+        if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
+            continue;
+        table.ClearRecord(0);
+        table.SetTypeId(0, kTypeZone);
+        table.SetElemIndex(0, space.elemIndex);
+        if (!table.FetchElem(0))
+            continue;
+        bool memo = table.HasMemoFlag(0);
+        if (memo && !table.LoadMemo(0))
+            continue;
+        ZoneExtent extent;
+        bool built = ZoneExtentOf(table, &extent);
+        int16_t storey = table.GetStoryIndex(0);
+        if (memo)
+            table.ReleaseRecord(0);
+        if (!built)
+            continue;
+        IfcTypedAggregate<IfcProduct_Hnd> inside;
+        for (int32_t r = 0; r < context.GetElementRecordCount(); ++r) {
+            CXElementRecord record;
+            if (taken[size_t(r)] || !context.GetElementRecord(r, &record) || record.storey != storey)
+                continue;
+            IfcProduct_Hnd product = AsIfcProduct(record.handle);
+            if (!product.IsValid())
+                continue;
+            geo::LocalPlace place(record.origin, record.axis, record.refDirection);
+            geo::LocalTran tran(&place);
+            Vec3 p = tran.TransformPoint(record.boxMin);
+            Vec3 q = tran.TransformPoint(record.boxMax);
+            if (ElementInsideZone(p, q, extent, kSpaceTestTolerance))
+                inside.AddHandle(product);
+        }
+        if (inside.GetMemberCount() > 0) {
+            RemoveFromOtherContainment(inside);
+            ExportContainment(context, space.space, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription),
+                              inside);
+        }
+    }
+    return true;
+}
+
+} // namespace exportrun

@@ -1,0 +1,49 @@
+// Storey levels of an import kept apart, and the space containment of an export: exported elements whose body
+// lies inside an exported space are related to that space instead of to their storey.
+#pragma once
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcHandles.h"
+#include "foundation/CXPagedArray.h"
+#include "math/Vec3.h"
+
+class CXIfcExporter;
+
+namespace exportrun {
+
+// The levels of the host stories made by one import, kept at least the tolerance apart.
+class CXStoreyLevels {
+public:
+    CXStoreyLevels();
+    virtual ~CXStoreyLevels() { Clear(); }
+    void Clear() { levels_.Clear(); }
+    // The level to use for level: moved up by whole tolerances past the registered levels it meets (at most as
+    // many moves as levels registered), reported when it moved; then registered.
+    double MakeUnique(double level);
+    int32_t GetCount() const { return levels_.GetCount(); }
+
+private:
+    double tolerance_;
+    CXPagedArray<double> levels_;
+};
+
+// The extent of a zone as the containment test sees it: its footprint rectangle and its height range.
+struct ZoneExtent {
+    Vec3 min;
+    Vec3 max;
+    // Height between bottom and top (both less the record tolerance), plan position inside the footprint widened
+    // by tolerance.
+    bool TestPoint(const Vec3& p, double tolerance) const;
+};
+
+// True when an element whose body box corners are p and q (world coordinates) lies inside the zone: p, q, their
+// midpoint and the two other footprint corners, all at the element's own level.
+bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance);
+
+// Takes every listed product out of the containment relationship it is in now.
+void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products);
+
+// Relates the tracked elements inside each exported space to it ("SpaceContainer"); false when tracking is off.
+bool ExportSpaceContainment(CXIfcExporter& context);
+
+} // namespace exportrun

@@ -1,0 +1,280 @@
+// Building, storeys and the storey loop of an export.
+#include "export/ExportSpatial.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "export/ExportConstants.h"
+#include "export/ExportOwnerHistory.h"
+#include "export/ExportSpaceContainment.h"
+#include "foundation/IFCXString.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "psets/listing/ListingExchange.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
+#include "shell/Services.h"
+#include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeExport.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace exportrun {
+
+namespace {
+
+constexpr int32_t kProgressTitle = 11;      // "Conversion to IFC Product"
+constexpr int32_t kOtherTypeLabel = 25;     // "Others at floor: %d"
+
+// The progress label of a type ("Walls at floor: %d", ...), an item of list 135.
+int32_t TypeLabelItem(int32_t type) {
+    switch (type) {
+    case kTypeWall: return 14;
+    case kTypeColumn: return 15;
+    case kTypeWindow: return 16;
+    case kTypeDoor: return 17;
+    case kTypeObject: return 18;
+    case kTypeLamp: return 19;
+    case kTypeSlab: return 20;
+    case kTypeRoof: return 21;
+    case kTypeMesh: return 22;
+    case kTypeZone: return 23;
+    case kTypeBeam: return 24;
+    default: return kOtherTypeLabel;
+    }
+}
+
+IfcElementCompositionEnum Element() {
+    IfcElementCompositionEnum value;
+    value.SetFromText("ELEMENT");
+    return value;
+}
+
+// The GlobalId the project store keeps for this elevation, unless a storey of this run already has it: two
+// stories at one elevation then get a GlobalId of their own each, kept in the store for the next export.
+CXString StoreyGlobalId(double elevation, std::set<std::string>& used) {
+    CXString stored = CXIfcProjectStore::GetStoreyGlobalId(elevation);
+    if (!stored.IsEmpty() && used.insert(stored.GetText()).second)
+        return stored;
+    CXString fresh = CXIfcProjectStore::GetUnusedStoreyGlobalId(elevation, used);
+    if (fresh.IsEmpty())
+        fresh = NewGlobalIdString();
+    used.insert(fresh.GetText());
+    return fresh;
+}
+
+bool DispatchElement(CXIfcExporter& context, ElemTable& table, int32_t type, const IfcBuildingStorey_Hnd& storey,
+                     IfcTypedAggregate<IfcProduct_Hnd>& elements, IfcTypedAggregate<IfcObject_Hnd>& aggregated,
+                     bool openingPass) {
+    services::ElementExportRequest request;
+    request.context = &context;
+    request.table = &table;
+    request.record = 0;
+    request.elemType = type;
+    request.storey = &storey;
+    request.elements = &elements;
+    request.aggregated = &aggregated;
+    request.openingPass = openingPass;
+    return services::Elements().ExportElement(request) == 0;
+}
+
+// One type on one storey: the saved elements of the story, each sent to its converter.
+bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t storyIndex,
+                                const IfcBuildingStorey_Hnd& storey, IfcTypedAggregate<IfcProduct_Hnd>& elements,
+                                IfcTypedAggregate<IfcObject_Hnd>& aggregated, const CXElementsForSave& scope,
+                                bool openingPass) {
+    int32_t count = GetElemCountOfType(type);
+    if (count <= 0)
+        return count == 0;
+    std::vector<int32_t> indices;
+    for (int32_t index = 1; index <= count; ++index)
+        if (ElementPassesFilter(type, index, 0))
+            indices.push_back(index);
+    if (indices.empty())
+        return true;
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return false;
+    table.SetTypeId(0, type);
+
+    IFCXString title;
+    title.AssignLabel(kProgressTitle);
+    CXProgress progress(title);
+    IFCXString label;
+    label.AssignLabel(TypeLabelItem(type));
+    char phase[128];
+    std::snprintf(phase, sizeof phase, label.GetText(), storyIndex);
+    progress.Start(CXString(phase), int32_t(indices.size()));
+
+    bool all = true;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        if (progress.IsCancelled()) {
+            context.SetCancelled(true);
+            break;
+        }
+        progress.SetValue(int32_t(k));
+        // A record keeps the identity of the element fetched last: start from an empty one.
+        table.ClearRecord(0);
+        table.SetTypeId(0, type);
+        table.SetElemIndex(0, indices[k]);
+        if (!table.FetchElem(0))
+            continue;
+        if (table.GetStoryIndex(0) != storyIndex || !scope.IsElementSaved(table, 0))
+            continue;
+        bool memo = table.HasMemoFlag(0);
+        if (memo && !table.LoadMemo(0))
+            continue;
+        if (!DispatchElement(context, table, type, storey, elements, aggregated, openingPass))
+            all = false;
+        if (memo)
+            table.ReleaseRecord(0);
+    }
+    return all;
+}
+
+} // namespace
+
+bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& context,
+                          IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
+                          IfcTypedAggregate<IfcProduct_Hnd>& elements) {
+    CXElementsForSave scope(false);
+    bool all = true;
+    for (int32_t type : kStoreyPassTypes) {
+        if (!ExportStoreyElementsOfType(context, type, storyIndex, storey, elements, aggregated, scope, false))
+            all = false;
+        if (context.IsCancelled())
+            return false;
+    }
+    if (!ExportStoreyElementsOfType(context, kTypeObject, storyIndex, storey, elements, aggregated, scope, true))
+        all = false;
+    return all;
+}
+
+void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcTypedAggregate<IfcObject_Hnd>& storeys) {
+    context.SetElementTracking(CXIfcOptions::IsFlag48Clear());
+    CXLayerStateKeeper layers(true);
+    double lengthFactor = GetUnitFactors().length;
+    CXIfcTree* tree = context.GetTree();
+
+    StoryInfo stories;
+    int32_t count = stories.Load();
+    std::set<std::string> usedIds;
+    for (int32_t i = 0; i < count && !context.IsCancelled(); ++i) {
+        CXString name = stories.GetName(i);
+        double level = stories.GetLevel(i);
+        int32_t storyIndex = stories.GetIndex(i);
+        context.SetCurrentStoreyLevel(level);
+        double elevation = level * lengthFactor;
+
+        IfcAxis2Placement3D_Hnd at = context.CreateAxis2Placement3DAt(0.0, 0.0, elevation, context.GetCachedZDirection(),
+                                                                      context.GetCachedXDirection());
+        IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(building, IfcAxis2Placement(at));
+        CXString globalId = StoreyGlobalId(level, usedIds);
+        IfcBuildingStorey_Hnd storey = CreateIfcBuildingStorey(
+            context.Factory(), IfcGloballyUniqueId(globalId.GetText()), context.GetOwnerHistory(),
+            name.IsEmpty() ? IfcLabel("") : IfcLabel(name.GetText()), IfcText(), IfcLabel(), placement,
+            IfcProductRepresentation_Hnd(), IfcLabel(), Element(), IfcLengthMeasure(elevation));
+        GUID storyGuid = stories.GetGuid(i);
+        TheGuidRegistry().AddToTable(storyGuid, kGuidTableStoreys, storey);
+        storeys.AddHandle(storey);
+
+        if (tree)
+            if (IFCRealObjectNode* node = tree->FindByGuid(storyGuid, tree::kNodeStorey))
+                BindExportedNode(*tree, node, storey, context);
+
+        IfcTypedAggregate<IfcProduct_Hnd> elements;
+        IfcTypedAggregate<IfcObject_Hnd> aggregated;
+        ExportStoreyElements(storey, context, aggregated, storyIndex, elements);
+        ExportContainment(context, storey, IfcLabel(kStoreyContainer), IfcText(kStoreyElementsDescription), elements);
+        if (aggregated.GetMemberCount() > 0)
+            ExportRelAggregates(context, storey, IfcLabel(kStoreyContainer), IfcText(kStoreySpacesDescription),
+                                aggregated);
+    }
+    if (CXIfcOptions::IsFlag46Clear()) services::Zones().ExportSpaceBoundaries(context);
+    ExportSpaceContainment(context);
+}
+
+IfcBuilding_Hnd ExportBuilding(CXIfcExporter& context, const IfcAnyHandle& parent, const IfcAxis2Placement& relative,
+                               IfcTypedAggregate<IfcObject_Hnd>* buildings) {
+    IfcTypedAggregate<IfcObject_Hnd> storeys;
+    IfcTypedAggregate<IfcObject_Hnd> nested;
+    IfcTypedAggregate<IfcProduct_Hnd> contained;
+    CXIfcTree* tree = context.GetTree();
+    if (!tree)
+        return IfcBuilding_Hnd();
+    CXString stored = CXIfcProjectStore::GetBuildingGlobalId();
+    IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(parent, relative);
+    IfcBuilding_Hnd building = CreateIfcBuilding(
+        context.Factory(), IfcGloballyUniqueId(stored.IsEmpty() ? NewGlobalIdString().GetText() : stored.GetText()),
+        context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, IfcProductRepresentation_Hnd(),
+        IfcLabel(), Element(), IfcLengthMeasure(), IfcLengthMeasure(), IfcPostalAddress_Hnd());
+    if (buildings)
+        buildings->AddHandle(building);
+    LoadListingDatabaseFromModel(building); // the listing tree that the model already holds is reused
+    ExportStoreys(context, building, storeys);
+    int32_t nodeIndex = -1;
+    if (tree->NodeIndexOf(tree::kNodeBuilding, &nodeIndex) && nodeIndex >= 0)
+        BindExportedNode(*tree, dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(nodeIndex)), building, context);
+    ExportRelAggregates(context, building, IfcLabel(kBuildingContainer), IfcText(kBuildingContainerDescription),
+                        storeys);
+    ExportRelNests(context, building, IfcLabel(kBuildingContainer), IfcText(kBuildingContainerDescription), nested);
+    ExportContainment(context, building, IfcLabel(kBuildingContainer), IfcText(kBuildingContainerDescription),
+                      contained);
+    return building;
+}
+
+void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) {
+    CXIfcTree* tree = context.GetTree();
+    if (!tree)
+        return;
+    IfcAxis2Placement world(context.GetWorldAxis2Placement3D());
+    if (CXIfcOptions::GetValue20() == 0) {
+        ExportBuilding(context, IfcAnyHandle(), world, &sites);
+        return;
+    }
+    CXString stored = CXIfcProjectStore::GetSiteGlobalId();
+    IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(IfcAnyHandle(), world);
+    IfcSite_Hnd site = CreateIfcSite(
+        context.Factory(), IfcGloballyUniqueId(stored.IsEmpty() ? NewGlobalIdString().GetText() : stored.GetText()),
+        context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, IfcProductRepresentation_Hnd(),
+        IfcLabel(), Element(), IfcCompoundPlaneAngleMeasure(), IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(),
+        IfcLabel(), IfcPostalAddress_Hnd());
+    sites.AddHandle(site);
+    IfcTypedAggregate<IfcObject_Hnd> parts;
+    ExportBuilding(context, site, IfcAxis2Placement(context.GetWorldAxis2Placement3D()), &parts);
+    int32_t nodeIndex = -1;
+    if (tree->NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
+        BindExportedNode(*tree, dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(nodeIndex)), site, context);
+    ExportRelAggregates(context, site, IfcLabel(kSiteContainer), IfcText(kSiteContainerDescription), parts);
+}
+
+CXLayerStateKeeper::CXLayerStateKeeper(bool restore) : restore_(restore) {
+    int32_t count = GetLayerCount();
+    for (int32_t layer = 1; layer <= count; ++layer) {
+        bool hidden = false, locked = false;
+        if (!GetLayerFlags(layer, &hidden, &locked) || (!hidden && !locked))
+            continue;
+        if (SetLayerFlags(layer, false, false))
+            changed_.Push(LayerState{int16_t(layer), uint8_t(hidden), uint8_t(locked)});
+    }
+}
+
+CXLayerStateKeeper::~CXLayerStateKeeper() {
+    if (restore_)
+        for (int32_t k = 0; k < changed_.GetCount(); ++k) {
+            const LayerState& state = changed_.At(k);
+            SetLayerFlags(state.layer, state.hidden != 0, state.locked != 0);
+        }
+    changed_.Clear();
+}
+
+} // namespace exportrun

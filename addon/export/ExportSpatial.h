@@ -1,0 +1,55 @@
+// The building and its storeys, each storey filled with the host elements that stand on it through the
+// element converters, the run's default site, and the keeper that shows and unlocks the host layers while the
+// elements are read.
+#pragma once
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXPagedArray.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+
+namespace exportrun {
+
+// Creates the IfcBuilding relative to parent's placement (none: relative to nothing), exports its storeys and
+// appends it to buildings.
+IfcBuilding_Hnd ExportBuilding(CXIfcExporter& context, const IfcAnyHandle& parent, const IfcAxis2Placement& relative,
+                               IfcTypedAggregate<IfcObject_Hnd>* buildings);
+// Every host story as an IfcBuildingStorey with its elements, then the steps after the stories.
+void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building,
+                   IfcTypedAggregate<IfcObject_Hnd>& storeys);
+// The per-storey loop over the element types in their fixed order; true when every element converted.
+bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& context,
+                          IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
+                          IfcTypedAggregate<IfcProduct_Hnd>& elements);
+// The run's site when no site converter wrote one: at the world placement, holding the building.
+void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+
+// The element types of the storey loop, in their order.
+inline constexpr int32_t kStoreyPassTypes[] = {1, 10, 6, 7, 2, 3, 8, 9, 17};
+
+// Shows and unlocks every hidden or locked host layer while it lives; gives the layers their states back at
+// its end when restore is set.
+class CXLayerStateKeeper {
+public:
+    explicit CXLayerStateKeeper(bool restore);
+    ~CXLayerStateKeeper();
+    CXLayerStateKeeper(const CXLayerStateKeeper&) = delete;
+    CXLayerStateKeeper& operator=(const CXLayerStateKeeper&) = delete;
+    int32_t ChangedCount() const { return changed_.GetCount(); }
+
+private:
+    struct LayerState {
+        int16_t layer = 0;
+        uint8_t hidden = 0;
+        uint8_t locked = 0;
+    };
+    static_assert(sizeof(LayerState) == 4, "a layer state is four bytes");
+    CXPagedArray<LayerState> changed_;
+    bool restore_;
+};
+
+} // namespace exportrun

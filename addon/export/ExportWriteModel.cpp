@@ -1,0 +1,77 @@
+// The export's write model.
+#include "export/ExportWriteModel.h"
+
+#include "edm/EdmFiles.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmSession.h"
+#include "foundation/IFCXString.h"
+
+#include <cstring>
+
+ExportWriteModel::~ExportWriteModel() { Close(); }
+
+bool ExportWriteModel::PrepareParameters(const char* modelName) {
+    params_.Init();
+    if (!SetDefaultEdmParams(params_))
+        return false;
+    ReadEdmParams(params_);
+    if (modelName) {
+        std::memset(params_.modelName, 0, sizeof params_.modelName);
+        std::strncpy(params_.modelName, modelName, sizeof params_.modelName - 1);
+    }
+    return true;
+}
+
+bool ExportWriteModel::Open(const char* modelName) {
+    Close();
+    if (!PrepareParameters(modelName))
+        return false;
+    file_ = std::make_unique<IfcFile>();
+    if (!file_->OpenOrCreateDatabase(params_, kEdmSchemaFileName, kIfcSchemaName, false)) {
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header) {
+    if (!file_)
+        return false;
+    file_->Close();
+    bool written = file_->WriteStepFile(params_, path.string().c_str(), header);
+    file_.reset();
+    return written;
+}
+
+bool ExportWriteModel::WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header) {
+    if (!file_)
+        return false;
+    file_->Close();
+    if (header && file_->OpenModel(params_)) {
+        if (EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr)
+            session->WriteHeaderModel(params_.repositoryName, params_.modelName, header);
+        file_->Close();
+    }
+    IFCXString configuration;
+    configuration.AppendDataResource(kIfcXmlConfigurationResource);
+    bool written = file_->WriteXmlFile(params_, path.string().c_str(), nullptr, configuration.GetText());
+    file_.reset();
+    return written;
+}
+
+bool ExportWriteModel::ReadStep(const std::filesystem::path& path) {
+    Close();
+    file_ = std::make_unique<IfcFile>();
+    if (!file_->ReadStepFile(params_, path.string().c_str(), nullptr) || !file_->OpenModel(params_)) {
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+void ExportWriteModel::Close() {
+    if (file_) {
+        file_->Close();
+        file_.reset();
+    }
+}

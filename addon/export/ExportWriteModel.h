@@ -1,0 +1,42 @@
+// The write model of an export: the local data-manager database opened from the connection record, a model
+// started afresh, and the STEP or ifcXML write of that model. What the user-interface subsystem will offer with
+// its database dialog; until then a run opens the database without asking.
+#pragma once
+
+#include "binding/IfcFactorySession.h"
+#include "edm/EdmParameters.h"
+
+#include <filesystem>
+#include <memory>
+
+struct StepHeaderInfo;
+
+class ExportWriteModel {
+public:
+    ExportWriteModel() = default;
+    ~ExportWriteModel();
+    ExportWriteModel(const ExportWriteModel&) = delete;
+    ExportWriteModel& operator=(const ExportWriteModel&) = delete;
+
+    // The connection record's defaults, then "edmParam.dat" when it is complete; a model name, when given,
+    // replaces the record's. False when the database folder cannot be prepared.
+    bool PrepareParameters(const char* modelName = nullptr);
+    // Opens or creates the database and starts the record's model empty, current for the factory.
+    bool Open(const char* modelName = nullptr);
+    bool IsOpen() const { return file_ != nullptr; }
+    IfcFactory& Factory() { return *file_; }
+    const EdmParameters& Parameters() const { return params_; }
+
+    // Closes the model and writes it to path; true only when the data manager reported a complete write.
+    bool WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header);
+    // The header texts, when given, travel in the header model of the database, where the ifcXML write finds them.
+    bool WriteXml(const std::filesystem::path& path, const StepHeaderInfo* header = nullptr);
+    // Reads a STEP file into the record's model and opens it; false when either step fails.
+    bool ReadStep(const std::filesystem::path& path);
+    // Closes the model and releases the factory.
+    void Close();
+
+private:
+    EdmParameters params_{};
+    std::unique_ptr<IfcFile> file_;
+};

@@ -1,0 +1,53 @@
+// libFuzzer target of the STEP schema patch: any file is answered as it is, as a patched copy, or not at all,
+// never read beyond its end; a patched copy differs from the file only in the quoted schema name it replaced.
+#include "AddOnFuzz.h"
+#include "ui/edm/EdmCommands.h"
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using addonfuzz::Check;
+
+namespace {
+int RunOne(const uint8_t* data, size_t size) {
+    HostedAddOn& hosted = addonfuzz::Hosted();
+    static const std::filesystem::path file = [&hosted] {
+        std::filesystem::path folder = *hosted.Host().Files().SpecialLocation(2);
+        std::filesystem::create_directories(folder);
+        return folder / "source.ifc";
+    }();
+    std::string source(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(source.data(), std::streamsize(source.size()));
+    }
+    std::string read = ui::PatchFileSchema(file.string().c_str());
+    Check(!read.empty(), "a readable file is always answered");
+    if (read == file.string())
+        return 0;
+    std::ifstream in(read, std::ios::binary);
+    std::string copy((std::istreambuf_iterator<char>(in)), {});
+    std::string upper = copy;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    size_t schema = upper.find("FILE_SCHEMA");
+    Check(schema != std::string::npos, "the copy names FILE_SCHEMA");
+    size_t first = copy.find('\'', schema);
+    Check(first != std::string::npos, "the copy holds the opening quote");
+    Check(source.compare(0, first + 1, copy, 0, first + 1) == 0, "the copy starts as the file");
+    Check(copy.compare(first + 1, 12, "IFC2X2_FINAL") == 0, "the copy names IFC2X2_FINAL");
+    size_t tail = copy.size() - (first + 13);
+    Check(tail <= source.size() && source.compare(source.size() - tail, tail, copy, first + 13, tail) == 0,
+          "the copy ends as the file");
+    return 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    int result = RunOne(data, size);
+    addonfuzz::EndRun();
+    return result;
+}

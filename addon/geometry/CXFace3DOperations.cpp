@@ -1,0 +1,187 @@
+// Face operations in space: two opposite faces intersected and subtracted in the first face's plane, and the
+// split of a vertical face at the band of one curved segment.
+#include "geometry/CXFace3DOperations.h"
+
+#include "foundation/CXMessageLog.h"
+
+#include <cmath>
+
+namespace geo {
+
+namespace {
+
+constexpr int32_t kCorruptFaceError = 97;   // "The incoming face is corrupt in the space relation calculations!"
+constexpr int32_t kCorruptFaceDetails = 98; // "    (Element and face details: TypeID=%d; Index=%d; iFace=%d)"
+
+// Whether the face is valid; a fault found for the first time is reported with the face's details.
+bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t faceIndex) {
+    bool firstTime = false;
+    if (face.IsValid(&firstTime))
+        return true;
+    if (firstTime) {
+        AppendGeometryError(kCorruptFaceError);
+        if (typeId > 0 && index >= 0 && faceIndex >= 0) {
+            IFCXString format;
+            format.AppendError(kCorruptFaceDetails);
+            gMessageLog.AppendFormatText(format, typeId, index, faceIndex);
+        }
+    }
+    return false;
+}
+
+double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
+
+} // namespace
+
+CXFace3DOperations::CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& faceB, double minCos,
+                                       double maxAbove, double maxBelow, int32_t typeIdA, int32_t indexA,
+                                       int32_t faceIndexA, int32_t typeIdB, int32_t indexB, int32_t faceIndexB)
+    : bodyIndexA(faceA.bodyIndex), bodyIndexB(faceB.bodyIndex), typeIdA(typeIdA), indexA(indexA),
+      faceIndexA(faceIndexA), typeIdB(typeIdB), indexB(indexB), faceIndexB(faceIndexB) {
+    planeTran.SetIdentity();
+    bool within = false;
+    if (!faceA.IsOppositeWithin(faceB, within, minCos, maxAbove, maxBelow) || !within)
+        return;
+    bool validA = CheckFace(faceA, typeIdA, indexA, faceIndexA);
+    bool validB = CheckFace(faceB, typeIdB, indexB, faceIndexB);
+    if (!validA || !validB)
+        return;
+    CXFace3D copy(faceB);
+    if (copy.MoveToPlaneOf(faceA) && SetFaces(faceA, copy)) {
+        planeTran = faceA.planeTran;
+        ready = true;
+    }
+}
+
+bool CXFace3DOperations::Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out) {
+    if (!planarOk && HasFailed())
+        return false;
+    for (int32_t f = 0; f < faces.GetCount(); ++f) {
+        CXFace2D smoothed(faces.At(f));
+        bool changed = false;
+        if (!smoothed.Smooth(changed, 1))
+            smoothed = faces.At(f);
+        CXFace3D face;
+        face.AssignFace2D(smoothed);
+        face.SetPlaneTran(planeTran);
+        face.bodyIndex = bodyIndexA;
+        out.Push(face);
+    }
+    return true;
+}
+
+bool CXFace3DOperations::Intersect(CXPagedArray<CXFace3D>& out) {
+    if (!ready)
+        return !HasFailed();
+    CXPagedArray<CXFace2D> faces;
+    bool ok = CXFace2DOperations::Intersect(faces);
+    return Finish(ok, faces, out);
+}
+
+bool CXFace3DOperations::Subtract(CXPagedArray<CXFace3D>& out) {
+    if (!ready)
+        return !HasFailed();
+    CXPagedArray<CXFace2D> faces;
+    bool ok = CXFace2DOperations::Subtract(faces);
+    return Finish(ok, faces, out);
+}
+
+bool CXFace3D::SplitByArcBand(const Vec3& centre, const Vec3& startPoint, double midAngle, double halfAngle,
+                              double zBottom, double height, CXPagedArray<CXFace3D>& inside,
+                              CXPagedArray<CXFace3D>& outside) {
+    inside.Clear();
+    outside.Clear();
+    if (!hasPlane || !cornersValid)
+        return false;
+    double zTop = zBottom + height;
+    if (corner0.z > zTop || corner1.z < zBottom || std::fabs(Dot(normal, kZAxis)) > kGeomEps)
+        return false;
+    LocalTran arc = TranFromPlacement(centre, kZAxis, startPoint - centre);
+    PointList world;
+    IndexList list;
+    GetWorldPoints(world, list);
+    if (world.GetCount() == 0)
+        return false;
+    double thetaMin = 0, thetaMax = 0;
+    Vec3 p0;
+    for (int32_t k = 0; k < world.GetCount(); ++k) {
+        Vec3 q;
+        if (!arc.InverseTransformPoint(world.At(k), &q))
+            return false;
+        if (k == 0)
+            p0 = q;
+        double theta = SafeAtan2(q.y, q.x);
+        if (theta < 0)
+            theta += kTwoPi;
+        if (k == 0 || theta < thetaMin)
+            thetaMin = theta;
+        if (k == 0 || theta > thetaMax)
+            thetaMax = theta;
+    }
+    double lo = midAngle - halfAngle, hi = midAngle + halfAngle, eps = kGeomEps;
+    double b1 = 0, b2 = 0;
+    if (thetaMin - eps < lo && thetaMax + eps > hi) {
+        // The face reaches past both ends of the segment: the band is the segment's.
+        b1 = lo;
+        b2 = hi;
+    } else if (lo < thetaMin + eps && thetaMin + eps < hi && hi < thetaMax + eps) {
+        b1 = thetaMin;
+        b2 = hi;
+    } else if (thetaMin - eps < lo && lo < thetaMax + eps && thetaMax - eps < hi) {
+        b1 = lo;
+        b2 = thetaMax;
+    } else if (lo < thetaMin + eps && thetaMin + eps < hi && lo < thetaMax + eps && thetaMax - eps < hi) {
+        b1 = thetaMin;
+        b2 = thetaMax;
+    } else {
+        return false;
+    }
+    Vec3 n;
+    if (!arc.InverseTransformVector(normal, &n))
+        return false;
+    Vec3 side = Cross(kZAxis, n);
+    if (side.Length() < kGeomEps)
+        return false;
+    Vec3 t = Normalized(side);
+    // The points of the face's line seen from the centre at the band's limits: the line through p0 along t
+    // meets the ray of angle b where p0 + s t is parallel to (cos b, sin b).
+    auto limit = [&](double b, Vec3& out) {
+        Vec3 ray{std::cos(b), std::sin(b), 0};
+        double denominator = CrossZ(t, ray);
+        if (std::fabs(denominator) < kCoordEps)
+            return false;
+        double s = -CrossZ(p0, ray) / denominator;
+        out = arc.TransformPoint(p0 + t * s);
+        return true;
+    };
+    Vec3 e1, e2;
+    if (!limit(b1, e1) || !limit(b2, e2))
+        return false;
+    auto rectangle = [&](const Vec3& first, const Vec3& second) {
+        PointList corners;
+        corners.Push(Vec3{first.x, first.y, zBottom});
+        corners.Push(Vec3{first.x, first.y, zTop});
+        corners.Push(Vec3{second.x, second.y, zTop});
+        corners.Push(Vec3{second.x, second.y, zBottom});
+        IndexList loop;
+        for (int32_t k = 0; k < 4; ++k)
+            loop.Push(k);
+        loop.Push(kLoopFace);
+        return CXFace3D(corners, loop);
+    };
+    // The band rectangle must face this face: its corners run the other way round.
+    CXFace3D band = rectangle(e1, e2);
+    if (band.hasPlane && Dot(band.normal, normal) > 0)
+        band = rectangle(e2, e1);
+    if (!band.ComputeBoxCorners())
+        return false;
+    CXFace3DOperations operation(*this, band, kGeomEps, kGeomEps, kGeomEps);
+    if (operation.ready && operation.relation != kFaceDisjoint) {
+        operation.Intersect(inside);
+        if (inside.GetCount() > 0)
+            operation.Subtract(outside);
+    }
+    return inside.GetCount() > 0;
+}
+
+} // namespace geo

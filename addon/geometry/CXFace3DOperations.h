@@ -1,0 +1,38 @@
+// CXFace3DOperations: the intersection and the difference of two planar faces that face each other in space.
+// Face B is brought into face A's plane system, the planar operations do the work, and the results return as
+// CXFace3D faces in A's plane system with A's body index. The parameters name the band within which B must lie
+// in front of A: minCos bounds the cosine between the opposite normals, maxAbove and maxBelow the heights of
+// B's corners along A's normal.
+#pragma once
+
+#include "geometry/CXFace2DOperations.h"
+
+#include <cstdint>
+
+namespace geo {
+
+class CXFace3DOperations : public CXFace2DOperations {
+public:
+    // The element and face details (type, index, face) serve only the report of a corrupt face; -1: none.
+    CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& faceB, double minCos, double maxAbove,
+                       double maxBelow, int32_t typeIdA = -1, int32_t indexA = -1, int32_t faceIndexA = -1,
+                       int32_t typeIdB = -1, int32_t indexB = -1, int32_t faceIndexB = -1);
+    ~CXFace3DOperations() override = default;
+
+    // Append A ∩ B or A − B to out. True, appending nothing, when the faces are not ready (not opposite within
+    // the band, or corrupt); false only when the planar graph failed (a vertex of too many edges).
+    bool Intersect(CXPagedArray<CXFace3D>& out);
+    bool Subtract(CXPagedArray<CXFace3D>& out);
+
+    bool ready = false;
+    LocalTran planeTran;
+    int32_t bodyIndexA = -1;
+    int32_t bodyIndexB = -1;
+    int32_t typeIdA = -1, indexA = -1, faceIndexA = -1;
+    int32_t typeIdB = -1, indexB = -1, faceIndexB = -1;
+
+private:
+    bool Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out);
+};
+
+} // namespace geo

@@ -1,0 +1,183 @@
+// The shareable-geometry description of an element and the comparison of two elements' parameters.
+#include "geometry/CXMappableObj.h"
+
+#include "hostkit/Elements.h"
+#include "hostlayer/HostLayer.h"
+#include "shell/ElemTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using hostkit::HostLibPartParam;
+
+constexpr int32_t kNameChars = 254;      // characters of the library-part name that are kept
+constexpr int32_t kMaxCompareRows = 100; // array rows compared
+constexpr int32_t kMaxCompareCells = 100; // cells of one array row compared
+constexpr int32_t kTextParam = 12;       // host parameter type of a text
+constexpr int32_t kMaxValueType = 13;    // types above have no value (titles)
+
+bool IsRealType(int32_t t) { return t == 2 || t == 3 || t == 4 || t == 7; }
+bool IsBoolType(int32_t t) { return t == 5 || t == 13; }
+
+// The loaded parameter items of record i of a table; null without memo.
+const HostLibPartParam* ParamItems(ElemTable& table, int32_t i, int32_t* count) {
+    *count = 0;
+    hostkit::HostHandle h = table.GetRecord(i)->memo[hostkit::kMemoParams];
+    if (!h || !*h)
+        return nullptr;
+    *count = MemHandle::GetSize(h) / int32_t(sizeof(HostLibPartParam));
+    return reinterpret_cast<const HostLibPartParam*>(*h);
+}
+
+// The value text of one parameter or array cell (cell < 0: the scalar), as the parameter accessor gives it:
+// reals "%f", booleans and integers "%d", texts as they stand; false when it cannot be read.
+bool ValueText(const HostLibPartParam& p, int32_t row, int32_t column, std::u16string& out) {
+    if (p.type < 1 || p.type > kMaxValueType)
+        return false;
+    int32_t cell = -1;
+    if (row >= 0 || column >= 0) {
+        if (p.arrayFlag == 0 || row < 0 || column < 0 || row >= p.rows || column >= p.columns || !p.array ||
+            !*p.array)
+            return false;
+        cell = column + row * p.columns;
+    } else if (p.arrayFlag != 0) {
+        return false;
+    }
+    if (p.type == kTextParam) {
+        if (cell < 0) {
+            size_t length = 0;
+            while (length < 255 && p.text[length])
+                ++length;
+            out.assign(p.text, length);
+            return true;
+        }
+        const char16_t* t = reinterpret_cast<const char16_t*>(*p.array);
+        int32_t size = MemHandle::GetSize(p.array) / int32_t(sizeof(char16_t));
+        int32_t at = 0;
+        for (int32_t k = 0; k < cell && at < size; ++k) {
+            while (at < size && t[at])
+                ++at;
+            ++at;
+        }
+        if (at >= size)
+            return false;
+        int32_t end = at;
+        while (end < size && t[end])
+            ++end;
+        out.assign(t + at, size_t(end - at));
+        return true;
+    }
+    if (cell >= 0 && (cell + 1) * int32_t(sizeof(double)) > MemHandle::GetSize(p.array))
+        return false;
+    double number = cell < 0 ? p.number : reinterpret_cast<const double*>(*p.array)[cell];
+    char text[400];
+    if (IsRealType(p.type))
+        std::snprintf(text, sizeof text, "%f", number);
+    else if (IsBoolType(p.type))
+        std::snprintf(text, sizeof text, "%d", number != 0 ? 1 : 0);
+    else
+        std::snprintf(text, sizeof text, "%d", int32_t(std::trunc(number)));
+    out.assign(text, text + std::strlen(text));
+    return true;
+}
+
+// Parameter k of the first element against the same position of the second.
+bool SameParameter(const HostLibPartParam& mine, const HostLibPartParam& theirs) {
+    if (std::strncmp(mine.name, theirs.name, sizeof mine.name) != 0)
+        return false; // the second element has no parameter of that name at this position
+    std::u16string a, b;
+    if (mine.arrayFlag == 0) {
+        if (!ValueText(mine, -1, -1, a))
+            return true; // nothing readable to compare (a title)
+        return ValueText(theirs, -1, -1, b) && a == b;
+    }
+    for (int32_t row = 0; row < kMaxCompareRows; ++row) {
+        if (!ValueText(mine, row, 0, a))
+            break; // the array ends at the first row whose first cell cannot be read
+        for (int32_t column = 0; column < kMaxCompareCells; ++column) {
+            if (!ValueText(mine, row, column, a))
+                break;
+            if (!ValueText(theirs, row, column, b) || a != b)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CXMappableObj::FromElement(ElemTable& table, int32_t i) {
+    sizeValid = false;
+    if (!table.IsValidIndex(i))
+        return false;
+    typeId = table.GetTypeId(i);
+    elemIndex = 0;
+    if (const hostkit::HostGuid* g = table.GetGuid(i))
+        guid = *g;
+    char name[kNameChars + 1] = {};
+    if (!table.GetLibPartName(i, name, int32_t(sizeof name)))
+        return false;
+    libPartName = CXString(name);
+    doorFlag = table.GetDoorFlag(i);
+    mirrored = table.IsObjectMirrored(i);
+    double a = 0, b = 0, height = 0;
+    if (!table.GetLibPartSizes(i, &a, &b, &height))
+        return false;
+    size = Vec3{a < 0 ? 0 : a, b < 0 ? 0 : b, height < 0 ? 0 : height};
+    sizeValid = true;
+    return true;
+}
+
+bool CXMappableObj::GetSize(Vec3* out) const {
+    if (!out || !sizeValid)
+        return false;
+    *out = size;
+    return true;
+}
+
+bool CXMappableObj::GetScaleVector(Vec3* out) const {
+    if (!out)
+        return false;
+    *out = scale;
+    return true;
+}
+
+bool CXMappableObj::IsSameObject(const CXMappableObj& other) const {
+    if (typeId != other.typeId || doorFlag != other.doorFlag || mirrored != other.mirrored)
+        return false;
+    if (std::strcmp(libPartName.GetText(), other.libPartName.GetText()) != 0)
+        return false;
+    return SameLibPartParameters(typeId, guid, other.guid);
+}
+
+bool CXMappableObj::SameParameters(const CXMappableObj& a, const CXMappableObj& b) {
+    return a.typeId == b.typeId && SameLibPartParameters(a.typeId, a.guid, b.guid);
+}
+
+bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, const hostkit::HostGuid& second) {
+    const hostkit::HostGuid null{};
+    if (std::memcmp(&first, &null, sizeof null) == 0 || std::memcmp(&second, &null, sizeof null) == 0)
+        return false;
+    ElemTable table(2);
+    bool same = false;
+    table.SetTypeId(0, elemType);
+    table.SetGuid(0, first);
+    table.SetTypeId(1, elemType);
+    table.SetGuid(1, second);
+    if (table.FetchElem(0) && table.FetchElem(1) && table.LoadMemo(0) && table.LoadMemo(1) &&
+        table.IsObjectMirrored(0) == table.IsObjectMirrored(1) && table.GetLibIndex(0) == table.GetLibIndex(1)) {
+        int32_t count = 0, otherCount = 0;
+        const HostLibPartParam* mine = ParamItems(table, 0, &count);
+        const HostLibPartParam* theirs = ParamItems(table, 1, &otherCount);
+        same = count == otherCount && (count == 0 || (mine && theirs));
+        for (int32_t k = 0; same && k < count; ++k)
+            same = SameParameter(mine[k], theirs[k]);
+    }
+    table.ReleaseRecord(0);
+    table.ReleaseRecord(1);
+    return same;
+}

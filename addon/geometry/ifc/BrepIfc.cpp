@@ -1,0 +1,271 @@
+// Breps written to IFC: faceted breps or surface models of open shells, mapped items of shared geometry, the
+// element placement, the plan outlines of upward faces, and the survey points and terrain faces of a site.
+#include "geometry/CXBrep.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/MappableObjList.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+namespace geo {
+
+namespace {
+
+constexpr double kUniformScaleEps = kCoordEps; // a scale is uniform when its three factors agree within this
+
+using Loop = std::vector<int32_t>;
+
+template <class T, class H>
+IfcTypedAggregate<T> ListOf(const std::vector<H>& handles) {
+    IfcTypedAggregate<T> list;
+    for (const H& h : handles)
+        list.AddHandle(h);
+    return list;
+}
+
+// Splits a loop into simple loops at every vertex it passes more than once; pieces of fewer than three
+// vertices (a repeated closing vertex, a doubled edge) are dropped. A loop passing a vertex twice describes
+// several regions joined at that vertex (or a hole joined by a bridge), and each of them keeps its area.
+std::vector<Loop> SplitLoop(const Loop& loop) {
+    std::vector<Loop> pieces;
+    Loop path;
+    std::unordered_map<int32_t, size_t> position;
+    for (int32_t v : loop) {
+        auto it = position.find(v);
+        if (it == position.end()) {
+            position[v] = path.size();
+            path.push_back(v);
+            continue;
+        }
+        const size_t start = it->second;
+        Loop piece(path.begin() + long(start), path.end());
+        for (size_t k = start + 1; k < path.size(); ++k)
+            position.erase(path[k]);
+        path.resize(start + 1);
+        if (piece.size() >= 3)
+            pieces.push_back(std::move(piece));
+    }
+    if (path.size() >= 3)
+        pieces.push_back(std::move(path));
+    return pieces;
+}
+
+Vec3 AreaVector(const PointList& vertices, const Loop& loop) {
+    Vec3 sum;
+    for (size_t k = 1; k + 1 < loop.size(); ++k)
+        sum += Cross(vertices.At(loop[k]) - vertices.At(loop[0]), vertices.At(loop[k + 1]) - vertices.At(loop[0]));
+    return sum;
+}
+
+class ItemWriter {
+public:
+    ItemWriter(const CXBrep& brep, CXIfcExporter& exporter) : brep_(brep), exporter_(exporter) {
+        for (int32_t i = 0; i < brep.vertices.GetCount(); ++i)
+            points_.push_back(exporter.CreateCartesianPoint3D(brep.vertices.At(i) * CXAnyHandle::lengthFactor));
+    }
+
+    void Run(IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) {
+        const IndexList& list = brep_.loops;
+        const int32_t count = list.GetCount();
+        for (int32_t pos = 0; pos < count; ++pos) {
+            if (pos == brep_.skippedPosition && pos >= 0) {
+                while (pos < count && list.At(pos) != kLoopBody)
+                    ++pos;
+                continue;
+            }
+            const int32_t entry = list.At(pos);
+            if (entry >= 0) {
+                if (entry < int32_t(points_.size()))
+                    loop_.push_back(entry);
+                continue;
+            }
+            CloseLoop();
+            if (entry == kLoopHole) {
+                inner_ = true;
+            } else if (entry == kLoopFace) {
+                inner_ = false;
+                CloseFace();
+            } else if (entry == kLoopBody) {
+                inner_ = false;
+                CloseFace();
+                CloseBody(items);
+            }
+        }
+        if (!shells_.empty())
+            items.AddHandle(CreateIfcShellBasedSurfaceModel(exporter_.Factory(), ListOf<IfcShell>(shells_)));
+    }
+
+private:
+    IfcPolyLoop_Hnd PolyLoop(const Loop& loop) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        for (int32_t v : loop)
+            points.AddHandle(points_[size_t(v)]);
+        return CreateIfcPolyLoop(exporter_.Factory(), points);
+    }
+
+    void AddBound(const Loop& loop, bool outer) {
+        if (outer)
+            bounds_.push_back(CreateIfcFaceOuterBound(exporter_.Factory(), PolyLoop(loop), IfcBoolean(true)));
+        else
+            bounds_.push_back(CreateIfcFaceBound(exporter_.Factory(), PolyLoop(loop), IfcBoolean(true)));
+    }
+
+    void CloseLoop() {
+        if (loop_.empty())
+            return;
+        std::vector<Loop> pieces = SplitLoop(loop_);
+        loop_.clear();
+        if (pieces.empty())
+            return;
+        if (inner_) {
+            for (const Loop& piece : pieces)
+                AddBound(piece, false);
+            return;
+        }
+        // The pieces turning with the whole loop are regions of the face, the others holes in them: the
+        // largest region bounds this face, further regions become faces of their own.
+        Vec3 whole;
+        std::vector<Vec3> areas;
+        for (const Loop& piece : pieces) {
+            areas.push_back(AreaVector(brep_.vertices, piece));
+            whole += areas.back();
+        }
+        size_t outer = pieces.size();
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (Dot(areas[k], whole) >= 0 && (outer == pieces.size() || Length(areas[k]) > Length(areas[outer])))
+                outer = k;
+        if (outer == pieces.size())
+            outer = 0;
+        AddBound(pieces[outer], true);
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            if (k == outer)
+                continue;
+            if (Dot(areas[k], whole) < 0)
+                AddBound(pieces[k], false);
+            else
+                extraRegions_.push_back(pieces[k]);
+        }
+    }
+
+    void CloseFace() {
+        if (!bounds_.empty()) {
+            faces_.push_back(CreateIfcFace(exporter_.Factory(), ListOf<IfcFaceBound_Hnd>(bounds_)));
+            bounds_.clear();
+        }
+        for (const Loop& region : extraRegions_) {
+            IfcTypedAggregate<IfcFaceBound_Hnd> bounds;
+            bounds.AddHandle(CreateIfcFaceOuterBound(exporter_.Factory(), PolyLoop(region), IfcBoolean(true)));
+            faces_.push_back(CreateIfcFace(exporter_.Factory(), bounds));
+        }
+        extraRegions_.clear();
+    }
+
+    void CloseBody(IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) {
+        if (faces_.empty())
+            return;
+        if (brep_.closed) {
+            IfcClosedShell_Hnd shell = CreateIfcClosedShell(exporter_.Factory(), ListOf<IfcFace_Hnd>(faces_));
+            items.AddHandle(CreateIfcFacetedBrep(exporter_.Factory(), shell));
+        } else {
+            shells_.push_back(CreateIfcOpenShell(exporter_.Factory(), ListOf<IfcFace_Hnd>(faces_)));
+        }
+        faces_.clear();
+    }
+
+    const CXBrep& brep_;
+    CXIfcExporter& exporter_;
+    std::vector<IfcCartesianPoint_Hnd> points_;
+    Loop loop_;
+    bool inner_ = false;
+    std::vector<Loop> extraRegions_;
+    std::vector<IfcFaceBound_Hnd> bounds_;
+    std::vector<IfcFace_Hnd> faces_;
+    std::vector<IfcOpenShell_Hnd> shells_;
+};
+
+void DeleteMappables(MappableObjList* list) { delete list; }
+
+} // namespace
+
+IfcLocalPlacement_Hnd CXBrep::WritePlacement(const IfcObjectPlacement_Hnd& parent, CXIfcExporter& exporter) const {
+    const Vec3 location = placement.origin * CXAnyHandle::lengthFactor;
+    IfcDirection_Hnd axis = exporter.CreateDirection(placement.TransformVector(kZAxis));
+    IfcDirection_Hnd refDirection = exporter.CreateDirection(placement.TransformVector(kXAxis));
+    IfcAxis2Placement3D_Hnd relative =
+        exporter.CreateAxis2Placement3DAt(location.x, location.y, location.z, axis, refDirection);
+    IfcLocalPlacement_Hnd result = CreateIfcLocalPlacement(exporter.Factory(), parent, IfcAxis2Placement(relative));
+    return result;
+}
+
+bool CXBrep::WriteIfcItems(CXIfcExporter& exporter, IfcTypedAggregate<IfcRepresentationItem_Hnd>& items) const {
+    ItemWriter writer(*this, exporter);
+    writer.Run(items);
+    return items.GetMemberCount() > 0;
+}
+
+bool CXBrep::WriteIfcMapped(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd& representation, bool share,
+                            const char* name) {
+    exporter.SetCurrentElementAxes2(boxMin, boxMax);
+    MappableObjList* list = exporter.GetMappableObjList();
+    if (!list) {
+        list = new (std::nothrow) MappableObjList();
+        if (!list)
+            return false;
+        exporter.AdoptMappableObjList(list, DeleteMappables);
+    }
+    int32_t type = closed ? exportctx::kRepBrep : exportctx::kRepSurfaceModel;
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    CXMappableEntry description;
+    if (attached)
+        description.object = *attached;
+    bool mapped = false;
+    if (share && attached) {
+        CXMappableEntry found;
+        Vec3 s{1, 1, 1};
+        const int32_t index = list->FindMatch(description, &found, &s);
+        if (index >= 0 && found.representation.IsValid()) {
+            IfcRepresentationMap_Hnd map = list->GetRepresentationMap(exporter, index);
+            IfcCartesianTransformationOperator_Hnd target;
+            if (std::fabs(s.x - s.y) <= kUniformScaleEps && std::fabs(s.y - s.z) <= kUniformScaleEps)
+                target = CreateIfcCartesianTransformationOperator3D(exporter.Factory(), IfcDirection_Hnd(),
+                                                                    IfcDirection_Hnd(), exporter.GetCachedOrigin(),
+                                                                    IfcReal(s.x), IfcDirection_Hnd());
+            else
+                target = CreateIfcCartesianTransformationOperator3DnonUniform(
+                    exporter.Factory(), IfcDirection_Hnd(), IfcDirection_Hnd(), exporter.GetCachedOrigin(),
+                    IfcReal(s.x), IfcDirection_Hnd(), IfcReal(s.y), IfcReal(s.z));
+            items.AddHandle(CreateIfcMappedItem(exporter.Factory(), map, target));
+            type = exportctx::kRepMapped;
+            mapped = true;
+        }
+    }
+    if (!mapped && !WriteIfcItems(exporter, items)) {
+        gMessageLog.Append("\nERROR: No Geom Rep Item\n");
+        return false;
+    }
+    if (representation.IsValid()) {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> earlier = representation.GetItems();
+        IfcTypedIterator<IfcRepresentationItem_Hnd> it(earlier);
+        for (int32_t k = 0; k < earlier.GetMemberCount(); ++k, it.Next())
+            items.AddHandle(*it);
+        representation.SetItems(items);
+    } else {
+        representation = exporter.CreateRepresentation(exportctx::kContextDesign, exportctx::kIdentifierPlan, type,
+                                                       exportctx::kContextSelectorUnused, items, name);
+    }
+    if (!mapped && share && attached) {
+        description.representation = representation;
+        list->FindOrAdd(description);
+    }
+    return true;
+}
+
+} // namespace geo

@@ -1,0 +1,433 @@
+// IFC faces, shells, surface models and geometric sets into breps.
+#include "geometry/ifc/BrepImport.h"
+
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/FaceEditing.h"
+#include "geometry/ifc/GeoIfcConstants.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProfileImport.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace geo {
+
+namespace {
+
+struct PointHash {
+    size_t operator()(const Vec3& p) const { return Hash(p); }
+};
+struct PointEqual {
+    bool operator()(const Vec3& a, const Vec3& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+// A point to its first position in one face list's (or one geometric set's) vertex array.
+using PointTable = std::unordered_map<Vec3, int32_t, PointHash, PointEqual>;
+
+void AppendWarningInt(int32_t number, int32_t value) {
+    IFCXString format;
+    format.AppendWarning(number);
+    gMessageLog.AppendFormatText(format, value);
+}
+
+template <class T>
+std::vector<T> Members(const IfcTypedAggregate<T>& list) {
+    std::vector<T> out;
+    const int32_t n = list.GetMemberCount();
+    out.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+    IfcTypedIterator<T> it(list);
+    for (int32_t k = 0; k < n && it.IsValid(); ++k, it.Next())
+        out.push_back(it.Current());
+    return out;
+}
+
+Vec3 ReadPoint(const IfcCartesianPoint_Hnd& point, double lengthFactor) {
+    Vec3 p;
+    Vec3FromIfcCartesianPoint(p, point);
+    return DivideBy(p, lengthFactor);
+}
+
+// The polygon's points; with merging a point already in the table is skipped, without it a point equal to the
+// one before, and a closing repeat of the first point.
+int32_t AddIfcPolygonPoints(const IfcTypedAggregate<IfcCartesianPoint_Hnd>& polygon, PointList& array, bool merge,
+                            PointTable& table, double lengthFactor) {
+    int32_t added = 0;
+    for (const IfcCartesianPoint_Hnd& handle : Members(polygon)) {
+        const Vec3 p = ReadPoint(handle, lengthFactor);
+        if (merge ? table.count(p) != 0 : (array.GetCount() > 0 && IsEqual(array.At(array.GetCount() - 1), p)))
+            continue;
+        array.Push(p);
+        table.emplace(p, array.GetCount() - 1);
+        ++added;
+    }
+    if (!merge && array.GetCount() > 1 && IsEqual(array.At(array.GetCount() - 1), array.At(0))) {
+        array.Pop(nullptr);
+        --added;
+    }
+    return added;
+}
+
+int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& array, PointTable& table,
+                             double lengthFactor) {
+    int32_t added = 0;
+    for (const IfcFace_Hnd& face : faces)
+        for (const IfcFaceBound_Hnd& bound : Members(face.GetBounds())) {
+            const IfcLoop_Hnd loop = bound.GetBound();
+            if (IsIfcPolyLoop(loop))
+                added += AddIfcPolygonPoints(AsIfcPolyLoop(loop).GetPolygon(), array, true, table, lengthFactor);
+        }
+    return added;
+}
+
+bool AddIfcFaceBoundLoop(const IfcFaceBound_Hnd& bound, bool outer, IndexList& loopStarts, IndexList& loops,
+                         PointTable& table, double lengthFactor) {
+    const IfcLoop_Hnd loop = bound.GetBound();
+    if (!IsIfcPolyLoop(loop))
+        return false;
+    PointList points;
+    PointTable scratch;
+    AddIfcPolygonPoints(AsIfcPolyLoop(loop).GetPolygon(), points, false, scratch, lengthFactor);
+    if (points.GetCount() < 3)
+        return false;
+    if (outer)
+        loopStarts.Push(loops.GetCount());
+    else
+        loops.Push(kLoopHole);
+    const bool sameOrder = bound.GetOrientation().GetCode() == kIfcTrue;
+    const int32_t n = points.GetCount();
+    for (int32_t k = 0; k < n; ++k) {
+        const Vec3& p = points.At(sameOrder ? k : n - 1 - k);
+        auto found = table.find(p);
+        loops.Push(found != table.end() ? found->second : 0);
+    }
+    return true;
+}
+
+Vec3 UnitAboveTolerance(const Vec3& v) { return v.Length() > kGeomEps ? Normalized(v) : v; }
+
+// The inner loop that ends the list runs the way of the outer loop: reported and reversed in place.
+void OrientLastInnerLoop(const PointList& points, IndexList& loops, int32_t outerStart, int32_t holeStart,
+                         Vec3& outerNormal, bool& outerNormalKnown, int32_t boundStepId) {
+    if (!outerNormalKnown) {
+        Vec3 n;
+        outerNormal = LoopAreaVector(points, loops, outerStart, n) ? UnitAboveTolerance(n) : Vec3{};
+        outerNormalKnown = true;
+    }
+    Vec3 m;
+    if (!LoopAreaVector(points, loops, holeStart, m))
+        return;
+    m = UnitAboveTolerance(m);
+    if (Dot(outerNormal, m) <= kGeomEps)
+        return;
+    AppendWarningInt(kWarnInnerFaceDirection, boundStepId);
+    for (int32_t a = holeStart, b = loops.GetCount() - 1; a < b; ++a, --b) {
+        const int32_t t = loops.At(a);
+        loops.At(a) = loops.At(b);
+        loops.At(b) = t;
+    }
+}
+
+int32_t BuildIfcFaceLoops(const std::vector<IfcFace_Hnd>& faces, IndexList& loopStarts, IndexList& loops,
+                          const PointList& array, PointTable& table, double lengthFactor) {
+    for (const IfcFace_Hnd& face : faces) {
+        const std::vector<IfcFaceBound_Hnd> bounds = Members(face.GetBounds());
+        int32_t boundCount = 0, outerCount = 0;
+        IfcFaceBound_Hnd outer, last;
+        for (const IfcFaceBound_Hnd& bound : bounds) {
+            if (!IsIfcFaceBound(bound))
+                continue;
+            ++boundCount;
+            last = bound;
+            if (IsIfcFaceOuterBound(bound)) {
+                if (++outerCount == 2)
+                    break;
+                outer = bound;
+            }
+        }
+        if (outerCount == 0 && boundCount == 1)
+            outer = last;
+        else if (outerCount != 1)
+            continue;
+        const int32_t faceStart = loops.GetCount();
+        if (!AddIfcFaceBoundLoop(outer, true, loopStarts, loops, table, lengthFactor))
+            continue;
+        Vec3 outerNormal;
+        bool outerNormalKnown = false;
+        const int32_t outerStepId = outer.GetStepId();
+        for (const IfcFaceBound_Hnd& bound : bounds) {
+            if (!IsIfcFaceBound(bound) || IsIfcFaceOuterBound(bound) || bound.GetStepId() == outerStepId)
+                continue;
+            const int32_t holeStart = loops.GetCount() + 1;
+            if (AddIfcFaceBoundLoop(bound, false, loopStarts, loops, table, lengthFactor))
+                OrientLastInnerLoop(array, loops, faceStart, holeStart, outerNormal, outerNormalKnown,
+                                    bound.GetStepId());
+        }
+        loops.Push(kLoopFace);
+        if (boundCount == 1) {
+            Vec3 area;
+            if (!LoopIsPlanar(array, loops, faceStart, &area) && area.Length() >= kCoordEps) {
+                const Vec3 normal = Normalized(area);
+                if (LoopIsConvex(array, loops, faceStart, normal))
+                    FanTriangulateFace(loops, faceStart);
+                else
+                    TriangulateFace(array, loops, faceStart, normal);
+            }
+            RemoveDegenerateLoops(array, loops, faceStart);
+            RemoveLoopSpikes(array, loops, faceStart, &loopStarts);
+        }
+    }
+    return loops.GetCount();
+}
+
+// Every face of the body appended from `loopsBefore` on becomes a body of its own.
+void SplitIntoFaceBodies(IndexList& loops, IndexList& faceStarts, IndexList& bodyEnds, int32_t loopsBefore,
+                         int32_t startsBefore, int32_t endsBefore) {
+    std::vector<int32_t> entries;
+    for (int32_t k = loopsBefore; k < loops.GetCount(); ++k)
+        if (loops.At(k) != kLoopBody)
+            entries.push_back(loops.At(k));
+    while (loops.GetCount() > loopsBefore)
+        loops.Pop(nullptr);
+    while (faceStarts.GetCount() > startsBefore)
+        faceStarts.Pop(nullptr);
+    while (bodyEnds.GetCount() > endsBefore)
+        bodyEnds.Pop(nullptr);
+    bool atFaceStart = true;
+    for (int32_t entry : entries) {
+        if (atFaceStart)
+            faceStarts.Push(loops.GetCount());
+        loops.Push(entry);
+        atFaceStart = entry == kLoopFace;
+        if (entry == kLoopFace) {
+            bodyEnds.Push(loops.GetCount());
+            loops.Push(kLoopBody);
+        }
+    }
+    faceStarts.Push(loops.GetCount());
+}
+
+bool ReadFaceSet(const IfcConnectedFaceSet_Hnd& set, PointList& vertices, IndexList& loops, IndexList& faceStarts,
+                 IndexList& bodyEnds, double lengthFactor, int32_t stepId, bool closed) {
+    return ReadIfcFaceList(set.GetCfsFaces(), vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, closed);
+}
+
+} // namespace
+
+IfcRepresentationItem_Hnd UnwrapStyledItem(const IfcRepresentationItem_Hnd& item) {
+    IfcRepresentationItem_Hnd current = item;
+    for (int32_t k = 0; k < kMaxStyledItemDepth && IsIfcStyledItem(current); ++k)
+        current = AsIfcStyledItem(current).GetItem();
+    return current;
+}
+
+bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& vertices, IndexList& loops,
+                     IndexList& faceStarts, IndexList& bodyEnds, double lengthFactor, int32_t representationStepId,
+                     bool closed) {
+    const int32_t loopsBefore = loops.GetCount();
+    const int32_t startsBefore = faceStarts.GetCount();
+    const int32_t endsBefore = bodyEnds.GetCount();
+    const std::vector<IfcFace_Hnd> faces = Members(faceList);
+
+    PointList array;
+    PointTable table;
+    CollectIfcFacePoints(faces, array, table, lengthFactor);
+    IndexList localLoops, loopStarts;
+    BuildIfcFaceLoops(faces, loopStarts, localLoops, array, table, lengthFactor);
+
+    // The face list's points become brep vertices in their order; a second table maps them to their place.
+    std::vector<int32_t> brepPosition(static_cast<size_t>(array.GetCount()));
+    PointTable placed;
+    for (int32_t k = 0; k < array.GetCount(); ++k) {
+        const Vec3& p = array.At(k);
+        auto found = placed.find(p);
+        if (found == placed.end()) {
+            vertices.Push(p);
+            found = placed.emplace(p, vertices.GetCount() - 1).first;
+        }
+        brepPosition[static_cast<size_t>(k)] = found->second;
+    }
+
+    bool atFaceStart = true;
+    for (int32_t k = 0; k < localLoops.GetCount(); ++k) {
+        const int32_t entry = localLoops.At(k);
+        if (entry >= 0) {
+            if (atFaceStart)
+                faceStarts.Push(loops.GetCount());
+            atFaceStart = false;
+            loops.Push(entry < array.GetCount() ? brepPosition[static_cast<size_t>(entry)] : 0);
+        } else {
+            if (loops.GetCount() > 0 && loops.At(loops.GetCount() - 1) != entry)
+                loops.Push(entry);
+            atFaceStart = entry == kLoopFace;
+        }
+    }
+    if (loops.GetCount() == 0 || loops.At(loops.GetCount() - 1) != kLoopBody) {
+        loops.Push(kLoopBody);
+        faceStarts.Push(loops.GetCount());
+        bodyEnds.Push(loops.GetCount() - 1);
+    }
+    if (closed && CountEdgeUses(localLoops) != 3) {
+        AppendWarningInt(kWarnNotManifold, representationStepId);
+        SplitIntoFaceBodies(loops, faceStarts, bodyEnds, loopsBefore, startsBefore, endsBefore);
+    }
+    return true;
+}
+
+bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices, IndexList& runs,
+                            IndexList& runStarts, double lengthFactor) {
+    PointList array;
+    PointTable table;
+    IndexList setRuns;
+    auto positionOf = [&](const Vec3& p) {
+        auto found = table.find(p);
+        if (found != table.end())
+            return found->second;
+        array.Push(p);
+        table.emplace(p, array.GetCount() - 1);
+        return array.GetCount() - 1;
+    };
+    for (const IfcGeometricSetSelect& member : Members(set.GetElements())) {
+        if (member.IsIfcPoint()) {
+            const IfcPoint_Hnd point = member.AsIfcPoint();
+            if (IsIfcCartesianPoint(point))
+                positionOf(ReadPoint(AsIfcCartesianPoint(point), lengthFactor));
+        } else if (member.IsIfcCurve()) {
+            const IfcCurve_Hnd curve = member.AsIfcCurve();
+            if (!IsIfcPolyline(curve))
+                continue;
+            const std::vector<IfcCartesianPoint_Hnd> points = Members(AsIfcPolyline(curve).GetPoints());
+            if (points.size() < 2) {
+                AppendGeometryErrorInt(kErrShortPolyline, curve.GetStepId());
+                continue;
+            }
+            for (const IfcCartesianPoint_Hnd& point : points)
+                setRuns.Push(positionOf(ReadPoint(point, lengthFactor)));
+            setRuns.Push(kLoopFace);
+        }
+    }
+    const int32_t base = vertices.GetCount();
+    for (int32_t k = 0; k < array.GetCount(); ++k)
+        vertices.Push(array.At(k));
+    bool atRunStart = true;
+    for (int32_t k = 0; k < setRuns.GetCount(); ++k) {
+        const int32_t entry = setRuns.At(k);
+        if (atRunStart)
+            runStarts.Push(runs.GetCount());
+        runs.Push(entry >= 0 ? entry + base : entry);
+        atRunStart = entry == kLoopFace;
+    }
+    return true;
+}
+
+bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, IndexList& loops, IndexList& faceStarts,
+                           IndexList& bodyEnds, double lengthFactor) {
+    CurveEvaluator contour(kCurvePolygon, lengthFactor);
+    CXProfile voids;
+    LocalTran position;
+    Vec3 direction = kZAxis;
+    double depth = 0;
+    ProfileSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.direction = &direction;
+    frame.depth = &depth;
+    if (!ReadIfcProfileDef(solid, contour, frame))
+        return false;
+    if (contour.Arcs.GetCount() > 0)
+        gMessageLog.Append("Warning: The arcs of an extruded profile become chords, InstNum:#")
+            .AppendInt(solid.GetStepId())
+            .Append("\n");
+    if (voids.GetCount() > 0)
+        gMessageLog.Append("Warning: The voids of an extruded profile are not read, InstNum:#")
+            .AppendInt(solid.GetStepId())
+            .Append("\n");
+    contour.Transform(position);
+    const Vec3 sweep = position.TransformVector(direction) * depth;
+    const int32_t n = contour.Points.GetCount() - 1;
+    if (n < 3)
+        return true;
+    PointList ring;
+    for (int32_t k = 0; k < n; ++k)
+        ring.Push(contour.Points.At(k));
+    Vec3 normal;
+    PolygonNormalAndArea(ring, &normal, nullptr);
+    const bool up = Dot(normal, position.TransformVector(direction)) > kGeomEps;
+    const int32_t v = vertices.GetCount();
+    for (int32_t k = 0; k < n; ++k)
+        vertices.Push(ring.At(k));
+    for (int32_t k = 0; k < n; ++k)
+        vertices.Push(ring.At(k) + sweep);
+    auto face = [&](std::initializer_list<int32_t> corners) {
+        faceStarts.Push(loops.GetCount());
+        for (int32_t c : corners)
+            loops.Push(c);
+        loops.Push(kLoopFace);
+    };
+    auto run = [&](int32_t base, bool forward) {
+        faceStarts.Push(loops.GetCount());
+        for (int32_t k = 0; k < n; ++k)
+            loops.Push(base + (forward ? k : n - 1 - k));
+        loops.Push(kLoopFace);
+    };
+    run(v, !up);     // bottom
+    run(v + n, up);  // top
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t next = up ? (i + 1) % n : (i + n - 1) % n;
+        face({v + i, v + next, v + n + next, v + n + i});
+    }
+    bodyEnds.Push(loops.GetCount());
+    loops.Push(kLoopBody);
+    return true;
+}
+
+bool ReadIfcItems(const IfcAnyHandle& representation, PointList& vertices, IndexList& loops, IndexList& faceStarts,
+                  IndexList& bodyEnds, double lengthFactor) {
+    if (!IsIfcShapeRepresentation(representation) && !IsIfcStyledRepresentation(representation))
+        return false;
+    const IfcRepresentation_Hnd rep(representation.GetInstanceId());
+    const int32_t stepId = representation.GetStepId();
+    bool read = false;
+    for (const IfcRepresentationItem_Hnd& member : Members(rep.GetItems())) {
+        const IfcRepresentationItem_Hnd item = UnwrapStyledItem(member);
+        if (IsIfcManifoldSolidBrep(item)) {
+            if (IsIfcFacetedBrepWithVoids(item))
+                gMessageLog.Append("Warning: The voids of a faceted brep are not read, InstNum:#")
+                    .AppendInt(item.GetStepId())
+                    .Append("\n");
+            read |= ReadFaceSet(AsIfcManifoldSolidBrep(item).GetOuter(), vertices, loops, faceStarts, bodyEnds,
+                                lengthFactor, stepId, true);
+        } else if (IsIfcFaceBasedSurfaceModel(item)) {
+            for (const IfcConnectedFaceSet_Hnd& set : Members(AsIfcFaceBasedSurfaceModel(item).GetFbsmFaces()))
+                read |= ReadFaceSet(set, vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, false);
+        } else if (IsIfcShellBasedSurfaceModel(item)) {
+            for (const IfcShell& shell : Members(AsIfcShellBasedSurfaceModel(item).GetSbsmBoundary())) {
+                if (shell.IsIfcClosedShell())
+                    read |= ReadFaceSet(shell.AsIfcClosedShell(), vertices, loops, faceStarts, bodyEnds, lengthFactor,
+                                        stepId, true);
+                else if (shell.IsIfcOpenShell())
+                    read |= ReadFaceSet(shell.AsIfcOpenShell(), vertices, loops, faceStarts, bodyEnds, lengthFactor,
+                                        stepId, false);
+            }
+        } else if (IsIfcGeometricSet(item)) {
+            read |= ReadGeometricSetPoints(AsIfcGeometricSet(item), vertices, loops, faceStarts,
+                                           CXAnyHandle::lengthFactor);
+        } else if (IsIfcExtrudedAreaSolid(item)) {
+            read |= AddIfcExtrusionToBrep(item, vertices, loops, faceStarts, bodyEnds, lengthFactor);
+        }
+    }
+    return read;
+}
+
+bool ReadIfc(CXBrep& brep, const IfcAnyHandle& representation) {
+    brep.vertices.Clear();
+    brep.loops.Clear();
+    brep.faceStarts.Clear();
+    brep.bodyEnds.Clear();
+    brep.valid = false;
+    brep.valid = ReadIfcItems(representation, brep.vertices, brep.loops, brep.faceStarts, brep.bodyEnds,
+                              CXAnyHandle::lengthFactor);
+    return brep.valid;
+}
+
+} // namespace geo

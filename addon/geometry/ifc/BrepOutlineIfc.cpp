@@ -1,0 +1,134 @@
+// Brep outlines and site geometry written to IFC: the plan outlines of the upward faces as curve-bounded
+// planes of a "Boundary" set, and the vertices and faces of a terrain's upward faces.
+#include "geometry/CXBrep.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "geometry/ifc/CXIfcExporter.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace geo {
+
+namespace {
+
+constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
+
+// One loop of a face, from position k up to its end marker, as a closed polyline in a composite curve of
+// one segment; an empty handle for an empty loop. k moves onto the marker.
+IfcCurve_Hnd WriteLoopCurve(CXIfcExporter& exporter, const PointList& vertices, const IndexList& loops, int32_t& k) {
+    const double f = CXAnyHandle::lengthFactor;
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+    IfcCartesianPoint_Hnd first;
+    for (; k < loops.GetCount() && loops.At(k) >= 0; ++k) {
+        const int32_t v = loops.At(k);
+        if (v >= vertices.GetCount())
+            continue;
+        IfcCartesianPoint_Hnd point = exporter.CreateCartesianPoint(vertices.At(v) * f);
+        if (!first.IsValid())
+            first = point;
+        points.AddHandle(point);
+    }
+    if (!first.IsValid())
+        return IfcCurve_Hnd();
+    points.AddHandle(first);
+    IfcPolyline_Hnd polyline = CreateIfcPolyline(exporter.Factory(), points);
+    IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
+        exporter.Factory(), IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
+    IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
+    segments.AddHandle(segment);
+    return CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(kLogicalUnknown));
+}
+
+} // namespace
+
+bool WriteFaceBoundaryCurves(CXIfcExporter& exporter, const PointList& vertices, const IndexList& loops,
+                             const IndexList& faceStarts, int32_t f, IfcCurve_Hnd& outer,
+                             IfcTypedAggregate<IfcCurve_Hnd>& inner) {
+    if (f < 0 || f >= faceStarts.GetCount())
+        return false;
+    int32_t k = faceStarts.At(f);
+    outer = WriteLoopCurve(exporter, vertices, loops, k);
+    while (k < loops.GetCount() && loops.At(k) == kLoopHole) {
+        ++k;
+        IfcCurve_Hnd hole = WriteLoopCurve(exporter, vertices, loops, k);
+        if (hole.IsValid())
+            inner.AddHandle(hole);
+    }
+    return true;
+}
+
+bool CXBrep::WriteIfcBoundary(CXIfcExporter& exporter, IfcShapeRepresentation_Hnd& representation) const {
+    PointList points;
+    IndexList outlineLoops, outlineStarts;
+    if (!BuildTopOutlines(points, outlineLoops, outlineStarts, -1) || outlineStarts.GetCount() == 0)
+        return representation.IsValid();
+    IfcPlane_Hnd plane = CreateIfcPlane(exporter.Factory(), exporter.GetWorldAxis2Placement3D());
+    IfcTypedAggregate<IfcGeometricSetSelect> elements;
+    for (int32_t f = 0; f < outlineStarts.GetCount(); ++f) {
+        IfcCurve_Hnd outer;
+        IfcTypedAggregate<IfcCurve_Hnd> inner(true); // the set is mandatory, also when empty
+        if (!WriteFaceBoundaryCurves(exporter, points, outlineLoops, outlineStarts, f, outer, inner) ||
+            !outer.IsValid())
+            continue;
+        elements.AddHandle(CreateIfcCurveBoundedPlane(exporter.Factory(), plane, outer, inner));
+    }
+    if (elements.GetMemberCount() > 0) {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+        items.AddHandle(CreateIfcGeometricSet(exporter.Factory(), elements));
+        representation = exporter.CreateRepresentation(exportctx::kContextOutline, exportctx::kIdentifierPlan,
+                                                       exportctx::kRepGeometricSet, exportctx::kContextSelectorUnused,
+                                                       items, "Boundary");
+    }
+    return representation.IsValid();
+}
+
+bool CXBrep::WriteIfcPoints(CXIfcExporter& exporter, IfcTypedAggregate<IfcGeometricSetSelect>* elements,
+                            int32_t body, bool /*selectFaces*/) const {
+    if (!elements)
+        return false;
+    IndexList top;
+    CollectTopFaceVertices(top, nullptr, body);
+    for (int32_t k = 0; k < top.GetCount(); ++k)
+        elements->AddHandle(exporter.CreateCartesianPoint3D(vertices.At(top.At(k)) * CXAnyHandle::lengthFactor));
+    return top.GetCount() > 0;
+}
+
+bool CXBrep::WriteIfcFaceSet(CXIfcExporter& exporter, IfcTypedAggregate<IfcConnectedFaceSet_Hnd>* faceSets,
+                             bool /*selectFaces*/) const {
+    if (!faceSets)
+        return false;
+    IndexList top, faces;
+    CollectTopFaceVertices(top, &faces, -1);
+    std::unordered_map<int32_t, IfcCartesianPoint_Hnd> points;
+    for (int32_t k = 0; k < top.GetCount(); ++k)
+        points.emplace(top.At(k), exporter.CreateCartesianPoint3D(vertices.At(top.At(k)) * CXAnyHandle::lengthFactor));
+    bool written = false;
+    for (int32_t f = 0; f < faces.GetCount(); ++f) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> loop;
+        int32_t n = 0;
+        for (int32_t k = faces.At(f); k < loops.GetCount() && loops.At(k) >= 0; ++k) {
+            auto it = points.find(loops.At(k));
+            if (it == points.end())
+                continue;
+            loop.AddHandle(it->second);
+            ++n;
+        }
+        if (n < 3)
+            continue;
+        IfcTypedAggregate<IfcFaceBound_Hnd> bounds;
+        bounds.AddHandle(CreateIfcFaceOuterBound(exporter.Factory(), CreateIfcPolyLoop(exporter.Factory(), loop),
+                                                 IfcBoolean(true)));
+        IfcTypedAggregate<IfcFace_Hnd> faceList;
+        faceList.AddHandle(CreateIfcFace(exporter.Factory(), bounds));
+        faceSets->AddHandle(CreateIfcConnectedFaceSet(exporter.Factory(), faceList));
+        written = true;
+    }
+    return written;
+}
+
+} // namespace geo

@@ -1,0 +1,157 @@
+// Contours written as IFC curves: polylines, composite curves of trimmed lines and circles sharing their
+// points, and the polygonal boundary of a bounded half-space; and IFC polylines read into contours.
+#include "geometry/CurveEvaluator.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "geometry/Intersections.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/CXIfcOptions.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace geo {
+
+namespace {
+
+constexpr double kTrimLineMagnitude = 1.0; // magnitude of the direction vector of a trimmed line
+
+// The points of one curve: equal coordinates share one IfcCartesianPoint.
+class PointPool {
+public:
+    explicit PointPool(CXIfcExporter& exporter) : exporter_(exporter) {}
+    IfcCartesianPoint_Hnd Get(const Vec3& scaled) {
+        auto key = std::make_tuple(scaled.x, scaled.y, scaled.z);
+        auto it = table_.find(key);
+        if (it != table_.end())
+            return it->second;
+        IfcCartesianPoint_Hnd point = exporter_.CreateCartesianPoint2D(scaled.x, scaled.y);
+        table_.emplace(key, point);
+        return point;
+    }
+
+private:
+    CXIfcExporter& exporter_;
+    std::map<std::tuple<double, double, double>, IfcCartesianPoint_Hnd> table_;
+};
+
+} // namespace
+
+IfcTrimmedCurve_Hnd WriteIfcTrimmedCircle(CXIfcExporter& exporter, const Vec3& start, const Vec3& end, double angle,
+                                          const IfcCartesianPoint_Hnd& startPoint,
+                                          const IfcCartesianPoint_Hnd& endPoint) {
+    if (std::fabs(angle) < kGeomEps)
+        return IfcTrimmedCurve_Hnd();
+    Vec3 centre;
+    ArcCenterFromChord(start, end, angle, centre);
+    const double radius = Distance(start, centre);
+    const double f = GetUnitFactors().angle;
+    const bool positive = angle > 0;
+    const Vec3 towards = Normalized((positive ? start : end) - centre);
+    IfcAxis2Placement2D_Hnd position =
+        exporter.CreateAxis2Placement2D(Vec3{centre.x, centre.y, 0}, Vec3{towards.x, towards.y, 0});
+    IfcCircle_Hnd circle =
+        CreateIfcCircle(exporter.Factory(), IfcAxis2Placement(position), IfcPositiveLengthMeasure(radius));
+    IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
+    trim1.AddHandle(startPoint);
+    trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(positive ? 0.0 : std::fabs(angle) * f)));
+    trim2.AddHandle(endPoint);
+    trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(positive ? angle * f : 0.0)));
+    return CreateIfcTrimmedCurve(exporter.Factory(), circle, trim1, trim2, IfcBoolean(positive),
+                                 IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
+}
+
+IfcCompositeCurveSegment_Hnd WriteIfcArcSegment(CXIfcExporter& exporter, const Vec3& start, const Vec3& end,
+                                                double angle, const IfcCartesianPoint_Hnd& startPoint,
+                                                const IfcCartesianPoint_Hnd& endPoint, int32_t transition) {
+    IfcTrimmedCurve_Hnd arc = WriteIfcTrimmedCircle(exporter, start, end, angle, startPoint, endPoint);
+    if (!arc.IsValid())
+        return IfcCompositeCurveSegment_Hnd();
+    return CreateIfcCompositeCurveSegment(exporter.Factory(), IfcTransitionCode(transition), IfcBoolean(true), arc);
+}
+
+IfcCompositeCurveSegment_Hnd WriteIfcLineSegment(CXIfcExporter& exporter, const Vec3& start, const Vec3& end,
+                                                 const IfcCartesianPoint_Hnd& startPoint,
+                                                 const IfcCartesianPoint_Hnd& endPoint, int32_t transition) {
+    IfcVector_Hnd vector = CreateIfcVector(exporter.Factory(), exporter.CreateDirection2DFromVec(end - start),
+                                           IfcLengthMeasure(kTrimLineMagnitude));
+    IfcLine_Hnd line = CreateIfcLine(exporter.Factory(), startPoint, vector);
+    IfcTypedAggregate<IfcTrimmingSelect> trim1, trim2;
+    trim1.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(0.0)));
+    trim1.AddHandle(startPoint);
+    trim2.Aggregate()->AppendSelect(IfcTrimmingSelect(IfcParameterValue(Distance(start, end))));
+    trim2.AddHandle(endPoint);
+    IfcTrimmedCurve_Hnd trimmed = CreateIfcTrimmedCurve(exporter.Factory(), line, trim1, trim2, IfcBoolean(true),
+                                                        IfcTrimmingPreference(IfcTrimmingPreference::CARTESIAN));
+    return CreateIfcCompositeCurveSegment(exporter.Factory(), IfcTransitionCode(transition), IfcBoolean(true),
+                                          trimmed);
+}
+
+bool CurveEvaluator::WriteIfcCurve(CXIfcExporter& exporter, IfcCurve_Hnd& out) const {
+    PointPool pool(exporter);
+    const int32_t n = Points.GetCount();
+    if (!HasArcs()) {
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        for (int32_t k = 0; k < n; ++k)
+            points.AddHandle(pool.Get(Points.At(k) * Scale));
+        out = CreateIfcPolyline(exporter.Factory(), points);
+        return true;
+    }
+    std::vector<IfcCartesianPoint_Hnd> handles;
+    for (int32_t k = 0; k < n; ++k)
+        handles.push_back(pool.Get(Points.At(k) * Scale));
+    IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
+    for (int32_t b = 0; b + 1 < n; ++b) {
+        const CurveArc* arc = nullptr;
+        for (int32_t j = 0; j < Arcs.GetCount() && !arc; ++j)
+            if (Arcs.At(j).From == b && Arcs.At(j).To == b + 1)
+                arc = &Arcs.At(j);
+        int32_t transition = IfcTransitionCode::CONTINUOUS;
+        if (b == n - 2 && CurveKind == kCurvePolygon && Distance(Points.At(n - 1), Points.At(0)) > kGeomEps)
+            transition = IfcTransitionCode::DISCONTINUOUS;
+        const Vec3 start = Points.At(b) * Scale, end = Points.At(b + 1) * Scale;
+        IfcCompositeCurveSegment_Hnd segment =
+            arc ? WriteIfcArcSegment(exporter, start, end, arc->Angle, handles[size_t(b)], handles[size_t(b + 1)],
+                                     transition)
+                : WriteIfcLineSegment(exporter, start, end, handles[size_t(b)], handles[size_t(b + 1)], transition);
+        if (segment.IsValid())
+            segments.AddHandle(segment);
+    }
+    out = CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(false));
+    return true;
+}
+
+bool CurveEvaluator::WriteIfcPolyline(CXIfcExporter& exporter, IfcCurve_Hnd& out) const {
+    if (HasArcs() || Points.GetCount() < 2 || CurveKind != kCurvePolygon)
+        return false;
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+    for (int32_t k = 0; k < Points.GetCount(); ++k)
+        points.AddHandle(exporter.CreateCartesianPoint2D(Points.At(k).x * Scale, Points.At(k).y * Scale));
+    out = CreateIfcPolyline(exporter.Factory(), points);
+    return true;
+}
+
+void CurveEvaluator::AppendIfcPolyline(const IfcPolyline_Hnd& polyline, bool forward) {
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> list = polyline.GetPoints();
+    const int32_t n = list.GetMemberCount();
+    const double scale = Scale != 0 ? Scale : 1.0;
+    for (int32_t k = 0; k < n; ++k) {
+        IfcCartesianPoint_Hnd point = list[forward ? k : n - 1 - k];
+        IfcTypedAggregate<IfcLengthMeasure> c = point.GetCoordinates();
+        const int32_t dims = c.GetMemberCount();
+        Vec3 p{dims > 0 ? c[0].GetReal() : 0, dims > 1 ? c[1].GetReal() : 0, dims > 2 ? c[2].GetReal() : 0};
+        p = p * (1.0 / scale);
+        const int32_t have = Points.GetCount();
+        if (k == 0 && have > 0 && Distance(Points.At(have - 1), p) < kGeomEps)
+            continue;
+        AddPoint(p);
+    }
+}
+
+} // namespace geo

@@ -1,0 +1,301 @@
+// Extrusions written to IFC: the profile definition (parametric when recognised, else arbitrary with or
+// without voids), extruded and revolved area solids, their clipping chains, the "Body" representations of
+// elements and curved walls, the openings of slab and roof holes, and the materials of an extrusion.
+#include "geometry/ifc/ExtrudedIfc.h"
+
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
+#include "foundation/IFCXString.h"
+#include "geometry/Intersections.h"
+
+#include <cmath>
+
+namespace geo {
+
+namespace {
+
+constexpr double kMaxDepth = 1e20;             // depths from here on are written as they are
+constexpr int32_t kDepthWarning = 41;          // warning list item: the corrected extrusion depth
+constexpr double kMinCosine = kMinArcSweep;    // a hole vector this close to the profile plane is skipped
+constexpr int32_t kDimensionCode = exportctx::kContextSelectorUnused;
+
+IfcProfileTypeEnum Area() { return IfcProfileTypeEnum(IfcProfileTypeEnum::AREA); }
+
+// The parametric profile of the contour, tried kind by kind in a fixed order.
+bool WriteParametricProfile(CXIfcExporter& exporter, CurveEvaluator& c, bool simple, IfcProfileDef_Hnd& out) {
+    if (simple && c.WriteIfcRectangleProfileDef(exporter, out, kXAxis))
+        return true;
+    if (simple && c.RecognizeCircle() && c.WriteIfcCircleProfileDef(exporter, out))
+        return true;
+    if (simple && c.WriteIfcEllipseProfileDef(exporter, out))
+        return true;
+    if (c.ProfileKind == kProfileCircleHollow)
+        return c.WriteIfcCircleHollowProfileDef(exporter, out);
+    if (c.ProfileKind == kProfileRectangleHollow)
+        return c.WriteIfcRectangleHollowProfileDef(exporter, out);
+    if (!simple)
+        return false;
+    return c.WriteIfcTrapeziumProfileDef(exporter, out) || c.WriteIfcIShapeProfileDef(exporter, out) ||
+           c.WriteIfcLShapeProfileDef(exporter, out) || c.WriteIfcZShapeProfileDef(exporter, out) ||
+           c.WriteIfcUShapeProfileDef(exporter, out) || c.WriteIfcTShapeProfileDef(exporter, out) ||
+           c.WriteIfcCShapeProfileDef(exporter, out) || c.WriteIfcCraneRailFShapeProfileDef(exporter, out) ||
+           c.WriteIfcCraneRailAShapeProfileDef(exporter, out);
+}
+
+// An axis-parallel box as a "BoundingBox" representation.
+IfcShapeRepresentation_Hnd WriteBoundingBox(CXIfcExporter& exporter, const Vec3& minimum, const Vec3& size) {
+    const double f = CXAnyHandle::lengthFactor;
+    IfcBoundingBox_Hnd box =
+        CreateIfcBoundingBox(exporter.Factory(), exporter.CreateCartesianPoint3D(minimum * f),
+                             IfcPositiveLengthMeasure(size.x * f), IfcPositiveLengthMeasure(size.y * f),
+                             IfcPositiveLengthMeasure(size.z * f));
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(box);
+    return exporter.CreateRepresentation(exportctx::kContextDesign, exportctx::kIdentifierPlan,
+                                         exportctx::kRepBoundingBox, kDimensionCode, items, "Box");
+}
+
+} // namespace
+
+bool WriteExtrusionProfile(CXIfcExporter& exporter, const ExtrudedSolidParams& params, IfcProfileDef_Hnd& out) {
+    if (!params.outer)
+        return false;
+    CurveEvaluator outer = *params.outer;
+    if (params.recognise && WriteParametricProfile(exporter, outer, params.simpleProfile, out))
+        return out.IsValid();
+    IfcCurve_Hnd outerCurve;
+    if (!outer.WriteIfcCurve(exporter, outerCurve))
+        return false;
+    if (params.simpleProfile || !params.holes) {
+        out = CreateIfcArbitraryClosedProfileDef(exporter.Factory(), Area(), IfcLabel(), outerCurve);
+        return out.IsValid();
+    }
+    IfcTypedAggregate<IfcCurve_Hnd> inner;
+    for (int32_t k = 0; k < params.holes->GetCount(); ++k) {
+        IfcCurve_Hnd curve;
+        if (!params.holes->GetContour(k).WriteIfcCurve(exporter, curve))
+            return false;
+        inner.AddHandle(curve);
+    }
+    out = CreateIfcArbitraryProfileDefWithVoids(exporter.Factory(), Area(), IfcLabel(), outerCurve, inner);
+    return out.IsValid();
+}
+
+bool CXExtruded::WriteIfcExtrudedAreaSolid(CXIfcExporter& exporter, IfcSolidModel_Hnd& solid,
+                                           const ExtrudedSolidParams& params) const {
+    double written = params.depthOrAngle;
+    if (written < kGeomEps || written >= kMaxDepth) {
+        const double corrected = written < kGeomEps ? kGeomEps : written;
+        IFCXString format;
+        format.AppendWarning(kDepthWarning);
+        gMessageLog.AppendFormatText(format, written, corrected);
+        written = corrected;
+    }
+    IfcProfileDef_Hnd profile;
+    if (!WriteExtrusionProfile(exporter, params, profile))
+        return false;
+    const double f = CXAnyHandle::lengthFactor;
+    IfcAxis2Placement3D_Hnd position =
+        exporter.NewAxis2Placement3D(exporter.CreateCartesianPoint3D(params.location * f),
+                                     exporter.CreateDirection(params.axis), exporter.CreateDirection(params.refDirection));
+    solid = CreateIfcExtrudedAreaSolid(exporter.Factory(), profile, position, exporter.CreateDirection(params.direction),
+                                       IfcPositiveLengthMeasure(written * f));
+    return solid.IsValid();
+}
+
+bool CXExtruded::WriteIfcRevolvedAreaSolid(CXIfcExporter& exporter, IfcSolidModel_Hnd& solid,
+                                           const ExtrudedSolidParams& params) const {
+    IfcProfileDef_Hnd profile;
+    if (!WriteExtrusionProfile(exporter, params, profile))
+        return false;
+    const double f = CXAnyHandle::lengthFactor;
+    IfcAxis2Placement3D_Hnd position =
+        exporter.NewAxis2Placement3D(exporter.CreateCartesianPoint3D(params.location * f),
+                                     exporter.CreateDirection(params.axis), exporter.CreateDirection(params.refDirection));
+    IfcAxis1Placement_Hnd axis = CreateIfcAxis1Placement(
+        exporter.Factory(), exporter.CreateCartesianPoint3D(params.axisPoint * f), exporter.CreateDirection(params.axisDirection));
+    solid = CreateIfcRevolvedAreaSolid(exporter.Factory(), profile, position, axis,
+                                       IfcPlaneAngleMeasure(params.depthOrAngle * CXAnyHandle::angleFactor));
+    return solid.IsValid();
+}
+
+bool CXExtruded::WriteIfcClippings(CXIfcExporter& exporter, const IfcSolidModel_Hnd& solid,
+                                   const IfcTypedAggregate<IfcHalfSpaceSolid_Hnd>* halfSpaces,
+                                   IfcRepresentationItem_Hnd* result) const {
+    if (!result)
+        return false;
+    IfcRepresentationItem_Hnd operand = solid;
+    int32_t made = 0;
+    if (halfSpaces) {
+        IfcTypedIterator<IfcHalfSpaceSolid_Hnd> it(*halfSpaces);
+        for (int32_t k = 0; k < halfSpaces->GetMemberCount(); ++k, it.Next()) {
+            operand = CreateIfcBooleanClippingResult(exporter.Factory(), IfcBooleanOperator(IfcBooleanOperator::DIFFERENCE),
+                                                     IfcBooleanOperand(operand), IfcBooleanOperand(*it));
+            ++made;
+        }
+    }
+    *result = operand;
+    return made > 0;
+}
+
+namespace {
+
+template <class WriteSolid>
+bool SolidWithCuts(CXIfcExporter& exporter, int32_t contextKind, ExtrudedSolidParams& params, WriteSolid write) {
+    IfcSolidModel_Hnd solid;
+    params.result = IfcShapeRepresentation_Hnd();
+    if (!write(solid))
+        return true;
+    IfcRepresentationItem_Hnd item = solid;
+    if (params.halfSpaces && params.halfSpaces->GetMemberCount() > 0) {
+        IfcRepresentationItem_Hnd clipped;
+        IfcTypedIterator<IfcHalfSpaceSolid_Hnd> it(*params.halfSpaces);
+        clipped = solid;
+        for (int32_t k = 0; k < params.halfSpaces->GetMemberCount(); ++k, it.Next())
+            clipped = CreateIfcBooleanClippingResult(exporter.Factory(), IfcBooleanOperator(IfcBooleanOperator::DIFFERENCE),
+                                                     IfcBooleanOperand(clipped), IfcBooleanOperand(*it));
+        item = clipped;
+    }
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(item);
+    params.result = exporter.CreateRepresentation(contextKind, params.contextSubKind, params.representationType,
+                                                  kDimensionCode, items, params.identifier);
+    return true;
+}
+
+} // namespace
+
+bool CXExtruded::WriteIfcSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
+                                       ExtrudedSolidParams& params) const {
+    return SolidWithCuts(exporter, contextKind, params,
+                         [&](IfcSolidModel_Hnd& solid) { return WriteIfcExtrudedAreaSolid(exporter, solid, params); });
+}
+
+bool CXExtruded::WriteIfcRevolvedSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
+                                               ExtrudedSolidParams& params) const {
+    return SolidWithCuts(exporter, contextKind, params,
+                         [&](IfcSolidModel_Hnd& solid) { return WriteIfcRevolvedAreaSolid(exporter, solid, params); });
+}
+
+bool CXExtruded::WriteBodyRep(CXIfcExporter& exporter, bool recognise, IfcShapeRepresentation_Hnd& representation,
+                              LocalTran& objectSystem, Vec3& offset) const {
+    IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces;
+    ExtrudedSolidParams params;
+    if (HasCutItems()) {
+        cutPlanes.WriteIfcHalfSpaces(exporter, CXAnyHandle::lengthFactor, halfSpaces);
+        params.representationType = exportctx::kRepClipping;
+        params.halfSpaces = &halfSpaces;
+    }
+    params.simpleProfile = holes.GetCount() == 0 || slabMode;
+    params.location = origin;
+    params.axis = axis;
+    params.refDirection = refDirection;
+    params.direction = direction;
+    params.depthOrAngle = depth;
+    params.outer = &outer;
+    params.holes = &holes;
+    params.recognise = recognise;
+    WriteIfcSolidWithCuts(exporter, params.contextKind, params);
+    representation = params.result;
+    objectSystem = objectTran;
+    offset = Vec3{0, 0, startOffset};
+    return true;
+}
+
+bool CXExtruded::WriteWallBodyRep(CXIfcExporter& exporter, bool recognise, const Vec3& wallStart, const Vec3& wallEnd,
+                                  double arcAngle, IfcShapeRepresentation_Hnd& representation, LocalTran& objectSystem,
+                                  Vec3& offset) const {
+    IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces;
+    ExtrudedSolidParams params;
+    if (HasCutItems()) {
+        cutPlanes.WriteIfcHalfSpaces(exporter, CXAnyHandle::lengthFactor, halfSpaces);
+        params.representationType = exportctx::kRepClipping;
+        params.halfSpaces = &halfSpaces;
+    }
+    params.simpleProfile = holes.GetCount() == 0 || slabMode;
+    const Vec3 s{wallStart.x, wallStart.y, 0}, e{wallEnd.x, wallEnd.y, 0};
+    Vec3 c;
+    if (!ArcCenter(s, e, arcAngle, &c))
+        return false;
+    const Vec3 u = Normalized(c - s), v{u.y, -u.x, 0};
+    LocalTran object = objectTran;
+    Vec3 mu, mv;
+    if (!object.InverseTransformVector(u, &mu) || !object.InverseTransformVector(v, &mv))
+        return false;
+    const LocalTran position = TranFromPlacement(kOrigin, mv, mu);
+    params.location = position.origin;
+    params.axis = position.TransformVector(kZAxis);
+    params.refDirection = position.TransformVector(kXAxis);
+    params.axisPoint = Vec3{Distance(s, c), 0, 0};
+    params.axisDirection = kYAxis;
+    params.depthOrAngle = arcAngle;
+    params.outer = &outer;
+    params.holes = &holes;
+    params.recognise = recognise;
+    WriteIfcRevolvedSolidWithCuts(exporter, params.contextKind, params);
+    representation = params.result;
+    objectSystem = objectTran;
+    offset = Vec3{0, 0, startOffset};
+    return true;
+}
+
+bool CXExtruded::WriteIfcHoleOpenings(CXIfcExporter& exporter, const IfcElement_Hnd& element) const {
+    const int32_t count = holes.GetCount();
+    if (count == 0)
+        return false;
+    IfcAxis2Placement3D_Hnd shared = exporter.CreateAxis2Placement3D(kOrigin, kZAxis, kXAxis);
+    LocalTran solid = GetSolidTran();
+    const double thickness = std::cos(Angle(direction, kZAxis)) * depth;
+    for (int32_t i = 0; i < count; ++i) {
+        Vec3 q = direction;
+        double length = depth;
+        if (i < holeVectors.GetCount()) {
+            if (!solid.InverseTransformVector(holeVectors.GetVector(i), &q))
+                continue;
+            const double cosine = std::cos(Angle(q, kZAxis));
+            if (cosine < kMinCosine)
+                continue;
+            length = thickness / cosine;
+        }
+        ExtrudedSolidParams params;
+        params.location = origin;
+        params.axis = axis;
+        params.refDirection = refDirection;
+        params.direction = q;
+        params.depthOrAngle = length;
+        params.outer = &holes.GetContour(i);
+        params.simpleProfile = true;
+        WriteIfcSolidWithCuts(exporter, params.contextKind, params);
+        if (!params.result.IsValid())
+            continue;
+        IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+        representations.AddHandle(params.result);
+        Vec3 boxMin, boxSize;
+        if (GetHoleBox(i, &boxMin, &boxSize))
+            representations.AddHandle(WriteBoundingBox(exporter, boxMin, boxSize));
+        IfcProductDefinitionShape_Hnd shape = exporter.CreateProductDefinitionShape(representations);
+        IfcLocalPlacement_Hnd placement = exporter.CreateLocalPlacement(element, IfcAxis2Placement(shared));
+        IfcOpeningElement_Hnd opening = CreateIfcOpeningElement(
+            exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+            IfcLabel(), IfcText(), IfcLabel(), placement, shape, IfcIdentifier(guidText.GetText()));
+        CreateIfcRelVoidsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                 exporter.GetOwnerHistory(), IfcLabel(), IfcText(), element, opening);
+    }
+    return true;
+}
+
+IfcMaterialLayerSetUsage_Hnd CXExtruded::WriteIfcSlabMaterial(CXIfcExporter& exporter) const {
+    const double thickness = std::cos(Angle(direction, kZAxis)) * depth;
+    int32_t kind = 0;
+    return ExportIfcMaterialLayerSetUsage(exporter, fillIndex, thickness, thickness, 3, 0, CXAnyHandle::lengthFactor,
+                                          &kind);
+}
+
+IfcMaterial_Hnd CXExtruded::GetMaterial(CXIfcExporter& exporter) const {
+    return ExportIfcMaterialByIndex(exporter, fillIndex);
+}
+
+} // namespace geo

@@ -1,0 +1,281 @@
+// Scripts of library parts for clipped extrusions.
+#include "geometry/ifc/ExtrusionScripts.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/Intersections.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/CutParamsImport.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductTransform.h"
+#include "geometry/ifc/ProfileImport.h"
+
+#include <cmath>
+
+namespace geo {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int32_t kStatusVertex = 0;
+constexpr int32_t kStatusContourEnd = -1;
+constexpr int32_t kStatusArcCentre = 900;
+constexpr int32_t kStatusArcAngle = 4000;
+constexpr int32_t kStatusArcClose = 700;
+
+void AppendEntry(CXString& v, double x, double y, int32_t status) {
+    v.Append(",\n ");
+    v.AppendReal(x);
+    v.Append(", ");
+    v.AppendReal(y);
+    v.Append(", ");
+    v.AppendInt(status);
+}
+
+// The vertices of a contour after its first: arcs as centre and angle entries.
+void AppendContourTail(const CurveEvaluator& c, CXString& v, int32_t& count) {
+    const int32_t n = c.Points.GetCount();
+    int32_t arc = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        const Vec3 p = c.Points.At(i);
+        const bool last = i == n - 1;
+        Vec3 centre;
+        if (arc < c.Arcs.GetCount() && c.Arcs.At(arc).To == i &&
+            ArcCenter(c.Points.At(i - 1), p, c.Arcs.At(arc).Angle, &centre)) {
+            AppendEntry(v, centre.x, centre.y, kStatusArcCentre);
+            v.Append(",\n 0, ");
+            v.AppendReal(c.Arcs.At(arc).Angle * kDegreesPerRadian);
+            v.Append(", ");
+            v.AppendInt(kStatusArcAngle);
+            count += 2;
+            if (last) {
+                v.Append(",\n 0, 0, ");
+                v.AppendInt(kStatusArcClose);
+                ++count;
+            }
+            ++arc;
+        } else {
+            AppendEntry(v, p.x, p.y, last ? kStatusContourEnd : kStatusVertex);
+            ++count;
+        }
+    }
+}
+
+// The solid and the cut planes of one item: a bare extruded solid, or one at the end of a clipping chain.
+bool SolidOfItem(const IfcRepresentationItem_Hnd& item, IfcExtrudedAreaSolid_Hnd& solid, CXCutParams& cuts) {
+    if (IsIfcBooleanClippingResult(item)) {
+        const IfcSweptAreaSolid_Hnd swept = UnwrapClipping(item);
+        if (!IsIfcExtrudedAreaSolid(swept))
+            return false;
+        solid = AsIfcExtrudedAreaSolid(swept);
+        IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
+        ReadHalfSpaceCuts(item, &halfSpaces);
+        ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
+        return true;
+    }
+    if (IsIfcExtrudedAreaSolid(item)) {
+        solid = AsIfcExtrudedAreaSolid(item);
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+std::vector<T> Members(const IfcTypedAggregate<T>& list) {
+    std::vector<T> out;
+    IfcTypedIterator<T> it(list);
+    for (int32_t k = 0; k < list.GetMemberCount() && it.IsValid(); ++k, it.Next())
+        out.push_back(it.Current());
+    return out;
+}
+
+// Writes the solids of the items; true when an item gave a solid.
+bool WriteSolids(const std::vector<IfcRepresentationItem_Hnd>& items, std::vector<CXString>& chunks) {
+    bool written = false;
+    for (const IfcRepresentationItem_Hnd& member : items) {
+        IfcExtrudedAreaSolid_Hnd solid;
+        CXCutParams cuts;
+        if (!SolidOfItem(UnwrapStyledItem(member), solid, cuts))
+            continue;
+        CXString chunk;
+        WriteExtrusionScript(solid, cuts, &chunk);
+        if (chunk.GetLength() > 0)
+            chunks.push_back(chunk);
+        written = true;
+    }
+    return written;
+}
+
+// The block of a mapped item: the target operator and the mapping origin as XFORMs around the solids of the
+// mapped representation.
+bool WriteMappedBlock(const IfcMappedItem_Hnd& mapped, std::vector<CXString>& chunks) {
+    const IfcRepresentationMap_Hnd source = mapped.GetMappingSource();
+    Vec3 location{0, 0, 0}, axis = kZAxis, refDirection = kXAxis;
+    uint8_t is3D = 0;
+    GetAxis2PlacementVectors(source.GetMappingOrigin(), location, axis, refDirection, is3D);
+    const LocalTran mappingOrigin = TranFromPlacement(DivideBy(location, CXAnyHandle::lengthFactor), axis, refDirection);
+
+    const IfcCartesianTransformationOperator_Hnd target = mapped.GetMappingTarget();
+    double sx = 1, sy = 1, sz = 1;
+    Vec3 a1 = kXAxis, a2 = kYAxis, a3 = kZAxis;
+    const IfcReal scale = target.GetScale();
+    if (scale.IsSet() == kIfcTrue)
+        sx = sy = sz = scale.GetReal();
+    if (target.GetAxis1().IsValid())
+        Vec3FromIfcDirection(target.GetAxis1(), a1);
+    if (target.GetAxis2().IsValid())
+        Vec3FromIfcDirection(target.GetAxis2(), a2);
+    if (IsIfcCartesianTransformationOperator3D(target)) {
+        a3 = Cross(a1, a2);
+        const IfcDirection_Hnd axis3 = AsIfcCartesianTransformationOperator3D(target).GetAxis3();
+        if (axis3.IsValid())
+            Vec3FromIfcDirection(axis3, a3);
+    }
+    if (IsIfcCartesianTransformationOperator3DnonUniform(target)) {
+        const IfcCartesianTransformationOperator3DnonUniform_Hnd nonUniform =
+            AsIfcCartesianTransformationOperator3DnonUniform(target);
+        if (nonUniform.GetScale2().IsSet() == kIfcTrue)
+            sy = nonUniform.GetScale2().GetReal();
+        if (nonUniform.GetScale3().IsSet() == kIfcTrue)
+            sz = nonUniform.GetScale3().GetReal();
+    }
+    // The operator's own origin is the translation of its XFORM, in host units.
+    Vec3 origin;
+    Vec3FromIfcCartesianPoint(origin, target.GetLocalOrigin());
+    origin = DivideBy(origin, CXAnyHandle::lengthFactor);
+    CXString chunk;
+    AppendXformText(chunk, a1 * sx, a2 * sy, a3 * sz, origin);
+    AppendXformOfTran(chunk, mappingOrigin);
+    chunks.push_back(chunk);
+    const bool written = WriteSolids(Members(source.GetMappedRepresentation().GetItems()), chunks);
+    chunks.push_back(CXString("\n\nDEL 2\n"));
+    return written;
+}
+
+} // namespace
+
+bool WriteExtrusionScript(const IfcAnyHandle& solid, const CXCutParams& cuts, CXString* text) {
+    if (!text)
+        return false;
+    CurveEvaluator outer(kCurveOpen, CXAnyHandle::lengthFactor);
+    CXProfile voids;
+    LocalTran position;
+    Vec3 direction = kZAxis;
+    double depth = 0;
+    ProfileSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.direction = &direction;
+    frame.depth = &depth;
+    if (!ReadIfcProfileDef(solid, outer, frame) || outer.Points.GetCount() <= 2)
+        return false;
+
+    CXString vertices;
+    int32_t count = 1;
+    const Vec3 first = outer.Points.At(0);
+    AppendEntry(vertices, first.x, first.y, kStatusVertex);
+    AppendContourTail(outer, vertices, count);
+    for (int32_t k = 0; k < voids.GetCount(); ++k) {
+        const CurveEvaluator& hole = voids.GetContour(k);
+        if (hole.Points.GetCount() <= 2)
+            continue;
+        const Vec3 start = hole.Points.At(0);
+        AppendEntry(vertices, start.x, start.y, kStatusVertex);
+        ++count;
+        AppendContourTail(hole, vertices, count);
+    }
+
+    CXString script;
+    int32_t planes = 0;
+    for (int32_t k = 0; k < cuts.GetCount(); ++k) {
+        CutParams cut;
+        if (!cuts.Get(cut, k))
+            continue;
+        Vec3 n = cut.normal;
+        const Vec3 location = n * cut.distance;
+        if (n.Length() <= kGeomEps)
+            continue;
+        n = Normalized(n);
+        Vec3 r = std::fabs(n.z) < std::fabs(n.x) ? kZAxis : (std::fabs(n.y) < std::fabs(n.x) ? kYAxis : kXAxis);
+        r = Normalized(r - n * Dot(r, n));
+        AppendXformOfTran(script, TranFromPlacement(location, n, r));
+        script.Append("\nCUTPLANE");
+        script.Append("\nDEL 1");
+        ++planes;
+    }
+    AppendXformOfTran(script, position);
+    const Vec3 e = direction * depth;
+    script.Append("\n\nEXTRUDE ");
+    script.AppendInt(count);
+    for (double value : {e.x, e.y, e.z}) {
+        script.Append(", ");
+        script.AppendReal(value);
+    }
+    script.Append(", 1+2+4+16+32");
+    script.Append(vertices);
+    script.Append("\nDEL 1");
+    for (int32_t k = 0; k < planes; ++k)
+        script.Append("\nCUTEND");
+    script.Append("\n\n");
+    text->Assign(script);
+    return true;
+}
+
+bool WriteLibPartScripts(const CXShapeRep& rep, const char* docName, const char* code, const LocalTran& t,
+                         ClippedExtrusionScripts& out) {
+    if (!rep.representation.IsValid())
+        return false;
+    CXString header2D;
+    header2D.Append("\n!\n! 2D SCRIPT (Generated by Quorvane IFC_2x2 extension)\n! DocName:");
+    header2D.Append(docName);
+    header2D.Append("\n!\n!\nPROJECT2 3, 270, 2\n");
+    out.script2D.push_back(header2D);
+    CXString header3D;
+    header3D.Append("\n!\n! 3D SCRIPT (Generated by Quorvane IFC_2x2 extension)\n! DocName:");
+    header3D.Append(docName);
+    header3D.Append("\n!\n\nMATERIAL yk_fill_mat\nPEN yk_fill_pen\n");
+    out.script3D.push_back(header3D);
+
+    LocalTran upright;
+    NormalizeLocalTran(t, &upright);
+    const bool tilted = t.IsDifferent(upright);
+    if (tilted) {
+        Vec3 o, z, x;
+        upright.InverseTransformPoint(kOrigin, &o);
+        upright.InverseTransformVector(kZAxis, &z);
+        upright.InverseTransformVector(kXAxis, &x);
+        const LocalTran inverse = TranFromPlacement(o, z, x);
+        LocalTran residual;
+        inverse.Multiply(residual, t);
+        CXString xform;
+        AppendXformOfTran(xform, residual);
+        out.script3D.push_back(xform);
+        LocalTran back;
+        upright.Multiply(back, residual);
+        if (back.IsDifferent(t))
+            gMessageLog.Append("\nError in Local Tran calculation!\n");
+    }
+
+    bool written = false;
+    for (const IfcRepresentationItem_Hnd& member : Members(rep.representation.GetItems())) {
+        const IfcRepresentationItem_Hnd item = UnwrapStyledItem(member);
+        if (IsIfcMappedItem(item))
+            written |= WriteMappedBlock(AsIfcMappedItem(item), out.script3D);
+        else
+            written |= WriteSolids({item}, out.script3D);
+    }
+    if (!written)
+        return false;
+    if (tilted)
+        out.script3D.push_back(CXString("\n\nDEL 1\n"));
+    out.params = {{"yk_fill_type", 10, "1", 40}, {"yk_fill_pen", 11, "1", 41}, {"yk_fill_mat", 9, "11", 39}};
+    out.parameterScript.Append("\nHIDEPARAMETER \"A\", \"B\", \"ZZYZX\"\n");
+    out.partName.Append("IFC2X");
+    out.partName.Append(code);
+    return true;
+}
+
+} // namespace geo

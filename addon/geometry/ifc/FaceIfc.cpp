@@ -1,0 +1,80 @@
+// Faces as curve-bounded planes.
+#include "geometry/ifc/FaceIfc.h"
+
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcTypedAggregate.h"
+
+#include <vector>
+
+namespace geo {
+
+namespace {
+
+constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
+
+IfcCartesianPoint_Hnd CreatePoint(IfcFactory& factory, const Vec3& p) {
+    IfcTypedAggregate<IfcLengthMeasure> coordinates;
+    for (double v : {p.x, p.y, p.z})
+        coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
+    return CreateIfcCartesianPoint(factory, coordinates);
+}
+
+IfcDirection_Hnd CreateDirection(IfcFactory& factory, const Vec3& d) {
+    IfcTypedAggregate<IfcReal> ratios;
+    for (double v : {d.x, d.y, d.z})
+        ratios.Aggregate()->AppendReal(IfcReal(v));
+    return CreateIfcDirection(factory, ratios);
+}
+
+// One loop as a closed polyline in a composite curve of one segment; an empty handle without points.
+IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& loop, double scale) {
+    if (loop.empty())
+        return IfcCompositeCurve_Hnd();
+    IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+    for (const Vec3& p : loop)
+        points.AddHandle(CreatePoint(factory, p * scale));
+    if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
+        points.AddHandle(CreatePoint(factory, loop.front() * scale));
+    IfcPolyline_Hnd polyline = CreateIfcPolyline(factory, points);
+    IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
+        factory, IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
+    IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
+    segments.AddHandle(segment);
+    return CreateIfcCompositeCurve(factory, segments, IfcLogical(kLogicalUnknown));
+}
+
+} // namespace
+
+bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const LocalTran& parentTran, double scale,
+                               IfcCurveBoundedPlane_Hnd& out) {
+    if (!face.hasPlane)
+        return false;
+    LocalTran parent = parentTran;
+    Vec3 location, axis, refDirection;
+    parent.InverseTransformPoint(face.planeTran.origin, &location);
+    parent.InverseTransformVector(face.planeTran.TransformVector(kZAxis), &axis);
+    parent.InverseTransformVector(face.planeTran.TransformVector(kXAxis), &refDirection);
+    IfcAxis2Placement3D_Hnd position = CreateIfcAxis2Placement3D(
+        factory, CreatePoint(factory, location * scale), CreateDirection(factory, axis), CreateDirection(factory, refDirection));
+    IfcPlane_Hnd plane = CreateIfcPlane(factory, position);
+
+    std::vector<Vec3> outer;
+    Vec3 p;
+    for (int32_t i = 0; face.GetOuterPoint(i, p); ++i)
+        outer.push_back(p);
+    IfcCompositeCurve_Hnd outerBoundary = WriteLoop(factory, outer, scale);
+
+    IfcTypedAggregate<IfcCurve_Hnd> innerBoundaries(true); // present also when empty: the set is mandatory
+    for (int32_t h = 0; face.GetHolePoint(h, 0, p); ++h) {
+        std::vector<Vec3> hole;
+        for (int32_t j = 0; face.GetHolePoint(h, j, p); ++j)
+            hole.push_back(p);
+        innerBoundaries.AddHandle(WriteLoop(factory, hole, scale));
+    }
+    out = CreateIfcCurveBoundedPlane(factory, plane, outerBoundary, innerBoundaries);
+    return true;
+}
+
+} // namespace geo

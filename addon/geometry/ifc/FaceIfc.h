@@ -1,0 +1,19 @@
+// A planar face written as an IfcCurveBoundedPlane: an IfcPlane at the face's plane system, the outer loop
+// as the outer boundary and every hole as an inner boundary, each a closed polyline in one composite curve.
+// Coordinates are relative to the placement whose transform is parentTran; lengths are multiplied by scale
+// (the length factor of the file), directions are not.
+#pragma once
+
+#include "binding/generated/IfcHandles.h"
+#include "geometry/CXFace.h"
+
+class IfcFactory;
+
+namespace geo {
+
+// False, writing nothing, for a face without plane. An entity the factory cannot create leaves an empty
+// handle in its place.
+bool WriteIfcCurveBoundedPlane(const CXFace3D& face, IfcFactory& factory, const LocalTran& parentTran, double scale,
+                               IfcCurveBoundedPlane_Hnd& out);
+
+} // namespace geo

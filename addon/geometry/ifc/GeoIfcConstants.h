@@ -1,0 +1,35 @@
+// The limits and codes of the IFC side of the geometry: how deep file data is followed before it counts as a
+// loop, and the message numbers the readers report with.
+#pragma once
+
+#include <cstdint>
+
+namespace geo {
+
+// Recursion bounds over file data; a deeper chain is cut (and reported where noted), never followed further.
+inline constexpr int32_t kMaxObjectPlacementDepth = 100; // PlacementRelTo levels below the first (reported)
+inline constexpr int32_t kMaxStyledItemDepth = 20;       // IfcStyledItem unwrapped to its Item at most so often
+inline constexpr int32_t kMaxCurveDepth = 20;            // composite curves nested within each other
+inline constexpr int32_t kMaxClippingDepth = 200;        // IfcBooleanClippingResult chain of one extrusion (reported)
+inline constexpr int32_t kMaxMappedItemDepth = 20;       // mapped representations mapping further items (reported)
+
+// Scale factors of transformation operators outside [min, max] are replaced by 1.
+inline constexpr double kMinOperatorScale = 0.00001;
+inline constexpr double kMaxOperatorScale = 1000000.0;
+
+// A trimmed ellipse becomes a chain of this many chords.
+inline constexpr int32_t kEllipseChords = 64;
+// Parameters of a full circle differ by 2 pi within this.
+inline constexpr double kFullCircleEps = 0.00001;
+
+// Message numbers: the error list (131) and the warning list (132).
+inline constexpr int32_t kErrNullVector = 5;              // "NULL Parameter passed to vector!"
+inline constexpr int32_t kErrAllocation = 14;             // "Allocation failed, probably memory full!"
+inline constexpr int32_t kErrPlacementToLocalPlace = 65;  // "PlacementToLocalPlace failed!"
+inline constexpr int32_t kErrShortPolyline = 66;          // "Less than two points for a polyline! InstNum : #%d"
+inline constexpr int32_t kErrNotElementarySurface = 68;   // half-space base surface is not elementary
+inline constexpr int32_t kErrBoxedHalfSpace = 69;         // boxed half-space read as its plane
+inline constexpr int32_t kWarnInnerFaceDirection = 48;    // "Invalid direction of Inner Face, InstNum:#%d"
+inline constexpr int32_t kWarnNotManifold = 49;           // "Geometry Representation Item is not MANIFOLD 2, ..."
+
+} // namespace geo

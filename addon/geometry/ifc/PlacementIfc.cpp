@@ -1,0 +1,230 @@
+// Reading IFC points, directions and placements.
+#include "geometry/ifc/PlacementIfc.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/ifc/GeoIfcConstants.h"
+#include "shell/Services.h"
+
+#include <new>
+
+namespace geo {
+
+namespace {
+
+template <class Value>
+int32_t TripleFromList(const IfcTypedAggregate<Value>& list, Vec3* out, int32_t mode) {
+    if (!out) {
+        AppendGeometryError(kErrNullVector);
+        return kIfcFalse;
+    }
+    const int32_t n = list.GetMemberCount();
+    if (n == 2)
+        mode = kDimensionPlanar;
+    const bool accepted = n >= 1 && ((mode == kDimensionPlanar && (n == 2 || n == 3)) || (mode == 0 && n == 3));
+    if (!accepted) {
+        *out = Vec3{0, 0, 0};
+        return kIfcFalse;
+    }
+    Value x = list[0];
+    Value y = n >= 2 ? list[1] : Value();
+    const bool readZ = mode == 0 && n >= 3;
+    Value z = readZ ? list[2] : Value();
+    const bool xSet = x.IsSet() == kIfcTrue, ySet = y.IsSet() == kIfcTrue, zSet = readZ && z.IsSet() == kIfcTrue;
+    *out = Vec3{xSet ? x.GetReal() : 0.0, ySet ? y.GetReal() : 0.0, zSet ? z.GetReal() : 0.0};
+    return xSet && ySet && (mode == kDimensionPlanar || zSet) ? kIfcTrue : kIfcFalse;
+}
+
+void AppendPlacementError(const char* text, int32_t stepId) {
+    gMessageLog.Append(text).AppendInt(stepId).Append(")").Append("!\n");
+}
+
+} // namespace
+
+int32_t Vec3FromLengthMeasureList(const IfcTypedAggregate<IfcLengthMeasure>& list, Vec3* out, int32_t mode) {
+    return TripleFromList(list, out, mode);
+}
+
+int32_t Vec3FromRealList(const IfcTypedAggregate<IfcReal>& list, Vec3* out, int32_t mode) {
+    return TripleFromList(list, out, mode);
+}
+
+Vec3& Vec3FromCoordinateList(Vec3& out, const IfcTypedAggregate<IfcLengthMeasure>& list) {
+    Vec3 v;
+    out = Vec3FromLengthMeasureList(list, &v, kDimensionAsGiven) == kIfcTrue ? v : Vec3{0, 0, 0};
+    return out;
+}
+
+Vec3& Vec3FromIfcCartesianPoint(Vec3& out, const IfcCartesianPoint_Hnd& point) {
+    return Vec3FromCoordinateList(out, point.GetCoordinates());
+}
+
+int32_t Vec3FromIfcDirectionDim(const IfcDirection_Hnd& direction, Vec3& out, const int32_t* mode) {
+    if (!direction.IsValid())
+        return kIfcFalse;
+    const int32_t read = Vec3FromRealList(direction.GetDirectionRatios(), &out, mode ? *mode : kDimensionAsGiven);
+    return read == kIfcTrue && IsNonZero(out, kCoordEps) ? kIfcTrue : kIfcFalse;
+}
+
+int32_t Vec3FromIfcDirection(const IfcDirection_Hnd& direction, Vec3& out) {
+    const int32_t mode = kDimensionAsGiven;
+    return Vec3FromIfcDirectionDim(direction, out, &mode);
+}
+
+void ReadIfcVector(const IfcVector_Hnd& vector, Vec3& direction, double& magnitude) {
+    magnitude = vector.GetMagnitude().GetReal();
+    Vec3 d;
+    const IfcDirection_Hnd orientation = vector.GetOrientation();
+    const bool read = orientation.IsValid() &&
+                      Vec3FromRealList(orientation.GetDirectionRatios(), &d, kDimensionAsGiven) == kIfcTrue;
+    direction = read ? d : Vec3{0, 0, 0};
+}
+
+bool GetAxis2Placement3DVectors(const IfcAxis2Placement3D_Hnd& placement, Vec3& location, Vec3& axis,
+                                Vec3& refDirection) {
+    const IfcCartesianPoint_Hnd point = placement.GetLocation();
+    const bool located =
+        point.IsValid() && Vec3FromLengthMeasureList(point.GetCoordinates(), &location, kDimensionAsGiven) == kIfcTrue;
+    if (!located)
+        location = Vec3{0, 0, 0};
+    if (Vec3FromIfcDirection(placement.GetAxis(), axis) != kIfcTrue)
+        axis = kZAxis;
+    if (Vec3FromIfcDirection(placement.GetRefDirection(), refDirection) != kIfcTrue)
+        refDirection = kXAxis;
+    const Vec3 y = Cross(axis, refDirection);
+    refDirection = Cross(y, axis);
+    return located;
+}
+
+LocalPlace& LocalPlaceFromAxis2Placement2D(LocalPlace& out, const IfcAxis2Placement2D_Hnd& placement) {
+    Vec3 location;
+    const IfcCartesianPoint_Hnd point = placement.GetLocation();
+    if (!point.IsValid() || Vec3FromLengthMeasureList(point.GetCoordinates(), &location, kDimensionPlanar) != kIfcTrue)
+        location = Vec3{0, 0, 0};
+    Vec3 refDirection;
+    const int32_t planar = kDimensionPlanar;
+    if (Vec3FromIfcDirectionDim(placement.GetRefDirection(), refDirection, &planar) != kIfcTrue)
+        refDirection = kXAxis;
+    out.Set(location, kZAxis, refDirection);
+    return out;
+}
+
+int32_t GetAxis2PlacementHandles(const IfcAxis2Placement& select, IfcCartesianPoint_Hnd& point,
+                                 IfcDirection_Hnd& refDirection, IfcDirection_Hnd& axis, int32_t& flag2D,
+                                 int32_t& flag3D) {
+    if (select.IsIfcAxis2Placement2D()) {
+        const IfcAxis2Placement2D_Hnd placement = select.AsIfcAxis2Placement2D();
+        point = placement.GetLocation();
+        refDirection = placement.GetRefDirection();
+        flag2D = kIfcTrue;
+        flag3D = kIfcFalse;
+        return kIfcTrue;
+    }
+    if (select.IsIfcAxis2Placement3D()) {
+        const IfcAxis2Placement3D_Hnd placement = select.AsIfcAxis2Placement3D();
+        point = placement.GetLocation();
+        refDirection = placement.GetRefDirection();
+        axis = placement.GetAxis();
+        flag2D = kIfcFalse;
+        flag3D = kIfcTrue;
+        return kIfcTrue;
+    }
+    flag2D = kIfcFalse;
+    flag3D = kIfcFalse;
+    return kIfcFalse;
+}
+
+void GetAxis2PlacementVectors(const IfcAxis2Placement& select, Vec3& location, Vec3& axis, Vec3& refDirection,
+                              uint8_t& is3D) {
+    axis = kZAxis;
+    refDirection = kXAxis;
+    location = Vec3{0, 0, 0};
+    is3D = 0;
+    if (select.IsIfcAxis2Placement2D()) {
+        const IfcAxis2Placement2D_Hnd placement = select.AsIfcAxis2Placement2D();
+        const IfcDirection_Hnd direction = placement.GetRefDirection();
+        Vec3 d;
+        if (direction.IsValid() && Vec3FromRealList(direction.GetDirectionRatios(), &d, kDimensionAsGiven) == kIfcTrue)
+            refDirection = d;
+        Vec3FromIfcCartesianPoint(location, placement.GetLocation());
+    } else if (select.IsIfcAxis2Placement3D()) {
+        GetAxis2Placement3DVectors(select.AsIfcAxis2Placement3D(), location, axis, refDirection);
+        is3D = 1;
+    }
+}
+
+LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth) {
+    if (depth > kMaxObjectPlacementDepth) {
+        AppendGeometryError(kErrPlacementToLocalPlace);
+        gMessageLog.Append("!\n");
+        return nullptr;
+    }
+    LocalPlace* place = new (std::nothrow) LocalPlace();
+    if (!place) {
+        AppendGeometryError(kErrAllocation);
+        gMessageLog.Append("!\n");
+        return nullptr;
+    }
+    IfcObjectPlacement_Hnd parent;
+    IfcCartesianPoint_Hnd point;
+    IfcDirection_Hnd refHandle, axisHandle;
+    Vec3 location{0, 0, 0}, axis = kZAxis, refDirection = kXAxis;
+
+    if (IsIfcLocalPlacement(placement)) {
+        const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
+        parent = local.GetPlacementRelTo();
+        int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
+        if (GetAxis2PlacementHandles(local.GetRelativePlacement(), point, refHandle, axisHandle, flag2D, flag3D) !=
+            kIfcTrue)
+            AppendPlacementError("Error: Invalid Relative Placement (#", local.GetStepId());
+        Vec3FromIfcCartesianPoint(location, point);
+        if (flag3D == kIfcTrue && Vec3FromIfcDirectionDim(axisHandle, axis, &flag2D) != kIfcTrue)
+            axis = kZAxis;
+        if (Vec3FromIfcDirectionDim(refHandle, refDirection, &flag2D) != kIfcTrue)
+            refDirection = kXAxis;
+    } else if (IsIfcGridPlacement(placement)) {
+        if (!services::Elements().GridIntersectionPoint(placement, location, axis, refDirection))
+            AppendPlacementError("Error: Invalid Grid Placement (#", placement.GetStepId());
+    }
+
+    if (parent.IsValid()) {
+        LocalPlace* parentPlace = LocalPlaceFromObjectPlacement(parent, depth + 1);
+        if (parentPlace) {
+            if (!place->SetWithParent(location, axis, refDirection, parentPlace)) {
+                delete parentPlace;
+                place->Set(location, axis, refDirection);
+            }
+        } else {
+            place->Set(location, axis, refDirection);
+        }
+    } else {
+        place->Set(location, axis, refDirection);
+    }
+    return place;
+}
+
+LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement_Hnd& placement) {
+    out = LocalTran();
+    LocalPlace* chain = LocalPlaceFromObjectPlacement(placement, 0);
+    if (chain) {
+        out.SetFromPlacement(chain);
+        delete chain;
+    } else {
+        AppendGeometryError(kErrPlacementToLocalPlace);
+        gMessageLog.Append("!\n");
+    }
+    return out;
+}
+
+LocalTran& GetProductLocalTran(LocalTran& out, const IfcObjectPlacement_Hnd& placement, double lengthFactor) {
+    LocalTran t;
+    LocalTranFromObjectPlacement(t, placement);
+    const Vec3 origin = DivideBy(t.origin, lengthFactor);
+    const Vec3 axis = t.TransformVector(kZAxis);
+    const Vec3 refDirection = t.TransformVector(kXAxis);
+    LocalPlace place(origin, axis, refDirection);
+    out = LocalTran(&place);
+    return out;
+}
+
+} // namespace geo

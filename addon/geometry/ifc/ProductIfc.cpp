@@ -1,0 +1,260 @@
+// Imported products and their shape representations.
+#include "geometry/ifc/ProductIfc.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductTransform.h"
+#include "shell/ElemTable.h"
+
+#include <cstring>
+
+namespace geo {
+
+namespace {
+
+bool IsUsableRepresentation(const IfcAnyHandle& representation) {
+    return representation.IsValid() &&
+           (IsIfcShapeRepresentation(representation) || IsIfcStyledRepresentation(representation));
+}
+
+// Calls visit(representation) for every valid representation of the product, in order, until it answers true.
+template <class Visit>
+void ForEachRepresentation(const IfcProduct_Hnd& product, Visit visit) {
+    if (!product.IsValid())
+        return;
+    const IfcProductRepresentation_Hnd productRep = product.GetRepresentation();
+    if (!productRep.IsValid())
+        return;
+    const IfcTypedAggregate<IfcRepresentation_Hnd> list = productRep.GetRepresentations();
+    IfcTypedIterator<IfcRepresentation_Hnd> it(list);
+    for (int32_t k = 0; k < list.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRepresentation_Hnd rep = it.Current();
+        if (rep.IsValid() && visit(rep))
+            return;
+    }
+}
+
+template <class Visit>
+void ForEachItem(const IfcRepresentation_Hnd& rep, Visit visit) {
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = rep.GetItems();
+    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
+    for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRepresentationItem_Hnd item = it.Current();
+        if (visit(item))
+            return;
+    }
+}
+
+} // namespace
+
+ItemKind ClassifyItem(const IfcAnyHandle& item) {
+    if (!item.IsValid())
+        return ItemKind::None;
+    // The schema puts the faceted brep with voids beside the faceted brep, not under it.
+    if (IsIfcFacetedBrep(item) || IsIfcFacetedBrepWithVoids(item))
+        return ItemKind::Brep;
+    if (IsIfcShellBasedSurfaceModel(item) || IsIfcFaceBasedSurfaceModel(item))
+        return ItemKind::SurfaceModel;
+    if (IsIfcMappedItem(item))
+        return ItemKind::Mapped;
+    if (IsIfcExtrudedAreaSolid(item))
+        return ItemKind::Extruded;
+    if (IsIfcBooleanClippingResult(item))
+        return ItemKind::Clipping;
+    if (IsIfcGeometricSet(item))
+        return ItemKind::GeometricSet;
+    if (IsIfcBoundingBox(item))
+        return ItemKind::BoundingBox;
+    return ItemKind::None;
+}
+
+int32_t BodyClassOf(ItemKind kind) {
+    switch (kind) {
+    case ItemKind::Brep:
+    case ItemKind::SurfaceModel: return 3;
+    case ItemKind::Mapped: return 4;
+    case ItemKind::Extruded: return 5;
+    case ItemKind::Clipping: return 6;
+    case ItemKind::GeometricSet: return 2;
+    case ItemKind::BoundingBox: return 1;
+    case ItemKind::None: break;
+    }
+    return 0;
+}
+
+bool CXShapeRep::IsUsable() const { return IsUsableRepresentation(representation); }
+
+bool CXShapeRep::HasItemsOfKind(ItemKind kind) const {
+    if (!IsUsable())
+        return false;
+    bool found = false;
+    ForEachItem(representation, [&](const IfcRepresentationItem_Hnd& item) {
+        found = ClassifyItem(UnwrapStyledItem(item)) == kind;
+        return found;
+    });
+    return found;
+}
+
+int32_t CXShapeRep::GetBodyClass() const {
+    for (ItemKind kind : {ItemKind::Brep, ItemKind::SurfaceModel, ItemKind::Mapped, ItemKind::Extruded,
+                          ItemKind::Clipping, ItemKind::GeometricSet, ItemKind::BoundingBox})
+        if (HasItemsOfKind(kind))
+            return BodyClassOf(kind);
+    return 0;
+}
+
+bool CXProduct::GetTransform(LocalTran* out) const {
+    if (!out || !product.IsValid())
+        return false;
+    const IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
+    if (!placement.IsValid())
+        return false;
+    GetProductLocalTran(*out, placement, lengthFactor);
+    return true;
+}
+
+int32_t CXProduct::CountShapeRepresentations() const {
+    int32_t count = 0;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        count += IsUsableRepresentation(rep) ? 1 : 0;
+        return false;
+    });
+    return count;
+}
+
+bool CXProduct::GetShapeRepresentation(int32_t n, IfcRepresentation_Hnd* out) const {
+    if (!out || n < 0)
+        return false;
+    int32_t index = 0;
+    bool found = false;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        if (!IsUsableRepresentation(rep))
+            return false;
+        if (index++ == n) {
+            *out = rep;
+            found = true;
+        }
+        return found;
+    });
+    return found;
+}
+
+bool CXProduct::FindBodyRepresentation(IfcRepresentation_Hnd* out) const {
+    if (!out)
+        return false;
+    const int32_t n = CountShapeRepresentations();
+    int32_t bestIndex = 0, bestClass = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        IfcRepresentation_Hnd rep;
+        if (!GetShapeRepresentation(i, &rep))
+            continue;
+        const int32_t bodyClass = CXShapeRep(rep).GetBodyClass();
+        if (bodyClass > bestClass) {
+            bestClass = bodyClass;
+            bestIndex = i;
+        }
+    }
+    if (bestClass == 2) {
+        // Geometric sets alone stand for the body only in a representation named "Body".
+        IfcRepresentation_Hnd rep;
+        if (!GetShapeRepresentation(bestIndex, &rep))
+            return false;
+        const IfcLabel identifier = rep.GetRepresentationIdentifier();
+        const char* text = identifier.GetText();
+        if (!text || std::strcmp(text, "Body") != 0)
+            return false;
+    }
+    return GetShapeRepresentation(bestIndex, out);
+}
+
+int32_t CXProduct::CountRepresentationItems() const {
+    int32_t count = 0;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
+            count += item.IsValid() ? 1 : 0;
+            return false;
+        });
+        return false;
+    });
+    return count;
+}
+
+bool CXProduct::GetRepresentationItem(int32_t n, IfcRepresentationItem_Hnd* out) const {
+    if (!out || n < 0)
+        return false;
+    int32_t index = 0;
+    bool found = false;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
+            if (!item.IsValid())
+                return false;
+            if (index++ == n) {
+                *out = item;
+                found = true;
+            }
+            return found;
+        });
+        return found;
+    });
+    return found;
+}
+
+bool CXProduct::FindBodyItem(IfcRepresentationItem_Hnd* out) const {
+    if (!out)
+        return false;
+    const int32_t n = CountRepresentationItems();
+    int32_t bestIndex = 0, bestClass = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        IfcRepresentationItem_Hnd item;
+        if (!GetRepresentationItem(i, &item))
+            continue;
+        const int32_t bodyClass = BodyClassOf(ClassifyItem(item));
+        if (bodyClass > bestClass) {
+            bestClass = bodyClass;
+            bestIndex = i;
+        }
+    }
+    return GetRepresentationItem(bestIndex, out);
+}
+
+bool CXProduct::PlaceInHost(ElemTable& table, int32_t i, bool keepRotation) const {
+    LocalTran t;
+    if (!GetTransform(&t)) {
+        gMessageLog.Append("Error: Product has no object placement, InsNum:")
+            .Append(std::to_string(static_cast<uint32_t>(product.GetStepId())).c_str())
+            .Append("\n");
+        return true;
+    }
+    LocalTran upright;
+    NormalizeLocalTran(t, &upright);
+    const Vec3 origin = upright.origin;
+    const Vec3 z = upright.TransformVector(kZAxis);
+    Vec3 x = upright.TransformVector(kXAxis);
+    if (Cross(x, kZAxis).Length() < kGeomEps)
+        x = upright.TransformVector(kYAxis);
+    table.SetPlacement(i, z, x, origin, keepRotation);
+    return true;
+}
+
+IfcShapeRepresentation_Hnd& CXBBox::WriteIfcBoundingBox(IfcShapeRepresentation_Hnd& out, CXIfcExporter& exporter,
+                                                        const Vec3& corner, const Vec3& size) {
+    out = IfcShapeRepresentation_Hnd();
+    if (size.x < kGeomEps || size.y < kGeomEps || size.z < kGeomEps)
+        return out;
+    const double f = lengthFactor;
+    const IfcCartesianPoint_Hnd point = exporter.CreateCartesianPoint3D(corner * f);
+    box = CreateIfcBoundingBox(exporter.Factory(), point, IfcPositiveLengthMeasure(size.x * f),
+                               IfcPositiveLengthMeasure(size.y * f), IfcPositiveLengthMeasure(size.z * f));
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+    items.AddHandle(box);
+    // Context selectors 1 and 1: the box lives in the sketch context of the plan.
+    out = exporter.CreateRepresentation(exportctx::kContextSketch, exportctx::kIdentifierPlan,
+                                        exportctx::kRepBoundingBox, exportctx::kContextSelectorUnused, items);
+    return out;
+}
+
+} // namespace geo

@@ -1,0 +1,86 @@
+// The wrappers of an imported product and of one of its shape representations: item kinds, the search for the
+// representation (or item) that stands for the product's body, and the product's transform and host placement.
+//
+// Item kinds and their body classes (a higher class wins the body search): brep (IfcFacetedBrep and subtypes)
+// 3, surface model 3, mapped item 4, extruded area solid 5, boolean clipping result 6, geometric set 2,
+// bounding box 1. The representation-level tests unwrap styled items (at most kMaxStyledItemDepth levels);
+// the item-level operations of CXProduct do not. All tests are kind-of tests.
+#pragma once
+
+#include "binding/generated/IfcHandles.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/Transforms.h"
+
+#include <cstdint>
+
+class CXIfcExporter;
+class ElemTable;
+
+namespace geo {
+
+enum class ItemKind : int32_t { None, Brep, SurfaceModel, Mapped, Extruded, Clipping, GeometricSet, BoundingBox };
+
+// The kind of an item as it stands (no unwrapping), and its body class (0 for no kind).
+ItemKind ClassifyItem(const IfcAnyHandle& item);
+int32_t BodyClassOf(ItemKind kind);
+
+class CXShapeRep : public CXAnyHandle {
+public:
+    explicit CXShapeRep(const IfcRepresentation_Hnd& representation) : representation(representation) {}
+    ~CXShapeRep() override = default;
+
+    // An IfcShapeRepresentation or IfcStyledRepresentation.
+    bool IsUsable() const;
+    // True when the representation is usable and one of its items, unwrapped, is of the kind.
+    bool HasItemsOfKind(ItemKind kind) const;
+    bool HasBrepItems() const { return HasItemsOfKind(ItemKind::Brep); }
+    bool HasSurfaceModelItems() const { return HasItemsOfKind(ItemKind::SurfaceModel); }
+    bool HasMappedItems() const { return HasItemsOfKind(ItemKind::Mapped); }
+    bool HasExtrudedItems() const { return HasItemsOfKind(ItemKind::Extruded); }
+    bool HasClippingItems() const { return HasItemsOfKind(ItemKind::Clipping); }
+    bool HasGeometricSetItems() const { return HasItemsOfKind(ItemKind::GeometricSet); }
+    bool HasBoundingBoxItems() const { return HasItemsOfKind(ItemKind::BoundingBox); }
+    // The body class of the first kind found in the order brep, surface model, mapped, extruded, clipping,
+    // geometric set, bounding box; 0 when the representation has none.
+    int32_t GetBodyClass() const;
+
+    IfcRepresentation_Hnd representation;
+    Vec3 scale{1, 1, 1};   // per-axis scale of the geometry behind it (a mapped item's target scale)
+    bool shareable = true; // its library part may be reused for other products showing it
+};
+
+class CXProduct : public CXAnyHandle {
+public:
+    explicit CXProduct(const IfcProduct_Hnd& product) : product(product) {}
+    ~CXProduct() override = default;
+
+    // The product's ObjectPlacement transform in host units; false (output untouched) without a placement.
+    bool GetTransform(LocalTran* out) const;
+    virtual int32_t CountShapeRepresentations() const;
+    virtual bool GetShapeRepresentation(int32_t n, IfcRepresentation_Hnd* out) const;
+    virtual bool FindBodyRepresentation(IfcRepresentation_Hnd* out) const;
+    virtual int32_t CountRepresentationItems() const;
+    virtual bool GetRepresentationItem(int32_t n, IfcRepresentationItem_Hnd* out) const;
+    virtual bool FindBodyItem(IfcRepresentationItem_Hnd* out) const;
+    // Places record i of the table at the upright part of the product's transform; a product without placement
+    // is reported and left unplaced. Always true.
+    bool PlaceInHost(ElemTable& table, int32_t i, bool keepRotation) const;
+
+    const IfcProduct_Hnd product;
+};
+
+// The bounding box written as a product's "BoundingBox" representation on export.
+class CXBBox : public CXAnyHandle {
+public:
+    CXBBox() = default;
+    ~CXBBox() override = default;
+
+    // A new IfcBoundingBox at corner with the size (host units, multiplied by the length factor) in a new
+    // "BoundingBox" shape representation; an empty handle, nothing created, when a size is below 0.00001.
+    IfcShapeRepresentation_Hnd& WriteIfcBoundingBox(IfcShapeRepresentation_Hnd& out, CXIfcExporter& exporter,
+                                                    const Vec3& corner, const Vec3& size);
+
+    IfcBoundingBox_Hnd box;
+};
+
+} // namespace geo

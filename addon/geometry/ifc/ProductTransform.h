@@ -1,0 +1,52 @@
+// The transforms of imported products: the split of a product's transform T into the upright host placement N
+// (T's origin, vertical axis, a horizontal reference direction) and the residual tilt R with T = N o R; IFC
+// cartesian transformation operators; and transforms written into library parts, as the parameters "T11" to
+// "T34" of an element and as XFORM statements of generated scripts.
+#pragma once
+
+#include "binding/generated/IfcHandles.h"
+#include "foundation/CXString.h"
+#include "geometry/Transforms.h"
+
+#include <cstdint>
+
+class ElemTable;
+
+namespace geo {
+
+// N of T; true when N was written or T is already upright (then N = T).
+bool NormalizeLocalTran(const LocalTran& t, LocalTran* upright);
+// R of T; true when R was written.
+bool SplitPlacementTransform(const LocalTran& t, LocalTran* residual);
+
+// Origin, axes and per-axis scale of an IfcCartesianTransformationOperator3D (or its non-uniform subtype).
+struct TransformOperator {
+    Vec3 origin{0, 0, 0};
+    Vec3 axis1{1, 0, 0};
+    Vec3 axis2{0, 1, 0};
+    Vec3 axis3{0, 0, 1};
+    Vec3 scale{1, 1, 1};
+};
+// False for anything but a 3D operator (the axes and scale then hold their defaults, the origin is untouched).
+// Axes given in the file are kept as read; missing ones are completed from the given ones, so that an
+// operator without Axis3 keeps the rotation of its Axis1 and Axis2. Scale factors outside
+// [kMinOperatorScale, kMaxOperatorScale] become 1.
+bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3,
+                                         Vec3& scale);
+bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);
+
+// "A", "B" and "ZZYZX" of record i from the size, when one is given.
+void SetObjectSizeParams(ElemTable& table, int32_t i, const Vec3* size);
+// Writes the matrix M = rot(R) x translate(o) x axes(a1, a2, a3) x (scale(s) then translate(-o)) into "T11" to
+// "T34"; a degenerate matrix (|det| <= 1e-12) is reported and sets nothing.
+void SetTransformParams(ElemTable& table, int32_t i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
+                        const Vec3& axis2, const Vec3& axis3, const Vec3& scale);
+// The same matrix, for callers that write it elsewhere; false for a degenerate one (nothing reported).
+bool ComposeTransformMatrix(const LocalTran& residual, const Vec3& origin, const Vec3& axis1, const Vec3& axis2,
+                            const Vec3& axis3, const Vec3& scale, CXTranMat& out);
+
+// "\n\nXFORM " and the x, y and z rows of the four columns, numbers with fifteen decimals.
+CXString& AppendXformText(CXString& text, const Vec3& c1, const Vec3& c2, const Vec3& c3, const Vec3& c4);
+void AppendXformOfTran(CXString& text, const LocalTran& t);
+
+} // namespace geo

@@ -1,0 +1,255 @@
+// Shape representations made into library parts.
+#include "geometry/ifc/ShapeConversion.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXString.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductTransform.h"
+#include "shell/ElemTable.h"
+
+#include <strings.h>
+
+namespace geo {
+
+namespace {
+
+constexpr double kOpeningInflation = 0.001; // opening bodies grow by 0.1 % so that they cut cleanly
+
+RecordingLibPartMakers& RecordingMakers() {
+    static RecordingLibPartMakers makers;
+    return makers;
+}
+LibPartMakers*& InstalledMakers() {
+    static LibPartMakers* makers = nullptr;
+    return makers;
+}
+
+// The mapped representation of the item when one of its items is a body (mapped items count only when
+// `mappedCounts`), with the mapping origin.
+bool MappedBody(const IfcMappedItem_Hnd& item, bool mappedCounts, IfcRepresentation_Hnd& out, LocalTran& origin) {
+    if (!item.IsValid())
+        return false;
+    const IfcRepresentationMap_Hnd source = item.GetMappingSource();
+    const IfcRepresentation_Hnd mapped = source.GetMappedRepresentation();
+    if (!CXShapeRep(mapped).IsUsable())
+        return false;
+    bool found = false;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = mapped.GetItems();
+    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
+    for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid() && !found; ++k, it.Next()) {
+        const IfcRepresentationItem_Hnd body = UnwrapStyledItem(it.Current());
+        found = IsIfcBooleanClippingResult(body) || (mappedCounts && IsIfcMappedItem(body)) ||
+                IsIfcManifoldSolidBrep(body) || IsIfcShellBasedSurfaceModel(body) ||
+                IsIfcFaceBasedSurfaceModel(body) || IsIfcExtrudedAreaSolid(body);
+    }
+    if (!found)
+        return false;
+    out = mapped;
+    Vec3 location{0, 0, 0}, axis = kZAxis, refDirection = kXAxis;
+    uint8_t is3D = 0;
+    GetAxis2PlacementVectors(source.GetMappingOrigin(), location, axis, refDirection, is3D);
+    origin = TranFromPlacement(location, axis, refDirection);
+    return true;
+}
+
+void ApplySizes(ElemTable& table, int32_t i, const Vec3& size, const RootTypeParamsRef* rootType) {
+    SetObjectSizeParams(table, i, &size);
+    if (rootType && rootType->apply)
+        rootType->apply(rootType->params, table, i);
+}
+
+} // namespace
+
+bool RecordingLibPartMakers::MakeBrepLibPart(const CXBrep& brep, const LibPartRequest&, Vec3& size) {
+    calls.push_back("brep");
+    lastVertexCount = brep.vertices.GetCount();
+    Vec3 minimum, maximum;
+    size = Vec3{1, 1, 1};
+    if (brep.GetBoundingBox(minimum, maximum)) {
+        const Vec3 extent = maximum - minimum;
+        size = Vec3{extent.x < kGeomEps ? 1 : extent.x, extent.y < kGeomEps ? 1 : extent.y,
+                    extent.z < kGeomEps ? 1 : extent.z};
+    }
+    return answer;
+}
+bool RecordingLibPartMakers::MakeWireLibPart(const CXBrep& brep, const LibPartRequest&) {
+    calls.push_back("wire");
+    lastVertexCount = brep.vertices.GetCount();
+    return answer;
+}
+bool RecordingLibPartMakers::MakeExtrudedLibPart(const CXExtruded&, const LibPartRequest&) {
+    calls.push_back("extruded");
+    return answer;
+}
+bool RecordingLibPartMakers::MakeExtrudedLibPartXForm(const CXExtruded&, const LibPartRequest&) {
+    calls.push_back("extruded-xform");
+    return answer;
+}
+
+LibPartMakers* SetLibPartMakers(LibPartMakers* makers) {
+    LibPartMakers* before = InstalledMakers();
+    InstalledMakers() = makers;
+    return before;
+}
+LibPartMakers& GetLibPartMakers() {
+    LibPartMakers* installed = InstalledMakers();
+    return installed ? *installed : RecordingMakers();
+}
+
+bool ReadExtruded(const CXShapeRep& rep, CXExtruded* extruded, const LocalTran& objectTran, bool level) {
+    if (!extruded || !rep.representation.IsValid())
+        return false;
+    return ReadIfc(*extruded, rep.representation, objectTran, level);
+}
+
+bool ReadBrep(const CXShapeRep& rep, CXBrep* brep) {
+    if (!brep || !rep.representation.IsValid())
+        return false;
+    return ReadIfc(*brep, rep.representation);
+}
+
+bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep) {
+    if (!brep || !rep.representation.IsValid())
+        return false;
+    const bool read = ReadIfc(*brep, rep.representation);
+    brep->SplitLastTwoFaces();
+    return read;
+}
+
+bool ReadGeometricSet(const CXShapeRep& rep, CXBrep* brep) {
+    if (!brep || !rep.HasGeometricSetItems())
+        return false;
+    return ReadIfc(*brep, rep.representation);
+}
+
+bool GetItemTransform(const CXShapeRep& rep, IfcRepresentation_Hnd& mapped, LocalTran& mappingOrigin, Vec3& scale) {
+    if (!rep.IsUsable())
+        return false;
+    const IfcMappedItem_Hnd item = FirstMappedItem(rep.representation);
+    if (!MappedBody(item, true, mapped, mappingOrigin))
+        return false;
+    ReadTransformationOperatorScale(item.GetMappingTarget(), scale);
+    return true;
+}
+
+bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped) {
+    if (!mapped || !rep.IsUsable())
+        return false;
+    const IfcMappedItem_Hnd item = FirstMappedItem(rep.representation);
+    if (!item.IsValid())
+        return false;
+    mapped->item = item;
+    mapped->shareable = rep.shareable;
+    IfcRepresentation_Hnd source;
+    bool ok = MappedBody(item, false, source, mapped->mappingOrigin);
+    if (ok) {
+        ReadCartesianTransformationOperator(item.GetMappingTarget(), mapped->targetOrigin, mapped->targetAxis1,
+                                            mapped->targetAxis2, mapped->targetAxis3, mapped->targetScale);
+        mapped->targetOrigin = DivideBy(mapped->targetOrigin, CXAnyHandle::lengthFactor);
+        ok = ReadIfc(mapped->source, source);
+    }
+    rep.shareable = ok && mapped->shareable;
+    if (rep.shareable)
+        rep.scale = mapped->targetScale;
+    return ok;
+}
+
+bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                       const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType, bool scaled) {
+    if (!size)
+        return false;
+    *size = Vec3{1, 1, 1};
+    LocalTran residual;
+    SplitPlacementTransform(t, &residual);
+    const bool tilted = IsDifferent(residual.TransformVector(kZAxis), kZAxis);
+    const bool opening = !scaled && typeName && code && strcasecmp(typeName, "IFCOPENING") == 0 && strcasecmp(code, "OP") == 0;
+    LibPartRequest request;
+    request.table = &table;
+    request.index = i;
+    request.typeName = typeName;
+    request.code = code;
+    request.rootType = rootType;
+    if (!LibPartKindOfElemType(table.GetTypeId(i), &request.kind))
+        return false;
+    LibPartMakers& makers = GetLibPartMakers();
+    const Vec3 unit{1, 1, 1};
+    const bool levelOwn = scaled && tilted;
+
+    if (rep.HasClippingItems() || rep.HasExtrudedItems()) {
+        const bool clipped = rep.HasClippingItems();
+        CXExtruded extruded;
+        if (!ReadExtruded(rep, &extruded, t, levelOwn))
+            return false;
+        const bool made = clipped ? makers.MakeExtrudedLibPart(extruded, request)
+                                  : makers.MakeExtrudedLibPartXForm(extruded, request);
+        ApplySizes(table, i, clipped ? rep.scale : unit, rootType);
+        return made;
+    }
+    if (rep.HasBrepItems() || rep.HasSurfaceModelItems()) {
+        CXBrep brep;
+        const bool read = rep.HasBrepItems() ? ReadBrep(rep, &brep) : ReadSurfaceModel(rep, &brep);
+        if (!read)
+            return false;
+        if (opening && rep.HasBrepItems())
+            brep.InflateAboutCentroid(kOpeningInflation);
+        const bool made = makers.MakeBrepLibPart(brep, request, *size);
+        ApplySizes(table, i, unit, rootType);
+        SetTransformParams(table, i, residual, kOrigin, kXAxis, kYAxis, kZAxis, *size);
+        return made;
+    }
+    if (rep.HasGeometricSetItems()) {
+        CXBrep brep;
+        if (!ReadGeometricSet(rep, &brep))
+            return false;
+        if (tilted)
+            brep.TransformVertices(residual);
+        const bool made = makers.MakeWireLibPart(brep, request);
+        ApplySizes(table, i, *size, rootType);
+        rep.shareable = false;
+        return made;
+    }
+    if (rep.HasMappedItems()) {
+        IfcRepresentation_Hnd mappedRep;
+        LocalTran mappingOrigin;
+        Vec3 scale{0, 0, 0};
+        GetItemTransform(rep, mappedRep, mappingOrigin, scale);
+        const CXShapeRep inner(mappedRep);
+        if (inner.HasClippingItems() || inner.HasExtrudedItems()) {
+            CXExtruded extruded;
+            LocalTran placed;
+            t.Multiply(placed, mappingOrigin);
+            if (!ReadExtruded(inner, &extruded, placed, tilted))
+                return false;
+            const bool made = makers.MakeExtrudedLibPartXForm(extruded, request);
+            ApplySizes(table, i, scale, rootType);
+            return made;
+        }
+        CXMappedItem mapped;
+        if (!ReadMappedItem(rep, &mapped))
+            return false;
+        const bool made = makers.MakeBrepLibPart(mapped.source, request, *size);
+        ApplySizes(table, i, unit, rootType);
+        const Vec3 s{mapped.targetScale.x * size->x, mapped.targetScale.y * size->y, mapped.targetScale.z * size->z};
+        SetTransformParams(table, i, residual, mapped.targetOrigin, mapped.targetAxis1, mapped.targetAxis2,
+                           mapped.targetAxis3, s);
+        rep.shareable = true;
+        return made;
+    }
+    // A bounding box alone, or items of no kind: no part.
+    return false;
+}
+
+bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                     const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType,
+                     bool scaled) {
+    Vec3 size{1, 1, 1};
+    const bool ok = MakeObjectLibPart(rep, table, i, typeName, code, t, &size, rootType, scaled);
+    if (ok && rep.shareable)
+        RegisterConvertedRepresentation(rep, converted, table.GetTypeId(i), table.GetLibIndex(i), size);
+    return ok;
+}
+
+} // namespace geo

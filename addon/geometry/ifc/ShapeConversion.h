@@ -1,0 +1,90 @@
+// Shape representations made into library parts on import: the representation is classified by its items,
+// read into a kernel extrusion, brep or wire body (mapped items followed to their source), and handed with the
+// element's size and transform parameters to the library-part makers.
+//
+// The makers live in the library-part layer above; it installs them at load (SetLibPartMakers). Until then the
+// installed set is the recording one, which makes nothing and keeps what it was given.
+#pragma once
+
+#include "geometry/CXBrep.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/ifc/RepresentationReuse.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ElemTable;
+
+namespace geo {
+
+// What a maker is asked to make a part of.
+struct LibPartRequest {
+    ElemTable* table = nullptr;
+    int32_t index = 0;           // the element record the part is attached to
+    int32_t kind = 0;            // the library-part kind of the record's element type
+    const char* typeName = "";   // the product's IFC type, e.g. "IFCBEAM_ARBITRARY"
+    const char* code = "";       // two letters of the part name, e.g. "BE"
+    const RootTypeParamsRef* rootType = nullptr;
+};
+
+// The makers of generated library parts; each answers true when a part was made or reused and attached.
+class LibPartMakers {
+public:
+    virtual ~LibPartMakers() = default;
+    // The brep's part; writes the brep's extent into size (components below 0.00001 as 1).
+    virtual bool MakeBrepLibPart(const CXBrep& brep, const LibPartRequest& request, Vec3& size) = 0;
+    virtual bool MakeWireLibPart(const CXBrep& brep, const LibPartRequest& request) = 0;
+    virtual bool MakeExtrudedLibPart(const CXExtruded& extruded, const LibPartRequest& request) = 0;
+    // The same with the transform parameters "T11" to "T34" in its scripts.
+    virtual bool MakeExtrudedLibPartXForm(const CXExtruded& extruded, const LibPartRequest& request) = 0;
+};
+
+// The set used until the library-part layer installs its own: records each call, makes nothing.
+class RecordingLibPartMakers : public LibPartMakers {
+public:
+    bool MakeBrepLibPart(const CXBrep& brep, const LibPartRequest& request, Vec3& size) override;
+    bool MakeWireLibPart(const CXBrep& brep, const LibPartRequest& request) override;
+    bool MakeExtrudedLibPart(const CXExtruded& extruded, const LibPartRequest& request) override;
+    bool MakeExtrudedLibPartXForm(const CXExtruded& extruded, const LibPartRequest& request) override;
+
+    std::vector<std::string> calls; // maker names in call order
+    int32_t lastVertexCount = 0;    // of the last brep handed over
+    bool answer = false;            // what every call answers
+};
+
+// Installs a set (not owned; null puts the recording set back); answers the one before.
+LibPartMakers* SetLibPartMakers(LibPartMakers* makers);
+LibPartMakers& GetLibPartMakers();
+
+// The mapped item of a representation: its source body and the transforms that place it.
+struct CXMappedItem {
+    CXBrep source;
+    LocalTran mappingOrigin;
+    Vec3 targetOrigin;
+    Vec3 targetAxis1{1, 0, 0}, targetAxis2{0, 1, 0}, targetAxis3{0, 0, 1};
+    Vec3 targetScale{1, 1, 1};
+    bool shareable = true;
+    IfcMappedItem_Hnd item;
+};
+
+bool ReadExtruded(const CXShapeRep& rep, CXExtruded* extruded, const LocalTran& objectTran, bool level);
+bool ReadBrep(const CXShapeRep& rep, CXBrep* brep);
+bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep);
+bool ReadGeometricSet(const CXShapeRep& rep, CXBrep* brep);
+// The first mapped item's representation (when it holds a body item), mapping origin and target scale.
+bool GetItemTransform(const CXShapeRep& rep, IfcRepresentation_Hnd& mapped, LocalTran& mappingOrigin, Vec3& scale);
+// Reads the first mapped item: its transforms and its source body; updates rep's shareable flag and scale.
+bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped);
+
+// Makes (or reuses) the library part of the representation for record i; size receives the body's size.
+// The body items are tried in the order clipping, extruded, brep, surface model, geometric set, mapped item;
+// a bounding box is taken only when nothing else is there, and it makes no part.
+bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                       const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType, bool scaled = false);
+// MakeObjectLibPart and, when the part may be shared, its registration in the run's list.
+bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                     const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType,
+                     bool scaled = false);
+
+} // namespace geo

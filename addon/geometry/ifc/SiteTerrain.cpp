@@ -1,0 +1,69 @@
+// Site terrain meshes.
+#include "geometry/ifc/SiteTerrain.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "geometry/FaceRelations.h"
+#include "geometry/ifc/BrepImport.h"
+#include "shell/ElemTable.h"
+
+namespace geo {
+
+namespace {
+
+constexpr int32_t kMeshType = 10;
+
+HostMeshBuilder& InstalledBuilder() {
+    static HostMeshBuilder builder = nullptr;
+    return builder;
+}
+
+// Takes the records from `first` on out of the table again and leaves `first` an empty record.
+void UndoMeshes(ElemTable& table, int32_t first) {
+    if (table.Count() > first + 1)
+        table.SetCount(first + 1);
+    table.ReleaseRecord(first);
+    table.ClearRecord(first);
+}
+
+} // namespace
+
+HostMeshBuilder SetHostMeshBuilder(HostMeshBuilder builder) {
+    HostMeshBuilder before = InstalledBuilder();
+    InstalledBuilder() = builder;
+    return before;
+}
+
+bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, ElemTable* table, int32_t* index) {
+    if (!table || !index || !terrain.IsUsable())
+        return false;
+    const int32_t first = *index;
+    bool made = false;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = terrain.representation.GetItems();
+    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
+    for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRepresentationItem_Hnd item = UnwrapStyledItem(it.Current());
+        if (!IsIfcGeometricSet(item))
+            continue;
+        PointList points;
+        IndexList loops, faceStarts, bodyEnds, runs, runStarts;
+        const HostMeshBuilder build = InstalledBuilder();
+        bool ok = ReadGeometricSetPoints(AsIfcGeometricSet(item), points, runs, runStarts, CXAnyHandle::lengthFactor) &&
+                  ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
+                  table->SetElemType(*index, kMeshType, false) && table->PrepareMesh(*index) != nullptr && build &&
+                  build(*table, *index, points, loops, faceStarts, bodyEnds, runs, runStarts);
+        if (ok) {
+            site.PlaceInHost(*table, *index, true);
+            ok = table->SetCount(*index + 2);
+        }
+        if (!ok) {
+            UndoMeshes(*table, first);
+            *index = first;
+            return false;
+        }
+        ++*index;
+        made = true;
+    }
+    return made;
+}
+
+} // namespace geo

@@ -1,0 +1,197 @@
+// The import context, its trace and created-element log, the default layers and the import report.
+#include "import/CXIfcImporter.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/CXString.h"
+#include "hostkit/Elements.h"
+#include "hostlayer/HostLayer.h"
+#include "import/ImportConstants.h"
+#include "shell/ElemTable.h"
+#include "shell/ProcessTrace.h"
+#include "shell/RecordUtilities.h"
+#include "shell/RecordEnvironment.h"
+#include "tree/CXIfcTree.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+using namespace hostkit;
+
+namespace {
+
+CXIfcImporter* gImporter = nullptr;
+int32_t gImporterReferences = 0;
+CXIfcImporter::MappableDeleter gMappableDeleter = nullptr;
+CXIfcImporter::RootConversionDeleter gRootConversionDeleter = nullptr;
+
+} // namespace
+
+// ---- storey levels ----------------------------------------------------------------------------------------------
+
+double CXImportStoreyLevels::MakeUnique(double level) {
+    const double original = level;
+    // Each step clears at least one registered level, so the walk ends after at most Count() + 1 steps.
+    for (size_t guard = 0; guard <= levels_.size(); ++guard) {
+        bool clash = false;
+        for (double taken : levels_)
+            if (std::fabs(taken - level) < kTolerance - 1e-9) {
+                clash = true;
+                level = taken + kTolerance;
+                break;
+            }
+        if (!clash)
+            break;
+    }
+    if (level != original)
+        gMessageLog.AppendFormat("Warning: Storey level changed from %.4f to %.4f\n", original, level);
+    levels_.push_back(level);
+    return level;
+}
+
+// ---- the process-wide context ------------------------------------------------------------------------------------
+
+CXIfcImporter::Scope::Scope() {
+    if (!gImporter)
+        gImporter = new (std::nothrow) CXIfcImporter;
+    ++gImporterReferences;
+}
+
+CXIfcImporter::Scope::~Scope() {
+    if (gImporterReferences < 0)
+        return;
+    if (gImporterReferences > 0)
+        --gImporterReferences;
+    if (gImporterReferences == 0) {
+        delete gImporter;
+        gImporter = nullptr;
+    }
+}
+
+CXIfcImporter* CXIfcImporter::Get() { return gImporter; }
+int32_t CXIfcImporter::ReferenceCount() { return gImporterReferences; }
+void CXIfcImporter::SetMappableDeleter(MappableDeleter deleter) { gMappableDeleter = deleter; }
+void CXIfcImporter::SetRootConversionDeleter(RootConversionDeleter deleter) { gRootConversionDeleter = deleter; }
+
+CXIfcImporter::CXIfcImporter() { tree = CreateBriselTree(&project); }
+
+CXIfcImporter::~CXIfcImporter() {
+    if (mappableObjects && gMappableDeleter)
+        gMappableDeleter(mappableObjects);
+    mappableObjects = nullptr;
+    if (rootConversion && gRootConversionDeleter)
+        gRootConversionDeleter(rootConversion);
+    rootConversion = nullptr;
+    delete tree;
+    delete storeyLevels;
+    delete trace;
+    defaultLayers.clear();
+}
+
+// ---- trace ----------------------------------------------------------------------------------------------------------
+
+void CXIfcImporter::TraceVisited(const IfcAnyHandle& handle) {
+    if (!trace)
+        trace = new ProcessTrace;
+    trace->WriteRecord(handle.GetInstanceId());
+}
+
+void CXIfcImporter::LogCreatedElement(bool failed, ElemTable& table, int32_t index) {
+    if (!trace)
+        return;
+    const HostElemRecord* elem = table.GetHostElem(index);
+    GUID guid{};
+    std::memcpy(&guid, &elem->header.guid, sizeof guid);
+    trace->LogElementResult(!failed, elem->header.typeId, guid);
+}
+
+void CXIfcImporter::TraceElement(const IfcAnyHandle& first, const IfcAnyHandle& second) {
+    if (trace)
+        trace->QueueInstances(first.GetInstanceId(), second.GetInstanceId());
+}
+
+void CXIfcImporter::TraceFlush() {
+    if (trace)
+        trace->FlushPending();
+}
+
+void CXIfcImporter::WriteImportReport() {
+    if (!trace || trace->Path().empty())
+        return;
+    const bool extended = trace->IsExtended();
+    const std::filesystem::path path = trace->Path();
+    // Closes the file so that everything written is on disk; the trace stays usable for nothing more.
+    trace->Clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    import::ImportReportBuilder builder(extended);
+    char window[import::kReportWindow];
+    while (in) {
+        in.read(window, sizeof window);
+        std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        builder.Feed(window, size_t(got));
+    }
+    gMessageLog.Append(builder.Finish().c_str());
+}
+
+// ---- layers ---------------------------------------------------------------------------------------------------------
+
+int16_t CXIfcImporter::GetDefaultLayerOfType(int32_t elemType) {
+    if (elemType < 1 || elemType >= import::kLayerTypeLimit)
+        return 0;
+    if (size_t(elemType) < defaultLayers.size() && defaultLayers[size_t(elemType)] != 0)
+        return defaultLayers[size_t(elemType)];
+    HostElemRecord defaults{};
+    defaults.header.typeId = elemType;
+    if (HostGetElemDefaults(&defaults, nullptr) != kOk)
+        return 0;
+    if (defaultLayers.size() <= size_t(elemType))
+        defaultLayers.resize(size_t(elemType) + 1, 0);
+    defaultLayers[size_t(elemType)] = defaults.header.layer;
+    return defaults.header.layer;
+}
+
+bool SetElementLayer(ElemTable& table, int32_t index) {
+    if (!table.IsValidIndex(index))
+        return true;
+    ElemRecord* record = table.GetRecord(index);
+    char* name = nullptr;
+    int16_t* layerField = nullptr;
+    switch (record->elem.header.typeId) {
+    case import::kHostWall:
+    case import::kHostColumn:
+    case import::kHostBeam:
+    case import::kHostObject:
+    case import::kHostLamp:
+    case import::kHostSlab:
+    case import::kHostRoof:
+    case import::kHostMesh:
+    case import::kHostLayoutType47:
+        name = record->desc.wall.id.layerName;
+        layerField = &record->desc.wall.id.layer;
+        break;
+    case import::kHostZone:
+        name = record->desc.zone.layerName;
+        layerField = &record->desc.zone.layer;
+        break;
+    default:
+        return true;
+    }
+    name[elemrec::kNameSize - 1] = 0;
+    int16_t layer = int16_t(recenv::FindLayerByName(name));
+    if (layer <= 0 && !CreateLayer(name, &layer))
+        layer = 0;
+    if (layer <= 0) {
+        gMessageLog.Append("\nWarning <SetElementLayer>: layer '").Append(name).Append("' couldn't create !\n");
+        return false;
+    }
+    *layerField = layer;
+    table.SetLayer(index, layer);
+    return true;
+}

@@ -1,0 +1,133 @@
+// CXIfcImporter, the import context: the one object that every step of an import run reaches (the spatial
+// handles being imported, the model's aggregation relations, roots and grids, the run's model tree, the tables
+// the element importers share, the run's flags and the import trace), with its reference-counted process-wide
+// instance, the created-element log and the import report read back from the trace file.
+//
+// The trace file holds one record per visited IFC object: a line break, then fields each ended by ";":
+// instance number; entity name; GlobalId (empty for an object that is no IfcRoot); then "F" when creating the
+// host element failed, or the host element type and its GUID. The report parses records by field position, so
+// an empty GlobalId keeps the following fields in their places.
+#pragma once
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcBuilding.h"
+#include "binding/generated/entities/IfcBuildingStorey.h"
+#include "binding/generated/entities/IfcGrid.h"
+#include "binding/generated/entities/IfcProject.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcSite.h"
+#include "foundation/CXPagedArray.h"
+#include "import/ImportReport.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CXIfcBriselTree;
+namespace libparts {
+class CXRootConversion;   // the library-part layer's root-conversion table
+}
+class ElemTable;
+class MappableObjList;
+class ProcessTrace;
+class IfcAnyHandle;
+
+// The storey levels of one import (the levels of host stories it made), kept apart so that no two stories of
+// one import share a level.
+class CXImportStoreyLevels {
+public:
+    // The level moved up in steps of the tolerance until no registered level lies within the tolerance; the
+    // answer is registered. A level moved writes "Warning: Storey level changed from ..." to the report log.
+    double MakeUnique(double level);
+    int32_t Count() const { return int32_t(levels_.size()); }
+    // The level the host story of a storey instance was made at.
+    void RememberLevel(int64_t instance, double level) { madeFor_[instance] = level; }
+    bool LevelMadeFor(int64_t instance, double* level) const {
+        auto it = madeFor_.find(instance);
+        if (it == madeFor_.end())
+            return false;
+        *level = it->second;
+        return true;
+    }
+    static constexpr double kTolerance = 0.001; // host metres between two imported story levels
+
+private:
+    std::vector<double> levels_;
+    std::map<int64_t, double> madeFor_;
+};
+
+class CXIfcImporter {
+public:
+    // The scope guard of the process-wide context: the first guard creates it, the last deletes it.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    // The current context, or null.
+    static CXIfcImporter* Get();
+    // The number of guards holding the context (tests).
+    static int32_t ReferenceCount();
+
+    CXIfcImporter();
+    ~CXIfcImporter();
+    CXIfcImporter(const CXIfcImporter&) = delete;
+    CXIfcImporter& operator=(const CXIfcImporter&) = delete;
+
+    bool IsDone() const { return done != 0; }
+    void SetDone() { done = 1; }
+
+    // Writes the trace record of a visited object (the trace is created on the first).
+    void TraceVisited(const IfcAnyHandle& handle);
+    // Completes the current trace record with the creation result of host element `index` of the table.
+    void LogCreatedElement(bool failed, ElemTable& table, int32_t index);
+    // Queues instances for the trace, and writes the record of the oldest queued one.
+    void TraceElement(const IfcAnyHandle& first, const IfcAnyHandle& second);
+    void TraceFlush();
+    // Reads the trace file back and writes the import report to the report log; nothing without a trace.
+    void WriteImportReport();
+    // The layer of the host's defaults of an element type, cached for the run; 0 for none.
+    int16_t GetDefaultLayerOfType(int32_t elemType);
+    // The trace (null before the first visited object).
+    ProcessTrace* GetTrace() const { return trace; }
+
+    // ---- members (the Parts' order) ----
+    IfcProject_Hnd project;
+    IfcSite_Hnd site;
+    IfcBuilding_Hnd building;
+    IfcBuildingStorey_Hnd storey;
+    IfcTypedAggregate<IfcRelAggregates_Hnd> relAggregates;
+    IfcTypedAggregate<IfcGrid_Hnd> grids;
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    // Shareable geometries already converted, reused by the representation import; owned, null until first use.
+    MappableObjList* mappableObjects = nullptr;
+    libparts::CXRootConversion* rootConversion = nullptr;      // owned; null until a converter prepares one
+    CXIfcBriselTree* tree = nullptr;                 // owned
+    CXImportStoreyLevels* storeyLevels = nullptr;    // owned; created by the storey import
+    ProcessTrace* trace = nullptr;                   // owned; created on the first visited object
+    uint8_t hostFile = 0;
+    uint8_t siteLocationSet = 0;
+    int32_t siteRefAngles[6] = {};
+    std::vector<int16_t> defaultLayers;
+    uint8_t done = 0;
+    // The file units per SI unit of the file being read (length, area, volume, plane angle).
+    double lengthFactor = 1.0;
+    double areaFactor = 1.0;
+    double volumeFactor = 1.0;
+    double angleFactor = 1.0;
+
+    // Deletes the shareable-geometry list; set by the layer that makes one (the list's class lives there).
+    using MappableDeleter = void (*)(MappableObjList*);
+    static void SetMappableDeleter(MappableDeleter deleter);
+    using RootConversionDeleter = void (*)(libparts::CXRootConversion*);
+    static void SetRootConversionDeleter(RootConversionDeleter deleter);
+};
+
+// Gives the element of the table's record its layer by the name in the record, creating the layer when
+// missing; false (with a warning line) when the layer can be neither found nor created.
+bool SetElementLayer(ElemTable& table, int32_t index);

@@ -1,0 +1,58 @@
+// The import run's named numbers: message entries, limits of its walks and the tolerances of its decisions.
+#pragma once
+
+#include <cstdint>
+
+namespace import {
+
+// ---- message lists (foundation/IFCXString.h) ----
+inline constexpr int32_t kErrMoreThanOneProject = 2;        // list 131: "More than one project found in the file!"
+inline constexpr int32_t kErrProjectNotFound = 3;           // list 131: "Project is not found in the file!"
+inline constexpr int32_t kErrMoreThanOneBaseContainer = 21; // list 131, with the storey's #id
+inline constexpr int32_t kErrPsetConfigDisabled = 64;       // list 131: "IFC Property Set configuration disabled!"
+inline constexpr int32_t kWarnElevationOverridden = 9;      // list 132, with the storey's #id
+inline constexpr int32_t kWarnFileNotLoaded = 46;           // list 132: "The IFC file is not loaded!"
+inline constexpr int32_t kWarnTwoMaterialRelations = 30;    // list 132, element #id and relation #id
+inline constexpr int32_t kWarnLayerSetWithoutName = 35;     // list 132, the set's #id
+inline constexpr int32_t kWarnLayerSetRenamed = 36;         // list 132, original and used name
+inline constexpr int32_t kWarnLayerSetTooManyLayers = 37;   // list 132, the set's #id
+inline constexpr int32_t kLabelConversionTitle = 10;        // list 135: "Conversion from IFC Product"
+inline constexpr int32_t kLabelLevelPhase = 12;             // list 135: "Level: %d"
+inline constexpr int32_t kLabelBuildingProducts = 125;      // list 135: "Products in the building"
+inline constexpr int32_t kNameNoMaterial = 1;               // list 134: "IFC_NOMATERIAL"
+inline constexpr int32_t kNameInvalidMaterial = 2;          // list 134: "IFC_INVALID"
+
+// ---- limits ----
+// Buildings nested in buildings deeper than this below the imported one contribute no storeys.
+inline constexpr int32_t kMaxDecompositionDepth = 3;
+inline constexpr int32_t kMaxContainmentDepth = 2;
+// The host element types whose default layer is cached (1 to this, exclusive).
+inline constexpr int32_t kLayerTypeLimit = 200;
+// The report reads the trace file through a window of this many bytes.
+inline constexpr int32_t kReportWindow = 4096;
+// A report record holds at most this many stored fields.
+inline constexpr int32_t kReportFields = 5;
+// How many skipped-instance lines of a lenient read the report shows before it counts the rest.
+inline constexpr int32_t kMaxLenientLinesShown = 200;
+// The file-name buffers of the update command (512 bytes, as the file dialog takes them).
+inline constexpr int32_t kUpdatePathBuffer = 512;
+
+// ---- tolerances (host metres) ----
+// A storey's Elevation and its placement height differ when they are further apart than this.
+inline constexpr double kElevationTolerance = 0.00001;
+// Thickness comparisons of material layers and composite skins.
+inline constexpr double kThicknessTolerance = 0.00001;
+
+// ---- host element types (the host's numbering) ----
+inline constexpr int32_t kHostWall = 1;
+inline constexpr int32_t kHostColumn = 2;
+inline constexpr int32_t kHostBeam = 3;
+inline constexpr int32_t kHostObject = 6;
+inline constexpr int32_t kHostLamp = 7;
+inline constexpr int32_t kHostSlab = 8;
+inline constexpr int32_t kHostRoof = 9;
+inline constexpr int32_t kHostMesh = 10;
+inline constexpr int32_t kHostZone = 17;
+inline constexpr int32_t kHostLayoutType47 = 47;
+
+} // namespace import

@@ -1,0 +1,143 @@
+// The import dispatch and the decomposition walk.
+#include "import/ImportDispatch.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcHandles.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/CXString.h"
+#include "import/CXIfcImporter.h"
+
+#include <algorithm>
+
+namespace import {
+
+namespace {
+
+using services::ImporterKind;
+
+// One row of the dispatch order: the entities whose kind test sends an object on (null-terminated), and where.
+struct DispatchRow {
+    const char* entities[8];
+    DispatchVerdict verdict;
+    ImporterKind kind;
+};
+
+// The order decides: an object of a subtype passes the test of its supertype, so subtypes come first where they
+// go elsewhere (IfcWallStandardCase goes to the wall importer through its own row, never twice).
+const DispatchRow kDispatchOrder[] = {
+    {{"IfcDistributionElement"}, DispatchVerdict::Importer, ImporterKind::DistributionElement},
+    {{"IfcFurnishingElement"}, DispatchVerdict::Importer, ImporterKind::Furniture},
+    {{"IfcRailing"}, DispatchVerdict::Importer, ImporterKind::Railing},
+    {{"IfcCurtainWall"}, DispatchVerdict::Importer, ImporterKind::CurtainWall},
+    {{"IfcWallStandardCase"}, DispatchVerdict::Importer, ImporterKind::Wall},
+    {{"IfcWall"}, DispatchVerdict::Importer, ImporterKind::Wall},
+    {{"IfcStairFlight"}, DispatchVerdict::Importer, ImporterKind::StairFlight},
+    {{"IfcStair"}, DispatchVerdict::Importer, ImporterKind::Stair},
+    {{"IfcSlab"}, DispatchVerdict::Importer, ImporterKind::Slab},
+    {{"IfcRampFlight"}, DispatchVerdict::Importer, ImporterKind::RampFlight},
+    {{"IfcRamp"}, DispatchVerdict::Importer, ImporterKind::Ramp},
+    {{"IfcRoof"}, DispatchVerdict::Importer, ImporterKind::Roof},
+    {{"IfcSpace"}, DispatchVerdict::Importer, ImporterKind::Space},
+    {{"IfcCovering"}, DispatchVerdict::Importer, ImporterKind::Covering},
+    {{"IfcColumn"}, DispatchVerdict::Importer, ImporterKind::Column},
+    {{"IfcBuildingElementProxy"}, DispatchVerdict::Importer, ImporterKind::BuildingElementProxy},
+    {{"IfcBeam"}, DispatchVerdict::Importer, ImporterKind::Beam},
+    {{"IfcProxy"}, DispatchVerdict::Importer, ImporterKind::Proxy},
+    {{"IfcDoor", "IfcWindow"}, DispatchVerdict::Importer, ImporterKind::DoorWindow},
+    {{"IfcElementAssembly"}, DispatchVerdict::Decomposition, ImporterKind::DistributionElement},
+    {{"IfcGrid"}, DispatchVerdict::Importer, ImporterKind::Grid},
+    {{"IfcOpeningElement"}, DispatchVerdict::Opening, ImporterKind::DistributionElement},
+    {{"IfcTransportElement", "IfcFooting", "IfcMember", "IfcPile", "IfcPlate", "IfcBuildingElementComponent",
+      "IfcElementComponent"},
+     DispatchVerdict::Importer,
+     ImporterKind::StructuralElement},
+};
+
+bool PassesRow(const IfcAnyHandle& object, const DispatchRow& row) {
+    for (const char* const* name = row.entities; *name; ++name)
+        if (object.IsKindOf(EdmGetEntityDefinition(*name)))
+            return true;
+    return false;
+}
+
+// The objects whose decomposition is being walked, innermost last (instance ids).
+std::vector<SdaiInstance>& DecompositionPath() {
+    static std::vector<SdaiInstance> path;
+    return path;
+}
+
+} // namespace
+
+DispatchResult ClassifyForImport(const IfcAnyHandle& object) {
+    DispatchResult result;
+    if (!object.IsValid())
+        return result;
+    for (const DispatchRow& row : kDispatchOrder)
+        if (PassesRow(object, row)) {
+            result.verdict = row.verdict;
+            result.kind = row.kind;
+            return result;
+        }
+    result.verdict = IsIfcObject(object) ? DispatchVerdict::Unhandled : DispatchVerdict::Ignored;
+    return result;
+}
+
+void ReportUnhandledEntity(const IfcAnyHandle& object) {
+    CXString name;
+    object.GetEntityName(name);
+    gMessageLog.AppendFormat("Error: Not handled object in the IFC file!! %s (InstNum = #%d)\n", name.GetText(),
+                             int(object.GetStepId()));
+}
+
+void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    importer.TraceVisited(object);
+    const DispatchResult result = ClassifyForImport(object);
+    switch (result.verdict) {
+    case DispatchVerdict::Importer:
+        if (!services::Elements().ImportObject(result.kind, object, importer))
+            ReportUnhandledEntity(object);
+        break;
+    case DispatchVerdict::Decomposition:
+        ImportDecomposition(importer, object);
+        break;
+    case DispatchVerdict::Unhandled:
+        ReportUnhandledEntity(object);
+        break;
+    case DispatchVerdict::Opening:
+    case DispatchVerdict::Ignored:
+        break;
+    }
+}
+
+void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object) {
+    IfcObject_Hnd whole = AsIfcObject(object);
+    if (!whole.IsValid())
+        return;
+    std::vector<SdaiInstance>& path = DecompositionPath();
+    path.push_back(whole.GetInstanceId());
+    struct PathEntry {
+        std::vector<SdaiInstance>& path;
+        ~PathEntry() { path.pop_back(); }
+    } entry{path};
+    IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+        IfcRelDecomposes_Hnd relation = relations[r];
+        IfcTypedAggregate<IfcObject_Hnd> parts = relation.GetRelatedObjects();
+        for (int32_t p = 0; p < parts.GetMemberCount(); ++p) {
+            IfcObject_Hnd part = parts[p];
+            if (!part.IsValid() || !IsIfcObject(part))
+                continue;
+            if (std::find(path.begin(), path.end(), part.GetInstanceId()) != path.end()) {
+                gMessageLog.AppendFormat("Error: Cyclic decomposition: #%d is part of itself (through #%d); the "
+                                         "relation #%d is not followed\n",
+                                         int(part.GetStepId()), int(whole.GetStepId()), int(relation.GetStepId()));
+                continue;
+            }
+            part.ImportVisit(importer);
+        }
+    }
+}
+
+} // namespace import

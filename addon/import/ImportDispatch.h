@@ -1,0 +1,44 @@
+// The import dispatch: for one visited IFC object, its trace record and the importer that turns it into host
+// elements, chosen by the first kind test of a fixed order that the object passes; and the walk over the parts
+// of a decomposed object.
+#pragma once
+
+#include "shell/Services.h"
+
+#include <cstdint>
+#include <vector>
+
+class CXIfcImporter;
+class IfcAnyHandle;
+
+namespace import {
+
+// What the dispatch did with an object (tests).
+enum class DispatchVerdict : int32_t {
+    Importer,       // sent to the importer of its kind (see the kind)
+    Decomposition,  // an element assembly: its parts were visited
+    Opening,        // an opening element: nothing (made by the element it voids)
+    Unhandled,      // an object of no handled kind, or whose importer is not built: reported
+    Ignored,        // not an object: nothing
+};
+
+struct DispatchResult {
+    DispatchVerdict verdict = DispatchVerdict::Ignored;
+    services::ImporterKind kind = services::ImporterKind::DistributionElement;
+};
+
+// Classifies an object by the dispatch's order of kind tests; no trace, no import.
+DispatchResult ClassifyForImport(const IfcAnyHandle& object);
+
+// Traces the object and sends it to its importer (the import visitor of the entity handles).
+void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer);
+
+// Visits the parts of a decomposed object: every related object of every relation of its IsDecomposedBy,
+// once per relation that lists it. A relation that leads back to an object on the current path is a cycle:
+// it is reported once per meeting ("Error: Cyclic decomposition ...") and not followed.
+void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object);
+
+// The line of an object that no importer takes.
+void ReportUnhandledEntity(const IfcAnyHandle& object);
+
+} // namespace import

@@ -1,0 +1,266 @@
+// The import run from the file to the stored tree.
+#include "import/ImportRun.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcGuidRegistry.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcHandles.h"
+#include "edm/EdmFiles.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmSession.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "import/CXIfcImporter.h"
+#include "import/ImportConstants.h"
+#include "import/ImportDispatch.h"
+#include "import/SpatialImport.h"
+#include "psets/config/PsetSideFile.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "tree/CXIfcTree.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace import {
+
+namespace {
+
+// The user interface's selection dialog (silent for a file of one building); false on Cancel.
+bool AskSelection(CXIfcBriselTree& tree) { return services::Ui().RunSelectionDialog(tree); }
+
+SelectionDialogFn gSelectionDialog = &AskSelection;
+
+// Switches lenient reading on for one read and back off after it.
+struct LenientRead {
+    LenientRead() { EdmSetLenientReading(true); }
+    ~LenientRead() { EdmSetLenientReading(false); }
+};
+
+// What the lenient reader skipped or repaired, one line each, with a count of the rest.
+void ReportReaderRepairs(bool xml) {
+    const int32_t count = EdmReadReportCount(xml);
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == kMaxLenientLinesShown) {
+            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n", int(count - i));
+            break;
+        }
+        const char* line = EdmReadReportLine(xml, i);
+        if (line)
+            gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
+    }
+}
+
+// Shows and unlocks every hidden or locked layer, so that imported elements can be placed on them.
+void ShowAllLayers() {
+    const int32_t count = GetLayerCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        bool hidden = false, locked = false;
+        if (GetLayerFlags(i, &hidden, &locked) && (hidden || locked))
+            SetLayerFlags(i, false, false);
+    }
+}
+
+const char* TextOf(const IfcString& text) {
+    return text.IsSet() == kIfcTrue && text.GetText() ? text.GetText() : "";
+}
+
+bool WrittenByHost(const IfcProject_Hnd& project) {
+    IfcOwnerHistory_Hnd history = project.GetOwnerHistory();
+    if (!history.IsValid())
+        return false;
+    IfcApplication_Hnd application = history.GetOwningApplication();
+    if (!application.IsValid())
+        return false;
+    IfcIdentifier identifier = application.GetApplicationIdentifier();
+    CXString text(TextOf(identifier));
+    text.ToUpper();
+    return std::strstr(text.GetText(), "QUORVANE") != nullptr;
+}
+
+// Every group of the file (zones among them) for the side file, with the host elements that the import made from
+// its members, so that the next export finds the members and writes the group again.
+void RecordGroupsOfFile(IfcFile& model) {
+    IfcTypedAggregate<IfcGroup_Hnd> groups;
+    GetAllIfcGroup(model, groups);
+    for (int32_t i = 0; i < groups.GetMemberCount(); ++i) {
+        IfcGroup_Hnd group = groups[i];
+        CXPagedArray<SideFileGroupMember> members;
+        IfcRelAssignsToGroup_Hnd relation = group.GetIsGroupedBy();
+        if (relation.IsValid()) {
+            IfcTypedAggregate<IfcObject_Hnd> objects = relation.GetRelatedObjects();
+            for (int32_t m = 0; m < objects.GetMemberCount(); ++m) {
+                SideFileGroupMember member;
+                if (TheGuidRegistry().FindGuid(objects[m], member.elemType, member.guid))
+                    members.Push(member);
+            }
+        }
+        RecordImportedGroup(group, members);
+    }
+}
+
+} // namespace
+
+SelectionDialogFn SetSelectionDialog(SelectionDialogFn dialog) {
+    SelectionDialogFn previous = gSelectionDialog;
+    gSelectionDialog = dialog ? dialog : &AskSelection;
+    return previous == &AskSelection ? nullptr : previous;
+}
+
+void CloseIfcFileState() { TheGuidRegistry().ClearAll(); }
+
+std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
+    CloseIfcFileState();
+    if (!path || !*path)
+        return nullptr;
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        gMessageLog.Append("Error:   The IFC file cannot be read: ").Append(path).Append(": no such file\n");
+        return nullptr;
+    }
+    if (std::filesystem::file_size(file, ec) == 0) {
+        gMessageLog.Append("Error:   The IFC file cannot be read: ").Append(path).Append(": the file is empty\n");
+        return nullptr;
+    }
+    EdmParameters record;
+    record.Init();
+    if (!ReadEdmParams(record) && !SetDefaultEdmParams(record)) {
+        gMessageLog.Append("Error:   The IFC file cannot be read: no local EDM database\n");
+        return nullptr;
+    }
+    std::unique_ptr<IfcFile> model(new IfcFile);
+    bool read = model->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, 0, true);
+    model->Close();
+    if (read) {
+        LenientRead lenient;
+        if (xml) {
+            IFCXString configuration;
+            configuration.AppendDataResource(kIfcXmlConfigurationResource);
+            read = model->ReadXmlFile(record, path, configuration.GetText());
+        } else {
+            StepHeaderInfo header{};
+            read = model->ReadStepFile(record, path, &header);
+        }
+        if (read)
+            ReportReaderRepairs(xml);
+        else if (*EdmLastReadErrorText(xml))
+            // The reader's text names the file, the place and what was wrong.
+            gMessageLog.Append("\nError:   The IFC file cannot be read: ").Append(EdmLastReadErrorText(xml)).Append("\n");
+        else
+            gMessageLog.Append("\nError:   The IFC file cannot be read: ")
+                .Append(path)
+                .Append(": not a readable IFC 2x2 file\n");
+    }
+    if (read && model->OpenModel(record))
+        return model;
+    model->Close();
+    return nullptr;
+}
+
+bool ReadIfcFile(const char* path, bool xml) {
+    gMessageLog.Append("\n");
+    std::unique_ptr<IfcFile> model = OpenIfcModelFile(path, xml);
+    gMessageLog.Append("\n");
+    bool result = false;
+    if (model) {
+        gMessageLog.Append("\n");
+        ReloadLibraries(0);
+        result = RunIfcImport(*model);
+        ReloadLibraries(1);
+        gMessageLog.Append("\n");
+        model->Close();
+    }
+    return result;
+}
+
+bool RunIfcImport(IfcFile& model) {
+    CXIfcImporter::Scope scope;
+    CXIfcImporter* importer = CXIfcImporter::Get();
+    if (!importer || !importer->tree)
+        return false;
+    importer->siteLocationSet = 0;
+    // The table that turns IFC root attributes into library-part parameters, checked before any element.
+    services::ElemParams().PrepareImportRootConversion(*importer);
+
+    IfcTypedAggregate<IfcProject_Hnd> projects;
+    GetAllIfcProject(model, projects);
+    const int32_t projectCount = projects.GetMemberCount();
+    if (projectCount > 0 && projectCount != 1) {
+        IFCXString line;
+        line.AppendError(kErrMoreThanOneProject);
+        gMessageLog.Append(line);
+    }
+    gMessageLog.Append("\n\nToolbox Error:     ").AppendInt(0).Append("\n");
+    gMessageLog.Append("Toolbox Warning:   ").AppendInt(0).Append("\n\n\n");
+
+    GetAllIfcRelAggregates(model, importer->relAggregates);
+    GetAllIfcRoot(model, importer->roots);
+    GetAllIfcGrid(model, importer->grids);
+
+    if (projectCount > 0) {
+        importer->project = projects[0];
+        importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
+        importer->tree->BuildFromProject();
+        // Until here nothing in the host project has changed: a cancel leaves it as it was.
+        if (!gSelectionDialog(*importer->tree))
+            return false;
+        ShowAllLayers();
+        // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
+        // file imported again into its own project finds its stories and changes nothing.
+        ResetStoryImportState();
+        importer->tree->SaveToProject(false);
+        ImportIfcProject(*importer);
+    } else {
+        IFCXString line;
+        line.AppendError(kErrProjectNotFound);
+        gMessageLog.Append(line);
+    }
+    if (importer->IsDone()) {
+        FreePsetGlobals();
+        return false;
+    }
+
+    RecordGroupsOfFile(model);
+    importer->tree->ImportRamps(model);
+    importer->tree->ImportRoofs(model);
+    importer->tree->ImportStairs(model);
+    importer->tree->ImportZones(model);
+    importer->tree->ImportGroups(model);
+    WritePsetAndGroupsXml();
+    FreePsetGlobals();
+    importer->WriteImportReport();
+    importer->tree->SaveToProject(false);
+    return true;
+}
+
+bool Import(const services::ImportRequest& request) {
+    const bool xml = request.format == services::FileFormat::IfcXml;
+    return ReadIfcFile(request.file.path, xml);
+}
+
+services::TraceInstanceInfo TraceInstance(int32_t instanceId) {
+    services::TraceInstanceInfo info;
+    if (instanceId == 0)
+        return info;
+    IfcAnyHandle handle{static_cast<SdaiInstance>(instanceId)};
+    if (!handle.IsValid())
+        return info;
+    info.valid = true;
+    info.stepNumber = handle.GetStepId();
+    handle.GetEntityName(info.entityName);
+    if (IsIfcRoot(handle)) {
+        IfcGloballyUniqueId id = AsIfcRoot(handle).GetGlobalId();
+        info.globalId = TextOf(id);
+    }
+    info.openingDoorOrWindow = IsIfcOpeningElement(handle) || IsIfcDoor(handle) || IsIfcWindow(handle);
+    return info;
+}
+
+void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) { ImportVisit(handle, importer); }
+
+} // namespace import

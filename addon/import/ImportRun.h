@@ -1,0 +1,41 @@
+// The import run: the file read into a fresh model (leniently, with the reader's report shown), the import
+// context and its model tree, the project checked, the selection of what to import, the spatial structure and
+// every product through the dispatch, the containers, zones and groups, the import report and the tree stored
+// with the project. Nothing in the host project changes before the file is read, checked and the selection
+// made: a failed read, a file without project and a cancelled selection leave the project as it was.
+#pragma once
+
+#include "shell/Services.h"
+
+#include <cstdint>
+#include <memory>
+
+class CXIfcBriselTree;
+class CXIfcImporter;
+class IfcAnyHandle;
+class IfcFile;
+
+namespace import {
+
+// Reads a STEP (or, with xml, ifcXML) file into a new current model; null when it could not be read, after
+// one report line naming the file and why.
+std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml);
+// Reads the file and runs the import on it; false when it could not be read or the run did not reach its end.
+bool ReadIfcFile(const char* path, bool xml);
+// The run proper on an opened model.
+bool RunIfcImport(IfcFile& model);
+// Clears the IFC GUID registry (a new file state).
+void CloseIfcFileState();
+
+// The selection dialog: which project, site or building to import; false when cancelled. The default asks the
+// user interface (services::UserInterface::RunSelectionDialog), whose dialog opens with the project chosen.
+using SelectionDialogFn = bool (*)(CXIfcBriselTree& tree);
+// Installs a selection dialog (null: the default); answers the previous one.
+SelectionDialogFn SetSelectionDialog(SelectionDialogFn dialog);
+
+// The import side of the runs service.
+bool Import(const services::ImportRequest& request);
+services::TraceInstanceInfo TraceInstance(int32_t instanceId);
+void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer);
+
+} // namespace import

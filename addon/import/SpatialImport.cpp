@@ -1,0 +1,526 @@
+// Units and spatial structure of an import, and the building and storey import.
+#include "import/SpatialImport.h"
+
+#include "binding/IfcSimpleValues.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcSelects.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "import/CXIfcImporter.h"
+#include "import/ImportConstants.h"
+#include "import/ImportDispatch.h"
+#include "shell/CXIfcProjectStore.h"
+#include "shell/ElemTable.h"
+#include "shell/Progress.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace import {
+
+namespace {
+
+// The longest PlacementRelTo chain followed; a longer one loops or is not a placement a program writes.
+constexpr int32_t kMaxPlacementChain = 64;
+// The deepest site-in-site nesting the spatial walk follows.
+constexpr int32_t kMaxSiteNesting = 16;
+
+template <class V>
+bool IsSetValue(const V& value) {
+    auto set = value.IsSet();
+    if constexpr (std::is_same_v<decltype(set), bool>)
+        return set;
+    else
+        return set == kIfcTrue;
+}
+
+using Vec = std::array<double, 3>;
+
+Vec Normalised(Vec v, const Vec& fallback) {
+    double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(n > 1e-12))
+        return fallback;
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+Vec Cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vec ReadDirection(const IfcDirection_Hnd& direction, const Vec& fallback) {
+    if (!direction.IsValid())
+        return fallback;
+    IfcTypedAggregate<IfcReal> ratios = direction.GetDirectionRatios();
+    Vec v{0, 0, 0};
+    for (int32_t i = 0; i < std::min<int32_t>(3, ratios.GetMemberCount()); ++i)
+        v[size_t(i)] = ratios[i].GetReal();
+    return Normalised(v, fallback);
+}
+
+Vec ReadPoint(const IfcCartesianPoint_Hnd& point) {
+    Vec v{0, 0, 0};
+    if (!point.IsValid())
+        return v;
+    IfcTypedAggregate<IfcLengthMeasure> coordinates = point.GetCoordinates();
+    for (int32_t i = 0; i < std::min<int32_t>(3, coordinates.GetMemberCount()); ++i)
+        v[size_t(i)] = coordinates[i].GetReal();
+    return v;
+}
+
+// A rigid placement: rotation columns x, y, z and the origin.
+struct Frame {
+    Vec x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, origin{0, 0, 0};
+    Vec Apply(const Vec& p) const {
+        return {origin[0] + x[0] * p[0] + y[0] * p[1] + z[0] * p[2],
+                origin[1] + x[1] * p[0] + y[1] * p[1] + z[1] * p[2],
+                origin[2] + x[2] * p[0] + y[2] * p[1] + z[2] * p[2]};
+    }
+    Vec Rotate(const Vec& d) const {
+        return {x[0] * d[0] + y[0] * d[1] + z[0] * d[2], x[1] * d[0] + y[1] * d[1] + z[1] * d[2],
+                x[2] * d[0] + y[2] * d[1] + z[2] * d[2]};
+    }
+};
+
+Frame ReadRelativePlacement(const IfcLocalPlacement_Hnd& placement) {
+    Frame frame;
+    IfcAxis2Placement relative = placement.GetRelativePlacement();
+    if (relative.IsIfcAxis2Placement3D()) {
+        IfcAxis2Placement3D_Hnd axes = relative.AsIfcAxis2Placement3D();
+        frame.origin = ReadPoint(axes.GetLocation());
+        frame.z = ReadDirection(axes.GetAxis(), {0, 0, 1});
+        Vec x = ReadDirection(axes.GetRefDirection(), {1, 0, 0});
+        double along = x[0] * frame.z[0] + x[1] * frame.z[1] + x[2] * frame.z[2];
+        x = Normalised({x[0] - along * frame.z[0], x[1] - along * frame.z[1], x[2] - along * frame.z[2]},
+                       std::fabs(frame.z[0]) < 0.9 ? Vec{1, 0, 0} : Vec{0, 1, 0});
+        frame.x = x;
+        frame.y = Cross(frame.z, frame.x);
+    } else if (relative.IsIfcAxis2Placement2D()) {
+        IfcAxis2Placement2D_Hnd axes = relative.AsIfcAxis2Placement2D();
+        frame.origin = ReadPoint(axes.GetLocation());
+        Vec x = ReadDirection(axes.GetRefDirection(), {1, 0, 0});
+        frame.x = Normalised({x[0], x[1], 0}, {1, 0, 0});
+        frame.y = Cross(frame.z, frame.x);
+    }
+    return frame;
+}
+
+const char* TextOrEmpty(const IfcString& text) {
+    return IsSetValue(text) && text.GetText() ? text.GetText() : "";
+}
+
+CXString GlobalIdOf(const IfcRoot_Hnd& root) {
+    IfcGloballyUniqueId id = root.GetGlobalId();
+    return CXString(TextOrEmpty(id));
+}
+
+// The SI prefix as a power of ten.
+int32_t PrefixExponent(const IfcSIPrefix& prefix) {
+    if (!prefix.IsSet())
+        return 0;
+    static const int32_t kExponents[] = {18, 15, 12, 9, 6, 3, 2, 1, -1, -2, -3, -6, -9, -12, -15, -18};
+    int32_t index = prefix.GetValue();
+    return index >= 0 && index < int32_t(std::size(kExponents)) ? kExponents[index] : 0;
+}
+
+} // namespace
+
+// ---- placements and units -------------------------------------------------------------------------------------------
+
+double PlacementHeight(const IfcProduct_Hnd& product) {
+    if (!product.IsValid())
+        return 0.0;
+    IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
+    std::vector<SdaiInstance> seen;
+    Frame world; // the chain composed from the product's placement outwards: world = parent * ... * local
+    for (int32_t step = 0; step < kMaxPlacementChain && placement.IsValid(); ++step) {
+        if (std::find(seen.begin(), seen.end(), placement.GetInstanceId()) != seen.end())
+            break;
+        seen.push_back(placement.GetInstanceId());
+        IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
+        if (!local.IsValid())
+            break;
+        Frame parent = ReadRelativePlacement(local);
+        Frame composed;
+        composed.origin = parent.Apply(world.origin);
+        composed.x = parent.Rotate(world.x);
+        composed.y = parent.Rotate(world.y);
+        composed.z = parent.Rotate(world.z);
+        world = composed;
+        placement = local.GetPlacementRelTo();
+    }
+    return world.origin[2];
+}
+
+void ReadProjectUnits(CXIfcImporter& importer, const IfcProject_Hnd& project) {
+    importer.lengthFactor = importer.areaFactor = importer.volumeFactor = importer.angleFactor = 1.0;
+    IfcUnitAssignment_Hnd assignment = project.GetUnitsInContext();
+    if (!assignment.IsValid())
+        return;
+    IfcTypedAggregate<IfcUnit> units = assignment.GetUnits();
+    // Members of a select aggregate are read through its iterator.
+    IfcTypedIterator<IfcUnit> member(units);
+    for (bool more = member.IsValid(); more; more = member.Next()) {
+        IfcUnit unit = member.Current();
+        if (!unit.IsIfcNamedUnit())
+            continue;
+        IfcNamedUnit_Hnd named = unit.AsIfcNamedUnit();
+        const int32_t type = named.GetUnitType().GetValue();
+        double perSi = 1.0; // file units in one SI unit of the kind
+        if (IsIfcSIUnit(named)) {
+            const int32_t exponent = PrefixExponent(AsIfcSIUnit(named).GetPrefix());
+            const int32_t power = type == IfcUnitEnum::AREAUNIT ? 2 : type == IfcUnitEnum::VOLUMEUNIT ? 3 : 1;
+            perSi = std::pow(10.0, -double(exponent * power));
+        } else if (IsIfcConversionBasedUnit(named)) {
+            // The common conversion-based units by their name; others keep the SI factor.
+            IfcLabel label = AsIfcConversionBasedUnit(named).GetName();
+            CXString name(TextOrEmpty(label));
+            struct Known {
+                const char* name;
+                double siPerUnit;
+            };
+            static const Known kKnown[] = {{"FOOT", 0.3048},        {"INCH", 0.0254},
+                                           {"SQUARE FOOT", 0.09290304}, {"CUBIC FOOT", 0.028316846592},
+                                           {"DEGREE", M_PI / 180.0}};
+            for (const Known& k : kKnown)
+                if (name.IsEqual(k.name))
+                    perSi = 1.0 / k.siPerUnit;
+        }
+        if (type == IfcUnitEnum::LENGTHUNIT)
+            importer.lengthFactor = perSi;
+        else if (type == IfcUnitEnum::AREAUNIT)
+            importer.areaFactor = perSi;
+        else if (type == IfcUnitEnum::VOLUMEUNIT)
+            importer.volumeFactor = perSi;
+        else if (type == IfcUnitEnum::PLANEANGLEUNIT)
+            importer.angleFactor = perSi;
+    }
+    if (!(importer.lengthFactor > 0.0) || !std::isfinite(importer.lengthFactor))
+        importer.lengthFactor = 1.0;
+}
+
+// ---- the project's spatial structure --------------------------------------------------------------------------------
+
+namespace {
+
+void ImportSite(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vector<SdaiInstance>& path);
+
+void ImportSpatialPart(CXIfcImporter& importer, const IfcObject_Hnd& part, std::vector<SdaiInstance>& path) {
+    if (!part.IsValid() || part.IsDeletedObject() || importer.IsDone())
+        return;
+    if (std::find(path.begin(), path.end(), part.GetInstanceId()) != path.end()) {
+        gMessageLog.AppendFormat("Error: Cyclic decomposition: #%d is part of itself; not followed\n",
+                                 int(part.GetStepId()));
+        return;
+    }
+    if (IsIfcSite(part)) {
+        ImportSite(importer, AsIfcSite(part), path);
+    } else if (IsIfcBuilding(part)) {
+        importer.building = AsIfcBuilding(part);
+        ImportBuilding(importer);
+    } else if (IsIfcBuildingStorey(part)) {
+        // A storey straight under the project or a site: a story with its content, no building.
+        importer.building = IfcBuilding_Hnd();
+        importer.storey = AsIfcBuildingStorey(part);
+        ImportStorey(importer);
+        ProcessStoreyContent(importer);
+    }
+}
+
+void ImportDecomposedParts(CXIfcImporter& importer, const IfcObject_Hnd& whole, std::vector<SdaiInstance>& path) {
+    if (int32_t(path.size()) > kMaxSiteNesting)
+        return;
+    path.push_back(whole.GetInstanceId());
+    IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();
+    for (int32_t r = 0; r < relations.GetMemberCount() && !importer.IsDone(); ++r) {
+        IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
+        for (int32_t p = 0; p < parts.GetMemberCount() && !importer.IsDone(); ++p)
+            ImportSpatialPart(importer, parts[p], path);
+    }
+    path.pop_back();
+}
+
+void ImportSite(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vector<SdaiInstance>& path) {
+    importer.site = site;
+    ImportDecomposedParts(importer, site, path);
+}
+
+} // namespace
+
+void ImportIfcProject(CXIfcImporter& importer) {
+    IfcProject_Hnd& project = importer.project;
+    if (!project.IsValid())
+        return;
+    ReadProjectUnits(importer, project);
+    std::vector<SdaiInstance> path;
+    ImportDecomposedParts(importer, project, path);
+}
+
+// ---- collecting and sorting storeys ---------------------------------------------------------------------------------
+
+namespace {
+
+void SortObject(const IfcObject_Hnd& object, StoreyList* storeys, ObjectList* others, int32_t depth);
+
+} // namespace
+
+bool CollectStoreysFromDecomposition(const IfcTypedAggregate<IfcRelDecomposes_Hnd>& relations, StoreyList* storeys,
+                                     ObjectList* others, int32_t depth) {
+    if (!storeys || !others || depth >= kMaxDecompositionDepth)
+        return false;
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+        IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
+        for (int32_t p = 0; p < parts.GetMemberCount(); ++p)
+            SortObject(parts[p], storeys, others, depth);
+    }
+    return true;
+}
+
+bool CollectStoreysFromContainment(const IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd>& relations,
+                                   StoreyList* storeys, ObjectList* others, int32_t depth) {
+    if (!storeys || !others || depth > kMaxContainmentDepth)
+        return false;
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+        IfcTypedAggregate<IfcProduct_Hnd> elements = relations[r].GetRelatedElements();
+        for (int32_t p = 0; p < elements.GetMemberCount(); ++p)
+            SortObject(IfcObject_Hnd(elements[p]), storeys, others, depth);
+    }
+    return true;
+}
+
+namespace {
+
+void SortObject(const IfcObject_Hnd& object, StoreyList* storeys, ObjectList* others, int32_t depth) {
+    if (!object.IsValid() || object.IsDeletedObject())
+        return;
+    if (IsIfcBuildingStorey(object)) {
+        storeys->push_back(AsIfcBuildingStorey(object));
+    } else if (IsIfcBuilding(object)) {
+        // A building in the building: its storeys count, down to the depth limit (which also ends a cycle).
+        CollectStoreysFromDecomposition(object.GetIsDecomposedBy(), storeys, others, depth + 1);
+    } else {
+        others->push_back(object);
+    }
+}
+
+} // namespace
+
+double StoreyElevation(const IfcBuildingStorey_Hnd& storey, double lengthFactor) {
+    const double z = PlacementHeight(storey) / lengthFactor;
+    IfcLengthMeasure elevation = storey.GetElevation();
+    const double e = IsSetValue(elevation) ? elevation.GetReal() / lengthFactor : 0.0;
+    return e != 0.0 ? e : z;
+}
+
+bool SortStoreysByElevation(StoreyList* storeys, double lengthFactor) {
+    if (!storeys)
+        return false;
+    std::vector<std::pair<double, IfcBuildingStorey_Hnd>> keyed;
+    keyed.reserve(storeys->size());
+    for (const IfcBuildingStorey_Hnd& storey : *storeys)
+        keyed.emplace_back(StoreyElevation(storey, lengthFactor), storey);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    storeys->clear();
+    for (auto& entry : keyed)
+        storeys->push_back(entry.second);
+    return true;
+}
+
+// ---- storeys ----------------------------------------------------------------------------------------------------------
+
+int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& building,
+                            const IfcBuildingStorey_Hnd& storey, ElemTable& table, int32_t index) {
+    if (!storey.IsValid())
+        return -1;
+    if (!importer.storeyLevels)
+        importer.storeyLevels = new CXImportStoreyLevels;
+    const double factor = importer.lengthFactor;
+    double base = 0.0;
+    if (building.IsValid()) {
+        base = PlacementHeight(building) / factor;
+    } else {
+        int32_t containers = 0;
+        IfcTypedAggregate<IfcRelDecomposes_Hnd> decomposes = storey.GetDecomposes();
+        for (int32_t r = 0; r < decomposes.GetMemberCount(); ++r) {
+            IfcObject_Hnd whole = decomposes[r].GetRelatingObject();
+            if (IsIfcProduct(whole)) {
+                base = PlacementHeight(AsIfcProduct(whole)) / factor;
+                ++containers;
+            }
+        }
+        if (containers != 1) {
+            IFCXString line;
+            line.AppendError(kErrMoreThanOneBaseContainer);
+            gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
+        }
+    }
+    const double d = PlacementHeight(storey) / factor - base;
+    double level = d;
+    IfcLengthMeasure elevation = storey.GetElevation();
+    if (IsSetValue(elevation)) {
+        level = elevation.GetReal() / factor;
+        if (std::fabs(level - d) > kElevationTolerance) {
+            IFCXString line;
+            line.AppendWarning(kWarnElevationOverridden);
+            gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
+            if (std::fabs(d) > kElevationTolerance)
+                level = d;
+        }
+    }
+    IfcLabel name = storey.GetName();
+    table.InitStoryRecord(index, level, TextOrEmpty(name), storey.GetStepId());
+    return 0;
+}
+
+void ImportStorey(CXIfcImporter& importer) {
+    if (importer.IsDone())
+        return;
+    const IfcBuildingStorey_Hnd storey = importer.storey;
+    ElemTable table(1);
+    if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0)
+        return;
+    ElemRecord* record = table.GetRecord(0);
+    // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
+    record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);
+    importer.storeyLevels->RememberLevel(storey.GetInstanceId(), record->desc.story.level);
+    if (ResolveStoryForRecord(table, 0, nullptr) != 0)
+        return;
+    const GUID storyGuid = [&] {
+        GUID g{};
+        std::memcpy(&g, &record->elem.header.guid, sizeof g);
+        return g;
+    }();
+    const CXString globalId = GlobalIdOf(storey);
+    CXIfcBriselTree* tree = importer.tree;
+    if (tree && importer.building.IsValid()) {
+        try {
+            IFCRealObjectNode* buildingNode =
+                tree->FindByName(GlobalIdOf(importer.building).GetText(), tree::kNodeBuilding);
+            if (buildingNode) {
+                IfcLabel name = storey.GetName();
+                IFCTreeNode* added = tree->AddNode(tree::kNodeStorey, buildingNode->me, false, globalId.GetText(),
+                                                   storey.GetStepId(), TextOrEmpty(name));
+                if (auto* node = dynamic_cast<IFCRealObjectNode*>(added)) {
+                    tree->ImportNodeAttributes(node, storey);
+                    tree->ImportNodePropertySets(node, storey);
+                    node->AddHostElementRef(storyGuid, 0, 0);
+                    tree->NotifyViewersNodeChanged(node);
+                }
+            }
+        } catch (...) {
+            // The tree node is a convenience: the host story stands without it.
+        }
+    }
+    IfcLabel name = storey.GetName();
+    CXIfcProjectStore::AddStorey(globalId.GetText(), TextOrEmpty(name), record->desc.story.level);
+}
+
+void ProcessStoreyContent(CXIfcImporter& importer) {
+    if (importer.IsDone())
+        return;
+    const IfcBuildingStorey_Hnd storey = importer.storey;
+    IFCXString title;
+    title.AppendText135(kLabelConversionTitle);
+    CXProgress progress(title);
+    ElemTable table(1);
+    if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0) {
+        gMessageLog.Append("Error: ProcessIFCBldgStoreyContant - GetBldgStorey\n");
+    } else {
+        // The level the storey's host story was made at (moved when another storey had its level).
+        double made = 0.0;
+        if (importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made))
+            table.GetRecord(0)->desc.story.level = made;
+        table.MakeStoryCurrentByLevel(0);
+    }
+    int16_t storyIndex = 0;
+    GetCurrentStoryIndex(&storyIndex);
+    IFCXString phaseFormat;
+    phaseFormat.AppendText135(kLabelLevelPhase);
+    CXString phase;
+    phase.Format(phaseFormat.GetText(), int(storyIndex));
+
+    IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> containment = storey.GetContainsElements();
+    for (int32_t r = 0; r < containment.GetMemberCount() && !importer.IsDone(); ++r) {
+        IfcTypedAggregate<IfcProduct_Hnd> elements = containment[r].GetRelatedElements();
+        progress.Start(phase, elements.GetMemberCount());
+        for (int32_t p = 0; p < elements.GetMemberCount(); ++p) {
+            if (importer.IsDone() || progress.IsCancelled()) {
+                importer.SetDone();
+                break;
+            }
+            progress.SetValue(p);
+            IfcProduct_Hnd element = elements[p];
+            if (element.IsValid() && !element.IsDeletedObject())
+                element.ImportVisit(importer);
+        }
+    }
+    IfcTypedAggregate<IfcRelDecomposes_Hnd> decompositions = storey.GetIsDecomposedBy();
+    for (int32_t r = 0; r < decompositions.GetMemberCount() && !importer.IsDone(); ++r) {
+        if (!IsIfcRelAggregates(decompositions[r]))
+            continue;
+        IfcTypedAggregate<IfcObject_Hnd> parts = decompositions[r].GetRelatedObjects();
+        progress.Start(phase, parts.GetMemberCount());
+        for (int32_t p = 0; p < parts.GetMemberCount(); ++p) {
+            if (importer.IsDone() || progress.IsCancelled()) {
+                importer.SetDone();
+                break;
+            }
+            progress.SetValue(p);
+            IfcObject_Hnd part = parts[p];
+            if (part.IsValid() && IsIfcObject(part) && !part.IsDeletedObject())
+                part.ImportVisit(importer);
+        }
+    }
+}
+
+void ImportBuilding(CXIfcImporter& importer) {
+    const IfcBuilding_Hnd building = importer.building;
+    if (!building.IsValid())
+        return;
+    if (importer.tree && !importer.tree->FindByName(GlobalIdOf(building).GetText(), tree::kNodeBuilding))
+        return;
+    StoreyList storeys;
+    ObjectList others;
+    CollectStoreysFromDecomposition(building.GetIsDecomposedBy(), &storeys, &others, 0);
+    CollectStoreysFromContainment(building.GetContainsElements(), &storeys, &others, 0);
+    SortStoreysByElevation(&storeys, importer.lengthFactor);
+    CXIfcProjectStore::SetSpatialGlobalIds(GlobalIdOf(importer.project).GetText(),
+                                           importer.site.IsValid() ? GlobalIdOf(importer.site).GetText() : nullptr,
+                                           GlobalIdOf(building).GetText());
+    for (const IfcBuildingStorey_Hnd& storey : storeys) {
+        if (importer.IsDone())
+            break;
+        importer.storey = storey;
+        ImportStorey(importer);
+    }
+    for (const IfcBuildingStorey_Hnd& storey : storeys) {
+        if (importer.IsDone())
+            break;
+        importer.storey = storey;
+        ProcessStoreyContent(importer);
+    }
+    IFCXString title;
+    title.AppendText135(kLabelConversionTitle);
+    CXProgress progress(title);
+    IFCXString phase;
+    phase.AppendText135(kLabelBuildingProducts);
+    progress.Start(phase, int32_t(others.size()));
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (importer.IsDone() || progress.IsCancelled()) {
+            importer.SetDone();
+            break;
+        }
+        progress.SetValue(int32_t(i + 1));
+        if (IsIfcObject(others[i]))
+            others[i].ImportVisit(importer);
+    }
+}
+
+} // namespace import

@@ -1,0 +1,187 @@
+// The index of generated library parts, their names and their reuse.
+#include "libparts/CXLibNameCollection.h"
+
+#include "foundation/CXMessageLog.h"
+#include "hostkit/Library.h"
+#include "hostlayer/HostLayer.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "libparts/LibPartConstants.h"
+#include "shell/ElemTable.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace libparts {
+
+namespace {
+
+std::unique_ptr<CXLibNameCollection> g_collection;
+
+constexpr const char* kGeneratedPrefix = "IFC2X";
+constexpr int32_t kHashOpen = 7;   // position of the first "H"
+constexpr int32_t kHashClose = 16; // position of the second "H"
+
+// A section of an indexed part as text; empty when the part has none.
+std::string SectionText(int32_t index, const char* code) {
+    hostkit::HostSectionHeader header{};
+    header.code = hostkit::MakeCode(code[0] == '2' ? "2DSC" : "3DSC");
+    HostHandle data = nullptr;
+    std::string text;
+    if (HostGetLibPartSection(index, &header, &data) == 0 && data) {
+        int32_t size = MemHandle::GetSize(data);
+        if (size > 0 && *data)
+            text.assign(static_cast<const char*>(*data), size_t(size));
+    }
+    if (data)
+        MemHandle::Kill(&data);
+    return text;
+}
+
+std::string Narrow(const char16_t* text, size_t max) {
+    std::string s;
+    for (size_t k = 0; k < max && text[k]; ++k)
+        s += text[k] < 0x80 ? char(text[k]) : '?';
+    return s;
+}
+
+} // namespace
+
+void LibPartHashEntry::SetSamplePoints(const geo::PointList& vertices) {
+    int32_t n = vertices.GetCount();
+    sampleCount = n;
+    if (n <= 0)
+        return;
+    hasSamples = true;
+    const int32_t at[9] = {0, n - 1, n / 2, n / 4, 3 * n / 4, n / 8, 3 * n / 8, 5 * n / 8, 7 * n / 8};
+    for (int k = 0; k < 9; ++k)
+        samples[k] = vertices.At(at[k]);
+    samples[9] = Vec3{};
+}
+
+CXLibNameCollection& CXLibNameCollection::Get() {
+    if (!g_collection)
+        g_collection = std::make_unique<CXLibNameCollection>();
+    return *g_collection;
+}
+
+void CXLibNameCollection::Delete() { g_collection.reset(); }
+
+bool CXLibNameCollection::HashOfName(const char* name, uint32_t* hash) {
+    if (!name || std::strncmp(name, kGeneratedPrefix, 5) != 0 || std::strlen(name) < 17)
+        return false;
+    if (name[kHashOpen] != 'H' || name[kHashClose] != 'H')
+        return false;
+    uint32_t value = 0;
+    for (int32_t k = kHashOpen + 1; k < kHashClose; ++k) {
+        char c = name[k];
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
+    }
+    if (hash)
+        *hash = value;
+    return true;
+}
+
+void CXLibNameCollection::Load() {
+    int32_t count = std::min(HostGetLibPartCount(), kMaxIndexParts);
+    for (int32_t index = 1; index <= count; ++index) {
+        HostHandle record = nullptr;
+        if (!LoadLibPartRecord(index, &record) || !record)
+            continue;
+        const hostkit::HostLibPartRecord* part = reinterpret_cast<const hostkit::HostLibPartRecord*>(*record);
+        std::string name = Narrow(part->name, 128);
+        LibPartHashEntry entry;
+        if (HashOfName(name.c_str(), &entry.hash)) {
+            entry.kind = part->kind;
+            entry.libIndex = index;
+            index_.Push(entry);
+        }
+        MemHandle::Kill(&record);
+    }
+}
+
+bool CXLibNameCollection::SameScripts(const LibPartHashEntry& entry, int32_t kind, const ScriptChunkList& script2D,
+                                      const ScriptChunkList& script3D) const {
+    if (entry.kind != kind || entry.libIndex <= 0)
+        return false;
+    return SectionText(entry.libIndex, "3DSC") == script3D.Text().GetText() &&
+           SectionText(entry.libIndex, "2DSC") == script2D.Text().GetText();
+}
+
+bool CXLibNameCollection::HashNameAndFind(ElemTable& table, int32_t i, int32_t kind, char* name,
+                                          const ScriptChunkList& script2D, const ScriptChunkList& script3D,
+                                          const IfcRootTypeParams* rootParams, const CXString* valueList,
+                                          const LibPartDescriptor* params, LibPartHashEntry* candidate) {
+    if (!loaded_) {
+        Load();
+        loaded_ = true;
+    }
+    uint32_t hash = script2D.Hash() ^ script3D.Hash() ^ (rootParams ? rootParams->Hash() : 0);
+    if (valueList && !valueList->IsEmpty())
+        hash ^= TextHash(valueList->GetText());
+    if (params)
+        for (int32_t k = 0; k < params->GetCount(); ++k)
+            hash ^= TextHash(params->At(k).name.GetText());
+    if (name) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "H%08lXH", static_cast<unsigned long>(hash));
+        StrAppendBounded(name, suffix, kNameBuffer);
+    }
+    if (!candidate)
+        return false;
+    candidate->kind = kind;
+    candidate->hash = hash;
+    const LibPartHashEntry* found = nullptr;
+    for (int32_t k = 0; k < index_.GetCount() && !found; ++k) {
+        const LibPartHashEntry& e = index_.At(k);
+        bool match = e.hash == candidate->hash;
+        if (!match && e.hasSamples && candidate->hasSamples && e.sampleCount == candidate->sampleCount) {
+            match = true;
+            for (int s = 0; s < kSampleSlots && match; ++s) {
+                const Vec3 &a = e.samples[s], &b = candidate->samples[s];
+                match = std::fabs(a.x - b.x) <= kSampleTolerance && std::fabs(a.y - b.y) <= kSampleTolerance &&
+                        std::fabs(a.z - b.z) <= kSampleTolerance;
+            }
+        }
+        // Only a part of the same kind with the very same scripts stands for this body.
+        if (match && SameScripts(e, kind, script2D, script3D))
+            found = &e;
+    }
+    if (!found)
+        return false;
+    int32_t libIndex = found->libIndex;
+    table.SetElemType(i, table.GetTypeId(i), true);
+    table.SetLibIndex(i, libIndex);
+    table.SetLibPartParams(i, libIndex);
+    table.SetLibPartByIndex(i, libIndex);
+    if (params)
+        for (int32_t k = 0; k < params->GetCount(); ++k) {
+            const CXParam& p = params->At(k);
+            if (p.type == kParamTitleAlt || p.type == kParamTitle)
+                continue;
+            if (p.type < 1 || p.type > kParamTitle)
+                return false;
+            bool ok = p.type == kParamText
+                          ? table.SetLibPartParam(i, p.name.GetText(), 2, 0, p.value.GetText())
+                          : table.SetLibPartParam(i, p.name.GetText(), 1, std::atof(p.value.GetText()), nullptr);
+            if (!ok)
+                return false;
+        }
+    return true;
+}
+
+void CXLibNameCollection::AddCreated(ElemTable& table, int32_t i, LibPartHashEntry* candidate) {
+    if (!candidate)
+        return;
+    candidate->libIndex = table.GetLibPartRef(i)->index;
+    if (candidate->libIndex > 0 && candidate->hash != 0 && candidate->kind != 0)
+        index_.Push(*candidate);
+}
+
+} // namespace libparts

@@ -1,0 +1,676 @@
+// The fixed extruded parts: their instance parameters written from an extrusion and read back.
+#include "libparts/ExtrudedInstance.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/ScriptScanner.h"
+#include "libparts/SteelSections.h"
+#include "libparts/LibPartConstants.h"
+#include "shell/CXParamArray.h"
+#include "shell/ElemTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace libparts {
+
+const char* const kFixedExtrudedParts[7] = {"Ifc2x2_BeamExtruded", "Ifc2x2_ColumnExtruded", "Ifc2x2_MemberExtruded",
+                                            "Ifc2x2_PlateExtruded", "Ifc2x2_PileExtruded", "Ifc2x2_OpeningExtruded",
+                                            "Ifc2x2_FootingExtruded"};
+
+namespace {
+
+using geo::Cross;
+using geo::Dot;
+using math::SafeAtan2;
+
+constexpr int32_t kCutValues = 5;
+
+Vec3 Unit(const Vec3& v) {
+    double l = v.Length();
+    return l > kDegenerateLength ? v * (1 / l) : Vec3{};
+}
+
+void Angles(const Vec3& x, const Vec3& z, double* ry, double* rx) {
+    if (std::fabs(x.x) > kGeoTolerance || std::fabs(x.y) > kGeoTolerance) {
+        *ry = SafeAtan2(-x.z, std::sqrt(x.x * x.x + x.y * x.y));
+        Vec3 s = Unit(Cross(Vec3{0, 0, 1}, x));
+        Vec3 c = Cross(x, s);
+        *rx = SafeAtan2(-Dot(s, z), Dot(c, z));
+    } else if (x.z > 0) {
+        *ry = -M_PI / 2;
+        *rx = SafeAtan2(-z.y, -z.x);
+    } else {
+        *ry = M_PI / 2;
+        *rx = -SafeAtan2(z.y, z.x);
+    }
+}
+
+// Rotation Rz(rz) Ry(ry) Rx(rx) applied to a vector.
+Vec3 Rotate(double rz, double ry, double rx, const Vec3& v) {
+    Vec3 a{v.x, v.y * std::cos(rx) - v.z * std::sin(rx), v.y * std::sin(rx) + v.z * std::cos(rx)};
+    Vec3 b{a.x * std::cos(ry) + a.z * std::sin(ry), a.y, -a.x * std::sin(ry) + a.z * std::cos(ry)};
+    return Vec3{b.x * std::cos(rz) - b.y * std::sin(rz), b.x * std::sin(rz) + b.y * std::cos(rz), b.z};
+}
+
+struct LocalFrame {
+    Vec3 x, y, z, o;
+};
+
+LocalFrame Full(const ExtrudedShape& s) {
+    Vec3 oz = Unit(s.objectZ), ox = Unit(s.objectX), oy = Cross(oz, ox);
+    Vec3 ez = Unit(s.axis), ey = Unit(Cross(ez, s.refDirection)), ex = Cross(ey, ez);
+    auto obj = [&](const Vec3& v) { return ox * v.x + oy * v.y + oz * v.z; };
+    return LocalFrame{obj(ex), obj(ey), obj(ez), obj(s.origin)};
+}
+
+bool Set(ElemTable& table, int32_t i, const char* name, double value) {
+    table.SetLibPartParam(i, name, 1, value, nullptr); // a name the part lacks is skipped
+    return true;
+}
+
+// The outline of the shape as rows in the extrusion plane.
+ProfileRows OutlineRows(const ExtrudedShape& s) {
+    if (!s.outer.empty())
+        return s.outer;
+    ProfileRows rows;
+    Vec3 d = s.profileDirection.Length() > 0 ? Unit(s.profileDirection) : Vec3{1, 0, 0};
+    Vec3 n{-d.y, d.x, 0};
+    const Vec3& c = s.profilePosition;
+    if (s.profileKind == kProfileRectangle) {
+        for (auto [u, v] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            Vec3 p = c + d * (u * s.width / 2) + n * (v * s.profileDepth / 2);
+            rows.push_back(ProfileRow{p.x, p.y, 0});
+        }
+    } else if (s.profileKind == kProfileCircle) {
+        rows.push_back(ProfileRow{c.x + s.diameter / 2, c.y, 0});
+        rows.push_back(ProfileRow{c.x, c.y, 900});
+        rows.push_back(ProfileRow{0, 360, 4000});
+    }
+    return rows;
+}
+
+} // namespace
+
+namespace {
+
+// How a type's centre of gravity is written: half a size, a whole size, zero, or the recogniser's value.
+enum class Cog { Half, Whole, Zero, Given };
+
+struct ProfileTypeRow {
+    int32_t type;
+    std::vector<const char*> sizes;
+    Cog cogx;
+    int32_t cogxSize; // the size a Half or Whole centre is taken from
+    Cog cogy;
+    int32_t cogySize;
+    bool fixedDirection; // circles lie along (1, 0, 0)
+};
+
+const std::vector<ProfileTypeRow>& ProfileTypes() {
+    static const std::vector<ProfileTypeRow> rows = {
+        {41, {"ws", "ds", "ft", "rr", "wt"}, Cog::Half, 0, Cog::Half, 1, false},
+        {42, {"ws", "ds", "wt", "rr", "tr"}, Cog::Given, 0, Cog::Given, 0, false},
+        {45, {"ws", "ds", "wt", "ft", "rr", "tr"}, Cog::Whole, 0, Cog::Half, 1, false},
+        {44, {"ws", "ds", "wt", "ft", "rr", "tr"}, Cog::Given, 0, Cog::Half, 1, false},
+        {40, {"ws", "ds", "wt", "Girth", "rr"}, Cog::Given, 0, Cog::Half, 1, false},
+        {43, {"ws", "ds", "wt", "ft", "rr", "tr", "etr"}, Cog::Half, 0, Cog::Given, 0, false},
+        {10, {"ws", "ds"}, Cog::Half, 0, Cog::Half, 1, false},
+        {11, {"bs", "ds", "wt", "inr", "outr"}, Cog::Half, 0, Cog::Half, 1, false},
+        {30, {"BottomXDim", "TopXDim", "TopXOffset", "YDim"}, Cog::Zero, 0, Cog::Zero, 0, false},
+        {20, {"ds"}, Cog::Zero, 0, Cog::Zero, 0, true},
+        {21, {"ds", "wt"}, Cog::Zero, 0, Cog::Zero, 0, true},
+        {22, {"SemiAxis1", "SemiAxis2"}, Cog::Half, 0, Cog::Half, 1, false},
+        {51, {"ws", "h", "wt", "tr", "BaseDepth1", "BaseDepth2", "HeadDepth2", "HeadDepth3"}, Cog::Half, 0, Cog::Given, 0,
+         false},
+        {50, {"BaseWidth2", "HeadWidth", "BaseWidth4", "h", "wt", "tr", "BaseDepth1", "BaseDepth2", "BaseDepth3",
+              "HeadDepth2", "HeadDepth3"}, Cog::Half, 0, Cog::Given, 0, false},
+    };
+    return rows;
+}
+
+const ProfileTypeRow* FindProfileType(int32_t type) {
+    for (const ProfileTypeRow& row : ProfileTypes())
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+double CogValue(Cog rule, int32_t size, double given, const RecognizedProfile& p) {
+    switch (rule) {
+    case Cog::Half: return p.sizes[size] / 2;
+    case Cog::Whole: return p.sizes[size];
+    case Cog::Zero: return 0;
+    default: return given;
+    }
+}
+
+} // namespace
+
+const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count) {
+    const ProfileTypeRow* row = FindProfileType(profileType);
+    if (count)
+        *count = row ? int32_t(row->sizes.size()) : 0;
+    return row ? row->sizes.data() : nullptr;
+}
+
+bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile) {
+    const ProfileTypeRow* row = FindProfileType(profile.profileType);
+    if (!row)
+        return false;
+    Set(table, i, "iProfileType", profile.profileType);
+    for (size_t k = 0; k < row->sizes.size(); ++k)
+        Set(table, i, row->sizes[k], profile.sizes[k]);
+    Set(table, i, "cogx", CogValue(row->cogx, row->cogxSize, profile.cogx, profile));
+    Set(table, i, "cogy", CogValue(row->cogy, row->cogySize, profile.cogy, profile));
+    Vec3 direction = row->fixedDirection ? Vec3{1, 0, 0} : profile.direction;
+    Set(table, i, "ltpx", profile.position.x);
+    Set(table, i, "ltpy", profile.position.y);
+    Set(table, i, "prr", (std::fabs(direction.x) > kGeoTolerance || std::fabs(direction.y) > kGeoTolerance)
+                             ? std::atan2(direction.y, direction.x) : 0);
+    return true;
+}
+
+int32_t ProfileKindOfType(int32_t profileType) {
+    static const std::pair<int32_t, int32_t> kinds[] = {
+        {40, kProfileC},       {41, kProfileI},         {42, kProfileL},         {44, kProfileU},
+        {43, kProfileT},       {45, kProfileZ},         {22, kProfileEllipse},   {20, kProfileCircle},
+        {21, kProfileHollowCircle}, {30, kProfileTrapezium}, {50, kProfileRailA}, {51, kProfileRailF},
+        {10, kProfileRectangle}, {11, kProfileHollowRectangle}};
+    for (const auto& [type, kind] : kinds)
+        if (type == profileType)
+            return kind;
+    return kProfileArbitrary;
+}
+
+bool IsFixedExtrudedPart(const char* name, bool forExport) {
+    if (!name)
+        return false;
+    for (int k = 0; k < (forExport ? 6 : 7); ++k)
+        if (std::strcmp(name, kFixedExtrudedParts[k]) == 0)
+            return true;
+    return false;
+}
+
+bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName) {
+    if (int32_t(shape.cutPlanes.size()) > kMaxExtrudedCutPlanes) {
+        gMessageLog.Append("\nGetExtrudedLibPart return false;").EndLine();
+        return false;
+    }
+    table.SetTypeId(i, hostkit::kElemObject);
+    table.SetElemType(i, hostkit::kElemObject, false);
+    int32_t index = FindLibPartForElemType(hostkit::kElemObject, partName);
+    if (index <= 0)
+        return false;
+    table.SetLibIndex(i, index);
+    table.SetLibPartParams(i, index);
+    LocalFrame full = Full(shape);
+    double ry = 0, rx = 0;
+    Angles(Unit(shape.objectX), Unit(shape.objectZ), &ry, &rx);
+    Set(table, i, "rx", rx);
+    Set(table, i, "ry", ry);
+    Vec3 ez = Unit(shape.axis), ey = Unit(Cross(ez, shape.refDirection)), ex = Cross(ey, ez);
+    double ery = 0, erx = 0;
+    Angles(ex, ez, &ery, &erx);
+    double erz = (std::fabs(ex.x) > kGeoTolerance || std::fabs(ex.y) > kGeoTolerance) ? SafeAtan2(ex.y, ex.x) : 0;
+    Set(table, i, "expx", shape.origin.x);
+    Set(table, i, "expy", shape.origin.y);
+    Set(table, i, "expz", shape.origin.z);
+    Set(table, i, "exrx", erx);
+    Set(table, i, "exry", ery);
+    Set(table, i, "exrz", erz);
+    Vec3 v = Unit(shape.direction) * shape.depth;
+    Set(table, i, "exx", v.x);
+    Set(table, i, "exy", v.y);
+    Set(table, i, "exz", v.z);
+    Set(table, i, "ZZYZX", v.z);
+    int32_t type = kProfileTypeNone;
+    bool recognized = WriteRecognizedProfile(table, i, shape.recognized);
+    if (recognized) {
+        // Every size of the recognised type is written above, with its position and direction.
+    } else if (shape.profileKind == kProfileI) {
+        type = kProfileTypeI;
+        Set(table, i, "ws", shape.width);
+        Set(table, i, "ds", shape.profileDepth);
+        Set(table, i, "ft", shape.flangeThickness);
+        Set(table, i, "rr", shape.filletRadius);
+        Set(table, i, "wt", shape.webThickness);
+        Set(table, i, "cogx", shape.width / 2);
+        Set(table, i, "cogy", shape.profileDepth / 2);
+    } else if (shape.profileKind == kProfileRectangle) {
+        type = kProfileTypeRectangle;
+        Set(table, i, "ws", shape.width);
+        Set(table, i, "ds", shape.profileDepth);
+        Set(table, i, "cogx", shape.width / 2);
+        Set(table, i, "cogy", shape.profileDepth / 2);
+    } else if (shape.profileKind == kProfileCircle) {
+        type = kProfileTypeCircle;
+        Set(table, i, "ds", shape.diameter);
+        Set(table, i, "cogx", 0);
+        Set(table, i, "cogy", 0);
+    }
+    if (!recognized)
+        Set(table, i, "iProfileType", type);
+    bool parametric = type != kProfileTypeNone;
+    Vec3 direction = parametric && shape.profileKind != kProfileCircle ? shape.profileDirection : Vec3{1, 0, 0};
+    if (!recognized) {
+        Set(table, i, "ltpx", parametric ? shape.profilePosition.x : 0);
+        Set(table, i, "ltpy", parametric ? shape.profilePosition.y : 0);
+        Set(table, i, "prr", (std::fabs(direction.x) > kGeoTolerance || std::fabs(direction.y) > kGeoTolerance)
+                                 ? std::atan2(direction.y, direction.x) : 0);
+    }
+    // Along the extrusion, cut polygons are holes of the profile; others are not represented.
+    Vec3 mapped = Unit(full.x * shape.direction.x + full.y * shape.direction.y + full.z * shape.direction.z);
+    bool along = true;
+    for (const ExtrusionCutPolygon& p : shape.cutPolygons)
+        if (p.direction.Length() > kGeoTolerance && Cross(Unit(p.direction), mapped).Length() > kGeoTolerance)
+            along = false;
+    ProfileRows rows = OutlineRows(shape);
+    if (rows.empty())
+        return false;
+    std::vector<ProfileRows> holes = shape.holes;
+    if (along)
+        for (const ExtrusionCutPolygon& p : shape.cutPolygons)
+            holes.push_back(p.rows);
+    for (const ProfileRows& hole : holes) {
+        rows.push_back(ProfileRow{0, 0, 700});
+        rows.insert(rows.end(), hole.begin(), hole.end());
+    }
+    if (!holes.empty())
+        rows.push_back(ProfileRow{0, 0, 700});
+    if (int32_t(rows.size()) >= kProfileRowsMax)
+        return false;
+    CXParamArray profile, status, cuts;
+    profile.Set("Profile", false, kProfileRowsMax, 2);
+    status.Set("PStatus", false, kProfileRowsMax, 1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        profile.SetValue(int32_t(r), 0, rows[r].status == 4000 ? 0 : rows[r].x);
+        profile.SetValue(int32_t(r), 1, rows[r].y);
+        status.SetValue(int32_t(r), 0, rows[r].status);
+    }
+    table.SetLibPartParamArray(i, profile);
+    table.SetLibPartParamArray(i, status);
+    Set(table, i, "ProfileNr", double(rows.size()));
+    Set(table, i, "CutNr", double(shape.cutPlanes.size()));
+    if (!shape.cutPlanes.empty()) {
+        cuts.Set("CutVector", false, kMaxExtrudedCutPlanes * kCutValues, 1);
+        int32_t k = 0;
+        for (const ExtrusionCutPlane& plane : shape.cutPlanes) {
+            Vec3 n = Unit(plane.normal);
+            if (n.Length() == 0)
+                return false;
+            Vec3 ln{Dot(n, full.x), Dot(n, full.y), Dot(n, full.z)};
+            double d = plane.distance - Dot(n, full.o);
+            double a = (std::fabs(ln.x) > kGeoTolerance || std::fabs(ln.y) > kGeoTolerance) ? std::atan2(ln.y, ln.x) : 0;
+            double b = std::atan2(std::sqrt(ln.x * ln.x + ln.y * ln.y), ln.z);
+            for (double value : {ln.x * d, ln.y * d, ln.z * d, a * kRadToDeg, b * kRadToDeg})
+                cuts.SetValue(k++, 0, value);
+        }
+        table.SetLibPartParamArray(i, cuts);
+    }
+    return true;
+}
+
+bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes) {
+    if (count % kCutValues != 0 || (count > 0 && !values))
+        return false;
+    for (int32_t k = 0; k < count; k += kCutValues) {
+        double a = values[k + 3] / kRadToDeg, b = values[k + 4] / kRadToDeg;
+        Vec3 n{std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b)};
+        planes.push_back(ExtrusionCutPlane{n, Dot(n, Vec3{values[k], values[k + 1], values[k + 2]})});
+    }
+    return true;
+}
+
+bool ReadProfileFromRows(const ProfileRows& rows, ProfileRows& outline, std::vector<ProfileRows>& holes) {
+    ProfileRows loop;
+    bool centre = false;
+    size_t points = 0;
+    auto close = [&]() {
+        if (points <= 2)
+            return false;
+        if (outline.empty())
+            outline = loop;
+        else
+            holes.push_back(loop);
+        loop.clear();
+        points = 0;
+        centre = false;
+        return true;
+    };
+    for (const ProfileRow& r : rows) {
+        int32_t cls = int32_t((r.status + 0.5) / 100);
+        if (cls == 7) {
+            if (!close())
+                return false;
+        } else if (cls == 9) {
+            if (centre)
+                return false;
+            centre = true;
+            loop.push_back(r);
+        } else if (cls == 40) {
+            if (!centre)
+                return false;
+            centre = false;
+            loop.push_back(r);
+            points += 2; // an arc adds its end point and stands for the points along it
+        } else if (cls == 0) {
+            loop.push_back(r);
+            ++points;
+        } else {
+            return false;
+        }
+    }
+    if (!loop.empty())
+        return close();
+    return !outline.empty();
+}
+
+bool ReadCutPlanesFromScript(const char* script, std::vector<ExtrusionCutPlane>& planes) {
+    const char* section = script ? std::strstr(script, "!CUTPLANES") : nullptr;
+    if (!section)
+        return true;
+    uint32_t pos = uint32_t(section - script);
+    CXString word;
+    for (;;) {
+        // ADD x, y, z / ROTZ a / ROTY b / CUTPLANE / DEL 3
+        uint32_t at = pos;
+        double x = 0, y = 0, z = 0, a = 0, b = 0;
+        int32_t count = 0;
+        auto keyword = [&](const char* expected) {
+            return ScriptScanner::SkipBlanks(script, at) && ScriptScanner::ReadIdentifier(script, at, word, true) &&
+                   std::strcmp(word.GetText(), expected) == 0;
+        };
+        if (!keyword("ADD"))
+            return true; // the section ends at the first token that is not ADD
+        if (!ScriptScanner::SkipBlanks(script, at) || !ScriptScanner::ReadReal(script, at, x) ||
+            !ScriptScanner::SkipComma(script, at) || !ScriptScanner::ReadReal(script, at, y) ||
+            !ScriptScanner::SkipComma(script, at) || !ScriptScanner::ReadReal(script, at, z) || !keyword("ROTZ") ||
+            !ScriptScanner::SkipBlanks(script, at) || !ScriptScanner::ReadReal(script, at, a) || !keyword("ROTY") ||
+            !ScriptScanner::SkipBlanks(script, at) || !ScriptScanner::ReadReal(script, at, b) ||
+            !keyword("CUTPLANE") || !keyword("DEL") || !ScriptScanner::SkipBlanks(script, at) ||
+            !ScriptScanner::ReadInteger(script, at, count) || count != 3)
+            return true; // a malformed block ends the reading; the planes read so far stay
+        double values[kCutValues] = {x, y, z, a, b};
+        ReadCutPlanesFromValues(values, kCutValues, planes);
+        pos = at;
+    }
+}
+
+namespace {
+
+using ScriptScanner::ReadInteger;
+using ScriptScanner::ReadReal;
+using ScriptScanner::SkipBlanks;
+using ScriptScanner::SkipComma;
+
+// "," x "," y "," status.
+bool ReadScriptRow(const char* script, uint32_t& pos, ProfileRow& row) {
+    return SkipComma(script, pos) && SkipBlanks(script, pos) && ReadReal(script, pos, row.x) &&
+           SkipComma(script, pos) && SkipBlanks(script, pos) && ReadReal(script, pos, row.y) &&
+           SkipComma(script, pos) && SkipBlanks(script, pos) && ReadInteger(script, pos, row.status);
+}
+
+bool ScriptKeyword(const char* script, uint32_t& pos, const char* expected) {
+    CXString word;
+    return SkipBlanks(script, pos) && ScriptScanner::ReadIdentifier(script, pos, word, true) &&
+           std::strcmp(word.GetText(), expected) == 0;
+}
+
+// Closes a loop of rows: the first point is repeated when the last one differs from it.
+void CloseLoop(ProfileRows& loop) {
+    const ProfileRow* first = nullptr;
+    const ProfileRow* last = nullptr;
+    for (const ProfileRow& r : loop)
+        if (r.status == 0) {
+            first = first ? first : &r;
+            last = &r;
+        }
+    if (first && last && loop.back().status == 0 &&
+        std::hypot(last->x - first->x, last->y - first->y) > kGeoTolerance)
+        loop.push_back(*first);
+}
+
+} // namespace
+
+bool ReadProfileFromScript(const char* script, ProfileRows& outline, std::vector<ProfileRows>& holes) {
+    const char* section = script ? std::strstr(script, "!PROFILE SHAPE") : nullptr;
+    if (!section)
+        return false;
+    uint32_t pos = uint32_t(section - script);
+    int32_t count = 0;
+    CXString mask;
+    if (!ScriptKeyword(script, pos, "EXTRUDE") || !SkipBlanks(script, pos) || !ReadInteger(script, pos, count) ||
+        !SkipComma(script, pos) || !ScriptKeyword(script, pos, "EXX") || !SkipComma(script, pos) ||
+        !ScriptKeyword(script, pos, "EXY") || !SkipComma(script, pos) || !ScriptKeyword(script, pos, "EXZ") ||
+        !SkipComma(script, pos) || !ScriptScanner::ReadWord(script, pos, mask, true) ||
+        std::strcmp(mask.GetText(), "1+2+4+16+32") != 0)
+        return false;
+    outline.clear();
+    holes.clear();
+    ProfileRows loop;
+    int32_t points = 0, total = 0;
+    auto close = [&]() {
+        if (loop.empty())
+            return true;
+        if (points < 3)
+            return false;
+        CloseLoop(loop);
+        (outline.empty() ? outline : holes.emplace_back()) = loop;
+        total += points;
+        loop.clear();
+        points = 0;
+        return true;
+    };
+    for (;;) {
+        ProfileRow row;
+        uint32_t at = pos;
+        if (!ReadScriptRow(script, at, row))
+            break; // the end of the rows acts as a final separator
+        pos = at;
+        if (row.status == 700) {
+            if (!close())
+                return false;
+        } else if (row.status >= 900 && row.status <= 999) {
+            ProfileRow arc;
+            if (points == 0 || !ReadScriptRow(script, pos, arc) || arc.status != 4000)
+                return false; // a centre needs a point before it and its arc after it
+            loop.push_back(ProfileRow{row.x, row.y, 900});
+            loop.push_back(ProfileRow{0, arc.y, 4000});
+            ++points;
+        } else {
+            loop.push_back(ProfileRow{row.x, row.y, 0}); // any other status, 4000 included, is a plain point
+            ++points;
+        }
+    }
+    return close() && total > 3;
+}
+
+bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolygon>& polygons) {
+    const char* section = script ? std::strstr(script, "!CUTPOLYGONS") : nullptr;
+    if (!section)
+        return true;
+    uint32_t pos = uint32_t(section - script);
+    for (;;) {
+        uint32_t at = pos;
+        int32_t n = 0, flags = 0;
+        double offset = 0;
+        if (!ScriptKeyword(script, at, "CUTPOLYA"))
+            return true;
+        if (!SkipBlanks(script, at) || !ReadInteger(script, at, n) || !SkipComma(script, at) ||
+            !SkipBlanks(script, at) || !ReadInteger(script, at, flags) || !SkipComma(script, at) ||
+            !SkipBlanks(script, at) || !ReadReal(script, at, offset) || n < 0)
+            return false;
+        ProfileRows loop;
+        int32_t points = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            ProfileRow row;
+            if (!ReadScriptRow(script, at, row))
+                return false;
+            if (row.status >= 900 && row.status <= 979) {
+                ProfileRow arc;
+                if (!ReadScriptRow(script, at, arc) || arc.status < 4000 || arc.status > 4079)
+                    return false;
+                ++k; // the centre and its arc are two of the n rows
+                loop.push_back(ProfileRow{row.x, row.y, 900});
+                loop.push_back(ProfileRow{0, arc.y, 4000});
+            } else {
+                loop.push_back(ProfileRow{row.x, row.y, 0});
+            }
+            ++points;
+        }
+        Vec3 d;
+        if (!SkipComma(script, at) || !SkipBlanks(script, at) || !ReadReal(script, at, d.x) ||
+            !SkipComma(script, at) || !SkipBlanks(script, at) || !ReadReal(script, at, d.y) ||
+            !SkipComma(script, at) || !SkipBlanks(script, at) || !ReadReal(script, at, d.z))
+            return false;
+        if (d.Length() < kGeoTolerance)
+            return false;
+        if (points > 2) {
+            CloseLoop(loop);
+            polygons.push_back(ExtrusionCutPolygon{loop, Unit(d)});
+        }
+        pos = at;
+    }
+}
+
+namespace {
+
+// Lengths and extrusion of a steel part without extrusion vector, and its turn about the profile axis.
+void ApplySteelDefaults(const SteelSection& steel, std::map<std::string, double>& values, const std::string& rotAxis) {
+    auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
+    if (get("exz") == 0) {
+        bool lying = steel.placement != SteelPlacement::Standing;
+        values["exz"] = steel.placement == SteelPlacement::SecondFamilyBeam ? get("A") : get("ZZYZX");
+        if (lying) {
+            values["exrz"] = M_PI / 2;
+            values["exrx"] = M_PI / 2;
+        }
+    }
+    double turn = get("ang");
+    if (rotAxis == "Along axis")
+        values["rx"] = -turn;
+    else if (rotAxis == "Along cross-section bottom line" || rotAxis == "Along cross-section")
+        values["exrx"] = get("exrx") - turn;
+}
+
+} // namespace
+
+bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
+    if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
+        return false;
+    char partName[256] = {};
+    if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
+        return false;
+    const SteelSection* steel = FindSteelSection(partName);
+    if (!IsFixedExtrudedPart(partName, true) && !steel)
+        return false;
+    CXString script;
+    if (table.ReadLibPartSectionText(i, script) < 0)
+        return false;
+    std::map<std::string, double> values;
+    std::string rotAxis;
+    std::vector<double> profile, status, cutVector;
+    int32_t count = std::min(table.GetLibPartParamCount(i), 1000);
+    for (int32_t k = 0; k < count; ++k) {
+        char name[40] = {};
+        int32_t kind = 0, type = 0;
+        double number = 0;
+        char text[512] = {};
+        if (!table.GetLibPartParam(i, k, name, &kind, &number, text, &type))
+            continue;
+        if (kind == 1) {
+            values[name] = number;
+            continue;
+        }
+        if (kind == 2) {
+            if (std::strcmp(name, "yk_rot_axis") == 0)
+                rotAxis = text;
+            continue;
+        }
+        CXParamArray array;
+        if (!table.GetLibPartParamArray(i, k, array))
+            continue;
+        std::vector<double>* target = std::strcmp(name, "Profile") == 0   ? &profile
+                                      : std::strcmp(name, "PStatus") == 0 ? &status
+                                      : std::strcmp(name, "CutVector") == 0 ? &cutVector : nullptr;
+        if (!target)
+            continue;
+        for (int32_t r = 0; r < array.Rows(); ++r)
+            for (int32_t c = 0; c < array.Columns(); ++c)
+                target->push_back(array.GetValue(r, c));
+    }
+    if (steel)
+        ApplySteelDefaults(*steel, values, rotAxis);
+    auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
+    out = ExtrudedShape{};
+    double rx = get("rx"), ry = get("ry");
+    out.objectX = Vec3{std::cos(ry), 0, -std::sin(ry)};
+    out.objectZ = Vec3{std::cos(rx) * std::sin(ry), -std::sin(rx), std::cos(rx) * std::cos(ry)};
+    out.origin = Vec3{get("expx"), get("expy"), get("expz")};
+    double erz = get("exrz"), ery = get("exry"), erx = get("exrx");
+    out.axis = Rotate(erz, ery, erx, Vec3{0, 0, 1});
+    out.refDirection = Rotate(erz, ery, erx, Vec3{1, 0, 0});
+    Vec3 v{get("exx"), get("exy"), get("exz")};
+    out.depth = v.Length() >= kGeoTolerance ? v.Length() : get("ZZYZX");
+    if (out.depth < kGeoTolerance)
+        return false;
+    out.direction = v.Length() >= kGeoTolerance ? Unit(v) : Vec3{0, 0, 1};
+    if (steel) {
+        // The profile comes from the section's sizes, the cut planes from the script's cut-plane section.
+        if (!MakeSteelProfile(steel->profileKind, values, out))
+            return false;
+        std::vector<ExtrusionCutPlane> local;
+        ReadCutPlanesFromScript(script.GetText(), local);
+        LocalFrame full = Full(out);
+        for (const ExtrusionCutPlane& p : local) {
+            Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
+            out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
+        }
+        return true;
+    }
+    int32_t profileType = int32_t(get("iProfileType"));
+    double prr = get("prr");
+    out.profilePosition = Vec3{get("ltpx"), get("ltpy"), 0};
+    out.profileDirection = Vec3{std::cos(prr), std::sin(prr), 0};
+    int32_t rowCount = std::min<int32_t>(int32_t(get("ProfileNr")), kProfileRowsMax);
+    ProfileRows rows;
+    for (int32_t r = 0; r < rowCount && size_t(2 * r + 1) < profile.size() && size_t(r) < status.size(); ++r)
+        rows.push_back(ProfileRow{profile[size_t(2 * r)], profile[size_t(2 * r + 1)], int32_t(status[size_t(r)])});
+    if (profileType == kProfileTypeRectangle) {
+        out.profileKind = kProfileRectangle;
+        out.width = get("ws");
+        out.profileDepth = get("ds");
+    } else if (profileType == kProfileTypeCircle) {
+        out.profileKind = kProfileCircle;
+        out.diameter = get("ds");
+    } else if (profileType == kProfileTypeI) {
+        out.profileKind = kProfileI;
+        out.width = get("ws");
+        out.profileDepth = get("ds");
+        out.webThickness = get("wt");
+        out.flangeThickness = get("ft");
+        out.filletRadius = get("rr");
+    } else {
+        // The other parametric types keep their kind; their outline is the rows written with them.
+        out.profileKind = ProfileKindOfType(profileType);
+    }
+    if (!ReadProfileFromRows(rows, out.outer, out.holes))
+        return false;
+    int32_t cuts = int32_t(get("CutNr"));
+    if (cuts < 0 || cuts > kMaxExtrudedCutPlanes || size_t(cuts * kCutValues) > cutVector.size())
+        return cuts == 0;
+    std::vector<ExtrusionCutPlane> local;
+    if (!ReadCutPlanesFromValues(cutVector.data(), cuts * kCutValues, local))
+        return false;
+    // The planes were written in the extrusion's local system; give them back in element terms.
+    LocalFrame full = Full(out);
+    for (const ExtrusionCutPlane& p : local) {
+        Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
+        out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
+    }
+    return true;
+}
+
+} // namespace libparts

@@ -1,0 +1,70 @@
+// The fixed extruded parts of the host library ("Ifc2x2_BeamExtruded" and its family): the instance
+// parameters through which an extrusion is handed to them, and the extrusion read back from an element that
+// uses one of them.
+//
+// Parameters: rx, ry (object system), expx..expz and exrz, exry, exrx (extrusion placement), exx..exz (the
+// extrusion vector), ZZYZX = exz, iProfileType with the profile's sizes, cogx, cogy, ltpx, ltpy, prr, the
+// arrays Profile (50 x 2), PStatus (50 x 1) with ProfileNr rows used, and CutNr cut planes in CutVector
+// (20 x 1, five values per plane: a point of the plane and two angles in degrees).
+#pragma once
+
+#include "libparts/ExtrudedLibPart.h"
+
+#include <cstdint>
+
+class ElemTable;
+
+namespace libparts {
+
+inline constexpr int32_t kMaxExtrudedCutPlanes = 4;
+inline constexpr int32_t kProfileRowsMax = 50;
+
+// iProfileType codes.
+inline constexpr int32_t kProfileTypeNone = 0;
+inline constexpr int32_t kProfileTypeRectangle = 10;
+inline constexpr int32_t kProfileTypeCircle = 20;
+inline constexpr int32_t kProfileTypeI = 41;
+
+// The profile kind of an iProfileType code (40 C, 41 I, 42 L, 44 U, 43 T, 45 Z, 22 ellipse, 20 circle, 21
+// hollow circle, 30 trapezium, 50 and 51 crane rails, 10 rectangle, 11 hollow rectangle); arbitrary otherwise.
+int32_t ProfileKindOfType(int32_t profileType);
+
+// The size parameters of an iProfileType in the order RecognizedProfile keeps them; null for an unknown type.
+const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count);
+// Sets iProfileType, the type's sizes, cogx, cogy, ltpx, ltpy and prr on record i; false for an unknown type.
+bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile);
+
+// The fixed extruded part names (the footing part is not read back on export).
+extern const char* const kFixedExtrudedParts[7];
+bool IsFixedExtrudedPart(const char* name, bool forExport);
+
+// Makes record i an object of the named part and sets the instance parameters from the shape. The shape's
+// kind and sizes stand for the recognised profile; rows are written from its outline (rectangle and circle
+// from their sizes).
+bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName);
+
+// The extrusion of an object that uses a fixed extruded part or a steel-section part, from its parameters
+// (and, for a steel part, the cut planes of its script); false when the element is no such object or its
+// parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
+// or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
+bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
+
+// Cut planes of a part's 3D script: the "!CUTPLANES" section's blocks ADD x, y, z / ROTZ a / ROTY b /
+// CUTPLANE / DEL 3, up to the first token that is not ADD or a malformed block. True without the section.
+bool ReadCutPlanesFromScript(const char* script, std::vector<ExtrusionCutPlane>& planes);
+
+// The profile of a part's "!PROFILE SHAPE" section (EXTRUDE n, exx, exy, exz, 1+2+4+16+32 and its rows): the
+// first loop is the outline, later loops (after 700 rows) holes; a centre row must follow a point and come
+// with its arc row. False without the section, for a malformed head, a loop of fewer than three points or a
+// profile of three points or fewer.
+bool ReadProfileFromScript(const char* script, ProfileRows& outline, std::vector<ProfileRows>& holes);
+// The cut polygons of the "!CUTPOLYGONS" section (CUTPOLYA n, flags, offset, n rows, direction); polygons of
+// two points or fewer are skipped. True without the section; false for a malformed polygon or a zero direction.
+bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolygon>& polygons);
+
+// Cut planes from CutVector values: false unless the count is a multiple of five.
+bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes);
+// Profile and holes from Profile/PStatus rows: false for a 4000 row without a centre or a short loop.
+bool ReadProfileFromRows(const ProfileRows& rows, ProfileRows& outline, std::vector<ProfileRows>& holes);
+
+} // namespace libparts

@@ -1,0 +1,247 @@
+// The attribute model: attributes, selects and sets, their stored records and the property owners' sets.
+#include "psets/CXAttribute.h"
+
+#include "foundation/CXStream.h"
+#include "foundation/Guid.h"
+#include "psets/PsetConstants.h"
+#include "psets/StreamChecks.h"
+
+#include <new>
+
+namespace {
+constexpr uint8_t kFlagSet = 0x01;
+constexpr uint8_t kFlagOptional = 0x02;
+constexpr uint8_t kFlagReadOnly = 0x04;
+} // namespace
+
+// ---- CXAttribute -------------------------------------------------------------------------------------------
+
+void CXAttribute::Read(CXStream& stream, int32_t /*depth*/) {
+    key = psets::ReadInt32(stream);
+    stream >> value;
+    kind = int32_t(int8_t(psets::ReadByte(stream)));
+    const uint8_t flags = psets::ReadByte(stream);
+    isSet = (flags & kFlagSet) ? 1 : 0;
+    isOptional = (flags & kFlagOptional) ? 1 : 0;
+    isReadOnly = (flags & kFlagReadOnly) ? 1 : 0;
+}
+
+int32_t CXAttribute::GetTypeCode() const { return psets::kCodeAttribute; }
+
+void CXAttribute::Write(CXStream& stream) const {
+    stream << key << value << uint8_t(kind & 0xFF);
+    stream << uint8_t((isSet ? kFlagSet : 0) | (isOptional ? kFlagOptional : 0) | (isReadOnly ? kFlagReadOnly : 0));
+}
+
+CXAttribute* CXAttribute::Clone() const {
+    CXAttribute* copy = new (std::nothrow) CXAttribute();
+    if (copy)
+        copy->CopyFrom(*this);
+    return copy;
+}
+
+void CXAttribute::CopyFrom(const CXAttribute& other) {
+    key = other.key;
+    value = other.value;
+    enumeration = other.enumeration;
+    kind = other.kind;
+    isSet = other.isSet;
+    isOptional = other.isOptional;
+    isReadOnly = other.isReadOnly;
+}
+
+void CXAttribute::SetText(const CXString& text) {
+    value = text;
+    isSet = 1;
+}
+
+void CXAttribute::SetTextC(const char* text) {
+    value.Assign(text);
+    isSet = 1;
+}
+
+// ---- CXAttributeSelect -------------------------------------------------------------------------------------
+
+CXAttributeSelect::CXAttributeSelect() : selectText("0") {}
+
+void CXAttributeSelect::Read(CXStream& stream, int32_t depth) {
+    CXAttribute::Read(stream, depth);
+    stream >> selectText;
+}
+
+int32_t CXAttributeSelect::GetTypeCode() const { return psets::kCodeAttributeSelect; }
+
+void CXAttributeSelect::Write(CXStream& stream) const {
+    CXAttribute::Write(stream);
+    stream << selectText;
+}
+
+CXAttribute* CXAttributeSelect::Clone() const {
+    CXAttributeSelect* copy = new (std::nothrow) CXAttributeSelect();
+    if (copy)
+        copy->CopyFrom(*this);
+    return copy;
+}
+
+void CXAttributeSelect::CopyFrom(const CXAttribute& other) {
+    CXAttribute::CopyFrom(other);
+    if (const auto* select = dynamic_cast<const CXAttributeSelect*>(&other))
+        selectText = select->selectText;
+}
+
+// ---- CXAttributeSet ----------------------------------------------------------------------------------------
+
+CXAttributeSet::CXAttributeSet() { kind = psets::kAttrKindSet; }
+
+CXAttributeSet::~CXAttributeSet() { RemoveAll(); }
+
+void CXAttributeSet::RemoveAll() {
+    for (int32_t i = 0; i < children_.GetCount(); ++i)
+        delete children_.At(i);
+    children_.Clear();
+}
+
+void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
+    if (depth > psets::kMaxNestingDepth)
+        throw ExceptionCXStream(ExceptionCXStream::kType);
+    CXAttribute::Read(stream, depth);
+    const int32_t count = psets::ReadCount(stream, psets::kMinStoredAttributeBytes + 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t code = psets::ReadInt32(stream);
+        CXAttribute* child = CreateByTypeCode(code);
+        // A record carries no length: after an unknown class nothing that follows can be trusted.
+        if (!child)
+            throw ExceptionCXStream(ExceptionCXStream::kType);
+        try {
+            child->Read(stream, depth + 1);
+        } catch (...) {
+            delete child;
+            throw;
+        }
+        AddChild(child);
+    }
+}
+
+int32_t CXAttributeSet::GetTypeCode() const { return psets::kCodeAttributeSet; }
+
+void CXAttributeSet::Write(CXStream& stream) const {
+    CXAttribute::Write(stream);
+    stream << int32_t(children_.GetCount());
+    for (int32_t i = 0; i < children_.GetCount(); ++i) {
+        const CXAttribute* child = children_.At(i);
+        stream << child->GetTypeCode();
+        child->Write(stream);
+    }
+}
+
+CXAttribute* CXAttributeSet::Clone() const {
+    CXAttributeSet* copy = new (std::nothrow) CXAttributeSet();
+    if (copy)
+        copy->Assign(*this);
+    return copy;
+}
+
+CXAttribute* CXAttributeSet::GetAt(int32_t i) const { return i >= 0 && i < children_.GetCount() ? children_.At(i) : nullptr; }
+
+void CXAttributeSet::AddChild(CXAttribute* child) {
+    if (!child)
+        return;
+    const int32_t before = children_.GetCount();
+    children_.Push(child);
+    if (children_.GetCount() == before)
+        delete child; // the list could not grow
+}
+
+CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
+    for (int32_t i = 0; i < children_.GetCount(); ++i) {
+        CXAttribute* child = children_.At(i);
+        if (child->GetTypeCode() == psets::kCodeAttributeSet) {
+            if (const auto* nested = dynamic_cast<const CXAttributeSet*>(child)) {
+                if (CXAttribute* hit = nested->FindByKey(wanted))
+                    return hit;
+            }
+        } else if (child->key == wanted) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
+    for (int32_t i = 0; i < source.children_.GetCount(); ++i) {
+        const CXAttribute* from = source.children_.At(i);
+        if (from->GetTypeCode() == psets::kCodeAttributeSet) {
+            if (const auto* nested = dynamic_cast<const CXAttributeSet*>(from))
+                CopyValuesFrom(*nested);
+            continue;
+        }
+        CXAttribute* target = FindByKey(from->key);
+        if (target && (!from->isOptional || from->isSet)) {
+            target->isSet = 1;
+            target->value = from->value;
+        }
+    }
+}
+
+void CXAttributeSet::Assign(const CXAttributeSet& source) {
+    if (&source == this)
+        return;
+    RemoveAll();
+    CXAttribute::CopyFrom(source);
+    for (int32_t i = 0; i < source.children_.GetCount(); ++i)
+        AddChild(source.children_.At(i)->Clone());
+}
+
+CXAttribute* CXAttributeSet::CreateByTypeCode(int32_t code) {
+    switch (code) {
+    case psets::kCodeAttribute: return new (std::nothrow) CXAttribute();
+    case psets::kCodeAttributeSelect: return new (std::nothrow) CXAttributeSelect();
+    case psets::kCodeAttributeSet: return new (std::nothrow) CXAttributeSet();
+    default: return nullptr;
+    }
+}
+
+// ---- The property owners' attribute sets --------------------------------------------------------------------
+
+namespace propattr {
+
+CXAttribute* AddAttribute(CXAttributeSet& parent, int32_t key, int32_t kind, bool readOnly, bool optional,
+                          const char* defaultText) {
+    CXAttribute* attribute = kind == psets::kAttrKindEnumeration ? new (std::nothrow) CXAttributeSelect()
+                                                                 : new (std::nothrow) CXAttribute();
+    if (!attribute)
+        return nullptr;
+    if (kind == psets::kAttrKindEnumeration)
+        attribute->SetTextC("1");
+    if (defaultText)
+        attribute->SetTextC(defaultText);
+    attribute->key = key;
+    attribute->kind = kind;
+    attribute->isReadOnly = readOnly ? 1 : 0;
+    attribute->isOptional = optional ? 1 : 0;
+    parent.AddChild(attribute);
+    return attribute;
+}
+
+void BuildPropertySetAttributes(CXAttributeSet& set) {
+    const CXString globalId = NewGlobalIdString();
+    AddAttribute(set, psets::kKeyGlobalId, psets::kAttrKindText, true, false,
+                 globalId.IsEmpty() ? nullptr : globalId.GetText());
+    AddAttribute(set, psets::kKeyName, psets::kAttrKindText, false, false, nullptr);
+    AddAttribute(set, psets::kKeyDescription, psets::kAttrKindText, false, true, nullptr);
+}
+
+void BuildPropertyAttributes(CXAttributeSet& set) {
+    AddAttribute(set, psets::kKeyName, psets::kAttrKindText, false, false, nullptr);
+    AddAttribute(set, psets::kKeyDescription, psets::kAttrKindText, false, true, nullptr);
+}
+
+void BuildComplexPropertyAttributes(CXAttributeSet& set) {
+    if (!set.FindByKey(psets::kKeyName))
+        AddAttribute(set, psets::kKeyName, psets::kAttrKindText, false, false, nullptr);
+    if (!set.FindByKey(psets::kKeyDescription))
+        AddAttribute(set, psets::kKeyDescription, psets::kAttrKindText, false, true, nullptr);
+    AddAttribute(set, psets::kKeyUsageName, psets::kAttrKindText, false, false, nullptr);
+}
+
+} // namespace propattr

@@ -1,0 +1,101 @@
+// The attribute model of property sets, properties and model-tree nodes: CXAttribute, CXAttributeSelect and
+// CXAttributeSet with their stored record, and the attribute sets that the property model gives its owners.
+#pragma once
+
+#include "foundation/CXPagedArray.h"
+#include "foundation/CXString.h"
+
+#include <cstdint>
+
+class CXStream;
+
+// One attribute: a key into the attribute key table, a value text and its kind and flags.
+//
+// Stored record (no version of its own): key (32 bits), value text (32-bit length and bytes), the low byte of
+// the kind (read back sign-extended) and a flags byte (bit 0 IsSet, bit 1 IsOptional, bit 2 IsReadOnly). The
+// enumeration text is not stored.
+class CXAttribute {
+public:
+    CXAttribute() = default;
+    virtual ~CXAttribute() = default;
+    CXAttribute(const CXAttribute&) = delete;
+    CXAttribute& operator=(const CXAttribute&) = delete;
+
+    // Throw ExceptionCXStream when the data runs out or is not an attribute record.
+    virtual void Read(CXStream& stream, int32_t depth = 0);
+    virtual int32_t GetTypeCode() const;
+    virtual void Write(CXStream& stream) const;
+    // A new attribute of the same class and content; null when memory runs out.
+    virtual CXAttribute* Clone() const;
+    virtual void CopyFrom(const CXAttribute& other);
+
+    void SetText(const CXString& text);
+    void SetTextC(const char* text);
+
+    int32_t key = 0;
+    CXString value;
+    CXString enumeration;
+    int32_t kind = 0;
+    uint8_t isSet = 0;
+    uint8_t isOptional = 0;
+    uint8_t isReadOnly = 0;
+};
+
+// An enumeration attribute with its select text ("0" when new).
+class CXAttributeSelect : public CXAttribute {
+public:
+    CXAttributeSelect();
+
+    void Read(CXStream& stream, int32_t depth = 0) override;
+    int32_t GetTypeCode() const override;
+    void Write(CXStream& stream) const override;
+    CXAttribute* Clone() const override;
+    void CopyFrom(const CXAttribute& other) override;
+
+    CXString selectText;
+};
+
+// An ordered set of owned attributes, itself an attribute of kind 6. Stored as its own attribute record, the
+// child count and per child its class code and record.
+class CXAttributeSet : public CXAttribute {
+public:
+    CXAttributeSet();
+    ~CXAttributeSet() override;
+
+    // Appends the children read to those present. A child count that the data left cannot hold, an unknown
+    // child class and nesting deeper than psets::kMaxNestingDepth throw ExceptionCXStream.
+    void Read(CXStream& stream, int32_t depth = 0) override;
+    int32_t GetTypeCode() const override;
+    void Write(CXStream& stream) const override;
+    CXAttribute* Clone() const override;
+
+    int32_t GetCount() const { return children_.GetCount(); }
+    CXAttribute* GetAt(int32_t i) const;
+    void AddChild(CXAttribute* child); // takes ownership; null is ignored
+    void RemoveAll();
+    // The first attribute with the key, searching nested sets depth first; a nested set is never answered.
+    CXAttribute* FindByKey(int32_t key) const;
+    // Merges the values of source into this set by key (structure and flags of this set stay).
+    void CopyValuesFrom(const CXAttributeSet& source);
+    // Makes this set a deep copy of source.
+    void Assign(const CXAttributeSet& source);
+
+    // A new empty attribute of the class of a stored code; null for any other code.
+    static CXAttribute* CreateByTypeCode(int32_t code);
+
+private:
+    CXPagedArray<CXAttribute*> children_;
+};
+
+// The attribute sets of the property model's owners (what the hard-coded attribute-set factory gives them).
+namespace propattr {
+// A property set: GlobalId (read-only, a new GlobalId), Name, Description (optional).
+void BuildPropertySetAttributes(CXAttributeSet& set);
+// Any property: Name, Description (optional).
+void BuildPropertyAttributes(CXAttributeSet& set);
+// A complex property: Name and Description unless present, then UsageName.
+void BuildComplexPropertyAttributes(CXAttributeSet& set);
+// Appends an attribute of the key and kind with the flags; a non-null default is applied as a set value.
+CXAttribute* AddAttribute(CXAttributeSet& parent, int32_t key, int32_t kind, bool readOnly, bool optional,
+                          const char* defaultText);
+} // namespace propattr

@@ -1,0 +1,278 @@
+// The property sets of model-tree nodes written to IFC and read back.
+#include "psets/PropertySetExchange.h"
+
+#include "psets/CXAttribute.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertyHandler.h"
+#include "psets/CXPropertySet.h"
+#include "psets/CXPropertySetFactory.h"
+#include "psets/PsetConstants.h"
+
+#include <cstring>
+
+namespace pset {
+
+namespace {
+
+// An attribute is taken when present and either not optional or set.
+const CXAttribute* Taken(const CXAttributeSet& attributes, int32_t key) {
+    const CXAttribute* attribute = attributes.FindByKey(key);
+    return attribute && (!attribute->isOptional || attribute->isSet) ? attribute : nullptr;
+}
+
+IfcText DescriptionOf(const CXAttributeSet& attributes) {
+    const CXAttribute* description = Taken(attributes, psets::kKeyDescription);
+    return description ? IfcText(description->value.GetText()) : IfcText();
+}
+
+IfcPropertySingleValue_Hnd FindSingleValue(const IfcPropertySet_Hnd& set, const CXProperty& property) {
+    const CXString name = property.GetName();
+    for (const IfcProperty_Hnd& member : MembersOf(set)) {
+        IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
+        if (single.IsValid() && TextOf(single.GetName()).IsEqual(name))
+            return single;
+    }
+    return IfcPropertySingleValue_Hnd();
+}
+
+void ExportProperty(const ExportTarget& target, const CXProperty& property, const IfcPropertySet_Hnd& set,
+                    const IfcComplexProperty_Hnd* complex) {
+    if (FindSingleValue(set, property).IsValid() || !property.HasValue())
+        return;
+    const CXString name = property.GetName();
+    if (property.TypeCode() == psets::kCodeComplex) {
+        const CXAttribute* usage = property.Attributes().FindByKey(psets::kKeyUsageName);
+        IfcComplexProperty_Hnd created = CreateIfcComplexProperty(
+            *target.factory, IfcIdentifier(name.GetText()), DescriptionOf(property.Attributes()),
+            usage ? IfcIdentifier(usage->value.GetText()) : IfcIdentifier(), IfcTypedAggregate<IfcProperty_Hnd>(true));
+        if (!created.IsValid())
+            return;
+        if (complex)
+            AppendMember(*complex, created);
+        else
+            AppendMember(set, created);
+        const auto& members = static_cast<const CXPropertyComplex&>(property);
+        for (int32_t i = 0; i < members.GetCount(); ++i)
+            if (const CXProperty* member = members.GetProperty(i))
+                ExportProperty(target, *member, set, &created);
+        return;
+    }
+    if (property.TypeCode() != psets::kCodeSingleValue)
+        return;
+    IfcValue nominal;
+    if (!CXPropertyHandler_Brisel::ValueToIfcValue(static_cast<const CXPropertySingleValue&>(property).value,
+                                                   nominal))
+        return; // a data type that does not convert writes nothing
+    IfcPropertySingleValue_Hnd single = CreateIfcPropertySingleValue(
+        *target.factory, IfcIdentifier(name.GetText()), DescriptionOf(property.Attributes()), nominal, IfcUnit());
+    if (!single.IsValid())
+        return;
+    if (complex)
+        AppendMember(*complex, single);
+    else
+        AppendMember(set, single);
+}
+
+} // namespace
+
+IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcAnyHandle& object,
+                                          const CXPropertySet& set) {
+    if (!object.IsValid() || !target.IsValid())
+        return IfcPropertySet_Hnd();
+    const CXString name = set.GetName();
+    for (const IfcRelDefinesByProperties_Hnd& relation : PropertyRelationsOf(object)) {
+        IfcPropertySet_Hnd present = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        if (present.IsValid() && CompareText(present.GetName(), name.GetText()) == kTextsEqual)
+            return present;
+    }
+    const CXString globalId = set.GetGlobalId();
+    IfcPropertySet_Hnd created =
+        CreateIfcPropertySet(*target.factory, globalId.GetLength() > 0 ? IfcGloballyUniqueId(globalId.GetText()) : NewId(),
+                             target.ownerHistory, IfcLabel(name.GetText()), DescriptionOf(set.Attributes()),
+                             IfcTypedAggregate<IfcProperty_Hnd>(true));
+    RelateSet(target, object, created, nullptr, nullptr);
+    return created;
+}
+
+void ExportPropertySets(const ExportTarget& target, const IfcAnyHandle& object,
+                        const std::vector<const CXPropertySet*>& sets) {
+    if (!target.IsValid() || !object.IsValid())
+        return;
+    for (const CXPropertySet* set : sets) {
+        if (!set)
+            continue;
+        bool valued = false;
+        for (int32_t i = 0; i < set->GetCount() && !valued; ++i)
+            valued = set->GetProperty(i) && set->GetProperty(i)->HasValue();
+        if (!valued)
+            continue;
+        IfcPropertySet_Hnd written = GetOrCreatePropertySet(target, object, *set);
+        if (!written.IsValid())
+            continue;
+        for (int32_t i = 0; i < set->GetCount(); ++i)
+            if (const CXProperty* property = set->GetProperty(i))
+                ExportProperty(target, *property, written, nullptr);
+    }
+}
+
+// ---- import -----------------------------------------------------------------------------------------------------
+
+bool IsHostInternalSetName(const char* name, bool ofTypeObject) {
+    static const char* const kInternal[] = {"PSet_Draughting", "QV_Database",    "QV_DatabaseSet", "QV_Key",
+                                            "QV_Component",    "QV_Descriptor",  "QV_Property",    "QV_Components",
+                                            "QV_Descriptors",  "QV_Properties"};
+    if (!name)
+        return false;
+    if (std::strstr(name, kMakerName))
+        return true;
+    if (ofTypeObject)
+        return false;
+    for (const char* internal : kInternal)
+        if (std::strcmp(name, internal) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
+void SetDescription(CXProperty& property, const IfcText& description) {
+    if (description.IsSet() != kIfcTrue)
+        return;
+    if (CXAttribute* attribute = property.Attributes().FindByKey(psets::kKeyDescription)) {
+        attribute->SetTextC(description.GetText());
+        attribute->isSet = 1;
+    }
+}
+
+void ReadValue(CXProperty& property, const IfcProperty_Hnd& source) {
+    SetDescription(property, source.GetDescription());
+    if (IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(source); single.IsValid()) {
+        if (property.TypeCode() != psets::kCodeSingleValue)
+            return;
+        CXPropertyValue value;
+        CXPropertyHandler_Brisel::IfcValueToValue(value, single.GetNominalValue());
+        auto& target = static_cast<CXPropertySingleValue&>(property);
+        target.SetValueText(value.GetText());
+        target.value.SetDataType(value.GetDataType());
+    } else if (IfcPropertyBoundedValue_Hnd bounded = AsIfcPropertyBoundedValue(source); bounded.IsValid()) {
+        if (property.TypeCode() != psets::kCodeBoundedValue)
+            return;
+        auto& target = static_cast<CXPropertyBoundedValue&>(property);
+        IfcValue lower = bounded.GetLowerBoundValue(), upper = bounded.GetUpperBoundValue();
+        if (lower.HasValue()) {
+            CXPropertyValue value;
+            CXPropertyHandler_Brisel::IfcValueToValue(value, lower);
+            target.SetLowerBound(value);
+        }
+        if (upper.HasValue()) {
+            CXPropertyValue value;
+            CXPropertyHandler_Brisel::IfcValueToValue(value, upper);
+            target.SetUpperBound(value);
+        }
+    } else if (IfcPropertyEnumeratedValue_Hnd enumerated = AsIfcPropertyEnumeratedValue(source);
+               enumerated.IsValid()) {
+        if (property.TypeCode() != psets::kCodeEnumValue)
+            return;
+        auto& target = static_cast<CXPropertyEnumValue&>(property);
+        IfcTypedAggregate<IfcValue> values = enumerated.GetEnumerationValues();
+        CXPropertyValue value; // one record for all items, as the values are read one after the other
+        IfcTypedIterator<IfcValue> item(values); // the members of a select list are read through an iterator
+        for (int32_t i = 0; i < values.GetMemberCount(); ++i, item.Next()) {
+            CXPropertyHandler_Brisel::IfcValueToValue(value, *item);
+            target.AddValue(value);
+        }
+    }
+}
+
+void ImportSet(const IfcPropertySet_Hnd& source, const AddPropertySetFn& addSet) {
+    CXPropertySet* set = addSet(TextOf(source.GetName()));
+    if (!set)
+        return;
+    IfcText description = source.GetDescription();
+    if (description.IsSet() == kIfcTrue)
+        if (CXAttribute* attribute = set->Attributes().FindByKey(psets::kKeyDescription)) {
+            attribute->SetTextC(description.GetText());
+            attribute->isSet = 1;
+        }
+    set->SetGlobalId(TextOf(source.GetGlobalId()).GetText());
+    for (const IfcProperty_Hnd& member : MembersOf(source))
+        ImportProperty(member, *set, nullptr);
+}
+
+} // namespace
+
+void ImportProperty(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex) {
+    ImportPropertyAt(property, set, complex, 0);
+}
+
+void ImportPropertyAt(const IfcProperty_Hnd& property, CXPropertySet& set, CXPropertyComplex* complex,
+                      int32_t depth) {
+    if (!property.IsValid() || depth > kMaxPropertyDepth)
+        return;
+    const CXString name = TextOf(property.GetName());
+    if (IfcComplexProperty_Hnd source = AsIfcComplexProperty(property); source.IsValid()) {
+        CXPropertyComplex* created = CXPropertySetFactory::CreateComplex(name.GetText(), false);
+        if (created) {
+            SetDescription(*created, source.GetDescription());
+            if (CXAttribute* usage = created->Attributes().FindByKey(psets::kKeyUsageName)) {
+                usage->SetText(TextOf(source.GetUsageName()));
+                usage->isSet = 1;
+            }
+            if (complex)
+                complex->AddProperty(created);
+            else
+                set.AddProperty(created);
+        }
+        for (const IfcProperty_Hnd& member : MembersOf(source))
+            ImportPropertyAt(member, set, created ? created : complex, depth + 1);
+        return;
+    }
+    const bool single = IsIfcPropertySingleValue(property), enumerated = IsIfcPropertyEnumeratedValue(property),
+               bounded = IsIfcPropertyBoundedValue(property);
+    if (!single && !enumerated && !bounded)
+        return;
+    CXProperty* present = complex ? complex->FindProperty(name) : set.FindProperty(name);
+    if (!present) {
+        if (single)
+            present = CXPropertySetFactory::CreateSingleValue(name.GetText(), "", false, true, nullptr);
+        else if (enumerated)
+            present = CXPropertySetFactory::CreateEnumValue(name.GetText(), "", false, true);
+        else
+            present = CXPropertySetFactory::CreateBoundedValue(name.GetText(), "", false, true);
+        if (!present)
+            return;
+        if (complex)
+            complex->AddProperty(present);
+        else
+            set.AddProperty(present);
+    }
+    ReadValue(*present, property);
+}
+
+void ImportPropertySets(const IfcAnyHandle& object, const AddPropertySetFn& addSet) {
+    IfcObject_Hnd typed = AsIfcObject(object);
+    if (!typed.IsValid() || !addSet)
+        return;
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = typed.GetIsDefinedBy();
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+        IfcRelDefines_Hnd relation = relations.GetAt(r);
+        if (IfcRelDefinesByProperties_Hnd byProperties = AsIfcRelDefinesByProperties(relation);
+            byProperties.IsValid()) {
+            IfcPropertySet_Hnd set = AsIfcPropertySet(byProperties.GetRelatingPropertyDefinition());
+            if (set.IsValid() && !IsHostInternalSetName(TextOf(set.GetName()).GetText(), false))
+                ImportSet(set, addSet);
+        } else if (IfcRelDefinesByType_Hnd byType = AsIfcRelDefinesByType(relation); byType.IsValid()) {
+            IfcTypeObject_Hnd type = byType.GetRelatingType();
+            if (!type.IsValid())
+                continue;
+            IfcTypedAggregate<IfcPropertySetDefinition_Hnd> sets = type.GetHasPropertySets();
+            for (int32_t s = 0; s < sets.GetMemberCount(); ++s) {
+                IfcPropertySet_Hnd set = AsIfcPropertySet(sets.GetAt(s));
+                if (set.IsValid() && !IsHostInternalSetName(TextOf(set.GetName()).GetText(), true))
+                    ImportSet(set, addSet);
+            }
+        }
+    }
+}
+
+} // namespace pset

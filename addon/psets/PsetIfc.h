@@ -1,0 +1,63 @@
+// Small IFC writers and readers shared by the property-set exchanges: the target of a write (factory and owner
+// history), new single values, complex properties, sets and their relationships, member lists, and the IFC
+// text comparison.
+#pragma once
+
+#include "binding/IfcBinding.h"
+#include "foundation/CXString.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pset {
+
+// Where an exchange writes: the export's factory and owner history (both the caller's).
+struct ExportTarget {
+    IfcFactory* factory = nullptr;
+    IfcOwnerHistory_Hnd ownerHistory;
+    bool IsValid() const { return factory != nullptr; }
+};
+
+// Complex properties nest at most this deep where a reader follows them (a file may nest them in a circle).
+inline constexpr int32_t kMaxPropertyDepth = 64;
+
+// The IFC text comparison: 2 equal, 0 different, 1 when a text is unset.
+inline constexpr int32_t kTextsEqual = 2;
+inline constexpr int32_t kTextsDiffer = 0;
+inline constexpr int32_t kTextUnset = 1;
+int32_t CompareText(const IfcString& value, const char* text);
+// The text of a string value; empty when unset.
+CXString TextOf(const IfcString& value);
+
+IfcGloballyUniqueId NewId();
+
+IfcPropertySingleValue_Hnd NewSingleValue(const ExportTarget& target, const char* name, const IfcValue& value);
+IfcComplexProperty_Hnd NewComplex(const ExportTarget& target, const char* name, const char* usageName,
+                                  const std::vector<IfcProperty_Hnd>& members);
+IfcPropertySet_Hnd NewPropertySet(const ExportTarget& target, const char* globalId, const char* name,
+                                  const char* description, const std::vector<IfcProperty_Hnd>& members);
+// A relationship of the set to the object alone; name and description unset when null.
+IfcRelDefinesByProperties_Hnd RelateSet(const ExportTarget& target, const IfcAnyHandle& object,
+                                        const IfcPropertySetDefinition_Hnd& set, const char* name,
+                                        const char* description);
+
+// The members of a set or complex property, in order; empty for an invalid handle.
+std::vector<IfcProperty_Hnd> MembersOf(const IfcPropertySet_Hnd& set);
+std::vector<IfcProperty_Hnd> MembersOf(const IfcComplexProperty_Hnd& complex);
+// Appends one member and writes the list back; false for an invalid handle.
+bool AppendMember(const IfcPropertySet_Hnd& set, const IfcProperty_Hnd& member);
+bool AppendMember(const IfcComplexProperty_Hnd& complex, const IfcProperty_Hnd& member);
+// Writes the member list.
+void SetMembers(const IfcPropertySet_Hnd& set, const std::vector<IfcProperty_Hnd>& members);
+void SetMembers(const IfcComplexProperty_Hnd& complex, const std::vector<IfcProperty_Hnd>& members);
+
+// The object's IsDefinedBy relationships of properties, in order (empty when the handle is no object).
+std::vector<IfcRelDefinesByProperties_Hnd> PropertyRelationsOf(const IfcAnyHandle& object);
+
+// Deletes a complex property with all its members, members of members included. The members are collected
+// before anything is deleted, so no inverse list is walked while it changes.
+void DeleteComplexDeep(const IfcComplexProperty_Hnd& complex);
+// Deletes a set with all its members (complex members through DeleteComplexDeep), then the set.
+void DeletePropertySetDeep(const IfcPropertySet_Hnd& set);
+
+} // namespace pset

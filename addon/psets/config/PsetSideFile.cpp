@@ -1,0 +1,504 @@
+// The side file of imported property sets and groups: records, side-file object and persistence, writer and
+// the export-run steps.
+#include "psets/config/PsetSideFile.h"
+
+#include "binding/IfcBinding.h"
+#include "binding/IfcGuidRegistry.h"
+#include "foundation/Guid.h"
+#include "hostlayer/HostLayer.h"
+#include "hostlayer/HostLayerRecords.h"
+#include "psets/CXPropertyHandler.h"
+#include "psets/CXPropertyValue.h"
+#include "psets/config/ConversionConfigFile.h"
+#include "psets/config/ParamConversionConfig.h"
+#include "shell/RecordUtilities.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace psetcfg;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<CXPagedArray<SideFilePsetEntry>> gPsets;
+std::unique_ptr<CXPagedArray<SideFileGroupRecord>> gGroups;
+std::unique_ptr<CXInOutXML> gSideFile;
+
+// Whether a host file exists at the path.
+bool FileExists(const fs::path& path) {
+    hostkit::HostFileLocation* location = HostNewLocation(path.string().c_str());
+    if (!location)
+        return false;
+    bool exists = hostrec::LocationExists(location);
+    HostDisposeLocation(location);
+    return exists;
+}
+
+// Writes text to a temporary file beside the path and puts it in place of the path in one step.
+bool WriteWholeFile(const fs::path& path, const CXString& text) {
+    fs::path temporary = path;
+    temporary += ".tmp";
+    hostkit::HostFile* file = nullptr;
+    if (OpenFileAtPath(temporary, &file, true) != hostkit::kOk || !file)
+        return false;
+    bool ok = text.IsEmpty() || WriteFileBytes(file, text.GetText(), text.GetLength()) == hostkit::kOk;
+    if (CloseFile(file) != hostkit::kOk)
+        ok = false;
+    return ok && ReplaceFile(temporary, path);
+}
+
+// The whole memory text.
+CXString TextOf(CXMDFile& file) {
+    CXString text;
+    CXStream* stream = file.GetStream();
+    if (stream && stream->GetHandle() && *stream->GetHandle() && stream->GetDataLength() > 0)
+        text.Append(reinterpret_cast<const char*>(*stream->GetHandle()), stream->GetDataLength());
+    return text;
+}
+
+// ---- writer ---------------------------------------------------------------------------------------------------
+
+void WriteAttribute(CXString& line, const char* name, const CXString& value) {
+    line.Append(name).Append("=\"").Append(EscapeAttribute(value.GetText())).Append("\" ");
+}
+
+CXString Indent(int32_t blanks) {
+    CXString text;
+    for (int32_t i = 0; i < blanks; ++i)
+        text.AppendChar(' ');
+    return text;
+}
+
+CXString StepIdText(const IfcAnyHandle& handle) {
+    CXString text;
+    text.AppendInt(handle.IsValid() ? handle.GetStepId() : 0);
+    return text;
+}
+
+CXString EncodedGlobalId(const IfcRoot_Hnd& root) {
+    CXString text;
+    if (root.IsValid()) {
+        IfcGloballyUniqueId id = root.GetGlobalId();
+        if (id.IsSet() == kIfcTrue)
+            text.Assign(id.GetText());
+    }
+    HexEncode(text);
+    return text;
+}
+
+CXString NameOf(const IfcRoot_Hnd& root) {
+    CXString text;
+    if (root.IsValid()) {
+        IfcLabel name = root.GetName();
+        if (name.IsSet() == kIfcTrue)
+            text.Assign(name.GetText());
+    }
+    return text;
+}
+
+// The real measures written under their own name.
+bool IsWrittenReal(const CXString& type) {
+    static const char* const kReals[] = {
+        "IfcAmountOfSubstanceMeasure", "IfcAngularVelocityMeasure", "IfcAreaMeasure", "IfcContextDependentMeasure",
+        "IfcCountMeasure", "IfcDynamicViscosityMeasure", "IfcElectricCurrentMeasure", "IfcElectricVoltageMeasure",
+        "IfcEnergyMeasure", "IfcHeatFluxDensityMeasure", "IfcKinematicViscosityMeasure", "IfcLengthMeasure",
+        "IfcLinearVelocityMeasure", "IfcLuminousIntensityMeasure", "IfcMassDensityMeasure",
+        "IfcMassFlowRateMeasure", "IfcMassMeasure", "IfcMonetaryMeasure", "IfcNumericMeasure", "IfcParameterValue",
+        "IfcPlaneAngleMeasure", "IfcPositiveLengthMeasure", "IfcPositivePlaneAngleMeasure",
+        "IfcPositiveRatioMeasure", "IfcPowerMeasure", "IfcPressureMeasure", "IfcRatioMeasure",
+        "IfcFrequencyMeasure", "IfcSolidAngleMeasure", "IfcThermalAdmittanceMeasure",
+        "IfcThermalResistanceMeasure", "IfcThermalTransmittanceMeasure", "IfcThermodynamicTemperatureMeasure",
+        "IfcTimeMeasure", "IfcVolumeMeasure"};
+    for (const char* name : kReals)
+        if (type.IsEqualExact(name))
+            return true;
+    return false;
+}
+
+// The value attribute of a property line (word and text), false when the value is not one that is written.
+bool ValueAttributeOf(const IfcValue& nominal, CXString& word, CXString& text) {
+    if (!nominal.HasValue())
+        return false;
+    CXPropertyValue value;
+    CXPropertyHandler_Brisel::IfcValueToValue(value, nominal);
+    const CXString& type = value.GetDataType();
+    if (IsWrittenReal(type) || type.IsEqualExact("IfcReal")) {
+        word = type.IsEqualExact("IfcReal") ? CXString("IfcIfcReal") : type;
+        text.Clear();
+        text.AppendReal(value.ToReal());
+        return true;
+    }
+    if (type.IsEqualExact("IfcInteger") || type.IsEqualExact("IfcIntegerCountRateMeasure") ||
+        type.IsEqualExact("IfcTimeStamp")) {
+        word = type;
+        text.Clear();
+        text.AppendInt(value.ToLong());
+        return true;
+    }
+    if (type.IsEqualExact("IfcBoolean")) {
+        word = type;
+        text = nominal.AsIfcBoolean().GetCode() == kIfcTrue ? "True" : "False";
+        return true;
+    }
+    if (type.IsEqualExact("IfcLabel") || type.IsEqualExact("IfcIdentifier") ||
+        type.IsEqualExact("IfcDescriptiveMeasure")) {
+        word = type;
+        text = value.GetText();
+        return true;
+    }
+    return false;
+}
+
+void WriteSetElement(CXMDFileXML& out, const SideFilePsetEntry& entry) {
+    const int32_t n = kSetIndent;
+    CXString line("\n");
+    line.Append(Indent(n)).Append("<IfcPropertySet ");
+    WriteAttribute(line, "Name", NameOf(entry.set));
+    WriteAttribute(line, "IfcInstNum", StepIdText(entry.set));
+    WriteAttribute(line, "IfcGloballyUniqueId", EncodedGlobalId(entry.set));
+    CXString type;
+    type.AppendInt(entry.elemType);
+    WriteAttribute(line, "QV_TYPE", type);
+    char guid[kPlainGuidLength + 1] = {};
+    FormatGuidPlain(entry.guid, guid);
+    WriteAttribute(line, "QV_GUID", CXString(guid));
+    line.Append(">\n");
+    out.Write(line);
+    if (entry.set.IsValid()) {
+        IfcTypedAggregate<IfcProperty_Hnd> members = entry.set.GetHasProperties();
+        for (int32_t i = 0; i < members.GetMemberCount(); ++i) {
+            IfcProperty_Hnd property = members.GetAt(i);
+            if (!IsIfcPropertySingleValue(property))
+                continue;
+            CXString propertyLine("\n");
+            propertyLine.Append(Indent(n + 2)).Append("<IfcSimpleProperty ");
+            IfcIdentifier name = property.GetName();
+            WriteAttribute(propertyLine, "Name", CXString(name.IsSet() == kIfcTrue ? name.GetText() : nullptr));
+            propertyLine.Append("IfcInstNum=\"").Append(StepIdText(property)).Append("\"");
+            CXString word, text;
+            if (ValueAttributeOf(AsIfcPropertySingleValue(property).GetNominalValue(), word, text))
+                propertyLine.Append(" ").Append(word).Append("=\"").Append(EscapeAttribute(text.GetText())).Append("\"");
+            propertyLine.Append(" />\n");
+            out.Write(propertyLine);
+        }
+    }
+    CXString closing("\n");
+    closing.Append(Indent(n)).Append("</IfcPropertySet>\n");
+    out.Write(closing);
+}
+
+void WriteGroupElement(CXMDFileXML& out, const SideFileGroupRecord& record) {
+    const int32_t n = kSetIndent;
+    CXString line("\n");
+    line.Append(Indent(n)).Append("<IfcGroup ");
+    WriteAttribute(line, "Name", NameOf(record.group));
+    WriteAttribute(line, "IfcInstNum", StepIdText(record.group));
+    CXString purpose;
+    if (record.group.IsValid()) {
+        IfcLabel objectType = record.group.GetObjectType();
+        if (objectType.IsSet() == kIfcTrue)
+            purpose.Assign(objectType.GetText());
+    }
+    WriteAttribute(line, "Purpose", purpose);
+    WriteAttribute(line, "IfcGloballyUniqueId", EncodedGlobalId(record.group));
+    line.Append(">\n");
+    out.Write(line);
+    for (int32_t i = 0; i < record.members.GetCount(); ++i) {
+        const SideFileGroupMember& member = record.members.At(i);
+        CXString memberLine("\n");
+        memberLine.Append(Indent(n + 2)).Append("<IfcGroupMember ");
+        CXString type;
+        type.AppendInt(member.elemType);
+        WriteAttribute(memberLine, "QV_TYPE", type);
+        char guid[kPlainGuidLength + 1] = {};
+        FormatGuidPlain(member.guid, guid);
+        WriteAttribute(memberLine, "QV_GUID", CXString(guid));
+        memberLine.Append("/>\n");
+        out.Write(memberLine);
+    }
+    CXString closing("\n");
+    closing.Append(Indent(n)).Append("</IfcGroup>\n");
+    out.Write(closing);
+}
+
+// A side-file object, opened beside the project when it is not open yet; null when there is none.
+CXInOutXML* EnsureOpenSideFile() {
+    if (!gSideFile)
+        PsetXmlFileCommand(0, 0);
+    if (gSideFile && !gSideFile->text.IsOpen())
+        PsetXmlFileCommand(1, 0);
+    // An untitled project keeps its side file in memory until it is saved under a name.
+    fs::path path;
+    if (gSideFile && !gSideFile->text.IsOpen() && !GetSideFilePath(path))
+        gSideFile->OpenAt(fs::path());
+    return gSideFile && gSideFile->text.IsOpen() ? gSideFile.get() : nullptr;
+}
+
+} // namespace
+
+// ---- side-file object -----------------------------------------------------------------------------------------
+
+bool CXInOutXML::OpenAt(const fs::path& path) {
+    path_ = path;
+    written_ = false;
+    text.Open(path.string().c_str());
+    file.SetOpen(false);
+    if (!Reload())
+        return false;
+    file.SetOpen(true);
+    return true;
+}
+
+bool CXInOutXML::Reload() {
+    sets.Clear();
+    groups.Clear();
+    if (path_.empty()) {
+        // An untitled project: the text (written by an import, not yet saved) is all there is.
+        file.Seek(0);
+        return true;
+    }
+    file.Clear();
+    if (!FileExists(path_))
+        return true;
+    CXString content;
+    // An existing file that cannot be read is left alone: the text stays closed, so it is never overwritten.
+    if (!ReadFileText(&content, path_.string().c_str()))
+        return false;
+    file.Write(content.GetText());
+    file.Seek(0);
+    written_ = false;
+    return true;
+}
+
+bool CXInOutXML::Flush() {
+    if (!written_)
+        return true;
+    if (path_.empty())
+        return true; // kept in memory until the project has a file
+    if (!WriteWholeFile(path_, TextOf(file)))
+        return false;
+    written_ = false;
+    return true;
+}
+
+void CXInOutXML::CloseText() {
+    // Text that has no file yet (an untitled project) stays until the project is saved.
+    if (Flush() && !HasPendingText())
+        text.Close();
+}
+
+bool CXInOutXML::MoveTo(const fs::path& path) {
+    if (path == path_)
+        return Flush();
+    if (TextOf(file).IsEmpty() && !Reload())
+        return false;
+    path_ = path;
+    text.SetName(path.string().c_str());
+    written_ = !TextOf(file).IsEmpty();
+    return Flush();
+}
+
+bool GetSideFilePath(fs::path& path) {
+    hostkit::HostFileLocation* location = nullptr;
+    if (!GetProjectLocation(&location))
+        return false;
+    fs::path project = hostrec::LocationPath(location);
+    hostrec::DisposeLocation(&location);
+    if (project.empty() || !project.has_filename())
+        return false;
+    path = project;
+    if (path.extension() == ".xml")
+        path.replace_extension(".psets.xml");
+    else
+        path.replace_extension(".xml");
+    return true;
+}
+
+// ---- records --------------------------------------------------------------------------------------------------
+
+void RecordImportedPset(const IfcPropertySet_Hnd& set, int32_t elemType, const hostkit::HostGuid& guid) {
+    if (!gPsets)
+        gPsets.reset(new (std::nothrow) CXPagedArray<SideFilePsetEntry>());
+    if (!gPsets)
+        return;
+    SideFilePsetEntry entry;
+    entry.set = set;
+    entry.elemType = elemType;
+    entry.guid = guid;
+    gPsets->Push(entry);
+}
+
+void RecordImportedGroup(const IfcGroup_Hnd& group) { RecordImportedGroup(group, CXPagedArray<SideFileGroupMember>()); }
+
+void RecordImportedGroup(const IfcGroup_Hnd& group, const CXPagedArray<SideFileGroupMember>& members) {
+    if (!gGroups)
+        gGroups.reset(new (std::nothrow) CXPagedArray<SideFileGroupRecord>());
+    if (!gGroups)
+        return;
+    SideFileGroupRecord record;
+    record.group = group;
+    record.members = members;
+    gGroups->Push(record);
+}
+
+const CXPagedArray<SideFilePsetEntry>* RecordedPsets() { return gPsets.get(); }
+const CXPagedArray<SideFileGroupRecord>* RecordedGroups() { return gGroups.get(); }
+
+void FreePsetGlobals() {
+    gPsets.reset();
+    gGroups.reset();
+    FreeConversionConfig();
+}
+
+// ---- commands -------------------------------------------------------------------------------------------------
+
+void CreatePsetXmlIo(int32_t argument) {
+    gSideFile.reset();
+    try {
+        gSideFile.reset(new (std::nothrow) CXInOutXML());
+    } catch (...) {
+        gSideFile.reset();
+    }
+    if (gSideFile)
+        gSideFile->text.Init(argument);
+}
+
+CXInOutXML* GetPsetXmlIo() { return gSideFile.get(); }
+
+void PsetXmlFileCommand(int32_t command, int32_t argument) {
+    fs::path path;
+    switch (command) {
+    case 0: CreatePsetXmlIo(argument); break;
+    case 1:
+        if (gSideFile && GetSideFilePath(path))
+            gSideFile->OpenAt(path);
+        break;
+    case 2:
+        if (!GetSideFilePath(path))
+            CreatePsetXmlIo(argument);
+        else if (gSideFile && gSideFile->text.IsOpen())
+            gSideFile->MoveTo(path);
+        else if (gSideFile)
+            gSideFile->OpenAt(path);
+        break;
+    case 3:
+        if (gSideFile)
+            gSideFile->Flush();
+        gSideFile.reset();
+        break;
+    default: break;
+    }
+}
+
+void WritePsetAndGroupsXml() {
+    CXInOutXML* side = EnsureOpenSideFile();
+    if (!side)
+        return;
+    CXMDFileXML& out = side->text;
+    side->file.Clear();
+    out.Write("<?xml version=\"1.0\"?>\n");
+    out.Write("\n");
+    out.Write(Indent(kRootIndent).Append("<Ifc_Pset_And_Groups>\n"));
+    if (gPsets)
+        for (int32_t i = 0; i < gPsets->GetCount(); ++i)
+            WriteSetElement(out, gPsets->At(i));
+    if (gGroups)
+        for (int32_t i = 0; i < gGroups->GetCount(); ++i)
+            WriteGroupElement(out, gGroups->At(i));
+    out.Write("\n");
+    out.Write(Indent(kRootIndent).Append("</Ifc_Pset_And_Groups>\n"));
+    side->MarkWritten();
+    side->CloseText();
+}
+
+bool LoadPsetAndGroupsXml() {
+    CXInOutXML* side = EnsureOpenSideFile();
+    if (!side || !side->Reload())
+        return false;
+    FillMeasureNames(side->measures);
+    PsetXmlReader reader(side->text, &side->measures);
+    reader.IndexFile(side->sets, side->groups);
+    return true;
+}
+
+bool ExportPsetsFromXml(const ConfExportContext& context) {
+    CXInOutXML* side = gSideFile.get();
+    if (!side)
+        return false;
+    PsetXmlReader reader(side->text, &side->measures);
+    for (int32_t g = 0; g < side->groups.GetCount(); ++g) {
+        SideFileGroupRead group;
+        reader.ReadGroup(side->groups.At(g), group);
+        IfcTypedAggregate<IfcObject_Hnd> objects(true);
+        int32_t found = 0;
+        for (int32_t m = 0; m < group.members.GetCount(); ++m) {
+            const SideFileGroupMember& member = group.members.At(m);
+            IfcAnyHandle object = TheGuidRegistry().FindObject(member.elemType, member.guid);
+            if (object.IsValid() && objects.AddHandleToSet(object))
+                ++found;
+        }
+        if (found == 0 || !context.factory)
+            continue;
+        CXString globalId = group.globalId.GetLength() == kGlobalIdLength ? group.globalId : NewGlobalIdString();
+        IfcGroup_Hnd made = CreateIfcGroup(*context.factory, IfcGloballyUniqueId(globalId.GetText()),
+                                           context.ownerHistory,
+                                           group.name.IsEmpty() ? IfcLabel() : IfcLabel(group.name.GetText()),
+                                           IfcText(),
+                                           group.purpose.IsEmpty() ? IfcLabel() : IfcLabel(group.purpose.GetText()));
+        if (made.IsValid())
+            CreateIfcRelAssignsToGroup(*context.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                       context.ownerHistory, IfcLabel(), IfcText(), objects, IfcObjectTypeEnum(),
+                                       made);
+    }
+    return true;
+}
+
+void ReleasePsetXmlIo() {
+    if (!gSideFile)
+        return;
+    if (gSideFile->HasPendingText()) {
+        // The text waits for the project's first save; only the index goes.
+        gSideFile->sets.Clear();
+        gSideFile->groups.Clear();
+        return;
+    }
+    gSideFile->Flush();
+    gSideFile.reset();
+    PsetXmlFileCommand(0, 0);
+    PsetXmlFileCommand(1, 0);
+}
+
+int32_t ReadSideFileSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPagedArray<SideFileSetRead>& sets) {
+    CXInOutXML* side = gSideFile.get();
+    if (!side)
+        return 0;
+    FillMeasureNames(side->measures);
+    PsetXmlReader reader(side->text, &side->measures);
+    int32_t count = 0;
+    for (int32_t i = 0; i < side->sets.GetCount(); ++i) {
+        const SideFileSetEntry& entry = side->sets.At(i);
+        if (entry.elemType != elemType || std::memcmp(&entry.guid, &guid, sizeof guid) != 0)
+            continue;
+        SideFileSetRead read;
+        read.start = entry.start;
+        read.end = entry.end;
+        reader.ReadPropertySet(read);
+        sets.Push(read);
+        ++count;
+    }
+    return count;
+}
+
+// ---- service --------------------------------------------------------------------------------------------------
+
+bool PsetSideFileService::Run(services::SideFileCommand command) {
+    PsetXmlFileCommand(static_cast<int32_t>(command), 0);
+    return true;
+}
+
+PsetSideFileService& ThePsetSideFileService() {
+    static PsetSideFileService service;
+    return service;
+}

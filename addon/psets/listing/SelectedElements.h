@@ -1,0 +1,15 @@
+// Lists of selected-element records: host elements named by type, GUID and index, handed from where a
+// selection is taken to the command that works on it.
+#pragma once
+
+#include "foundation/CXPagedArray.h"
+#include "shell/CXDataContainer.h"
+
+class SelectedElementList : public CXPagedArray<SelectedElement> {
+public:
+    // True when a record of the list has that GUID.
+    static bool ContainsGuid(const SelectedElementList& list, const hostkit::HostGuid& guid);
+    // Appends a record for every zone of the host's current selection that can be fetched; records already in
+    // the list stay. True when the list is not empty afterwards.
+    static bool CollectSelected(SelectedElementList& list);
+};

@@ -1,0 +1,474 @@
+// The attribute handler of the model tree: layer and class operations between attribute sets and IFC instances.
+#include "tree/CXAttributeHandler.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "foundation/Guid.h"
+#include "psets/CXAttribute.h"
+#include "shell/CXIfcOptions.h"
+#include "tree/TreeConstants.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Written when not optional or set.
+bool Writable(const CXAttribute& attribute) { return !attribute.isOptional || attribute.isSet; }
+
+const char* TextOf(const CXAttribute& attribute) { return attribute.value.GetText() ? attribute.value.GetText() : ""; }
+
+// The leading numeric part of a text; 0 without one.
+int32_t NumberOf(const CXAttribute& attribute) { return int32_t(std::strtol(TextOf(attribute), nullptr, 10)); }
+double RealOf(const CXAttribute& attribute) { return std::strtod(TextOf(attribute), nullptr); }
+
+void ReadText(CXAttribute& attribute, const IfcString& value) {
+    if (value.IsSet()) {
+        attribute.SetTextC(value.GetText());
+    } else {
+        attribute.isSet = 0;
+        attribute.value.Assign("");
+    }
+}
+
+void SetReal(CXAttribute& attribute, double value) {
+    CXString text;
+    text.Format("%*.*f", 1, 15, value);
+    attribute.SetText(text);
+}
+
+void SetInteger(CXAttribute& attribute, int32_t value) {
+    CXString text;
+    text.AppendInt(value);
+    attribute.SetText(text);
+}
+
+// Position n (1-based) of the key's list as the IFC enumeration value at index n - 1; positions outside
+// 1..count give the enumeration's last value (NOTDEFINED).
+template <class E>
+E EnumOfPosition(const CXAttribute& attribute, int32_t count) {
+    const int32_t position = NumberOf(attribute);
+    return E(position >= 1 && position <= count ? position - 1 : E::LiteralCount() - 1);
+}
+
+// The IFC value's index + 1; an unset value is the enumeration's default (its last value).
+template <class E>
+int32_t PositionOfEnum(const E& value) {
+    return (value.IsSet() ? value.GetValue() : E::LiteralCount() - 1) + 1;
+}
+
+CXAttributeSet* NestedSet(CXAttribute* child) { return dynamic_cast<CXAttributeSet*>(child); }
+
+double LengthFactor() { return GetUnitFactors().length; }
+
+} // namespace
+
+// ---- layers -------------------------------------------------------------------------------------------------------
+
+void CXAttributeHandler_Brisel::WriteRootLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcRoot_Hnd root = AsIfcRoot(AsIfcObject(*current));
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        switch (attribute->key) {
+        case tree::kKeyGlobalId: {
+            const CXString text = keepGlobalIds == 1 ? attribute->value : NewGlobalIdString();
+            root.SetGlobalId(IfcGloballyUniqueId(text.GetText() ? text.GetText() : ""));
+            break;
+        }
+        case tree::kKeyName:
+            if (Writable(*attribute) && !attribute->isReadOnly)
+                root.SetName(IfcLabel(TextOf(*attribute)));
+            break;
+        case tree::kKeyDescription:
+            if (Writable(*attribute) && !attribute->isReadOnly)
+                root.SetDescription(IfcText(TextOf(*attribute)));
+            break;
+        default: break; // the owner history is written by the export
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::ReadRootLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcRoot_Hnd root = AsIfcRoot(AsIfcObject(*current));
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        switch (attribute->key) {
+        case tree::kKeyGlobalId: {
+            const IfcGloballyUniqueId id = root.GetGlobalId();
+            attribute->SetTextC(id.IsSet() ? id.GetText() : "");
+            break;
+        }
+        case tree::kKeyName: ReadText(*attribute, root.GetName()); break;
+        case tree::kKeyDescription: ReadText(*attribute, root.GetDescription()); break;
+        default: break;
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::WriteObjectLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcObject_Hnd object = AsIfcObject(*current);
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        if (attribute->key == tree::kKeyRootSet) {
+            if (CXAttributeSet* root = NestedSet(attribute))
+                WriteRootLayer(*root);
+        } else if (attribute->key == tree::kKeyObjectType && Writable(*attribute)) {
+            object.SetObjectType(IfcLabel(TextOf(*attribute)));
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::ReadObjectLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcObject_Hnd object = AsIfcObject(*current);
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        if (attribute->key == tree::kKeyRootSet) {
+            if (CXAttributeSet* root = NestedSet(attribute))
+                ReadRootLayer(*root);
+        } else if (attribute->key == tree::kKeyObjectType) {
+            ReadText(*attribute, object.GetObjectType());
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::WriteElementLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcElement_Hnd element = AsIfcElement(*current);
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        if (attribute->key == tree::kKeyObjectSet) {
+            if (CXAttributeSet* object = NestedSet(attribute))
+                WriteObjectLayer(*object);
+        } else if (attribute->key == tree::kKeyTag && Writable(*attribute)) {
+            element.SetTag(IfcIdentifier(TextOf(*attribute)));
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::ReadElementLayer(CXAttributeSet& set) {
+    if (!current)
+        return;
+    IfcElement_Hnd element = AsIfcElement(*current);
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* attribute = set.GetAt(i);
+        if (attribute->key == tree::kKeyObjectSet) {
+            if (CXAttributeSet* object = NestedSet(attribute))
+                ReadObjectLayer(*object);
+        } else if (attribute->key == tree::kKeyTag) {
+            ReadText(*attribute, element.GetTag());
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::WriteLayers(IFCRealObjectNode& node) {
+    CXAttributeSet& set = node.Attributes();
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* child = set.GetAt(i);
+        CXAttributeSet* nested = NestedSet(child);
+        if (!nested)
+            continue;
+        if (child->key == tree::kKeyElementSet)
+            WriteElementLayer(*nested);
+        else if (child->key == tree::kKeyObjectSet)
+            WriteObjectLayer(*nested);
+        else if (child->key == tree::kKeyRootSet)
+            WriteRootLayer(*nested);
+    }
+}
+
+void CXAttributeHandler_Brisel::ReadLayers(IFCRealObjectNode& node) {
+    CXAttributeSet& set = node.Attributes();
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* child = set.GetAt(i);
+        CXAttributeSet* nested = NestedSet(child);
+        if (!nested)
+            continue;
+        if (child->key == tree::kKeyElementSet)
+            ReadElementLayer(*nested);
+        else if (child->key == tree::kKeyObjectSet)
+            ReadObjectLayer(*nested);
+        else if (child->key == tree::kKeyRootSet)
+            ReadRootLayer(*nested);
+    }
+}
+
+// ---- class operations ----------------------------------------------------------------------------------------------
+
+void CXAttributeHandler_Brisel::Write(AttrClass cls, IFCRealObjectNode& node) {
+    if (!current || cls == AttrClass::None)
+        return;
+    WriteLayers(node);
+    WriteClassAttributes(cls, node);
+}
+
+void CXAttributeHandler_Brisel::Read(AttrClass cls, IFCRealObjectNode& node) {
+    if (!current || cls == AttrClass::None)
+        return;
+    ReadLayers(node);
+    ReadClassAttributes(cls, node);
+}
+
+void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjectNode& node) {
+    const IfcAnyHandle& handle = *current;
+    CXAttributeSet& set = node.Attributes();
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        const CXAttribute& a = *set.GetAt(i);
+        const int32_t key = a.key;
+        switch (cls) {
+        case AttrClass::Project:
+            if (key == tree::kKeyLongName && Writable(a))
+                AsIfcProject(handle).SetLongName(IfcLabel(TextOf(a)));
+            else if (key == tree::kKeyPhase && Writable(a))
+                AsIfcProject(handle).SetPhase(IfcLabel(TextOf(a)));
+            break;
+        case AttrClass::BuildingStorey:
+        case AttrClass::Space: {
+            IfcSpatialStructureElement_Hnd spatial = AsIfcSpatialStructureElement(handle);
+            if (key == tree::kKeyLongName && Writable(a)) {
+                spatial.SetLongName(IfcLabel(TextOf(a)));
+            } else if (key == tree::kKeyCompositionType) {
+                const int32_t n = NumberOf(a);
+                spatial.SetCompositionType(IfcElementCompositionEnum(
+                    n == 1 ? IfcElementCompositionEnum::COMPLEX
+                           : (n == 3 ? IfcElementCompositionEnum::PARTIAL : IfcElementCompositionEnum::ELEMENT)));
+            } else if (cls == AttrClass::Space && key == tree::kKeyInteriorExterior) {
+                const int32_t n = NumberOf(a);
+                AsIfcSpace(handle).SetInteriorOrExteriorSpace(IfcInternalOrExternalEnum(
+                    n == 2 ? IfcInternalOrExternalEnum::EXTERNAL
+                           : (n == 3 ? IfcInternalOrExternalEnum::NOTDEFINED : IfcInternalOrExternalEnum::INTERNAL)));
+            } else if (cls == AttrClass::Space && key == tree::kKeyElevationWithFlooring && Writable(a)) {
+                AsIfcSpace(handle).SetElevationWithFlooring(IfcLengthMeasure(RealOf(a)));
+            }
+            break;
+        }
+        case AttrClass::Stair:
+            if (key == tree::kKeyStairType)
+                AsIfcStair(handle).SetShapeType(EnumOfPosition<IfcStairTypeEnum>(a, 16));
+            break;
+        case AttrClass::StairFlight: {
+            IfcStairFlight_Hnd flight = AsIfcStairFlight(handle);
+            if (!Writable(a))
+                break;
+            if (key == tree::kKeyNumberOfRiser)
+                flight.SetNumberOfRiser(IfcInt(NumberOf(a)));
+            else if (key == tree::kKeyNumberOfTreads)
+                flight.SetNumberOfTreads(IfcInt(NumberOf(a)));
+            else if (key == tree::kKeyRiserHeight)
+                flight.SetRiserHeight(IfcPositiveLengthMeasure(RealOf(a)));
+            else if (key == tree::kKeyTreadLength)
+                flight.SetTreadLength(IfcPositiveLengthMeasure(RealOf(a)));
+            break;
+        }
+        case AttrClass::Slab:
+            if (key == tree::kKeySlabType && Writable(a))
+                AsIfcSlab(handle).SetPredefinedType(EnumOfPosition<IfcSlabTypeEnum>(a, 5));
+            break;
+        case AttrClass::Ramp:
+            if (key == tree::kKeyRampType)
+                AsIfcRamp(handle).SetShapeType(EnumOfPosition<IfcRampTypeEnum>(a, 8));
+            break;
+        case AttrClass::Roof:
+            if (key == tree::kKeyRoofType)
+                AsIfcRoof(handle).SetShapeType(EnumOfPosition<IfcRoofTypeEnum>(a, 14));
+            break;
+        case AttrClass::Window:
+        case AttrClass::Door: {
+            if (!Writable(a) || (key != tree::kKeyOverallHeight && key != tree::kKeyOverallWidth))
+                break;
+            const IfcPositiveLengthMeasure size(RealOf(a) * LengthFactor());
+            if (cls == AttrClass::Window) {
+                IfcWindow_Hnd window = AsIfcWindow(handle);
+                key == tree::kKeyOverallHeight ? window.SetOverallHeight(size) : window.SetOverallWidth(size);
+            } else {
+                IfcDoor_Hnd door = AsIfcDoor(handle);
+                key == tree::kKeyOverallHeight ? door.SetOverallHeight(size) : door.SetOverallWidth(size);
+            }
+            break;
+        }
+        case AttrClass::Covering:
+            if (key == tree::kKeyCoveringType && Writable(a)) {
+                // The key's list leaves out INSULATION, MEMBRANE, SLEEVING and WRAPPING.
+                const int32_t n = NumberOf(a);
+                int32_t value = IfcCoveringTypeEnum::NOTDEFINED;
+                if (n >= 1 && n <= 4)
+                    value = n - 1;
+                else if (n == 5)
+                    value = IfcCoveringTypeEnum::USERDEFINED;
+                AsIfcCovering(handle).SetPredefinedType(IfcCoveringTypeEnum(value));
+            }
+            break;
+        case AttrClass::Railing:
+            if (key == tree::kKeyRailingType && Writable(a))
+                AsIfcRailing(handle).SetPredefinedType(EnumOfPosition<IfcRailingTypeEnum>(a, 5));
+            break;
+        case AttrClass::Footing:
+            if (key == tree::kKeyFootingType && Writable(a))
+                AsIfcFooting(handle).SetPredefinedType(EnumOfPosition<IfcFootingTypeEnum>(a, 6));
+            break;
+        case AttrClass::Pile:
+            if (key == tree::kKeyPileType && Writable(a))
+                AsIfcPile(handle).SetPredefinedType(EnumOfPosition<IfcPileTypeEnum>(a, 5));
+            else if (key == tree::kKeyPileConstruction && Writable(a))
+                AsIfcPile(handle).SetConstructionType(EnumOfPosition<IfcPileConstructionEnum>(a, 6));
+            break;
+        case AttrClass::TransportElement: {
+            IfcTransportElement_Hnd transport = AsIfcTransportElement(handle);
+            if (key == tree::kKeyTransportType)
+                transport.SetOperationType(EnumOfPosition<IfcTransportElementTypeEnum>(a, 5));
+            else if (key == tree::kKeyCapacityByWeight && !a.value.IsEmpty())
+                transport.SetCapacityByWeight(IfcMassMeasure(RealOf(a)));
+            else if (key == tree::kKeyCapacityByNumber && !a.value.IsEmpty())
+                transport.SetCapacityByNumber(IfcCountMeasure(double(NumberOf(a))));
+            break;
+        }
+        default: break; // the other classes carry their layers only
+        }
+    }
+}
+
+void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObjectNode& node) {
+    const IfcAnyHandle& handle = *current;
+    CXAttributeSet& set = node.Attributes();
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute& a = *set.GetAt(i);
+        const int32_t key = a.key;
+        switch (cls) {
+        case AttrClass::Project:
+            if (key == tree::kKeyLongName)
+                ReadText(a, AsIfcProject(handle).GetLongName());
+            else if (key == tree::kKeyPhase)
+                ReadText(a, AsIfcProject(handle).GetPhase());
+            break;
+        case AttrClass::BuildingStorey:
+        case AttrClass::Space: {
+            IfcSpatialStructureElement_Hnd spatial = AsIfcSpatialStructureElement(handle);
+            if (key == tree::kKeyLongName) {
+                ReadText(a, spatial.GetLongName());
+            } else if (key == tree::kKeyCompositionType) {
+                SetInteger(a, PositionOfEnum(spatial.GetCompositionType()));
+            } else if (cls == AttrClass::Space && key == tree::kKeyInteriorExterior) {
+                SetInteger(a, PositionOfEnum(AsIfcSpace(handle).GetInteriorOrExteriorSpace()));
+            } else if (cls == AttrClass::Space && key == tree::kKeyElevationWithFlooring) {
+                const IfcLengthMeasure elevation = AsIfcSpace(handle).GetElevationWithFlooring();
+                if (elevation.IsSet())
+                    SetReal(a, elevation.GetReal());
+            }
+            break;
+        }
+        case AttrClass::Stair:
+            if (key == tree::kKeyStairType)
+                SetInteger(a, PositionOfEnum(AsIfcStair(handle).GetShapeType()));
+            break;
+        case AttrClass::StairFlight: {
+            IfcStairFlight_Hnd flight = AsIfcStairFlight(handle);
+            if (key == tree::kKeyNumberOfRiser || key == tree::kKeyNumberOfTreads) {
+                const IfcInt count = key == tree::kKeyNumberOfRiser ? flight.GetNumberOfRiser() : flight.GetNumberOfTreads();
+                if (count.IsSet())
+                    SetInteger(a, count.GetInt());
+            } else if (key == tree::kKeyRiserHeight || key == tree::kKeyTreadLength) {
+                const IfcPositiveLengthMeasure length =
+                    key == tree::kKeyRiserHeight ? flight.GetRiserHeight() : flight.GetTreadLength();
+                if (length.IsSet())
+                    SetReal(a, length.GetReal());
+            }
+            break;
+        }
+        case AttrClass::Slab:
+            if (key == tree::kKeySlabType) {
+                const IfcSlabTypeEnum type = AsIfcSlab(handle).GetPredefinedType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            }
+            break;
+        case AttrClass::Ramp:
+            if (key == tree::kKeyRampType)
+                SetInteger(a, PositionOfEnum(AsIfcRamp(handle).GetShapeType()));
+            break;
+        case AttrClass::Roof:
+            if (key == tree::kKeyRoofType)
+                SetInteger(a, PositionOfEnum(AsIfcRoof(handle).GetShapeType()));
+            break;
+        case AttrClass::Window:
+        case AttrClass::Door: {
+            if (key != tree::kKeyOverallHeight && key != tree::kKeyOverallWidth)
+                break;
+            IfcPositiveLengthMeasure size;
+            if (cls == AttrClass::Window) {
+                IfcWindow_Hnd window = AsIfcWindow(handle);
+                size = key == tree::kKeyOverallHeight ? window.GetOverallHeight() : window.GetOverallWidth();
+            } else {
+                IfcDoor_Hnd door = AsIfcDoor(handle);
+                size = key == tree::kKeyOverallHeight ? door.GetOverallHeight() : door.GetOverallWidth();
+            }
+            if (size.IsSet())
+                SetReal(a, size.GetReal() / LengthFactor());
+            break;
+        }
+        case AttrClass::Covering:
+            if (key == tree::kKeyCoveringType) {
+                const IfcCoveringTypeEnum type = AsIfcCovering(handle).GetPredefinedType();
+                const int32_t value = type.IsSet() ? type.GetValue() : IfcCoveringTypeEnum::NOTDEFINED;
+                int32_t position = 6; // NOTDEFINED
+                if (value <= IfcCoveringTypeEnum::ROOFING)
+                    position = value + 1;
+                else if (value != IfcCoveringTypeEnum::NOTDEFINED)
+                    position = 5; // USERDEFINED, and the four types the list lacks
+                SetInteger(a, position);
+            }
+            break;
+        case AttrClass::Railing:
+            if (key == tree::kKeyRailingType) {
+                const IfcRailingTypeEnum type = AsIfcRailing(handle).GetPredefinedType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            }
+            break;
+        case AttrClass::Footing:
+            if (key == tree::kKeyFootingType) {
+                const IfcFootingTypeEnum type = AsIfcFooting(handle).GetPredefinedType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            }
+            break;
+        case AttrClass::Pile:
+            if (key == tree::kKeyPileType) {
+                const IfcPileTypeEnum type = AsIfcPile(handle).GetPredefinedType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            } else if (key == tree::kKeyPileConstruction) {
+                const IfcPileConstructionEnum type = AsIfcPile(handle).GetConstructionType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            }
+            break;
+        case AttrClass::TransportElement: {
+            IfcTransportElement_Hnd transport = AsIfcTransportElement(handle);
+            if (key == tree::kKeyTransportType) {
+                const IfcTransportElementTypeEnum type = transport.GetOperationType();
+                if (type.IsSet())
+                    SetInteger(a, PositionOfEnum(type));
+            } else if (key == tree::kKeyCapacityByWeight) {
+                const IfcMassMeasure weight = transport.GetCapacityByWeight();
+                if (weight.IsSet())
+                    SetReal(a, weight.GetReal());
+            } else if (key == tree::kKeyCapacityByNumber) {
+                const IfcCountMeasure number = transport.GetCapacityByNumber();
+                if (number.IsSet())
+                    SetInteger(a, int32_t(number.GetReal()));
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,359 @@
+// The model tree core: construction, folders, nodes, lookups, the GUID index and the viewers.
+#include "tree/CXIfcTree.h"
+
+#include "binding/generated/IfcHandles.h"
+#include "hostlayer/HostLayer.h"
+#include "tree/CXAttributeSetFactory.h"
+#include "tree/CXIfcTreeViewer.h"
+#include "tree/IFCTreeNodeFactory.h"
+#include "tree/IFCTreeNodes.h"
+#include "tree/TreeConstants.h"
+#include "tree/TreeState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+int CompareGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)); }
+
+} // namespace
+
+IFCTreeNode* TreeParentOf(const CXIfcTree& tree, const IFCTreeNode& node) {
+    return dynamic_cast<IFCTreeNode*>(tree.Table().GetNode(node.up));
+}
+
+// ---- lifetime -------------------------------------------------------------------------------------------------------
+
+CXIfcTree::CXIfcTree(CXAttributeSetFactory* factory) : table_(std::make_unique<CXTree>()), factory_(factory) {
+    CreateFolderNodes();
+    int16_t versionIndex = 0, release = 0;
+    if (GetApplicationInfo(&versionIndex, &release) >= 0)
+        hostVersionKey_ = int32_t((uint32_t(uint16_t(versionIndex)) << 16) | uint16_t(release));
+}
+
+CXIfcTree::~CXIfcTree() {
+    for (CXIfcTreeViewer*& viewer : viewers_)
+        if (viewer) {
+            viewer->Clear();
+            viewer = nullptr;
+        }
+}
+
+CXIfcBriselTree::CXIfcBriselTree(IfcProject_Hnd* project, CXAttributeSetFactory* factory)
+    : CXIfcTree(factory), project_(project) {}
+
+CXIfcBriselTree::~CXIfcBriselTree() { handler_.current = nullptr; }
+
+CXIfcBriselTree* CreateBriselTree(IfcProject_Hnd* project) {
+    try {
+        return new CXIfcBriselTree(project, &CXAttributeSetFactoryHardCoded::Instance());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- node access ----------------------------------------------------------------------------------------------------
+
+int32_t CXIfcTree::FindNodeByType(int32_t type, int32_t start) const {
+    for (int32_t i = std::max(start, 0); i < table_->GetSize(); ++i)
+        if (const CXTreeNode* node = table_->GetNode(i); node && node->GetNodeType() == type)
+            return i;
+    return -1;
+}
+
+IFCRealObjectNode* CXIfcTree::NodeAt(int32_t i) const { return dynamic_cast<IFCRealObjectNode*>(table_->GetNode(i)); }
+
+IFCTreeNode* CXIfcTree::NodeRecordAt(int32_t i) const { return dynamic_cast<IFCTreeNode*>(table_->GetNode(i)); }
+
+bool CXIfcTree::NodeIndexOf(int32_t type, int32_t* index) const {
+    for (int32_t listed : spatialRoots_) {
+        const IFCRealObjectNode* node = NodeAt(listed);
+        if (node && node->GetNodeType() == type) {
+            if (index)
+                *index = listed;
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t CXIfcTree::FindIndexByGuid(const GUID& guid, int32_t type) const {
+    if (type != tree::kNodeStorey && guidIndexBuilt_) {
+        auto range = std::equal_range(guidIndex_.begin(), guidIndex_.end(), GuidEntry{0, guid},
+                                      [](const GuidEntry& a, const GuidEntry& b) { return CompareGuid(a.guid, b.guid) < 0; });
+        // Nodes of different types may stand for one host element: the type decides among them.
+        for (auto it = range.first; it != range.second; ++it) {
+            const IFCRealObjectNode* node = NodeAt(it->node);
+            if (type == 0 || (node && node->GetNodeType() == type))
+                return it->node;
+        }
+        return -1;
+    }
+    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+        const IFCRealObjectNode* node = NodeAt(i);
+        if (!node || node->GetHostRefCount() == 0)
+            continue;
+        if (CompareGuid(node->GetHostRef(0)->guid, guid) == 0 && (type == 0 || node->GetNodeType() == type))
+            return i;
+    }
+    return -1;
+}
+
+IFCRealObjectNode* CXIfcTree::FindByGuid(const GUID& guid, int32_t type) const {
+    return NodeAt(FindIndexByGuid(guid, type));
+}
+
+IFCRealObjectNode* CXIfcBriselTree::FindByName(const char* text, int32_t type) const {
+    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+        IFCRealObjectNode* node = NodeAt(i);
+        if (node && node->GetNodeType() == type && node->GetIfcReference().globalId.IsEqualExact(text ? text : ""))
+            return node;
+    }
+    return nullptr;
+}
+
+IFCRealObjectNode* CXIfcTree::FindByRefName(const char* text) const {
+    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+        IFCRealObjectNode* node = NodeAt(i);
+        if (node && node->GetIfcReference().globalId.IsEqualExact(text ? text : ""))
+            return node;
+    }
+    return nullptr;
+}
+
+IFCRealObjectNode* CXIfcTree::FindSpaceByName(const char* text) const {
+    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+        auto* node = dynamic_cast<IFCSpaceTreeNode*>(table_->GetNode(i));
+        if (node && node->GetName().IsEqualExact(text ? text : ""))
+            return node;
+    }
+    return nullptr;
+}
+
+bool CXIfcTree::IsInSpatialStructure(const IFCTreeNode* node) const {
+    if (!node)
+        return false;
+    const int32_t type = node->GetNodeType();
+    if (type == tree::kNodeProject || type == tree::kNodeSite || type == tree::kNodeBuilding)
+        return std::find(spatialRoots_.begin(), spatialRoots_.end(), node->me) != spatialRoots_.end();
+    int32_t building = -1;
+    if (!NodeIndexOf(tree::kNodeBuilding, &building))
+        return false;
+    const CXTreeNode* walk = node;
+    for (int32_t guard = table_->GetSize(); walk && guard >= 0; --guard) {
+        if (walk->me == building)
+            return true;
+        walk = table_->GetNode(walk->up);
+    }
+    return false;
+}
+
+bool CXIfcTree::CollectSpatialPath() {
+    spatialRoots_.clear();
+    if (table_->GetCounter().Count(tree::kNodeBuilding) <= 0)
+        return false;
+    const int32_t building = FindNodeByType(tree::kNodeBuilding, 0);
+    const int32_t containment = FindNodeByType(tree::kNodeContainment, 0);
+    const CXTreeNode* walk = table_->GetNode(building);
+    for (int32_t guard = table_->GetSize(); walk && guard >= 0; --guard) {
+        if (std::find(spatialRoots_.begin(), spatialRoots_.end(), walk->me) == spatialRoots_.end())
+            spatialRoots_.push_back(walk->me);
+        if (walk->up < 0 || walk->up == containment)
+            break;
+        walk = table_->GetNode(walk->up);
+    }
+    return true;
+}
+
+// ---- changing the tree -------------------------------------------------------------------------------------------------
+
+int32_t CXIfcTree::LinkNode(IFCTreeNode* node, IFCTreeNode* parent) {
+    CXTreeNode* added = table_->AddNode(parent, node);
+    return added ? added->me : -1;
+}
+
+IFCTreeNode* CXIfcBriselTree::AddNode(int32_t type, int32_t parentIndex, bool asSpatialRoot, const char* globalIdText,
+                                      int32_t instanceId, const char* label) {
+    if (parentIndex < -1 || parentIndex >= table_->GetSize())
+        return nullptr;
+    IFCTreeNode* parent = parentIndex == -1 ? nullptr : NodeRecordAt(parentIndex);
+    IFCTreeNode* node = asSpatialRoot
+                            ? IFCTreeNodeFactory::Instance().Create(type, tree::kNamingDefault, true, nullptr)
+                            : IFCTreeNodeFactory::Instance().Create(type, tree::kNamingGiven, true, label);
+    if (!node)
+        return nullptr;
+    const int32_t index = LinkNode(node, parent);
+    if (index < 0) {
+        delete node;
+        return nullptr;
+    }
+    if (asSpatialRoot)
+        spatialRoots_.push_back(index);
+    if (auto* real = dynamic_cast<IFCRealObjectNode*>(node)) {
+        IfcObjectRef reference;
+        reference.globalId = globalIdText && *globalIdText ? CXString(globalIdText) : NewGlobalIdString();
+        reference.instanceId = instanceId;
+        real->SetIfcReference(reference);
+    }
+    for (CXIfcTreeViewer* viewer : viewers_)
+        if (viewer)
+            viewer->NodeAdded(*node);
+    return node;
+}
+
+bool CXIfcTree::CreateFolderNodes() {
+    IFCTreeNodeFactory& factory = IFCTreeNodeFactory::Instance();
+    auto add = [&](int32_t code, IFCTreeNode* parent) -> IFCTreeNode* {
+        IFCTreeNode* node = factory.Create(code, tree::kNamingGiven, true, nullptr);
+        if (node && LinkNode(node, parent) < 0) {
+            delete node;
+            return nullptr;
+        }
+        return node;
+    };
+    IFCTreeNode* root = add(tree::kNodeFile, nullptr);
+    if (!root)
+        return false;
+    add(tree::kNodeContainment, root);
+    IFCTreeNode* grouping = add(tree::kNodeGrouping, root);
+    if (!grouping)
+        return false;
+    add(tree::kNodeZones, grouping);
+    add(tree::kNodeGroups, grouping);
+    return true;
+}
+
+void CXIfcTree::RemoveAllNodes() {
+    FreeGuidIndex();
+    table_->RemoveAll();
+    loaded_ = 0;
+}
+
+void CXIfcTree::Reset() {
+    RemoveAllNodes();
+    spatialRoots_.clear();
+    CreateFolderNodes();
+}
+
+void CXIfcTree::RemoveNode(IFCTreeNode* node, bool notifyViewers, bool withChildren) {
+    if (!node)
+        return;
+    std::vector<int32_t> items;
+    if (notifyViewers)
+        for (CXIfcTreeViewer* viewer : viewers_)
+            items.push_back(viewer ? node->GetViewerItem(viewer) : -1);
+    const int32_t parentIndex = node->up;
+    const CXTreeNode* parent = table_->GetNode(parentIndex);
+    if (parentIndex >= 0 && parent && !dynamic_cast<const IFCTreeNode*>(parent))
+        return;
+    const int32_t grandParent = parent ? parent->up : -1;
+    if (!table_->DeleteNode(node->me, withChildren))
+        return;
+    if (!notifyViewers)
+        return;
+    for (size_t i = 0; i < viewers_.size(); ++i) {
+        CXIfcTreeViewer* viewer = viewers_[i];
+        if (!viewer)
+            continue;
+        viewer->RemoveNodeItems(items[i]);
+        if (!withChildren)
+            viewer->RebuildFrom(parentIndex, grandParent);
+    }
+}
+
+void CXIfcTree::RebuildGuidIndex() {
+    FreeGuidIndex();
+    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+        const IFCRealObjectNode* node = NodeAt(i);
+        if (!node || node->GetHostRefCount() == 0 || node->GetNodeType() == tree::kNodeStorey ||
+            !IsInSpatialStructure(node))
+            continue;
+        guidIndex_.push_back({i, node->GetHostRef(0)->guid});
+    }
+    std::stable_sort(guidIndex_.begin(), guidIndex_.end(),
+                     [](const GuidEntry& a, const GuidEntry& b) { return CompareGuid(a.guid, b.guid) < 0; });
+    guidIndexBuilt_ = true;
+}
+
+void CXIfcTree::FreeGuidIndex() {
+    guidIndex_.clear();
+    guidIndex_.shrink_to_fit();
+    guidIndexBuilt_ = false;
+}
+
+void CXIfcTree::ReleaseObjectHandles() {
+    for (int32_t i = 0; i < table_->GetSize(); ++i)
+        if (IFCRealObjectNode* node = NodeAt(i))
+            node->ReleaseHandle();
+}
+
+// ---- viewers ------------------------------------------------------------------------------------------------------------
+
+int32_t CXIfcTree::FindViewerSlot(const CXIfcTreeViewer* viewer, int32_t* firstFree) const {
+    if (firstFree)
+        *firstFree = -1;
+    int32_t found = -1;
+    for (int32_t i = 0; i < int32_t(viewers_.size()); ++i) {
+        if (firstFree && *firstFree < 0 && !viewers_[size_t(i)])
+            *firstFree = i;
+        if (found < 0 && viewer && viewers_[size_t(i)] == viewer)
+            found = i;
+        if (found >= 0 && (!firstFree || *firstFree >= 0))
+            break;
+    }
+    return found;
+}
+
+int32_t CXIfcTree::AttachViewer(CXIfcTreeViewer* viewer) {
+    int32_t firstFree = -1;
+    const int32_t slot = FindViewerSlot(viewer, &firstFree);
+    if (slot >= 0)
+        return slot;
+    if (firstFree >= 0) {
+        viewers_[size_t(firstFree)] = viewer;
+        return firstFree;
+    }
+    viewers_.push_back(viewer);
+    return int32_t(viewers_.size()) - 1;
+}
+
+void CXIfcTree::DetachViewer(CXIfcTreeViewer* viewer) {
+    const int32_t slot = FindViewerSlot(viewer, nullptr);
+    if (slot >= 0)
+        viewers_[size_t(slot)] = nullptr;
+    for (int32_t i = 0; i < table_->GetSize(); ++i)
+        if (IFCTreeNode* node = NodeRecordAt(i))
+            node->RemoveViewer(viewer);
+}
+
+void CXIfcTree::NotifyViewersNodeChanged(IFCTreeNode* node) {
+    if (!node)
+        return;
+    CXString label;
+    node->GetLabel(label);
+    for (CXIfcTreeViewer* viewer : viewers_)
+        if (viewer)
+            viewer->RenameNodeItem(node->GetViewerItem(viewer), label);
+}
+
+void CXIfcTree::NotifyViewersAt(int32_t index, bool notifyViewers, bool withChildren) {
+    if (index < 0)
+        return;
+    RemoveNode(NodeRecordAt(index), notifyViewers, withChildren);
+}
+
+// ---- process-wide stream state -------------------------------------------------------------------------------------
+
+namespace {
+int32_t gLastTreeStreamVersion = 0;
+bool gOlderTreeRead = false;
+} // namespace
+
+namespace tree {
+int32_t LastTreeStreamVersion() { return gLastTreeStreamVersion; }
+void SetLastTreeStreamVersion(int32_t version) { gLastTreeStreamVersion = version; }
+bool OlderTreeRead() { return gOlderTreeRead; }
+void SetOlderTreeRead(bool older) { gOlderTreeRead = older; }
+} // namespace tree

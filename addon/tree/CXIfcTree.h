@@ -1,0 +1,180 @@
+// CXIfcTree, the IFC model tree of one IFC model as the add-on sees it, and CXIfcBriselTree, its one concrete
+// class: the node table with its folders (file root; containment; grouping with zones and groups), the
+// spatial root list, the lookups by type, GlobalId and host GUID, the GUID index, the viewers, and the
+// tree's persistence as the project's module data 'TREE' and 'TRSP' (docs/model-tree-stream.md).
+#pragma once
+
+#include "foundation/CXString.h"
+#include "foundation/CXTree.h"
+#include "foundation/Guid.h"
+#include "tree/CXAttributeHandler.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CXAttributeSetFactory;
+class CXIfcTreeViewer;
+class CXStream;
+class IFCRealObjectNode;
+class IFCTreeNode;
+class ElemTable;
+class IfcAnyHandle;
+class IfcBuilding_Hnd;
+class IfcFactory;
+class IfcProject_Hnd;
+class IfcSite_Hnd;
+
+class CXIfcTree {
+public:
+    explicit CXIfcTree(CXAttributeSetFactory* factory);
+    virtual ~CXIfcTree();
+    CXIfcTree(const CXIfcTree&) = delete;
+    CXIfcTree& operator=(const CXIfcTree&) = delete;
+
+    virtual uint8_t GetMode() const = 0;
+    virtual void SetMode(uint8_t mode) = 0;
+
+    // ---- node access (indices are node-table slots; -1 means none) ----
+    int32_t FindNodeByType(int32_t type, int32_t start) const;
+    IFCRealObjectNode* NodeAt(int32_t i) const;
+    IFCTreeNode* NodeRecordAt(int32_t i) const;
+    // The first listed real-object node of the type in the spatial root list (index written when asked).
+    bool NodeIndexOf(int32_t type, int32_t* index) const;
+    // Lookup by host GUID: through the GUID index when it exists (not for storeys), else a scan. Where
+    // several nodes share the GUID, the one of the type is answered (type 0: any).
+    int32_t FindIndexByGuid(const GUID& guid, int32_t type) const;
+    IFCRealObjectNode* FindByGuid(const GUID& guid, int32_t type) const;
+    IFCRealObjectNode* FindByRefName(const char* text) const;
+    IFCRealObjectNode* FindSpaceByName(const char* text) const;
+    bool IsInSpatialStructure(const IFCTreeNode* node) const;
+    bool CollectSpatialPath();
+
+    // ---- changing the tree ----
+    bool CreateFolderNodes();
+    void RemoveAllNodes();
+    void Reset();
+    void RemoveNode(IFCTreeNode* node, bool notifyViewers, bool withChildren);
+    void RebuildGuidIndex();
+    void FreeGuidIndex();
+    bool HasGuidIndex() const { return guidIndexBuilt_; }
+    void ReleaseObjectHandles();
+
+    // ---- viewers ----
+    int32_t AttachViewer(CXIfcTreeViewer* viewer);
+    void DetachViewer(CXIfcTreeViewer* viewer);
+    int32_t FindViewerSlot(const CXIfcTreeViewer* viewer, int32_t* firstFree) const;
+    void NotifyViewersNodeChanged(IFCTreeNode* node);
+    void NotifyViewersAt(int32_t index, bool notifyViewers, bool withChildren);
+    int32_t GetViewerSlotCount() const { return int32_t(viewers_.size()); }
+
+    // ---- persistence ----
+    // Writes 'TRSP' (version 1), then 'TREE' (version 13 with oldForm, else 14); false when either failed.
+    bool SaveToProject(bool oldForm);
+    // Reads the tree back (see docs/model-tree-stream.md for what a damaged record does); missing, when given,
+    // tells whether the project had no 'TREE'.
+    bool LoadFromProject(bool* missing);
+    void WriteTree(CXStream& stream) const;
+    // Replaces the node table by the stream's; throws ExceptionCXStream (also for a slot code without class),
+    // leaving the tree's nodes as they were. slotCount and slotsRead say how far it came.
+    void ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead);
+    void WriteSpatialRootList(CXStream& stream) const;
+    // Throws ExceptionCXStream on short data, leaving the list as it was.
+    void ReadSpatialRootList(CXStream& stream);
+    bool CheckGUIDs();
+    bool ConvertHostReferences(int32_t databaseA, int32_t databaseB, bool toOld);
+
+    // ---- state ----
+    const CXTree& Table() const { return *table_; }
+    CXTree& Table() { return *table_; }
+    const std::vector<int32_t>& SpatialRoots() const { return spatialRoots_; }
+    std::vector<int32_t>& SpatialRoots() { return spatialRoots_; }
+    int32_t GetHostVersionKey() const { return hostVersionKey_; }
+    void SetHostVersionKey(int32_t key) { hostVersionKey_ = key; }
+    bool GetUpgradeFlag() const { return upgrade_ != 0; }
+    void SetUpgradeFlag(bool upgrade) { upgrade_ = upgrade ? 1 : 0; }
+    bool IsLoaded() const { return loaded_ != 0; }
+    void SetLoaded(bool loaded) { loaded_ = loaded ? 1 : 0; }
+    CXAttributeSetFactory* GetAttributeFactory() const { return factory_; }
+
+protected:
+    // Links node under parent (null: a root) in the first free slot; the node's index or -1.
+    int32_t LinkNode(IFCTreeNode* node, IFCTreeNode* parent);
+
+    std::vector<CXIfcTreeViewer*> viewers_;
+    std::vector<int32_t> spatialRoots_;
+    int32_t hostVersionKey_ = 0;
+    uint8_t upgrade_ = 0;
+    struct GuidEntry {
+        int32_t node;
+        GUID guid;
+    };
+    std::vector<GuidEntry> guidIndex_;
+    bool guidIndexBuilt_ = false;
+    uint8_t loaded_ = 0;
+    std::unique_ptr<CXTree> table_;
+    CXAttributeSetFactory* factory_;
+};
+
+class CXIfcBriselTree : public CXIfcTree {
+public:
+    CXIfcBriselTree(IfcProject_Hnd* project, CXAttributeSetFactory* factory);
+    ~CXIfcBriselTree() override;
+
+    uint8_t GetMode() const override { return handler_.keepGlobalIds; }
+    void SetMode(uint8_t mode) override { handler_.keepGlobalIds = mode; }
+
+    // Creates and links a node (algorithm of the model tree core); null for a bad parent index or when the
+    // factory yields no node.
+    IFCTreeNode* AddNode(int32_t type, int32_t parentIndex, bool asSpatialRoot, const char* globalIdText,
+                         int32_t instanceId, const char* label);
+    // The first real-object node of the type whose GlobalId equals text exactly.
+    IFCRealObjectNode* FindByName(const char* text, int32_t type) const;
+
+    CXAttributeHandler_Brisel& Handler() { return handler_; }
+    IfcProject_Hnd* GetProject() const { return project_; }
+
+    // ---- import operations (CXIfcTreeImport.cpp) ----
+    // The spatial part of the tree from the project: project node, site and building nodes; false without a
+    // project or when a site or building node could not be built.
+    bool BuildFromProject();
+    bool ImportSiteNode(const IfcSite_Hnd& site, int32_t parentIndex);
+    bool ImportBuildingNode(const IfcBuilding_Hnd& building, int32_t parentIndex);
+    // The node's property sets from the IFC property sets of the instance (IsDefinedBy); false for no node.
+    bool ImportNodePropertySets(IFCRealObjectNode* node, const IfcAnyHandle& handle);
+    bool MergeNodePropertySets(IFCRealObjectNode* source, IFCRealObjectNode* target);
+    // The node's attribute set read from the instance; false for no node.
+    bool ImportNodeAttributes(IFCRealObjectNode* node, const IfcAnyHandle& handle);
+    // Containers, zones and groups rebuilt from the relations of the current model; false when anything threw.
+    bool ImportRamps(IfcFactory& model);
+    bool ImportRoofs(IfcFactory& model);
+    bool ImportStairs(IfcFactory& model);
+    bool ImportZones(IfcFactory& model);
+    bool ImportGroups(IfcFactory& model);
+    // The zone nodes that hold the element's node as member (each name appended to names when given).
+    int32_t CountZonesOfElement(const GUID& guid, std::vector<CXString>* names) const;
+    // The node of an element an importer has just made, under the node of its host story; null when the handle
+    // is not valid or no storey node is found.
+    IFCRealObjectNode* AddImportedElementNode(int32_t hostType, int32_t nodeType, ElemTable& table, int32_t index,
+                                              const IfcAnyHandle& handle, const char* globalIdText);
+
+private:
+    IFCRealObjectNode* NewSpatialNode(int32_t code, const IfcAnyHandle& object, const char* globalId,
+                                      const char* name, int32_t nonameItem, int32_t parentIndex);
+    bool ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
+                          const char* const partEntities[2], const int32_t partTypes[2]);
+    bool ImportGroupings(IfcFactory& model, bool zones);
+    int32_t CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names, int32_t depth) const;
+    // The objects of the spatial walk now being built (instance ids), so that a decomposition cycle ends.
+    std::vector<int64_t> spatialPath_;
+
+    CXAttributeHandler_Brisel handler_;
+    IfcProject_Hnd* project_;
+};
+
+// The element-stamp part of the reference conversion: every stamp of the host elements of types 1 to 10 and
+// 17 between its 52-byte GUID form and its 40-byte old-id form (toOld); other sizes stay. True.
+bool ConvertElementUserData(bool toOld, int32_t databaseA, int32_t databaseB);
+
+// A new tree of the current project (project null) or of an import; null when anything fails.
+CXIfcBriselTree* CreateBriselTree(IfcProject_Hnd* project);

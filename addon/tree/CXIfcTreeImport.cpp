@@ -1,0 +1,455 @@
+// The model tree's import operations: the spatial part of the tree built from an imported project, the node
+// attributes and property sets read from IFC instances, the ramp, roof and stair containers, zones and groups
+// rebuilt from the IFC relations, the zones of an element, and the node of an element an importer made.
+#include "tree/CXIfcTree.h"
+
+#include "binding/IfcSimpleValues.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "binding/generated/IfcSelects.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/IFCXString.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertyHandler.h"
+#include "psets/CXPropertySetFactory.h"
+#include "psets/PropertySetExchange.h"
+#include "psets/CXPropertySet.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "tree/CXAttributeSetFactory.h"
+#include "tree/IFCTreeNodeFactory.h"
+#include "tree/IFCTreeNodes.h"
+#include "tree/TreeConstants.h"
+#include "tree/TreeState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+constexpr int32_t kLabelList135NonameProject = 26;
+constexpr int32_t kLabelList135NonameSite = 27;
+constexpr int32_t kLabelList135NonameBuilding = 28;
+constexpr int32_t kLabelList135Zone = 45;
+constexpr int32_t kLabelList135Group = 155;
+// The deepest site-in-site nesting the spatial walk of the tree follows.
+constexpr size_t kMaxSpatialNesting = 16;
+
+template <class V>
+bool IsSetValue(const V& value) {
+    auto set = value.IsSet();
+    if constexpr (std::is_same_v<decltype(set), bool>)
+        return set;
+    else
+        return set == kIfcTrue;
+}
+
+const char* TextOf(const IfcString& text) { return IsSetValue(text) && text.GetText() ? text.GetText() : ""; }
+
+CXString GlobalIdOf(const IfcRoot_Hnd& root) {
+    IfcGloballyUniqueId id = root.GetGlobalId();
+    return CXString(TextOf(id));
+}
+
+// An entry of list 135 followed by "#" and the instance id (unnamed containers, zones and groups).
+CXString NumberedLabel(int32_t item, int32_t instanceId) {
+    IFCXString label;
+    label.AppendText135(item);
+    CXString text(label.GetText());
+    text.Append("#");
+    text.AppendInt(instanceId);
+    return text;
+}
+
+CXString FormattedLabel(int32_t item, int32_t instanceId) {
+    IFCXString format;
+    format.AppendText135(item);
+    CXString text;
+    text.Format(format.GetText(), int(instanceId));
+    return text;
+}
+
+int32_t CompositionKind(const IfcSpatialStructureElement_Hnd& element) {
+    IfcElementCompositionEnum kind = element.GetCompositionType();
+    // An unset composition reads as the enumeration's default, PARTIAL.
+    switch (kind.IsSet() ? kind.GetValue() : IfcElementCompositionEnum::PARTIAL) {
+    case IfcElementCompositionEnum::COMPLEX: return 1;
+    case IfcElementCompositionEnum::ELEMENT: return 0;
+    default: return 2;
+    }
+}
+
+bool IsEntity(const IfcAnyHandle& handle, const char* entity) {
+    return handle.IsKindOf(EdmGetEntityDefinition(entity));
+}
+
+} // namespace
+
+// ---- nodes from instances -----------------------------------------------------------------------------------------
+
+bool CXIfcBriselTree::ImportNodeAttributes(IFCRealObjectNode* node, const IfcAnyHandle& handle) {
+    if (!node)
+        return false;
+    handler_.current = &handle;
+    node->AcceptAttributeReader(handler_);
+    handler_.current = nullptr;
+    return true;
+}
+
+bool CXIfcBriselTree::ImportNodePropertySets(IFCRealObjectNode* node, const IfcAnyHandle& handle) {
+    if (!node)
+        return false;
+    pset::ImportPropertySets(handle, [node](const CXString& name) {
+        return node->AddPropertySetNode(CXPropertySetFactoryXML::Instance(), name);
+    });
+    return true;
+}
+
+bool CXIfcBriselTree::MergeNodePropertySets(IFCRealObjectNode* source, IFCRealObjectNode* target) {
+    if (!target)
+        return false;
+    if (source)
+        target->MergePropertySetsFrom(*source);
+    return true;
+}
+
+IFCRealObjectNode* CXIfcBriselTree::NewSpatialNode(int32_t code, const IfcAnyHandle& object, const char* globalId,
+                                                   const char* name, int32_t nonameItem, int32_t parentIndex) {
+    IFCTreeNode* created = IFCTreeNodeFactory::Instance().Create(code, tree::kNamingGiven, true, nullptr);
+    auto* node = dynamic_cast<IFCRealObjectNode*>(created);
+    if (!node) {
+        delete created;
+        return nullptr;
+    }
+    IfcObjectRef reference;
+    reference.globalId = globalId;
+    reference.instanceId = object.GetStepId();
+    node->AcceptAttributeFactory(*GetAttributeFactory());
+    node->SetIfcReference(reference);
+    if (name && *name)
+        node->SetNameC(name, true);
+    else
+        node->SetNameC(FormattedLabel(nonameItem, object.GetStepId()).GetText(), false);
+    ImportNodeAttributes(node, object);
+    ImportNodePropertySets(node, object);
+    if (LinkNode(node, parentIndex < 0 ? nullptr : NodeRecordAt(parentIndex)) < 0) {
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
+// ---- the spatial part -----------------------------------------------------------------------------------------------
+
+bool CXIfcBriselTree::BuildFromProject() {
+    try {
+        if (!project_ || !project_->IsValid())
+            return false;
+        RemoveAllNodes();
+        CreateFolderNodes();
+        spatialPath_.clear();
+        const int32_t containment = FindNodeByType(tree::kNodeContainment, 0);
+        IfcLabel name = project_->GetName();
+        IFCRealObjectNode* projectNode =
+            NewSpatialNode(tree::kNodeProject, *project_, GlobalIdOf(*project_).GetText(), TextOf(name),
+                           kLabelList135NonameProject, containment);
+        if (!projectNode)
+            return false;
+        bool result = true;
+        spatialPath_.push_back(project_->GetInstanceId());
+        IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = project_->GetIsDecomposedBy();
+        for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+            if (!IsIfcRelAggregates(relations[r]))
+                continue;
+            IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
+            for (int32_t p = 0; p < parts.GetMemberCount(); ++p) {
+                bool built = true;
+                if (IsIfcSite(parts[p]))
+                    built = ImportSiteNode(AsIfcSite(parts[p]), projectNode->me);
+                else if (IsIfcBuilding(parts[p]))
+                    built = ImportBuildingNode(AsIfcBuilding(parts[p]), projectNode->me);
+                if (!built) {
+                    result = false;
+                    break;
+                }
+            }
+        }
+        spatialPath_.clear();
+        CollectSpatialPath();
+        return result;
+    } catch (...) {
+        spatialPath_.clear();
+        return false;
+    }
+}
+
+bool CXIfcBriselTree::ImportSiteNode(const IfcSite_Hnd& site, int32_t parentIndex) {
+    try {
+        // A site that is already on the walk (a decomposition cycle), or nesting beyond reason, ends here.
+        if (std::find(spatialPath_.begin(), spatialPath_.end(), site.GetInstanceId()) != spatialPath_.end() ||
+            spatialPath_.size() > kMaxSpatialNesting)
+            return true;
+        IfcLabel name = site.GetName();
+        IFCRealObjectNode* node = NewSpatialNode(tree::kNodeSite, site, GlobalIdOf(site).GetText(), TextOf(name),
+                                                 kLabelList135NonameSite, parentIndex);
+        if (!node)
+            return false;
+        if (auto* complex = dynamic_cast<IFCComplexTreeNode*>(node))
+            complex->compositionKind = CompositionKind(site);
+        bool result = true;
+        spatialPath_.push_back(site.GetInstanceId());
+        IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = site.GetIsDecomposedBy();
+        for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+            IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
+            for (int32_t p = 0; p < parts.GetMemberCount(); ++p) {
+                if (parts[p].IsDeletedObject())
+                    continue;
+                bool built = true;
+                if (IsIfcBuilding(parts[p]))
+                    built = ImportBuildingNode(AsIfcBuilding(parts[p]), node->me);
+                else if (IsIfcSite(parts[p]))
+                    built = ImportSiteNode(AsIfcSite(parts[p]), node->me);
+                if (!built) {
+                    result = false;
+                    break;
+                }
+            }
+        }
+        spatialPath_.pop_back();
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CXIfcBriselTree::ImportBuildingNode(const IfcBuilding_Hnd& building, int32_t parentIndex) {
+    try {
+        if (std::find(spatialPath_.begin(), spatialPath_.end(), building.GetInstanceId()) != spatialPath_.end())
+            return true;
+        IfcLabel name = building.GetName();
+        IFCRealObjectNode* node = NewSpatialNode(tree::kNodeBuilding, building, GlobalIdOf(building).GetText(),
+                                                 TextOf(name), kLabelList135NonameBuilding, parentIndex);
+        if (!node)
+            return false;
+        if (auto* complex = dynamic_cast<IFCComplexTreeNode*>(node))
+            complex->compositionKind = CompositionKind(building);
+        // The building's storeys get their nodes from the storey import.
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- containers -----------------------------------------------------------------------------------------------------
+
+bool CXIfcBriselTree::ImportContainers(IfcFactory& model, const char* containerEntity, int32_t containerCode,
+                                       const char* const partEntities[2], const int32_t partTypes[2]) {
+    try {
+        IfcTypedAggregate<IfcProduct_Hnd> products;
+        GetAllIfcProduct(model, products);
+        for (int32_t i = 0; i < products.GetMemberCount(); ++i) {
+            IfcProduct_Hnd container = products[i];
+            if (!IsEntity(container, containerEntity))
+                continue;
+            IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = container.GetIsDecomposedBy();
+            for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
+                if (!relations[r].IsValid() || !IsIfcRelAggregates(relations[r]))
+                    continue;
+                std::vector<IFCRealObjectNode*> partNodes;
+                IfcTypedAggregate<IfcObject_Hnd> parts = relations[r].GetRelatedObjects();
+                for (int32_t p = 0; p < parts.GetMemberCount(); ++p)
+                    for (int k = 0; k < 2; ++k)
+                        if (IsEntity(parts[p], partEntities[k])) {
+                            if (IFCRealObjectNode* found = FindByName(GlobalIdOf(parts[p]).GetText(), partTypes[k]))
+                                partNodes.push_back(found);
+                            break;
+                        }
+                if (partNodes.empty())
+                    continue;
+                IFCTreeNode* place = TreeParentOf(*this, *partNodes.front());
+                IfcLabel name = container.GetName();
+                CXString label = IsSetValue(name) ? CXString(TextOf(name))
+                                                  : NumberedLabel(kLabelList135Zone, container.GetStepId());
+                IFCRealObjectNode* node = NewSpatialNode(containerCode, container, GlobalIdOf(container).GetText(),
+                                                         label.GetText(), kLabelList135Zone, place ? place->me : -1);
+                if (!node)
+                    continue;
+                for (IFCRealObjectNode* part : partNodes)
+                    Table().MoveNode(node, part);
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CXIfcBriselTree::ImportRamps(IfcFactory& model) {
+    static const char* const kParts[2] = {"IfcSlab", "IfcRampFlight"};
+    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeRampFlight};
+    return ImportContainers(model, "IfcRamp", tree::kNodeRampContainer, kParts, kTypes);
+}
+
+bool CXIfcBriselTree::ImportRoofs(IfcFactory& model) {
+    static const char* const kParts[2] = {"IfcSlab", "IfcBeam"};
+    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeBeam};
+    return ImportContainers(model, "IfcRoof", tree::kNodeRoofContainer, kParts, kTypes);
+}
+
+bool CXIfcBriselTree::ImportStairs(IfcFactory& model) {
+    static const char* const kParts[2] = {"IfcSlab", "IfcStairFlight"};
+    static const int32_t kTypes[2] = {tree::kNodeSlab, tree::kNodeStairFlight};
+    return ImportContainers(model, "IfcStair", tree::kNodeStairContainer, kParts, kTypes);
+}
+
+// ---- zones and groups -----------------------------------------------------------------------------------------------
+
+bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
+    try {
+        IfcTypedAggregate<IfcGroup_Hnd> groups;
+        GetAllIfcGroup(model, groups);
+        const int32_t folder = FindNodeByType(zones ? tree::kNodeZones : tree::kNodeGroups, 0);
+        struct Made {
+            int32_t node;
+            IfcGroup_Hnd group;
+        };
+        std::vector<Made> made;
+        std::vector<IfcRelAssignsToGroup_Hnd> relations;
+        for (int32_t i = 0; i < groups.GetMemberCount(); ++i) {
+            IfcGroup_Hnd group = groups[i];
+            if (IsIfcZone(group) != zones)
+                continue;
+            IfcLabel name = group.GetName();
+            CXString label = IsSetValue(name)
+                                 ? CXString(TextOf(name))
+                                 : NumberedLabel(zones ? kLabelList135Zone : kLabelList135Group, group.GetStepId());
+            IFCRealObjectNode* node = NewSpatialNode(zones ? tree::kNodeZone : tree::kNodeGroup, group,
+                                                     GlobalIdOf(group).GetText(), label.GetText(),
+                                                     zones ? kLabelList135Zone : kLabelList135Group, folder);
+            if (!node)
+                continue;
+            IfcRelAssignsToGroup_Hnd relation = group.GetIsGroupedBy();
+            if (relation.IsValid())
+                relations.push_back(relation);
+            made.push_back({node->me, group});
+        }
+        for (const IfcRelAssignsToGroup_Hnd& relation : relations) {
+            IfcGroup_Hnd relating = relation.GetRelatingGroup();
+            // An unset or dangling RelatingGroup matches nothing (the relation is skipped), never the first.
+            if (!relating.IsValid())
+                continue;
+            const Made* target = nullptr;
+            for (const Made& m : made)
+                if (m.group.IsSameInstance(relating) == 2) {
+                    target = &m;
+                    break;
+                }
+            if (!target)
+                continue;
+            IFCRealObjectNode* targetNode = NodeAt(target->node);
+            IfcTypedAggregate<IfcObject_Hnd> members = relation.GetRelatedObjects();
+            for (int32_t k = 0; k < members.GetMemberCount(); ++k) {
+                IfcObject_Hnd member = members[k];
+                if (!member.IsValid())
+                    continue;
+                const CXString id = GlobalIdOf(member);
+                if (IsIfcZone(member) || (!zones && IsIfcGroup(member))) {
+                    if (IFCRealObjectNode* inner = FindByName(id.GetText(), tree::kNodeZone))
+                        Table().MoveNode(targetNode, inner);
+                } else if (zones && IsIfcSpace(member)) {
+                    if (IFCRealObjectNode* space = FindByName(id.GetText(), tree::kNodeSpace))
+                        targetNode->AddMember(space->me);
+                } else if (!zones && IsIfcProduct(member)) {
+                    if (IFCRealObjectNode* product = FindByRefName(id.GetText()))
+                        targetNode->AddMember(product->me);
+                }
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CXIfcBriselTree::ImportZones(IfcFactory& model) { return ImportGroupings(model, true); }
+
+bool CXIfcBriselTree::ImportGroups(IfcFactory& model) { return ImportGroupings(model, false); }
+
+int32_t CXIfcBriselTree::CountZonesUnder(int32_t start, int32_t elementNode, std::vector<CXString>* names,
+                                         int32_t depth) const {
+    if (start < 0 || depth > Table().GetSize())
+        return 0;
+    int32_t count = 0;
+    int32_t walk = start;
+    // The children form a ring: the walk ends when it comes back to the first.
+    for (int32_t guard = 0; guard <= Table().GetSize(); ++guard) {
+        const CXTreeNode* node = Table().GetNode(walk);
+        if (!node)
+            break;
+        const IFCRealObjectNode* zone = NodeAt(walk);
+        if (zone && zone->GetNodeType() == tree::kNodeZone) {
+            CXString name;
+            if (zone->GetAttributeText(tree::kKeyName, &name) && !name.IsEmpty()) {
+                for (int32_t m = 0; m < zone->GetMemberCount(); ++m)
+                    if (zone->GetMember(m) == elementNode) {
+                        ++count;
+                        if (names)
+                            names->push_back(name);
+                    }
+                count += CountZonesUnder(node->down, elementNode, names, depth + 1);
+            }
+        }
+        walk = node->next;
+        if (walk == start || walk < 0)
+            break;
+    }
+    return count;
+}
+
+int32_t CXIfcBriselTree::CountZonesOfElement(const GUID& guid, std::vector<CXString>* names) const {
+    const int32_t element = FindIndexByGuid(guid, 0);
+    const int32_t folder = FindNodeByType(tree::kNodeZones, 0);
+    if (element < 0 || folder < 0)
+        return 0;
+    const CXTreeNode* folderNode = Table().GetNode(folder);
+    if (!folderNode || folderNode->down < 0)
+        return 0;
+    return CountZonesUnder(folderNode->down, element, names, 0);
+}
+
+// ---- element nodes ----------------------------------------------------------------------------------------------------
+
+IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int32_t nodeType, ElemTable& table,
+                                                           int32_t index, const IfcAnyHandle& handle,
+                                                           const char* globalIdText) {
+    if (!handle.IsValid())
+        return nullptr;
+    if (!NodeIndexOf(tree::kNodeBuilding, nullptr))
+        CollectSpatialPath();
+    GUID storyGuid{};
+    const int32_t storyIndex = table.GetHostElem(index)->header.story;
+    if (!GetStoryGuidByIndex(storyIndex, &storyGuid))
+        return nullptr;
+    const int32_t storeyNode = FindIndexByGuid(storyGuid, tree::kNodeStorey);
+    if (storeyNode < 0)
+        return nullptr;
+    IfcRoot_Hnd root = AsIfcRoot(handle);
+    IfcLabel name = root.GetName();
+    const char* label = root.IsValid() ? TextOf(name) : "";
+    IFCTreeNode* created = AddNode(nodeType, storeyNode, false, globalIdText, handle.GetStepId(), label);
+    auto* node = dynamic_cast<IFCRealObjectNode*>(created);
+    if (!node)
+        return nullptr;
+    GUID elementGuid{};
+    std::memcpy(&elementGuid, &table.GetHostElem(index)->header.guid, sizeof elementGuid);
+    node->AddHostElementRef(elementGuid, hostType, table.GetHostElem(index)->header.index);
+    ImportNodeAttributes(node, handle);
+    ImportNodePropertySets(node, handle);
+    NotifyViewersNodeChanged(node);
+    if (*label)
+        node->SetNameC(label, false);
+    return node;
+}

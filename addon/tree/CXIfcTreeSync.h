@@ -1,0 +1,33 @@
+// The model tree following the host model: the project, site and building nodes from the project's stored
+// GlobalIds, one storey node per host story ordered by level, one node per host element of the synchronised
+// types, and no node for a deleted element and no two for one element.
+#pragma once
+
+#include <cstdint>
+
+class CXIfcBriselTree;
+class CXProgress;
+class IFCRealObjectNode;
+
+namespace treesync {
+
+// The spatial nodes from the GlobalIds the host project stores; true when it created the last node it tried.
+bool BuildSpatialNodesFromProject(CXIfcBriselTree& tree, bool withSite);
+bool EnsureSpatialNodes(CXIfcBriselTree& tree, bool withSite, const char* projectId, const char* siteId,
+                        const char* buildingId);
+// One storey node per host story under the building node, named after the story, ordered highest first; nodes
+// of stories that are gone are removed.
+void SyncStoreyNodes(CXIfcBriselTree& tree, CXProgress* progress);
+// Removes the element nodes whose host element is gone; answers how many.
+int32_t RemoveStaleElementNodes(CXIfcBriselTree& tree);
+// Keeps the first node of every host element and removes the others; answers how many were removed.
+int32_t RemoveDuplicateElementNodes(CXIfcBriselTree& tree);
+// The node of one host element: created under its storey's node when create is set, else looked up. Walls,
+// columns, beams, windows, doors, slabs, roofs and zones have nodes; other types answer null.
+IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex,
+                                     const char* globalId, bool create);
+void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh);
+// The whole tree synchronised with the host model; with a progress window unless silent.
+void RefreshTree(CXIfcBriselTree& tree, bool silent);
+
+} // namespace treesync

@@ -1,0 +1,218 @@
+// The nodes' parts of the 'TREE' stream in every stream version (docs/model-tree-stream.md).
+#include "tree/IFCTreeNode.h"
+
+#include "foundation/CXStream.h"
+#include "psets/CXPropertySet.h"
+#include "psets/CXPropertySetFactory.h"
+#include "tree/IFCTreeNodes.h"
+#include "tree/TreeConstants.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Property sets know stream versions up to the newest the tree writes; a newer tree stream is read with the
+// newest layout, so the sets are read and written in that version too.
+class ClampedVersion {
+public:
+    explicit ClampedVersion(CXStream& stream) : stream_(stream), saved_(stream.GetVersion()) {
+        stream_.SetVersion(std::min(saved_, tree::kTreeVersion));
+    }
+    ~ClampedVersion() { stream_.SetVersion(saved_); }
+    ClampedVersion(const ClampedVersion&) = delete;
+    ClampedVersion& operator=(const ClampedVersion&) = delete;
+
+private:
+    CXStream& stream_;
+    int32_t saved_;
+};
+
+CXPropertySetFactory* PropertySetFactory() {
+    try {
+        return CXPropertySetFactoryXML::Instance();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// ---- folders -----------------------------------------------------------------------------------------------------
+
+void IFCTreeNode::ReadFolderPart(CXStream& stream) {
+    if (stream.GetVersion() < tree::kVersionNames)
+        return;
+    ReadLinks(stream);
+    stream >> name_;
+}
+
+void IFCTreeNode::WriteFolderPart(CXStream& stream) const {
+    WriteLinks(stream);
+    stream << name_;
+}
+
+void IFCTreeNode::ReadFromStream(CXStream& stream) { ReadFolderPart(stream); }
+
+void IFCTreeNode::WriteToStream(CXStream& stream) const { WriteFolderPart(stream); }
+
+// ---- real-object nodes ---------------------------------------------------------------------------------------------
+
+void IFCRealObjectNode::WriteRealObjectPart(CXStream& stream) const {
+    const int32_t version = stream.GetVersion();
+    WriteLinks(stream);
+    stream << name_;
+    stream << reference_.globalId << reference_.instanceId << int32_t(0);
+    stream << uint8_t(keepsHostRefs_ ? 1 : 0);
+    if (keepsHostRefs_) {
+        stream << int32_t(hostRefs_.size());
+        for (const HostElementRef& reference : hostRefs_) {
+            if (version >= tree::kVersionRefGuid)
+                stream << reference.guid;
+            else
+                stream << reference.oldId;
+            stream << reference.elemType << reference.elemIndex;
+        }
+    }
+    attributes_.Write(stream);
+    stream << int32_t(propertySets_.size());
+    ClampedVersion clamp(stream);
+    for (const CXPropertySet* set : propertySets_)
+        set->Write(stream);
+}
+
+void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
+    const int32_t version = stream.GetVersion();
+    ClearPropertySets();
+    ReadLinks(stream);
+    if (version >= tree::kVersionNames)
+        stream >> name_;
+    IfcObjectRef reference;
+    int32_t reserved = 0;
+    stream >> reference.globalId >> reference.instanceId >> reserved;
+    reference_ = reference;
+    if (version < tree::kVersionNames) {
+        CXString oldName;
+        stream >> oldName;
+        SetNameC(oldName.GetText(), true);
+        return;
+    }
+    if (version >= tree::kVersionHostRefs) {
+        uint8_t flag = 0;
+        stream >> flag;
+        keepsHostRefs_ = flag != 0;
+        if (keepsHostRefs_) {
+            int32_t count = 0;
+            stream >> count;
+            for (int32_t i = 0; i < count; ++i) {
+                HostElementRef read;
+                if (version >= tree::kVersionRefGuid)
+                    stream >> read.guid;
+                else
+                    stream >> read.oldId;
+                if (version >= tree::kVersionRefTypes)
+                    stream >> read.elemType;
+                if (version >= tree::kVersionRefIndex)
+                    stream >> read.elemIndex;
+                if (size_t(i) < hostRefs_.size())
+                    hostRefs_[size_t(i)] = read;
+                else
+                    hostRefs_.push_back(read);
+            }
+        }
+    }
+    {
+        // The structure comes from the class's factory; the stream gives the values only.
+        CXAttributeSet stored;
+        stored.Read(stream);
+        attributes_.CopyValuesFrom(stored);
+    }
+    if (version < tree::kVersionPropertySets)
+        return;
+    int32_t count = 0;
+    stream >> count;
+    // A damaged set ends the part quietly: the sets read completely stay, and the reading goes on after it.
+    try {
+        ClampedVersion clamp(stream);
+        CXPropertySetFactory* factory = PropertySetFactory();
+        for (int32_t i = 0; i < count; ++i) {
+            auto set = std::make_unique<CXPropertySet>();
+            set->Read(stream, factory);
+            propertySets_.push_back(set.release());
+        }
+    } catch (...) {
+    }
+}
+
+void IFCRealObjectNode::ReadFromStream(CXStream& stream) { ReadRealObjectPart(stream); }
+
+void IFCRealObjectNode::WriteToStream(CXStream& stream) const { WriteRealObjectPart(stream); }
+
+// ---- complex nodes -------------------------------------------------------------------------------------------------
+
+void IFCComplexTreeNode::ReadFromStream(CXStream& stream) {
+    ReadRealObjectPart(stream);
+    compositionKind = 0;
+    if (stream.GetVersion() >= tree::kVersionComposition) {
+        uint8_t kind = 0;
+        stream >> kind;
+        compositionKind = int32_t(int8_t(kind));
+    }
+}
+
+void IFCComplexTreeNode::WriteToStream(CXStream& stream) const {
+    WriteRealObjectPart(stream);
+    stream << uint8_t(compositionKind & 0xFF);
+}
+
+// ---- groups and zones ------------------------------------------------------------------------------------------------
+
+void IFCGroupTreeNode::ReadFromStream(CXStream& stream) {
+    ReadRealObjectPart(stream);
+    int32_t count = 0;
+    stream >> count;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t member = 0;
+        stream >> member;
+        members_.push_back(member);
+    }
+}
+
+void IFCGroupTreeNode::WriteToStream(CXStream& stream) const {
+    WriteRealObjectPart(stream);
+    // The count goes in front of the members it counts; removed members (-1) are dropped.
+    const int32_t countPos = stream.GetWritePos();
+    stream << int32_t(0);
+    int32_t written = 0;
+    for (int32_t member : members_)
+        if (member != -1) {
+            stream << member;
+            ++written;
+        }
+    const int32_t endPos = stream.GetWritePos();
+    stream.SetWritePos(countPos);
+    stream << written;
+    stream.SetWritePos(endPos);
+}
+
+// ---- legacy placeholders -------------------------------------------------------------------------------------------
+
+void CXLegacyPlaceholderNode::ReadPart(CXStream& stream, int32_t version) {
+    if (version < tree::kVersionIfanLinks)
+        return;
+    ReadLinks(stream);
+    int32_t count = 0;
+    stream >> count;
+    if (count < 0 || count > stream.GetBytesLeft())
+        throw ExceptionCXStream(ExceptionCXStream::kLength);
+    text_.resize(size_t(count));
+    if (count > 0 && stream.ReadBytes(text_.data(), count) != count)
+        throw ExceptionCXStream(ExceptionCXStream::kNoMoreData);
+}
+
+void CXLegacyPlaceholderNode::WritePart(CXStream& stream) const {
+    WriteLinks(stream);
+    stream << int32_t(text_.size());
+    if (!text_.empty())
+        stream.WriteBytes(text_.data(), int32_t(text_.size()));
+}

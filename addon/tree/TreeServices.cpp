@@ -1,0 +1,63 @@
+// The model tree's implementation of the shell's ModelTree service.
+#include "tree/TreeServices.h"
+
+#include "foundation/CXStream.h"
+#include "shell/LeastServices.h"
+#include "tree/IFCTreeNodeFactory.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+namespace {
+
+// The project's tree belongs to the tree browser's controller; until it offers the tree here, the element
+// data store finds no tree and no node, and only the template nodes and their records work.
+class TreeNodes : public services::LeastModelTreeNodes {
+public:
+    void WriteNode(services::ElemTreeNode* node, CXStream& stream) override {
+        if (IFCRealObjectNode* real = ToTreeNode(node))
+            real->WriteToStream(stream);
+    }
+    services::ElemTreeNode* CreateNodeForElement(int32_t elemType, int32_t libIndex) override {
+        return ToElemTreeNode(CreateTreeNodeForIfcType(elemType, libIndex, nullptr, nullptr));
+    }
+    void ReadNode(services::ElemTreeNode* node, CXStream& stream) override {
+        if (IFCRealObjectNode* real = ToTreeNode(node))
+            real->ReadFromStream(stream);
+    }
+    void TakeIdentity(services::ElemTreeNode* fresh, services::ElemTreeNode* existing) override {
+        IFCRealObjectNode* to = ToTreeNode(fresh);
+        IFCRealObjectNode* from = ToTreeNode(existing);
+        if (!to || !from)
+            return;
+        CXString text;
+        for (int32_t key : {tree::kKeyGlobalId, tree::kKeyName})
+            if (from->GetAttributeText(key, &text))
+                to->SetAttributeText(key, text.GetText());
+    }
+    bool CopyFrom(services::ElemTreeNode* existing, services::ElemTreeNode* fresh) override {
+        IFCRealObjectNode* to = ToTreeNode(existing);
+        return to && to->CopyFrom(ToTreeNode(fresh));
+    }
+    void DeleteNode(services::ElemTreeNode* node) override { delete ToTreeNode(node); }
+};
+
+class TreeService : public services::LeastModelTree {
+public:
+    services::ModelTreeNodes& Nodes() override { return nodes_; }
+
+private:
+    TreeNodes nodes_;
+};
+
+} // namespace
+
+IFCRealObjectNode* ToTreeNode(services::ElemTreeNode* node) { return reinterpret_cast<IFCRealObjectNode*>(node); }
+
+services::ElemTreeNode* ToElemTreeNode(IFCRealObjectNode* node) {
+    return reinterpret_cast<services::ElemTreeNode*>(node);
+}
+
+services::ModelTree& TreeModelTreeService() {
+    static TreeService service;
+    return service;
+}

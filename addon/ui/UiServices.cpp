@@ -1,0 +1,62 @@
+// The user interface's services: alerts, the folder chooser, the options and update dialogs, and the
+// data-manager commands of the menu, and the IFC tree browser as the shell's tree-viewer holder. The settings
+// pages are not offered yet (their least bodies answer).
+#include "ui/UiServices.h"
+
+#include "shell/LeastServices.h"
+#include "ui/Alerts.h"
+#include "ui/Choosers.h"
+#include "ui/ExteriorLayersDialog.h"
+#include "ui/IfcTreeDialog.h"
+#include "ui/OptionsDialog.h"
+#include "ui/SelectionDialog.h"
+#include "ui/UiConstants.h"
+#include "ui/edm/EdmCommands.h"
+#include "ui/edm/EdmDialogs.h"
+
+namespace {
+
+class UserInterfaceService final : public services::LeastUserInterface {
+public:
+    std::unique_ptr<services::ShellTreeViewerHolder> MakeTreeViewerHolder() override {
+        return std::make_unique<ui::CXIfcTreeDialog>();
+    }
+    void Alert(services::AlertKind kind, const char* text) override {
+        CXString message(text ? text : "");
+        if (kind == services::AlertKind::Error)
+            ui::AlertError(message);
+        else
+            ui::AlertWarning(message);
+    }
+    void AlertWithTitle(const char* title, const char* text, const char* button) override {
+        ui::ShowAlert(hostkit::kAlertError, title ? title : "", text ? text : "", "", "", button ? button : "", "");
+    }
+    bool AskYesNo(const char* question) override { return ui::AskYesNo(CXString(question ? question : "")); }
+    bool ChooseFolder(CXString& path, int32_t titleIndex) override { return ui::ChooseFolderDialog(path, titleIndex); }
+    void RunOptionsDialog() override { ui::RunOptionsDialogFromMenu(false); }
+    bool RunOptionsBeforeExport() override { return ui::RunOptionsDialog(); }
+    bool RunSelectionDialog(CXIfcTree& tree) override { return ui::RunSelectionDialog(tree); }
+    bool ChooseIfcFileForUpdate(CXString& path) override { return ui::ChooseIfcFileForUpdate(path); }
+    void RunUpdatePropertiesDialog() override {
+        ui::UpdatePsetRecord record;
+        ui::RunUpdatePropertySetDialog(record);
+    }
+};
+
+class EdmCommandsService final : public services::EdmCommands {
+public:
+    void Run(services::EdmCommand command) override { ui::RunEdmCommand(command); }
+    bool ClearConnectionFile() override { return ui::ClearEdmParamsFile(); }
+};
+
+} // namespace
+
+services::UserInterface& AddOnUserInterface() {
+    static UserInterfaceService service;
+    return service;
+}
+
+services::EdmCommands& AddOnEdmCommands() {
+    static EdmCommandsService service;
+    return service;
+}

@@ -1,0 +1,159 @@
+#include "zones/space_boundaries/BoundaryExport.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "foundation/Guid.h"
+#include "geometry/CXFace3DOperations.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/FaceIfc.h"
+#include "shell/ElemTable.h"
+#include "zones/space_boundaries/SpaceBoundaryConstants.h"
+
+#include <cmath>
+
+namespace spacebound {
+
+namespace {
+
+const Vec3 kUp(0, 0, 1);
+const Vec3 kEast(1, 0, 0);
+
+template <typename Enum>
+Enum EnumValue(const char* text) {
+    Enum value;
+    value.SetFromText(text);
+    return value;
+}
+
+// The IFC element exported for the face's bounding element; empty for a zone, no element, or an element that
+// was not exported as an IfcElement.
+IfcElement_Hnd BoundingElement(const CXBoundaryRec& record) {
+    if (record.elemIndex == 0 || record.elemType == kTypeZone)
+        return IfcElement_Hnd();
+    const hostkit::HostGuid guid = GetElemGuidByIndex(record.elemIndex, record.elemType);
+    const IfcAnyHandle instance = TheGuidRegistry().FindRootInTable(record.elemType, guid);
+    return instance.IsValid() && IsIfcElement(instance) ? AsIfcElement(instance) : IfcElement_Hnd();
+}
+
+bool NamesZone(const CXSpaceRelGeom& g, int32_t i) {
+    return i < g.records.GetCount() && g.records.At(i).elemIndex != 0 && g.records.At(i).elemType == kTypeZone;
+}
+
+// True when the two faces face each other within the limits and share some area (b projected onto a).
+bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimit, double distance1,
+                  double distance2) {
+    geo::CXFace3DOperations ops(a, b, cosLimit, distance1, distance2);
+    CXPagedArray<geo::CXFace3D> covered;
+    return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
+}
+
+} // namespace
+
+IfcRelSpaceBoundary_Hnd CreateRelSpaceBoundary(CXIfcExporter& context, const IfcSpace_Hnd& space,
+                                               const IfcElement_Hnd& element,
+                                               const IfcConnectionGeometry_Hnd& geometry, bool internal) {
+    if (!space.IsValid())
+        return IfcRelSpaceBoundary_Hnd();
+    const bool physical = element.IsValid() && !IsIfcVirtualElement(element);
+    const CXString globalId = NewGlobalIdString();
+    return CreateIfcRelSpaceBoundary(
+        context.Factory(), IfcGloballyUniqueId(globalId.IsEmpty() ? "" : globalId.GetText()),
+        context.GetOwnerHistory(), IfcLabel(kBoundaryName), IfcText(), space, element, geometry,
+        EnumValue<IfcPhysicalOrVirtualEnum>(physical ? "PHYSICAL" : "VIRTUAL"),
+        EnumValue<IfcInternalOrExternalEnum>(internal ? "INTERNAL" : "EXTERNAL"));
+}
+
+IfcElement_Hnd CreateVirtualElement(CXIfcExporter& context, const geo::LocalTran& placement) {
+    const CXString globalId = NewGlobalIdString();
+    IfcLocalPlacement_Hnd local = context.CreateElementPlacement(IfcAnyHandle(), placement, kExportScale);
+    return CreateIfcVirtualElement(context.Factory(),
+                                   IfcGloballyUniqueId(globalId.IsEmpty() ? "" : globalId.GetText()),
+                                   context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), local,
+                                   IfcProductRepresentation_Hnd(), IfcIdentifier());
+}
+
+bool CreateConnectionGeometry(CXSpaceRelGeom& zone, CXIfcExporter& context, int32_t face,
+                              const geo::LocalTran& spacePlacement, IfcConnectionSurfaceGeometry_Hnd* out) {
+    geo::CXFace3D* f = nullptr;
+    if (!out || !zone.GetFace(face, &f))
+        return false;
+    IfcCurveBoundedPlane_Hnd surface;
+    if (!geo::WriteIfcCurveBoundedPlane(*f, context.Factory(), spacePlacement, kExportScale, surface) ||
+        !surface.IsValid())
+        return false;
+    *out = CreateIfcConnectionSurfaceGeometry(context.Factory(), surface, IfcSurface_Hnd());
+    return out->IsValid();
+}
+
+bool WriteBoundaries(CXSpaceRelGeom& zone, CXIfcExporter& context, const geo::LocalTran& spacePlacement,
+                     const IfcSpace_Hnd& space) {
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        const CXBoundaryRec record = i < zone.records.GetCount() ? zone.records.At(i) : CXBoundaryRec{};
+        if (record.written)
+            continue;
+        const IfcElement_Hnd element = BoundingElement(record);
+        IfcConnectionSurfaceGeometry_Hnd geometry;
+        if (!CreateConnectionGeometry(zone, context, i, spacePlacement, &geometry))
+            continue;
+        CreateRelSpaceBoundary(context, space, element, geometry, record.state == kStateInternal);
+    }
+    return true;
+}
+
+bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                            CXIndexListTable& zoneLists, int32_t a, double spaceTolerance) {
+    const int32_t n = zoneLists.GetCount();
+    if (a < 0 || a >= n || zoneLists.At(a).GetCount() == 0)
+        return false;
+    const int32_t ta = zoneLists.At(a).At(0);
+    if (ta < 0 || ta >= table.GetCount() || ta >= boxes.GetCount())
+        return false;
+    CXSpaceRelGeom& zoneA = table.At(ta);
+    const double cosLimit = std::cos(zoneA.angle);
+    for (int32_t i = 0; i < zoneA.GetFaceCount(); ++i) {
+        if (!NamesZone(zoneA, i))
+            continue;
+        for (int32_t b = a + 1; b < n; ++b) {
+            if (zoneLists.At(b).GetCount() == 0)
+                continue;
+            const int32_t tb = zoneLists.At(b).At(0);
+            if (tb < 0 || tb >= table.GetCount() || tb >= boxes.GetCount())
+                continue;
+            CXSpaceRelGeom& zoneB = table.At(tb);
+            if (zoneA.records.At(i).elemIndex != boxes.At(tb).index)
+                continue;
+            for (int32_t k = 0; k < zoneB.GetFaceCount(); ++k) {
+                if (!NamesZone(zoneB, k) || zoneB.records.At(k).elemIndex != boxes.At(ta).index)
+                    continue;
+                geo::CXFace3D* faceA = nullptr;
+                geo::CXFace3D* faceB = nullptr;
+                if (!zoneA.GetFace(i, &faceA) || !zoneB.GetFace(k, &faceB))
+                    return false;
+                if (!FacesOverlap(*faceA, *faceB, cosLimit, spaceTolerance, zoneA.distance2))
+                    continue;
+                CXSpaceRec recordA, recordB;
+                if (!context.GetSpaceRecord(a, &recordA) || !context.GetSpaceRecord(b, &recordB))
+                    return false;
+                IfcConnectionSurfaceGeometry_Hnd geometryA, geometryB;
+                if (!CreateConnectionGeometry(zoneA, context, i, recordA.tran, &geometryA) ||
+                    !CreateConnectionGeometry(zoneB, context, k, recordB.tran, &geometryB))
+                    continue;
+                Vec3 f, g, h, m;
+                faceA->GetBoxCorners(f, g, nullptr);
+                faceB->GetBoxCorners(h, m, nullptr);
+                const Vec3 middle = (f + g + h + m) * 0.25;
+                const IfcElement_Hnd element =
+                    CreateVirtualElement(context, geo::TranFromPlacement(middle, kUp, kEast));
+                CreateRelSpaceBoundary(context, recordA.space, element, geometryA, true);
+                CreateRelSpaceBoundary(context, recordB.space, element, geometryB, true);
+                zoneA.SetWritten(i, true);
+                zoneB.SetWritten(k, true);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace spacebound

@@ -1,0 +1,358 @@
+#include "zones/space_boundaries/BoundarySteps.h"
+
+#include "geometry/CXFace3DOperations.h"
+#include "math/VecMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace spacebound {
+
+using math::Cross;
+using math::Dot;
+
+namespace {
+
+const Vec3 kUp(0, 0, 1);
+
+void ReportTooComplex(CXBoundaryReport* report, int32_t type1, int32_t index1, int32_t type2, int32_t index2) {
+    if (!report)
+        return;
+    report->lines.emplace_back(
+        "Error:   The relation between the elements is too complex, can't fully evaluate the space relations!\r\n");
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "Error:       (Element 1 details: TypeID=%d; Index=%d. Element 2 details: TypeID=%d; Index=%d)\r\n",
+                  type1, index1, type2, index2);
+    report->lines.emplace_back(buffer);
+}
+
+// A face operation that failed on its input: the pair is left as it was, and the user learns which zone and
+// which element the boundary could not be computed for.
+void ReportNotComputed(CXBoundaryReport* report, int32_t type1, int32_t index1, int32_t type2, int32_t index2) {
+    if (!report)
+        return;
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer,
+                  "Error:   The space boundary could not be computed for a face (Zone: TypeID=%d; Index=%d. "
+                  "Element: TypeID=%d; Index=%d)\r\n",
+                  type1, index1, type2, index2);
+    report->lines.emplace_back(buffer);
+}
+
+bool NamesElement(const CXSpaceRelGeom& g, int32_t i) {
+    return i >= 0 && i < g.records.GetCount() && g.records.At(i).elemIndex != 0;
+}
+
+double TotalArea(const CXPagedArray<geo::CXFace3D>& faces) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < faces.GetCount(); ++k)
+        sum += faces.At(k).GetAreaCached();
+    return sum;
+}
+
+bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatTolerance; }
+
+} // namespace
+
+bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRef& element, double extraDistance1,
+                     double extraDistance2, double extraAngle, CXBoundaryReport* report) {
+    const double d1 = std::fabs(zone.distance1 + extraDistance1);
+    const double d2 = std::fabs(zone.distance2 + extraDistance2);
+    const double cosLimit = std::cos(std::max(zone.angle + extraAngle, 0.0));
+    const int32_t startCount = zone.GetFaceCount();
+    const int32_t m = other.GetFaceCount();
+    bool result = m > 0;
+    // The faces of other each face was already compared with (pieces inherit their parent's list).
+    std::vector<std::set<int32_t>> compared(static_cast<size_t>(startCount));
+    int32_t counter = 0;
+    const CXElemRef none{};
+    for (int32_t f = 0; result && f < zone.GetFaceCount() && counter <= kMaxSplitComparisons; ++f) {
+        if (NamesElement(zone, f))
+            continue;
+        if (static_cast<size_t>(f) >= compared.size())
+            compared.resize(static_cast<size_t>(f) + 1);
+        for (int32_t e = 0; e < m && result; ++e) {
+            if (++counter > kMaxSplitComparisons)
+                break;
+            if (NamesElement(other, e) && other.records.At(e).elemType != kTypeZone)
+                continue;
+            if (f >= startCount && compared[static_cast<size_t>(f)].count(e))
+                continue;
+            geo::CXFace3D* faceE = nullptr;
+            geo::CXFace3D* faceF = nullptr;
+            if (!other.GetFace(e, &faceE) || !zone.GetFace(f, &faceF))
+                continue;
+            geo::CXFace3DOperations ops(*faceF, *faceE, cosLimit, d1, d2, static_cast<int32_t>(zone.elemType),
+                                        static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
+            if (!ops.ready)
+                continue;
+            CXPagedArray<geo::CXFace3D> covered, remainder;
+            // A failed face operation leaves this pair out rather than storing a partial split.
+            const bool intersected = ops.Intersect(covered);
+            if (intersected && covered.GetCount() == 0)
+                continue;
+            if (!intersected || !ops.Subtract(remainder)) {
+                ReportNotComputed(report, static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex),
+                                  element.type, element.index);
+                continue;
+            }
+            std::set<int32_t> inherited = compared[static_cast<size_t>(f)];
+            inherited.insert(e);
+            auto append = [&](const geo::CXFace3D& piece, const CXElemRef& ref) {
+                int32_t index = -1;
+                if (!zone.AddFace(piece, &index) || !zone.SetFaceElement(index, ref))
+                    return false;
+                if (static_cast<size_t>(index) >= compared.size())
+                    compared.resize(static_cast<size_t>(index) + 1);
+                compared[static_cast<size_t>(index)] = inherited;
+                return true;
+            };
+            if (remainder.GetCount() > 0) {
+                if (!zone.SetFace(f, covered.At(0)) || !zone.SetFaceElement(f, element))
+                    result = false;
+                for (int32_t c = 1; result && c < covered.GetCount(); ++c)
+                    result = append(covered.At(c), element);
+                for (int32_t r = 0; result && r < remainder.GetCount(); ++r)
+                    result = append(remainder.At(r), none);
+            } else if (!zone.SetFaceElement(f, element)) {
+                result = false;
+            }
+            // Face f goes on being compared with the following faces in its current shape.
+        }
+    }
+    if (counter > kMaxSplitComparisons)
+        ReportTooComplex(report, static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex),
+                         element.type, element.index);
+    return result;
+}
+
+bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, int32_t k, int32_t bIndex) {
+    geo::CXFace3D* faceI = nullptr;
+    geo::CXFace3D* faceK = nullptr;
+    if (!a.GetFace(i, &faceI) || !b.GetFace(k, &faceK))
+        return false;
+    geo::CXFace3DOperations ops(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
+                                static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
+                                static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
+    if (!ops.ready)
+        return true;
+    CXPagedArray<geo::CXFace3D> covered, remainder;
+    if (!ops.Intersect(covered) || covered.GetCount() == 0 || TotalArea(covered) <= kPairMinArea)
+        return true;
+    if (!ops.Subtract(remainder))
+        return true;
+    const double remainderArea = TotalArea(remainder);
+    const bool keepRemainder = remainderArea > kPairMinArea && remainder.GetCount() > 0;
+    if (keepRemainder && !a.SetFace(i, covered.At(0)))
+        return false;
+    if (covered.GetCount() == 1 && (!a.LinkFace(i, bIndex, k) || !b.LinkFace(k, aIndex, i)))
+        return false;
+    for (int32_t c = 1; c < covered.GetCount(); ++c) {
+        int32_t index = -1;
+        if (!a.AddFace(covered.At(c), &index) || !a.CopyFaceElement(i, index))
+            return false;
+    }
+    if (keepRemainder)
+        for (int32_t r = 0; r < remainder.GetCount(); ++r) {
+            int32_t index = -1;
+            if (!a.AddFace(remainder.At(r), &index) || !a.CopyFaceElement(i, index))
+                return false;
+        }
+    return true;
+}
+
+bool PairElementFaces(CXSpaceRelGeom& a, int32_t aIndex, CXSpaceRelGeom& b, int32_t bIndex,
+                      CXBoundaryReport* report) {
+    if (a.GetFaceCount() == 0)
+        return true;
+    int32_t counter = 0;
+    for (int32_t i = 0; i < a.GetFaceCount() && counter < kMaxPairComparisons; ++i) {
+        if (!NamesElement(a, i))
+            continue;
+        const CXBoundaryRec ri = a.records.At(i);
+        if (ri.elemType == kTypeZone || ri.curved || ri.state == kStateInternal)
+            continue;
+        for (int32_t k = 0; k < b.GetFaceCount() && counter < kMaxPairComparisons; ++k) {
+            ++counter;
+            if (k >= b.records.GetCount())
+                continue;
+            const CXBoundaryRec& rk = b.records.At(k);
+            if (rk.curved || rk.state == kStateInternal || rk.elemType != ri.elemType || rk.elemIndex != ri.elemIndex)
+                continue;
+            PairFace(a, i, aIndex, b, k, bIndex);
+            PairFace(b, k, bIndex, a, i, aIndex);
+        }
+    }
+    if (counter >= kMaxPairComparisons)
+        ReportTooComplex(report, static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex),
+                         static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex));
+    return true;
+}
+
+namespace {
+
+// The wall's outline as a face at height z whose normal opposes n; false without a usable outline.
+bool FootprintFace(const CXSpaceRelGeom& wall, double z, const Vec3& n, geo::CXFace3D& out) {
+    geo::PointList points;
+    geo::IndexList list;
+    int32_t count = wall.outline.GetCount();
+    // The closing point repeats the first.
+    if (count > 1 && (wall.outline.At(count - 1).point - wall.outline.At(0).point).Length() < kFlatTolerance)
+        --count;
+    if (count < 3)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        const Vec3& p = wall.outline.At(k).point;
+        points.Push(Vec3(p.x, p.y, z));
+        list.Push(k);
+    }
+    list.Push(-2);
+    out = geo::CXFace3D(points, list);
+    Vec3 fn;
+    if (!out.GetNormalIfPlanar(&fn))
+        return false;
+    if (Dot(fn, n) > 0) {   // turn the footprint to face the zone face
+        geo::IndexList reversed;
+        for (int32_t k = count - 1; k >= 0; --k)
+            reversed.Push(k);
+        reversed.Push(-2);
+        out = geo::CXFace3D(points, reversed);
+    }
+    return out.GetNormalIfPlanar(&fn);
+}
+
+} // namespace
+
+void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table) {
+    const int32_t limit = 2 * zone.GetFaceCount();
+    for (int32_t i = 0; i <= limit && i < zone.GetFaceCount(); ++i) {
+        if (!NamesElement(zone, i) || zone.records.At(i).state == kStateInternal ||
+            zone.records.At(i).elemType != kTypeSlab)
+            continue;
+        geo::CXFace3D* face = nullptr;
+        Vec3 n, p1, p2;
+        if (!zone.GetFace(i, &face) || !face->GetNormalIfPlanar(&n) || !IsHorizontal(n) ||
+            !face->GetBoxCorners(p1, p2, nullptr))
+            continue;
+        const Vec3 lo(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z));
+        const Vec3 hi(std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z));
+        for (int32_t w = 0; w < boxes.GetCount() && w < table.GetCount(); ++w) {
+            const CXElemBox& box = boxes.At(w);
+            if (box.type != kTypeWall || box.min.x > hi.x + kFlatTolerance || lo.x > box.max.x + kFlatTolerance ||
+                box.min.y > hi.y + kFlatTolerance || lo.y > box.max.y + kFlatTolerance)
+                continue;
+            const bool above = n.z > 0 && hi.z < box.min.z && hi.z > box.min.z - kWallReach;
+            const bool below = n.z < 0 && lo.z > box.max.z && lo.z < box.max.z + kWallReach;
+            const CXSpaceRelGeom& wall = table.At(w);
+            geo::CXFace3D footprint;
+            if ((!above && !below) || wall.hasArcs || !FootprintFace(wall, lo.z, n, footprint))
+                continue;
+            geo::CXFace3DOperations ops(*face, footprint, kFlatTolerance, kFlatTolerance, kFlatTolerance);
+            CXPagedArray<geo::CXFace3D> covered, remainder;
+            if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
+                continue;
+            if (covered.GetCount() == 1 && remainder.GetCount() == 0) {
+                zone.records.At(i).state = kStateInternal;
+                break;
+            }
+            // The face becomes the part under the wall; the other pieces follow it with its element.
+            if (!zone.SetFace(i, covered.At(0)))
+                break;
+            zone.records.At(i).state = kStateInternal;
+            auto append = [&](const geo::CXFace3D& piece, bool internal) {
+                int32_t index = -1;
+                if (piece.GetAreaCached() < kFlatTolerance || !zone.AddFace(piece, &index) ||
+                    !zone.CopyFaceElement(i, index))
+                    return;
+                zone.records.At(index).state = internal ? kStateInternal : kStateUndecided;
+            };
+            for (int32_t c = 1; c < covered.GetCount(); ++c)
+                append(covered.At(c), true);
+            for (int32_t r = 0; r < remainder.GetCount(); ++r)
+                append(remainder.At(r), false);
+            break;
+        }
+    }
+}
+
+void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table) {
+    for (int32_t r = 0; r < zone.GetFaceCount(); ++r) {
+        if (!NamesElement(zone, r) || zone.records.At(r).state == kStateInternal)
+            continue;
+        geo::CXFace3D* face = nullptr;
+        Vec3 n, p1, p2;
+        if (!zone.GetFace(r, &face) || !face->GetNormalIfPlanar(&n) || !face->GetBoxCorners(p1, p2, nullptr))
+            continue;
+        CXBoundaryRec& rec = zone.records.At(r);
+        if (rec.elemType == kTypeSlab && IsHorizontal(n)) {
+            const double faceZ = p1.z;
+            for (int32_t w = 0; w < boxes.GetCount() && rec.state != kStateInternal; ++w) {
+                const CXElemBox& box = boxes.At(w);
+                if (box.type != kTypeWall)
+                    continue;
+                const double gap = n.z > 0 ? box.min.z - faceZ : faceZ - box.max.z;
+                if (gap < 0 || gap >= kWallReach)
+                    continue;
+                CXSpaceRelGeom& wall = table.At(w);
+                for (int32_t j = 0; j < wall.GetFaceCount(); ++j) {
+                    geo::CXFace3D* wallFace = nullptr;
+                    Vec3 wn;
+                    if (!wall.GetFace(j, &wallFace) || !wallFace->GetNormalIfPlanar(&wn))
+                        continue;
+                    if (Cross(n, wn).Length() >= kFlatTolerance || Dot(n, wn) >= 0)
+                        continue;
+                    geo::CXFace3DOperations ops(*face, *wallFace, kFlatTolerance, gap + kFlatTolerance,
+                                                gap - kFlatTolerance);
+                    CXPagedArray<geo::CXFace3D> covered, remainder;
+                    if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 && ops.Subtract(remainder) &&
+                        (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
+                        rec.state = kStateInternal;
+                    break;   // only the first opposite face of a wall is tried
+                }
+            }
+        } else if (rec.elemType == kTypeWall) {
+            Vec3 q1(p1.x, p1.y, 0), q2(p2.x, p2.y, 0);
+            if ((q2 - q1).Length() > kWallReach)
+                continue;
+            for (int32_t w = 0; w < boxes.GetCount(); ++w) {
+                const CXElemBox& box = boxes.At(w);
+                if (box.type != rec.elemType || box.index != rec.elemIndex)
+                    continue;
+                // An end face lies at an end of its wall: its corners near the matching corners of the wall's box.
+                Vec3 lo(box.min.x, box.min.y, 0), hi(box.max.x, box.max.y, 0);
+                if (((q1 - lo).Length() < kWallReach || (q2 - hi).Length() < kWallReach) && !rec.curved)
+                    rec.state = kStateInternal;
+                break;
+            }
+        }
+    }
+}
+
+void ResolveNarrowFaces(CXSpaceRelGeom& zone) {
+    const int32_t n = std::min(zone.GetFaceCount(), zone.records.GetCount());
+    std::vector<int32_t> narrow;
+    for (int32_t i = 0; i < n; ++i) {
+        const CXBoundaryRec& ri = zone.records.At(i);
+        if (ri.state != kStateUndecided)
+            continue;
+        bool sibling = false;
+        for (int32_t j = 0; j < n && !sibling; ++j) {
+            const CXBoundaryRec& rj = zone.records.At(j);
+            sibling = j != i && rj.state == kStateInternal && rj.elemType == ri.elemType &&
+                      rj.elemIndex == ri.elemIndex;
+        }
+        geo::CXFace3D* face = nullptr;
+        if (!sibling || !zone.GetFace(i, &face))
+            continue;
+        const double perimeter = face->GetPerimeter();
+        if (perimeter <= kFlatTolerance || face->GetAreaCached() / perimeter <= kNarrowRatio)
+            narrow.push_back(i);
+    }
+    for (int32_t i : narrow)
+        zone.records.At(i).state = kStateInternal;
+}
+
+} // namespace spacebound

@@ -1,0 +1,37 @@
+// The steps of the boundary pass that work on the space-relation geometries alone: splitting a zone's faces by
+// another geometry, pairing faces bounded by the same element, marking faces covered by walls, and resolving
+// narrow faces. Messages for the user (a relation too complex to evaluate) are collected in a report.
+#pragma once
+
+#include "zones/space_boundaries/SpaceRelGeom.h"
+
+#include <string>
+#include <vector>
+
+namespace spacebound {
+
+struct CXBoundaryReport {
+    std::vector<std::string> lines;
+};
+
+// Splits the unassigned faces of zone by the faces of other (assigned to element). The limits are the zone's own
+// plus the extras. False when other has no faces or a face could not be stored.
+bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRef& element, double extraDistance1,
+                     double extraDistance2, double extraAngle, CXBoundaryReport* report);
+
+// Pairs face i of zone a with face k of zone b (both bounded by the same element); see PairElementFaces.
+bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, int32_t k, int32_t bIndex);
+bool PairElementFaces(CXSpaceRelGeom& a, int32_t aIndex, CXSpaceRelGeom& b, int32_t bIndex,
+                      CXBoundaryReport* report);
+
+// Splits the horizontal slab faces of zone by the footprints of the straight walls standing on them or hanging
+// over them (within 0.5 m); the parts under a wall become internal, the rest stays undecided.
+void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table);
+
+// Makes internal the slab faces a wall stands on or hangs over, and the narrow end faces of walls.
+void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table);
+
+// Undecided narrow faces of an element that has an internal face become internal too.
+void ResolveNarrowFaces(CXSpaceRelGeom& zone);
+
+} // namespace spacebound

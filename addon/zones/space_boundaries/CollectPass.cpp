@@ -1,0 +1,163 @@
+#include "zones/space_boundaries/CollectPass.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "libparts/ElemParamList.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
+#include "zones/space_boundaries/SpaceBoundaryHost.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace spacebound {
+
+namespace {
+
+constexpr int32_t kTitleLabel = 46;        // "Preprocessing space relations"
+constexpr int32_t kPhaseLabel = 47;        // "Elements"
+constexpr int32_t kZoneGeometryError = 96; // the zone's 3D geometry cannot be evaluated
+constexpr int32_t kFilterBits = 0x20;      // the export filter of the elements taken in
+// Widening of the box overlap test beyond the distance limits of the geometries.
+constexpr double kBoxSlack = 0.00002;
+
+// The element types scanned for related elements, in this order.
+constexpr int32_t kRelatedTypes[] = {kTypeColumn, kTypeBeam, kTypeWall, kTypeSlab, kTypeRoof, kTypeObject};
+
+void ReportZoneGeometry(const ElemTable& table) {
+    IFCXString format(MessageKind::Error, kZoneGeometryError);
+    gMessageLog.AppendFormatText(format, table.GetHostElem(0)->zone.name);
+}
+
+bool Apart(const CXElemBox& a, const CXElemBox& b, double slack) {
+    return a.min.x - slack > b.max.x || b.min.x - slack > a.max.x || a.min.y - slack > b.max.y ||
+           b.min.y - slack > a.max.y || a.min.z - slack > b.max.z || b.min.z - slack > a.max.z;
+}
+
+// A wall's box widened by the boxes of its windows and doors.
+void WidenByOpenings(libparts::ElemParamList& wall, CXElemBox& box) {
+    CXPagedArray<hostkit::HostGuid> guids;
+    wall.CollectLinkedGuidsA(guids);
+    const int32_t windows = guids.GetCount();
+    wall.CollectLinkedGuidsB(guids);
+    for (int32_t k = 0; k < guids.GetCount(); ++k) {
+        const int32_t type = k < windows ? hostkit::kElemWindow : hostkit::kElemDoor;
+        Vec3 lo, hi;
+        if (!GetElem3DBox(type, GetElemIndexByGuid(guids.At(k)), lo, hi))
+            continue;
+        box.min = Vec3(std::min(box.min.x, lo.x), std::min(box.min.y, lo.y), std::min(box.min.z, lo.z));
+        box.max = Vec3(std::max(box.max.x, hi.x), std::max(box.max.y, hi.y), std::max(box.max.z, hi.z));
+    }
+}
+
+// Collects one zone; false when its element or body cannot be had (reported for the body).
+bool CollectZone(const CXSpaceRec& record, double angle, double distance1, double distance2, CXElemBoxList& boxes,
+                 CXSpaceRelGeomTable& table, CXIndexListTable& zoneLists) {
+    libparts::ElemParamList zone(record.elemType, record.elemIndex);
+    if (!zone.LoadElement())
+        return false;
+    CXSpaceRelGeom geometry(angle, distance1, distance2);
+    CXElemBox box{record.elemType, record.elemIndex, Vec3(), Vec3()};
+    if (!FillFromHostElement(geometry, *zone.Table(), 0) || !geometry.GetBoundingBox(box.min, box.max)) {
+        ReportZoneGeometry(*zone.Table());
+        return false;
+    }
+    ReadHostOutline(geometry, zone);
+    geometry.elemType = static_cast<uint32_t>(record.elemType);
+    geometry.elemIndex = static_cast<uint32_t>(record.elemIndex);
+    geometry.BuildFaces();
+    CXIndexList list;
+    list.Push(boxes.GetCount());
+    boxes.Push(box);
+    table.Push(geometry);
+    zoneLists.Push(list);
+    return true;
+}
+
+} // namespace
+
+bool IsBoundingObjectKind(int32_t kind) {
+    return (kind >= 1 && kind <= 3) || (kind >= 16 && kind <= 18) || (kind >= 20 && kind <= 22) ||
+           (kind >= 24 && kind <= 26) || kind == 28 || kind == 39 || (kind >= 57 && kind <= 60);
+}
+
+bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double distance1, double distance2,
+                            double angle, CXSpaceRelGeomTable* table, CXIndexListTable* zoneLists,
+                            const ObjectClassifier& classifyObject) {
+    if (!boxes || !table || !zoneLists)
+        return false;
+    const int32_t spaces = context.GetSpaceRecordCount();
+    int32_t maximum = spaces;
+    for (int32_t type : kRelatedTypes)
+        maximum += std::max(GetElemCountOfType(type), 0);
+    IFCXString title;
+    title.AssignLabel(kTitleLabel);
+    CXProgress progress(title);
+    IFCXString phase;
+    phase.AssignLabel(kPhaseLabel);
+    progress.Start(phase, maximum);
+    auto cancelled = [&] {
+        if (!progress.IsCancelled())
+            return false;
+        context.SetCancelled(true);
+        return true;
+    };
+
+    int32_t counter = 0;
+    for (int32_t i = 0; i < spaces; ++i) {
+        if (cancelled())
+            return false;
+        progress.SetValue(counter++);
+        CXSpaceRec record;
+        if (context.GetSpaceRecord(i, &record))
+            CollectZone(record, angle, distance1, distance2, *boxes, *table, *zoneLists);
+    }
+    if (zoneLists->GetCount() == 0)
+        return true;
+
+    // The zones' boxes, before related elements are appended to the box list.
+    std::vector<CXElemBox> zoneBoxes;
+    for (int32_t z = 0; z < zoneLists->GetCount(); ++z)
+        zoneBoxes.push_back(boxes->At(zoneLists->At(z).At(0)));
+    const double slack = std::max(distance1, distance2) + kBoxSlack;
+    for (int32_t type : kRelatedTypes) {
+        const int32_t count = GetElemCountOfType(type);
+        for (int32_t index = 1; index <= count; ++index) {
+            if (cancelled())
+                return false;
+            if (!ElementPassesFilter(type, index, kFilterBits))
+                continue;
+            progress.SetValue(counter++);
+            libparts::ElemParamList element(type, index);
+            if (!element.LoadElement())
+                continue;
+            ElemTable& record = *element.Table();
+            if (type == kTypeObject && (!classifyObject || !element.LoadMemo() ||
+                                        !IsBoundingObjectKind(classifyObject(record))))
+                continue;
+            CXElemBox box{type, index, Vec3(), Vec3()};
+            const bool hasBox = GetElem3DBox(type, index, box.min, box.max);
+            if (hasBox && type == kTypeWall)
+                WidenByOpenings(element, box);
+            CXSpaceRelGeom geometry(angle, distance1, distance2);
+            bool built = false;
+            for (int32_t z = 0; z < zoneLists->GetCount(); ++z) {
+                if (hasBox && Apart(box, zoneBoxes[static_cast<size_t>(z)], slack))
+                    continue;
+                if (!built) {
+                    // A wall without body still bounds faces through its openings and outline.
+                    if (!FillFromHostElement(geometry, record, 0) && type != kTypeWall)
+                        break;
+                    ReadHostOutline(geometry, element);
+                    built = true;
+                }
+                AddRelatedElement(box, geometry, boxes, table, &zoneLists->At(z));
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace spacebound

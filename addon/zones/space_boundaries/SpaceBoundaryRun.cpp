@@ -1,0 +1,65 @@
+#include "zones/space_boundaries/SpaceBoundaryRun.h"
+
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/Progress.h"
+#include "zones/space_boundaries/BoundaryExport.h"
+#include "zones/space_boundaries/BoundaryPass.h"
+
+namespace spacebound {
+
+namespace {
+
+constexpr int32_t kTitleLabel = 48;   // "Processing the space relations"
+constexpr int32_t kPhaseLabel = 49;   // "Relation"
+
+} // namespace
+
+void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& classifyObject) {
+    if (context.GetSpaceRecordCount() == 0 || context.IsCancelled())
+        return;
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable zoneLists;
+    if (!ComputeSpaceBoundaries(context, &boxes, kCollectDistance, kCollectDistance, kDefaultAngle, &table,
+                                &zoneLists, classifyObject))
+        return;
+
+    const int32_t n = zoneLists.GetCount();
+    int32_t maximum = n + n * (n - 1);
+    for (int32_t i = 0; i < n; ++i)
+        maximum += zoneLists.At(i).GetCount();
+    IFCXString title;
+    title.AssignLabel(kTitleLabel);
+    CXProgress progress(title);
+    IFCXString phase;
+    phase.AssignLabel(kPhaseLabel);
+    progress.Start(phase, maximum);
+
+    const double spaceTolerance = CXIfcOptions::GetReal1984() / kMillimetresPerMetre;
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = context.GetSpaceRecordCount();
+    settings.spaceTolerance = spaceTolerance;
+    bool cancelled = false;
+    settings.cancelled = [&] { return cancelled = cancelled || progress.IsCancelled(); };
+    settings.step = [&] { progress.Increment(1); };
+    settings.readWall = ReadWallOpenings;
+    settings.writeVirtual = [&](int32_t a) {
+        WriteVirtualBoundaries(context, boxes, table, zoneLists, a, spaceTolerance);
+    };
+    settings.writeZone = [&](int32_t i) {
+        CXSpaceRec record;
+        if (context.GetSpaceRecord(i, &record))
+            WriteBoundaries(table.At(zoneLists.At(i).At(0)), context, record.tran, record.space);
+    };
+    CXBoundaryReport report;
+    const bool done = ComputeElementSpaceBoundaries(settings, boxes, table, zoneLists, &report);
+    for (const std::string& line : report.lines)
+        gMessageLog.Append(line.c_str());
+    if (!done && cancelled)
+        context.SetCancelled(true);
+}
+
+} // namespace spacebound

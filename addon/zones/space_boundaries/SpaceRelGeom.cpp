@@ -1,0 +1,209 @@
+#include "zones/space_boundaries/SpaceRelGeom.h"
+
+#include <algorithm>
+
+namespace spacebound {
+
+CXSpaceRelGeom::CXSpaceRelGeom() : CXSpaceRelGeom(kDefaultAngle, kDefaultDistance, kDefaultDistance) {}
+
+CXSpaceRelGeom::CXSpaceRelGeom(double a, double d1, double d2) {
+    records.SetFill(CXBoundaryRec{});
+    records.SetDefault(CXBoundaryRec{});
+    SetLimits(a, d1, d2);
+}
+
+CXSpaceRelGeom::CXSpaceRelGeom(const CXSpaceRelGeom& other) : CXSpaceRelGeom() { *this = other; }
+
+CXSpaceRelGeom& CXSpaceRelGeom::operator=(const CXSpaceRelGeom& other) {
+    if (this == &other)
+        return *this;
+    geo::CXBrep::operator=(other);
+    angle = other.angle;
+    distance1 = other.distance1;
+    distance2 = other.distance2;
+    elemType = other.elemType;
+    elemIndex = other.elemIndex;
+    records = other.records;
+    facesBuilt = other.facesBuilt;
+    faces = other.faces;
+    outline = other.outline;
+    hasArcs = other.hasArcs;
+    return *this;
+}
+
+CXSpaceRelGeom::~CXSpaceRelGeom() {
+    outline.Clear();
+    faces.Clear();
+    records.Clear();
+}
+
+void CXSpaceRelGeom::SetLimits(double a, double d1, double d2) {
+    angle = std::clamp(a, -kHalfPi, kHalfPi);
+    distance1 = std::max(d1, kMinDistance);
+    distance2 = std::max(d2, kMinDistance);
+}
+
+bool CXSpaceRelGeom::BuildFaces() {
+    if (facesBuilt)
+        return true;
+    faces.Clear();
+    const int32_t count = faceStarts.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        geo::PointList points;
+        geo::IndexList loopList;
+        int32_t body = -1;
+        if (!CXBrep::GetFace(i, points, loopList, &body))
+            continue;
+        faces.Push(geo::CXFace3D(points, loopList, body));
+    }
+    facesBuilt = true;
+    return true;
+}
+
+int32_t CXSpaceRelGeom::GetFaceCount() {
+    BuildFaces();
+    return faces.GetCount();
+}
+
+bool CXSpaceRelGeom::GetFaceAt(int32_t i, geo::CXFace3D** out) {
+    if (i < 0)
+        return false;
+    if (i >= GetFaceCount())
+        return false;
+    *out = &faces.At(i);
+    return true;
+}
+
+bool CXSpaceRelGeom::GetFace(int32_t i, geo::CXFace3D** out) { return out != nullptr && GetFaceAt(i, out); }
+
+bool CXSpaceRelGeom::AddFace(const geo::CXFace3D& face, int32_t* outIndex) {
+    if (!facesBuilt)
+        return false;
+    const int32_t before = faces.GetCount();
+    faces.Push(face);
+    if (faces.GetCount() != before + 1)
+        return false;
+    if (outIndex)
+        *outIndex = before;
+    return true;
+}
+
+bool CXSpaceRelGeom::SetFace(int32_t i, const geo::CXFace3D& face) {
+    if (!facesBuilt || i < 0 || i >= faces.GetCount())
+        return false;
+    faces.At(i) = face;
+    return true;
+}
+
+bool CXSpaceRelGeom::ReleaseFaces() {
+    if (facesBuilt) {
+        faces.Clear();
+        facesBuilt = false;
+    }
+    return true;
+}
+
+bool CXSpaceRelGeom::InitRecords() {
+    records.Clear();
+    records.SetFill(CXBoundaryRec{});
+    records.SetDefault(CXBoundaryRec{});
+    const int32_t n = GetFaceCount();
+    for (int32_t i = 0; i < n; ++i)
+        records.Push(CXBoundaryRec{});
+    return true;
+}
+
+// Grows the records (with empty records) so that index i exists.
+static CXBoundaryRec& RecordAt(CXPagedArray<CXBoundaryRec>& records, int32_t i) {
+    const bool grow = records.IsAutoGrow();
+    records.SetAutoGrow(true);
+    CXBoundaryRec& r = records.Get(i);
+    records.SetAutoGrow(grow);
+    return r;
+}
+
+bool CXSpaceRelGeom::SetFaceElement(int32_t i, const CXElemRef& element) {
+    if (i < 0 || i >= GetFaceCount())
+        return false;
+    CXBoundaryRec fresh;
+    if (element.index != 0) {
+        fresh.elemType = element.type;
+        fresh.elemIndex = element.index;
+    }
+    RecordAt(records, i) = fresh;
+    return true;
+}
+
+bool CXSpaceRelGeom::LinkFace(int32_t i, int32_t space, int32_t face) {
+    if (i < 0 || i >= GetFaceCount() || i >= records.GetCount())
+        return false;
+    CXBoundaryRec& r = records.At(i);
+    if (r.elemIndex == 0)
+        return false;
+    r.linkedSpace = space;
+    r.linkedFace = face;
+    r.state = kStateInternal;
+    return true;
+}
+
+bool CXSpaceRelGeom::CopyFaceElement(int32_t i, int32_t j) {
+    const int32_t n = GetFaceCount();
+    if (i < 0 || i >= n || i >= records.GetCount() || j < 0 || j >= n)
+        return false;
+    const CXBoundaryRec source = records.At(i);
+    CXBoundaryRec& target = RecordAt(records, j);
+    target.elemType = source.elemType;
+    target.elemIndex = source.elemIndex;
+    return true;
+}
+
+void CXSpaceRelGeom::SetWritten(int32_t i, bool value) {
+    if (i >= 0)
+        RecordAt(records, i).written = value;
+}
+
+bool CXSpaceRelGeom::ReadOutline(int32_t type, const CXOutlinePolygon* polygon) {
+    if (type != kTypeWall && type != kTypeZone)
+        return false;
+    if (!polygon || polygon->points.size() < 2)
+        return false;
+    const int32_t count = static_cast<int32_t>(polygon->points.size()) - 1;
+    const int32_t firstEnd =
+        polygon->ends.size() > 2 ? std::min(polygon->ends[1], count) : count;
+    for (int32_t k = 1; k <= firstEnd; ++k) {
+        CXOutlinePoint p;
+        p.point = polygon->points[static_cast<size_t>(k)];
+        for (size_t a = 0; a < polygon->arcBegins.size() && a < polygon->arcAngles.size(); ++a)
+            if (polygon->arcBegins[a] == k) {
+                p.arcAngle = polygon->arcAngles[a];
+                hasArcs = true;
+                break;
+            }
+        outline.Push(p);
+    }
+    return true;
+}
+
+CXSpaceRelGeomTable::CXSpaceRelGeomTable() {
+    SetFill(CXSpaceRelGeom());
+    SetDefault(CXSpaceRelGeom());
+}
+
+bool AddRelatedElement(const CXElemBox& box, const CXSpaceRelGeom& geometry, CXElemBoxList* boxes,
+                       CXSpaceRelGeomTable* table, CXIndexList* zoneList) {
+    if (!boxes || !table || !zoneList)
+        return false;
+    for (int32_t i = 0; i < boxes->GetCount(); ++i) {
+        const CXElemBox& b = boxes->At(i);
+        if (b.type == box.type && b.index == box.index) {
+            zoneList->Push(i);
+            return true;
+        }
+    }
+    zoneList->Push(boxes->GetCount());
+    boxes->Push(box);
+    table->Push(geometry);
+    return true;
+}
+
+} // namespace spacebound

@@ -1,0 +1,121 @@
+// CXSpaceRelGeom: the boundary representation of one exported zone or of one element that touches a zone, with
+// the limits of its face comparisons, its element's host type and index, its planar faces with one boundary
+// record each, and its plan outline. The records, containers and boxes that travel with it are declared here too.
+//
+// Faces are built lazily from the body and can be released, so that only the zones and the element being
+// compared hold face lists; face addresses stay valid while faces are appended (paged storage never moves).
+#pragma once
+
+#include "foundation/CXPagedArray.h"
+#include "geometry/CXBrep.h"
+#include "geometry/CXFace.h"
+#include "geometry/Transforms.h"
+#include "math/Vec3.h"
+#include "zones/space_boundaries/SpaceBoundaryConstants.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace spacebound {
+
+// A host element named by type and index (index 0: no element).
+struct CXElemRef {
+    int32_t type = 0;
+    int32_t index = 0;
+};
+
+// What bounds a zone at one face. The IFC product of the bounding element is looked up by its GUID when the
+// boundary is written, so the record keeps only the host reference.
+struct CXBoundaryRec {
+    int32_t elemType = 0;       // 17 when the face was assigned to another zone
+    int32_t elemIndex = 0;      // 0: the face is not assigned
+    int32_t linkedSpace = -1;   // geometry-table index of the zone whose face lies opposite
+    int32_t linkedFace = -1;    // that face's index in the other zone
+    int32_t state = kStateUndecided;
+    bool curved = false;        // assigned through a curved wall
+    bool written = false;       // a virtual boundary has been written for this face
+};
+
+struct CXOutlinePoint {
+    Vec3 point;
+    double arcAngle = 0.0;      // signed central angle of the segment starting here; 0 straight
+};
+
+struct CXElemBox {
+    int32_t type = 0;
+    int32_t index = 0;
+    Vec3 min;
+    Vec3 max;
+};
+
+// A plan polygon as the host gives it: points 1-based (entry 0 unused), the closing point repeated at each
+// contour end, contour end indices (ends[0] = 0), and the arcs by first point and central angle.
+struct CXOutlinePolygon {
+    std::vector<Vec3> points;
+    std::vector<int32_t> ends;
+    std::vector<int32_t> arcBegins;
+    std::vector<double> arcAngles;
+};
+
+class CXSpaceRelGeom : public geo::CXBrep {
+public:
+    CXSpaceRelGeom();
+    CXSpaceRelGeom(double angle, double distance1, double distance2);
+    CXSpaceRelGeom(const CXSpaceRelGeom& other);
+    CXSpaceRelGeom& operator=(const CXSpaceRelGeom& other);
+    ~CXSpaceRelGeom() override;
+
+    // An angle outside [-pi/2, pi/2] is clamped to it; a distance below 0.00001 becomes 0.00001.
+    void SetLimits(double angle, double distance1, double distance2);
+
+    // ---- Faces ----
+    bool BuildFaces();
+    int32_t GetFaceCount();
+    bool GetFaceAt(int32_t i, geo::CXFace3D** out);
+    bool GetFace(int32_t i, geo::CXFace3D** out);
+    // Only while the faces are built.
+    bool AddFace(const geo::CXFace3D& face, int32_t* outIndex);
+    bool SetFace(int32_t i, const geo::CXFace3D& face);
+    bool ReleaseFaces();
+
+    // ---- Records ----
+    bool InitRecords();
+    bool SetFaceElement(int32_t i, const CXElemRef& element);
+    bool LinkFace(int32_t i, int32_t space, int32_t face);
+    bool CopyFaceElement(int32_t i, int32_t j);
+    void SetWritten(int32_t i, bool value);
+
+    // ---- Outline ----
+    // Walls and zones only: the first contour of the polygon as outline points, arcs marked.
+    bool ReadOutline(int32_t type, const CXOutlinePolygon* polygon);
+
+    double angle = kUnsetAngle;
+    double distance1 = kMinDistance;
+    double distance2 = kMinDistance;
+    uint32_t elemType = 0;
+    uint32_t elemIndex = 0;
+    CXPagedArray<CXBoundaryRec> records;
+    bool facesBuilt = false;
+    CXPagedArray<geo::CXFace3D> faces;
+    CXPagedArray<CXOutlinePoint> outline;
+    bool hasArcs = false;
+};
+
+using CXElemBoxList = CXPagedArray<CXElemBox>;
+
+// One geometry per box-list entry, same index; spare geometries carry the default limits.
+class CXSpaceRelGeomTable : public CXPagedArray<CXSpaceRelGeom> {
+public:
+    CXSpaceRelGeomTable();
+};
+
+// One list per collected zone: the zone's own index first, then the indices of the elements touching it.
+using CXIndexList = CXPagedArray<int32_t>;
+using CXIndexListTable = CXPagedArray<CXIndexList>;
+
+// Registers an element for a zone: an entry of the same type and index is reused, otherwise box and geometry
+// are appended; the entry's index goes into the zone's list. False when a container is missing.
+bool AddRelatedElement(const CXElemBox& box, const CXSpaceRelGeom& geometry, CXElemBoxList* boxes,
+                       CXSpaceRelGeomTable* table, CXIndexList* zoneList);
+
+} // namespace spacebound

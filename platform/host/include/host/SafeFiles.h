@@ -1,0 +1,28 @@
+// Reading and replacing the host's own files (projects, library parts, preferences) without trusting the
+// paths: only regular files of a bounded size are read, and a file is replaced through a private temporary
+// file created beside it (never through a name someone could have planted), then renamed into place.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+// Largest files the host reads whole (bytes).
+inline constexpr size_t kMaxProjectFileBytes = size_t(1) << 30;  // a project file
+inline constexpr size_t kMaxLibPartFileBytes = size_t(256) << 20; // one library-part file
+inline constexpr size_t kMaxPreferencesBytes = size_t(16) << 20;  // the preference store
+
+// Reads a whole regular file of at most maxBytes into text. Folders, FIFOs, devices, sockets and larger files
+// are refused without reading; error is then "FILE: why".
+bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, std::string& error);
+
+// Replaces file by bytes: they go into a new temporary file in the same folder (created exclusively, under
+// an unpredictable name, never following a link), which is then renamed over file. A target that exists and
+// is no regular file (a folder, a device, a FIFO) is refused and left alone. A new file gets the mode a new
+// file gets (0666 less the umask), a replaced one keeps its mode. On failure error is "FILE: cannot be
+// written (why)" and file is unchanged.
+bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes, std::string& error);
+
+} // namespace host

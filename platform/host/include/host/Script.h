@@ -1,0 +1,67 @@
+// The host's library-part script interpreter: runs the 3D, 2D and value-list sections of a library part and
+// builds the 3D bodies of a placed part. One interpreter serves the host's 3D model and the tests.
+//
+// The language is the subset that generated parts use (docs/host-script-language.md): comments from "!",
+// assignments and arithmetic expressions, the attribute statements MATERIAL and PEN, the transformations
+// mul, ADD, ROTX/ROTY/ROTZ (degrees), XFORM and DEL n / DEL TOP, the primitives VERT, VECT, EDGE, PGON and
+// BODY, EXTRUDE with its contour rows, the cuts CUTPLANE, CUTPOLY, CUTPOLYA and CUTEND, WALLHOLE, LIN_,
+// HOTSPOT, and in the 2D section PROJECT2 and HOTSPOT2, in the value-list section HIDEPARAMETER. Anything
+// else is refused with its line number; every name must resolve, DEL never removes more transformations than
+// were pushed, every CUTEND closes a cut, and edge and polygon references stay in range.
+#pragma once
+
+#include "host/Model3D.h"
+#include "host/Project.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::script {
+
+enum class Section { Body3D, Drawing2D, ValueList };
+
+struct Value {
+    bool isText = false;
+    double number = 0;
+    std::string text;
+};
+
+// Variables by name, upper-cased (names are compared ignoring letter case).
+using Variables = std::map<std::string, Value>;
+
+struct Diagnostic {
+    int line = 0;
+    std::string text;
+};
+
+struct Line3D {
+    Vertex3D a, b;
+};
+
+struct ScriptResult {
+    bool ok = false;
+    Diagnostic error;                 // the first refusal when not ok
+    std::vector<Body3D> bodies;       // in the part's own coordinates
+    std::vector<Vertex3D> hotspots;
+    std::vector<Line3D> lines;
+    int wallHoles = 0;                // WALLHOLE polygons read
+    int transformsLeft = 0;           // transformations still pushed at the end
+};
+
+// Runs a section against the part's variables. Bodies, lines and hot spots come out in the part's own
+// coordinates, with every transformation applied.
+ScriptResult RunScript(Section section, std::string_view text, const Variables& variables);
+
+// The variables a placed part's script sees: A, B (and, for a part without its own, ZZYZX) from the sizes,
+// then every scalar parameter; angle parameters (type 3) are stored in radians and seen in degrees.
+Variables VariablesOf(const std::vector<StoredParam>& params, double a, double b);
+// Parameter values of an instance over the part's defaults (matched by name, ignoring letter case).
+std::vector<StoredParam> MergeParams(const std::vector<StoredParam>& defaults, const std::vector<StoredParam>& own);
+
+// Measures of bodies: the enclosed volume (by the divergence theorem over the polygons), and the box.
+double BodyVolume(const Body3D& body);
+bool BodiesBox(const std::vector<Body3D>& bodies, Vertex3D& min, Vertex3D& max);
+
+} // namespace host::script

@@ -1,0 +1,16 @@
+// The bodies of placed library-part objects and lamps, as the host's 3D model serves them.
+#pragma once
+
+#include "host/Model3D.h"
+#include "host/Project.h"
+
+#include <vector>
+
+namespace host::script {
+
+// Runs the 3D script of the element's part with the instance's parameters over the part's defaults, and
+// places the bodies by the element's position, elevation, angle and mirror flag. False for other element
+// types, a missing part or a script the interpreter refuses.
+bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies);
+
+} // namespace host::script

@@ -1,0 +1,268 @@
+// The GlobalId registry: tables per host element type, lookups both ways, growth, the rebuild from an existing
+// model and its elements, and instance user data.
+#include "edm/EdmFixture.h"
+
+#include "binding/BindingStartup.h"
+#include "binding/IfcGuidRegistry.h"
+#include "edm/EdmSession.h"
+#include "edmkit/sdai.h"
+#include "foundation/Globals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+GUID MakeGuid(uint32_t n) {
+    GUID g{};
+    g.data1 = n;
+    g.data4[7] = uint8_t(n);
+    return g;
+}
+
+// Host elements as the registry sees them: record 0 is the one FetchElem fills.
+struct FakeElement {
+    int32_t typeId;
+    GUID guid;
+    bool hasHeader = false;
+    std::string globalId = {};
+    int32_t stepNumber = 0;
+    bool passes = true;
+};
+
+class FakeElements : public IfcGuidElements {
+public:
+    std::vector<FakeElement> records;
+    std::map<int32_t, std::vector<FakeElement>> project; // by host type, index 1..n
+
+    int32_t GetTypeId(int32_t record) const override { return records.at(size_t(record)).typeId; }
+    GUID GetGuid(int32_t record) const override { return records.at(size_t(record)).guid; }
+    bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) override {
+        FakeElement& e = records.at(size_t(record));
+        e.hasHeader = true;
+        e.globalId = globalId;
+        e.stepNumber = stepNumber;
+        return true;
+    }
+    bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const override {
+        const FakeElement& e = records.at(size_t(record));
+        if (!e.hasHeader)
+            return false;
+        StrCopyBounded(globalId, e.globalId.c_str(), kGuidEntryTextSize);
+        *stepNumber = e.stepNumber;
+        return true;
+    }
+    int32_t GetElemCountOfType(int32_t typeId) const override {
+        auto it = project.find(typeId);
+        return it == project.end() ? 0 : int32_t(it->second.size());
+    }
+    bool ElementPassesFilter(int32_t typeId, int32_t index, int32_t filterBits) const override {
+        return filterBits == kElementFilterBits && project.at(typeId).at(size_t(index - 1)).passes;
+    }
+    bool FetchElem(int32_t typeId, int32_t index) override {
+        if (records.empty())
+            records.resize(1);
+        records[0] = project.at(typeId).at(size_t(index - 1));
+        return true;
+    }
+};
+
+class IfcGuidRegistryTest : public EdmFixture {
+protected:
+    void SetUp() override {
+        EdmFixture::SetUp();
+        record_ = DefaultRecord();
+        ASSERT_TRUE(session_.OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, false));
+        TakeLog();
+    }
+    void TearDown() override {
+        registry_.ClearAll();
+        session_.Close();
+        EdmFixture::TearDown();
+    }
+
+    // An instance of an IfcRoot entity with a GlobalId; the roots list gets it too.
+    SdaiInstance Root(const char* entity, const char* globalId) {
+        SdaiEntity e = EdmGetEntityDefinition(entity);
+        SdaiInstance i = EdmCreateInstance(e);
+        EXPECT_TRUE(EdmPutAttr(i, EdmGetAttrDefinition(e, "GlobalId"), sdaiSTRING, globalId));
+        roots_.AddHandle(Handle(i));
+        return i;
+    }
+
+    static IfcAnyHandle Handle(SdaiInstance i) {
+        return IfcAnyHandle(new IfcAnyHandle_Imp(EdmGetInstanceType(i), i));
+    }
+
+    // A relation with one instance attribute and either a set attribute (members) or a second instance.
+    SdaiInstance Relation(const char* entity, const char* global, const char* first, SdaiInstance one,
+                          const char* second, std::vector<SdaiInstance> many, bool secondIsSet = true) {
+        SdaiInstance r = Root(entity, global);
+        SdaiEntity e = EdmGetEntityDefinition(entity);
+        EXPECT_TRUE(EdmPutAttrWord(r, EdmGetAttrDefinition(e, first), sdaiINSTANCE, int32_t(one)));
+        if (secondIsSet) {
+            SdaiAggr aggregate = EdmCreateAggr(r, EdmGetAttrDefinition(e, second));
+            for (SdaiInstance m : many)
+                EXPECT_TRUE(EdmAddInstance(aggregate, m));
+        } else {
+            EXPECT_TRUE(EdmPutAttrWord(r, EdmGetAttrDefinition(e, second), sdaiINSTANCE, int32_t(many.at(0))));
+        }
+        return r;
+    }
+
+    EdmParameters record_{};
+    EdmSession session_;
+    IfcGuidRegistry registry_;
+    IfcRootList roots_{true};
+};
+
+TEST_F(IfcGuidRegistryTest, FindsInstancesByGuidAndGuidsByInstancePerType) {
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    SdaiInstance slab = Root("IFCSLAB", "0SlabGlobalId000000001");
+    GUID shared = MakeGuid(7);
+    registry_.AddToTable(shared, 8, Handle(slab));
+    registry_.AddToTable(shared, 1, Handle(wall));
+    registry_.AddToTable(MakeGuid(9), 60, Handle(wall)); // no table: nothing happens
+
+    // The lower type id wins across tables; per type each finds its own.
+    EXPECT_EQ(registry_.FindRoot(shared).GetInstanceId(), wall);
+    EXPECT_EQ(registry_.FindRootInTable(8, shared).GetInstanceId(), slab);
+    EXPECT_EQ(registry_.FindRootInTable(60, shared).GetInstanceId(), 0u);
+    EXPECT_FALSE(registry_.FindRoot(MakeGuid(9)).IsValid());
+    EXPECT_EQ(registry_.FindObject(1, shared).GetInstanceId(), wall);
+
+    const IfcGuidEntry& entry = registry_.GetTable(1)->GetEntries()[0];
+    EXPECT_STREQ(entry.globalId, "0WallGlobalId000000001");
+    EXPECT_EQ(entry.stepNumber, int32_t(wall));
+    int32_t type = -1;
+    GUID found{};
+    ASSERT_TRUE(registry_.FindGuid(Handle(slab), type, found));
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(std::memcmp(&found, &shared, sizeof(GUID)), 0);
+    EXPECT_EQ(registry_.GetTable(8)->FindByGlobalId("0SlabGlobalId000000001").GetInstanceId(), slab);
+
+    registry_.ClearAll();
+    EXPECT_FALSE(registry_.FindRoot(shared).IsValid());
+    EXPECT_EQ(registry_.GetTable(1)->GetCapacity(), 0);
+}
+
+TEST_F(IfcGuidRegistryTest, EntriesGrowInBlocksAndStartZeroed) {
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    IfcGuidTable& table = *registry_.GetTable(1);
+    for (uint32_t i = 0; i < 5000; ++i)
+        table.Add(MakeGuid(i + 1), IfcAnyHandle());
+    EXPECT_EQ(table.GetCapacity(), 5000);
+    table.Add(MakeGuid(99999), Handle(wall));
+    EXPECT_EQ(table.GetCapacity(), 10000);
+    EXPECT_EQ(table.GetCount(), 5001);
+    const IfcGuidEntry* entries = table.GetEntries();
+    for (int32_t i = 5001; i < 10000; ++i) {
+        ASSERT_EQ(entries[i].instanceId, 0);
+        ASSERT_EQ(entries[i].globalId[0], 0);
+    }
+    EXPECT_EQ(table.FindByGuid(MakeGuid(99999)).GetInstanceId(), wall);
+    EXPECT_EQ(table.GetInstances().GetCount(), 5001);
+}
+
+TEST_F(IfcGuidRegistryTest, StoredGlobalIdsAreFoundInTheRootList) {
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    IfcGuidTable& table = *registry_.GetTable(1);
+    table.AddFromModel(roots_, MakeGuid(1), 42, "0WallGlobalId000000001 and more text beyond 27");
+    table.AddFromModel(roots_, MakeGuid(2), 43, "0NoSuchGlobalId0000000");
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.GetEntries()[0].instanceId, int32_t(wall));
+    EXPECT_EQ(std::strlen(table.GetEntries()[0].globalId), 27u);
+    EXPECT_EQ(table.GetEntries()[1].instanceId, 0);
+    EXPECT_EQ(table.GetInstances().At(1), 0);
+    EXPECT_EQ(table.FindByGlobalId("0WallGlobalId000000001").GetInstanceId(), wall);
+    EXPECT_FALSE(table.FindByGlobalId("0NoSuchGlobalId0000000").IsValid());
+}
+
+TEST_F(IfcGuidRegistryTest, ElementRegistrationWritesTheElementsHeader) {
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    FakeElements elements;
+    elements.records = {{1, MakeGuid(5)}, {60, MakeGuid(6)}};
+    IfcGuidRegistry& registry = TheGuidRegistry();
+    EXPECT_EQ(gGuidRegistry.Get(), &registry);
+    RegisterElementHandle(elements, 0, Handle(wall));
+    RegisterElementHandle(elements, 1, Handle(wall));
+    EXPECT_TRUE(elements.records[0].hasHeader);
+    EXPECT_EQ(elements.records[0].globalId, "0WallGlobalId000000001");
+    EXPECT_EQ(elements.records[0].stepNumber, int32_t(wall));
+    EXPECT_FALSE(elements.records[1].hasHeader);
+    EXPECT_EQ(registry.FindRoot(MakeGuid(5)).GetInstanceId(), wall);
+
+    IfcGuidRegistry rebuilt;
+    EXPECT_TRUE(rebuilt.AddElementFromModel(roots_, elements, 0));
+    EXPECT_FALSE(rebuilt.AddElementFromModel(roots_, elements, 1));
+    EXPECT_EQ(rebuilt.FindRootInTable(1, MakeGuid(5)).GetInstanceId(), wall);
+    registry.ClearAll();
+}
+
+TEST_F(IfcGuidRegistryTest, RebuildRegistersElementsThenUnclaimedBuildingContents) {
+    SdaiInstance building = Root("IFCBUILDING", "0Building0000000000001");
+    SdaiInstance storey = Root("IFCBUILDINGSTOREY", "0Storey000000000000001");
+    SdaiInstance wall = Root("IFCWALLSTANDARDCASE", "0Wall00000000000000001");
+    SdaiInstance other = Root("IFCWALL", "0Wall00000000000000002");
+    SdaiInstance beam = Root("IFCBEAM", "0Beam00000000000000001");
+    SdaiInstance proxy = Root("IFCFURNISHINGELEMENT", "0Furniture000000000001");
+    SdaiInstance opening = Root("IFCOPENINGELEMENT", "0Opening00000000000001");
+    SdaiInstance door = Root("IFCDOOR", "0Door00000000000000001");
+    Relation("IFCRELAGGREGATES", "0Rel000000000000000001", "RelatingObject", building, "RelatedObjects",
+             {storey});
+    Relation("IFCRELCONTAINEDINSPATIALSTRUCTURE", "0Rel000000000000000002", "RelatingStructure", storey,
+             "RelatedElements", {wall, other, beam, proxy});
+    Relation("IFCRELVOIDSELEMENT", "0Rel000000000000000003", "RelatingBuildingElement", wall,
+             "RelatedOpeningElement", {opening}, false);
+    Relation("IFCRELFILLSELEMENT", "0Rel000000000000000004", "RelatingOpeningElement", opening,
+             "RelatedBuildingElement", {door}, false);
+    EXPECT_EQ(TakeLog(), "");
+
+    // The second wall was exported for a host element before: its stored GlobalId claims it.
+    FakeElements elements;
+    FakeElement stored{1, MakeGuid(77), true, "0Wall00000000000000002", 123};
+    FakeElement filtered{1, MakeGuid(78), true, "0Wall00000000000000001", 124, false};
+    elements.project[1] = {stored, filtered};
+    ASSERT_TRUE(registry_.Build(roots_, Handle(building), elements));
+
+    EXPECT_EQ(registry_.FindRootInTable(1, MakeGuid(77)).GetInstanceId(), other);
+    EXPECT_FALSE(registry_.FindRoot(MakeGuid(78)).IsValid()); // filtered out
+    const IfcGuidTable& objects = *registry_.GetTable(kObjectTypeTable);
+    std::vector<std::string> registered;
+    for (int32_t i = 0; i < objects.GetCount(); ++i)
+        registered.push_back(objects.GetEntries()[i].globalId);
+    std::sort(registered.begin(), registered.end());
+    // The wall (a subtype) and its door; not the opening with a filling, not the claimed wall, not furniture.
+    EXPECT_EQ(registered, (std::vector<std::string>{"0Beam00000000000000001", "0Door00000000000000001",
+                                                    "0Wall00000000000000001"}));
+    int32_t type = -1;
+    GUID guid = MakeGuid(1);
+    ASSERT_TRUE(registry_.FindGuid(Handle(door), type, guid));
+    EXPECT_EQ(type, kObjectTypeTable);
+    const GUID null{};
+    EXPECT_EQ(std::memcmp(&guid, &null, sizeof(GUID)), 0);
+    EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(IfcGuidRegistryTest, UserDataWarnsOnceForAHandleWithoutInstance) {
+    IfcAnyHandle empty;
+    EXPECT_EQ(UserData::Attach(&empty, 3, nullptr), 0);
+    EXPECT_EQ(TakeLog(), "Warning: Try to add UserData to an undefined IFC Handle!\n");
+    EXPECT_EQ(UserData::Attach(nullptr, 3, nullptr), 0);
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    IfcAnyHandle valid = Handle(wall);
+    EXPECT_EQ(UserData::Attach(&valid, 3, &wall), 0);
+    EXPECT_EQ(TakeLog(), "");
+}
+
+// The registry exists from load on, so the first export finds its tables empty rather than absent.
+TEST(IfcBindingStartup, BuildsTheGuidRegistryAtLoad) {
+    gGuidRegistry.Release();
+    InstallBindingServices();
+    ASSERT_NE(gGuidRegistry.Get(), nullptr);
+    EXPECT_EQ(&TheGuidRegistry(), gGuidRegistry.Get());
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// Instance numbers of written files: kept STEP ids never collide with the numbers of new instances, also at
+// the top of the 32-bit range, and both writers' output reads back.
+#include "model/InstanceNumbers.h"
+
+#include "model/Model.h"
+#include "schema/Schema.h"
+#include "step/StepFile.h"
+#include "step/StepWriter.h"
+#include "xml/XmlReader.h"
+#include "xml/XmlWriter.h"
+#include "support/IfcChecker.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace edmkit;
+
+namespace {
+
+const SchemaDef& Ifc() {
+    static const SchemaDef* s = [] {
+        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
+        EXPECT_TRUE(r.ok()) << r.error.message;
+        return r.schemas.at(0);
+    }();
+    return *s;
+}
+
+std::filesystem::path TempDir() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto d = std::filesystem::path(IFC2X2_BINARY_DIR) / "test-output" / "InstanceNumbersTest" /
+             (std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+
+const std::string kHead = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                          "FILE_NAME('t','2026-01-01T00:00:00',(''),(''),'','','');\n"
+                          "FILE_SCHEMA(('IFC2X2_FINAL'));\nENDSEC;\nDATA;\n";
+const std::string kTail = "ENDSEC;\nEND-ISO-10303-21;\n";
+
+struct Loaded {
+    Model header{0, "H", nullptr, SchemaRegistry::Instance().HeaderSchema()};
+    Model model{0, "M", nullptr, Ifc()};
+};
+
+// The numbers the model's live instances get, in creation order.
+std::vector<uint32_t> NumbersOf(const Model& m, bool keep) {
+    InstanceNumbers numbers;
+    EXPECT_TRUE(numbers.Assign(m, keep));
+    std::vector<uint32_t> out;
+    for (const Instance* i : m.Instances())
+        if (i) out.push_back(numbers.Of(i->id));
+    return out;
+}
+
+TEST(InstanceNumbers, NewInstancesNeverTakeAKeptNumber) {
+    struct Case {
+        std::vector<uint32_t> stepIds; // 0: an instance made after the read
+        std::vector<uint32_t> kept;    // the numbers written with kept ids
+    };
+    const Case cases[] = {
+        {{10, 5, 0, 0}, {10, 5, 11, 12}},
+        {{4294967295u, 0, 0}, {4294967295u, 1, 2}},
+        {{4294967295u, 1, 3, 0, 0, 0}, {4294967295u, 1, 3, 2, 4, 5}},
+        {{4294967294u, 0, 0, 0}, {4294967294u, 4294967295u, 1, 2}},
+        {{7, 7, 0}, {7, 8, 9}}, // a STEP id twice: the first keeps it
+    };
+    for (const Case& c : cases) {
+        Model m(0, "M", nullptr, Ifc());
+        for (uint32_t id : c.stepIds) m.CreateInstance(*Ifc().FindEntity("IfcCartesianPoint"), id);
+        EXPECT_EQ(NumbersOf(m, true), c.kept);
+        std::vector<uint32_t> plain(c.stepIds.size());
+        for (size_t k = 0; k < plain.size(); ++k) plain[k] = uint32_t(k + 1);
+        EXPECT_EQ(NumbersOf(m, false), plain);
+    }
+}
+
+// A model read from a file that uses #4294967295, with instances made after it: both writers give every
+// instance its own number, the output passes the checker and reads back.
+TEST(InstanceNumbers, TopOfTheRangeWritesAndReadsBack) {
+    xercesc::XMLPlatformUtils::Initialize();
+    Loaded l;
+    const std::string text = kHead + "#4294967295=IFCCARTESIANPOINT((0.,0.,0.));\n#1=IFCDIRECTION((0.,0.,1.));\n" + kTail;
+    step::StepError err;
+    ASSERT_TRUE(step::ReadStepBuffer(text.data(), text.size(), l.header, l.model, err)) << err.Message();
+    Instance* axis = l.model.NewInstance(*Ifc().FindEntity("IfcAxis2Placement3D"));
+    Model::SetInstance(axis->Slot(0), *l.model.FindByStepId(4294967295u));
+    Model::SetInstance(axis->Slot(1), *l.model.FindByStepId(1));
+    Instance* place = l.model.NewInstance(*Ifc().FindEntity("IfcLocalPlacement"));
+    Model::SetInstance(place->Slot(1), *axis);
+
+    auto out = TempDir() / "top.ifc";
+    step::StepWriteOptions keep;
+    keep.keepStepIds = true;
+    ASSERT_TRUE(step::WriteStepFile(out.string(), l.model, &l.header, keep, err)) << err.Message();
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
+    const std::string written = Slurp(out);
+    EXPECT_NE(written.find("#2=IFCAXIS2PLACEMENT3D(#4294967295,#1,$);\n#3=IFCLOCALPLACEMENT($,#2);"),
+              std::string::npos)
+        << written;
+    Loaded back;
+    ASSERT_TRUE(step::ReadStepBuffer(written.data(), written.size(), back.header, back.model, err)) << err.Message();
+    EXPECT_EQ(back.model.InstanceCount(), 4u);
+
+    std::string doc;
+    xml::XmlError xerr;
+    ASSERT_TRUE(xml::WriteXmlString(doc, l.model, &l.header, {}, xerr)) << xerr.Message();
+    std::set<std::string> ids;
+    for (size_t at = doc.find(" id=\"i"); at != std::string::npos; at = doc.find(" id=\"i", at + 1))
+        ids.insert(doc.substr(at + 5, doc.find('"', at + 5) - at - 5));
+    EXPECT_EQ(ids, (std::set<std::string>{"i4294967295", "i1", "i2", "i3"})) << doc;
+    Model fromXml(0, "X", nullptr, Ifc());
+    ASSERT_TRUE(xml::ReadXmlBuffer(doc.data(), doc.size(), fromXml, {}, xerr)) << xerr.Message();
+    EXPECT_EQ(fromXml.InstanceCount(), 4u);
+    xercesc::XMLPlatformUtils::Terminate();
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// ifcXML documents written by other programs: both envelope forms and both value styles, lenient reading of
+// what does not map onto the schema, and a byte that is not UTF-8 reported at its own line.
+#include "xml/XmlReader.h"
+
+#include "core/IdSpace.h"
+#include "core/ReadReport.h"
+#include "edmkit/sdai.h"
+#include "edmkit/sdai_xml.h"
+#include "model/Database.h"
+#include "model/Model.h"
+#include "schema/Schema.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace edmkit;
+using namespace edmkit::xml;
+namespace fs = std::filesystem;
+
+namespace {
+
+const SchemaDef& Ifc() {
+    static const SchemaDef* s = [] {
+        CompileResult r = SchemaRegistry::Instance().CompileFile(IFC2X2_SCHEMA_EXP);
+        EXPECT_TRUE(r.ok()) << r.error.message;
+        return r.schemas.at(0);
+    }();
+    return *s;
+}
+
+const fs::path kFixtures = fs::path(IFC2X2_SOURCE_DIR) / "tests/fixtures/xml-ifc/lenient";
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+XmlReadOptions Ifc2x2Only(ReadReport* report = nullptr) {
+    XmlReadOptions o;
+    o.namespaces = {"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL"};
+    o.lenient = report;
+    return o;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+class XmlLenient : public ::testing::Test {
+protected:
+    void SetUp() override { xercesc::XMLPlatformUtils::Initialize(); }
+    void TearDown() override { xercesc::XMLPlatformUtils::Terminate(); }
+};
+
+// The first element of an instance's attribute, by STEP id (i<N>).
+const Instance& ById(const Model& m, uint32_t id) {
+    const Instance* i = m.FindByStepId(id);
+    EXPECT_NE(i, nullptr) << "i" << id;
+    return *i;
+}
+
+TEST_F(XmlLenient, BothEnvelopeFormsAndBothValueStylesAreRead) {
+    struct Case {
+        const char* file;
+        size_t instances;
+        uint32_t label; // the i<N> of the property whose value is IfcLabel('W-01')
+    };
+    const Case cases[] = {{"later_envelope.ifcxml", 6, 4}, {"early_envelope.ifcxml", 3, 3}};
+    for (const Case& c : cases) {
+        const std::string doc = Slurp(kFixtures / c.file);
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err)) << c.file << ": " << err.Message();
+        EXPECT_EQ(m.InstanceCount(), c.instances) << c.file;
+        const Instance& prop = ById(m, c.label);
+        ASSERT_EQ(prop.Codes()[2], code::Tagged) << c.file;
+        EXPECT_EQ(DefinedTypeById(prop.Words()[2].tagged->typeId)->name, "IfcLabel");
+        EXPECT_STREQ(prop.Words()[2].tagged->value.text, "W-01");
+        const Aggregate* ratios = ById(m, 2).Words()[0].aggr;
+        ASSERT_GE(ratios->size, 2u);
+        EXPECT_EQ(ratios->Codes()[0], code::Real);
+    }
+    const std::string doc = Slurp(kFixtures / "later_envelope.ifcxml");
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err));
+    EXPECT_EQ(ById(m, 3).Words()[1].ref, ById(m, 2).id); // Axis
+    EXPECT_EQ(ById(m, 5).Words()[2].tagged->code, code::Boolean);
+    EXPECT_EQ(ById(m, 6).Words()[2].tagged->value.real, 0.25);
+    EXPECT_EQ(ById(m, 1).Words()[0].aggr->words[1].real, 1.5);
+}
+
+TEST_F(XmlLenient, MisfitsFailStrictlyAndAreSkippedAndReportedLeniently) {
+    const std::string doc = Slurp(kFixtures / "misfits.ifcxml");
+    {
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_FALSE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err));
+        EXPECT_EQ(err.line, 5u) << err.Message();
+        EXPECT_EQ(m.InstanceCount(), 0u);
+    }
+    ReadReport report;
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
+    const std::vector<std::string> expected = {
+        "line 5, column 29 (i2): expected an attribute of IfcColourRgb, found <Name>: element skipped",
+        "line 6, column 30: expected an instance (an element named after an entity of IFC2X2_FINAL), found "
+        "<IfcIndexedPolyCurve>: element skipped",
+        "line 7, column 59 (i4): expected a literal of IfcSIPrefix, found \"milly\": value left out",
+        "line 9, column 91 (i6): expected a real number (REAL), found \"wide\": value left out",
+        "line 8, column 118 (i5): no instance has the id 'i9': reference removed from its aggregate",
+    };
+    EXPECT_EQ(report.Lines(), expected) << Joined(report.Lines());
+    EXPECT_EQ(m.InstanceCount(), 5u);
+    const Instance& colour = ById(m, 2);
+    EXPECT_EQ(colour.Words()[1].real, 0.568);
+    EXPECT_EQ(ById(m, 4).Codes()[1], code::Enumeration);      // UnitType
+    EXPECT_EQ(ById(m, 4).Codes()[2], code::Unset);            // Prefix
+    EXPECT_EQ(ById(m, 5).Words()[0].aggr->size, 2u);           // i1, i1
+    EXPECT_EQ(ById(m, 6).Codes()[2], code::Unset);             // NominalValue
+}
+
+// The XML reader converts its input in blocks; the bad byte is still named at its own line and column.
+TEST_F(XmlLenient, ByteThatIsNotUtf8IsReportedAtItsLine) {
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ex:iso_10303_28 "
+        "xmlns:ex=\"urn:iso.org:standard:10303:part(28):version(2):xmlschema:common\" "
+        "xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\" version=\"2.0\">\n<uos id=\"u\">\n"
+        "<IfcPerson id=\"i1\">\n<FamilyName>Caf\xC3\xA9</FamilyName>\n</IfcPerson>\n<IfcPerson id=\"i2\">\n";
+    const std::string tail = "</IfcPerson>\n</uos>\n</ex:iso_10303_28>\n";
+    struct Case {
+        std::string line8;
+        uint32_t column;
+        const char* byte;
+    };
+    const Case cases[] = {{"<FamilyName>bad \xFF byte</FamilyName>\n", 17, "0xFF"},
+                          {"<FamilyName>caf\xC3(</FamilyName>\n", 17, "0x28"},
+                          {"<FamilyName>\xE2\x82\xAC \xED\xA0\x80</FamilyName>\n", 16, "0xA0"}};
+    for (const Case& c : cases) {
+        const std::string doc = head + c.line8 + tail;
+        for (bool lenient : {false, true}) {
+            ReadReport report;
+            Model m(0, "M", nullptr, Ifc());
+            XmlError err;
+            EXPECT_FALSE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(lenient ? &report : nullptr), err));
+            EXPECT_EQ(err.line, 8u) << err.Message();
+            EXPECT_EQ(err.column, c.column) << err.Message();
+            EXPECT_NE(err.Message().find(std::string("the byte ") + c.byte + " is not UTF-8"), std::string::npos)
+                << err.Message();
+        }
+    }
+    // The same byte is a letter in a document that declares Latin-1.
+    std::string latin = head + cases[0].line8 + tail;
+    latin.replace(latin.find("UTF-8"), 5, "ISO-8859-1");
+    latin.replace(latin.find("Caf\xC3\xA9"), 5, "Cafe");
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(latin.data(), latin.size(), m, Ifc2x2Only(), err)) << err.Message();
+    EXPECT_STREQ(ById(m, 2).Words()[1].text, "bad \xC3\xBF byte");
+}
+
+// The C API: strict by default, EDMI_XML_LENIENT reads and hands the report back.
+TEST_F(XmlLenient, OptionBitReadsAndReports) {
+    const fs::path dir = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "XmlLenientTest" / std::to_string(::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string db = (dir / "db").string();
+    ASSERT_EQ(edmiCreateDatabase(db.c_str(), "XmlDb", "pw"), edmiOK);
+    ASSERT_EQ(edmiOpenDatabase(db.c_str(), "XmlDb", "pw"), edmiOK);
+    ASSERT_EQ(edmiCompileFile(IFC2X2_SCHEMA_EXP, nullptr, nullptr, 0, nullptr, nullptr), edmiOK);
+    SdaiRepository repo = 0;
+    ASSERT_EQ(edmiCreateRepository("Repo", &repo), edmiOK);
+    SdaiModel model = sdaiOpenModel(sdaiCreateModelBN(repo, "M", "IFC2X2_FINAL"), sdaiRW);
+    ASSERT_NE(model, 0u);
+    EdmiXml* xml = nullptr;
+    ASSERT_EQ(edmiNewXML(&xml), edmiOK);
+    const std::string file = (kFixtures / "misfits.ifcxml").string();
+    xml->fileName = file.c_str();
+    SdaiInteger read = -1;
+    EXPECT_EQ(edmiReadXMLDocument(xml, model, &read, EDMI_XML_IFC_DOCUMENT), edmiE_XML_SYNTAX);
+    EXPECT_EQ(edmiGetXMLReportCount(), 0);
+    ASSERT_EQ(edmiReadXMLDocument(xml, model, &read, EDMI_XML_IFC_DOCUMENT | EDMI_XML_LENIENT), edmiOK)
+        << edmiGetXMLErrorText();
+    EXPECT_EQ(read, 5);
+    ASSERT_EQ(edmiGetXMLReportCount(), 5);
+    EXPECT_NE(std::string(edmiGetXMLReportLine(1)).find("<IfcIndexedPolyCurve>: element skipped"), std::string::npos);
+    EXPECT_EQ(edmiGetXMLReportLine(5), nullptr);
+    EXPECT_EQ(edmiFreeXML(xml), edmiOK);
+    edmiCloseDatabase("pw");
+    fs::remove_all(dir);
+}
+
+} // namespace

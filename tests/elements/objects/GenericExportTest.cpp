@@ -1,0 +1,151 @@
+// The generic element export and the element type objects on a write model: the factory callback that makes
+// nothing, requests that are not the generic export's, and type objects shared by equal elements.
+#include "elements/objects/ElementTypeObjects.h"
+#include "elements/objects/GenericElementExport.h"
+
+#include "binding/generated/entities/IfcElementType.h"
+#include "binding/generated/entities/IfcFurnitureType.h"
+#include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "export/ExportTestSupport.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "host/Host.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemTable.h"
+#include "support/HostedAddOn.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace elements;
+
+namespace {
+
+constexpr int32_t kObjectPartKind = 4; // library-part kind of objects
+constexpr int32_t kLampPartKind = 5;
+
+IfcObject_Hnd MakesNothing(IfcObject_Hnd& result, CXIfcExporter&, const IfcGloballyUniqueId&,
+                           const IfcOwnerHistory_Hnd&, const IfcLabel&, const IfcText&, const IfcLabel&,
+                           const IfcObjectPlacement_Hnd&, const IfcProductRepresentation_Hnd&, const IfcIdentifier&) {
+    result = IfcObject_Hnd();
+    return result;
+}
+
+class GenericExportTest : public export_test::WriteModelTest {
+protected:
+    void SetUp() override {
+        WriteModelTest::SetUp();
+        exporter_ = std::make_unique<CXIfcExporter>(factory_.get(), nullptr, nullptr, nullptr);
+        addOn_.Host().ClearReport();
+    }
+    void TearDown() override {
+        exporter_.reset();
+        WriteModelTest::TearDown();
+    }
+    int32_t AddPart(int32_t kind, const std::string& name, const std::string& unId, const std::string& parent) {
+        host::LibPart part;
+        part.kind = kind;
+        part.name = name;
+        part.unId = unId;
+        part.parentUnId = parent;
+        part.sections.push_back({hostkit::MakeCode("3DSC"), 0, "BLOCK 1, 1, 1\n"});
+        return addOn_.Host().Library().Add(part);
+    }
+    // Record 0 of the table: a new object (or lamp) of the part.
+    void Place(ElemTable& table, int32_t type, int32_t libIndex, double x) {
+        host::Element e;
+        e.record = host::BuiltInDefault(type);
+        e.record.header.typeId = type;
+        e.record.header.layer = 1;
+        e.record.object.libIndex = libIndex;
+        e.record.object.position[0] = x;
+        const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
+        table.ReleaseRecord(0);
+        table.SetTypeId(0, type);
+        table.SetGuid(0, stored.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(0));
+    }
+    std::string Report() {
+        gMessageLog.Append("\n");
+        return addOn_.Host().ReportText();
+    }
+
+    HostedAddOn addOn_;
+    std::unique_ptr<CXIfcExporter> exporter_;
+};
+
+} // namespace
+
+TEST_F(GenericExportTest, ACallbackThatMakesNothingIsAFailureAndReported) {
+    ElemTable table(1);
+    Place(table, hostkit::kElemObject, AddPart(kObjectPartKind, "Thing", "{E2000001-0000-4000-8000-000000000001}-{00000000-0000-0000-0000-000000000000}", ""), 1.0);
+    GenericExportRequest request;
+    request.factory = MakesNothing;
+    EXPECT_EQ(GenericElementExport(*exporter_, table, request), kNotExported);
+    EXPECT_FALSE(request.result.IsValid());
+    EXPECT_NE(Report().find("could not be written"), std::string::npos);
+}
+
+TEST_F(GenericExportTest, RequestsThatAreNotTheGenericExports) {
+    ElemTable table(1);
+    Place(table, hostkit::kElemObject, AddPart(kObjectPartKind, "Thing", "{E2000002-0000-4000-8000-000000000002}-{00000000-0000-0000-0000-000000000000}", ""), 1.0);
+    GenericExportRequest request;
+    EXPECT_EQ(GenericElementExport(*exporter_, table, request), kNotExported); // no callback
+    request.factory = NewIfcFurnishingElement;
+    table.SetTypeId(0, hostkit::kElemWall);
+    EXPECT_EQ(GenericElementExport(*exporter_, table, request), kNotExported);
+    EXPECT_EQ(ExportStructuralObject(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr, kind::kFurniture),
+              kNotExported);
+}
+
+TEST_F(GenericExportTest, TwoChairsShareOneTypeObject) {
+    // A part derived from the standard chair: its type object is named "Chair".
+    const int32_t chair = AddPart(kObjectPartKind, "Office Chair", "{E2000003-0000-4000-8000-000000000003}-{00000000-0000-0000-0000-000000000000}",
+                                  standardparts::kChair);
+    ElemTable table(1);
+    IfcObject_Hnd first, second;
+    for (IfcObject_Hnd* made : {&first, &second}) {
+        Place(table, hostkit::kElemObject, chair, made == &first ? 1.0 : 3.0);
+        GenericExportRequest request;
+        request.factory = NewIfcFurnishingElement;
+        ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0);
+        ASSERT_TRUE(request.result.IsValid());
+        *made = request.result;
+    }
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = first.GetIsDefinedBy();
+    ASSERT_EQ(relations.GetMemberCount(), 1);
+    IfcRelDefinesByType_Hnd relation = AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations));
+    ASSERT_TRUE(relation.IsValid());
+    EXPECT_EQ(relation.GetRelatedObjects().GetMemberCount(), 2);
+    CXString entity;
+    ASSERT_TRUE(relation.GetRelatingType().GetEntityName(entity));
+    EXPECT_STRCASEEQ(entity.GetText(), "IfcFurnitureType");
+    IfcElementType_Hnd type = AsIfcElementType(relation.GetRelatingType());
+    ASSERT_TRUE(type.IsValid());
+    EXPECT_STREQ(type.GetName().GetText(), "Chair");
+    EXPECT_STREQ(type.GetElementType().GetText(), "Office Chair");
+}
+
+TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
+    ElemTable table(1);
+    Place(table, hostkit::kElemLamp, AddPart(kLampPartKind, "Spot", "{E2000004-0000-4000-8000-000000000004}-{00000000-0000-0000-0000-000000000000}", ""), 1.0);
+    GenericExportRequest request;
+    request.factory = FactoryOfKind(kind::kFlowTerminal);
+    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0);
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = request.result.GetIsDefinedBy();
+    ASSERT_EQ(relations.GetMemberCount(), 1);
+    EXPECT_TRUE(IsIfcLightFixtureType(
+        AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations)).GetRelatingType()));
+
+    // A furnishing object whose part has the null identifier gets none.
+    Place(table, hostkit::kElemObject,
+          AddPart(kObjectPartKind, "Anonymous", "{00000000-0000-0000-0000-000000000000}-{00000000-0000-0000-0000-000000000000}", ""), 3.0);
+    GenericExportRequest plain;
+    plain.factory = NewIfcFurnishingElement;
+    ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0);
+    EXPECT_EQ(plain.result.GetIsDefinedBy().GetMemberCount(), 0);
+}

@@ -1,0 +1,122 @@
+// Library-part objects and lamps through the command line: the example house's chair, toilet, lamp, railing
+// part and box are exported as the entities their classification gives, with their type objects and mapped
+// brep bodies; the file passes the checker; the import gives back host objects and a lamp at the same places,
+// each with a generated library part.
+#include "support/IfcChecker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Contains(const std::string& text, const std::string& pattern) { return std::regex_search(text, std::regex(pattern)); }
+
+class ObjectsThroughAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = fs::temp_directory_path() / ("ifc2x2-objects-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+        const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
+        exported_ = (RunCommand(app + "export '" + house.string() + "' -o '" + (folder_ / "house.ifc").string() +
+                                "' > /dev/null 2>&1") == 0);
+        imported_ = exported_ && (RunCommand(app + "import '" + (folder_ / "house.ifc").string() + "' -o '" +
+                                             (folder_ / "imported.json").string() + "' > /dev/null 2>&1") == 0);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    static fs::path folder_;
+    static bool exported_;
+    static bool imported_;
+};
+
+fs::path ObjectsThroughAppTest::folder_;
+bool ObjectsThroughAppTest::exported_ = false;
+bool ObjectsThroughAppTest::imported_ = false;
+
+
+} // namespace
+
+TEST_F(ObjectsThroughAppTest, EachObjectIsTheEntityOfItsKind) {
+    ASSERT_TRUE(exported_);
+    const std::string file = ReadText(folder_ / "house.ifc");
+    struct Case {
+        const char* what;
+        const char* pattern;
+    } cases[] = {
+        // A furniture part with the standard chair as ancestor: its type object takes the fixed name.
+        {"chair", "IFCFURNISHINGELEMENT\\('[^']*',#\\d+,'sample chair'"},
+        {"chair type", "IFCFURNITURETYPE\\('[^']*',#\\d+,'Chair',\\$,\\$,\\$,\\$,\\$,'sample chair',\\.NOTDEFINED\\.\\)"},
+        {"toilet", "IFCFLOWTERMINAL\\('[^']*',#\\d+,'sample toilet'"},
+        {"toilet type", "IFCSANITARYTERMINALTYPE\\('[^']*',#\\d+,'TOILET',[^;]*'sample toilet',\\.NOTDEFINED\\.\\)"},
+        {"lamp", "IFCFLOWTERMINAL\\('[^']*',#\\d+,'sample lamp'"},
+        {"lamp type", "IFCLIGHTFIXTURETYPE\\('[^']*',#\\d+,'sample lamp',[^;]*\\.NOTDEFINED\\.\\)"},
+        // Kinds without an exporter of this build, and plain objects, become proxies.
+        {"railing part", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample railing',\\$,'sample railing'"},
+        {"box", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample box',\\$,'sample box'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Contains(file, c.pattern)) << c.what;
+    // Empty optional lists of a type object stay unset.
+    EXPECT_FALSE(Contains(file, "TYPE\\([^;]*\\(\\)")) << "an empty list was written";
+    EXPECT_TRUE(Contains(file, "IFCSHAPEREPRESENTATION\\([^;]*'Body','(Brep|MappedRepresentation)'"));
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "house.ifc"), "");
+}
+
+TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
+    ASSERT_TRUE(imported_);
+    const json original = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    const json back = json::parse(ReadText(folder_ / "imported.json"));
+    int compared = 0;
+    for (const json& before : original["elements"]) {
+        if (before["type"] != "object" && before["type"] != "lamp")
+            continue;
+        SCOPED_TRACE(before["guid"].get<std::string>());
+        const json* after = nullptr;
+        // The import gives new host GUIDs: the element is found by type, story and place.
+        for (const json& e : back["elements"])
+            if (e["type"] == before["type"] && e.value("story", 0) == before.value("story", 0) &&
+                std::abs(e["position"][0].get<double>() - before["position"][0].get<double>()) < kSamePlace &&
+                std::abs(e["position"][1].get<double>() - before["position"][1].get<double>()) < kSamePlace)
+                after = &e;
+        ASSERT_NE(after, nullptr);
+        EXPECT_NEAR(after->value("level", 0.0), before.value("level", 0.0), kSamePlace);
+        EXPECT_NEAR(after->value("angle", 0.0), before.value("angle", 0.0), kSamePlace);
+        EXPECT_GT(after->value("libIndex", 0), 0);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5);
+    // Each body became a generated part in the add-on's library folder.
+    int parts = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
+        parts += entry.path().extension() == ".libpart";
+    EXPECT_EQ(parts, 5);
+}

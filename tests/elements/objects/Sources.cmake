@@ -1,0 +1,6 @@
+# The test files of this family, relative to this folder.
+set(family_sources
+  GenericExportTest.cpp
+  MembersThroughAppTest.cpp
+  ObjectClassificationTest.cpp
+  ObjectsThroughAppTest.cpp)

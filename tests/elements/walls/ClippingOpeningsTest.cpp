@@ -1,0 +1,113 @@
+// The clipping openings of an imported extrusion: each half-space cut becomes an opening object on the hidden
+// layer "IfcOpening2Hide", recorded for subtraction from the element.
+#include "elements/walls/CXOpening.h"
+
+#include "geometry/CXExtruded.h"
+#include "geometry/ifc/OpeningClippings.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "hostkit/Elements.h"
+#include "hostkit/Library.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/RecordEnvironment.h"
+#include "shell/RecordsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace walls;
+using namespace hostkit;
+
+namespace {
+
+// Attaches a fixed object part to the record, as the library-part layer's extruded maker does.
+class FixedPartMakers : public geo::RecordingLibPartMakers {
+public:
+    bool MakeExtrudedLibPart(const geo::CXExtruded&, const geo::LibPartRequest& request) override {
+        ++made;
+        return request.table && request.table->SetLibIndex(request.index, part);
+    }
+    int32_t part = 0;
+    int32_t made = 0;
+};
+
+class ClippingOpeningsTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        makers_.part = AddLibPart(kLibObject, "Opening Body");
+        before_ = geo::SetLibPartMakers(&makers_);
+        maker_ = geo::SetOpeningClippingMaker(&CXOpening::AddClippings);
+    }
+    void TearDown() override {
+        geo::SetLibPartMakers(before_);
+        geo::SetOpeningClippingMaker(maker_);
+    }
+    // A 4 x 0.3 beam profile extruded 3 up, with two roof-like cuts from either side.
+    static geo::CXExtruded GabledBlock() {
+        geo::CXExtruded block;
+        block.outer = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+        for (const Vec3& p : {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 0.3, 0), Vec3(0, 0.3, 0), Vec3(0, 0, 0)})
+            block.outer.AddPoint(p);
+        block.depth = 3;
+        const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+        geo::CutParams left, right;
+        left.normal = Vec3(-s, 0, c);
+        left.distance = 2;
+        right.normal = Vec3(s, 0, c);
+        right.distance = 4;
+        block.cutPlanes.Add(left);
+        block.cutPlanes.Add(right);
+        return block;
+    }
+    FixedPartMakers makers_;
+    geo::LibPartMakers* before_ = nullptr;
+    geo::OpeningClippingMaker maker_ = nullptr;
+};
+
+TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
+    const host::Element& slab = AddElement(kElemSlab, [](host::Element&) {});
+    const HostGuid target = slab.record.header.guid;
+    const size_t objectsBefore = project().elements[kElemObject].size();
+    geo::CXExtruded block = GabledBlock();
+    EXPECT_TRUE(block.AddOpeningClippings(kElemSlab, target, nullptr, false));
+    EXPECT_EQ(makers_.made, 2);
+    EXPECT_EQ(project().elements[kElemObject].size(), objectsBefore + 2);
+    // The layer is found by name without showing it: it ended hidden.
+    int32_t layer = 0;
+    for (int32_t k = 1; k <= GetLayerCount(); ++k)
+        if (std::string(GetLayerName(k).GetText()) == "IfcOpening2Hide")
+            layer = k;
+    ASSERT_GT(layer, 0);
+    bool hidden = false, locked = true;
+    ASSERT_TRUE(GetLayerFlags(layer, &hidden, &locked));
+    EXPECT_TRUE(hidden);
+    int32_t onLayer = 0;
+    for (const host::Element& object : project().elements[kElemObject]) {
+        if (object.record.header.layer == layer) {
+            EXPECT_EQ(object.record.object.libIndex, makers_.part);
+            ++onLayer;
+        }
+    }
+    EXPECT_EQ(onLayer, 2);
+    size_t links = 0;
+    for (const host::SolidLink& link : project().solidLinks)
+        links += std::memcmp(&link.target, &target, sizeof target) == 0;
+    EXPECT_EQ(links, 2u);
+    // Without a boundary the cuts count only when every cut does.
+    geo::CXExtruded again = GabledBlock();
+    makers_.made = 0;
+    EXPECT_FALSE(again.AddOpeningClippings(kElemSlab, target, nullptr, true));
+    EXPECT_EQ(makers_.made, 0);
+}
+
+TEST_F(ClippingOpeningsTest, WithoutTheMakerNothingIsMade) {
+    geo::SetOpeningClippingMaker(nullptr);
+    geo::CXExtruded block = GabledBlock();
+    EXPECT_FALSE(block.AddOpeningClippings(kElemSlab, HostGuid{}, nullptr, false));
+    EXPECT_EQ(makers_.made, 0);
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// The house's walls exported into a write model: standard cases with axis, body and bounding box, layer-set
+// usage, openings voiding the walls and filled by doors and windows with their styles; the written file passes
+// the checker and reads back with each wall's body volume and each opening's size and place.
+#include "elements/walls/WallExport.h"
+
+#include "elements/ConverterTable.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "elements/walls/CXWallItem.h"
+#include "export/ExportMaterials.h"
+#include "export/ExportOwnerHistory.h"
+#include "geometry/GeometryIfcSupport.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+using namespace walls;
+using namespace geoifc_test;
+
+namespace {
+
+// A text or enumeration attribute read back; the toolkit hands the text to the caller.
+std::string TextAttr(SdaiInstance instance, const char* name, SdaiPrimitiveType type = sdaiSTRING) {
+    char* value = nullptr;
+    std::string out;
+    if (sdaiGetAttrBN(instance, name, type, &value) && value)
+        out = value;
+    if (value)
+        edmiFree(value);
+    return out;
+}
+
+class WallExportTest : public ExportModelTest {
+protected:
+    void SetUp() override {
+        ExportModelTest::SetUp();
+        std::string error;
+        host::Project house;
+        ASSERT_TRUE(host::LoadProject(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json", house, error)) << error;
+        addOn_.Host().SetProject(house);
+        addOn_.Host().LoadProjectLibraries(error);
+        exportrun::BeginMaterialCache();
+        exporter_->SetMaterialServices(&materials_);
+        exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+        TheGuidRegistry().ClearAll();
+    }
+    void TearDown() override {
+        exportrun::EndMaterialCache();
+        TheGuidRegistry().ClearAll();
+        ExportModelTest::TearDown();
+    }
+    // Exports every wall of the house; answers the written walls by host GUID text.
+    int32_t ExportAllWalls(IfcTypedAggregate<IfcProduct_Hnd>& elements) {
+        int32_t count = 0;
+        for (const host::Element& e : addOn_.Host().CurrentProject().elements[hostkit::kElemWall]) {
+            ElemTable table(1);
+            table.SetTypeId(0, hostkit::kElemWall);
+            table.SetGuid(0, e.record.header.guid);
+            if (!table.FetchElem(0) || (table.HasMemoFlag(0) && !table.LoadMemo(0)))
+                continue;
+            EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements), 0);
+            ++count;
+        }
+        return count;
+    }
+    // Exports the wall of the GUID into the model.
+    void ExportWall(const hostkit::HostGuid& guid, IfcTypedAggregate<IfcProduct_Hnd>& elements) {
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemWall);
+        table.SetGuid(0, guid);
+        ASSERT_TRUE(table.FetchElem(0));
+        if (table.HasMemoFlag(0)) {
+            ASSERT_TRUE(table.LoadMemo(0));
+        }
+        EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements), 0);
+    }
+    host::Element& AddWall(double bx, double by, double ex, double ey) {
+        host::Element e;
+        e.record = host::BuiltInDefault(hostkit::kElemWall);
+        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
+        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
+        return addOn_.Host().CurrentProject().AddElement(std::move(e));
+    }
+    exportrun::RunMaterialServices materials_;
+};
+
+TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
+    CXIfcOptions::Get()->SetByte(30, 1);
+    host::Element& wall = AddWall(0, 50, 8, 50);
+    wall.record.wall.height = 2.5;
+    wall.record.wall.thickness = 0.25;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(wall.record.header.guid, elements);
+    CXIfcOptions::Get()->SetByte(30, 0);
+    SdaiModel model = WriteCheckAndReadBack("quantities.ifc");
+    ASSERT_NE(model, 0u);
+    std::map<std::string, double> values;
+    for (SdaiInstance q : Extent(model, "IfcQuantityVolume")) {
+        values[TextAttr(q, "Name")] = RealAttr(q, "VolumeValue");
+    }
+    for (SdaiInstance q : Extent(model, "IfcQuantityArea")) {
+        values[TextAttr(q, "Name")] = RealAttr(q, "AreaValue");
+    }
+    EXPECT_NEAR(values["NetVolume"], 8 * 0.25 * 2.5, 1e-9);
+    EXPECT_NEAR(values["NetFootprintArea"], 8 * 0.25, 1e-9);
+    EXPECT_NEAR(values["NetSideAreaLeft"], 8 * 2.5, 1e-9);
+    EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5, 1e-9);
+}
+
+// One item of a wall's connection list: the other wall and the inverted flag byte the host keeps.
+std::string ConnectionItem(const hostkit::HostGuid& other, bool atEnd) {
+    std::string item(24, '\0');
+    std::memcpy(item.data(), &other, sizeof other);
+    item[16] = atEnd ? 0 : 1;
+    return item;
+}
+
+// A polygon memo: point 0 unused, then the points.
+std::string Polygon(std::initializer_list<hostkit::HostCoord> points) {
+    std::string bytes(sizeof(hostkit::HostCoord), '\0');
+    for (const hostkit::HostCoord& p : points)
+        bytes.append(reinterpret_cast<const char*>(&p), sizeof p);
+    return bytes;
+}
+
+TEST_F(WallExportTest, TwoWallsAtACornerAreConnectedOnceByTheLaterOne) {
+    host::Element& a = AddWall(0, 100, 5, 100);
+    const hostkit::HostGuid guidA = a.record.header.guid;
+    host::Element& b = AddWall(5, 100, 5, 104);
+    const hostkit::HostGuid guidB = b.record.header.guid;
+    // The host keeps the join in both walls: A's end is joined (list 2), B's start (list 1), each naming the
+    // other's end or start.
+    addOn_.Host().CurrentProject().FindElement(guidA)->memo.slots[12] = ConnectionItem(guidB, false);
+    addOn_.Host().CurrentProject().FindElement(guidB)->memo.slots[11] = ConnectionItem(guidA, true);
+    // Their polygons as the host trims them at the join: they share the edge x = 4.85.
+    addOn_.Host().CurrentProject().FindElement(guidA)->memo.slots[hostkit::kMemoCoords] =
+        Polygon({{0, 99.85}, {4.85, 99.85}, {4.85, 100.15}, {0, 100.15}, {0, 99.85}});
+    addOn_.Host().CurrentProject().FindElement(guidB)->memo.slots[hostkit::kMemoCoords] =
+        Polygon({{4.85, 99.85}, {5.15, 99.85}, {5.15, 104}, {4.85, 104}, {4.85, 99.85}});
+    for (const hostkit::HostGuid& g : {guidA, guidB})
+        addOn_.Host().CurrentProject().FindElement(g)->record.header.hasMemo = 1;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guidA, elements);
+    ExportWall(guidB, elements);
+    SdaiModel model = WriteCheckAndReadBack("corner.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> relations = Extent(model, "IfcRelConnectsPathElements");
+    ASSERT_EQ(relations.size(), 1u);
+    EXPECT_EQ(TextAttr(relations[0], "RelatingConnectionType", sdaiENUMERATION), "ATSTART");
+    EXPECT_EQ(TextAttr(relations[0], "RelatedConnectionType", sdaiENUMERATION), "ATEND");
+    // The relating element is B, the wall exported second.
+    SdaiInstance relatingWall = InstanceAttr(relations[0], "RelatingElement");
+    EXPECT_NE(TextAttr(relatingWall, "Tag").find(host::GuidText(guidB).substr(24)), std::string::npos);
+}
+
+TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-walls.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcWallStandardCase").size() + Extent(model, "IfcWall").size(), 13u);
+    EXPECT_EQ(Extent(model, "IfcOpeningElement").size(), 7u);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), 7u);
+    EXPECT_EQ(Extent(model, "IfcRelFillsElement").size(), 7u);
+    EXPECT_EQ(Extent(model, "IfcDoor").size(), 2u);
+    EXPECT_EQ(Extent(model, "IfcWindow").size(), 5u);
+    EXPECT_EQ(Extent(model, "IfcDoorStyle").size(), 2u);
+    EXPECT_EQ(Extent(model, "IfcWindowStyle").size(), 5u);
+
+    // The host records by the last twelve digits of their GUIDs.
+    const double f = CXAnyHandle::lengthFactor;
+    std::map<std::string, const host::Element*> hosts;
+    for (const auto& [type, list] : addOn_.Host().CurrentProject().elements)
+        for (const host::Element& e : list)
+            hosts[host::GuidText(e.record.header.guid).substr(24)] = &e;
+    auto hostOf = [&](SdaiInstance product) -> const host::Element* {
+        const std::string tag = TextAttr(product, "Tag");
+        if (tag.size() < 12)
+            return nullptr;
+        auto found = hosts.find(tag.substr(tag.size() - 12));
+        return found == hosts.end() ? nullptr : found->second;
+    };
+    // Each straight wall's body: its footprint area times its depth is the host wall's volume.
+    int32_t straight = 0;
+    std::vector<SdaiInstance> walls = Extent(model, "IfcWallStandardCase");
+    for (SdaiInstance plain : Extent(model, "IfcWall"))
+        walls.push_back(plain);
+    for (SdaiInstance wall : walls) {
+        const host::Element* e = hostOf(wall);
+        ASSERT_NE(e, nullptr);
+        const hostkit::HostWall& w = e->record.wall;
+        for (SdaiInstance rep : InstanceList(InstanceAttr(wall, "Representation"), "Representations")) {
+            if (TextAttr(rep, "RepresentationIdentifier") != "Body")
+                continue;
+            SdaiInstance solid = InstanceList(rep, "Items").at(0);
+            ASSERT_TRUE(IsA(solid, "IfcExtrudedAreaSolid"));
+            SdaiInstance curve = InstanceAttr(InstanceAttr(solid, "SweptArea"), "OuterCurve");
+            if (!IsA(curve, "IfcPolyline"))
+                continue; // the curved wall's outline has arcs
+            double area = 0;
+            std::vector<SdaiInstance> points = InstanceList(curve, "Points");
+            for (size_t k = 0; k + 1 < points.size(); ++k) {
+                Vec3 p = PointOf(points[k]), q = PointOf(points[k + 1]);
+                area += p.x * q.y - q.x * p.y;
+            }
+            const double volume = std::fabs(area) / 2 * RealAttr(solid, "Depth") / (f * f * f);
+            const double length = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
+            EXPECT_NEAR(volume, length * w.thickness * w.height, 1e-6) << host::GuidText(e->record.header.guid);
+            ++straight;
+        }
+    }
+    EXPECT_EQ(straight, 12);
+    // Each opening: its place along the wall, its sill, width, height and depth are the host door's or
+    // window's and the wall's.
+    for (SdaiInstance opening : Extent(model, "IfcOpeningElement")) {
+        SdaiInstance filling = InstanceAttr(InstanceList(opening, "HasFillings").at(0), "RelatedBuildingElement");
+        const host::Element* e = hostOf(filling);
+        ASSERT_NE(e, nullptr);
+        const hostkit::HostOpening& o = e->record.door;
+        const host::Element* wall = addOn_.Host().CurrentProject().FindElement(o.ownerGuid);
+        ASSERT_NE(wall, nullptr);
+        Vec3 at = PointOf(InstanceAttr(InstanceAttr(InstanceAttr(opening, "ObjectPlacement"), "RelativePlacement"),
+                                       "Location"));
+        EXPECT_NEAR(at.x / f, o.centerPosition, 1e-6);
+        EXPECT_NEAR(at.z / f, o.sill, 1e-6);
+        SdaiInstance rep = InstanceList(InstanceAttr(opening, "Representation"), "Representations").at(0);
+        SdaiInstance solid = InstanceList(rep, "Items").at(0);
+        EXPECT_NEAR(RealAttr(solid, "Depth") / f, wall->record.wall.thickness, 1e-6);
+        Vec3 low(1e300, 1e300, 0), high(-1e300, -1e300, 0);
+        for (SdaiInstance point : InstanceList(InstanceAttr(InstanceAttr(solid, "SweptArea"), "OuterCurve"), "Points")) {
+            Vec3 p = PointOf(point);
+            low = Vec3(std::min(low.x, p.x), std::min(low.y, p.y), 0);
+            high = Vec3(std::max(high.x, p.x), std::max(high.y, p.y), 0);
+        }
+        EXPECT_NEAR((high.x - low.x) / f, o.width, 1e-6);
+        EXPECT_NEAR((high.y - low.y) / f, o.height, 1e-6);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
+    // A polygonal wall whose polygon the host does not keep: nothing can be written.
+    host::Element& wall = AddWall(0, 200, 4, 200);
+    wall.record.wall.form = 2;
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemWall);
+    table.SetGuid(0, wall.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(0));
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    services::ElementExportRequest request;
+    request.context = exporter_.get();
+    request.table = &table;
+    request.elemType = hostkit::kElemWall;
+    request.elements = &elements;
+    elements::ConverterTable converters;
+    elements::RegisterWallConverters(converters);
+    ASSERT_NE(converters.Exporter(hostkit::kElemWall), nullptr);
+    EXPECT_EQ(converters.Exporter(hostkit::kElemWall)(request), services::kElementNotConverted);
+    EXPECT_EQ(elements.GetMemberCount(), 0);
+    // A straight wall is converted.
+    host::Element& straight = AddWall(0, 210, 4, 210);
+    table.ClearRecord(0);
+    table.SetTypeId(0, hostkit::kElemWall);
+    table.SetGuid(0, straight.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(0));
+    EXPECT_EQ(converters.Exporter(hostkit::kElemWall)(request), 0);
+    EXPECT_EQ(elements.GetMemberCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The house exported the way the host does it, through the add-on library: every wall, opening, door and
+// window in the file that passes the checker; exported again from the saved project, no wall is written twice
+// and every wall, door and window keeps its GlobalId.
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "host/Protocol.h"
+#include "host/Registry.h"
+#include "hostkit/Environment.h"
+#include "support/IfcChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// Once the add-on library was unloaded, its process-wide caches cannot be told from leaks.
+namespace {
+bool gUnloaded = false;
+}
+extern "C" __attribute__((weak)) int __lsan_is_turned_off() { return gUnloaded ? 1 : 0; }
+
+namespace {
+
+const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
+
+// The host of one run: a project loaded and the add-on library up to Initialize.
+class HostRun {
+public:
+    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
+    ~HostRun() {
+        session_.Unload();
+        gUnloaded = true;
+    }
+    bool Start(const fs::path& project) {
+        std::string error;
+        host::Project loaded;
+        if (!host::LoadProject(project, loaded, error))
+            return false;
+        host_.SetProject(std::move(loaded));
+        host_.SetProjectFile(fs::absolute(project));
+        host_.LoadProjectLibraries(error);
+        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
+            return false;
+        session_.ProjectEvent(hostkit::kEventOpen);
+        return true;
+    }
+    hostkit::HostResult Save(const fs::path& file) {
+        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension("ifc");
+        if (!type)
+            return hostkit::kErrGeneral;
+        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
+        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
+    }
+    bool SaveProject(const fs::path& file) {
+        std::string error;
+        return host::SaveProject(file, host_.CurrentProject(), error);
+    }
+
+private:
+    host::Host host_;
+    host::AddOnSession session_;
+};
+
+struct Written {
+    std::map<std::string, int> entities;             // entity name -> count
+    std::map<std::string, std::string> globalIds;    // entity and host element tag -> GlobalId
+};
+
+// The walls, doors and windows of a STEP file, by the tag their host element gives them.
+Written ReadWritten(const fs::path& file) {
+    Written out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        // "#n=ENTITY('GlobalId',...": the entity, its first text and the first host tag ('00000000-...').
+        const size_t equals = line.find('='), open = line.find('(');
+        if (line.empty() || line[0] != '#' || equals == std::string::npos || open == std::string::npos || open < equals)
+            continue;
+        const std::string entity = line.substr(equals + 1, open - equals - 1);
+        ++out.entities[entity];
+        if (entity != "IFCWALLSTANDARDCASE" && entity != "IFCWALL" && entity != "IFCDOOR" && entity != "IFCWINDOW")
+            continue;
+        const size_t idEnd = line.find('\'', open + 2);
+        const size_t tagStart = line.find("'00000000-");
+        if (line.compare(open + 1, 1, "'") != 0 || idEnd == std::string::npos || tagStart == std::string::npos)
+            continue;
+        const size_t tagEnd = line.find('\'', tagStart + 1);
+        out.globalIds[entity + " " + line.substr(tagStart + 1, tagEnd - tagStart - 1)] =
+            line.substr(open + 2, idEnd - open - 2);
+    }
+    return out;
+}
+
+class WallRunTest : public ::testing::Test {
+protected:
+    WallRunTest() {
+        root_ = fs::temp_directory_path() / ("ifc2x2-walls-run-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    ~WallRunTest() override {
+        std::error_code ec;
+        if (!HasFailure())
+            fs::remove_all(root_, ec);
+    }
+    fs::path root_;
+};
+
+TEST_F(WallRunTest, TheHouseKeepsItsWallsDoorsAndWindowsOnASecondExport) {
+    const fs::path first = root_ / "house.ifc", saved = root_ / "saved-house.json", second = root_ / "again.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+        ASSERT_EQ(run.Save(first), hostkit::kOk);
+        ASSERT_TRUE(run.SaveProject(saved));
+    }
+    EXPECT_TRUE(test_support::PassesIfcChecker(first));
+    const Written one = ReadWritten(first);
+    for (const char* entity : {"IFCWALLSTANDARDCASE", "IFCWALL", "IFCOPENINGELEMENT", "IFCRELVOIDSELEMENT",
+                               "IFCRELFILLSELEMENT", "IFCDOOR", "IFCWINDOW", "IFCMATERIALLAYERSETUSAGE"})
+        ASSERT_EQ(one.entities.count(entity), 1u) << entity;
+    EXPECT_EQ(one.entities.at("IFCWALLSTANDARDCASE") + one.entities.at("IFCWALL"), 13);
+    EXPECT_EQ(one.entities.at("IFCOPENINGELEMENT"), 7);
+    EXPECT_EQ(one.entities.at("IFCRELVOIDSELEMENT"), 7);
+    EXPECT_EQ(one.entities.at("IFCRELFILLSELEMENT"), 7);
+    EXPECT_EQ(one.entities.at("IFCDOOR"), 2);
+    EXPECT_EQ(one.entities.at("IFCWINDOW"), 5);
+    EXPECT_EQ(one.entities.at("IFCMATERIALLAYERSETUSAGE"), one.entities.at("IFCWALLSTANDARDCASE"));
+    EXPECT_EQ(one.globalIds.size(), 20u);
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(saved));
+        ASSERT_EQ(run.Save(second), hostkit::kOk);
+    }
+    EXPECT_TRUE(test_support::PassesIfcChecker(second));
+    const Written two = ReadWritten(second);
+    ASSERT_EQ(two.entities.count("IFCWALLSTANDARDCASE") + two.entities.count("IFCWALL"), 2u);
+    EXPECT_EQ(two.entities.at("IFCWALLSTANDARDCASE") + two.entities.at("IFCWALL"), 13);
+    EXPECT_EQ(two.globalIds, one.globalIds);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// The export context: shared directions and origin, placements, representations and their contexts, the
+// representation type table, element tracking and the records, and a written model the checker accepts.
+#include "geometry/ifc/CXIfcExporter.h"
+
+#include "ExportTestSupport.h"
+#include "binding/generated/IfcEnums.h"
+
+#include <gtest/gtest.h>
+
+using namespace exportctx;
+
+namespace {
+
+class ExportContextTest : public export_test::WriteModelTest {
+protected:
+    void SetUp() override {
+        WriteModelTest::SetUp();
+        context_ = std::make_unique<CXIfcExporter>(factory_.get(), nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        context_.reset();
+        WriteModelTest::TearDown();
+    }
+    static Vec3 Ratios(const IfcDirection_Hnd& d) {
+        IfcTypedAggregate<IfcReal> r = d.GetDirectionRatios();
+        return Vec3(r[0].GetReal(), r[1].GetReal(), r.GetMemberCount() > 2 ? r[2].GetReal() : -99.0);
+    }
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> OnePointItem() {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+        items.AddHandle(context_->NewCartesianPoint3D(Vec3(1, 2, 3)));
+        return items;
+    }
+    // The least owner history and unit assignment a project needs to pass the checker.
+    IfcOwnerHistory_Hnd MinimalOwnerHistory() {
+        IfcPerson_Hnd person = CreateIfcPerson(*factory_, IfcIdentifier(), IfcLabel("Tester"), IfcLabel(),
+                                               IfcTypedAggregate<IfcLabel>(), IfcTypedAggregate<IfcLabel>(),
+                                               IfcTypedAggregate<IfcLabel>(), IfcTypedAggregate<IfcActorRole_Hnd>(),
+                                               IfcTypedAggregate<IfcAddress_Hnd>());
+        IfcOrganization_Hnd organization = CreateIfcOrganization(*factory_, IfcIdentifier(), IfcLabel("Office"), IfcText(),
+                                                                 IfcTypedAggregate<IfcActorRole_Hnd>(),
+                                                                 IfcTypedAggregate<IfcAddress_Hnd>());
+        IfcPersonAndOrganization_Hnd user =
+            CreateIfcPersonAndOrganization(*factory_, person, organization, IfcTypedAggregate<IfcActorRole_Hnd>());
+        IfcApplication_Hnd application = CreateIfcApplication(*factory_, organization, IfcLabel("1"), IfcLabel("Test"),
+                                                              IfcIdentifier("T"));
+        IfcChangeActionEnum action;
+        action.SetFromText("NOCHANGE");
+        return CreateIfcOwnerHistory(*factory_, user, application, IfcStateEnum(), action, IfcTimeStamp(),
+                                     IfcPersonAndOrganization_Hnd(), IfcApplication_Hnd(), IfcTimeStamp(1));
+    }
+    IfcUnitAssignment_Hnd MinimalUnits() {
+        IfcUnitEnum type;
+        type.SetFromText("LENGTHUNIT");
+        IfcSIUnitName name;
+        name.SetFromText("METRE");
+        IfcTypedAggregate<IfcUnit> units;
+        units.AddHandle(CreateIfcSIUnit(*factory_, type, IfcSIPrefix(), name));
+        return CreateIfcUnitAssignment(*factory_, units);
+    }
+    std::unique_ptr<CXIfcExporter> context_;
+};
+
+TEST_F(ExportContextTest, DirectionsAndOriginAreSharedWhereTheyMatch) {
+    IfcDirection_Hnd z = context_->CreateDirection(Vec3(0, 0, 5));
+    EXPECT_EQ(z.GetInstanceId(), context_->GetCachedZDirection().GetInstanceId());
+    EXPECT_EQ(context_->CreateDirection(Vec3(2, 0, 0)).GetInstanceId(), context_->GetCachedXDirection().GetInstanceId());
+    EXPECT_FALSE(context_->CreateDirection(Vec3(0, 0, 0)).IsValid());
+    IfcDirection_Hnd diagonal = context_->CreateDirection(Vec3(1, 1, 0));
+    EXPECT_NE(diagonal.GetInstanceId(), context_->GetCachedXDirection().GetInstanceId());
+    EXPECT_NEAR(Ratios(diagonal).x, std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(Ratios(diagonal).y, std::sqrt(0.5), 1e-12);
+
+    IfcCartesianPoint_Hnd origin = context_->CreateCartesianPoint3D(Vec3(0, 0, 0));
+    EXPECT_EQ(origin.GetInstanceId(), context_->CreateCartesianPoint3D(Vec3(0, 0, 1e-13)).GetInstanceId());
+    EXPECT_NE(origin.GetInstanceId(), context_->CreateCartesianPoint3D(Vec3(0, 0, 1)).GetInstanceId());
+    EXPECT_EQ(context_->CreateCartesianPoint(Vec3(1, 2, 3)).GetCoordinates().GetMemberCount(), 2);
+
+    IfcDirection_Hnd flat = context_->CreateDirection2D(0, 0);
+    EXPECT_EQ(flat.GetDirectionRatios().GetMemberCount(), 2);
+    EXPECT_DOUBLE_EQ(Ratios(flat).x, 1.0);
+
+    // The world placement makes its own X direction, so one made before stays a separate instance.
+    int32_t xBefore = context_->GetCachedXDirection().GetInstanceId();
+    IfcAxis2Placement3D_Hnd world = context_->GetWorldAxis2Placement3D();
+    EXPECT_NE(world.GetRefDirection().GetInstanceId(), xBefore);
+    EXPECT_EQ(world.GetInstanceId(), context_->GetWorldAxis2Placement3D().GetInstanceId());
+    EXPECT_EQ(world.GetAxis().GetInstanceId(), context_->GetCachedZDirection().GetInstanceId());
+}
+
+TEST_F(ExportContextTest, LocalPlacementsFollowTheirProduct) {
+    IfcLocalPlacement_Hnd free = context_->CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(context_->GetWorldAxis2Placement3D()));
+    EXPECT_FALSE(free.GetPlacementRelTo().IsValid());
+
+    IfcBuilding_Hnd building = CreateIfcBuilding(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                                 IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), IfcLabel(), free,
+                                                 IfcProductRepresentation_Hnd(), IfcLabel(),
+                                                 IfcElementCompositionEnum(), IfcLengthMeasure(), IfcLengthMeasure(),
+                                                 IfcPostalAddress_Hnd());
+    geo::LocalTran quarterTurn(Vec3(0, -1, 0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(2, 3, 0));
+    IfcLocalPlacement_Hnd element = context_->CreateElementPlacement(building, quarterTurn, 1000.0);
+    EXPECT_EQ(element.GetPlacementRelTo().GetInstanceId(), free.GetInstanceId());
+    IfcAxis2Placement3D_Hnd placed = element.GetRelativePlacement().AsIfcAxis2Placement3D();
+    IfcTypedAggregate<IfcLengthMeasure> location = placed.GetLocation().GetCoordinates();
+    EXPECT_DOUBLE_EQ(location[0].GetReal(), 2000.0);
+    EXPECT_DOUBLE_EQ(location[1].GetReal(), 3000.0);
+    EXPECT_EQ(placed.GetAxis().GetInstanceId(), context_->GetCachedZDirection().GetInstanceId());
+    EXPECT_EQ(placed.GetRefDirection().GetInstanceId(), context_->GetCachedYDirection().GetInstanceId());
+
+    // Moving the building by 5 m along x gives it a new placement with the same parent.
+    geo::LocalTran shift;
+    shift.origin = Vec3(5, 0, 0);
+    EXPECT_TRUE(context_->RelocateToStoreyPlacement(building, shift, 1000.0));
+    IfcLocalPlacement_Hnd moved = AsIfcLocalPlacement(building.GetObjectPlacement());
+    EXPECT_NE(moved.GetInstanceId(), free.GetInstanceId());
+    EXPECT_DOUBLE_EQ(moved.GetRelativePlacement().AsIfcAxis2Placement3D().GetLocation().GetCoordinates()[0].GetReal(),
+                     5000.0);
+    EXPECT_FALSE(context_->RelocateToStoreyPlacement(IfcAnyHandle(), shift, 1000.0));
+}
+
+TEST_F(ExportContextTest, RepresentationTypesAndContextNames) {
+    struct Case {
+        const char* text;
+        int32_t code;
+    };
+    for (const Case& c : {Case{"Brep", kRepBrep}, Case{"brep", kRepBrep}, Case{"MappedRepresentation", kRepMapped},
+                          Case{"Nonsense", kRepNotDefined}, Case{nullptr, kRepNotDefined}})
+        EXPECT_EQ(RepresentationTypeCodeOf(c.text), c.code) << (c.text ? c.text : "(none)");
+    EXPECT_STREQ(RepresentationTypeName(9486), "NotDefined");
+    EXPECT_STREQ(RepresentationTypeName(kRepSweptSolid), "SweptSolid");
+    EXPECT_STREQ(ContextTypeName(3), "Design");
+    EXPECT_STREQ(ContextTypeName(0), "NotDefined");
+    EXPECT_STREQ(ContextIdentifierName(1), "Plan");
+    EXPECT_STREQ(ContextIdentifierName(7), "NotDefined");
+}
+
+TEST_F(ExportContextTest, RepresentationsShareTheProjectsContexts) {
+    // Before the project exists every request makes a context of its own.
+    IfcGeometricRepresentationContext_Hnd loose1 = context_->GetGeometricRepresentationContext(3, 1);
+    IfcGeometricRepresentationContext_Hnd loose2 = context_->GetGeometricRepresentationContext(3, 1);
+    EXPECT_NE(loose1.GetInstanceId(), loose2.GetInstanceId());
+    EXPECT_FALSE(loose1.GetTrueNorth().IsValid());
+
+    context_->SetTrueNorth(Vec3(0.6, 0.8, 5));
+    EXPECT_DOUBLE_EQ(context_->GetTrueNorth().z, 0.0);
+    IfcTypedAggregate<IfcRepresentationContext_Hnd> none(true);
+    IfcProject_Hnd project = CreateIfcProject(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                              MinimalOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), IfcLabel(),
+                                              IfcLabel(), none, MinimalUnits());
+    context_->SetProject(project);
+
+    IfcShapeRepresentation_Hnd body = context_->CreateRepresentation(3, 1, kRepBrep, 4, OnePointItem());
+    IfcShapeRepresentation_Hnd axis = context_->CreateRepresentation(3, 1, 9486, 4, OnePointItem(), "Axis");
+    IfcShapeRepresentation_Hnd box = context_->CreateRepresentation(1, 1, kRepBoundingBox, 4, OnePointItem());
+    EXPECT_STREQ(body.GetRepresentationIdentifier().GetText(), "IAI");
+    EXPECT_STREQ(axis.GetRepresentationIdentifier().GetText(), "Axis");
+    EXPECT_STREQ(axis.GetRepresentationType().GetText(), "NotDefined");
+    EXPECT_EQ(GetRepresentationTypeCode(body), kRepBrep);
+    EXPECT_EQ(GetRepresentationTypeCode(IfcShapeRepresentation_Hnd()), kRepNotDefined);
+    EXPECT_EQ(body.GetContextOfItems().GetInstanceId(), axis.GetContextOfItems().GetInstanceId());
+    EXPECT_NE(body.GetContextOfItems().GetInstanceId(), box.GetContextOfItems().GetInstanceId());
+    EXPECT_EQ(project.GetRepresentationContexts().GetMemberCount(), 2);
+    IfcGeometricRepresentationContext_Hnd design = AsIfcGeometricRepresentationContext(body.GetContextOfItems());
+    ASSERT_TRUE(design.GetTrueNorth().IsValid());
+    EXPECT_DOUBLE_EQ(Ratios(design.GetTrueNorth()).y, 0.8);
+
+    IfcTypedAggregate<IfcRepresentation_Hnd> reps;
+    reps.AddHandle(body);
+    IfcProductDefinitionShape_Hnd shape = context_->CreateProductDefinitionShape(reps);
+    EXPECT_EQ(shape.GetRepresentations().GetMemberCount(), 1);
+    EXPECT_EQ(shape.GetName().IsSet(), kIfcFalse);
+    EXPECT_EQ(WriteAndCheck("contexts.ifc"), "");
+}
+
+TEST_F(ExportContextTest, MappedRepresentationsAreResolvedOnlyWhenUnchanged) {
+    IfcShapeRepresentation_Hnd shape = context_->CreateRepresentation(3, 1, kRepBrep, 4, OnePointItem());
+    IfcRepresentationMap_Hnd map =
+        CreateIfcRepresentationMap(*factory_, IfcAxis2Placement(context_->GetWorldAxis2Placement3D()), shape);
+    auto mapped = [&](IfcCartesianTransformationOperator_Hnd target, int items, int32_t type) {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> list;
+        for (int k = 0; k < items; ++k)
+            list.AddHandle(CreateIfcMappedItem(*factory_, map, target));
+        return context_->CreateRepresentation(3, 1, type, 4, list);
+    };
+    IfcCartesianTransformationOperator3D_Hnd identity = CreateIfcCartesianTransformationOperator3D(
+        *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), context_->GetCachedOrigin(), IfcReal(), IfcDirection_Hnd());
+    IfcCartesianTransformationOperator3D_Hnd doubled = CreateIfcCartesianTransformationOperator3D(
+        *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), context_->GetCachedOrigin(), IfcReal(2.0), IfcDirection_Hnd());
+    IfcCartesianTransformationOperator3DnonUniform_Hnd stretched = CreateIfcCartesianTransformationOperator3DnonUniform(
+        *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), context_->GetCachedOrigin(), IfcReal(1.0), IfcDirection_Hnd(),
+        IfcReal(1.0), IfcReal(3.0));
+
+    IfcRepresentation_Hnd source;
+    EXPECT_TRUE(ResolveMappedRepresentation(mapped(identity, 1, kRepMapped), 1000.0, &source));
+    EXPECT_EQ(source.GetInstanceId(), shape.GetInstanceId());
+    EXPECT_FALSE(ResolveMappedRepresentation(mapped(identity, 2, kRepMapped), 1000.0));
+    EXPECT_FALSE(ResolveMappedRepresentation(mapped(doubled, 1, kRepMapped), 1000.0));
+    EXPECT_FALSE(ResolveMappedRepresentation(mapped(identity, 1, kRepBrep), 1000.0));
+
+    EXPECT_FALSE(HasComplexSolidItems(mapped(identity, 1, kRepMapped)));
+    EXPECT_TRUE(HasComplexSolidItems(mapped(identity, 2, kRepSweptSolid)));
+    EXPECT_TRUE(HasComplexSolidItems(mapped(stretched, 1, kRepMapped)));
+    EXPECT_FALSE(HasComplexSolidItems(mapped(identity, 2, kRepBrep)));
+}
+
+TEST_F(ExportContextTest, ElementRecordsAreKeptOnlyWhenComplete) {
+    EXPECT_EQ(context_->GetSpaceRecordCount(), 0);
+    CXSpaceRec space;
+    EXPECT_FALSE(context_->GetSpaceRecord(0, &space));
+    EXPECT_TRUE(context_->IsElementTracking());
+
+    IfcBuildingElementProxy_Hnd proxy = CreateIfcBuildingElementProxy(
+        *factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+        IfcLabel(), IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier(),
+        IfcElementCompositionEnum());
+    auto begin = [&](const Vec3& boxMax) {
+        context_->BeginElementRecordFor(6, 3, GUID{}, 1);
+        context_->SetCurrentElementHandle(proxy);
+        context_->SetCurrentElementAxes(Vec3(1, 1, 0), Vec3(0, 0, 1), Vec3(1, 0, 0));
+        context_->SetCurrentElementAxes2(Vec3(0, 0, 0), boxMax);
+        context_->CommitElementRecord();
+    };
+    begin(Vec3(0, 0, 0)); // a flat box is not kept
+    EXPECT_EQ(context_->GetElementRecordCount(), 0);
+    begin(Vec3(1, 1, 1));
+    ASSERT_EQ(context_->GetElementRecordCount(), 1);
+    CXElementRecord record;
+    ASSERT_TRUE(context_->GetElementRecord(0, &record));
+    EXPECT_EQ(record.elemIndex, 3);
+    EXPECT_EQ(record.storey, 1);
+    EXPECT_FALSE(context_->GetElementRecord(1, &record));
+    EXPECT_FALSE(context_->GetElementRecord(0, nullptr));
+
+    context_->SetElementTracking(false);
+    EXPECT_EQ(context_->GetElementRecordCount(), 0);
+    begin(Vec3(1, 1, 1));
+    EXPECT_EQ(context_->GetElementRecordCount(), 0);
+
+    CXCoveringRecord covering{GUID{1, 0, 0, {}}, GUID{2, 0, 0, {}}};
+    context_->AddCoveringRecord(covering);
+    EXPECT_TRUE(context_->SetCoveringRecord(0, CXCoveringRecord{}));
+    EXPECT_FALSE(context_->SetCoveringRecord(1, covering));
+    CXCoveringRecord read{};
+    ASSERT_TRUE(context_->GetCoveringRecord(0, &read));
+    EXPECT_EQ(read.covering.data1, 0u);
+}
+
+// A stand-in for the run's material export: the geometry writers reach it through the context.
+class CountingMaterials : public ExportMaterialServices {
+public:
+    IfcMaterial_Hnd MaterialByIndex(CXIfcExporter& context, int16_t fillIndex) override {
+        ++calls;
+        return fillIndex > 0 ? CreateIfcMaterial(context.Factory(), IfcLabel("Brick")) : IfcMaterial_Hnd();
+    }
+    IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter&, int16_t, double, double, int32_t, uint8_t, double,
+                                               int32_t* kind) override {
+        ++calls;
+        *kind = 1;
+        return IfcMaterialLayerSetUsage_Hnd();
+    }
+    int calls = 0;
+};
+
+TEST_F(ExportContextTest, MaterialsReachTheRunThroughItsServices) {
+    int32_t kind = 7;
+    EXPECT_FALSE(ExportIfcMaterialByIndex(*context_, 3).IsValid());
+    EXPECT_FALSE(ExportIfcMaterialLayerSetUsage(*context_, 3, 0.2, 0, 2, 1, 1000, &kind).IsValid());
+    EXPECT_EQ(kind, 0);
+    CountingMaterials materials;
+    context_->SetMaterialServices(&materials);
+    EXPECT_TRUE(ExportIfcMaterialByIndex(*context_, 3).IsValid());
+    ExportIfcMaterialLayerSetUsage(*context_, 3, 0.2, 0, 2, 1, 1000, &kind);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(materials.calls, 2);
+}
+
+int gDeleted = 0;
+void CountDeletion(MappableObjList*) { ++gDeleted; }
+
+TEST_F(ExportContextTest, TheContextDeletesTheSharedGeometriesItOwns) {
+    gDeleted = 0;
+    auto* first = reinterpret_cast<MappableObjList*>(&gDeleted);
+    auto* second = reinterpret_cast<MappableObjList*>(&gDeleted + 1);
+    context_->AdoptMappableObjList(first, CountDeletion);
+    context_->AdoptMappableObjList(second, CountDeletion);
+    EXPECT_EQ(gDeleted, 1);
+    EXPECT_EQ(context_->GetMappableObjList(), second);
+    context_.reset();
+    EXPECT_EQ(gDeleted, 2);
+}
+
+} // namespace

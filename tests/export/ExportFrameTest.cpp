@@ -1,0 +1,293 @@
+// The frame of an exported model, piece by piece on a write model: units and their prefixes, owner history and
+// application, the relation writers, the owner-history defaults, materials, the two tables, storey levels, the
+// space containment test and the model tree's zones and groups.
+#include "export/CXPersonOrgDefaults.h"
+#include "export/CXTables.h"
+#include "export/ExportConstants.h"
+#include "export/ExportMaterials.h"
+#include "export/ExportOwnerHistory.h"
+#include "export/ExportProject.h"
+#include "export/ExportSpaceContainment.h"
+#include "export/ExportSpatial.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/CXIfcOptions.h"
+#include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeExport.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include "ExportTestSupport.h"
+#include "binding/generated/IfcEnums.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace exportrun;
+
+namespace {
+
+class ExportFrameTest : public export_test::WriteModelTest {
+protected:
+    void SetUp() override {
+        WriteModelTest::SetUp();
+        saved_ = GetUnitFactors();
+        context_ = std::make_unique<CXIfcExporter>(factory_.get(), nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        context_.reset();
+        GetUnitFactors() = saved_;
+        WriteModelTest::TearDown();
+    }
+    // The text of the model as a STEP file (for checking what was written in which order).
+    std::string StepText(const char* name) {
+        std::filesystem::path file = folder_ / name;
+        SdaiInteger written = 0, errors = 0;
+        EdmWriteStepFile("Rep", nullptr, "M", file.c_str(), nullptr, nullptr, 0, 0, &written, &errors, nullptr);
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    IfcBuildingElementProxy_Hnd Proxy() {
+        return CreateIfcBuildingElementProxy(*factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel(),
+                                             IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(),
+                                             IfcProductRepresentation_Hnd(), IfcIdentifier(),
+                                             IfcElementCompositionEnum());
+    }
+    UnitFactors saved_;
+    std::unique_ptr<CXIfcExporter> context_;
+};
+
+TEST_F(ExportFrameTest, PrefixesFollowTheFactor) {
+    struct Case {
+        double factor;
+        const char* prefix; // null: no prefix
+        double after;
+    };
+    for (const Case& c : {Case{1000.0, "MILLI", 1000.0}, Case{100.0, "CENTI", 100.0}, Case{1.0, nullptr, 1.0},
+                          Case{0.001, "KILO", 0.001}, Case{2.5, "MILLI", 1000.0}}) {
+        double factor = c.factor;
+        IfcSIPrefix prefix = SIPrefixFromFactor(factor, 1000.0, IfcSIPrefix(IfcSIPrefix::MILLI));
+        if (c.prefix)
+            EXPECT_STREQ(prefix.ToText(), c.prefix) << c.factor;
+        else
+            EXPECT_FALSE(prefix.IsSet()) << c.factor;
+        EXPECT_DOUBLE_EQ(factor, c.after);
+    }
+    EXPECT_DOUBLE_EQ(SIPrefixFactor(IfcSIPrefix(IfcSIPrefix::CENTI)), 100.0);
+    EXPECT_DOUBLE_EQ(SIPrefixFactor(IfcSIPrefix()), 1.0);
+}
+
+TEST_F(ExportFrameTest, UnitsAreWrittenFromTheFactors) {
+    CreateOwnerHistory(*context_, kApplicationIdentifier, kOrganizationDescription);
+    // Inches, square and cubic feet, radians.
+    GetUnitFactors() = UnitFactors{kInchFactor, kSquareFootFactor, kCubicFootFactor, 1.0};
+    IfcUnitAssignment_Hnd units = ExportUnitAssignment(*context_);
+    EXPECT_EQ(units.GetUnits().GetMemberCount(), 9);
+    std::string text = StepText("feet.ifc");
+    EXPECT_NE(text.find("IFCMEASUREWITHUNIT(IFCPOSITIVELENGTHMEASURE(0.0254)"), std::string::npos);
+    // Square and cubic feet are area and volume measures, not lengths.
+    EXPECT_NE(text.find("IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304)"), std::string::npos);
+    EXPECT_NE(text.find("IFCMEASUREWITHUNIT(IFCVOLUMEMEASURE(0.028316846592"), std::string::npos);
+    EXPECT_NE(text.find("'SQUARE_FOOT'"), std::string::npos);
+    EXPECT_NE(text.find("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)"), std::string::npos);
+    EXPECT_NE(text.find("IFCDIMENSIONALEXPONENTS(3,0,0,0,0,0,0)"), std::string::npos);
+}
+
+TEST_F(ExportFrameTest, TheOptionsSetTheFactorsWhateverAnImportLeft) {
+    CXIfcOptions* options = CXIfcOptions::Get();
+    ASSERT_NE(options, nullptr);
+    int32_t before = options->GetInt(ifcopt::kOffLengthUnit);
+    options->SetInt(ifcopt::kOffLengthUnit, 9); // a code that sets nothing
+    GetUnitFactors() = UnitFactors{39.37, 10.0, 20.0, 1.0}; // what an import may leave
+    UpdateExportUnitFactors();
+    EXPECT_DOUBLE_EQ(GetUnitFactors().length, kDefaultLengthFactor);
+    options->SetInt(ifcopt::kOffLengthUnit, before);
+}
+
+TEST_F(ExportFrameTest, OneApplicationPerModelAndADefaultUser) {
+    IfcOwnerHistory_Hnd first = CreateOwnerHistory(*context_, nullptr, nullptr);
+    CXIfcExporter second(factory_.get(), nullptr, nullptr, nullptr);
+    IfcOwnerHistory_Hnd other = CreateOwnerHistory(second, kApplicationIdentifier, kOrganizationDescription);
+    EXPECT_NE(first.GetInstanceId(), other.GetInstanceId());
+    EXPECT_EQ(context_->GetOwningApplication().GetInstanceId(), second.GetOwningApplication().GetInstanceId());
+    EXPECT_STREQ(first.GetChangeAction().ToText(), "NOCHANGE");
+    const char* name = nullptr;
+    const char* version = nullptr;
+    ApplicationTexts(42, &name, &version);
+    EXPECT_STREQ(name, "QV");
+    EXPECT_STREQ(version, "4.17");
+
+    IfcBuildingElementProxy_Hnd proxy = Proxy();
+    EXPECT_TRUE(MarkObjectDeleted(*context_, proxy));
+    EXPECT_STREQ(proxy.GetOwnerHistory().GetChangeAction().ToText(), "DELETED");
+    EXPECT_FALSE(MarkObjectDeleted(*context_, IfcAnyHandle()));
+    EXPECT_EQ(WriteAndCheck("owners.ifc"), "");
+}
+
+TEST_F(ExportFrameTest, RelationsTakeTheLatestListOfMembers) {
+    CreateOwnerHistory(*context_, nullptr, nullptr);
+    IfcBuildingStorey_Hnd storey = CreateIfcBuildingStorey(
+        *factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel("S"), IfcText(), IfcLabel(),
+        IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcLabel(), IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT),
+        IfcLengthMeasure(0.0));
+    IfcBuildingElementProxy_Hnd a = Proxy(), b = Proxy();
+    IfcTypedAggregate<IfcProduct_Hnd> listA, listB, none;
+    listA.AddHandle(a);
+    listB.AddHandle(b);
+    ExportContainment(*context_, storey, IfcLabel("C"), IfcText("D"), none);
+    EXPECT_EQ(storey.GetContainsElements().GetMemberCount(), 0);
+    ExportContainment(*context_, storey, IfcLabel("C"), IfcText("D"), listA);
+    ExportContainment(*context_, storey, IfcLabel("C"), IfcText("D"), listB);
+    ASSERT_EQ(storey.GetContainsElements().GetMemberCount(), 1);
+    IfcTypedAggregate<IfcProduct_Hnd> members = storey.GetContainsElements().GetAt(0).GetRelatedElements();
+    ASSERT_EQ(members.GetMemberCount(), 1);
+    EXPECT_EQ(members.GetAt(0).GetInstanceId(), b.GetInstanceId());
+
+    // Nesting onto an object that is already aggregated replaces the aggregation's members.
+    IfcTypedAggregate<IfcObject_Hnd> first, second;
+    first.AddHandle(a);
+    second.AddHandle(b);
+    ExportRelAggregates(*context_, storey, IfcLabel("A"), IfcText(), first);
+    ExportRelNests(*context_, storey, IfcLabel("N"), IfcText(), second);
+    EXPECT_EQ(Count(StepText("relations.ifc"), "IFCRELNESTS"), 0u);
+    EXPECT_EQ(WriteAndCheck("relations-check.ifc"), "");
+}
+
+TEST_F(ExportFrameTest, OwnerHistoryDefaultsKeepWhatTheUserGave) {
+    CXPersonOrgDefaults store;
+    EXPECT_STREQ(store.person.familyName.GetText(), "Undefined");
+    CXActorRoleEntry own;
+    own.roleCode = 23;
+    own.userDefinedRole = "Surveyor";
+    CXActorRoleEntry none;
+    store.person.roles.Push(own);
+    store.person.roles.Push(none);
+    CXAddressEntry both;
+    both.town = "Aarhus";
+    both.telephone = "123";
+    CXAddressEntry described;
+    described.purposeCode = 1;
+    described.description = "Head office";
+    store.person.addresses.Push(both);
+    store.person.addresses.Push(described);
+    store.person.middleNames.Push(CXString(""));
+
+    CreateOwnerHistory(*context_, nullptr, nullptr);
+    IfcPersonAndOrganization_Hnd result;
+    ASSERT_TRUE(BuildPersonAndOrganization(store, *context_, &result));
+    IfcPerson_Hnd person = result.GetThePerson();
+    EXPECT_EQ(person.GetMiddleNames().GetMemberCount(), 0);
+    IfcTypedAggregate<IfcActorRole_Hnd> roles = person.GetRoles();
+    ASSERT_EQ(roles.GetMemberCount(), 2);
+    // A user-defined role keeps its text; one without text gets the fixed one.
+    EXPECT_STREQ(roles.GetAt(0).GetUserDefinedRole().GetText(), "Surveyor");
+    EXPECT_STREQ(roles.GetAt(1).GetUserDefinedRole().GetText(), "not defined");
+    EXPECT_STREQ(roles.GetAt(1).GetRole().ToText(), "USERDEFINED");
+    // Telecom first, then postal; an address of only a description and a purpose is kept.
+    IfcTypedAggregate<IfcAddress_Hnd> addresses = person.GetAddresses();
+    ASSERT_EQ(addresses.GetMemberCount(), 3);
+    EXPECT_TRUE(AsIfcTelecomAddress(addresses.GetAt(0)).IsValid());
+    EXPECT_TRUE(AsIfcPostalAddress(addresses.GetAt(1)).IsValid());
+    EXPECT_STREQ(addresses.GetAt(2).GetDescription().GetText(), "Head office");
+    EXPECT_STREQ(addresses.GetAt(2).GetPurpose().ToText(), "OFFICE");
+    EXPECT_EQ(WriteAndCheck("person.ifc"), "");
+}
+
+TEST_F(ExportFrameTest, OneMaterialPerFillWithinARun) {
+    CreateOwnerHistory(*context_, nullptr, nullptr);
+    // Outside a run every call makes its own material and no layer set is written.
+    EXPECT_NE(ExportIfcMaterialForFill(*context_, 3, "Brick").GetInstanceId(),
+              ExportIfcMaterialForFill(*context_, 3, "Brick").GetInstanceId());
+    int32_t kind = 9;
+    EXPECT_FALSE(LayerSetUsage(*context_, 3, 0.2, 0.0, 7, 1, 1000.0, &kind).IsValid());
+    EXPECT_EQ(kind, 0);
+
+    ASSERT_TRUE(BeginMaterialCache());
+    IfcMaterial_Hnd brick = ExportIfcMaterialForFill(*context_, 3, "Brick");
+    EXPECT_EQ(ExportIfcMaterialForFill(*context_, 3, "Brick").GetInstanceId(), brick.GetInstanceId());
+    EXPECT_FALSE(ExportIfcMaterialForFill(*context_, 4, "IFC_NOMATERIAL").IsValid());
+    EXPECT_FALSE(ExportIfcMaterialForFill(*context_, 5, "IFC_INVALID").IsValid());
+    EXPECT_FALSE(MaterialByFillIndex(*context_, 0).IsValid());
+    EXPECT_TRUE(ExportMaterialAssociation(*context_, Proxy(), IfcMaterialSelect(brick)));
+    EXPECT_FALSE(ExportMaterialAssociation(*context_, Proxy(), IfcMaterialSelect()));
+    EndMaterialCache();
+    EXPECT_FALSE(HasMaterialCache());
+    EXPECT_EQ(WriteAndCheck("materials.ifc"), "");
+}
+
+TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {
+    CXFillTable fills;
+    EXPECT_FALSE(fills.IsValid());
+    EXPECT_STREQ(fills.GetRecord(0).name.GetText(), "IfcInvalid");
+    CXPagedArray<CXString> four;
+    for (const char* name : {"a", "b", "c", "d"})
+        four.Push(CXString(name));
+    CXMatTable materials;
+    materials.SetColumns(four, true);
+    EXPECT_TRUE(materials.IsValid());
+    fills.SetColumns(four, true);
+    EXPECT_FALSE(fills.IsValid()); // a fill table has ten columns
+    EXPECT_EQ(materials.GetColumnName(9).GetText()[0], '\0');
+    IfcTable_Hnd table;
+    EXPECT_EQ(FindIfcTableByName(*factory_, "Fill-Material Table", &table), 0);
+    EXPECT_FALSE(table.IsValid());
+}
+
+TEST_F(ExportFrameTest, StoreyLevelsAreKeptApart) {
+    CXStoreyLevels levels;
+    EXPECT_DOUBLE_EQ(levels.MakeUnique(3.0), 3.0);
+    EXPECT_DOUBLE_EQ(levels.MakeUnique(3.0), 3.001);
+    CXStoreyLevels half;
+    half.MakeUnique(0.0);
+    EXPECT_NEAR(half.MakeUnique(0.0005), 0.0015, 1e-12);
+}
+
+TEST_F(ExportFrameTest, AnElementInsideAZoneAboveZeroBelongsToIt) {
+    // A zone on an upper storey: from 3 m to 6 m.
+    ZoneExtent zone{Vec3(0, 0, 3), Vec3(10, 10, 6)};
+    EXPECT_TRUE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 4), zone, kSpaceTestTolerance));
+    EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(12, 2, 4), zone, kSpaceTestTolerance));
+    // The top of a zone is open: an element that reaches it is outside.
+    EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 6), zone, kSpaceTestTolerance));
+}
+
+TEST_F(ExportFrameTest, TheTreeWritesZonesWithTheirExportedMembersOnly) {
+    CreateOwnerHistory(*context_, nullptr, nullptr);
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(ExportZones(*tree, context_.get()));
+    EXPECT_FALSE(ExportZones(*tree, nullptr));
+    int32_t folder = tree->FindNodeByType(tree::kNodeZones, 0);
+    ASSERT_GE(folder, 0);
+    IFCTreeNode* zone = tree->AddNode(tree::kNodeZone, folder, false, nullptr, 0, "Zone");
+    IFCTreeNode* nested = tree->AddNode(tree::kNodeZone, zone->me, false, nullptr, 0, "Inner");
+    IFCTreeNode* empty = tree->AddNode(tree::kNodeZone, zone->me, false, nullptr, 0, "Empty");
+    IFCTreeNode* exported = tree->AddNode(tree::kNodeSpace, folder, false, nullptr, 0, "Space");
+    IFCTreeNode* missing = tree->AddNode(tree::kNodeSpace, folder, false, nullptr, 0, "Unexported");
+    ASSERT_TRUE(zone && nested && empty && exported && missing);
+    auto* zoneNode = dynamic_cast<IFCRealObjectNode*>(zone);
+    ASSERT_TRUE(zoneNode->AddMember(exported->me));
+    ASSERT_TRUE(zoneNode->AddMember(missing->me));
+    ASSERT_TRUE(dynamic_cast<IFCRealObjectNode*>(nested)->AddMember(exported->me));
+    IfcBuildingElementProxy_Hnd space = Proxy();
+    dynamic_cast<IFCRealObjectNode*>(exported)->BindHandle(space);
+
+    EXPECT_TRUE(ExportZones(*tree, context_.get()));
+    std::string text = StepText("zones.ifc");
+    EXPECT_EQ(Count(text, "IFCZONE("), 2u);
+    // The outer zone relates the exported space and the nested zone (NOTDEFINED), the nested one the space;
+    // the empty zone is not written, and the unexported member never enters a relation.
+    EXPECT_EQ(Count(text, "IFCRELASSIGNSTOGROUP("), 2u);
+    EXPECT_NE(text.find(".NOTDEFINED.,#"), std::string::npos);
+    EXPECT_EQ(WriteAndCheck("zones-check.ifc"), "");
+    tree->ReleaseObjectHandles();
+}
+
+} // namespace

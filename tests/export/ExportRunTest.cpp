@@ -1,0 +1,547 @@
+// The export run end to end, as the host drives it: the add-on library loaded on the example house, saved as
+// STEP and ifcXML through its save handler, the file checked by the independent checker and read back through
+// the data manager; a second export after the project was saved keeps the GlobalIds; a target that cannot be
+// replaced keeps its previous content.
+#include "psets/config/PsetSideFile.h"
+#include "export/ExportRun.h"
+#include "export/Export3DWindowCheck.h"
+#include "export/CXPersonOrgDefaults.h"
+
+#include "ExportTestSupport.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "edm/EdmFiles.h"
+#include "edm/EdmFixture.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmSession.h"
+#include "foundation/IFCXString.h"
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "host/Protocol.h"
+#include "host/Registry.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+#include "shell/LeastServices.h"
+#include "foundation/Guid.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "hostkit/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kHouse = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
+const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The entity name of an instance, in upper case.
+std::string EntityOf(const IfcAnyHandle& handle) {
+    char name[128] = {};
+    IfcFactory::GetEntityNameOfInstance(handle.GetInstanceId(), name, int32_t(sizeof name));
+    std::string text(name);
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The rooted instances of the model, of one entity when given.
+std::vector<IfcRoot_Hnd> RootsOf(IfcFactory& model, const char* entity) {
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    GetAllIfcRoot(model, roots);
+    std::vector<IfcRoot_Hnd> out;
+    IfcTypedIterator<IfcRoot_Hnd> it(roots);
+    for (int32_t k = 0; k < roots.GetMemberCount(); ++k, it.Next())
+        if (!entity || EntityOf(*it) == entity)
+            out.push_back(*it);
+    return out;
+}
+
+// Set once an add-on library was unloaded in this process.
+bool gAddOnUnloaded = false;
+
+} // namespace
+
+// The leak checker of the sanitizer builds asks this at exit. Once the add-on library has been unloaded, what
+// its process-wide caches held (the compiled schema, the registries) is no longer reachable from any loaded
+// module and cannot be told from a leak; the in-process tests, each its own process, keep the check.
+extern "C" int __lsan_is_turned_off() { return gAddOnUnloaded ? 1 : 0; }
+
+namespace {
+
+// The host of one run: its folders under home, a project loaded and the add-on library up to Initialize.
+class HostRun {
+public:
+    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
+    ~HostRun() {
+        session_.Unload();
+        gAddOnUnloaded = true;
+    }
+
+    bool Start(const fs::path& project) {
+        std::string error;
+        host::Project loaded;
+        if (!host::LoadProject(project, loaded, error))
+            return false;
+        host_.SetProject(std::move(loaded));
+        host_.SetProjectFile(fs::absolute(project));
+        host_.LoadProjectLibraries(error);
+        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
+            return false;
+        session_.ProjectEvent(hostkit::kEventOpen);
+        return true;
+    }
+    // Saves as the file's type ("ifc" or "ifcxml") from the floor plan.
+    hostkit::HostResult Save(const fs::path& file, const char* extension) {
+        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension(extension);
+        if (!type)
+            return hostkit::kErrGeneral;
+        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
+        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
+    }
+    bool SaveProject(const fs::path& file) {
+        std::string error;
+        return host::SaveProject(file, host_.CurrentProject(), error);
+    }
+    host::Host& Host() { return host_; }
+
+private:
+    host::Host host_;
+    host::AddOnSession session_;
+};
+
+class ExportRunTest : public EdmFixture {
+protected:
+    void SetUp() override {
+        EdmFixture::SetUp();
+        record_ = DefaultRecord();
+        out_ = root_ / "out";
+        fs::create_directories(out_);
+    }
+    void TearDown() override {
+        // An untitled project keeps its side file in memory until its first save: closed while the host lives.
+        PsetXmlFileCommand(3, 0);
+        EdmFixture::TearDown();
+    }
+
+    // The written file read into a fresh model of the test's own database; null when that failed.
+    std::unique_ptr<IfcFactory> ReadBack(const fs::path& path, StepHeaderInfo* header) {
+        auto file = std::make_unique<IfcFile>();
+        bool read = file->OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, 0, true);
+        file->Close();
+        read = read && file->ReadStepFile(record_, path.c_str(), header) && file->OpenModel(record_);
+        if (!read)
+            return nullptr;
+        return file;
+    }
+
+    // The GlobalIds of project, site, building and storeys (storeys by name).
+    static std::map<std::string, std::string> SpatialIds(IfcFactory& model) {
+        std::map<std::string, std::string> ids;
+        for (const IfcRoot_Hnd& root : RootsOf(model, nullptr)) {
+            std::string entity = EntityOf(root);
+            std::string key = entity == "IFCBUILDINGSTOREY" ? std::string("storey ") + root.GetName().GetText()
+                              : entity == "IFCPROJECT" || entity == "IFCSITE" || entity == "IFCBUILDING" ? entity
+                                                                                                           : "";
+            if (!key.empty())
+                ids[key] = root.GetGlobalId().GetText();
+        }
+        return ids;
+    }
+
+    EdmParameters record_{};
+    fs::path out_;
+};
+
+template <class H>
+std::vector<H> All(IfcFactory& model, void (*collect)(IfcFactory&, IfcTypedAggregate<H>&)) {
+    IfcTypedAggregate<H> list;
+    collect(model, list);
+    std::vector<H> out;
+    IfcTypedIterator<H> it(list);
+    for (int32_t k = 0; k < list.GetMemberCount(); ++k, it.Next())
+        out.push_back(*it);
+    return out;
+}
+
+TEST_F(ExportRunTest, TheHouseIsWrittenWithItsSpatialStructureAndKeepsItsGlobalIds) {
+    fs::path file = out_ / "house.ifc";
+    fs::path saved = out_ / "saved-house.json";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        ASSERT_EQ(run.Save(file, "ifc"), hostkit::kOk);
+        ASSERT_TRUE(run.SaveProject(saved));
+    }
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    // No working file is left beside the target.
+    int32_t entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out_))
+        entries += entry.path().filename().string().rfind(".house", 0) == 0;
+    EXPECT_EQ(entries, 0);
+
+    StepHeaderInfo header{};
+    std::unique_ptr<IfcFactory> model = ReadBack(file, &header);
+    ASSERT_TRUE(model);
+    EXPECT_STREQ(header.description1, "Quorvane 12.00 Release 1 generated IFC file.");
+    EXPECT_EQ(std::string(header.description2).rfind("Build Number of the Ifc 2x2 interface: ", 0), 0u);
+    EXPECT_STREQ(header.author, "Architect");
+    EXPECT_STREQ(header.organisation, "Building Designer Office");
+    EXPECT_STREQ(header.authorisation, "The authorising person");
+
+    std::vector<IfcProject_Hnd> projects = All<IfcProject_Hnd>(*model, GetAllIfcProject);
+    ASSERT_EQ(projects.size(), 1u);
+    // The units of the default options: millimetres, square and cubic metres, degrees.
+    IfcTypedAggregate<IfcUnit> units = projects[0].GetUnitsInContext().GetUnits();
+    EXPECT_EQ(units.GetMemberCount(), 9);
+    std::string text = ReadAll(file);
+    EXPECT_NE(text.find("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)"), std::string::npos);
+    EXPECT_NE(text.find("IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.)"), std::string::npos);
+    EXPECT_NE(text.find("IFCCONVERSIONBASEDUNIT(#"), std::string::npos);
+    EXPECT_NE(text.find(".PLANEANGLEUNIT.,'DEGREE',"), std::string::npos);
+
+    // One owner history, shared by every rooted entity, with its application.
+    std::set<SdaiInstance> histories;
+    for (const IfcRoot_Hnd& root : RootsOf(*model, nullptr))
+        histories.insert(root.GetOwnerHistory().GetInstanceId());
+    ASSERT_EQ(histories.size(), 1u);
+    EXPECT_NE(*histories.begin(), SdaiInstance(0));
+    std::vector<IfcApplication_Hnd> applications = All<IfcApplication_Hnd>(*model, GetAllIfcApplication);
+    ASSERT_EQ(applications.size(), 1u);
+    EXPECT_STREQ(applications[0].GetApplicationFullName().GetText(), "Quorvane 12.0");
+    EXPECT_STREQ(applications[0].GetApplicationIdentifier().GetText(), "Quorvane");
+
+    // Site, building and every story with its name and elevation.
+    ASSERT_EQ(All<IfcSite_Hnd>(*model, GetAllIfcSite).size(), 1u);
+    ASSERT_EQ(All<IfcBuilding_Hnd>(*model, GetAllIfcBuilding).size(), 1u);
+    std::map<std::string, double> storeys;
+    for (const IfcRoot_Hnd& root : RootsOf(*model, "IFCBUILDINGSTOREY")) {
+        IfcBuildingStorey_Hnd storey = AsIfcBuildingStorey(root);
+        storeys[storey.GetName().GetText()] = storey.GetElevation().GetReal();
+    }
+    EXPECT_EQ(storeys, (std::map<std::string, double>{{"Ground Floor", 0.0}, {"First Floor", 3000.0},
+                                                   {"Office Floor", 6000.0}}));
+
+    // The aggregation relations with their names.
+    std::set<std::string> names;
+    for (const IfcRelAggregates_Hnd& relation : All<IfcRelAggregates_Hnd>(*model, GetAllIfcRelAggregates))
+        names.insert(std::string(relation.GetName().GetText()) + " / " + relation.GetDescription().GetText());
+    EXPECT_EQ(names, (std::set<std::string>{"ProjectContainer / ProjectContainer for Sites",
+                                            "SiteContainer / SiteContainer For Buildings",
+                                            "BuildingContainer / BuildingContainer for BuildigStories"}));
+    std::map<std::string, std::string> firstIds = SpatialIds(*model);
+    EXPECT_EQ(firstIds.size(), 6u);
+    model->Close();
+    model.reset();
+
+    // Exported again from the saved project: the same GlobalIds.
+    fs::path again = out_ / "again.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(saved));
+        ASSERT_EQ(run.Save(again, "ifc"), hostkit::kOk);
+    }
+    std::unique_ptr<IfcFactory> second = ReadBack(again, nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(SpatialIds(*second), firstIds);
+    second->Close();
+}
+
+TEST_F(ExportRunTest, StoriesAtOneElevationGetAGlobalIdEach) {
+    std::string project = ReadAll(kHouse);
+    size_t at = project.find("\"level\": 3.0");
+    ASSERT_NE(at, std::string::npos);
+    project.replace(at, std::string("\"level\": 3.0").size(), "\"level\": 0.0");
+    fs::path flat = out_ / "flat-house.json";
+    std::ofstream(flat) << project;
+    fs::path file = out_ / "flat.ifc";
+    fs::path saved = out_ / "flat-saved.json";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(flat));
+        ASSERT_EQ(run.Save(file, "ifc"), hostkit::kOk);
+        ASSERT_TRUE(run.SaveProject(saved));
+    }
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+    ASSERT_TRUE(model);
+    std::map<std::string, std::string> ids = SpatialIds(*model);
+    ASSERT_EQ(ids.count("storey Ground Floor") + ids.count("storey First Floor"), 2u);
+    EXPECT_NE(ids["storey Ground Floor"], ids["storey First Floor"]);
+    model->Close();
+    model.reset();
+
+    // And each keeps its own from export to export.
+    fs::path again = out_ / "flat-again.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(saved));
+        ASSERT_EQ(run.Save(again, "ifc"), hostkit::kOk);
+    }
+    std::unique_ptr<IfcFactory> second = ReadBack(again, nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(SpatialIds(*second), ids);
+    second->Close();
+}
+
+TEST_F(ExportRunTest, TheHouseIsWrittenAsIfcXml) {
+    fs::path file = out_ / "house.ifcxml";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        ASSERT_EQ(run.Save(file, "ifcxml"), hostkit::kOk);
+    }
+    std::string text = ReadAll(file);
+    EXPECT_NE(text.find("<ex:documentation>Quorvane 12.00 Release 1 generated IFC file."), std::string::npos);
+    EXPECT_NE(text.find("<IfcProject "), std::string::npos);
+    EXPECT_NE(text.find("<Name>First Floor</Name>"), std::string::npos);
+    EXPECT_NE(text.find("</ex:iso_10303_28>"), std::string::npos);
+
+    auto xml = std::make_unique<IfcFile>();
+    ASSERT_TRUE(xml->OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, 0, true));
+    xml->Close();
+    IFCXString configuration;
+    configuration.AppendDataResource(kIfcXmlConfigurationResource);
+    ASSERT_TRUE(xml->ReadXmlFile(record_, file.c_str(), configuration.GetText()));
+    ASSERT_TRUE(xml->OpenModel(record_));
+    EXPECT_EQ(RootsOf(*xml, "IFCBUILDINGSTOREY").size(), 3u);
+    xml->Close();
+}
+
+TEST_F(ExportRunTest, ATargetThatCannotBeReplacedKeepsWhatItHeld) {
+    // A folder standing where the file should go: the run fails, the folder and its content stay.
+    fs::path blocked = out_ / "blocked.ifc";
+    fs::create_directories(blocked);
+    std::ofstream(blocked / "keep.txt") << "kept";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        EXPECT_NE(run.Save(blocked, "ifc"), hostkit::kOk);
+        EXPECT_NE(run.Host().ReportText().find("was not written"), std::string::npos) << run.Host().ReportText();
+    }
+    EXPECT_EQ(ReadAll(blocked / "keep.txt"), "kept");
+    for (const fs::directory_entry& entry : fs::directory_iterator(out_))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+TEST_F(ExportRunTest, AReadOnlyFolderKeepsThePreviousFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    fs::path folder = out_ / "locked";
+    fs::create_directories(folder);
+    fs::path target = folder / "house.ifc";
+    std::ofstream(target, std::ios::binary) << "previous content\n";
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        EXPECT_NE(run.Save(target, "ifc"), hostkit::kOk);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(ReadAll(target), "previous content\n");
+}
+
+// The storey loop hands the elements of each storey to the converters in the fixed order of types, the
+// objects twice (the second pass for openings); what the converters add is contained in the storey.
+class RecordingConverters : public services::LeastElementCommands {
+public:
+    int32_t ExportElement(const services::ElementExportRequest& request) override {
+        calls.push_back({request.elemType, request.table->GetStoryIndex(request.record), request.openingPass});
+        if (request.elemType == 1) {
+            IfcBuildingElementProxy_Hnd proxy = CreateIfcBuildingElementProxy(
+                *request.context->GetFactory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                request.context->GetOwnerHistory(), IfcLabel("wall"), IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(),
+                IfcProductRepresentation_Hnd(), IfcIdentifier(), IfcElementCompositionEnum());
+            request.elements->AddHandle(proxy);
+        }
+        return 0;
+    }
+    struct Call {
+        int32_t type;
+        int32_t story;
+        bool openings;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    RecordingConverters converters;
+    services::ScopedService<services::ElementCommands> scoped(converters);
+    services::ExportRequest request;
+    fs::path file = out_ / "converted.ifc";
+    std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+    std::snprintf(request.target.name, sizeof request.target.name, "%s", "converted.ifc");
+    request.silent = true;
+    ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+
+    // Per storey: the types in their order, never a window or a door; the objects' opening pass last.
+    const std::vector<int32_t> order{1, 10, 6, 7, 2, 3, 8, 9, 17};
+    int32_t lastStory = -1;
+    size_t lastRank = 0;
+    int32_t walls = 0;
+    for (const RecordingConverters::Call& call : converters.calls) {
+        EXPECT_NE(call.type, 4);
+        EXPECT_NE(call.type, 5);
+        if (call.openings)
+            continue;
+        size_t rank = size_t(std::find(order.begin(), order.end(), call.type) - order.begin());
+        ASSERT_LT(rank, order.size()) << call.type;
+        if (call.story == lastStory) {
+            EXPECT_GE(rank, lastRank);
+        }
+        lastStory = call.story;
+        lastRank = rank;
+        walls += call.type == 1;
+    }
+    EXPECT_EQ(walls, 13);
+    std::string text = ReadAll(file);
+    EXPECT_NE(text.find("'BuildingStoreyContainer for Building Elements'"), std::string::npos);
+}
+
+// The owner-history defaults travel through their own IFC file: an entry with a town and a telephone number
+// comes back as two entries (telecom first), an address of only a description is kept, a person without a
+// family name stays without one.
+TEST_F(ExportRunTest, OwnerHistoryDefaultsSurviveTheirFile) {
+    CXPersonOrgDefaults store;
+    store.person.familyName = "";
+    store.person.givenName = "Ada";
+    CXAddressEntry both;
+    both.town = "Aarhus";
+    both.telephone = "123";
+    both.purposeCode = 3;
+    store.person.addresses.Push(both);
+    CXAddressEntry described;
+    described.description = "Site office";
+    store.organization.addresses.Push(described);
+    CXActorRoleEntry architect;
+    architect.roleCode = 5;
+    store.organization.roles.Push(architect);
+    store.organization.name = "Office";
+    ASSERT_TRUE(SavePersonOrgDefaults(store));
+    ASSERT_TRUE(fs::exists(PersonOrgDefaultsPath()));
+    EXPECT_EQ(export_test::CheckStepFile(PersonOrgDefaultsPath()), "");
+
+    CXPersonOrgDefaults loaded;
+    ASSERT_TRUE(LoadPersonOrgDefaults(loaded));
+    EXPECT_STREQ(loaded.person.familyName.GetText(), "");
+    EXPECT_STREQ(loaded.person.givenName.GetText(), "Ada");
+    ASSERT_EQ(loaded.person.addresses.GetCount(), 2);
+    EXPECT_STREQ(loaded.person.addresses.At(0).telephone.GetText(), "123");
+    EXPECT_STREQ(loaded.person.addresses.At(1).town.GetText(), "Aarhus");
+    EXPECT_EQ(loaded.person.addresses.At(1).purposeCode, 3);
+    ASSERT_EQ(loaded.organization.addresses.GetCount(), 1);
+    EXPECT_STREQ(loaded.organization.addresses.At(0).description.GetText(), "Site office");
+    ASSERT_EQ(loaded.organization.roles.GetCount(), 1);
+    EXPECT_EQ(loaded.organization.roles.At(0).roleCode, 5);
+    EXPECT_STREQ(loaded.organization.name.GetText(), "Office");
+
+    // A missing file leaves the store empty.
+    fs::remove(PersonOrgDefaultsPath());
+    CXPersonOrgDefaults empty;
+    ASSERT_TRUE(LoadPersonOrgDefaults(empty));
+    EXPECT_STREQ(empty.person.familyName.GetText(), "");
+    EXPECT_STREQ(empty.organization.name.GetText(), "");
+}
+
+// The database export leaves the model in the local database and writes no file.
+TEST_F(ExportRunTest, TheDatabaseExportLeavesTheModelInTheDatabase) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
+    auto file = std::make_unique<IfcFile>();
+    ASSERT_TRUE(file->OpenModel(record_));
+    EXPECT_EQ(All<IfcProject_Hnd>(*file, GetAllIfcProject).size(), 1u);
+    EXPECT_EQ(RootsOf(*file, "IFCBUILDINGSTOREY").size(), 3u);
+    file->Close();
+}
+
+// The house's 3D window shows its zones: an export from it is refused with the report block.
+TEST_F(ExportRunTest, ZonesShownInThe3DWindowMakeItUnsuitable) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    project.currentDatabase = hostkit::kDatabase3D;
+    hosted_->Host().SetProject(std::move(project));
+    CXIfcOptions* options = CXIfcOptions::Get();
+    ASSERT_NE(options, nullptr);
+    int32_t scope = options->GetInt(ifcopt::kOffSaveScope);
+    bool suitable = true;
+    exportrun::Window3DProblems found;
+    // A stored save scope outside "All" .. "All selected" (a fresh options block holds 0) saves all: the check
+    // answers as for "All" and does not end every export from the 3D window.
+    options->SetInt(ifcopt::kOffSaveScope, 0);
+    EXPECT_EQ(CXIfcOptions::GetSaveScope(), 1);
+    bool checked = exportrun::Check3DWindowForExport(&suitable, &found);
+    options->SetInt(ifcopt::kOffSaveScope, scope);
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(suitable);
+    // Zones are shown, and the office floor's two zones are selected while the scope is not "All selected".
+    ASSERT_EQ(found.problems.GetCount(), 2);
+    EXPECT_EQ(found.problems.At(0), exportrun::kProblemZonesVisible);
+    EXPECT_EQ(found.problems.At(1), exportrun::kProblemSelection);
+    EXPECT_EQ(found.types.GetCount(), 0);
+    gMessageLog.EndLine();
+    std::string report = hosted_->Host().ReportText();
+    EXPECT_NE(report.find("Problems with the 3D window geometry:"), std::string::npos) << report;
+    EXPECT_NE(report.find("- Zones are visible"), std::string::npos) << report;
+}
+
+// The replacement itself: only a complete file replaces the target, and a refused one is removed.
+TEST_F(ExportRunTest, OnlyACompleteFileReplacesTheTarget) {
+    fs::path target = out_ / "t.ifc";
+    std::ofstream(target, std::ios::binary) << "previous";
+    struct Case {
+        const char* content;
+        bool xml;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"ISO-10303-21;\nDATA;\n#1=IFCPERSON($);\n", false, false},             // cut short
+        {"", false, false},                                                     // empty
+        {"ISO-10303-21;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n", false, true},   // complete
+        {"<?xml version=\"1.0\"?><a><b>", true, false},                         // cut short
+        {"<?xml version=\"1.0\"?><a><b/></a>\n", true, true},                  // complete
+    };
+    for (const Case& c : cases) {
+        std::string before = ReadAll(target);
+        fs::path working = exportrun::WorkingPathFor(target);
+        EXPECT_EQ(working.parent_path(), target.parent_path());
+        std::ofstream(working, std::ios::binary) << c.content;
+        std::string reason;
+        EXPECT_EQ(exportrun::ReplaceTargetFile(working, target, c.xml, &reason), c.replaces) << c.content;
+        EXPECT_FALSE(fs::exists(working));
+        EXPECT_EQ(ReadAll(target), c.replaces ? std::string(c.content) : before);
+        EXPECT_EQ(reason.empty(), c.replaces);
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The model tree following the example house: spatial nodes from the project's stored GlobalIds, storey nodes
+// ordered highest first, a node per element, and no node twice or for a deleted element.
+#include "tree/CXIfcTreeSync.h"
+
+#include "foundation/Guid.h"
+#include "host/ProjectFile.h"
+#include "shell/ElemTable.h"
+#include "support/HostedAddOn.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+class TreeSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(std::filesystem::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json", project,
+                                      error))
+            << error;
+        addOn_.Host().SetProject(std::move(project));
+        tree_.reset(CreateBriselTree(nullptr));
+        ASSERT_TRUE(tree_);
+    }
+    int32_t CountOfType(int32_t type) const {
+        int32_t n = 0;
+        for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)
+            n += tree_->NodeAt(i) && tree_->NodeAt(i)->GetNodeType() == type;
+        return n;
+    }
+    // The first node of the type in slot order.
+    IFCRealObjectNode* FirstOfType(int32_t type) const {
+        return tree_->NodeAt(tree_->FindNodeByType(type, 0));
+    }
+
+    HostedAddOn addOn_;
+    std::unique_ptr<CXIfcBriselTree> tree_;
+};
+
+TEST_F(TreeSyncTest, TheTreeMirrorsTheHouse) {
+    treesync::RefreshTree(*tree_, true);
+    EXPECT_TRUE(tree_->IsLoaded());
+    for (int32_t type : {tree::kNodeProject, tree::kNodeSite, tree::kNodeBuilding})
+        EXPECT_TRUE(tree_->NodeIndexOf(type, nullptr)) << type;
+    ASSERT_EQ(CountOfType(tree::kNodeStorey), 3);
+    // Highest first under the building.
+    int32_t building = -1;
+    ASSERT_TRUE(tree_->NodeIndexOf(tree::kNodeBuilding, &building));
+    IFCRealObjectNode* top = tree_->NodeAt(tree_->Table().GetNode(building)->down);
+    ASSERT_TRUE(top);
+    EXPECT_STREQ(top->GetName().GetText(), "Office Floor");
+
+    struct Case {
+        int32_t type;
+        int32_t count;
+    };
+    for (const Case& c : {Case{tree::kNodeWall, 13}, Case{tree::kNodeWindow, 5}, Case{tree::kNodeDoor, 2},
+                          Case{tree::kNodeColumn, 3}, Case{tree::kNodeSlab, 4}, Case{tree::kNodeBeam, 1},
+                          Case{tree::kNodeSpace, 5}})
+        EXPECT_EQ(CountOfType(c.type), c.count) << c.type;
+
+    // A second refresh finds every node and makes none.
+    int32_t before = tree_->Table().GetSize() - tree_->Table().GetFreeCount();
+    treesync::RefreshTree(*tree_, true);
+    EXPECT_EQ(tree_->Table().GetSize() - tree_->Table().GetFreeCount(), before);
+}
+
+TEST_F(TreeSyncTest, TwoNodesOfOneElementBecomeOne) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    ASSERT_TRUE(wall && wall->GetHostRefCount() == 1);
+    HostElementRef reference = *wall->GetHostRef(0);
+    auto* copy = dynamic_cast<IFCRealObjectNode*>(
+        tree_->AddNode(tree::kNodeWall, wall->up, false, nullptr, 0, "copy"));
+    ASSERT_TRUE(copy);
+    copy->AddHostElementRef(reference.guid, reference.elemType, reference.elemIndex);
+    EXPECT_EQ(CountOfType(tree::kNodeWall), 14);
+    EXPECT_EQ(treesync::RemoveDuplicateElementNodes(*tree_), 1);
+    EXPECT_EQ(CountOfType(tree::kNodeWall), 13);
+    EXPECT_EQ(treesync::RemoveDuplicateElementNodes(*tree_), 0);
+}
+
+TEST_F(TreeSyncTest, ANodeOfADeletedElementGoes) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    ASSERT_TRUE(wall);
+    auto* stale = dynamic_cast<IFCRealObjectNode*>(
+        tree_->AddNode(tree::kNodeWall, wall->up, false, nullptr, 0, "gone"));
+    ASSERT_TRUE(stale);
+    GUID unknown{0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    stale->AddHostElementRef(unknown, 1, 999);
+    EXPECT_EQ(treesync::RemoveStaleElementNodes(*tree_), 1);
+    EXPECT_EQ(CountOfType(tree::kNodeWall), 13);
+}
+
+TEST_F(TreeSyncTest, ABuildingNodeStopsTheSpatialNodes) {
+    EXPECT_TRUE(treesync::EnsureSpatialNodes(*tree_, false, "0123456789012345678901", nullptr, nullptr));
+    EXPECT_FALSE(tree_->NodeIndexOf(tree::kNodeSite, nullptr));
+    int32_t slots = tree_->Table().GetSize();
+    EXPECT_FALSE(treesync::EnsureSpatialNodes(*tree_, true, nullptr, nullptr, nullptr));
+    EXPECT_EQ(tree_->Table().GetSize(), slots);
+}
+
+} // namespace

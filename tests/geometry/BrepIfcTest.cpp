@@ -1,0 +1,225 @@
+// Breps written to IFC and read back: every body of the example project as a faceted brep that encloses the
+// body's volume, loops through a vertex twice kept as simple loops, open bodies as surface models, shared
+// geometry as mapped items with their scale, and the element placement.
+#include "GeometryIfcSupport.h"
+#include "GeometryTestSupport.h"
+
+#include "geometry/CXBrep.h"
+#include "geometry/ifc/MappableObjList.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace geo;
+using namespace geoifc_test;
+
+namespace {
+
+// The volume enclosed by the faces of a faceted brep read back: per bound, the fan volumes of its loop.
+double FacetedBrepVolume(SdaiInstance brep) {
+    double sixTimes = 0;
+    for (SdaiInstance face : InstanceList(InstanceAttr(brep, "Outer"), "CfsFaces"))
+        for (SdaiInstance bound : InstanceList(face, "Bounds")) {
+            SdaiBoolean orientation = sdaiTRUE;
+            sdaiGetAttrBN(bound, "Orientation", sdaiBOOLEAN, &orientation);
+            std::vector<Vec3> p;
+            for (SdaiInstance point : InstanceList(InstanceAttr(bound, "Bound"), "Polygon"))
+                p.push_back(PointOf(point));
+            double loop = 0;
+            for (size_t k = 1; k + 1 < p.size(); ++k)
+                loop += Dot(p[0], Cross(p[k], p[k + 1]));
+            sixTimes += orientation == sdaiTRUE ? loop : -loop;
+        }
+    return sixTimes / 6.0;
+}
+
+class BrepIfcTest : public ExportModelTest {
+protected:
+    bool Fetch(ElemTable& table, const hostkit::HostGuid& guid) {
+        table.ClearRecord(0);
+        table.SetGuid(0, guid);
+        return table.FetchElem(0);
+    }
+};
+
+} // namespace
+
+TEST_F(BrepIfcTest, EveryHostBodyIsWrittenAsAFacetedBrepThatEnclosesItsVolume) {
+    host::Project house;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(IFC2X2_SOURCE_DIR "/examples/house.json", house, error)) << error;
+    addOn_.Host().SetProject(house);
+    std::vector<double> expected;
+    double factor = 0;
+    for (const auto& [type, elements] : addOn_.Host().CurrentProject().elements)
+        for (const host::Element& element : elements) {
+            ElemTable table(1);
+            ASSERT_TRUE(Fetch(table, element.record.header.guid));
+            CXBrep brep;
+            TranMat34 identity;
+            identity.SetIdentity();
+            if (!brep.FromElement(table, 0, identity, false))
+                continue; // doors and windows: no body of their own in the host's model
+            SCOPED_TRACE(host::ElemTypeName(type));
+            ASSERT_TRUE(brep.closed);
+            double volume = 0;
+            ASSERT_TRUE(brep.GetVolumeAllBodies(volume));
+            factor = CXAnyHandle::lengthFactor;
+            IfcShapeRepresentation_Hnd representation;
+            ASSERT_TRUE(brep.WriteIfcMapped(*exporter_, representation, false, "Body"));
+            ASSERT_TRUE(representation.IsValid());
+            EXPECT_STREQ(representation.GetRepresentationType().GetText(), "Brep");
+            expected.push_back(volume);
+        }
+    ASSERT_GE(expected.size(), 15u);
+    SdaiModel model = WriteCheckAndReadBack("house-breps.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<double> read;
+    for (SdaiInstance representation : Extent(model, "IfcShapeRepresentation")) {
+        double volume = 0;
+        for (SdaiInstance item : InstanceList(representation, "Items")) {
+            ASSERT_TRUE(IsA(item, "IfcFacetedBrep"));
+            volume += FacetedBrepVolume(item);
+        }
+        read.push_back(volume / (factor * factor * factor));
+    }
+    ASSERT_EQ(read.size(), expected.size());
+    std::sort(read.begin(), read.end());
+    std::sort(expected.begin(), expected.end());
+    for (size_t k = 0; k < read.size(); ++k)
+        EXPECT_NEAR(read[k], expected[k], 1e-6 * expected[k]) << k;
+}
+
+TEST_F(BrepIfcTest, ALoopThroughAVertexTwiceKeepsItsFace) {
+    // A cube whose top face is one loop that runs round the square, over a bridge to the corner of a
+    // square hole, round the hole the other way and back: the loop passes both bridge ends twice.
+    CXBrep cube = geotest::Box(Vec3{0, 0, 0}, Vec3{4, 4, 1});
+    // Replace the top face (4 5 6 7) by the bridged loop; the hole's walls make the body a ring.
+    IndexList loops;
+    const int32_t hole[4] = {8, 9, 10, 11};
+    for (const Vec3& p : {Vec3{1, 1, 1}, Vec3{1, 3, 1}, Vec3{3, 3, 1}, Vec3{3, 1, 1}, Vec3{1, 1, 0}, Vec3{1, 3, 0},
+                          Vec3{3, 3, 0}, Vec3{3, 1, 0}})
+        cube.vertices.Push(p);
+    auto face = [&loops](std::initializer_list<int32_t> v) {
+        for (int32_t i : v)
+            loops.Push(i);
+        loops.Push(kLoopFace);
+    };
+    face({0, 3, 2, 1, kLoopHole, 12, 15, 14, 13}); // bottom with the hole
+    face({4, 5, 6, 7, 4, hole[0], hole[1], hole[2], hole[3], hole[0]}); // top: bridged outline
+    face({0, 1, 5, 4});
+    face({1, 2, 6, 5});
+    face({2, 3, 7, 6});
+    face({3, 0, 4, 7});
+    // The hole's walls face inwards to the hole.
+    face({12, 13, 9, 8});
+    face({13, 14, 10, 9});
+    face({14, 15, 11, 10});
+    face({15, 12, 8, 11});
+    loops.Push(kLoopBody);
+    cube.loops = loops;
+    cube.closed = true;
+    const double expected = 16 - 4;
+    ASSERT_NEAR(BodyVolume(cube.vertices, cube.loops), expected, 1e-9);
+
+    IfcShapeRepresentation_Hnd representation;
+    ASSERT_TRUE(cube.WriteIfcMapped(*exporter_, representation, false, "Body"));
+    SdaiModel model = WriteCheckAndReadBack("bridged.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> breps = Extent(model, "IfcFacetedBrep");
+    ASSERT_EQ(breps.size(), 1u);
+    const double f = CXAnyHandle::lengthFactor;
+    EXPECT_NEAR(FacetedBrepVolume(breps[0]) / (f * f * f), expected, 1e-9 * expected);
+    EXPECT_EQ(InstanceList(InstanceAttr(breps[0], "Outer"), "CfsFaces").size(), 10u);
+}
+
+TEST_F(BrepIfcTest, OpenBodiesBecomeASurfaceModelAndBadLoopsAreLeftOut) {
+    CXBrep two = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    CXBrep second = geotest::Box(Vec3{0, 0, 0.5}, Vec3{1, 1, 1});
+    const int32_t offset = two.vertices.GetCount();
+    for (int32_t i = 0; i < second.vertices.GetCount(); ++i)
+        two.vertices.Push(second.vertices.At(i));
+    for (int32_t i = 0; i < second.loops.GetCount(); ++i) {
+        const int32_t v = second.loops.At(i);
+        two.loops.Push(v >= 0 ? v + offset : v);
+    }
+    // A face 0 1 0 2 and a face 0 1 1 write nothing; a loop 0 1 2 3 0 loses its repeated end.
+    for (int32_t v : {0, 1, 0, 2, kLoopFace, 0, 1, 1, kLoopFace, 0, 1, 2, 3, 0, kLoopFace, kLoopBody})
+        two.loops.Push(v);
+    two.closed = false;
+    IfcShapeRepresentation_Hnd representation;
+    ASSERT_TRUE(two.WriteIfcMapped(*exporter_, representation, false, nullptr));
+    EXPECT_STREQ(representation.GetRepresentationType().GetText(), "SurfaceModel");
+    SdaiModel model = WriteCheckAndReadBack("surface.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> models = Extent(model, "IfcShellBasedSurfaceModel");
+    ASSERT_EQ(models.size(), 1u);
+    std::vector<SdaiInstance> shells = InstanceList(models[0], "SbsmBoundary");
+    ASSERT_EQ(shells.size(), 3u);
+    EXPECT_EQ(InstanceList(shells[2], "CfsFaces").size(), 1u);
+    SdaiInstance onlyFace = InstanceList(shells[2], "CfsFaces")[0];
+    SdaiInstance loop = InstanceAttr(InstanceList(onlyFace, "Bounds")[0], "Bound");
+    EXPECT_EQ(InstanceList(loop, "Polygon").size(), 4u);
+}
+
+TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
+    MappableObjList::SetParameterComparer([](const CXMappableObj&, const CXMappableObj&) { return true; });
+    CXMappableObj first;
+    first.typeId = hostkit::kElemBeam;
+    first.libPartName = CXString("Block");
+    first.size = Vec3{1, 1, 1};
+    CXMappableObj longer = first;
+    longer.size = Vec3{2, 1, 1};
+    CXBrep a = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    CXBrep b = geotest::Box(Vec3{0, 0, 0}, Vec3{2, 1, 1});
+    CXBrep c = geotest::Box(Vec3{0, 0, 0}, Vec3{2, 1, 1});
+    a.attached = new CXMappableObj(first); // a brep owns its description
+    b.attached = new CXMappableObj(longer);
+    c.attached = new CXMappableObj(longer);
+    IfcShapeRepresentation_Hnd ra, rb, rc;
+    ASSERT_TRUE(a.WriteIfcMapped(*exporter_, ra, true, "Body"));
+    ASSERT_TRUE(b.WriteIfcMapped(*exporter_, rb, true, "Body"));
+    ASSERT_TRUE(c.WriteIfcMapped(*exporter_, rc, true, "Body"));
+    MappableObjList::SetParameterComparer(nullptr);
+    EXPECT_STREQ(ra.GetRepresentationType().GetText(), "Brep");
+    EXPECT_STREQ(rb.GetRepresentationType().GetText(), "MappedRepresentation");
+    ASSERT_NE(exporter_->GetMappableObjList(), nullptr);
+    EXPECT_EQ(exporter_->GetMappableObjList()->GetCount(), 1);
+    SdaiModel model = WriteCheckAndReadBack("mapped.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcRepresentationMap").size(), 1u);
+    std::vector<SdaiInstance> operators = Extent(model, "IfcCartesianTransformationOperator3DnonUniform");
+    ASSERT_EQ(operators.size(), 2u);
+    EXPECT_EQ(RealAttr(operators[0], "Scale"), 2.0);
+    EXPECT_EQ(RealAttr(operators[0], "Scale2"), 1.0);
+    EXPECT_EQ(RealAttr(operators[0], "Scale3"), 1.0);
+
+    // Writing into a valid representation keeps its earlier items after the new ones.
+    CXBrep d = geotest::Box(Vec3{5, 5, 5}, Vec3{6, 6, 6});
+    const int32_t before = ra.GetItems().GetMemberCount();
+    ASSERT_TRUE(d.WriteIfcMapped(*exporter_, ra, false, "Body"));
+    EXPECT_EQ(ra.GetItems().GetMemberCount(), before + 1);
+}
+
+TEST_F(BrepIfcTest, PlacementOfABrep) {
+    CXBrep brep = geotest::Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    brep.placement = TranFromPlacement(Vec3{1, 2, 3}, Vec3{0, 0, 1}, Vec3{0, 1, 0});
+    IfcLocalPlacement_Hnd placement = brep.WritePlacement(IfcObjectPlacement_Hnd(), *exporter_);
+    ASSERT_TRUE(placement.IsValid());
+    SdaiModel model = WriteCheckAndReadBack("placement.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> placements = Extent(model, "IfcLocalPlacement");
+    ASSERT_EQ(placements.size(), 1u);
+    SdaiInstance relative = InstanceAttr(placements[0], "RelativePlacement");
+    const Vec3 location = PointOf(InstanceAttr(relative, "Location"));
+    const double f = CXAnyHandle::lengthFactor;
+    EXPECT_NEAR(location.x, 1 * f, 1e-9);
+    EXPECT_NEAR(location.z, 3 * f, 1e-9);
+    EXPECT_NEAR(DirectionOf(InstanceAttr(relative, "RefDirection")).y, 1, 1e-12);
+}

@@ -1,0 +1,227 @@
+// Brep editing and queries: faces, bodies, mirroring, splitting, edge uses, cap faces, outlines and openings.
+#include "geometry/CXBrep.h"
+#include "geometry/FaceEditing.h"
+#include "geometry/FaceRelations.h"
+
+#include "GeometryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace geo;
+using namespace geotest;
+
+namespace {
+
+TEST(Brep, NewAndAddedFaces) {
+    CXBrep brep;
+    Vec3 lo, hi;
+    EXPECT_FALSE(brep.GetBoundingBox(lo, hi));
+    EXPECT_EQ(brep.GetBodyCount(), 0);
+    EXPECT_EQ(brep.skippedPosition, -1);
+    int32_t face = -1;
+    PointList triangle = Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    ASSERT_TRUE(brep.AddFace(triangle, face));
+    ASSERT_TRUE(brep.AddFace(triangle, face));
+    EXPECT_EQ(Entries(brep.loops), (std::vector<int32_t>{0, 1, 2, -2, 3, 4, 5, -2, -3}));
+    EXPECT_EQ(Entries(brep.faceStarts), (std::vector<int32_t>{0, 4}));
+    EXPECT_EQ(Entries(brep.bodyEnds), (std::vector<int32_t>{9}));
+    EXPECT_EQ(face, 1);
+
+    CXBrep holed;
+    PointList points = Points({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {2, 3, 0}, {3, 1, 0}});
+    ASSERT_TRUE(holed.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5, 6}), face));
+    EXPECT_EQ(Entries(holed.loops), (std::vector<int32_t>{0, 1, 2, 3, -1, 4, 5, 6, -2, -3}));
+    CXBrep before = holed;
+    EXPECT_FALSE(holed.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5}), face));
+    EXPECT_FALSE(holed.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5, 9}), face)); // no point 9
+    EXPECT_EQ(Entries(holed.loops), Entries(before.loops));
+    EXPECT_EQ(holed.vertices.GetCount(), before.vertices.GetCount());
+}
+
+TEST(Brep, MirrorSplitScaleAndCompare) {
+    CXBrep brep;
+    for (int k = 0; k < 7; ++k)
+        brep.vertices.Push(Vec3{double(k), 1, 0});
+    FromVector(brep.loops, {0, 1, 2, 3, -1, 4, 5, 6, -2});
+    brep.MirrorY();
+    EXPECT_EQ(Entries(brep.loops), (std::vector<int32_t>{3, 2, 1, 0, -1, 6, 5, 4, -2}));
+    EXPECT_EQ(brep.vertices.At(0).y, -1);
+
+    CXBrep three;
+    FromVector(three.loops, {0, 1, 2, -2, 3, 4, 5, -2, 6, 7, 8, -2, -3});
+    FromVector(three.faceStarts, {0, 4, 8});
+    FromVector(three.bodyEnds, {13});
+    ASSERT_TRUE(three.SplitLastTwoFaces());
+    EXPECT_EQ(Entries(three.loops), (std::vector<int32_t>{0, 1, 2, -2, -3, 3, 4, 5, -2, 6, 7, 8, -2, -3}));
+    EXPECT_EQ(Entries(three.bodyEnds), (std::vector<int32_t>{4, 13}));
+    EXPECT_EQ(Entries(three.faceStarts), (std::vector<int32_t>{0, 5, 9}));
+
+    CXBrep box = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1}), copy = box;
+    box.ScaleVertices(Vec3{1, 1, 1 + 1e-6});
+    EXPECT_EQ(box.CompareVertices(copy), 1);
+    std::swap(copy.vertices.At(0), copy.vertices.At(5));
+    EXPECT_EQ(box.CompareVertices(copy), 1);
+    copy.placement.origin.x = 0.001;
+    EXPECT_EQ(box.CompareVertices(copy), 3);
+}
+
+TEST(Brep, AttachedObjectsAreCopiedAndReplaced) {
+    CXBrep source, target;
+    source.attached = new CXMappableObj();
+    source.attached->typeId = 6;
+    target.attached = new CXMappableObj();
+    target.attached->typeId = 4;
+    target = source;
+    ASSERT_NE(target.attached, nullptr);
+    EXPECT_NE(target.attached, source.attached);
+    EXPECT_EQ(target.attached->typeId, 6);
+}
+
+TEST(Brep, EdgeUsesAndCapFaces) {
+    CXBrep cube = Box(Vec3{0, 0, 0}, Vec3{1, 1, 0.3});
+    EXPECT_EQ(CountEdgeUses(cube.loops), 3);
+    std::vector<int32_t> e = Entries(cube.loops);
+    IndexList open, doubled;
+    FromVector(open, std::vector<int32_t>(e.begin() + 5, e.end()));
+    EXPECT_EQ(CountEdgeUses(open), 2);
+    std::vector<int32_t> twice(e.begin(), e.begin() + 5);
+    twice.insert(twice.end(), e.begin(), e.end());
+    FromVector(doubled, twice);
+    EXPECT_EQ(CountEdgeUses(doubled), 1);
+
+    int32_t bottom = -1, top = -1;
+    double distance = 0;
+    ASSERT_TRUE(FindParallelCapFaces(cube.vertices, cube.loops, bottom, top, distance));
+    EXPECT_EQ(bottom, 0);
+    EXPECT_EQ(top, 5);
+    EXPECT_NEAR(distance, 0.3, 1e-12);
+    int32_t first = -1, second = -1;
+    ASSERT_TRUE(FindOppositeFacePair(cube.loops, cube.vertices, first, second));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 5);
+
+    LocalPlace place;
+    CXPagedArray<double> angles;
+    ASSERT_TRUE(FaceEdgeAngles(cube.vertices, cube.loops, 0, place, angles));
+    ASSERT_EQ(angles.GetCount(), 4);
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(angles.At(k), kHalfPi, 1e-12);
+    EXPECT_NEAR(place.axis.z, -1, 1e-12);
+
+    CXBrep wedge = cube;
+    wedge.vertices.At(6).z = 0.6;
+    wedge.vertices.At(7).z = 0.6;
+    EXPECT_FALSE(FindParallelCapFaces(wedge.vertices, wedge.loops, bottom, top, distance));
+}
+
+TEST(Brep, AxisRectanglesAndTopOutlines) {
+    CXBrep box = Box(Vec3{0, -0.1, 0}, Vec3{4, 0.2, 3});
+    double bottom = 0, height = 0, depth = 0, offset = 0;
+    ASSERT_TRUE(box.IsAxisRectangle(&bottom, &height, &depth, &offset));
+    EXPECT_NEAR(height, 3, 1e-12);
+    EXPECT_NEAR(depth, 0.3, 1e-12);
+    EXPECT_NEAR(offset, 0.1, 1e-12);
+    LocalTran turn = TranFromPlacement(Vec3{}, kZAxis, Vec3{std::cos(0.17), std::sin(0.17), 0});
+    box.TransformBy(turn);
+    EXPECT_FALSE(box.IsAxisRectangle(&bottom, &height, &depth, &offset));
+
+    // Two separate boxes: two top faces, two outlines.
+    CXBrep two = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    CXBrep other = Box(Vec3{3, 0, 0}, Vec3{4, 1, 1});
+    int32_t base = two.vertices.GetCount();
+    for (int32_t k = 0; k < other.vertices.GetCount(); ++k)
+        two.vertices.Push(other.vertices.At(k));
+    for (int32_t k = 0; k < other.faceStarts.GetCount(); ++k)
+        two.faceStarts.Push(other.faceStarts.At(k) + two.loops.GetCount());
+    for (int32_t k = 0; k < other.loops.GetCount(); ++k)
+        two.loops.Push(other.loops.At(k) >= 0 ? other.loops.At(k) + base : other.loops.At(k));
+    two.bodyEnds.Push(two.loops.GetCount());
+    PointList points;
+    IndexList loops, starts;
+    ASSERT_TRUE(two.BuildTopOutlines(points, loops, starts, -1));
+    int faces = 0;
+    for (int32_t k = 0; k < loops.GetCount(); ++k)
+        faces += loops.At(k) == kLoopFace;
+    EXPECT_EQ(faces, 2);
+    EXPECT_EQ(starts.GetCount(), 2);
+
+    CXBrep big;
+    for (int k = 0; k < 201; ++k)
+        big.vertices.Push(Vec3{double(k), 0, 0});
+    EXPECT_FALSE(big.BuildTopOutlines(points, loops, starts, -1));
+}
+
+TEST(Brep, GroupsStopTenFacesDeep) {
+    // Twelve unit squares in a row, each sharing an edge with the next.
+    CXBrep row;
+    for (int k = 0; k <= 12; ++k) {
+        row.vertices.Push(Vec3{double(k), 0, 0});
+        row.vertices.Push(Vec3{double(k), 1, 0});
+    }
+    IndexList starts;
+    for (int k = 0; k < 12; ++k) {
+        starts.Push(row.loops.GetCount());
+        for (int32_t v : {2 * k, 2 * k + 2, 2 * k + 3, 2 * k + 1})
+            row.loops.Push(v);
+        row.loops.Push(kLoopFace);
+    }
+    IndexList first, second, groups;
+    ASSERT_TRUE(row.FindGroupBoundaryEdges(row.loops, starts, first, second, groups));
+    ASSERT_EQ(groups.GetCount(), 2);
+    // The edge between faces 9 and 10 (vertices 20 and 21) bounds both groups.
+    int shared = 0;
+    for (int32_t k = 0; k < first.GetCount(); ++k)
+        shared += first.At(k) == 21 && second.At(k) == 20;
+    EXPECT_EQ(shared, 2);
+}
+
+TEST(Brep, OpeningsFitHolesAndCorners) {
+    // A wall slab 4 x 3 in the XZ plane, 0.2 thick along y, with a 1 x 2 hole centred at (2, 1.5).
+    CXBrep wall;
+    const Vec3 outer[4] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}};
+    const Vec3 hole[4] = {{1.5, 0, 0.5}, {1.5, 0, 2.5}, {2.5, 0, 2.5}, {2.5, 0, 0.5}};
+    PointList points;
+    for (const Vec3& p : outer)
+        points.Push(p);
+    for (const Vec3& p : hole)
+        points.Push(p);
+    int32_t face = 0;
+    ASSERT_TRUE(wall.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
+    wall.valid = true;
+    for (double width : {1.0, 1.2}) {
+        PointList outline;
+        ASSERT_TRUE(wall.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, width, 2, outline, Vec3{}, Vec3{},
+                                    0, 0));
+        ASSERT_EQ(outline.GetCount(), 5) << width;
+        EXPECT_TRUE(IsEqual(outline.At(0), outline.At(4)));
+        for (int32_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(std::fabs(outline.At(k).x), 0.5, 1e-12);
+            EXPECT_NEAR(std::fabs(outline.At(k).y), 1.0, 1e-12);
+        }
+    }
+    // A face with four vertices at the rectangle's corners and no hole: the corner method answers it.
+    CXBrep plate;
+    PointList corners = Points({{1.5, 0, 0.5}, {2.5, 0, 0.5}, {2.5, 0, 2.5}, {1.5, 0, 2.5}});
+    ASSERT_TRUE(plate.AddFace(corners, face));
+    PointList outline;
+    ASSERT_TRUE(plate.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, 1, 2, outline, Vec3{}, Vec3{}, 0, 0));
+    EXPECT_EQ(outline.GetCount(), 5);
+}
+
+TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
+    CXBrep body = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    body.vertices.At(6).z = 1.5; // the top face slopes
+    body.vertices.At(7).z = 1.5;
+    PointList planes, holes;
+    IndexList holeEnds;
+    ASSERT_TRUE(body.AnalyseOpeningBody(planes, holes, holeEnds));
+    ASSERT_EQ(planes.GetCount(), 2);
+    EXPECT_NEAR(planes.At(0).z, 1 / std::sqrt(1.25), 1e-12);
+    CXBrep two = body;
+    two.bodyEnds.Push(two.loops.GetCount());
+    EXPECT_FALSE(two.AnalyseOpeningBody(planes, holes, holeEnds));
+}
+
+} // namespace

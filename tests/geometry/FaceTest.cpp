@@ -1,0 +1,513 @@
+// Planar faces: building, measures, editing, tests and relations, the booleans' own cases and the operations
+// in space.
+#include "geometry/CXFace3DOperations.h"
+
+#include "support/HostedAddOn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace geo;
+
+namespace {
+
+CXFace2D Face(std::initializer_list<std::vector<Vec3>> loops) {
+    CXFace2D face;
+    bool first = true;
+    for (const auto& loop : loops) {
+        if (!first)
+            face.StartHole();
+        first = false;
+        for (const Vec3& p : loop)
+            face.AddPoint(p);
+    }
+    return face;
+}
+
+std::vector<Vec3> Square(double x0, double y0, double side) {
+    return {{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}};
+}
+
+std::vector<int32_t> Entries(const IndexList& l) {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < l.GetCount(); ++i)
+        v.push_back(l.At(i));
+    return v;
+}
+
+double Area(const CXFace2D& face) {
+    double total = 0, sum = 0;
+    int32_t start = 0;
+    bool outer = true;
+    for (int32_t k = 0; k < face.indexList.GetCount(); ++k) {
+        int32_t entry = face.indexList.At(k);
+        if (entry >= 0)
+            continue;
+        sum = 0;
+        for (int32_t j = start; j < k; ++j) {
+            const Vec3& a = face.points.At(face.indexList.At(j));
+            const Vec3& b = face.points.At(face.indexList.At(j + 1 < k ? j + 1 : start));
+            sum += a.x * b.y - b.x * a.y;
+        }
+        total += outer ? std::fabs(sum) / 2 : -std::fabs(sum) / 2;
+        outer = false;
+        start = k + 1;
+        if (entry == kLoopFace)
+            break;
+    }
+    return total;
+}
+
+template <typename Face>
+double TotalArea(const CXPagedArray<Face>& faces) {
+    double total = 0;
+    for (int32_t f = 0; f < faces.GetCount(); ++f)
+        total += Area(faces.At(f));
+    return total;
+}
+
+// A face in space from its corners (one loop).
+CXFace3D Face3D(std::initializer_list<Vec3> corners, int32_t body = -1) {
+    PointList points;
+    IndexList loop;
+    for (const Vec3& p : corners) {
+        loop.Push(points.GetCount());
+        points.Push(p);
+    }
+    loop.Push(kLoopFace);
+    return CXFace3D(points, loop, body);
+}
+
+std::string ReportText(HostedAddOn& addOn) { return addOn.Host().ReportText(); }
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// ---- Building and measures ----
+
+TEST(Face2D, LoopsAreBuiltWithTheirSeparatorsAndHoleStarts) {
+    CXFace2D face;
+    EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{-2}));
+    for (const Vec3& p : {Vec3{0, 0, 5}, Vec3{4, 0, 0}, Vec3{0, 4, 0}})
+        face.AddPoint(p);
+    EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{0, 1, 2, -2}));
+    EXPECT_EQ(face.points.At(0).z, 0.0);
+    face.StartHole();
+    face.AddPoint({1, 1, 0});
+    face.AddPoint({2, 1, 0});
+    EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{0, 1, 2, -1, 3, 4, -2}));
+    EXPECT_EQ(Entries(face.holeStarts), (std::vector<int32_t>{4}));
+    Vec3 p;
+    EXPECT_TRUE(face.GetHolePoint(0, 1, p));
+    EXPECT_EQ(p.x, 2.0);
+    EXPECT_FALSE(face.GetHolePoint(0, 2, p));
+    EXPECT_TRUE(face.GetOuterPoint(2, p));
+    EXPECT_FALSE(face.GetOuterPoint(3, p));
+}
+
+TEST(Face2D, IndexListDropsPointsWithinTheToleranceOfTheLastKept) {
+    PointList points;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 0.000001, 0}, Vec3{1, 1, 0}})
+        points.Push(p);
+    IndexList list;
+    for (int32_t k : {0, 1, 2, 3, -2})
+        list.Push(k);
+    CXFace2D face;
+    EXPECT_TRUE(face.SetFromIndexList(points, list, nullptr));
+    EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{0, 1, 2, -2}));
+    list.Get(0) = 7; // outside the point list
+    EXPECT_FALSE(face.SetFromIndexList(points, list, nullptr));
+}
+
+TEST(Face2D, AreaPerimeterAndOrientationOfTheOuterLoop) {
+    CXFace2D face = Face({Square(0, 0, 1), {{0.2, 0.2, 0}, {0.2, 0.4, 0}, {0.4, 0.4, 0}}});
+    ASSERT_TRUE(face.ComputeAreaNormal());
+    EXPECT_DOUBLE_EQ(face.areaNormal.z, 2.0);
+    EXPECT_DOUBLE_EQ(face.GetAreaCached(), 1.0); // holes do not take part
+    EXPECT_DOUBLE_EQ(face.GetPerimeter(), 4.0);
+    bool ccw = false;
+    EXPECT_TRUE(face.IsCounterClockwise(ccw));
+    EXPECT_TRUE(ccw);
+    face.AddPoint({5, 5, 0}); // the edit clears the cache
+    EXPECT_FALSE(face.areaValid);
+}
+
+TEST(Face3D, PlaneSystemFromThePoints) {
+    CXFace3D face = Face3D({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}, 7);
+    ASSERT_TRUE(face.hasPlane);
+    EXPECT_EQ(face.bodyIndex, 7);
+    EXPECT_NEAR(face.normal.z, 1.0, 1e-12);
+    Vec3 p;
+    ASSERT_TRUE(face.GetOuterPoint3D(2, p));
+    EXPECT_NEAR(p.x, 1, 1e-12);
+    EXPECT_NEAR(p.y, 1, 1e-12);
+    EXPECT_NEAR(p.z, 2, 1e-12);
+    EXPECT_NEAR(face.GetAreaCached(), 1.0, 1e-12);
+
+    CXFace3D line = Face3D({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    EXPECT_FALSE(line.hasPlane);
+    EXPECT_EQ(line.GetPointCount(), 0);
+}
+
+// ---- Editing ----
+
+TEST(Face2D, SmoothRemovesAPointInTheMiddleOfASide) {
+    CXFace2D face = Face({{{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}, {0, 1, 0}}});
+    bool changed = false;
+    EXPECT_TRUE(face.Smooth(changed, 1));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(face.GetPointCount(), 4);
+}
+
+TEST(Face2D, SmoothOfACollinearTriangleFailsOnEveryLevelAndKeepsTheFace) {
+    HostedAddOn addOn;
+    addOn.Host().ClearReport();
+    CXFace2D face = Face({{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}});
+    bool changed = false;
+    EXPECT_FALSE(face.Smooth(changed, 1));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(face.GetPointCount(), 3);
+    std::string text = ReportText(addOn);
+    EXPECT_EQ(Count(text, "Delete Indices Inflate Outer Line"), 11);
+    EXPECT_EQ(Count(text, "iteration reached max value"), 1);
+    EXPECT_EQ(Count(text, "Smooth failure"), 10);
+}
+
+TEST(Face2D, DeleteIndicesDropsAHoleLeftWithTwoPoints) {
+    CXFace2D face = Face({Square(0, 0, 10), Square(1, 1, 1), Square(5, 5, 1)});
+    IndexList positions;
+    positions.Push(5); // the first hole's first point
+    positions.Push(6);
+    ASSERT_TRUE(face.DeleteIndices(positions));
+    EXPECT_EQ(face.GetHoleCount(), 1);
+    EXPECT_EQ(face.GetPointCount(), 8);
+    Vec3 p;
+    ASSERT_TRUE(face.GetHolePoint(0, 0, p));
+    EXPECT_EQ(p.x, 5.0);
+}
+
+// ---- Tests and relations ----
+
+TEST(Face2D, BoxesOverlapWithinTheGap) {
+    CXFace2D a = Face({Square(0, 0, 1)});
+    EXPECT_TRUE(a.BoxesOverlap(Face({Square(1, 0, 1)})));
+    EXPECT_FALSE(a.BoxesOverlap(Face({Square(1.0001, 0, 1)})));
+}
+
+TEST(Face2D, EqualityAllowsAnotherStartAndTheOtherDirection) {
+    CXFace2D a = Face({Square(0, 0, 1)});
+    EXPECT_TRUE(a.IsEqual(Face({{{1, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}}})));
+    EXPECT_FALSE(a.IsEqual(Face({Square(2e-5, 0, 1)})));
+}
+
+struct InsideCase {
+    const char* name;
+    Vec3 point;
+    bool inside;
+};
+
+TEST(Face2D, PointInsideByTheEvenOddRule) {
+    CXFace2D ring = Face({Square(0, 0, 4), Square(1.5, 1.5, 1)});
+    CXFace2D diamond = Face({{{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}});
+    const InsideCase ringCases[] = {{"centre in the hole", {2, 2, 0}, false},
+                                    {"between hole and outer loop", {0.5, 2, 0}, true},
+                                    {"vertex", {0, 0, 0}, false},
+                                    {"on a side", {2, 0, 0}, false},
+                                    {"off the plane", {0.5, 2, 0.1}, false},
+                                    {"outside", {5, 2, 0}, false}};
+    for (const InsideCase& c : ringCases)
+        EXPECT_EQ(ring.IsPointInside(c.point), c.inside) << c.name;
+    EXPECT_TRUE(diamond.IsPointInside({0, 0, 0}));    // the ray passes through the vertex (1, 0)
+    EXPECT_FALSE(diamond.IsPointInside({-2, 0, 0}));  // the ray passes through both side vertices
+    // The extension of an edge through the point does not put the point on the boundary.
+    CXFace2D ell = Face({{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}});
+    EXPECT_TRUE(ell.IsPointInside({0.5, 1, 0}));
+}
+
+TEST(Face2D, ConvexSimpleAndValid) {
+    bool convex = true;
+    ASSERT_TRUE(Face({{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}}).IsConvex(convex));
+    EXPECT_FALSE(convex);
+    ASSERT_TRUE(Face({Square(0, 0, 1)}).IsConvex(convex));
+    EXPECT_TRUE(convex);
+    // A loop that turns the wrong way only at its first vertex is not convex either.
+    ASSERT_TRUE(Face({{{1, 1, 0}, {0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}}).IsConvex(convex));
+    EXPECT_FALSE(convex);
+
+    CXFace2D bowTie = Face({{{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}});
+    bool first = false;
+    EXPECT_FALSE(bowTie.IsValid(&first));
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(bowTie.IsValid(&first));
+    EXPECT_FALSE(first); // reported once
+    EXPECT_TRUE(Face({Square(0, 0, 1)}).IsSimple(nullptr));
+    // Two loops that cross are not simple.
+    EXPECT_FALSE(Face({Square(0, 0, 2), Square(1.5, 1.5, 1)}).IsSimple(nullptr));
+}
+
+TEST(Face2D, RelationsOfNestedDisjointAndOverlappingFaces) {
+    CXFace2D large = Face({Square(0, 0, 4)}), small = Face({Square(1, 1, 1)});
+    int32_t code = -1;
+    small.GetRelation(large, code);
+    EXPECT_EQ(code, kFaceInsideOther);
+    large.GetRelation(small, code);
+    EXPECT_EQ(code, kFaceContainsOther);
+    Face({Square(0, 0, 1)}).GetRelation(Face({Square(2, 0, 1)}), code);
+    EXPECT_EQ(code, kFaceDisjoint);
+    Face({Square(0, 0, 1)}).GetRelation(Face({Square(0.5, 0.5, 1)}), code);
+    EXPECT_EQ(code, kFaceOverlapping);
+    CXFace2D ell = Face({{{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}}});
+    Face({Square(0.2, 0.2, 0.5)}).GetRelation(ell, code);
+    EXPECT_EQ(code, kFaceOverlapping); // a non-convex container never nests
+}
+
+TEST(Face3D, OppositeWithinTheHeightBand) {
+    CXFace3D a = Face3D({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CXFace3D facing = Face3D({{0, 0, 0.3}, {0, 1, 0.3}, {1, 1, 0.3}, {1, 0, 0.3}});
+    bool out = false;
+    ASSERT_TRUE(a.IsOppositeWithin(facing, out, 0.9, 0.5, 0.5));
+    EXPECT_TRUE(out);
+    ASSERT_TRUE(a.IsOppositeWithin(facing, out, 0.9, 0.2, 0.5));
+    EXPECT_FALSE(out);
+    CXFace3D same = Face3D({{0, 0, 0.3}, {1, 0, 0.3}, {1, 1, 0.3}, {0, 1, 0.3}});
+    EXPECT_FALSE(a.IsOppositeWithin(same, out, 0.9, 0.5, 0.5));
+    EXPECT_TRUE(OppositeFacesNested(a, facing, 0.9, 0.5, 0.5));
+}
+
+TEST(Face3D, InsideABoxAndASector) {
+    CXFace3D face = Face3D({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    LocalTran identity;
+    bool out = false;
+    ASSERT_TRUE(face.IsInsideBox(identity, {2, 2, 1}, out));
+    EXPECT_TRUE(out);
+    ASSERT_TRUE(face.IsInsideBox(identity, {1.9, 2, 1}, out));
+    EXPECT_FALSE(out);
+    // A vertical face on the circle of radius 5 between 0 and 0.2 radians.
+    CXFace3D arcFace = Face3D({{5, 0, 0}, {5 * std::cos(0.2), 5 * std::sin(0.2), 0},
+                               {5 * std::cos(0.2), 5 * std::sin(0.2), 3}, {5, 0, 3}});
+    EXPECT_TRUE(arcFace.IsInsideSector(identity, 5, 0, 0.2, 0.1, 0.1));
+    EXPECT_FALSE(arcFace.IsInsideSector(identity, 5, 0, 0.1, 0.1, 0.1));
+}
+
+// ---- Booleans in the plane: the cases of the algorithm itself ----
+
+TEST(Face2DOperations, QuarterOverlapOfTwoSquares) {
+    CXFace2DOperations ops;
+    ASSERT_TRUE(ops.SetFaces(Face({Square(0, 0, 1)}), Face({Square(0.5, 0.5, 1)})));
+    CXPagedArray<CXFace2D> both, minus;
+    ASSERT_TRUE(ops.Intersect(both));
+    ASSERT_EQ(both.GetCount(), 1);
+    EXPECT_NEAR(Area(both.At(0)), 0.25, 1e-12);
+    EXPECT_EQ(both.At(0).GetPointCount(), 4);
+    ASSERT_TRUE(ops.Subtract(minus));
+    ASSERT_EQ(minus.GetCount(), 1);
+    EXPECT_NEAR(Area(minus.At(0)), 0.75, 1e-12);
+    EXPECT_EQ(minus.At(0).GetPointCount(), 6); // the L-shaped hexagon
+    // Subtract leaves B's loops as it found them: the intersection again gives the same answer.
+    CXPagedArray<CXFace2D> again;
+    ASSERT_TRUE(ops.Intersect(again));
+    EXPECT_NEAR(TotalArea(again), 0.25, 1e-12);
+}
+
+TEST(Face2DOperations, NestedFacesAnswerFromCopies) {
+    CXFace2D large = Face({Square(0, 0, 4)}), small = Face({Square(1, 1, 1)});
+    CXFace2DOperations contains;
+    ASSERT_TRUE(contains.SetFaces(large, small));
+    EXPECT_EQ(contains.GetRelation(), kFaceContainsOther);
+    CXPagedArray<CXFace2D> both, minus;
+    ASSERT_TRUE(contains.Intersect(both));
+    EXPECT_TRUE(both.At(0).IsEqual(small));
+    ASSERT_TRUE(contains.Subtract(minus));
+    ASSERT_EQ(minus.GetCount(), 1);
+    EXPECT_EQ(minus.At(0).GetHoleCount(), 1);
+    EXPECT_NEAR(Area(minus.At(0)), 15.0, 1e-12);
+
+    CXFace2DOperations inside;
+    ASSERT_TRUE(inside.SetFaces(small, large));
+    CXPagedArray<CXFace2D> none;
+    ASSERT_TRUE(inside.Subtract(none));
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(Face2DOperations, FacesApartIntersectInNothingAndSubtractNothing) {
+    CXFace2DOperations ops;
+    ASSERT_TRUE(ops.SetFaces(Face({Square(0, 0, 1)}), Face({Square(5, 5, 1)})));
+    EXPECT_EQ(ops.GetRelation(), kFaceDisjoint);
+    CXPagedArray<CXFace2D> both, minus;
+    EXPECT_TRUE(ops.Intersect(both));
+    EXPECT_EQ(both.GetCount(), 0);
+    // A − B of faces apart is A itself.
+    EXPECT_TRUE(ops.Subtract(minus));
+    ASSERT_EQ(minus.GetCount(), 1);
+    EXPECT_NEAR(Area(minus.At(0)), 1.0, 1e-12);
+}
+
+TEST(Face2DOperations, ACommonSideRunningTheOtherWayIsShared) {
+    CXFace2DOperations ops;
+    ASSERT_TRUE(ops.SetFaces(Face({Square(0, 0, 1)}), Face({{{1, 0, 0}, {2, 0, 0}, {2, 1.5, 0}, {1, 1.5, 0}}})));
+    CXPagedArray<CXFace2D> both;
+    ops.Intersect(both);
+    int32_t shared = 0;
+    for (int32_t e = 0; e < ops.GetEdgeCount(); ++e) {
+        const CXFaceEdgeInfo& edge = ops.GetEdge(e);
+        if (edge.state != kEdgeSharedOpposite)
+            continue;
+        ++shared;
+        EXPECT_EQ(ops.GetEdge(edge.partner).partner, e);
+        EXPECT_EQ(ops.GetEdge(edge.partner).state, kEdgeSharedOpposite);
+    }
+    EXPECT_EQ(shared, 2);
+    EXPECT_EQ(both.GetCount(), 0);
+}
+
+TEST(Face2DOperations, AHoleInsideTheOtherFaceIsCarriedByTheIntersection) {
+    CXFace2DOperations ops;
+    ASSERT_TRUE(ops.SetFaces(Face({Square(0, 0, 4), Square(1, 1, 1)}), Face({Square(0.5, 0.5, 4)})));
+    CXPagedArray<CXFace2D> both;
+    ASSERT_TRUE(ops.Intersect(both));
+    ASSERT_EQ(both.GetCount(), 1);
+    EXPECT_EQ(both.At(0).GetHoleCount(), 1);
+    EXPECT_NEAR(Area(both.At(0)), 3.5 * 3.5 - 1, 1e-12);
+}
+
+// Cases where touching loops meet in a single vertex or along a hole's side: the walk must keep the loops of
+// the result apart and turn a walked hole into a hole.
+struct DegenerateCase {
+    const char* name;
+    std::vector<std::vector<Vec3>> a, b;
+    double intersection, difference;
+};
+
+TEST(Face2DOperations, TouchingLoopsTable) {
+    const DegenerateCase cases[] = {
+        {"B touches A's reflex corner from inside",
+         {{{0, 3, 0}, {5, 3, 0}, {5, 6, 0}, {4, 6, 0}, {4, 7, 0}, {0, 7, 0}}},
+         {{{1, 4, 0}, {4, 4, 0}, {4, 6, 0}, {1, 6, 0}}},
+         6, 13},
+        {"B shares a side with A's hole",
+         {{{0, 2, 0}, {4, 2, 0}, {4, 7, 0}, {0, 7, 0}}, {{1, 3, 0}, {1, 4, 0}, {2, 4, 0}, {2, 3, 0}}},
+         {{{1, 4, 0}, {3, 4, 0}, {3, 6, 0}, {1, 6, 0}}},
+         4, 15},
+        {"identical holes", {Square(0, 0, 4), Square(1, 1, 1)}, {Square(0, 0.5, 4), Square(1, 1, 1)}, 13, 2},
+        {"squares meeting in one corner", {Square(0, 0, 1)}, {Square(1, 1, 1)}, 0, 1},
+    };
+    for (const DegenerateCase& c : cases) {
+        CXFace2D a, b;
+        for (size_t l = 0; l < c.a.size(); ++l) {
+            if (l)
+                a.StartHole();
+            for (const Vec3& p : c.a[l])
+                a.AddPoint(p);
+        }
+        for (size_t l = 0; l < c.b.size(); ++l) {
+            if (l)
+                b.StartHole();
+            for (const Vec3& p : c.b[l])
+                b.AddPoint(p);
+        }
+        CXFace2DOperations ops;
+        ASSERT_TRUE(ops.SetFaces(a, b)) << c.name;
+        CXPagedArray<CXFace2D> both, minus;
+        ops.Intersect(both);
+        ops.Subtract(minus);
+        EXPECT_NEAR(TotalArea(both), c.intersection, 1e-9) << c.name;
+        EXPECT_NEAR(TotalArea(minus), c.difference, 1e-9) << c.name;
+    }
+}
+
+TEST(Face2DOperations, AVertexOfMoreThanSixteenEdgesFailsAsAFailure) {
+    // Two fans whose spokes all return to the origin: nine visits of A and nine of B.
+    auto fan = [](double phase) {
+        std::vector<Vec3> loop;
+        for (int k = 0; k < 9; ++k) {
+            double a = phase + k * kTwoPi / 9;
+            loop.push_back({3 * std::cos(a), 3 * std::sin(a), 0});
+            loop.push_back({3 * std::cos(a + 0.2), 3 * std::sin(a + 0.2), 0});
+            loop.push_back({0, 0, 0});
+        }
+        return loop;
+    };
+    CXFace2D a = Face({fan(0)}), b = Face({fan(0.3)});
+    CXFace2DOperations ops;
+    EXPECT_FALSE(ops.SetFaces(a, b));
+    EXPECT_TRUE(ops.HasFailed());
+    CXPagedArray<CXFace2D> result;
+    EXPECT_FALSE(ops.Intersect(result));
+    EXPECT_EQ(result.GetCount(), 0);
+
+    EXPECT_FALSE(ops.Subtract(result));
+    EXPECT_EQ(result.GetCount(), 0);
+}
+
+// ---- Operations in space ----
+
+TEST(Face3DOperations, OppositeRectanglesInFrontOfEachOther) {
+    CXFace3D a = Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}, 3);
+    CXFace3D b = Face3D({{2, 1, 0.2}, {2, 5, 0.2}, {6, 5, 0.2}, {6, 1, 0.2}}, 9);
+    CXFace3DOperations ops(a, b, 1e-5, 0.5, 0.5);
+    ASSERT_TRUE(ops.ready);
+    EXPECT_EQ(ops.relation, kFaceOverlapping);
+    CXPagedArray<CXFace3D> inside, outside;
+    ASSERT_TRUE(ops.Intersect(inside));
+    ASSERT_EQ(inside.GetCount(), 1);
+    EXPECT_EQ(inside.At(0).bodyIndex, 3);
+    EXPECT_NEAR(inside.At(0).GetAreaCached(), 4.0, 1e-9);
+    EXPECT_TRUE(inside.At(0).planeTran.IsEqual(a.planeTran));
+    ASSERT_TRUE(ops.Subtract(outside));
+    EXPECT_NEAR(TotalArea(outside), 8.0, 1e-9);
+
+    CXFace3DOperations same(a, Face3D({{0, 0, 0.2}, {4, 0, 0.2}, {4, 3, 0.2}, {0, 3, 0.2}}), 1e-5, 0.5, 0.5);
+    EXPECT_FALSE(same.ready);
+}
+
+TEST(Face3DOperations, ACorruptFaceIsReportedOnce) {
+    HostedAddOn addOn;
+    addOn.Host().ClearReport();
+    CXFace3D good = Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    // A bow-tie whose plane comes from its first three points.
+    CXFace3D bowTie = Face3D({{0, 0, 0.1}, {0, 2, 0.1}, {2, 0, 0.1}, {2, 2.0001, 0.1}, {1, 3, 0.1}, {3, 3, 0.1}});
+    bowTie.indexList.Clear();
+    for (int32_t k : {0, 1, 2, 3, -2})
+        bowTie.indexList.Push(k);
+    bowTie.areaValid = bowTie.simpleValid = false;
+    CXFace3DOperations first(good, bowTie, 1e-5, 1, 1, 1, 2, 3, 1, 4, 5);
+    EXPECT_FALSE(first.ready);
+    CXFace3DOperations second(good, bowTie, 1e-5, 1, 1, 1, 2, 3, 1, 4, 5);
+    std::string text = ReportText(addOn);
+    EXPECT_EQ(Count(text, "The incoming face is corrupt"), 1) << text;
+    EXPECT_EQ(Count(text, "TypeID=1; Index=4; iFace=5"), 1) << text;
+}
+
+TEST(Face3DOperations, SplitByArcBandCutsAVerticalFace) {
+    // A vertical face of 4 x 3 at distance 5 from the centre, looking away from it, from x = -2 to 2; the
+    // segment covers the angles on the right half of it.
+    CXFace3D face = Face3D({{-2, 5, 0}, {2, 5, 0}, {2, 5, 3}, {-2, 5, 3}});
+    ASSERT_TRUE(face.ComputeBoxCorners());
+    CXPagedArray<CXFace3D> inside, outside;
+    double right = std::atan2(5.0, 2.0), middle = kHalfPi;
+    ASSERT_TRUE(face.SplitByArcBand({0, 0, 0}, {1, 0, 0}, (right + middle) / 2, (middle - right) / 2, 0, 3, inside,
+                                    outside));
+    EXPECT_NEAR(TotalArea(inside), 6.0, 1e-6);
+    EXPECT_NEAR(TotalArea(outside), 6.0, 1e-6);
+    // A segment in the middle of the face: the face reaches past both of its ends.
+    double quarter = std::atan2(5.0, 1.0), threeQuarters = kPi - quarter;
+    ASSERT_TRUE(face.SplitByArcBand({0, 0, 0}, {1, 0, 0}, kHalfPi, (threeQuarters - quarter) / 2, 0, 3, inside,
+                                    outside));
+    EXPECT_NEAR(TotalArea(inside), 6.0, 1e-6);
+    EXPECT_NEAR(TotalArea(outside), 6.0, 1e-6);
+    EXPECT_EQ(outside.GetCount(), 2);
+
+    CXFace3D flat = Face3D({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    ASSERT_TRUE(flat.ComputeBoxCorners());
+    EXPECT_FALSE(flat.SplitByArcBand({0, 0, 0}, {1, 0, 0}, 0.5, 0.5, 0, 3, inside, outside));
+    EXPECT_EQ(inside.GetCount() + outside.GetCount(), 0);
+}
+
+} // namespace

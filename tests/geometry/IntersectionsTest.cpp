@@ -1,0 +1,120 @@
+// Line, circle and arc intersections: the stated cases, and no NaN near tangency.
+#include "geometry/Intersections.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace geo;
+
+namespace {
+
+TEST(ArcCentres, FromSweep) {
+    struct Case {
+        double sweep;
+        bool ok;
+        Vec3 centre;
+    };
+    const Case cases[] = {{kPi / 2, true, {1, 1, 0}}, {-kPi / 2, true, {1, -1, 0}}, {kPi, true, {1, 0, 0}},
+                          {1e-8, false, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        Vec3 out;
+        EXPECT_EQ(ArcCenter(Vec3{0, 0, 0}, Vec3{2, 0, 0}, c.sweep, &out), c.ok) << c.sweep;
+        EXPECT_NEAR(out.x, c.centre.x, 1e-12);
+        EXPECT_NEAR(out.y, c.centre.y, 1e-12);
+    }
+    Vec3 mid;
+    EXPECT_FALSE(ArcCenterFromChord(Vec3{0, 0, 0}, Vec3{2, 0, 0}, kTwoPi, mid));
+    EXPECT_NEAR(mid.x, 1, 1e-12);
+}
+
+TEST(Segments, CrossingsAndOverlaps) {
+    Vec3 x;
+    EXPECT_EQ(SegmentIntersectXY(Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1 + 5e-6, -1, 0}, Vec3{1 + 5e-6, 1, 0}, x), 1);
+    EXPECT_EQ(SegmentIntersectXY(Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1 + 1e-4, -1, 0}, Vec3{1 + 1e-4, 1, 0}, x), 0);
+    EXPECT_FALSE(SegmentsCross(Vec3{0, 0, 0}, Vec3{2, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}));
+    EXPECT_TRUE(SegmentsCross(Vec3{0, 0, 0}, Vec3{2, 0, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}));
+    struct Case {
+        Vec3 b0, b1;
+        bool answer, overlap;
+    };
+    const Case cases[] = {{{2, 0, 0}, {6, 0, 0}, true, true},
+                          {{5, 0, 0}, {6, 0, 0}, true, false},
+                          {{-2, 0, 0}, {0, 0, 0}, false, false},
+                          {{0, 1, 0}, {1, 1, 0}, false, false}};
+    for (const Case& c : cases) {
+        bool overlap = false;
+        EXPECT_EQ(SegmentsCollinearOverlap(Vec3{0, 0, 0}, Vec3{4, 0, 0}, c.b0, c.b1, nullptr, overlap), c.answer);
+        EXPECT_EQ(overlap, c.overlap);
+    }
+}
+
+TEST(Segments, RayThroughASharedVertexCountsOnce) {
+    // Two edges meeting at (1, 1); a vertical ray through x = 1 is nudged off the vertex.
+    Vec3 p{1, 0, 0};
+    int crossings = 0;
+    for (int side : {SegmentCrossingSide(Vec3{0, 2, 0}, Vec3{1, 1, 0}, p, true),
+                     SegmentCrossingSide(Vec3{1, 1, 0}, Vec3{2, 2, 0}, p, true)})
+        crossings += side != 0;
+    EXPECT_EQ(crossings, 1);
+}
+
+TEST(Circles, LocalAndArcCases) {
+    Vec3 a, b;
+    ASSERT_TRUE(CircleCircleLocal(&a, &b, 1, 1, 2));
+    EXPECT_NEAR(a.x, 1, 1e-12);
+    EXPECT_NEAR(b.x, 1, 1e-12);
+    EXPECT_FALSE(CircleCircleLocal(&a, &b, 1, 1, 2.5));
+    ASSERT_TRUE(CircleCircleLocal(&a, &b, 1, 3, 2));
+    EXPECT_NEAR(a.x, -1, 1e-12);
+    EXPECT_TRUE(PointOnArc(Vec3{0, 1, 0}, Vec3{}, Vec3{1, 0, 0}, kPi / 2));
+    EXPECT_FALSE(PointOnArc(Vec3{0, 1, 0}, Vec3{}, Vec3{1, 0, 0}, -kPi / 2));
+    EXPECT_TRUE(PointOnArc(Vec3{0, -1, 0}, Vec3{}, Vec3{1, 0, 0}, -kPi / 2));
+    EXPECT_FALSE(PointOnArc(Vec3{1, 0, 0}, Vec3{}, Vec3{1, 0, 0}, kPi / 2));
+    EXPECT_FALSE(PointOnArc(Vec3{1, 0, 0}, Vec3{}, Vec3{1, 0, 0}, -kPi / 2));
+    Vec3 out[2];
+    EXPECT_EQ(ArcArcIntersect(Vec3{1, 0, 0}, Vec3{0, 1, 0}, kPi / 2, Vec3{-1, 0, 0}, Vec3{0, -1, 0}, kPi / 2, out), 0);
+    EXPECT_EQ(ArcArcIntersect(Vec3{1, 0, 0}, Vec3{0, 1, 0}, kPi / 2, Vec3{10, 0, 0}, Vec3{11, 0, 0}, kPi, out), 0);
+}
+
+TEST(Polylines, SharedSegmentInOppositeDirections) {
+    CXPagedArray<Vec3> a, b, out;
+    a.Push(Vec3{0, 0, 0});
+    a.Push(Vec3{1, 0, 0});
+    b.Push(Vec3{1, 0, 0});
+    b.Push(Vec3{0, 0, 0});
+    int32_t flags = 0;
+    EXPECT_TRUE(PolylineIntersect(a, b, out, flags));
+    EXPECT_EQ(out.GetCount(), 2);
+    EXPECT_EQ(flags, 3);
+}
+
+// Near tangency the discriminants and square roots see values that rounding made slightly negative: every
+// answer stays finite.
+TEST(Tangency, NoNaNForFiniteInput) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1e-9, 1e-9);
+    for (int k = 0; k < 500; ++k) {
+        double r = 1.0 + u(rng) * 1e3;
+        Vec3 o1, o2;
+        if (LineCircleLocal(&o1, &o2, r, 1.0 + u(rng))) {
+            ASSERT_TRUE(std::isfinite(o1.x) && std::isfinite(o2.x));
+        }
+        if (CircleCircleLocal(&o1, &o2, 1.0, r, 2.0 + u(rng))) {
+            ASSERT_TRUE(std::isfinite(o1.y) && std::isfinite(o2.y));
+        }
+        Vec3 out[2];
+        // A segment touching the unit circle at (0, 1) from above or below by rounding.
+        int32_t n = SegmentArcIntersect(Vec3{-2, 1 + u(rng), 0}, Vec3{2, 1 + u(rng), 0}, Vec3{1, 0, 0},
+                                        Vec3{-1, 0, 0}, kPi, out);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(out[i].x) && std::isfinite(out[i].y));
+        n = ArcArcIntersect(Vec3{1, 0, 0}, Vec3{-1, 0, 0}, kPi, Vec3{1, 2 + u(rng), 0}, Vec3{-1, 2 + u(rng), 0},
+                            -kPi, out);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(out[i].x) && std::isfinite(out[i].y));
+    }
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Site terrain meshes: one mesh record per geometric set, styled sets read like bare ones, and a terrain whose
+// later set fails taken out whole, with the table and the index as they were.
+#include "geometry/ifc/SiteTerrain.h"
+
+#include "GeometryIfcFixture.h"
+#include "shell/ElemTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace geo;
+using geometry_test::GeometryIfcTest;
+
+namespace {
+
+int32_t gBuilt = 0;
+int32_t gFailAt = -1;
+int32_t gLastPoints = 0;
+
+bool FakeMesh(ElemTable&, int32_t, const PointList& points, const IndexList& loops, const IndexList&,
+              const IndexList&, const IndexList&, const IndexList&) {
+    gLastPoints = points.GetCount();
+    if (gBuilt == gFailAt || loops.GetCount() == 0)
+        return false;
+    ++gBuilt;
+    return true;
+}
+
+class SiteTerrainTest : public GeometryIfcTest {
+protected:
+    void SetUp() override {
+        GeometryIfcTest::SetUp();
+        gBuilt = 0;
+        gFailAt = -1;
+        previous_ = SetHostMeshBuilder(FakeMesh);
+    }
+    void TearDown() override {
+        SetHostMeshBuilder(previous_);
+        GeometryIfcTest::TearDown();
+    }
+    HostMeshBuilder previous_ = nullptr;
+};
+
+TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
+    Load("products.ifc");
+    const CXProduct site(At<IfcProduct_Hnd>(24));
+    ElemTable table(3);
+    int32_t index = 2;
+    ASSERT_TRUE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    EXPECT_EQ(gBuilt, 2);
+    EXPECT_EQ(index, 4);            // two records further, on an empty one
+    EXPECT_EQ(table.Count(), 5);
+    EXPECT_EQ(table.GetTypeId(2), 10);
+    EXPECT_EQ(table.GetTypeId(3), 10);
+    EXPECT_EQ(table.GetTypeId(4), 0);
+
+    // Without geometric sets nothing is touched.
+    int32_t untouched = 0;
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(43)), &table, &untouched));
+    EXPECT_EQ(untouched, 0);
+}
+
+TEST_F(SiteTerrainTest, AFailedSetTakesTheWholeTerrainOut) {
+    Load("products.ifc");
+    const CXProduct site(At<IfcProduct_Hnd>(24));
+    ElemTable table(1);
+    int32_t index = 0;
+    gFailAt = 1; // the second set fails
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.GetTypeId(0), 0); // the first mesh is gone again
+
+    // Without a mesh builder no terrain is made.
+    SetHostMeshBuilder(nullptr);
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    EXPECT_EQ(index, 0);
+}
+
+} // namespace

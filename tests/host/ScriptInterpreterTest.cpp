@@ -1,0 +1,186 @@
+// The host's script interpreter: statements, checks with line numbers, and the bodies it builds.
+#include "host/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace host::script;
+
+namespace {
+
+Variables Vars(std::initializer_list<std::pair<const char*, double>> values) {
+    Variables v;
+    for (auto& [name, number] : values)
+        v[name] = Value{false, number, {}};
+    return v;
+}
+
+double TotalVolume(const ScriptResult& r) {
+    double sum = 0;
+    for (const host::Body3D& b : r.bodies)
+        sum += BodyVolume(b);
+    return sum;
+}
+
+const char* kCube = R"(
+VERT 0, 0, 0
+VERT 1, 0, 0
+VERT 1, 1, 0
+VERT 0, 1, 0
+VERT 0, 0, 1
+VERT 1, 0, 1
+VERT 1, 1, 1
+VERT 0, 1, 1
+EDGE 1, 2, 1, 3, 0
+EDGE 2, 3, 1, 4, 0
+EDGE 3, 4, 1, 5, 0
+EDGE 4, 1, 1, 6, 0
+EDGE 5, 6, 2, 3, 0
+EDGE 6, 7, 2, 4, 0
+EDGE 7, 8, 2, 5, 0
+EDGE 8, 5, 2, 6, 0
+EDGE 1, 5, 3, 6, 0
+EDGE 2, 6, 3, 4, 0
+EDGE 3, 7, 4, 5, 0
+EDGE 4, 8, 5, 6, 0
+PGON 4, 0, -1, -4, -3, -2, -1
+PGON 4, 0, -1, 5, 6, 7, 8
+PGON 4, 0, -1, 1, 10, -5, -9
+PGON 4, 0, -1, 2, 11, -6, -10
+PGON 4, 0, -1, 3, 12, -7, -11
+PGON 4, 0, -1, 4, 9, -8, -12
+BODY 1
+)";
+
+} // namespace
+
+TEST(ScriptInterpreter, PrimitiveCubeIsClosedWithUnitVolume) {
+    ScriptResult r = RunScript(Section::Body3D, kCube, {});
+    ASSERT_TRUE(r.ok) << r.error.text;
+    ASSERT_EQ(r.bodies.size(), 1u);
+    EXPECT_NEAR(BodyVolume(r.bodies[0]), 1.0, 1e-12);
+}
+
+TEST(ScriptInterpreter, TransformationsApplyInLocalOrder) {
+    std::string text = "ADD 10, 0, 0\nROTZ 90\nmul 2, 3, 4\n" + std::string(kCube) + "DEL 3\n";
+    ScriptResult r = RunScript(Section::Body3D, text, {});
+    ASSERT_TRUE(r.ok) << r.error.text;
+    host::Vertex3D lo, hi;
+    ASSERT_TRUE(BodiesBox(r.bodies, lo, hi));
+    EXPECT_NEAR(lo.x, 7, 1e-12);
+    EXPECT_NEAR(hi.x, 10, 1e-12);
+    EXPECT_NEAR(lo.y, 0, 1e-12);
+    EXPECT_NEAR(hi.y, 2, 1e-12);
+    EXPECT_NEAR(hi.z, 4, 1e-12);
+    EXPECT_NEAR(TotalVolume(r), 24, 1e-9);
+}
+
+struct ExtrudeCase {
+    const char* name;
+    const char* script;
+    double volume;
+};
+
+TEST(ScriptInterpreter, ExtrusionsCutsAndArcs) {
+    const double circle72 = 0.5 * 72 * std::sin(2 * M_PI / 72); // faceted unit circle
+    const ExtrudeCase cases[] = {
+        {"box", "EXTRUDE 4, 0, 0, 2, 1+2+4+16+32,\n0, 0, 0,\n3, 0, 0,\n3, 1, 0,\n0, 1, 0", 6},
+        {"clockwise rows", "EXTRUDE 4, 0, 0, 2, 63, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0", 6},
+        {"oblique", "EXTRUDE 4, 5, 1, 2, 63, 0, 0, 0, 3, 0, 0, 3, 1, 0, 0, 1, 0", 6},
+        {"downward", "EXTRUDE 4, 0, 0, -2, 63, 0, 0, 0, 3, 0, 0, 3, 1, 0, 0, 1, 0", 6},
+        {"hole", "EXTRUDE 9, 0, 0, 1, 63, 0,0,0, 4,0,0, 4,4,0, 0,4,0, 0,0,700, 1,1,0, 2,1,0, 2,2,0, 1,2,0", 15},
+        {"circle", "EXTRUDE 2, 0, 0, 1, 63, 0, 0, 900, 1, 360, 4000", circle72},
+        {"half-space cut", "ADD 0, 0, 1\nCUTPLANE\nDEL 1\nEXTRUDE 4, 0, 0, 2, 63, 0,0,0, 3,0,0, 3,1,0, 0,1,0\nCUTEND", 3},
+        {"slanted cut", "ADD 0, 0, 1\nROTY 45\nCUTPLANE\nDEL 2\nEXTRUDE 4, 0, 0, 2, 63, -1,0,0, 1,0,0, 1,1,0, -1,1,0\nCUTEND",
+         2},
+        {"polygon cut", "CUTPOLYA 4, 1, 0,\n1, 1, 15,\n2, 1, 15,\n2, 2, 15,\n1, 2, 15,\n0, 0, 1\n"
+                        "EXTRUDE 4, 0, 0, 1, 63, 0,0,0, 4,0,0, 4,4,0, 0,4,0\nCUTEND", 15},
+    };
+    for (const ExtrudeCase& c : cases) {
+        ScriptResult r = RunScript(Section::Body3D, c.script, {});
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.text;
+        EXPECT_NEAR(TotalVolume(r), c.volume, 1e-9 * std::max(1.0, c.volume)) << c.name;
+    }
+}
+
+TEST(ScriptInterpreter, TangentArcsFollowTheLastSegment) {
+    // A unit square whose last corner is rounded by a quarter circle of radius 0.5.
+    ScriptResult r = RunScript(Section::Body3D,
+                               "EXTRUDE 5, 0, 0, 1, 63, 0,0,0, 1,0,0, 1,0.5,0, 0.5,90,2000, 0,1,0", {});
+    ASSERT_TRUE(r.ok) << r.error.text;
+    host::Vertex3D lo, hi;
+    ASSERT_TRUE(BodiesBox(r.bodies, lo, hi));
+    EXPECT_NEAR(hi.x, 1, 1e-9);
+    EXPECT_NEAR(hi.y, 1, 1e-9);
+    double quarter = 0.25 * 0.5 * 72 * std::sin(2 * M_PI / 72) * 0.25; // faceted quarter disc of radius 0.5
+    EXPECT_NEAR(TotalVolume(r), 1 - 0.25 + quarter, 1e-9);
+}
+
+TEST(ScriptInterpreter, VariablesAndExpressions) {
+    ScriptResult r = RunScript(Section::Body3D, "x1 = ws/2\ny1 = -(ds - 1) * 2\nEXTRUDE 4, 0, 0, zzyzx, 63, "
+                                                "-x1, 0, 0, x1, 0, 0, x1, y1, 0, -x1, y1, 0",
+                               Vars({{"WS", 4}, {"DS", 2}, {"ZZYZX", 3}}));
+    ASSERT_TRUE(r.ok) << r.error.text;
+    EXPECT_NEAR(std::fabs(TotalVolume(r)), 4 * 2 * 3, 1e-9);
+}
+
+struct RefusalCase {
+    Section section;
+    const char* script;
+    int line;
+    const char* words;
+};
+
+TEST(ScriptInterpreter, RefusesWithTheLine) {
+    const RefusalCase cases[] = {
+        {Section::Body3D, "ADD 1, 2, 3\nSPHERE 1", 2, "not a statement"},
+        {Section::Body3D, "\n\nMATERIAL yk_fill_mat", 3, "\"YK_FILL_MAT\" is not defined"},
+        {Section::Body3D, "ADD 1, 2, 3\nDEL 2", 2, "removes more transformations"},
+        {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 3, 1, -1, 0", 3, "outside 1 to 2"},
+        {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, 1, -1, 0\nPGON 1, 0, -1, 2", 4, "outside 1 to 1"},
+        {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, 1, -1, 0\nPGON 2, 0, -1, 1", 4, "announces 2"},
+        {Section::Body3D, "CUTEND", 1, "no cut"},
+        {Section::Body3D, "CUTPLANE", 1, "not closed by CUTEND"},
+        {Section::Body3D, "ADD 1, 2", 1, "takes 3 values"},
+        {Section::Body3D, "PROJECT2 3, 270, 2", 1, "2D section"},
+        {Section::Drawing2D, "HOTSPOT2 0, 0\nVERT 0, 0, 0", 2, "3D section"},
+        {Section::ValueList, "HIDEPARAMETER A", 1, "not defined"},
+        {Section::Body3D, "x = 1 / 0", 1, "division by zero"},
+        {Section::Body3D, "x = 1 $ 2", 1, "not part of the language"},
+        {Section::Body3D, "VERT 0,0,0", 1, "not closed by BODY"},
+    };
+    for (const RefusalCase& c : cases) {
+        ScriptResult r = RunScript(c.section, c.script, {});
+        EXPECT_FALSE(r.ok) << c.script;
+        EXPECT_EQ(r.error.line, c.line) << c.script << " -> " << r.error.text;
+        EXPECT_NE(r.error.text.find(c.words), std::string::npos) << c.script << " -> " << r.error.text;
+        EXPECT_TRUE(r.bodies.empty());
+    }
+}
+
+TEST(ScriptInterpreter, OtherSectionsAndWires) {
+    EXPECT_TRUE(RunScript(Section::Drawing2D, "\n!\n! 2D\nPROJECT2 3, 270.0, 1\nHOTSPOT2 0, 0", {}).ok);
+    EXPECT_TRUE(RunScript(Section::ValueList, "\nHIDEPARAMETER \"A\", \"B\", \"ZZYZX\"\nvalues \"X\" \"a\", \"b\"", {}).ok);
+    EXPECT_FALSE(RunScript(Section::ValueList, "HIDEPARAMETER \"A\" \"B\"", {}).ok);
+    EXPECT_TRUE(RunScript(Section::ValueList, "values \"X\", \"a\", \"b\"\nlock 'Y'", {}).ok);
+    ScriptResult wire = RunScript(Section::Body3D, "LIN_ 0, 0, 0, 1, 2, 3\nHOTSPOT 0, 0, 0", {});
+    ASSERT_TRUE(wire.ok);
+    EXPECT_EQ(wire.lines.size(), 1u);
+    EXPECT_EQ(wire.hotspots.size(), 1u);
+    ScriptResult hole = RunScript(Section::Body3D, "WALLHOLE 4, 1,\n 0, 0, 15,\n 1, 0, 15,\n 1, 1, 15,\n 0, 1, 15,\n"
+                                                   "  0.0, 0.0, 1.0\n", {});
+    ASSERT_TRUE(hole.ok) << hole.error.text;
+    EXPECT_EQ(hole.wallHoles, 1);
+}
+
+TEST(ScriptInterpreter, StoredExampleSectionsStillRun) {
+    Variables vars = Vars({{"A", 1.2}, {"B", 0.1}, {"ZZYZX", 1.4}});
+    vars["ROOM_NAME"] = Value{true, 0, "Office"};
+    ScriptResult block = RunScript(Section::Body3D, "BLOCK A, B, ZZYZX\n", vars);
+    ASSERT_TRUE(block.ok) << block.error.text;
+    EXPECT_NEAR(TotalVolume(block), 1.2 * 0.1 * 1.4, 1e-12);
+    EXPECT_TRUE(RunScript(Section::Drawing2D, "RECT2 0, 0, A, B\n", vars).ok);
+    EXPECT_TRUE(RunScript(Section::Drawing2D, "TEXT2 0, 0, ROOM_NAME\n", vars).ok);
+}

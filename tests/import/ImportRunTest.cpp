@@ -1,0 +1,274 @@
+// The import run on the hosted add-on: the spatial structure of a file becomes host stories and the stored
+// model tree; a file imported again changes nothing; an unreadable file, a file without project and a
+// cancelled selection leave the project as it was; storeys out of order, at one elevation, an unknown entity and
+// a decomposition cycle import without hanging and with their report lines.
+#include "ImportFixture.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcGuidRegistry.h"
+#include "hostkit/Attributes.h"
+#include "import/CXIfcImporter.h"
+#include "shell/ElemTable.h"
+#include "import/ImportDispatch.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "support/IfcChecker.h"
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class ImportRunTest : public ImportFixture {
+protected:
+    bool Import(const std::filesystem::path& file) { return import::ReadIfcFile(file.c_str(), false); }
+
+    std::vector<std::pair<std::string, double>> Stories() {
+        std::vector<std::pair<std::string, double>> stories;
+        for (const host::Story& s : hosted_->Host().CurrentProject().stories)
+            stories.emplace_back(s.name, s.level);
+        return stories;
+    }
+
+    std::string ExampleProject() { return std::string(IFC2X2_SOURCE_DIR) + "/examples/house.json"; }
+};
+
+// The element importers as a recorder: which kinds the dispatch sent, in order.
+class RecordingImporters : public services::LeastElementCommands {
+public:
+    bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter&) override {
+        kinds.push_back(kind);
+        steps.push_back(object.GetStepId());
+        return true;
+    }
+    std::vector<services::ImporterKind> kinds;
+    std::vector<int32_t> steps;
+};
+
+TEST_F(ImportRunTest, TheFixturesAreValidIfc2x2) {
+    // Checked as copies in the test's folder: the checker's report goes beside the file it checks, never into the
+    // source tree.
+    for (const char* name : {"house.ifc", "zones_and_groups.ifc"}) {
+        const std::filesystem::path copy = root_ / name;
+        std::filesystem::copy_file(Fixture(name), copy, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(test_support::PassesIfcChecker(copy));
+    }
+}
+
+TEST_F(ImportRunTest, StoriesTreeAndGlobalIdsComeFromTheFileAndASecondImportChangesNothing) {
+    ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
+    using StoryList = std::vector<std::pair<std::string, double>>;
+    EXPECT_EQ(Stories(), (StoryList{{"Ground Floor", 0.0}, {"First Floor", 3.0}}));
+    EXPECT_STREQ(CXIfcProjectStore::GetProjectGlobalId().GetText(), "0YvctVUKr0kugbFTf53O9L");
+    EXPECT_STREQ(CXIfcProjectStore::GetSiteGlobalId().GetText(), "1kTvXnbbzCWw8lcMd1dR4o");
+    EXPECT_STREQ(CXIfcProjectStore::GetBuildingGlobalId().GetText(), "2FCZDorxHDT8NI01kdXi8P");
+
+    // The stored tree holds the spatial structure with the file's GlobalIds; each storey node stands for its
+    // host story.
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    bool missing = true;
+    ASSERT_TRUE(tree->LoadFromProject(&missing));
+    EXPECT_FALSE(missing);
+    EXPECT_NE(tree->FindByName("0YvctVUKr0kugbFTf53O9L", tree::kNodeProject), nullptr);
+    EXPECT_NE(tree->FindByName("2FCZDorxHDT8NI01kdXi8P", tree::kNodeBuilding), nullptr);
+    IFCRealObjectNode* first = tree->FindByName("2vw8mj8Ez3tBrpvrrNRa_3", tree::kNodeStorey);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetHostRefCount(), 1);
+    EXPECT_EQ(first->GetHostRef(0)->elemType, 0);
+
+    // The wall has no importer yet: reported as the Parts report an unhandled object, and counted.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Error: Not handled object in the IFC file!! IfcWallStandardCase (InstNum = #31)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Processed: 1, failed: 0, not converted to QV element: 1"), std::string::npos);
+
+    const std::string before = ProjectText();
+    CXIfcProjectStore::Free();
+    ASSERT_TRUE(Import(Fixture("house.ifc")));
+    EXPECT_EQ(ProjectText(), before);
+}
+
+TEST_F(ImportRunTest, StoreysOutOfOrderAtOneLevelWithUnknownEntityAndCycleImportWithTheirLines) {
+    ASSERT_TRUE(Import(Fixture("unordered_storeys.ifc"))) << LogText();
+    const auto stories = Stories();
+    ASSERT_EQ(stories.size(), 4u);
+    EXPECT_EQ(stories[0], std::make_pair(std::string("Ground Floor"), 0.0));
+    EXPECT_EQ(stories[1].first, "First Floor A");
+    EXPECT_EQ(stories[2].first, "First Floor B");
+    EXPECT_NEAR(stories[1].second, 3.0, 1e-9);
+    EXPECT_NEAR(stories[2].second, 3.001, 1e-9);
+    EXPECT_EQ(stories[3], std::make_pair(std::string("Second Floor"), 6.0));
+    const std::string log = LogText();
+    for (const char* line :
+         {"Warning: skipped while reading: line 51, column 5 (#90): unknown entity IFCFANCYTHING: instance skipped",
+          "Warning: Storey level changed from 3.0000 to 3.0010",
+          "Error: Cyclic decomposition: #41 is part of itself (through #42); the relation #45 is not followed",
+          "Processed: 3, failed: 0, not converted to QV element: 3"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The beam goes to the beam importer (which makes nothing of its body): it is not reported as unhandled.
+    EXPECT_EQ(log.find("Not handled object in the IFC file!! IfcBeam"), std::string::npos) << log;
+}
+
+TEST_F(ImportRunTest, TheDispatchSendsEachObjectToItsImporterAndFollowsAssembliesOncePerRelation) {
+    RecordingImporters importers;
+    services::ScopedService<services::ElementCommands> scoped(importers);
+    ASSERT_TRUE(Import(Fixture("unordered_storeys.ifc")));
+    // The assembly is no importer's: its parts are visited; the cycle back to it is cut.
+    EXPECT_EQ(importers.kinds, std::vector<services::ImporterKind>{services::ImporterKind::Beam});
+    EXPECT_EQ(importers.steps, std::vector<int32_t>{43});
+    EXPECT_EQ(LogText().find("Not handled object"), std::string::npos);
+
+    importers.kinds.clear();
+    ASSERT_TRUE(Import(Fixture("house.ifc")));
+    // IfcWallStandardCase reaches the wall importer once.
+    EXPECT_EQ(importers.kinds, std::vector<services::ImporterKind>{services::ImporterKind::Wall});
+}
+
+TEST_F(ImportRunTest, UnreadableFilesFailWithOneLineAndLeaveTheProjectAsItWas) {
+    LoadProject(ExampleProject());
+    const std::string house = ReadText(Fixture("house.ifc"));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"truncated.ifc", house.substr(0, house.size() / 2), "truncated file"},
+        {"empty.ifc", "", "the file is empty"},
+        {"binary.ifc", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20) + std::string(300, '\xff'),
+         "unexpected character"},
+        {"other_schema.ifc", "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');"
+                             "\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n",
+         "schema mismatch"},
+    };
+    const std::string before = ProjectText();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogText();
+        hosted_->Host().ClearReport();
+        EXPECT_FALSE(Import(WriteFile(c.name, c.bytes)));
+        const std::string log = LogText();
+        const size_t line = log.find("Error:   The IFC file cannot be read: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_EQ(log.find("Error:   The IFC file cannot be read: ", line + 1), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason, line), std::string::npos) << log;
+        EXPECT_EQ(ProjectText(), before);
+    }
+}
+
+TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
+    LoadProject(ExampleProject());
+    const std::string before = ProjectText();
+    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
+    const bool imported = Import(Fixture("unordered_storeys.ifc"));
+    import::SetSelectionDialog(nullptr);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(ProjectText(), before);
+}
+
+TEST_F(ImportRunTest, AFileWithoutProjectIsReportedAndChangesNoStory) {
+    LoadProject(ExampleProject());
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string noProject;
+    std::istringstream lines(house);
+    for (std::string line; std::getline(lines, line);)
+        // Without the project and the relation that aggregates into it.
+        if (line.rfind("#16=", 0) != 0 && line.rfind("#21=", 0) != 0)
+            noProject += line + "\n";
+    const auto stories = Stories();
+    EXPECT_TRUE(Import(WriteFile("no_project.ifc", noProject)));
+    EXPECT_NE(LogText().find("Project is not found in the file!"), std::string::npos);
+    EXPECT_EQ(Stories(), stories);
+}
+
+TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
+    EXPECT_EQ(CXIfcImporter::Get(), nullptr);
+    {
+        CXIfcImporter::Scope outer;
+        CXIfcImporter* context = CXIfcImporter::Get();
+        ASSERT_NE(context, nullptr);
+        EXPECT_NE(context->tree, nullptr);
+        {
+            CXIfcImporter::Scope inner;
+            EXPECT_EQ(CXIfcImporter::Get(), context);
+            EXPECT_EQ(CXIfcImporter::ReferenceCount(), 2);
+        }
+        EXPECT_EQ(CXIfcImporter::Get(), context);
+        // Types outside 1 to 199 ask the host nothing.
+        EXPECT_EQ(context->GetDefaultLayerOfType(0), 0);
+        EXPECT_EQ(context->GetDefaultLayerOfType(200), 0);
+    }
+    EXPECT_EQ(CXIfcImporter::Get(), nullptr);
+}
+
+TEST_F(ImportRunTest, AnElementTakesTheLayerNamedInItsRecordWhichIsMadeWhenMissing) {
+    ElemTable table(1);
+    table.SetTypeId(0, 1);
+    std::strcpy(table.GetRecord(0)->desc.wall.id.layerName, "IFC Walls");
+    const size_t layers = hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer).size();
+    ASSERT_TRUE(SetElementLayer(table, 0));
+    EXPECT_EQ(hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer).size(), layers + 1);
+    const int16_t layer = table.GetHostElem(0)->header.layer;
+    EXPECT_GT(layer, 0);
+    // The same name again: the layer is found, not made twice.
+    ElemTable again(1);
+    again.SetTypeId(0, 1);
+    std::strcpy(again.GetRecord(0)->desc.wall.id.layerName, "IFC Walls");
+    ASSERT_TRUE(SetElementLayer(again, 0));
+    EXPECT_EQ(again.GetHostElem(0)->header.layer, layer);
+    // A type without a layer in its record: nothing done.
+    ElemTable text(1);
+    text.SetTypeId(0, 15);
+    EXPECT_TRUE(SetElementLayer(text, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Space importers that make one host zone per IfcSpace and register it, as the zone importer does, and note
+// whether the run's root-conversion table was ready before the first element.
+class ZoneMakingImporters : public services::LeastElementCommands {
+public:
+    bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
+        tableReady = tableReady || importer.rootConversion != nullptr;
+        if (kind != services::ImporterKind::Space)
+            return false;
+        GUID guid{};
+        guid.data1 = uint32_t(object.GetStepId());
+        TheGuidRegistry().AddToTable(guid, kZoneType, object);
+        return true;
+    }
+    static constexpr int32_t kZoneType = 17;
+    bool tableReady = false;
+};
+
+TEST_F(ImportRunTest, TheFilesGroupsGoToTheSideFileWithTheHostElementsMadeFromTheirMembers) {
+    ZoneMakingImporters importers;
+    services::ScopedService<services::ElementCommands> scoped(importers);
+    const std::filesystem::path project = root_ / "grouped.json";
+    hosted_->Host().SetProjectFile(project);
+    // As the host opens a project: the side file starts empty beside it.
+    services::SideFile().Run(services::SideFileCommand::CreateNew);
+    services::SideFile().Run(services::SideFileCommand::Open);
+    const bool imported = Import(Fixture("zones_and_groups.ifc"));
+    services::SideFile().Run(services::SideFileCommand::Delete);
+    ASSERT_TRUE(imported) << LogText();
+    EXPECT_TRUE(importers.tableReady);
+
+    const std::string side = ReadText(root_ / "grouped.xml");
+    ASSERT_NE(side.find("<Ifc_Pset_And_Groups>"), std::string::npos) << side;
+    // Every group of the file (the zones among them) with its name; the zone "Inner" groups Space A (#46).
+    for (const char* name : {"Name=\"Outer\"", "Name=\"Inner\"", "Name=\"Group G\""})
+        EXPECT_NE(side.find(name), std::string::npos) << name << "\n" << side;
+    const size_t inner = side.find("Name=\"Inner\"");
+    const size_t member = side.find("<IfcGroupMember QV_TYPE=\"17\" QV_GUID=\"0000002E-", inner);
+    EXPECT_NE(member, std::string::npos) << side;
+    EXPECT_LT(member, side.find("</IfcGroup>", inner));
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Material import on the hosted add-on: layer sets become composites (at most 8 skins, found again when the
+// same set comes back, renamed when the name is taken by another make), slabs flip their layers, and single
+// materials, missing ones and those the element type cannot take become fills.
+#include "ImportFixture.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcHandles.h"
+#include "hostkit/Attributes.h"
+#include "import/MaterialImport.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class MaterialImportTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        model_ = import::OpenIfcModelFile(Fixture("materials.ifc").c_str(), false);
+        ASSERT_TRUE(model_) << LogText();
+        GetAllIfcRoot(*model_, roots_);
+    }
+    void TearDown() override {
+        if (model_)
+            model_->Close();
+        model_.reset();
+        ImportFixture::TearDown();
+    }
+    IfcRoot_Hnd Root(const char* globalId) {
+        for (int32_t i = 0; i < roots_.GetMemberCount(); ++i) {
+            IfcGloballyUniqueId id = roots_[i].GetGlobalId();
+            if (id.GetText() && std::strcmp(id.GetText(), globalId) == 0)
+                return roots_[i];
+        }
+        ADD_FAILURE() << globalId;
+        return IfcRoot_Hnd();
+    }
+    int32_t CompositeCount() {
+        return int32_t(hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrComposite).size());
+    }
+    std::string SkinName(int16_t composite, int32_t skin, double* thickness) {
+        int32_t fill = 0;
+        char name[kAttributeNameSize] = {};
+        EXPECT_TRUE(GetCompositeSkin(-composite, nullptr, skin, &fill, name, thickness));
+        return name;
+    }
+
+    std::unique_ptr<IfcFile> model_;
+    IfcTypedAggregate<IfcRoot_Hnd> roots_;
+};
+
+TEST_F(MaterialImportTest, TenLayersBecomeEightSkinsAndTheSameSetIsFoundAgain) {
+    import::CXMaterialReader reader;
+    ASSERT_TRUE(reader.ReadElementMaterial(Root("0MatWall0000000000000a"), 1.0));
+    ASSERT_EQ(reader.kind, import::CXMaterialReader::LayerSetUsage);
+    ASSERT_EQ(reader.layerSet.layers.size(), 10u);
+    // A layer whose material has no name is named with a counter of such layers.
+    EXPECT_STREQ(reader.layerSet.layers[3].name.GetText(), "Undefined 1");
+    EXPECT_NEAR(reader.layerSet.totalThickness, 0.1, 1e-12);
+
+    const int32_t before = CompositeCount();
+    const int16_t composite = reader.layerSet.CreateHostComposite(1);
+    ASSERT_LT(composite, 0) << LogText();
+    EXPECT_EQ(CompositeCount(), before + 1);
+    char name[kAttributeNameSize] = {};
+    int32_t skins = 0;
+    double total = 0;
+    ASSERT_TRUE(GetCompositeInfo(-composite, name, &skins, &total));
+    EXPECT_STREQ(name, "Ten layers");
+    EXPECT_EQ(skins, 8);
+    EXPECT_NEAR(total, 0.1, 1e-9);
+    double thickness = 0;
+    EXPECT_EQ(SkinName(composite, 3, &thickness), "Undefined 1");
+    EXPECT_EQ(SkinName(composite, 7, &thickness), "Brick");
+    EXPECT_NEAR(thickness, 0.03, 1e-9);
+    EXPECT_NE(LogText().find("the layers from the 9th will be merged into the 8th! (InstNum:#"), std::string::npos);
+
+    // The same set again: the composite is found, nothing is made.
+    EXPECT_EQ(reader.layerSet.CreateHostComposite(1), composite);
+    EXPECT_EQ(CompositeCount(), before + 1);
+
+    // Another make under the same name: a composite with a suffix and the renaming warning.
+    import::CXMaterialLayerSetRec other;
+    other.name = "Ten layers";
+    other.stepId = 99;
+    other.AddLayer({CXString("Brick"), 0.2});
+    const int16_t renamed = other.CreateHostComposite(1);
+    ASSERT_LT(renamed, 0);
+    EXPECT_NE(renamed, composite);
+    name[0] = 0; // an empty name asks by index
+    ASSERT_TRUE(GetCompositeInfo(-renamed, name, &skins, &total));
+    EXPECT_STREQ(name, "Ten layers_1");
+    EXPECT_NE(LogText().find("Original name:'Ten layers'; Used name:'Ten layers_1'"), std::string::npos);
+}
+
+TEST_F(MaterialImportTest, ASlabFlipsItsUnnamedSetAndAColumnTakesTheInvalidFill) {
+    import::CXMaterialReader slab;
+    ASSERT_TRUE(slab.ReadElementMaterial(Root("0MatSlab0000000000000a"), 1.0));
+    ASSERT_EQ(slab.kind, import::CXMaterialReader::LayerSetUsage);
+    import::CXMaterialLayerSetRec copy = slab.layerSet;
+    ASSERT_EQ(copy.positiveSense, 1);
+    copy.Flip();
+    EXPECT_EQ(copy.positiveSense, 0);
+    EXPECT_NEAR(copy.offset, 0.25, 1e-12);
+    const int16_t composite = copy.CreateHostComposite(2);
+    ASSERT_LT(composite, 0);
+    char name[kAttributeNameSize] = {};
+    ASSERT_TRUE(GetCompositeInfo(-composite, name, nullptr, nullptr));
+    EXPECT_EQ(std::string(name), "IFC#" + std::to_string(slab.layerSet.stepId));
+    double thickness = 0;
+    EXPECT_EQ(SkinName(composite, 0, &thickness), "Brick");
+    EXPECT_NEAR(thickness, 0.05, 1e-12);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("The material layer set has no name!"), std::string::npos);
+    EXPECT_EQ(log.find("can't be used"), std::string::npos);
+
+    import::CXMaterialReader column;
+    ASSERT_TRUE(column.ReadElementMaterial(Root("0MatColumn00000000000a"), 1.0));
+    ElemTable table(1);
+    table.SetTypeId(0, 2);
+    column.ApplyToElement(table, 0);
+    EXPECT_EQ(table.GetHostElem(0)->column.fill, FindFillByName("IFC_INVALID"));
+    EXPECT_GT(FindFillByName("IFC_INVALID"), 0);
+}
+
+TEST_F(MaterialImportTest, BeamsTakeTheirTypesMaterialOrTheNoMaterialFill) {
+    import::CXMaterialReader bare;
+    EXPECT_FALSE(bare.ReadElementMaterial(Root("0MatBeamBare0000000000"), 1.0));
+    ElemTable table(1);
+    table.SetTypeId(0, 3);
+    bare.ApplyToElement(table, 0);
+    EXPECT_GT(FindFillByName("IFC_NOMATERIAL"), 0);
+    EXPECT_EQ(table.GetHostElem(0)->beam.fill, FindFillByName("IFC_NOMATERIAL"));
+
+    import::CXMaterialReader typed;
+    ASSERT_TRUE(typed.ReadElementMaterial(Root("0MatBeamTyped000000000"), 1.0));
+    EXPECT_EQ(typed.kind, import::CXMaterialReader::Single);
+    typed.ApplyToElement(table, 0);
+    EXPECT_GT(FindFillByName("Concrete"), 0);
+    EXPECT_EQ(table.GetHostElem(0)->beam.fill, FindFillByName("Concrete"));
+    EXPECT_EQ(typed.GetFillIndex(), FindFillByName("Concrete"));
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The tree import operations through the import run: the spatial nodes of an unnamed project, zones moved
+// under the zone that groups them, a zone moved under its group, and containers whose parts have no nodes.
+#include "ImportFixture.h"
+
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcHandles.h"
+#include "shell/ElemTable.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "tree/TreeState.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TreeImportTest : public ImportFixture {
+protected:
+    std::unique_ptr<CXIfcBriselTree> ImportAndLoadTree(const char* fixture) {
+        EXPECT_TRUE(import::ReadIfcFile(Fixture(fixture).c_str(), false)) << LogText();
+        std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+        bool missing = true;
+        EXPECT_TRUE(tree->LoadFromProject(&missing));
+        EXPECT_FALSE(missing);
+        return tree;
+    }
+    static IFCTreeNode* Parent(CXIfcTree& tree, IFCRealObjectNode* node) {
+        return node ? TreeParentOf(tree, *node) : nullptr;
+    }
+};
+
+TEST_F(TreeImportTest, SpatialNodesCarryTheFileIdentityAndUnnamedOnesTheirNumberedLabel) {
+    std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
+    IFCRealObjectNode* project = tree->FindByName("0ZonesProject000000000", tree::kNodeProject);
+    ASSERT_NE(project, nullptr);
+    EXPECT_STREQ(project->GetName().GetText(), "Noname IfcProject (#16)");
+    EXPECT_EQ(project->GetIfcReference().instanceId, 16);
+    IFCRealObjectNode* site = tree->FindByName("0ZonesSite000000000000", tree::kNodeSite);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(Parent(*tree, site), project);
+    IFCRealObjectNode* building = tree->FindByName("0ZonesBuilding00000000", tree::kNodeBuilding);
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(Parent(*tree, building), site);
+    EXPECT_STREQ(building->GetName().GetText(), "Noname building (#20)");
+    IFCRealObjectNode* storey = tree->FindByName("0ZonesStorey0000000000", tree::kNodeStorey);
+    ASSERT_NE(storey, nullptr);
+    EXPECT_EQ(Parent(*tree, storey), building);
+}
+
+TEST_F(TreeImportTest, ZonesMoveUnderTheZoneOrGroupThatGroupsThem) {
+    std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
+    IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
+    IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
+    IFCRealObjectNode* grouped = tree->FindByName("0ZoneGrouped0000000000", tree::kNodeZone);
+    IFCRealObjectNode* group = tree->FindByName("0GroupG00000000000000a", tree::kNodeGroup);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(grouped, nullptr);
+    ASSERT_NE(group, nullptr);
+    IFCTreeNode* zonesFolder = Parent(*tree, outer);
+    ASSERT_NE(zonesFolder, nullptr);
+    EXPECT_EQ(zonesFolder->GetNodeType(), tree::kNodeZones);
+    EXPECT_EQ(Parent(*tree, inner), outer);
+    EXPECT_EQ(Parent(*tree, grouped), group);
+    EXPECT_STREQ(grouped->GetName().GetText(), "Zone#42");
+}
+
+TEST_F(TreeImportTest, AContainerWhosePartsHaveNoNodesLeavesNoNode) {
+    std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
+    EXPECT_EQ(tree->FindByName("0Roof00000000000000000", tree::kNodeRoof), nullptr);
+    EXPECT_EQ(tree->FindNodeByType(tree::kNodeRoof, 0), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNamedZonesHoldingIt) {
+    std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
+    std::unique_ptr<IfcFile> model = import::OpenIfcModelFile(Fixture("zones_and_groups.ifc").c_str(), false);
+    ASSERT_TRUE(model);
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    GetAllIfcRoot(*model, roots);
+    IfcRoot_Hnd slab;
+    for (int32_t i = 0; i < roots.GetMemberCount(); ++i)
+        if (roots[i].GetStepId() == 52)
+            slab = roots[i];
+    ASSERT_TRUE(slab.IsValid());
+
+    ElemTable table(1);
+    table.SetTypeId(0, 8);
+    hostkit::HostGuid guid{};
+    guid.data1 = 0x5AB;
+    table.SetGuid(0, guid);
+    table.GetHostElem(0)->header.story = 0;
+    IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, slab, "0RoofSlab0000000000000");
+    ASSERT_NE(node, nullptr);
+    IFCRealObjectNode* storey = tree->FindByName("0ZonesStorey0000000000", tree::kNodeStorey);
+    EXPECT_EQ(Parent(*tree, node), storey);
+    EXPECT_STREQ(node->GetName().GetText(), "Roof slab");
+    ASSERT_EQ(node->GetHostRefCount(), 1);
+    EXPECT_EQ(node->GetHostRef(0)->elemType, 8);
+    EXPECT_EQ(tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, IfcRoot_Hnd(), "x"), nullptr);
+
+    IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
+    IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
+    IFCRealObjectNode* grouped = tree->FindByName("0ZoneGrouped0000000000", tree::kNodeZone);
+    ASSERT_TRUE(outer && inner && grouped);
+    outer->AddMember(node->me);
+    inner->AddMember(node->me);
+    grouped->AddMember(node->me); // a zone whose name is empty never counts
+    std::vector<CXString> names;
+    GUID hostGuid{};
+    std::memcpy(&hostGuid, &guid, sizeof hostGuid);
+    EXPECT_EQ(tree->CountZonesOfElement(hostGuid, &names), 2);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_STREQ(names[0].GetText(), "Outer");
+    EXPECT_STREQ(names[1].GetText(), "Inner");
+    model->Close();
+}
+
+} // namespace

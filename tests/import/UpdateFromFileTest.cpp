@@ -1,0 +1,71 @@
+// Updates from a file: the objects of a file matched to the tree's nodes by GlobalId take their property sets;
+// a path too short to name a file reads nothing.
+#include "ImportFixture.h"
+
+#include "import/UpdateFromFile.h"
+#include "psets/CXPropertySet.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "support/IfcChecker.h"
+
+#include <memory>
+
+namespace {
+
+class UpdateFromFileTest : public ImportFixture {};
+
+TEST_F(UpdateFromFileTest, MatchedNodesTakeThePropertySetsOfTheFile) {
+    ASSERT_TRUE(import::ReadIfcFile(Fixture("house.ifc").c_str(), false)) << LogText();
+    std::string text = ReadText(Fixture("house.ifc"));
+    text.insert(text.find("ENDSEC;\nEND-ISO"),
+                "#40=IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('R-1'),$);\n"
+                "#41=IFCPROPERTYSET('0PsetStorey00000000000',#5,'Pset_BuildingStoreyCommon',$,(#40));\n"
+                "#42=IFCRELDEFINESBYPROPERTIES('0DefinesStorey00000000',#5,$,$,(#24),#41);\n");
+    const std::filesystem::path file = WriteFile("with-pset.ifc", text);
+    ASSERT_TRUE(test_support::PassesIfcChecker(file));
+    hosted_->Host().ClearReport();
+    EXPECT_GE(import::OpenIfcFileForMerge(file.c_str(), 1), 1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Found: 0Lz9HJv9PE1eM_3w0oK7rf matches."), std::string::npos) << log;
+    EXPECT_NE(log.find("Number of updated GUID elements: 0"), std::string::npos) << log;
+
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    bool missing = true;
+    ASSERT_TRUE(tree->LoadFromProject(&missing));
+    IFCRealObjectNode* storey = tree->FindByName("0Lz9HJv9PE1eM_3w0oK7rf", tree::kNodeStorey);
+    ASSERT_NE(storey, nullptr);
+    CXPropertySet* set = storey->FindPropertySet("Pset_BuildingStoreyCommon");
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(set->FindProperty(CXString("Reference")), nullptr);
+}
+
+TEST_F(UpdateFromFileTest, APathOfFourCharactersReadsNothing) {
+    EXPECT_EQ(import::OpenIfcFileForMerge("a.if", 1), 0);
+    EXPECT_EQ(import::OpenIfcFileForMerge(nullptr, 1), 0);
+    EXPECT_EQ(LogText().find("cannot be read"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// With host elements selected only the nodes of selected elements are updated; none of the house's storeys
+// stands for a selected wall, so nothing is updated until the selection is cleared.
+TEST_F(UpdateFromFileTest, WithElementsSelectedOnlyTheirNodesAreUpdated) {
+    LoadProject(std::filesystem::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json");
+    ASSERT_TRUE(import::ReadIfcFile(Fixture("house.ifc").c_str(), false)) << LogText();
+    host::Project& project = hosted_->Host().CurrentProject();
+    ASSERT_FALSE(project.elements[1].empty());  // walls
+    project.selection = {project.elements[1].front().record.header.guid};
+    hosted_->Host().ClearReport();
+    EXPECT_EQ(import::OpenIfcFileForMerge(Fixture("house.ifc").c_str(), 1), 0);
+    EXPECT_EQ(LogText().find("Found: 0Lz9HJv9PE1eM_3w0oK7rf"), std::string::npos) << LogText();
+
+    project.selection.clear();
+    hosted_->Host().ClearReport();
+    EXPECT_GE(import::OpenIfcFileForMerge(Fixture("house.ifc").c_str(), 1), 1);
+    EXPECT_NE(LogText().find("Found: 0Lz9HJv9PE1eM_3w0oK7rf matches."), std::string::npos) << LogText();
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// The fixed extruded parts: instance parameters written from an extrusion read back into the same
+// extrusion, their limits, and the example library's parts placed through the host's interpreter.
+#include "libparts/ExtrudedInstance.h"
+#include "libparts/LibPartConstants.h"
+#include "libparts/SteelSections.h"
+
+#include "LibPartTestSupport.h"
+#include "host/Model3D.h"
+#include "host/Script.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemTable.h"
+#include "shell/RecordsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace libparts;
+using namespace libparts_test;
+
+namespace {
+
+class ExtrudedInstanceTest : public RecordsTest {
+protected:
+    ExtrudedInstanceTest() {
+        std::string error;
+        EXPECT_TRUE(host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    }
+
+    void ExpectNear(const Vec3& a, const Vec3& b, const char* what) {
+        EXPECT_NEAR(a.x, b.x, 1e-9) << what;
+        EXPECT_NEAR(a.y, b.y, 1e-9) << what;
+        EXPECT_NEAR(a.z, b.z, 1e-9) << what;
+    }
+};
+
+ExtrudedShape Beam() {
+    ExtrudedShape s;
+    s.profileKind = kProfileRectangle;
+    s.width = 0.4;
+    s.profileDepth = 0.2;
+    s.depth = 5;
+    s.axis = Vec3{1, 0, 0};
+    s.refDirection = Vec3{0, 0, 1};
+    s.origin = Vec3{1, 2, 3};
+    return s;
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, ParametersReadBackIntoTheSameExtrusion) {
+    ExtrudedShape beam = Beam();
+    beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4});
+    beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{0, 0.6, 0.8}, 3.1});
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_EQ(back.profileKind, kProfileRectangle);
+    EXPECT_DOUBLE_EQ(back.width, 0.4);
+    EXPECT_DOUBLE_EQ(back.profileDepth, 0.2);
+    EXPECT_NEAR(back.depth, 5, 1e-12);
+    ExpectNear(back.origin, beam.origin, "origin");
+    ExpectNear(back.axis, Vec3{1, 0, 0}, "axis");
+    ExpectNear(back.refDirection, Vec3{0, 0, 1}, "reference direction");
+    ASSERT_EQ(back.outer.size(), 4u);
+    ASSERT_EQ(back.cutPlanes.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        ExpectNear(back.cutPlanes[k].normal, beam.cutPlanes[k].normal, "cut normal");
+        EXPECT_NEAR(back.cutPlanes[k].distance, beam.cutPlanes[k].distance, 1e-9);
+    }
+
+    ExtrudedShape plate;
+    plate.profileKind = kProfileArbitrary;
+    plate.depth = 0.3;
+    plate.outer = {ProfileRow{0, 0, 0}, ProfileRow{4, 0, 0}, ProfileRow{4, 4, 0}, ProfileRow{0, 4, 0}};
+    plate.cutPolygons.push_back(ExtrusionCutPolygon{{{1, 1, 0}, {2, 1, 0}, {2, 2, 0}}, Vec3{0, 0, 1}});
+    ElemTable plateTable(1);
+    ASSERT_TRUE(GetExtrudedLibPart(plate, plateTable, 0, "Ifc2x2_PlateExtruded"));
+    ASSERT_TRUE(ExtrudedFromLibPart(plateTable, 0, back));
+    EXPECT_EQ(back.profileKind, kProfileArbitrary);
+    EXPECT_EQ(back.outer.size(), 4u);
+    ASSERT_EQ(back.holes.size(), 1u); // the cut polygon along the extrusion is a hole
+    EXPECT_EQ(back.holes[0].size(), 3u);
+}
+
+TEST_F(ExtrudedInstanceTest, Limits) {
+    ExtrudedShape beam = Beam();
+    for (int k = 0; k < 5; ++k)
+        beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4.0 + k});
+    ElemTable table(1);
+    EXPECT_FALSE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    EXPECT_NE(host().ReportText().find("GetExtrudedLibPart return false;"), std::string::npos);
+    beam.cutPlanes.pop_back();
+    EXPECT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    EXPECT_FALSE(GetExtrudedLibPart(Beam(), table, 0, "No such part"));
+
+    ExtrudedShape rows;
+    rows.profileKind = kProfileArbitrary;
+    rows.depth = 1;
+    for (int k = 0; k < 50; ++k)
+        rows.outer.push_back(ProfileRow{std::cos(k * 0.1), std::sin(k * 0.1), 0});
+    EXPECT_FALSE(GetExtrudedLibPart(rows, table, 0, "Ifc2x2_MemberExtruded")); // 50 rows fill every row
+    rows.outer.pop_back();
+    EXPECT_TRUE(GetExtrudedLibPart(rows, table, 0, "Ifc2x2_MemberExtruded"));
+
+    std::vector<ExtrusionCutPlane> planes;
+    double seven[7] = {};
+    EXPECT_FALSE(ReadCutPlanesFromValues(seven, 7, planes));
+    ProfileRows outline;
+    std::vector<ProfileRows> holes;
+    EXPECT_FALSE(ReadProfileFromRows({{0, 0, 0}, {0, 90, 4000}, {1, 1, 0}}, outline, holes));
+}
+
+TEST_F(ExtrudedInstanceTest, ExampleFixedPartDrawsItsRectangle) {
+    ExtrudedShape column;
+    column.profileKind = kProfileRectangle;
+    column.width = 0.5;
+    column.profileDepth = 0.3;
+    column.depth = 2.8;
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+    ASSERT_EQ(table.CreateHostElem(0), 0);
+    const hostkit::HostGuid guid = *table.GetGuid(0);
+    for (const host::Element3D& e : host::BuildModel3D(project()))
+        if (std::memcmp(&e.guid, &guid, sizeof guid) == 0) {
+            EXPECT_NEAR(TotalVolume(e.bodies), 0.5 * 0.3 * 2.8, 1e-9);
+            return;
+        }
+    ADD_FAILURE() << "the placed part has no body";
+}
+
+namespace {
+
+// The enclosed area of profile rows: polygons by the shoelace formula, a full circle (point, centre, 360
+// degrees) as a circle.
+double RowsArea(const ProfileRows& rows) {
+    if (rows.size() == 3 && rows[1].status == 900 && rows[2].status == 4000)
+        return M_PI * std::pow(std::hypot(rows[0].x - rows[1].x, rows[0].y - rows[1].y), 2);
+    double a = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const ProfileRow& p = rows[k];
+        const ProfileRow& q = rows[(k + 1) % rows.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(a) / 2;
+}
+
+double ShapeArea(const ExtrudedShape& s) {
+    double area = RowsArea(s.outer);
+    for (const ProfileRows& hole : s.holes)
+        area -= RowsArea(hole);
+    return area;
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, SteelSectionPartsReadBackAsTheBodyTheHostBuilds) {
+    struct Case {
+        const char* part;
+        int32_t kind;
+        double length;
+        Vec3 axis;
+        double tolerance; // relative: circles are faceted by the host
+    } cases[] = {
+        {"HEA Beam", kProfileI, 3.0, Vec3{1, 0, 0}, 1e-9},
+        {"HEA Column", kProfileI, 3.0, Vec3{0, 0, 1}, 1e-9},
+        {"RHS Column", kProfileTSInt, 3.0, Vec3{0, 0, 1}, 1e-9},
+        {"CHS Column", kProfileP, 3.0, Vec3{0, 0, 1}, 0.01},
+        {"W SB", kProfileI, 6.0, Vec3{1, 0, 0}, 1e-9}, // the second family lies along A
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetElemType(0, hostkit::kElemObject, false);
+        int32_t index = FindLibPartForElemType(hostkit::kElemObject, c.part);
+        ASSERT_GT(index, 0);
+        ASSERT_TRUE(table.SetLibIndex(0, index));
+        ASSERT_TRUE(table.SetLibPartParams(0, index));
+        ExtrudedShape shape;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape));
+        EXPECT_EQ(shape.profileKind, c.kind);
+        EXPECT_NEAR(shape.depth, c.length, 1e-12);
+        Vec3 axis = shape.axis;
+        ExpectNear(axis, c.axis, "axis");
+        double expected = ShapeArea(shape) * shape.depth;
+
+        ASSERT_EQ(table.CreateHostElem(0), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(0);
+        bool found = false;
+        for (const host::Element3D& e : host::BuildModel3D(project()))
+            if (std::memcmp(&e.guid, &guid, sizeof guid) == 0) {
+                found = true;
+                EXPECT_NEAR(TotalVolume(e.bodies), expected, expected * c.tolerance);
+            }
+        EXPECT_TRUE(found);
+        table.ReleaseRecord(0);
+    }
+    EXPECT_EQ(FindSteelSection("hea beam"), nullptr);
+    EXPECT_EQ(FindSteelSection("Ifc2x2_BeamExtruded"), nullptr);
+}
+
+TEST_F(ExtrudedInstanceTest, SteelSectionTurnsAndCutPlanes) {
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemObject);
+    table.SetElemType(0, hostkit::kElemObject, false);
+    int32_t index = FindLibPartForElemType(hostkit::kElemObject, "HEA Column");
+    ASSERT_TRUE(table.SetLibIndex(0, index));
+    ASSERT_TRUE(table.SetLibPartParams(0, index));
+    ASSERT_TRUE(table.SetLibPartParam(0, "rx", 1, 0.3, nullptr));
+    ASSERT_TRUE(table.SetLibPartParam(0, "ang", 1, 0.5, nullptr));
+    ExtrudedShape shape;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape)); // "Along axis": rx = -ang whatever rx holds
+    ExpectNear(shape.objectZ, Vec3{0, std::sin(0.5), std::cos(0.5)}, "object z");
+    ASSERT_TRUE(table.SetLibPartParam(0, "yk_rot_axis", 2, 0, "Along cross-section"));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape)); // the turn goes to the extrusion's x rotation instead
+    ExpectNear(shape.objectZ, Vec3{0, -std::sin(0.3), std::cos(0.3)}, "object z");
+    ExpectNear(shape.axis, Vec3{0, std::sin(0.5), std::cos(0.5)}, "axis");
+    table.ReleaseRecord(0);
+
+    const char* script = "EXTRUDE 4, 0, 0, 1, 0\n!CUTPLANES\nADD 0, 0, 2.5\nROTZ 0\nROTY 0\nCUTPLANE\nDEL 3\n"
+                         "ADD 1, 0, 0\nROTZ 0\nROTY 90\nCUTPLANE\nDEL 2\n";
+    std::vector<ExtrusionCutPlane> planes;
+    ASSERT_TRUE(ReadCutPlanesFromScript(script, planes));
+    ASSERT_EQ(planes.size(), 1u); // the second block's DEL 2 is malformed and ends the reading
+    ExpectNear(planes[0].normal, Vec3{0, 0, 1}, "cut normal");
+    EXPECT_NEAR(planes[0].distance, 2.5, 1e-12);
+    planes.clear();
+    EXPECT_TRUE(ReadCutPlanesFromScript("EXTRUDE 4, 0, 0, 1, 0\n", planes));
+    EXPECT_TRUE(planes.empty());
+}
+
+TEST_F(ExtrudedInstanceTest, RecognisedProfileTypesWriteTheirSizesAndCentres) {
+    struct Case {
+        int32_t type;
+        std::vector<double> sizes;
+        double givenX, givenY;
+        Vec3 direction;
+        double cogx, cogy, prr;
+    } cases[] = {
+        {41, {0.3, 0.29, 0.014, 0.027, 0.0085}, 9, 9, Vec3{0, 1, 0}, 0.15, 0.145, M_PI / 2},
+        {42, {0.1, 0.08, 0.01, 0.0, 0.0}, 0.03, 0.02, Vec3{1, 0, 0}, 0.03, 0.02, 0},
+        {45, {0.1, 0.2, 0.01, 0.012, 0, 0}, 9, 9, Vec3{1, 0, 0}, 0.1, 0.1, 0},
+        {20, {0.4}, 9, 9, Vec3{0, 1, 0}, 0, 0, 0}, // circles lie along x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ExtrudedShape column;
+        column.profileKind = kProfileArbitrary;
+        column.outer = {ProfileRow{0, 0, 0}, ProfileRow{0.3, 0, 0}, ProfileRow{0.3, 0.3, 0}};
+        column.depth = 3;
+        column.recognized.profileType = c.type;
+        for (size_t k = 0; k < c.sizes.size(); ++k)
+            column.recognized.sizes[k] = c.sizes[k];
+        column.recognized.cogx = c.givenX;
+        column.recognized.cogy = c.givenY;
+        column.recognized.position = Vec3{0.1, 0.2, 0};
+        column.recognized.direction = c.direction;
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+        double value = -1;
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "iProfileType", -1, &value));
+        EXPECT_EQ(value, c.type);
+        int32_t count = 0;
+        const char* const* names = ProfileTypeSizeNames(c.type, &count);
+        ASSERT_EQ(count, int32_t(c.sizes.size()));
+        for (int32_t k = 0; k < count; ++k) {
+            if (table.GetLibPartParamNumber(0, names[k], -1, &value)) { // the part may lack a size
+                EXPECT_DOUBLE_EQ(value, c.sizes[size_t(k)]) << names[k];
+            }
+        }
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "cogx", -1, &value));
+        EXPECT_DOUBLE_EQ(value, c.cogx);
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "cogy", -1, &value));
+        EXPECT_DOUBLE_EQ(value, c.cogy);
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "prr", -1, &value));
+        EXPECT_NEAR(value, c.prr, 1e-12);
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "ltpy", -1, &value));
+        EXPECT_DOUBLE_EQ(value, 0.2);
+        table.ReleaseRecord(0);
+    }
+    EXPECT_EQ(ProfileTypeSizeNames(99, nullptr), nullptr);
+    ElemTable table(1);
+    RecognizedProfile unknown;
+    unknown.profileType = 99;
+    EXPECT_FALSE(WriteRecognizedProfile(table, 0, unknown));
+}
+
+TEST_F(ExtrudedInstanceTest, ProfileAndCutPolygonsReadBackFromTheWrittenScript) {
+    ExtrudedShape plate;
+    plate.profileKind = kProfileArbitrary;
+    plate.depth = 0.3;
+    plate.outer = {ProfileRow{0, 0, 0}, ProfileRow{4, 0, 0}, ProfileRow{4, 4, 0}, ProfileRow{0, 4, 0}};
+    plate.holes.push_back({ProfileRow{1, 1, 0}, ProfileRow{1, 2, 0}, ProfileRow{2, 2, 0}, ProfileRow{2, 1, 0}});
+    // Across the extrusion a cut polygon keeps its own section.
+    plate.cutPolygons.push_back(
+        ExtrusionCutPolygon{{{3, 3, 0}, {3.5, 3, 0}, {3.5, 3, 900}, {0, 90, 4000}}, Vec3{1, 0, 0}});
+    ScriptChunkList script2D, script3D;
+    LibPartDescriptor params;
+    CXString valueList, ifcSection;
+    ASSERT_TRUE(WriteExtrudedScripts(plate, "IFCPLATE", script2D, script3D, params, valueList, ifcSection, nullptr));
+    CXString text = script3D.Text();
+
+    ProfileRows outline;
+    std::vector<ProfileRows> holes;
+    ASSERT_TRUE(ReadProfileFromScript(text.GetText(), outline, holes)) << text.GetText();
+    ASSERT_EQ(outline.size(), 5u); // closed with the first point again
+    EXPECT_DOUBLE_EQ(outline[2].x, 4);
+    EXPECT_DOUBLE_EQ(outline[4].y, 0);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0].size(), 5u);
+
+    std::vector<ExtrusionCutPolygon> polygons;
+    ASSERT_TRUE(ReadCutPolygonsFromScript(text.GetText(), polygons)) << text.GetText();
+    ASSERT_EQ(polygons.size(), 1u);
+    ExpectNear(polygons[0].direction, Vec3{1, 0, 0}, "polygon direction");
+    ASSERT_GE(polygons[0].rows.size(), 4u);
+    EXPECT_EQ(polygons[0].rows[2].status, 900);
+    EXPECT_EQ(polygons[0].rows[3].status, 4000);
+    EXPECT_DOUBLE_EQ(polygons[0].rows[3].y, 90);
+
+    // Rows the script reader takes as plain points but the parameter rows refuse.
+    const char* plain = "!PROFILE SHAPE\nEXTRUDE 4, exx, exy, exz, 1+2+4+16+32,\n0, 0, 0,\n1, 0, 0,\n0, 90, 4000,\n0, 1, 0";
+    EXPECT_TRUE(ReadProfileFromScript(plain, outline, holes));
+    EXPECT_FALSE(ReadProfileFromRows({{0, 0, 0}, {1, 0, 0}, {0, 90, 4000}, {0, 1, 0}}, outline, holes));
+    const char* orphanCentre = "!PROFILE SHAPE\nEXTRUDE 2, exx, exy, exz, 1+2+4+16+32,\n0, 0, 900,\n0, 360, 4000";
+    EXPECT_FALSE(ReadProfileFromScript(orphanCentre, outline, holes));
+    const char* zero = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n0, 0, 0";
+    EXPECT_FALSE(ReadCutPolygonsFromScript(zero, polygons));
+    EXPECT_TRUE(ReadCutPolygonsFromScript("EXTRUDE", polygons));
+}
+
+TEST_F(ExtrudedInstanceTest, ProfileTypesKeepTheirKindWhenReadBack) {
+    EXPECT_EQ(ProfileKindOfType(42), kProfileL);
+    EXPECT_EQ(ProfileKindOfType(11), kProfileHollowRectangle);
+    EXPECT_EQ(ProfileKindOfType(0), kProfileArbitrary);
+    EXPECT_EQ(ProfileKindOfType(99), kProfileArbitrary);
+    ExtrudedShape angle;
+    angle.profileKind = kProfileArbitrary;
+    angle.depth = 2;
+    angle.outer = {ProfileRow{0, 0, 0}, ProfileRow{0.1, 0, 0}, ProfileRow{0.1, 0.01, 0}, ProfileRow{0.01, 0.01, 0},
+                   ProfileRow{0.01, 0.1, 0}, ProfileRow{0, 0.1, 0}};
+    angle.recognized.profileType = 42;
+    double sizes[] = {0.1, 0.1, 0.01, 0, 0};
+    std::copy(std::begin(sizes), std::end(sizes), angle.recognized.sizes);
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(angle, table, 0, "Ifc2x2_MemberExtruded"));
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_EQ(back.profileKind, kProfileL);
+    EXPECT_EQ(back.outer.size(), 6u); // the written rows
+}

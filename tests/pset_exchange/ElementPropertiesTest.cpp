@@ -1,0 +1,247 @@
+// The element-level property data: the extended properties of a wall written and read back into its record,
+// their deletion with every level of their tree, the draughting set merged and read back, the exterior flag,
+// and the element property steps in their order.
+#include "PsetExchangeFixture.h"
+
+#include "geometry/ifc/CXIfcExporter.h"
+#include "pset_exchange/PropertyStepsService.h"
+#include "psets/ElementProperties.h"
+#include "psets/listing/ListingExchange.h"
+#include "shell/RecordEnvironment.h"
+
+#include <cstring>
+
+namespace {
+
+class ElementPropertiesTest : public PsetExchangeTest {
+protected:
+    void TearDown() override {
+        FreeListingExchange();
+        PsetExchangeTest::TearDown();
+    }
+    hostkit::HostGuid AddPlainWall(const char* info, uint8_t useCompositePens) {
+        host::Element& e = AddElement(hostkit::kElemWall, [&](host::Element& el) {
+            std::snprintf(el.record.wall.info, sizeof el.record.wall.info, "%s", info);
+            el.record.wall.useCompositePens = useCompositePens;
+        });
+        return e.record.header.guid;
+    }
+    // The extended-properties sets of the object.
+    std::vector<IfcPropertySet_Hnd> ExtendedSets(const IfcAnyHandle& object) {
+        std::vector<IfcPropertySet_Hnd> out;
+        for (const IfcRelDefinesByProperties_Hnd& relation : pset::PropertyRelationsOf(object))
+            if (pset::TextOf(relation.GetDescription()).IsEqualExact(pset::kExtendedDescription))
+                out.push_back(AsIfcPropertySet(relation.GetRelatingPropertyDefinition()));
+        return out;
+    }
+    int32_t PropertyInstances() {
+        return CountOf("IfcPropertySingleValue") + CountOf("IfcComplexProperty") + CountOf("IfcPropertySet") +
+               CountOf("IfcRelDefinesByProperties");
+    }
+};
+
+TEST_F(ElementPropertiesTest, AWallsExtendedPropertiesRestoreItsRecord) {
+    SetExtendedOption(true);
+    hostkit::HostGuid guid = AddPlainWall("Ext-01", 1);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, 0, building_.wall));
+
+    std::vector<IfcPropertySet_Hnd> sets = ExtendedSets(building_.wall);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_STREQ(pset::TextOf(sets[0].GetName()).GetText(), "Halvorsten QV120 WALL");
+    EXPECT_STREQ(pset::TextOf(sets[0].GetDescription()).GetText(), "Halvorsten QV120");
+    std::vector<IfcProperty_Hnd> members = pset::MembersOf(sets[0]);
+    ASSERT_EQ(members.size(), 1u);
+    std::vector<IfcProperty_Hnd> fields = pset::MembersOf(AsIfcComplexProperty(members[0]));
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(MemberNames(fields)[0], "Quorvane_GUID");
+    CXString guidText;
+    ASSERT_TRUE(pset::ReadExtendedText(AsIfcComplexProperty(members[0]), "Quorvane_GUID", &guidText));
+    EXPECT_EQ(guidText.GetLength(), 37);
+    EXPECT_STREQ(guidText.GetText(), pset::ExtendedGuidText(guid).GetText());
+
+    std::snprintf(table.GetHostElem(0)->wall.info, 16, "%s", "changed");
+    table.GetHostElem(0)->wall.useCompositePens = 0;
+    ASSERT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
+    EXPECT_STREQ(table.GetHostElem(0)->wall.info, "Ext-01");
+    EXPECT_EQ(table.GetHostElem(0)->wall.useCompositePens, 1);
+    uint8_t flag = 9;
+    EXPECT_TRUE(pset::ImportExtendedFlag(building_.wall, "WALL USECOMPPENS", &flag));
+    EXPECT_EQ(flag, 1);
+    flag = 9;
+    EXPECT_FALSE(pset::ImportExtendedFlag(building_.wall, "NO SUCH FIELD", &flag));
+    EXPECT_EQ(flag, 9);
+    table.SetTypeId(0, hostkit::kElemColumn); // a record of another type takes nothing
+    EXPECT_FALSE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
+    ExpectValidFile("extended.ifc");
+}
+
+TEST_F(ElementPropertiesTest, RepeatedExportsLeaveOneSetAndNoOrphans) {
+    SetExtendedOption(true);
+    hostkit::HostGuid guid = AddPlainWall("Ext-02", 0);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    const int32_t before = PropertyInstances();
+    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
+    const int32_t once = PropertyInstances();
+    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
+    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
+    EXPECT_EQ(PropertyInstances(), once);
+    EXPECT_EQ(ExtendedSets(building_.wall).size(), 1u);
+
+    SetExtendedOption(false); // the option off still deletes what an earlier export wrote
+    EXPECT_FALSE(pset::ExportExtendedProperties(target_, table, 0, building_.wall));
+    EXPECT_EQ(PropertyInstances(), before);
+}
+
+TEST_F(ElementPropertiesTest, DeletingExtendedPropertiesRemovesMembersOfMembers) {
+    // Three levels of complex properties, as the library-part arrays write them.
+    IfcComplexProperty_Hnd vector = pset::NewComplex(
+        target_, "1", "Vector", {pset::NewSingleValue(target_, "1", IfcValue(IfcNumericMeasure(1.0)))});
+    IfcComplexProperty_Hnd array = pset::NewComplex(target_, "Edges", "Array", {vector});
+    IfcComplexProperty_Hnd libparam = pset::NewComplex(target_, "LIBPARAM", "Quorvane", {array});
+    IfcPropertySet_Hnd set = pset::NewPropertySet(target_, nullptr, "Halvorsten QV120 OBJECT", "Halvorsten QV120",
+                                                  {libparam});
+    pset::RelateSet(target_, building_.wall, set, pset::kExtendedRelationName, pset::kExtendedDescription);
+    ASSERT_EQ(CountOf("IfcComplexProperty"), 3);
+    pset::DeleteExtendedProperties(building_.wall);
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 0);
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 0);
+    EXPECT_EQ(CountOf("IfcPropertySet"), 0);
+    ExpectValidFile("deleted.ifc");
+}
+
+TEST_F(ElementPropertiesTest, ASetOfAnotherApplicationIsIgnoredOnImport) {
+    IfcComplexProperty_Hnd wall = pset::NewComplex(
+        target_, "WALL", "Quorvane", {pset::NewSingleValue(target_, "INFO", IfcValue(IfcDescriptiveMeasure("x")))});
+    IfcPropertySet_Hnd set = pset::NewPropertySet(target_, nullptr, "Other WALL", "Other application", {wall});
+    pset::RelateSet(target_, building_.wall, set, pset::kExtendedRelationName, pset::kExtendedDescription);
+    EXPECT_FALSE(pset::FindExtendedProperties(building_.wall, nullptr));
+}
+
+TEST_F(ElementPropertiesTest, DraughtingSetIsMergedAndReadBack) {
+    hostkit::HostGuid guid = AddPlainWall("", 0);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    int32_t color = 0;
+    ASSERT_TRUE(table.GetPenColor(0, &color));
+    pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName,
+                               {pset::NewSingleValue(target_, "Keep", IfcValue(IfcLabel("me")))});
+    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, 0, building_.wall));
+    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, 0, building_.wall));
+    std::vector<IfcPropertySet_Hnd> sets = SetsNamed(building_.wall, pset::kDraughtingSetName);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(MemberNames(pset::MembersOf(sets[0])), (std::vector<std::string>{"Keep", "Layername", "Color"}));
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 1);
+    EXPECT_EQ(CountOf("IfcPropertySingleValue"), 1 + 1 + 3);
+
+    // Read back onto a record on another layer: the layer is taken, the colour only from other applications.
+    CXString layer;
+    ASSERT_TRUE(table.GetOwnerLayerName(0, layer));
+    table.SetLayer(0, 0);
+    pset::ImportDraughtingPset(table, 0, building_.wall, true);
+    CXString taken;
+    ASSERT_TRUE(table.GetOwnerLayerName(0, taken));
+    EXPECT_STREQ(taken.GetText(), layer.GetText());
+    ExpectValidFile("draughting.ifc");
+}
+
+TEST_F(ElementPropertiesTest, ColourChannelsTakeTheLowByteAndNeedAllThree) {
+    hostkit::HostGuid guid = AddPlainWall("", 0);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    int32_t own = 0, wanted = -1;
+    ASSERT_TRUE(table.GetPenColor(0, &own));
+    for (int32_t pen = 1; pen <= recenv::GetAttributeCount(hostkit::kAttrPen) && wanted < 0; ++pen) {
+        int32_t c = 0;
+        if (recenv::GetPenColor(pen, &c) && c != own)
+            wanted = c;
+    }
+    ASSERT_GE(wanted, 0) << "the host needs two pens of different colours";
+    auto channel = [&](const char* name, int32_t value) {
+        return IfcProperty_Hnd(pset::NewSingleValue(target_, name, IfcValue(IfcInteger(value))));
+    };
+    // Red carries 256 more than the channel: only its low byte counts.
+    IfcComplexProperty_Hnd partial = pset::NewComplex(target_, "Color", "Color", {channel("Red", 1), channel("Green", 2)});
+    pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName, {partial});
+    pset::ImportDraughtingPset(table, 0, building_.wall, false);
+    int32_t now = 0;
+    ASSERT_TRUE(table.GetPenColor(0, &now));
+    EXPECT_EQ(now, own);
+
+    IfcComplexProperty_Hnd full = pset::NewComplex(
+        target_, "Color", "Color",
+        {channel("Red", (wanted & 0xFF) + 256), channel("Green", (wanted >> 8) & 0xFF), channel("Blue", wanted >> 16)});
+    pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName, {full});
+    pset::ImportDraughtingPset(table, 0, building_.wall, true);
+    ASSERT_TRUE(table.GetPenColor(0, &now));
+    EXPECT_EQ(now, own); // a file of the host product keeps the pens
+    pset::ImportDraughtingPset(table, 0, building_.wall, false);
+    ASSERT_TRUE(table.GetPenColor(0, &now));
+    EXPECT_EQ(now, wanted);
+}
+
+TEST_F(ElementPropertiesTest, WallCommonIsExternalNeedsABoolean) {
+    IfcWallStandardCase_Hnd integerWall = NewWall();
+    pset::MergeIntoPropertySet(target_, integerWall, "Pset_WallCommon",
+                               {pset::NewSingleValue(target_, "IsExternal", IfcValue(IfcInteger(1))),
+                                pset::NewSingleValue(target_, "Other", IfcValue(IfcBoolean(true)))});
+    uint8_t flag = 7;
+    EXPECT_FALSE(pset::ImportWallCommonIsExternal(integerWall, &flag));
+    EXPECT_EQ(flag, 7);
+    for (bool external : {true, false}) {
+        IfcWallStandardCase_Hnd wall = NewWall();
+        pset::ExportBooleanProperty(target_, wall, "Pset_WallCommon", "IsExternal", external ? 1 : 0);
+        pset::ExportBooleanProperty(target_, wall, "Pset_WallCommon", "IsExternal", external ? 2 : 0);
+        ASSERT_EQ(SetsNamed(wall, "Pset_WallCommon").size(), 1u);
+        EXPECT_EQ(pset::MembersOf(SetsNamed(wall, "Pset_WallCommon")[0]).size(), 1u);
+        ASSERT_TRUE(pset::ImportWallCommonIsExternal(wall, &flag));
+        EXPECT_EQ(flag, external ? 1 : 0);
+    }
+    EXPECT_FALSE(pset::ImportWallCommonIsExternal(building_.wall, &flag));
+    EXPECT_FALSE(pset::ImportWallCommonIsExternal(building_.wall, nullptr));
+}
+
+TEST_F(ElementPropertiesTest, ElementStepsWriteExtendedPropertiesThenListingDataOnce) {
+    SetExtendedOption(true);
+    AddListingDatabase();
+    hostkit::HostGuid guid = AddWall({ByIndex(1)}, {ByIndex(1)});
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
+    pset::ExportElementProperties(context_, table, 0, building_.wall);
+    std::vector<std::string> order;
+    for (const IfcRelDefinesByProperties_Hnd& relation : pset::PropertyRelationsOf(building_.wall))
+        order.push_back(pset::TextOf(AsIfcPropertySet(relation.GetRelatingPropertyDefinition()).GetName()).GetText());
+    EXPECT_EQ(order, (std::vector<std::string>{"Halvorsten QV120 WALL", "QV_Components", "QV_Descriptors"}));
+    ExpectValidFile("steps.ifc");
+}
+
+TEST_F(ElementPropertiesTest, TheStepsServiceWritesThroughTheRunsContext) {
+    SetExtendedOption(true);
+    hostkit::HostGuid guid = AddPlainWall("Ext-03", 0);
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, guid);
+    CXIfcExporter context(file_.get(), nullptr, nullptr, nullptr);
+    context.SetOwnerHistory(target_.ownerHistory);
+    context.SetProject(building_.project);
+
+    services::PropertySteps().ExportElementProperties(context, table, 0, building_.wall); // least: nothing
+    EXPECT_TRUE(ExtendedSets(building_.wall).empty());
+    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
+    services::PropertySteps().ExportElementProperties(context, table, 0, building_.wall);
+    services::PropertySteps().ExportBooleanProperty(context, building_.wall, "Pset_WallCommon", "IsExternal", true);
+    services::PropertySteps().ExportLayerAndColor(context, table, 0, building_.wall);
+    EXPECT_EQ(ExtendedSets(building_.wall).size(), 1u);
+    uint8_t flag = 0;
+    EXPECT_TRUE(services::PropertySteps().ImportWallIsExternal(building_.wall, &flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(SetsNamed(building_.wall, pset::kDraughtingSetName).size(), 1u);
+    std::snprintf(table.GetHostElem(0)->wall.info, 16, "%s", "other");
+    EXPECT_TRUE(services::PropertySteps().ImportExtendedFieldValues(building_.wall, table, 0));
+    EXPECT_STREQ(table.GetHostElem(0)->wall.info, "Ext-03");
+    ExpectValidFile("service.ifc");
+}
+
+} // namespace

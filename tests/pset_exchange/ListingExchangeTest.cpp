@@ -1,0 +1,154 @@
+// The listing-database records and their exchange: values read back from single values, record equality, the
+// element fetchers, the complex-property tree written once per export and shared by the elements' sets, the
+// tree read back from the model, and the selected-element lists.
+#include "PsetExchangeFixture.h"
+
+#include "psets/listing/ListingExchange.h"
+#include "psets/listing/ListingRecords.h"
+#include "psets/listing/SelectedElements.h"
+
+#include <memory>
+
+namespace {
+
+class ListingExchangeTest : public PsetExchangeTest {
+protected:
+    void TearDown() override {
+        FreeListingExchange();
+        PsetExchangeTest::TearDown();
+    }
+    // Exports the element's listing data and relates its sets to object.
+    void ExportListing(const hostkit::HostGuid& guid, const IfcAnyHandle& object) {
+        ElemTable table(1);
+        Load(table, hostkit::kElemWall, guid);
+        std::vector<IfcPropertySet_Hnd> sets;
+        ExportElementListingData(table, 0, target_, sets);
+        RelateListingSets(target_, sets, object);
+    }
+};
+
+TEST_F(ListingExchangeTest, ValueObjectsTakeTheKindOfTheNominalValue) {
+    struct Case {
+        IfcValue value;
+        int32_t typeCode;
+    } cases[] = {{IfcValue(IfcLabel("Plaster")), 3}, {IfcValue(IfcLengthMeasure(2.5)), 2}, {IfcValue(IfcInteger(7)), 1}};
+    for (const Case& c : cases) {
+        IfcPropertySingleValue_Hnd single = pset::NewSingleValue(target_, "Probe", c.value);
+        std::unique_ptr<CPropValue> value(CreatePropValue(single));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->TypeCode(), c.typeCode);
+        EXPECT_STREQ(value->Name().GetText(), "Probe");
+    }
+    std::unique_ptr<CPropValue> integer(CreatePropValue(pset::NewSingleValue(target_, "N", IfcValue(IfcInteger(7)))));
+    char four[4], three[3];
+    EXPECT_TRUE(integer->GetValue(four, sizeof four));
+    EXPECT_FALSE(integer->GetValue(three, sizeof three));
+    EXPECT_EQ(CreatePropValue(pset::NewSingleValue(target_, "B", IfcValue(IfcBoolean(true)))), nullptr);
+}
+
+TEST_F(ListingExchangeTest, DescriptorsDifferingInTheCaseOfTheirCodeAreEqual) {
+    CXListElemDescriptor a, b;
+    listing::CopyText(a.code, sizeof a.code, "d1");
+    listing::CopyText(b.code, sizeof b.code, "D1");
+    EXPECT_TRUE(listing::Equal(a, b));
+    listing::CopyText(b.keyCode, sizeof b.keyCode, "K2");
+    EXPECT_FALSE(listing::Equal(a, b));
+}
+
+TEST_F(ListingExchangeTest, FetchersReadTheAssignmentsAndSkipAnUnknownReferenceKind) {
+    AddListingDatabase();
+    hostkit::HostGuid wall = AddWall({ByIndex(1), host::ListEntry{"C2", 1, 0, 1}}, {ByIndex(1)});
+    ElemTable table(1);
+    Load(table, hostkit::kElemWall, wall);
+    CXAPI_ElementComponents components(table, 0);
+    ASSERT_EQ(components.Count(), 2);
+    CXListElemComponent component;
+    ASSERT_TRUE(components.GetComponent(0, &component));
+    EXPECT_STREQ(component.name, "Plaster");
+    EXPECT_STREQ(component.keyCode, "K1");
+    EXPECT_DOUBLE_EQ(component.quantity, 12.5);
+    EXPECT_FALSE(components.GetComponent(1, &component));
+    EXPECT_EQ(components.LastResult(), listing::kResultBadReference);
+    CXAPI_ElementDescriptors descriptors(table, 0);
+    CXListElemDescriptor descriptor;
+    ASSERT_TRUE(descriptors.GetDescriptor(0, &descriptor));
+    EXPECT_STREQ(descriptor.LongText(), "Load-bearing wall");
+    CXListElemProperty property;
+    EXPECT_FALSE(CXAPI_ElementProperties(table, 0).GetProperty(0, &property));
+}
+
+TEST_F(ListingExchangeTest, TwoElementsShareOneComponentAndTheFileIsValid) {
+    AddListingDatabase();
+    SetExtendedOption(true);
+    ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
+    hostkit::HostGuid first = AddWall({ByIndex(1)}, {ByIndex(1)});
+    hostkit::HostGuid second = AddWall({ByIndex(1), ByIndex(2)}, {});
+    IfcWallStandardCase_Hnd other = NewWall();
+    ExportListing(first, building_.wall);
+    ExportListing(second, other);
+
+    // The database set, the database, three keys (a component's key is named after the component, the
+    // descriptor's after the host's key), two components and the descriptor.
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 1 + 1 + 3 + 2 + 1);
+    ASSERT_EQ(SetsNamed(building_.building, listing::kBuildingSetName).size(), 1u);
+    std::vector<IfcPropertySet_Hnd> firstSets = SetsNamed(building_.wall, listing::kComponentsSetName);
+    std::vector<IfcPropertySet_Hnd> secondSets = SetsNamed(other, listing::kComponentsSetName);
+    ASSERT_EQ(firstSets.size(), 1u);
+    ASSERT_EQ(secondSets.size(), 1u);
+    EXPECT_EQ(pset::MembersOf(firstSets[0])[0].GetInstanceId(), pset::MembersOf(secondSets[0])[0].GetInstanceId());
+    EXPECT_EQ(SetsNamed(building_.wall, listing::kDescriptorsSetName).size(), 1u);
+    EXPECT_TRUE(SetsNamed(other, listing::kDescriptorsSetName).empty()); // only components
+    ExpectValidFile("listing.ifc");
+}
+
+TEST_F(ListingExchangeTest, ASecondRunReadsTheTreeBackAndWritesNoDuplicate) {
+    AddListingDatabase();
+    SetExtendedOption(true);
+    hostkit::HostGuid wall = AddWall({ByIndex(1)}, {ByIndex(1)});
+    ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
+    ExportListing(wall, building_.wall);
+    const int32_t complexes = CountOf("IfcComplexProperty");
+    FreeListingExchange();
+
+    ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
+    CXListingExchange* exchange = CurrentListingExchange();
+    ASSERT_NE(exchange, nullptr);
+    EXPECT_EQ(exchange->Databases().size(), 1u);
+    EXPECT_EQ(exchange->Keys().size(), 2u); // the component's key and the descriptor's
+    ASSERT_EQ(exchange->Components().size(), 1u);
+    EXPECT_STREQ(exchange->Components()[0].unitCode, "M2");
+    ASSERT_EQ(exchange->Descriptors().size(), 1u);
+    EXPECT_STREQ(exchange->Descriptors()[0].LongText(), "Load-bearing wall");
+    ExportListing(wall, NewWall());
+    EXPECT_EQ(CountOf("IfcComplexProperty"), complexes);
+}
+
+TEST_F(ListingExchangeTest, WithTheOptionOffNothingIsWritten) {
+    AddListingDatabase();
+    hostkit::HostGuid wall = AddWall({ByIndex(1)}, {ByIndex(1)});
+    EXPECT_FALSE(LoadListingDatabaseFromModel(building_.project));
+    ExportListing(wall, building_.wall);
+    EXPECT_EQ(CountOf("IfcComplexProperty"), 0);
+    EXPECT_EQ(CurrentListingExchange(), nullptr);
+}
+
+TEST_F(ListingExchangeTest, AnElementWithoutAssignmentsGetsNoSet) {
+    AddListingDatabase();
+    SetExtendedOption(true);
+    hostkit::HostGuid wall = AddWall({}, {});
+    const int32_t relations = CountOf("IfcRelDefinesByProperties");
+    ExportListing(wall, building_.wall);
+    EXPECT_EQ(CountOf("IfcRelDefinesByProperties"), relations);
+}
+
+TEST_F(ListingExchangeTest, SelectedElementListFindsGuids) {
+    SelectedElementList list;
+    hostkit::HostGuid some{7, 1, 2, {3}};
+    EXPECT_FALSE(SelectedElementList::ContainsGuid(list, hostkit::HostGuid{}));
+    list.Push(SelectedElement(17, some, 1));
+    EXPECT_TRUE(SelectedElementList::ContainsGuid(list, some));
+    EXPECT_FALSE(SelectedElementList::ContainsGuid(list, hostkit::HostGuid{}));
+    EXPECT_TRUE(SelectedElementList::CollectSelected(list)); // nothing selected: the list keeps its record
+}
+
+} // namespace

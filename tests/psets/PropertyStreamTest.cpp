@@ -1,0 +1,337 @@
+// The stored form of property sets: byte-exact round trips of every class in every stream version, the
+// re-expansion of sets made from definitions, and the refusal of damaged streams.
+#include "foundation/CXStream.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertySet.h"
+#include "psets/CXPropertySetFactory.h"
+#include "psets/PsetConstants.h"
+#include "support/HostedAddOn.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Ten properties, nine single values and one bounded value, and a set that uses one enumeration.
+const char* kDefinitions = R"(<?xml version="1.0"?>
+<PropertySetDefs>
+  <PropertySetDef><Name>Pset_Ten</Name><PropertyDefs>
+    <PropertyDef><Name>P1</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P2</Name><PropertyType><TypePropertySingleValue><DataType type="IfcReal"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P3</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P4</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P5</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P6</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P7</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P8</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P9</Name><PropertyType><TypePropertySingleValue><DataType type="IfcLabel"/></TypePropertySingleValue></PropertyType></PropertyDef>
+    <PropertyDef><Name>P10</Name><PropertyType><TypePropertyBoundedValue><DataType type="IfcReal"/></TypePropertyBoundedValue></PropertyType></PropertyDef>
+  </PropertyDefs></PropertySetDef>
+</PropertySetDefs>)";
+
+class PropertyStreamTest : public ::testing::Test {
+protected:
+    HostedAddOn addOn_;
+};
+
+CXPropertySingleValue* Single(const char* name, const char* type, const char* text) {
+    return CXPropertySetFactory::CreateSingleValue(name, type, false, true, text);
+}
+
+// A set holding a property of every class, values and flags set throughout.
+std::unique_ptr<CXPropertySet> SetOfEveryClass() {
+    auto set = std::make_unique<CXPropertySet>("Pset_Every");
+    set->Attributes().FindByKey(psets::kKeyDescription)->SetTextC("all classes");
+    auto* single = Single("Single", "IfcLengthMeasure", "2.5");
+    single->readOnly = true;
+    single->Attributes().FindByKey(psets::kKeyDescription)->SetTextC("a length");
+    set->AddProperty(single);
+    auto* enumerated = CXPropertySetFactory::CreateEnumValue("Enum", "PEnum_Side", false, true);
+    enumerated->AddValue(CXPropertyValue("LEFT", "IfcLabel"));
+    enumerated->AddValue(CXPropertyValue("RIGHT", "IfcLabel"));
+    set->AddProperty(enumerated);
+    auto* list = static_cast<CXPropertyListValue*>(CXPropertySetFactory::CreateListValue("List", "", false, true));
+    list->hasValue = true;
+    set->AddProperty(list);
+    auto* bounded = CXPropertySetFactory::CreateBoundedValue("Bounded", "IfcReal", false, false);
+    bounded->SetLowerBound(CXPropertyValue("1", "IfcReal"));
+    bounded->SetUpperBound(CXPropertyValue("9", "IfcReal"));
+    bounded->reserved = true;
+    set->AddProperty(bounded);
+    set->AddProperty(CXPropertySetFactory::CreateTableValue("Table", "", false, true));
+    auto* reference = static_cast<CXPropertyReferenceValue*>(CXPropertySetFactory::CreateReferenceValue("Ref", "", true, true));
+    reference->hasValue = true;
+    set->AddProperty(reference);
+    auto* complex = CXPropertySetFactory::CreateComplex("Complex", false);
+    complex->Attributes().FindByKey(psets::kKeyUsageName)->SetTextC("usage");
+    complex->AddProperty(Single("Inner", "IfcBoolean", "1"));
+    auto* nested = CXPropertySetFactory::CreateComplex("Nested", true);
+    // Reading marks every required attribute set, so a byte-exact round trip needs them set from the start.
+    nested->Attributes().FindByKey(psets::kKeyUsageName)->SetTextC("");
+    nested->AddProperty(Single("Deep", "IfcInteger", "-3"));
+    complex->AddProperty(nested);
+    set->AddProperty(complex);
+    return set;
+}
+
+std::string Bytes(CXStream& stream) {
+    std::string bytes(size_t(stream.GetDataLength()), '\0');
+    const int32_t readPos = stream.GetReadPos();
+    stream.SetReadPos(0);
+    stream.ReadBytes(bytes.data(), int32_t(bytes.size()));
+    stream.SetReadPos(readPos);
+    return bytes;
+}
+
+void FillStream(CXStream& stream, const std::string& bytes, int32_t version) {
+    stream.Reset();
+    stream.SetVersion(version);
+    stream.WriteBytes(bytes.data(), int32_t(bytes.size()));
+}
+
+TEST_F(PropertyStreamTest, EveryClassRoundTripsByteForByteInEveryVersion) {
+    auto original = SetOfEveryClass();
+    for (int32_t version = 0; version <= psets::kNewestStreamVersion; ++version) {
+        SCOPED_TRACE(version);
+        CXStream first;
+        first.SetVersion(version);
+        original->Write(first);
+        CXPropertySet read;
+        read.Read(first, nullptr);
+        EXPECT_EQ(first.GetBytesLeft(), 0);
+        EXPECT_EQ(read.GetCount(), 7);
+        EXPECT_STREQ(read.GetName().GetText(), "Pset_Every");
+        CXStream second;
+        second.SetVersion(version);
+        read.Write(second);
+        EXPECT_TRUE(first.IsEqual(second)) << Bytes(first).size() << " " << Bytes(second).size();
+    }
+}
+
+TEST_F(PropertyStreamTest, VersionsDecideTheHeadAndTheBaseForm) {
+    auto original = SetOfEveryClass();
+    struct Case {
+        int32_t version;
+        bool globalIdKept;
+        bool descriptionKept;
+        int32_t definitionIndex; // what the read set holds
+    };
+    original->definitionIndex = 5;
+    const Case cases[] = {{6, false, false, 0}, {7, true, false, 0}, {8, true, false, 0},
+                          {9, true, true, 0},   {10, true, true, 0}, {11, true, true, 5}, {14, true, true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        CXStream stream;
+        stream.SetVersion(c.version);
+        original->Write(stream);
+        CXPropertySet read;
+        read.Read(stream, nullptr);
+        EXPECT_EQ(read.GetGlobalId().IsEqualExact(original->GetGlobalId()), c.globalIdKept);
+        const CXProperty* single = read.FindProperty("Single");
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(single->Attributes().FindByKey(psets::kKeyDescription)->value.IsEqualExact("a length"),
+                  c.descriptionKept);
+        EXPECT_TRUE(single->readOnly);
+        EXPECT_EQ(read.definitionIndex, c.definitionIndex);
+    }
+}
+
+TEST_F(PropertyStreamTest, StoredFormsKeepValuesButNotItemsRowsOrBoundFlags) {
+    auto original = SetOfEveryClass();
+    CXStream stream;
+    stream.SetVersion(psets::kNewestStreamVersion);
+    original->Write(stream);
+    CXPropertySet read;
+    read.Read(stream, nullptr);
+    auto* bounded = dynamic_cast<CXPropertyBoundedValue*>(read.FindProperty("Bounded"));
+    ASSERT_NE(bounded, nullptr);
+    EXPECT_STREQ(bounded->upper.GetText().GetText(), "9");
+    EXPECT_TRUE(bounded->hasValue);
+    EXPECT_FALSE(bounded->hasUpper);
+    EXPECT_FALSE(bounded->hasLower);
+    EXPECT_FALSE(bounded->switchable);
+    EXPECT_TRUE(bounded->reserved);
+    auto* enumerated = dynamic_cast<CXPropertyEnumValue*>(read.FindProperty("Enum"));
+    ASSERT_NE(enumerated, nullptr);
+    EXPECT_EQ(enumerated->values.GetCount(), 2);
+    EXPECT_STREQ(enumerated->enumerationName.GetText(), "PEnum_Side");
+    auto* deep = dynamic_cast<CXPropertySingleValue*>(read.FindProperty("Deep"));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_STREQ(deep->value.GetText().GetText(), "-3");
+    auto* reference = dynamic_cast<CXPropertyReferenceValue*>(read.FindProperty("Ref"));
+    ASSERT_NE(reference, nullptr);
+    EXPECT_TRUE(reference->hasValue);
+    EXPECT_TRUE(reference->readOnly);
+}
+
+TEST_F(PropertyStreamTest, ASetFromADefinitionStoresItsValuesAndComesBackWhole) {
+    CXPropertySetFactoryXML factory(kDefinitions);
+    std::unique_ptr<CXPropertySet> set(factory.CreatePropertySet("Pset_Ten", nullptr));
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetCount(), 10);
+    EXPECT_TRUE(set->filter);
+    static_cast<CXPropertySingleValue*>(set->FindProperty("P3"))->SetValueText("three");
+    static_cast<CXPropertySingleValue*>(set->FindProperty("P7"))->SetValueText("seven");
+
+    CXStream stream;
+    stream.SetVersion(psets::kNewestStreamVersion);
+    set->Write(stream);
+    CXPropertySet probe;
+    probe.Read(stream, nullptr); // without definitions only the stored properties come back
+    EXPECT_EQ(probe.GetCount(), 2);
+
+    stream.SetReadPos(0);
+    CXPropertySet read;
+    read.Read(stream, &factory);
+    ASSERT_EQ(read.GetCount(), 10);
+    EXPECT_TRUE(read.filter);
+    EXPECT_STREQ(read.GetProperty(0)->GetName().GetText(), "P1");
+    EXPECT_STREQ(read.GetProperty(9)->GetName().GetText(), "P10");
+    EXPECT_TRUE(read.GetProperty(2)->HasValue());
+    EXPECT_TRUE(read.GetProperty(6)->HasValue());
+    EXPECT_FALSE(read.GetProperty(0)->HasValue());
+    CXStream again;
+    again.SetVersion(psets::kNewestStreamVersion);
+    read.Write(again);
+    EXPECT_TRUE(stream.IsEqual(again));
+}
+
+TEST_F(PropertyStreamTest, ADefinitionIndexOfZeroIsNeverReExpanded) {
+    CXPropertySetFactoryXML factory(kDefinitions);
+    std::unique_ptr<CXPropertySet> set(factory.CreatePropertySet("Pset_Ten", nullptr));
+    static_cast<CXPropertySingleValue*>(set->FindProperty("P1"))->SetValueText("one");
+    CXStream old;
+    old.SetVersion(10); // no definition index stored: it reads back as 0
+    set->Write(old);
+    CXPropertySet fromOld;
+    fromOld.Read(old, &factory);
+    EXPECT_EQ(fromOld.GetCount(), 1);
+    EXPECT_EQ(fromOld.definitionIndex, 0);
+    CXStream newer;
+    newer.SetVersion(psets::kNewestStreamVersion);
+    fromOld.Write(newer);
+    CXPropertySet again;
+    again.Read(newer, &factory);
+    EXPECT_EQ(again.GetCount(), 1);
+    EXPECT_FALSE(again.filter);
+}
+
+TEST_F(PropertyStreamTest, AStoredPropertyOfAnotherClassThanItsDefinedNamesakeIsDropped) {
+    CXPropertySetFactoryXML factory(kDefinitions);
+    CXPropertySet stored("Pset_Ten");
+    auto* bounded = CXPropertySetFactory::CreateBoundedValue("P2", "IfcReal", false, true);
+    bounded->SetLowerBound(CXPropertyValue("1", "IfcReal"));
+    stored.AddProperty(bounded);
+    stored.AddProperty(Single("Extra", "IfcLabel", "kept"));
+    CXStream stream;
+    stream.SetVersion(psets::kNewestStreamVersion);
+    stored.Write(stream);
+    CXPropertySet read;
+    read.Read(stream, &factory);
+    ASSERT_EQ(read.GetCount(), 11); // ten defined, then the stored one the definition lacks
+    EXPECT_EQ(read.FindProperty("P2")->TypeCode(), psets::kCodeSingleValue);
+    EXPECT_FALSE(read.FindProperty("P2")->HasValue());
+    EXPECT_STREQ(read.GetProperty(10)->GetName().GetText(), "Extra");
+}
+
+TEST_F(PropertyStreamTest, TheBaseCodeEndsThePropertiesOfASet) {
+    CXStream stream;
+    stream.SetVersion(6);
+    stream << CXString("Pset_Short") << int32_t(2) << psets::kCodeSingleValue;
+    std::unique_ptr<CXPropertySingleValue>(Single("A", "IfcLabel", "x"))->Write(stream);
+    stream << psets::kCodeBase << int32_t(0x12345678); // the last word is never read
+    CXPropertySet read;
+    read.Read(stream, nullptr);
+    EXPECT_STREQ(read.GetName().GetText(), "Pset_Short");
+    EXPECT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(stream.GetBytesLeft(), 4);
+}
+
+// Damaged streams: each is refused with a stream exception and the set keeps what it held.
+TEST_F(PropertyStreamTest, DamagedStreamsAreRefusedAndTheSetKeepsItsContent) {
+    auto original = SetOfEveryClass();
+    CXStream good;
+    good.SetVersion(psets::kNewestStreamVersion);
+    original->Write(good);
+    const std::string bytes = Bytes(good);
+
+    CXPropertySet empty("Pset_Empty");
+    CXStream emptyStream;
+    emptyStream.SetVersion(psets::kNewestStreamVersion);
+    empty.Write(emptyStream);
+    const std::string emptyBytes = Bytes(emptyStream);
+
+    std::string unknownClass = bytes;
+    const std::string singleCode("VSRP"); // 'PRSV' in this platform's byte order
+    unknownClass.replace(unknownClass.find(singleCode), 4, "XXXX");
+    std::string hugeCount = emptyBytes;
+    hugeCount.replace(hugeCount.size() - 4, 4, std::string("\x40\x42\x0f\x00", 4)); // 1,000,000
+    std::string negativeCount = emptyBytes;
+    negativeCount.replace(negativeCount.size() - 4, 4, std::string("\xff\xff\xff\xff", 4));
+
+    struct Case {
+        const char* what;
+        std::string data;
+        int32_t version;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"newer version", bytes, psets::kNewestStreamVersion + 1, ExceptionCXStream::kType},
+        {"negative version", bytes, -1, ExceptionCXStream::kType},
+        {"unknown class", unknownClass, psets::kNewestStreamVersion, ExceptionCXStream::kType},
+        {"count beyond the data", hugeCount, psets::kNewestStreamVersion, ExceptionCXStream::kLength},
+        {"negative count", negativeCount, psets::kNewestStreamVersion, ExceptionCXStream::kLength},
+        {"cut short", bytes.substr(0, bytes.size() - 1), psets::kNewestStreamVersion, ExceptionCXStream::kNoMoreData},
+        {"cut in an integer", bytes.substr(0, bytes.size() - 30), psets::kNewestStreamVersion, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXPropertySet target("Keep");
+        target.AddProperty(Single("Kept", "IfcLabel", "yes"));
+        const CXString globalId = target.GetGlobalId();
+        CXStream stream;
+        FillStream(stream, c.data, c.version);
+        try {
+            target.Read(stream, nullptr);
+            ADD_FAILURE() << "accepted";
+        } catch (const ExceptionCXStream& e) {
+            if (c.code >= 0) {
+                EXPECT_EQ(e.GetCode(), c.code);
+            }
+        }
+        EXPECT_STREQ(target.GetName().GetText(), "Keep");
+        EXPECT_TRUE(target.GetGlobalId().IsEqualExact(globalId));
+        ASSERT_EQ(target.GetCount(), 1);
+        EXPECT_STREQ(target.GetProperty(0)->GetName().GetText(), "Kept");
+    }
+}
+
+TEST_F(PropertyStreamTest, ComplexPropertiesNestedBeyondTheLimitAreRefused) {
+    auto makeChain = [](int32_t depth) {
+        auto set = std::make_unique<CXPropertySet>("Deep");
+        CXPropertyComplex* outer = CXPropertySetFactory::CreateComplex("C0", false);
+        set->AddProperty(outer);
+        for (int32_t i = 1; i < depth; ++i) {
+            CXPropertyComplex* inner = CXPropertySetFactory::CreateComplex("C", false);
+            outer->AddProperty(inner);
+            outer = inner;
+        }
+        return set;
+    };
+    for (int32_t depth : {psets::kMaxNestingDepth, psets::kMaxNestingDepth + 1}) {
+        CXStream stream;
+        stream.SetVersion(psets::kNewestStreamVersion);
+        makeChain(depth)->Write(stream);
+        CXPropertySet read;
+        if (depth <= psets::kMaxNestingDepth) {
+            EXPECT_NO_THROW(read.Read(stream, nullptr));
+            EXPECT_EQ(read.GetCount(), 1);
+        } else {
+            EXPECT_THROW(read.Read(stream, nullptr), ExceptionCXStream);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The attribute handler against instances of a fresh data-manager model: layers, enumerations, measures with
+// the length factor, GlobalIds kept or renewed, and the writable rule.
+#include "TreeFixture.h"
+
+#include "binding/IfcAnyHandle.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcHandles.h"
+#include "edm/EdmState.h"
+#include "edm/EdmWrappers.h"
+#include "shell/CXIfcOptions.h"
+#include "tree/CXAttributeHandler.h"
+#include "tree/IFCTreeNodeFactory.h"
+#include "tree/IFCTreeNodes.h"
+#include "tree/TreeConstants.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPassword = "pw";
+
+class AttributeHandlerTest : public TreeFixture {
+protected:
+    void SetUp() override {
+        EdmInstallErrorHandler();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("ifc_tree_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        const std::string path = (folder_ / "db").string();
+        ASSERT_EQ(EdmCreateDatabase(path.c_str(), "db", kPassword), 0);
+        ASSERT_EQ(EdmOpenDatabase(path.c_str(), "db", kPassword), 0);
+        SdaiInteger errors = 0, warnings = 0;
+        ASSERT_EQ(EdmCompileFile(IFC2X2_SCHEMA_EXP, 0, &errors, &warnings), 0);
+        ASSERT_EQ(errors, 0);
+        SdaiRepository repository = 0;
+        ASSERT_EQ(EdmCreateRepository("Rep", &repository), 0);
+        SdaiModel model = EdmCreateModel(repository, "M", "IFC2X2_FINAL");
+        ASSERT_NE(model, 0u);
+        ASSERT_EQ(EdmOpenModel(model, true), model);
+        EdmCurrentModel = model;
+        GetUnitFactors().length = 1000.0;
+    }
+    void TearDown() override {
+        EdmCurrentModel = 0;
+        EdmCloseDatabase(kPassword);
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::unique_ptr<IFCRealObjectNode> Node(int32_t code) {
+        return std::unique_ptr<IFCRealObjectNode>(
+            dynamic_cast<IFCRealObjectNode*>(IFCTreeNodeFactory::Instance().Create(code, tree::kNamingNone, true, nullptr)));
+    }
+    IfcAnyHandle Instance(const char* entity) {
+        return IfcAnyHandle(EdmCreateInstance(EdmGetEntityDefinition(entity)));
+    }
+    void Write(IFCRealObjectNode& node, const IfcAnyHandle& handle) {
+        handler.current = &handle;
+        node.AcceptAttributeWriter(handler);
+        handler.current = nullptr;
+    }
+    void Read(IFCRealObjectNode& node, const IfcAnyHandle& handle) {
+        handler.current = &handle;
+        node.AcceptAttributeReader(handler);
+        handler.current = nullptr;
+    }
+    static std::string Text(const IFCRealObjectNode& node, int32_t key) {
+        CXString text;
+        node.GetAttributeText(key, &text);
+        return text.GetText() ? text.GetText() : "";
+    }
+
+    CXAttributeHandler_Brisel handler;
+    std::filesystem::path folder_;
+};
+
+TEST_F(AttributeHandlerTest, StoreyAndSpaceEnumerations) {
+    auto storey = Node(tree::kNodeStorey);
+    storey->SetAttributeText(tree::kKeyCompositionType, "7");
+    IfcAnyHandle storeyInstance = Instance("IfcBuildingStorey");
+    Write(*storey, storeyInstance);
+    EXPECT_STREQ(AsIfcBuildingStorey(storeyInstance).GetCompositionType().ToText(), "ELEMENT");
+    AsIfcBuildingStorey(storeyInstance).SetCompositionType(IfcElementCompositionEnum(IfcElementCompositionEnum::PARTIAL));
+    Read(*storey, storeyInstance);
+    EXPECT_EQ(Text(*storey, tree::kKeyCompositionType), "3");
+
+    auto space = Node(tree::kNodeSpace);
+    IfcAnyHandle spaceInstance = Instance("IfcSpace");
+    AsIfcSpace(spaceInstance).SetInteriorOrExteriorSpace(IfcInternalOrExternalEnum(IfcInternalOrExternalEnum::EXTERNAL));
+    AsIfcSpace(spaceInstance).SetElevationWithFlooring(IfcLengthMeasure(0.25));
+    Read(*space, spaceInstance);
+    EXPECT_EQ(Text(*space, tree::kKeyInteriorExterior), "2");
+    EXPECT_EQ(Text(*space, tree::kKeyElevationWithFlooring), "0.250000000000000");
+    IfcAnyHandle again = Instance("IfcSpace");
+    Write(*space, again);
+    EXPECT_STREQ(AsIfcSpace(again).GetInteriorOrExteriorSpace().ToText(), "EXTERNAL");
+}
+
+TEST_F(AttributeHandlerTest, WindowSizesUseTheLengthFactor) {
+    auto window = Node(tree::kNodeWindow);
+    window->SetAttributeText(tree::kKeyOverallHeight, "0.9");
+    IfcAnyHandle instance = Instance("IfcWindow");
+    Write(*window, instance);
+    EXPECT_DOUBLE_EQ(AsIfcWindow(instance).GetOverallHeight().GetReal(), 900.0);
+    EXPECT_FALSE(AsIfcWindow(instance).GetOverallWidth().IsSet()); // optional and unset
+    auto back = Node(tree::kNodeWindow);
+    Read(*back, instance);
+    EXPECT_EQ(Text(*back, tree::kKeyOverallHeight), "0.900000000000000");
+}
+
+TEST_F(AttributeHandlerTest, GlobalIdsAreKeptOrRenewed) {
+    auto wall = Node(tree::kNodeWall);
+    IfcObjectRef reference;
+    reference.globalId = "2O2Fr$t4X7Zf8NOew3FLOH";
+    wall->SetIfcReference(reference);
+    IfcAnyHandle a = Instance("IfcWall"), b = Instance("IfcWall");
+    Write(*wall, a);
+    Write(*wall, b);
+    EXPECT_STREQ(AsIfcWall(a).GetGlobalId().GetText(), "2O2Fr$t4X7Zf8NOew3FLOH");
+    EXPECT_STREQ(AsIfcWall(b).GetGlobalId().GetText(), "2O2Fr$t4X7Zf8NOew3FLOH");
+    handler.keepGlobalIds = 0;
+    Write(*wall, a);
+    Write(*wall, b);
+    EXPECT_STRNE(AsIfcWall(a).GetGlobalId().GetText(), AsIfcWall(b).GetGlobalId().GetText());
+    EXPECT_STRNE(AsIfcWall(a).GetGlobalId().GetText(), "2O2Fr$t4X7Zf8NOew3FLOH");
+}
+
+TEST_F(AttributeHandlerTest, NamesAreWrittenOnlyWhenWritable) {
+    auto wall = Node(tree::kNodeWall);
+    IfcAnyHandle unset = Instance("IfcWall");
+    Write(*wall, unset);
+    EXPECT_FALSE(AsIfcWall(unset).GetName().IsSet());
+    wall->SetAttributeText(tree::kKeyName, "");
+    IfcAnyHandle empty = Instance("IfcWall");
+    Write(*wall, empty);
+    EXPECT_TRUE(AsIfcWall(empty).GetName().IsSet());
+    EXPECT_STREQ(AsIfcWall(empty).GetName().GetText(), "");
+
+    auto psetNode = Node(tree::kNodeGroup);
+    psetNode->SetAttributeText(tree::kKeyName, "group");
+    psetNode->Attributes().FindByKey(tree::kKeyName)->isReadOnly = 1;
+    IfcAnyHandle group = Instance("IfcGroup");
+    Write(*psetNode, group);
+    EXPECT_FALSE(AsIfcGroup(group).GetName().IsSet());
+
+    // Reading takes the set state: an unset name empties the attribute.
+    auto back = Node(tree::kNodeWall);
+    back->SetAttributeText(tree::kKeyName, "old");
+    Read(*back, unset);
+    EXPECT_EQ(back->Attributes().FindByKey(tree::kKeyName)->isSet, 0);
+    EXPECT_EQ(Text(*back, tree::kKeyName), "");
+}
+
+TEST_F(AttributeHandlerTest, TransportCapacitiesAndCoveringTypes) {
+    auto transport = Node(tree::kNodeTransportElement);
+    IfcAnyHandle none = Instance("IfcTransportElement");
+    Write(*transport, none);
+    EXPECT_FALSE(AsIfcTransportElement(none).GetCapacityByNumber().IsSet());
+    transport->SetAttributeText(tree::kKeyCapacityByNumber, "12");
+    IfcAnyHandle twelve = Instance("IfcTransportElement");
+    Write(*transport, twelve);
+    EXPECT_DOUBLE_EQ(AsIfcTransportElement(twelve).GetCapacityByNumber().GetReal(), 12.0);
+
+    struct Case {
+        int32_t ifcValue;
+        const char* position;
+    } cases[] = {{IfcCoveringTypeEnum::CEILING, "1"}, {IfcCoveringTypeEnum::ROOFING, "4"},
+                 {IfcCoveringTypeEnum::USERDEFINED, "5"}, {IfcCoveringTypeEnum::NOTDEFINED, "6"}};
+    for (const Case& c : cases) {
+        IfcAnyHandle covering = Instance("IfcCovering");
+        AsIfcCovering(covering).SetPredefinedType(IfcCoveringTypeEnum(c.ifcValue));
+        auto node = Node(tree::kNodeCovering);
+        Read(*node, covering);
+        EXPECT_EQ(Text(*node, tree::kKeyCoveringType), c.position);
+        IfcAnyHandle written = Instance("IfcCovering");
+        Write(*node, written);
+        EXPECT_EQ(AsIfcCovering(written).GetPredefinedType().GetValue(), c.ifcValue);
+    }
+}
+
+TEST_F(AttributeHandlerTest, AnInstanceOfAnotherTypeChangesNothing) {
+    auto stair = Node(tree::kNodeStair);
+    IfcAnyHandle wall = Instance("IfcWall");
+    Write(*stair, wall); // the stair view of a wall is empty; the layers still reach the wall's root
+    Read(*stair, wall);
+    EXPECT_EQ(Text(*stair, tree::kKeyStairType), "16"); // an empty view reads NOTDEFINED
+}
+
+} // namespace

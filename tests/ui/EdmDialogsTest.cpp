@@ -1,0 +1,382 @@
+// The data-manager dialogs and commands: the model trees, the record's fields, the patched STEP copy, the
+// model access of the file runs, and the commands against a local model server.
+#include "UiFixture.h"
+
+#include "edm/EdmFolders.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmSession.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "ui/UiConstants.h"
+#include "ui/edm/EdmCommands.h"
+#include "ui/edm/EdmDialogs.h"
+#include "support/IfcChecker.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kServerUser = "modeller";
+constexpr const char* kServerPassword = "server-login-secret";
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class EdmDialogsTest : public UiTest {
+protected:
+    EdmParameters DefaultRecord() {
+        EdmParameters record;
+        record.Init();
+        EXPECT_TRUE(SetDefaultEdmParams(record));
+        return record;
+    }
+    // A local model with one point.
+    void MakeLocalModel(const EdmParameters& record) {
+        EdmSession session;
+        ASSERT_TRUE(session.OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, false));
+        SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");
+        SdaiInstance p = EdmCreateInstance(point);
+        SdaiAggr coordinates = EdmCreateAggr(p, EdmGetAttrDefinition(point, "Coordinates"));
+        EdmAppendReal(coordinates, sdaiREAL, 1.0);
+    }
+};
+
+// ---- the model trees --------------------------------------------------------------------------------------------
+
+struct TreeCase {
+    const char* name;
+    std::vector<std::array<const char*, 2>> entries; // repository, model (null: none)
+    std::vector<std::string> nodes;                  // texts in order, the root first
+};
+
+TEST_F(EdmDialogsTest, TheModelTreesLeaveOutTheSystemRepositories) {
+    const TreeCase cases[] = {
+        {"system only", {{"SystemRepository", nullptr}, {"DictionaryRepository", "d"}}, {"db"}},
+        {"models", {{"SystemRepository", nullptr}, {"Rep1", "M1"}, {"Rep1", "M2"}, {"EDMvisualExpress", "x"}, {"Rep2", nullptr}},
+         {"db", "Rep1", "M1", "M2", "Rep2"}},
+    };
+    for (const TreeCase& c : cases) {
+        ui::ModelList list(new EdmModelEntry[c.entries.size() + 1]);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            list.get()[i].repository = c.entries[i][0];
+            if (c.entries[i][1])
+                list.get()[i].model = c.entries[i][1];
+        }
+        struct Capture : ui::DialogHandler {
+            const EdmModelEntry* entries;
+            std::vector<int32_t> values;
+            std::string repository, model;
+            int32_t HandleEvent(ui::DialogRef d, int32_t event, int32_t item) override {
+                if (event == ui::kEventOpen)
+                    ui::FillModelTree(d, 4, "db", entries, values);
+                if (event == ui::kEventDoubleClick && item == 4)
+                    ui::ModelOfTreeNode(d, 4, entries, values, repository, model);
+                return 0;
+            }
+        } capture;
+        capture.entries = list.get();
+        if (c.nodes.size() > 2)
+            Script(ui::kSelectionDialog, {Double(4, 3), {host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
+        ui::RunModalDialog(ui::kSelectionDialog, capture);
+        const host::Dialog& d = *kit().LastDialog();
+        std::vector<std::string> nodes;
+        for (int32_t i = 1; i <= d.EntryCount(4); ++i)
+            nodes.push_back(d.Entry(4, i));
+        EXPECT_EQ(nodes, c.nodes) << c.name;
+        if (c.nodes.size() > 2) {
+            EXPECT_EQ(capture.repository, "Rep1");
+            EXPECT_EQ(capture.model, "M1");
+            EXPECT_EQ(d.TreeParent(4, 3), 2);
+        }
+    }
+}
+
+TEST_F(EdmDialogsTest, TheDatabaseDialogShowsTheDatabaseAndTakesOnlyWhatFits) {
+    EdmParameters record = DefaultRecord();
+    MakeLocalModel(record);
+    std::string oldFolder = record.databaseFolder;
+    Script(ui::kDatabaseDialog, {Double(15, 3), Text(4, std::string(512, 'a')), Click(16), Click(1)});
+    std::strcpy(record.repositoryName, "Other");
+    std::strcpy(record.modelName, "Other");
+    EXPECT_TRUE(ui::RunEdmDialog(record, "Export to Local EDM database", true));
+    const host::Dialog& d = *kit().LastDialog();
+    EXPECT_EQ(d.Title(), "Export to Local EDM database");
+    ASSERT_GE(d.EntryCount(15), 3);
+    EXPECT_EQ(d.Entry(15, 1), record.databaseName);
+    EXPECT_STREQ(record.repositoryName, "IfcRep1");
+    EXPECT_STREQ(record.modelName, "IfcModel1");
+    EXPECT_EQ(std::string(record.databaseFolder), oldFolder);  // 512 characters do not fit
+    EXPECT_EQ(record.keepInstanceNumbers, 1);
+    // The password never shows in the dialog's printed text.
+    EXPECT_EQ(d.Describe().find(record.databasePassword), std::string::npos);
+}
+
+TEST_F(EdmDialogsTest, TheKeepNumberBoxShowsOnlyWhenAsked) {
+    EdmParameters record = DefaultRecord();
+    ui::RunEdmDialog(record, "t", false);
+    EXPECT_FALSE(kit().LastDialog()->Item(16).visible);
+}
+
+TEST_F(EdmDialogsTest, TheServerDialogSelectsTcpWhateverItsCaseAndStoresItsFields) {
+    EdmParameters record = DefaultRecord();
+    std::strcpy(record.communicationType, "tcp");
+    Script(ui::kServerDialog, {Text(4, "127.0.0.1"), Text(18, "4711"), Text(22, kServerUser),
+                               Text(24, kServerPassword), Text(26, "Projects"), Text(28, "House"), Click(1)});
+    EXPECT_TRUE(ui::RunEdmServerDialog(record, "Copy"));
+    const host::Dialog& d = *kit().LastDialog();
+    EXPECT_EQ(d.Selected(8), 2);
+    EXPECT_STREQ(record.communicationType, "TCP");
+    EXPECT_STREQ(record.serverField6, "127.0.0.1");
+    EXPECT_STREQ(record.serverField10, "4711");
+    EXPECT_STREQ(record.serverField1, kServerUser);
+    EXPECT_STREQ(record.serverPassword, kServerPassword);
+    EXPECT_STREQ(record.serverRepositoryName, "Projects");
+    EXPECT_STREQ(record.serverModelName, "House");
+    EXPECT_EQ(d.Describe().find(kServerPassword), std::string::npos);
+    // Without a server the server tree holds its root only.
+    EXPECT_EQ(d.EntryCount(35), 1);
+    EXPECT_EQ(d.Entry(35, 1), "EDM Server");
+}
+
+// ---- the patched STEP copy -----------------------------------------------------------------------------------------
+
+struct PatchCase {
+    const char* name;
+    std::string content;
+    bool patched;
+};
+
+TEST_F(EdmDialogsTest, AnOlderSchemaNameIsReadFromAPatchedCopy) {
+    std::string header = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition'),'2;1');\n"
+                         "FILE_NAME('a.ifc','2024-01-01T00:00:00',('x'),('y'),'p','s','');\n";
+    std::string body = "ENDSEC;\nDATA;\n#1=IFCCARTESIANPOINT((0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n";
+    const PatchCase cases[] = {
+        {"older name", header + "file_schema(('IFC2X2'));\n" + body, true},
+        {"final name", header + "FILE_SCHEMA(('IFC2X2_FINAL'));\n" + body, false},
+        {"beyond the window", header + std::string(2000, ' ') + "FILE_SCHEMA(('IFC2X2'));\n" + body, false},
+        {"short", "FILE_SCHEMA(('IFC2X2'));", false},
+    };
+    for (const PatchCase& c : cases) {
+        fs::path source = root / "source.ifc";
+        { std::ofstream(source, std::ios::binary) << c.content; }
+        std::string read = ui::PatchFileSchema(source.string().c_str());
+        if (!c.patched) {
+            EXPECT_EQ(read, source.string()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(fs::path(read).filename(), ui::kPatchedStepFileName) << c.name;
+        std::string copy = Bytes(read);
+        std::string expected = c.content;
+        expected.replace(expected.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
+        EXPECT_EQ(copy, expected) << c.name;
+    }
+    EXPECT_EQ(ui::PatchFileSchema((root / "nowhere.ifc").string().c_str()), "");
+}
+
+TEST_F(EdmDialogsTest, ALongFileIsCopiedWholeBehindThePatchedHeader) {
+    std::string content = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X2'));\nENDSEC;\nDATA;\n";
+    for (int i = 1; i <= 500; ++i)
+        content += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,0.,0.));\n";
+    content += "ENDSEC;\nEND-ISO-10303-21;\n";
+    fs::path source = root / "long.ifc";
+    { std::ofstream(source, std::ios::binary) << content; }
+    std::string copy = Bytes(ui::PatchFileSchema(source.string().c_str()));
+    content.replace(content.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
+    EXPECT_EQ(copy.size(), content.size());
+    EXPECT_TRUE(copy == content);
+}
+
+// ---- the model access of the file runs --------------------------------------------------------------------------
+
+TEST_F(EdmDialogsTest, AFileHandleMustBeEmptyAndAnEmptiedRecordFileLeavesTheModelOpen) {
+    std::unique_ptr<IfcFile> file = std::make_unique<IfcFile>();
+    IfcFile* held = file.get();
+    EXPECT_FALSE(ui::ReadStepFileToModel(file, "/nowhere.ifc", false, false));
+    EXPECT_EQ(file.get(), held);
+
+    std::unique_ptr<IfcFile> written;
+    ASSERT_TRUE(ui::CreateStepWriteModel(written, false));
+    ASSERT_TRUE(ui::ClearEdmParamsFile());
+    EXPECT_FALSE(ui::FinishWithParams(written, (root / "out.ifc").string().c_str(), nullptr, nullptr));
+    EXPECT_NE(written, nullptr);
+    EXPECT_TRUE(ui::CloseAndDelete(written));
+    EXPECT_FALSE(ui::CloseAndDelete(written));
+}
+
+TEST_F(EdmDialogsTest, AStepFileIsReadIntoAnOpenModelAndItsHeaderReported) {
+    fs::path source = root / "point.ifc";
+    {
+        std::ofstream(source, std::ios::binary)
+            << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition'),'2;1');\n"
+               "FILE_NAME('point.ifc','2024-01-01T00:00:00',('Author'),('Office'),'p','s','');\n"
+               "FILE_SCHEMA(('IFC2X2'));\nENDSEC;\nDATA;\n#1=IFCCARTESIANPOINT((1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;\n";
+    }
+    std::unique_ptr<IfcFile> file;
+    ASSERT_TRUE(ui::ReadStepFileToModel(file, source.string().c_str(), false, false));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
+    EXPECT_TRUE(ui::CloseAndDelete(file));
+    gMessageLog.EndLine();
+    std::string report = host().ReportText();
+    EXPECT_NE(report.find("Name:                point.ifc"), std::string::npos) << report;
+    EXPECT_NE(report.find("Schema identifier:   "), std::string::npos) << report;
+    // A write model goes out to a STEP file that the independent checker accepts.
+    std::unique_ptr<IfcFile> written;
+    ASSERT_TRUE(ui::CreateStepWriteModel(written, false));
+    SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");
+    SdaiInstance p = EdmCreateInstance(point);
+    EdmAppendReal(EdmCreateAggr(p, EdmGetAttrDefinition(point, "Coordinates")), sdaiREAL, 4.0);
+    fs::path out = root / "written.ifc";
+    ASSERT_TRUE(ui::FinishWithParams(written, out.string().c_str(), nullptr, nullptr));
+    EXPECT_EQ(written, nullptr);
+    EXPECT_TRUE(test_support::PassesIfcChecker(out)) << Bytes(out);
+}
+
+// ---- the commands against a local model server -------------------------------------------------------------------
+
+// The model server program on a free port of 127.0.0.1, stopped when the object goes.
+class ServerProcess {
+public:
+    explicit ServerProcess(const fs::path& data) {
+        fs::create_directories(data);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                ::dup2(null, 2);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::setenv("EDMSERVER_PASSWORD", kServerPassword, 1);
+            std::vector<std::string> args = {Program().string(), "--data", data.string(), "--user", kServerUser,
+                                             "--port", "0", "--timeout", "2000"};
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end && line.find('\n') == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[64];
+            ssize_t n = ::read(out[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            line.append(buffer, size_t(n));
+        }
+        ::close(out[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    static fs::path Program() { return fs::path(IFC2X2_BINARY_DIR) / "bin" / "edmserver"; }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+class EdmCommandsTest : public EdmDialogsTest {
+protected:
+    std::vector<host::DialogAction> Connect(int port, const char* localModel) {
+        return {Text(4, "127.0.0.1"), Text(18, std::to_string(port)), Text(22, kServerUser),
+                Text(24, kServerPassword), Select(8, 2), Text(26, "Projects"), Text(28, "House"),
+                Text(30, "IfcRep1"), Text(32, localModel), Click(1)};
+    }
+    static std::vector<std::string> Lines(EdmModelEntry* entries) {
+        std::vector<std::string> lines;
+        for (EdmModelEntry* e = entries; e && EdmTextOrNull(e->repository); ++e)
+            lines.push_back(std::string(EdmTextOrNull(e->repository)) + "|" +
+                            (EdmTextOrNull(e->model) ? EdmTextOrNull(e->model) : "-"));
+        return lines;
+    }
+};
+
+TEST_F(EdmCommandsTest, ModelsGoToTheServerAndBackThroughTheMenuCommands) {
+    if (!fs::exists(ServerProcess::Program()))
+        GTEST_SKIP() << "the model server program is not built";
+    ServerProcess server(root / "server");
+    ASSERT_GT(server.Port(), 0);
+    EdmParameters record = DefaultRecord();
+    MakeLocalModel(record);
+    ASSERT_TRUE(WriteEdmParams(record));
+
+    Script(ui::kServerDialog, Connect(server.Port(), "IfcModel1"));
+    ui::RunEdmCommand(services::EdmCommand::CopyLocalToServer);
+    ASSERT_EQ(Runs(ui::kServerDialog).size(), 1u);
+    EXPECT_EQ(Runs(ui::kServerDialog)[0]->Title(), "Copy from Local EDM database to Product Model Server");
+    ASSERT_EQ(Runs(ui::kProgressDialog).size(), 1u);
+    EXPECT_EQ(Runs(ui::kProgressDialog)[0]->Title(), "Transfer model");
+
+    // The server dialog shows the server's model now.
+    Script(ui::kServerDialog, Connect(server.Port(), "Copied"));
+    ui::RunEdmCommand(services::EdmCommand::CopyServerToLocal);
+    ASSERT_EQ(Runs(ui::kServerDialog).size(), 2u);
+    const host::Dialog& d = *Runs(ui::kServerDialog)[1];
+    std::vector<std::string> serverNodes;
+    for (int32_t i = 1; i <= d.EntryCount(35); ++i)
+        serverNodes.push_back(d.Entry(35, i));
+    EXPECT_EQ(serverNodes, (std::vector<std::string>{"EDM Server", "Projects", "House"}));
+
+    EdmParameters read;
+    read.Init();
+    ASSERT_TRUE(ReadEdmParams(read));
+    EdmModelEntry* entries = nullptr;
+    EdmSession::ListLocalModels(read, &entries);
+    std::vector<std::string> local = Lines(entries);
+    delete[] entries;
+    EXPECT_NE(std::find(local.begin(), local.end(), "IfcRep1|Copied"), local.end());
+    // The passwords are in the credential store, never in the record's file.
+    std::string file = Bytes(EdmParamsFilePath());
+    EXPECT_EQ(file.find(kServerPassword), std::string::npos);
+    EXPECT_EQ(file.find(read.databasePassword), std::string::npos);
+    EXPECT_STREQ(read.serverPassword, kServerPassword);
+}
+
+TEST_F(EdmCommandsTest, TheExportToTheLocalDatabaseHandsTheDatabaseToTheOptionsWithoutThePassword) {
+    Script(ui::kDatabaseDialog, {Text(10, "ExportRep"), Click(1)});
+    ui::RunEdmCommand(services::EdmCommand::ExportToLocalDatabase);
+    EXPECT_EQ(kit().LastDialog()->Title(), "Export to Local EDM database");
+    FreeIfcOptions();
+    CXIfcOptions* options = CXIfcOptions::Get();
+    ASSERT_NE(options, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(options->Block() + ifcopt::kOffEdmRepository), "ExportRep");
+    for (int32_t i = 0; i < ifcopt::kPasswordSize; ++i)
+        EXPECT_EQ(options->Block()[ifcopt::kOffPassword + i], 0);
+}
+
+TEST_F(EdmCommandsTest, ACancelledDialogEndsTheCommand) {
+    Script(ui::kServerDialog, {{host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
+    ui::RunEdmCommand(services::EdmCommand::ImportFromServer);
+    EXPECT_TRUE(Runs(ui::kProgressDialog).empty());
+    EXPECT_FALSE(fs::exists(EdmParamsFilePath()));
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// The IFC tree browser run modally on a small tree: collector folders of the main tree, the attribute panel's
+// rows, storing and read-only texts, membership by drag and drop, the property panel with its viewers, and the
+// dialog kit's tree-node removal.
+#include "UiFixture.h"
+
+#include "psets/CXAttribute.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertySet.h"
+#include "psets/CXPropertySetFactory.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "ui/AttributeEditor.h"
+#include "ui/IfcTreeDialog.h"
+#include "ui/PropertyPanel.h"
+#include "ui/UiConstants.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace ui::treedlg;
+
+class TreeBrowserTest : public UiTest {
+protected:
+    // Project > site > building > storey with two walls, a door and a fastener; a zone under the zones folder
+    // and a space on the storey.
+    void SetUp() override {
+        tree_.reset(CreateBriselTree(nullptr));
+        ASSERT_NE(tree_, nullptr);
+        int32_t containment = tree_->FindNodeByType(tree::kNodeContainment, 0);
+        int32_t project = tree_->AddNode(tree::kNodeProject, containment, true, nullptr, 0, "Project")->me;
+        int32_t site = tree_->AddNode(tree::kNodeSite, project, true, nullptr, 0, "Site")->me;
+        int32_t building = tree_->AddNode(tree::kNodeBuilding, site, true, nullptr, 0, "Building")->me;
+        storey_ = tree_->AddNode(tree::kNodeStorey, building, false, nullptr, 0, "Storey")->me;
+        wall_ = tree_->AddNode(tree::kNodeWall, storey_, false, nullptr, 0, "Wall A")->me;
+        tree_->AddNode(tree::kNodeWall, storey_, false, nullptr, 0, "Wall B");
+        tree_->AddNode(tree::kNodeDoor, storey_, false, nullptr, 0, "Door");
+        tree_->AddNode(tree::kNodeFastener, storey_, false, nullptr, 0, "Bolt");
+        space_ = tree_->AddNode(tree::kNodeSpace, storey_, false, nullptr, 0, "Room")->me;
+        zone_ = tree_->AddNode(tree::kNodeZone, tree_->FindNodeByType(tree::kNodeZones, 0), false, nullptr, 0,
+                               "Zone")->me;
+    }
+
+    // Runs the browser modally with the actions; answers the dialog that ran.
+    const host::Dialog& Run(std::vector<host::DialogAction> actions) {
+        Script(kModalDialog, std::move(actions));
+        browser_ = std::make_unique<ui::CXIfcTreeDialog>(tree_.get());
+        browser_->Open(true);
+        return *Runs(kModalDialog).back();
+    }
+    // The entry of the main tree with the text, 0 when none.
+    static int32_t EntryOf(const host::Dialog& d, const std::string& text, int32_t after = 0) {
+        for (int32_t e = after + 1; e <= d.EntryCount(kMainTree); ++e)
+            if (d.Entry(kMainTree, e) == text)
+                return e;
+        return 0;
+    }
+    // The entry of the main tree whose text holds the part.
+    static int32_t EntryWith(const host::Dialog& d, const std::string& part) {
+        for (int32_t e = 1; e <= d.EntryCount(kMainTree); ++e)
+            if (d.Entry(kMainTree, e).find(part) != std::string::npos)
+                return e;
+        return 0;
+    }
+    // The first "Attributes" entry below an entry.
+    static int32_t AttributesOf(const host::Dialog& d, int32_t entry) {
+        for (int32_t e = entry + 1; e <= d.EntryCount(kMainTree); ++e)
+            if (d.TreeParent(kMainTree, e) == entry && d.Entry(kMainTree, e) == "Attributes")
+                return e;
+        return 0;
+    }
+    static host::DialogAction Drag(int32_t item, int32_t from, int32_t to) {
+        host::DialogAction a{host::DialogAction::Kind::Drag, item, {}, from, 0};
+        a.target = to;
+        return a;
+    }
+    IFCRealObjectNode* Node(int32_t index) { return tree_->NodeAt(index); }
+
+    std::unique_ptr<CXIfcBriselTree> tree_;
+    std::unique_ptr<ui::CXIfcTreeDialog> browser_;
+    int32_t storey_ = -1, wall_ = -1, space_ = -1, zone_ = -1;
+};
+
+TEST_F(TreeBrowserTest, ElementsGoUnderOneCollectorPerEntityAndAFastenersCollectorHasNoLabel) {
+    const host::Dialog& d = Run({Click(kCancel)});
+    int32_t storey = EntryOf(d, "Storey");
+    ASSERT_GT(storey, 0);
+    int32_t walls = EntryOf(d, "Walls");
+    int32_t doors = EntryOf(d, "Doors");
+    ASSERT_GT(walls, 0);
+    ASSERT_GT(doors, 0);
+    EXPECT_EQ(d.TreeParent(kMainTree, walls), storey);
+    EXPECT_EQ(EntryOf(d, "Walls", walls), 0) << "one collector for both walls";
+    EXPECT_EQ(d.TreeParent(kMainTree, EntryOf(d, "Wall A ( IfcWall )")), walls);
+    EXPECT_EQ(d.TreeParent(kMainTree, EntryOf(d, "Wall B ( IfcWall )")), walls);
+    EXPECT_EQ(d.TreeParent(kMainTree, EntryOf(d, "Door ( IfcDoor )")), doors);
+    int32_t bolt = EntryOf(d, "Bolt ( IfcFastener )");
+    ASSERT_GT(bolt, 0);
+    int32_t collector = d.TreeParent(kMainTree, bolt);
+    EXPECT_NE(collector, storey);
+    EXPECT_EQ(d.Entry(kMainTree, collector), "");
+}
+
+TEST_F(TreeBrowserTest, AnOptionalAttributeShowsItsValueOnlyWhenSwitchedOnAndStoringOffKeepsTheText) {
+    CXAttribute* name = Node(wall_)->Attributes().FindByKey(tree::kKeyName);
+    ASSERT_NE(name, nullptr);
+    name->SetTextC("kept");
+    name->isSet = 0;
+    // The entry numbers come from a first run.
+    const host::Dialog& first = Run({Click(kCancel)});
+    int32_t attributes = AttributesOf(first, EntryOf(first, "Wall A ( IfcWall )"));
+    ASSERT_GT(attributes, 0);
+    // Scroll bar 16; GlobalId: label 17, value 18; Name: box 19, label 20, value 21.
+    const host::Dialog& d = Run({Select(kMainTree, attributes), Check(19, true), Check(19, false), Click(kOk)});
+    EXPECT_EQ(d.ItemCount(), 16) << "the panel's rows are removed when it commits; its scroll bar stays";
+    EXPECT_EQ(name->isSet, 0);
+    EXPECT_STREQ(name->value.GetText(), "kept");
+}
+
+TEST_F(TreeBrowserTest, TheAttributePanelStoresANewNameAndRenamesTheNodesEntries) {
+    const host::Dialog& first = Run({Click(kCancel)});
+    int32_t attributes = AttributesOf(first, EntryOf(first, "Wall A ( IfcWall )"));
+    ASSERT_GT(attributes, 0);
+    const host::Dialog& d =
+        Run({Select(kMainTree, attributes), Check(19, true), Text(21, "North wall"), Text(18, "changed"),
+             Select(kMainTree, 1)});
+    EXPECT_STREQ(Node(wall_)->GetName().GetText(), "North wall");
+    EXPECT_GT(EntryOf(d, "North wall ( IfcWall )"), 0);
+    // The GlobalId is read-only: its edit sprang back and was not stored.
+    EXPECT_STRNE(Node(wall_)->Attributes().FindByKey(tree::kKeyGlobalId)->value.GetText(), "changed");
+}
+
+TEST_F(TreeBrowserTest, ASpaceDroppedOnAZoneBecomesItsMemberWithAReferenceEntry) {
+    const host::Dialog& first = Run({Click(kCancel)});
+    int32_t room = EntryWith(first, "IfcSpace");
+    int32_t zone = EntryWith(first, "IfcZone");
+    ASSERT_GT(room, 0);
+    ASSERT_GT(zone, 0);
+    // A wall is refused by the zone while it hovers: no drop follows.
+    int32_t wall = EntryOf(first, "Wall A ( IfcWall )");
+    const host::Dialog& d = Run({Drag(kMainTree, wall, zone), Drag(kMainTree, room, zone), Click(kCancel)});
+    ASSERT_EQ(Node(zone_)->GetMemberCount(), 1);
+    EXPECT_EQ(Node(zone_)->GetMember(0), space_);
+    int32_t reference = EntryOf(d, Node(space_)->GetName().GetText());
+    ASSERT_GT(reference, 0);
+    EXPECT_EQ(d.TreeParent(kMainTree, reference), zone);
+}
+
+TEST_F(TreeBrowserTest, DeletingAReferenceUnderAZoneRemovesTheMember) {
+    const host::Dialog& first = Run({Click(kCancel)});
+    int32_t room = EntryWith(first, "IfcSpace");
+    int32_t zone = EntryWith(first, "IfcZone");
+    // The drop appends the reference entry after the entries the first run listed.
+    int32_t reference = first.EntryCount(kMainTree) + 1;
+    const host::Dialog& d = Run({Drag(kMainTree, room, zone), Select(kMainTree, reference), Click(kDelete), Click(kCancel)});
+    for (int32_t i = 0; i < Node(zone_)->GetMemberCount(); ++i)
+        EXPECT_NE(Node(zone_)->GetMember(i), space_);
+    EXPECT_EQ(d.EntryCount(kMainTree), first.EntryCount(kMainTree)) << "the reference entry is gone";
+}
+
+TEST_F(TreeBrowserTest, OpeningTheModelessBrowserTwiceKeepsOneDialog) {
+    ui::CXIfcTreeDialog browser(tree_.get());
+    EXPECT_FALSE(browser.Open(false));
+    EXPECT_TRUE(browser.IsOpen());
+    EXPECT_TRUE(browser.Open(false));
+    EXPECT_EQ(Runs(kModelessDialog).size(), 1u);
+    EXPECT_TRUE(browser.Close());
+    EXPECT_FALSE(browser.IsOpen());
+}
+
+TEST_F(TreeBrowserTest, ABrowserThatGoesClosesItsOpenModelessDialog) {
+    {
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        ASSERT_TRUE(Runs(kModelessDialog).back()->IsOpen());
+    }
+    EXPECT_FALSE(Runs(kModelessDialog).back()->IsOpen());
+    EXPECT_EQ(kit().Pump(), 0) << "no dialog is left to call the handler that went";
+}
+
+TEST_F(TreeBrowserTest, OkSavesTheTreeAndCancelDoesNot) {
+    Run({Click(kCancel)});
+    EXPECT_TRUE(host().CurrentProject().moduleData.empty());
+    Run({Click(kOk)});
+    EXPECT_FALSE(host().CurrentProject().moduleData.empty());
+}
+
+TEST(DialogKitTreeNodes, RemovingANodeTakesItsDescendantsAndRenumbersTheRest) {
+    host::DialogDescription description;
+    description.id = 1;
+    description.items.push_back({host::ItemKind::TreeView, "", 0, {}});
+    host::Dialog d(description);
+    int32_t a = d.AppendTreeNode(1, 0, "a");
+    int32_t b = d.AppendTreeNode(1, a, "b");
+    int32_t c = d.AppendTreeNode(1, 0, "c");
+    d.AppendTreeNode(1, b, "d");
+    int32_t e = d.AppendTreeNode(1, c, "e");
+    d.Select(1, e);
+    ASSERT_TRUE(d.DeleteTreeNode(1, b));
+    ASSERT_EQ(d.EntryCount(1), 3);
+    EXPECT_EQ(d.Entry(1, 2), "c");
+    EXPECT_EQ(d.Entry(1, 3), "e");
+    EXPECT_EQ(d.TreeParent(1, 3), 2);
+    EXPECT_EQ(d.Selected(1), 3);
+    EXPECT_FALSE(d.DeleteTreeNode(1, 9));
+    // Items of the description cannot be removed; appended ones can.
+    EXPECT_FALSE(d.RemoveItemsFrom(1));
+    int32_t added = d.AppendItem(host::ItemKind::EditText, "");
+    EXPECT_EQ(added, 2);
+    EXPECT_TRUE(d.RemoveItemsFrom(added));
+    EXPECT_EQ(d.ItemCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A handler made of a lambda.
+class PanelHandler : public ui::DialogHandler {
+public:
+    explicit PanelHandler(std::function<int32_t(ui::DialogRef, int32_t, int32_t)> f) : f_(std::move(f)) {}
+    int32_t HandleEvent(ui::DialogRef d, int32_t event, int32_t item) override { return f_(d, event, item); }
+
+private:
+    std::function<int32_t(ui::DialogRef, int32_t, int32_t)> f_;
+};
+
+CXPropertySingleValue* Single(const char* name, const char* type, const char* value) {
+    CXPropertySingleValue* p = CXPropertySetFactory::CreateSingleValue(name, type, false, true, value);
+    p->SetHasValue(true);
+    p->SetValueText(value);
+    return p;
+}
+
+class PropertyPanelTest : public TreeBrowserTest {
+protected:
+    void SetUp() override {
+        TreeBrowserTest::SetUp();
+        auto* set = new CXPropertySet("Test");
+        logical_ = Single("Logical", "IfcLogical", "3");
+        width_ = Single("Width", "IfcLengthMeasure", "2.5");
+        set->AddProperty(logical_);
+        set->AddProperty(width_);
+        auto* complex = CXPropertySetFactory::CreateComplex("Parts", false);
+        complex->AddProperty(Single("Inner", "IfcLabel", "x"));
+        set->AddProperty(complex);
+        set->AddProperty(Single("Slope", "IfcCompoundPlaneAngleMeasure", "1"));
+        ASSERT_TRUE(Node(wall_)->AddPropertySetIfNew(set));
+    }
+    CXPropertySingleValue* logical_ = nullptr;
+    CXPropertySingleValue* width_ = nullptr;
+};
+
+TEST_F(PropertyPanelTest, EditsOfTheSetsRowsAreStoredWhenTheSelectionMoves) {
+    const host::Dialog& first = Run({Click(kCancel)});
+    int32_t wall = EntryOf(first, "Wall A ( IfcWall )");
+    int32_t set = 0;
+    for (int32_t e = wall + 1; e <= first.EntryCount(kMainTree) && !set; ++e)
+        if (first.Entry(kMainTree, e) == "Test")
+            set = e;
+    ASSERT_GT(set, 0);
+    // Scroll bar 16; Logical: separator 17, box 18, name 19, "Value" 20, pop-up 21; Width: 22 to 26; the complex
+    // property has no row; Slope: 27 to 30 without a value item.
+    const host::Dialog& d = Run({Select(kMainTree, set), Select(21, 2), Check(23, false), Select(kMainTree, 1)});
+    EXPECT_STREQ(logical_->value.GetText().GetText(), "2");
+    EXPECT_FALSE(width_->GetHasValue());
+    EXPECT_TRUE(width_->value.GetText().IsEmpty());
+    EXPECT_EQ(width_->value.GetDataType().GetText(), std::string("IfcLengthMeasure"));
+    EXPECT_EQ(d.ItemCount(), 15) << "the panel's items go when it closes";
+}
+
+TEST_F(PropertyPanelTest, ShowingAMissingSetAgainAndAgainKeepsOneScrollBar) {
+    int32_t counts[3] = {0, 0, 0};
+    PanelHandler handler([&](ui::DialogRef d, int32_t event, int32_t) -> int32_t {
+        if (event != ui::kEventOpen)
+            return 0;
+        ui::CXPropertyPanel panel(d.Handle(), kFrame);
+        for (int32_t& count : counts) {
+            panel.ShowPropertySet(Node(wall_), false, 0, "Missing");
+            count = d.ItemCount();
+        }
+        EXPECT_EQ(d.GetText(kFrame), "Properties: Wall A-Missing");
+        panel.ShowPropertySet(Node(wall_), true, 0, "Test");
+        EXPECT_EQ(panel.ViewerCount(), 3) << "complex properties get no row";
+        EXPECT_EQ(d.ItemCount(), counts[0] + 14);
+        EXPECT_FALSE(d.IsEnabled(19)) << "a disabled panel disables the names";
+        EXPECT_TRUE(d.IsEnabled(21)) << "and leaves the values enabled";
+        EXPECT_EQ(d.Selected(21), 3) << "a logical \"3\" shows TRUE";
+        EXPECT_EQ(d.Entry(21, 3), "TRUE");
+        panel.Close();
+        EXPECT_EQ(d.ItemCount(), 15);
+        return 0;
+    });
+    ui::RunModalDialog(kModalDialog, handler);
+    EXPECT_EQ(counts[0], 16);
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "SpaceBoundaryFixtures.h"
+#include "zones/space_boundaries/BoundaryPass.h"
+
+#include <gtest/gtest.h>
+
+using namespace spacebound;
+using spacebound_test::AddBox;
+
+namespace {
+
+// Two rooms either side of a 0.3 m wall, both on one slab, registered as the collect pass registers them.
+struct TwoRooms {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+
+    void AddZone(int32_t index, const Vec3& lo, const Vec3& hi) {
+        CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+        AddBox(g, lo, hi);
+        g.elemType = kTypeZone;
+        g.elemIndex = static_cast<uint32_t>(index);
+        CXIndexList list;
+        list.Push(boxes.GetCount());
+        boxes.Push(CXElemBox{kTypeZone, index, lo, hi});
+        table.Push(g);
+        lists.Push(list);
+    }
+    void Relate(int32_t zoneList, int32_t type, int32_t index, const Vec3& lo, const Vec3& hi) {
+        CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+        AddBox(g, lo, hi);
+        g.elemType = static_cast<uint32_t>(type);
+        g.elemIndex = static_cast<uint32_t>(index);
+        AddRelatedElement(CXElemBox{type, index, lo, hi}, g, &boxes, &table, &lists.At(zoneList));
+    }
+
+    TwoRooms() {
+        AddZone(1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+        AddZone(2, Vec3(0, 3.3, 0), Vec3(4, 6, 2.5));
+        for (int32_t z = 0; z < 2; ++z) {
+            Relate(z, kTypeWall, 10, Vec3(-0.3, 3, 0), Vec3(4.3, 3.3, 2.5));
+            Relate(z, kTypeSlab, 20, Vec3(-0.3, -0.3, -0.2), Vec3(4.3, 6.3, 0));
+        }
+    }
+};
+
+TEST(BoundaryPass, RoomsAcrossAWallGetLinkedInternalFacesAndSlabBoundaries) {
+    TwoRooms rooms;
+    ASSERT_EQ(rooms.boxes.GetCount(), 4);   // wall and slab registered once for both zones
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = 2;
+    CXBoundaryReport report;
+    ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, &report));
+    EXPECT_TRUE(report.lines.empty());
+    for (int32_t z = 0; z < 2; ++z) {
+        CXSpaceRelGeom& zone = rooms.table.At(z);
+        double wallInternal = 0.0, slab = 0.0;
+        for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+            const CXBoundaryRec& r = zone.records.At(i);
+            geo::CXFace3D* f = nullptr;
+            ASSERT_TRUE(zone.GetFace(i, &f));
+            if (r.elemIndex == 10 && r.state == kStateInternal) {
+                EXPECT_EQ(r.linkedSpace, 1 - z);
+                wallInternal += f->GetAreaCached();
+            }
+            if (r.elemIndex == 20)
+                slab += f->GetAreaCached();
+        }
+        EXPECT_NEAR(wallInternal, 4 * 2.5, 1e-6) << z;
+        EXPECT_NEAR(slab, z == 0 ? 12.0 : 4 * 2.7, 1e-6) << z;
+        // Related elements hold no faces after the pass.
+        EXPECT_FALSE(rooms.table.At(2).facesBuilt);
+    }
+}
+
+TEST(BoundaryPass, MismatchedContainersOrCancelStopThePass) {
+    TwoRooms rooms;
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = 3;   // one zone could not be collected
+    EXPECT_FALSE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+    EXPECT_EQ(rooms.table.At(0).records.GetCount(), 0);
+
+    settings.spaceRecordCount = 2;
+    int asked = 0;
+    settings.cancelled = [&asked] { return ++asked > 2; };
+    EXPECT_FALSE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+
+    CXElemBoxList noBoxes;
+    CXSpaceRelGeomTable noTable;
+    CXIndexListTable noLists;
+    settings.spaceRecordCount = 0;
+    settings.cancelled = nullptr;
+    EXPECT_TRUE(ComputeElementSpaceBoundaries(settings, noBoxes, noTable, noLists, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "SpaceBoundaryFixtures.h"
+#include "zones/space_boundaries/BoundarySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace spacebound;
+using spacebound_test::AddBox;
+
+namespace {
+
+CXSpaceRelGeom Box(uint32_t type, uint32_t index, const Vec3& lo, const Vec3& hi, double d = 0.01) {
+    CXSpaceRelGeom g(kDefaultAngle, d, d);
+    AddBox(g, lo, hi);
+    g.elemType = type;
+    g.elemIndex = index;
+    g.InitRecords();
+    return g;
+}
+
+// Total area of the zone's faces assigned to the element.
+double AssignedArea(CXSpaceRelGeom& zone, const CXElemRef& e) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        geo::CXFace3D* f = nullptr;
+        if (zone.records.At(i).elemType == e.type && zone.records.At(i).elemIndex == e.index && zone.GetFace(i, &f))
+            sum += f->GetAreaCached();
+    }
+    return sum;
+}
+
+double TotalArea(CXSpaceRelGeom& zone) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        geo::CXFace3D* f = nullptr;
+        if (zone.GetFace(i, &f))
+            sum += f->GetAreaCached();
+    }
+    return sum;
+}
+
+// A room 4 x 3 x 2.5 between four 0.3 m walls; the walls run the full side or part of it.
+struct WallCase {
+    const char* name;
+    Vec3 lo, hi;
+    double expectedArea;   // the wall face's area inside the room
+};
+
+TEST(BoundarySteps, RoomFacesAreAssignedToTheWallsAroundThem) {
+    const WallCase walls[] = {
+        {"south, full side", Vec3(-0.3, -0.3, 0), Vec3(4.3, 0, 2.5), 4 * 2.5},
+        {"east, full side", Vec3(4, -0.3, 0), Vec3(4.3, 3.3, 2.5), 3 * 2.5},
+        {"north, from x 1 to 3", Vec3(1, 3, 0), Vec3(3, 3.3, 2.5), 2 * 2.5},
+        {"west, lower half", Vec3(-0.3, 0, 0), Vec3(0, 3, 1.25), 3 * 1.25},
+    };
+    CXSpaceRelGeom zone = Box(kTypeZone, 1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+    const double before = TotalArea(zone);
+    int32_t index = 10;
+    for (const WallCase& w : walls) {
+        CXSpaceRelGeom wall = Box(kTypeWall, static_cast<uint32_t>(++index), w.lo, w.hi);
+        ASSERT_TRUE(SplitByGeometry(zone, wall, CXElemRef{kTypeWall, index}, 0, 0, 0, nullptr)) << w.name;
+    }
+    index = 10;
+    for (const WallCase& w : walls)
+        EXPECT_NEAR(AssignedArea(zone, CXElemRef{kTypeWall, ++index}), w.expectedArea, 1e-6) << w.name;
+    EXPECT_NEAR(TotalArea(zone), before, 1e-6);   // the pieces cover the zone's surface exactly once
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i)
+        EXPECT_EQ(zone.records.At(i).state, kStateUndecided);
+}
+
+TEST(BoundarySteps, AssignedFacesAreNotSplitAgainAndFarFacesAreLeftAlone) {
+    CXSpaceRelGeom zone = Box(kTypeZone, 1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+    CXSpaceRelGeom near = Box(kTypeWall, 5, Vec3(0, -0.3, 0), Vec3(4, 0, 2.5));
+    CXSpaceRelGeom far = Box(kTypeWall, 6, Vec3(0, -0.6, 0), Vec3(4, -0.05, 2.5));
+    ASSERT_TRUE(SplitByGeometry(zone, near, CXElemRef{kTypeWall, 5}, 0, 0, 0, nullptr));
+    const int32_t count = zone.GetFaceCount();
+    ASSERT_TRUE(SplitByGeometry(zone, far, CXElemRef{kTypeWall, 6}, 0, 0, 0, nullptr));
+    EXPECT_EQ(zone.GetFaceCount(), count);
+    EXPECT_NEAR(AssignedArea(zone, CXElemRef{kTypeWall, 5}), 10.0, 1e-6);
+    EXPECT_EQ(AssignedArea(zone, CXElemRef{kTypeWall, 6}), 0.0);
+
+    CXSpaceRelGeom empty;
+    EXPECT_FALSE(SplitByGeometry(zone, empty, CXElemRef{kTypeWall, 7}, 0, 0, 0, nullptr));
+}
+
+TEST(BoundarySteps, ZonesOnBothSidesOfAWallArePairedAndInternal) {
+    CXSpaceRelGeom a = Box(kTypeZone, 1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+    CXSpaceRelGeom b = Box(kTypeZone, 2, Vec3(0, 3.3, 0), Vec3(2, 6, 2.5));
+    CXSpaceRelGeom wall = Box(kTypeWall, 9, Vec3(-0.3, 3, 0), Vec3(4.3, 3.3, 2.5));
+    ASSERT_TRUE(SplitByGeometry(a, wall, CXElemRef{kTypeWall, 9}, 0, 0, 0, nullptr));
+    ASSERT_TRUE(SplitByGeometry(b, wall, CXElemRef{kTypeWall, 9}, 0, 0, 0, nullptr));
+    // Zone against zone leaves the wall faces alone: the zones are 0.3 apart there, but those faces are assigned.
+    CXSpaceRelGeom aBefore = a;
+    ASSERT_TRUE(SplitByGeometry(a, b, CXElemRef{kTypeZone, 2}, 0.4 - a.distance1, 0, 0, nullptr));
+    ASSERT_TRUE(SplitByGeometry(b, aBefore, CXElemRef{kTypeZone, 1}, 0.4 - b.distance1, 0, 0, nullptr));
+    EXPECT_EQ(AssignedArea(a, CXElemRef{kTypeZone, 2}), 0.0);
+
+    ASSERT_TRUE(PairElementFaces(a, 0, b, 1, nullptr));
+    double linkedA = 0.0, undecidedA = 0.0;
+    for (int32_t i = 0; i < a.GetFaceCount(); ++i) {
+        const CXBoundaryRec& r = a.records.At(i);
+        if (r.elemIndex != 9)
+            continue;
+        geo::CXFace3D* f = nullptr;
+        ASSERT_TRUE(a.GetFace(i, &f));
+        if (r.state == kStateInternal) {
+            EXPECT_EQ(r.linkedSpace, 1);
+            ASSERT_GE(r.linkedFace, 0);
+            EXPECT_EQ(b.records.At(r.linkedFace).linkedSpace, 0);
+            EXPECT_EQ(b.records.At(r.linkedFace).linkedFace, i);
+            linkedA += f->GetAreaCached();
+        } else {
+            undecidedA += f->GetAreaCached();
+        }
+    }
+    EXPECT_NEAR(linkedA, 2 * 2.5, 1e-6);    // the part opposite zone b
+    EXPECT_NEAR(undecidedA, 2 * 2.5, 1e-6); // the rest of the wall face, still bounded by the wall
+}
+
+struct ToleranceCase {
+    double tolerance;
+    double expectedArea;
+};
+
+TEST(BoundarySteps, ZonesFacingEachOtherWithinTheToleranceBoundEachOther) {
+    const ToleranceCase cases[] = {{0.4, 4 * 2.5}, {0.2, 0.0}};
+    for (const ToleranceCase& c : cases) {
+        CXSpaceRelGeom a = Box(kTypeZone, 1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+        CXSpaceRelGeom b = Box(kTypeZone, 2, Vec3(0, 3.3, 0), Vec3(4, 6, 2.5));
+        CXSpaceRelGeom aBefore = a;
+        ASSERT_TRUE(SplitByGeometry(a, b, CXElemRef{kTypeZone, 2}, c.tolerance - a.distance1, 0, 0, nullptr));
+        ASSERT_TRUE(SplitByGeometry(b, aBefore, CXElemRef{kTypeZone, 1}, c.tolerance - b.distance1, 0, 0, nullptr));
+        EXPECT_NEAR(AssignedArea(a, CXElemRef{kTypeZone, 2}), c.expectedArea, 1e-6) << c.tolerance;
+        EXPECT_NEAR(AssignedArea(b, CXElemRef{kTypeZone, 1}), c.expectedArea, 1e-6) << c.tolerance;
+    }
+}
+
+// A zone holding one vertical face from p to q (in plan), 2.5 high, bounded by wall 4.
+CXSpaceRelGeom ZoneWithWallFace(const Vec3& p, const Vec3& q) {
+    CXSpaceRelGeom zone;
+    spacebound_test::AddQuad(zone, {p, q, Vec3(q.x, q.y, 2.5), Vec3(p.x, p.y, 2.5)});
+    zone.elemType = kTypeZone;
+    zone.elemIndex = 1;
+    zone.InitRecords();
+    zone.SetFaceElement(0, CXElemRef{kTypeWall, 4});
+    return zone;
+}
+
+struct EndFaceCase {
+    const char* name;
+    Vec3 p, q;
+    bool internal;
+};
+
+TEST(BoundarySteps, NarrowWallEndFacesNearTheWallsBoxCornersBecomeInternal) {
+    // Wall 4 spans x 0..5, y 0..0.3.
+    const EndFaceCase cases[] = {
+        {"0.3 wide at the box maximum", Vec3(5, 0, 0), Vec3(5, 0.3, 0), true},
+        {"0.6 wide at the box maximum", Vec3(5, -0.3, 0), Vec3(5, 0.3, 0), false},
+        {"0.3 wide at the box minimum", Vec3(0, 0.3, 0), Vec3(0, 0, 0), true},
+        // First corner 0.3 from the box minimum, centre 0.525 from it: corners are compared with corners.
+        {"0.45 wide, first corner near the box minimum", Vec3(0, 0.3, 0), Vec3(0, 0.75, 0), true},
+        {"0.3 wide in the middle of the wall", Vec3(2.5, 0, 0), Vec3(2.5, 0.3, 0), false},
+    };
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    boxes.Push(CXElemBox{kTypeWall, 4, Vec3(0, 0, 0), Vec3(5, 0.3, 2.5)});
+    table.Push(CXSpaceRelGeom());
+    for (const EndFaceCase& c : cases) {
+        CXSpaceRelGeom zone = ZoneWithWallFace(c.p, c.q);
+        MarkCoveredFaces(zone, boxes, table);
+        EXPECT_EQ(zone.records.At(0).state == kStateInternal, c.internal) << c.name;
+
+        CXSpaceRelGeom curved = ZoneWithWallFace(c.p, c.q);
+        curved.records.At(0).curved = true;
+        MarkCoveredFaces(curved, boxes, table);
+        EXPECT_EQ(curved.records.At(0).state, kStateUndecided) << c.name;
+    }
+}
+
+TEST(BoundarySteps, NarrowFacesOfAnElementWithAnInternalFaceBecomeInternal) {
+    CXSpaceRelGeom zone;
+    spacebound_test::AddQuad(zone, {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 0, 2.5), Vec3(0, 0, 2.5)});
+    spacebound_test::AddQuad(zone, {Vec3(4, 0, 0), Vec3(4, 0.3, 0), Vec3(4, 0.3, 2.5), Vec3(4, 0, 2.5)});
+    spacebound_test::AddQuad(zone, {Vec3(4, 0.3, 0), Vec3(8, 0.3, 0), Vec3(8, 0.3, 2.5), Vec3(4, 0.3, 2.5)});
+    spacebound_test::AddQuad(zone, {Vec3(9, 0, 0), Vec3(9, 0.3, 0), Vec3(9, 0.3, 2.5), Vec3(9, 0, 2.5)});
+    zone.InitRecords();
+    for (int32_t i = 0; i < 3; ++i)
+        zone.SetFaceElement(i, CXElemRef{kTypeWall, 4});
+    zone.SetFaceElement(3, CXElemRef{kTypeWall, 5});   // narrow, but no internal face of its wall
+    zone.records.At(0).state = kStateInternal;
+    ResolveNarrowFaces(zone);
+    EXPECT_EQ(zone.records.At(1).state, kStateInternal);   // 0.75 m2 over 5.6 m
+    EXPECT_EQ(zone.records.At(2).state, kStateUndecided);  // 10 m2 over 13 m
+    EXPECT_EQ(zone.records.At(3).state, kStateUndecided);
+}
+
+} // namespace
+
+namespace {
+
+struct SlabCase {
+    double depth;   // of the zone's top face; the wall above covers 1 x 1 of it
+    bool internal;
+};
+
+TEST(BoundarySteps, SlabFaceUnderAWallBaseBecomesInternalWhenLittleIsUncovered) {
+    const SlabCase cases[] = {{1.1, true}, {1.3, false}};
+    for (const SlabCase& c : cases) {
+        CXSpaceRelGeom zone;
+        spacebound_test::AddQuad(zone,
+                                 {Vec3(0, 0, 2.5), Vec3(1, 0, 2.5), Vec3(1, c.depth, 2.5), Vec3(0, c.depth, 2.5)});
+        zone.InitRecords();
+        zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+        CXElemBoxList boxes;
+        CXSpaceRelGeomTable table;
+        boxes.Push(CXElemBox{kTypeWall, 4, Vec3(0, 0, 2.7), Vec3(1, 1, 5)});
+        table.Push(Box(kTypeWall, 4, Vec3(0, 0, 2.7), Vec3(1, 1, 5)));
+        MarkCoveredFaces(zone, boxes, table);
+        EXPECT_EQ(zone.records.At(0).state == kStateInternal, c.internal) << c.depth;
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct FootprintCase {
+    const char* name;
+    Vec3 wallLo, wallHi;
+    double internalArea, undecidedArea;
+};
+
+TEST(BoundarySteps, SlabFacesAreSplitByTheFootprintsOfWallsAboveThem) {
+    const FootprintCase cases[] = {
+        {"wall across the ceiling", Vec3(0, 1, 2.7), Vec3(4, 1.3, 5), 4 * 0.3, 12 - 4 * 0.3},
+        {"wall over the whole ceiling", Vec3(-1, -1, 2.7), Vec3(5, 4, 5), 12, 0},
+        {"wall too high above", Vec3(0, 1, 3.1), Vec3(4, 1.3, 5), 0, 12},
+    };
+    for (const FootprintCase& c : cases) {
+        CXSpaceRelGeom zone;
+        spacebound_test::AddQuad(zone, {Vec3(0, 0, 2.5), Vec3(4, 0, 2.5), Vec3(4, 3, 2.5), Vec3(0, 3, 2.5)});
+        zone.InitRecords();
+        zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+        CXSpaceRelGeom wall = Box(kTypeWall, 4, c.wallLo, c.wallHi);
+        const Vec3& a = c.wallLo;
+        const Vec3& b = c.wallHi;
+        CXOutlinePolygon outline{{Vec3(), a, Vec3(b.x, a.y, 0), b, Vec3(a.x, b.y, 0), a}, {0, 5}, {}, {}};
+        ASSERT_TRUE(wall.ReadOutline(kTypeWall, &outline));
+        CXElemBoxList boxes;
+        CXSpaceRelGeomTable table;
+        boxes.Push(CXElemBox{kTypeWall, 4, c.wallLo, c.wallHi});
+        table.Push(wall);
+        SplitByWallFootprints(zone, boxes, table);
+        double internal = 0.0, undecided = 0.0;
+        for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+            geo::CXFace3D* f = nullptr;
+            ASSERT_TRUE(zone.GetFace(i, &f));
+            EXPECT_EQ(zone.records.At(i).elemIndex, 3) << c.name;
+            (zone.records.At(i).state == kStateInternal ? internal : undecided) += f->GetAreaCached();
+        }
+        EXPECT_NEAR(internal, c.internalArea, 1e-6) << c.name;
+        EXPECT_NEAR(undecided, c.undecidedArea, 1e-6) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The space boundaries of an export on the simulated host: the collect pass over a room between four walls on a
+// slab, the boundary pass with the door and window cut out of their walls' faces, and the relations written into
+// the model (read back and accepted by the independent checker).
+#include "SpaceBoundaryExportFixture.h"
+#include "SpaceBoundaryFixtures.h"
+
+#include "foundation/CXMessageLog.h"
+#include "shell/CXIfcOptions.h"
+#include "zones/ZoneToolsService.h"
+#include "zones/space_boundaries/BoundaryExport.h"
+#include "zones/space_boundaries/BoundaryPass.h"
+#include "zones/space_boundaries/CollectPass.h"
+#include "zones/space_boundaries/SpaceBoundaryHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace spacebound;
+using namespace spacebound_test;
+using geoifc_test::InstanceAttr;
+using geoifc_test::IsA;
+
+namespace {
+
+constexpr double kExact = 1e-6;
+
+// An enumeration attribute's text; the toolkit's copy is released.
+std::string EnumText(SdaiInstance instance, const char* name) {
+    char* text = nullptr;
+    sdaiGetAttrBN(instance, name, sdaiENUMERATION, &text);
+    const std::string value = text ? text : "";
+    edmiFree(text);
+    return value;
+}
+
+// The face's area less its holes (the face's own area is that of its outer loop).
+double NetArea(const geo::CXFace3D& face) {
+    double area = face.GetAreaCached();
+    for (int32_t h = 0; h < face.GetHoleCount(); ++h) {
+        double twice = 0.0;
+        Vec3 first, previous, p;
+        for (int32_t j = 0; face.GetHolePoint(h, j, p); ++j) {
+            if (j == 0)
+                first = p;
+            else
+                twice += previous.x * p.y - p.x * previous.y;
+            previous = p;
+        }
+        twice += previous.x * first.y - first.x * previous.y;
+        area -= std::fabs(twice) / 2;
+    }
+    return area;
+}
+
+class RoomBoundaries : public SpaceBoundaryExportTest {
+protected:
+    void SetUp() override {
+        SpaceBoundaryExportTest::SetUp();
+        LoadElements(RoomElements());
+        for (int32_t wall = 1; wall <= 4; ++wall)
+            ExportElement(kTypeWall, wall);
+        ExportElement(hostkit::kElemDoor, 1);
+        ExportElement(hostkit::kElemWindow, 1);
+        ExportElement(kTypeSlab, 1);
+        space_ = ExportZone(1);
+    }
+
+    // Area of the zone's faces by bounding element (type * 1000 + index), and the internal area of each.
+    void Areas(CXSpaceRelGeom& zone, std::map<int32_t, double>& total, std::map<int32_t, double>& internal) {
+        for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+            geo::CXFace3D* face = nullptr;
+            ASSERT_TRUE(zone.GetFace(i, &face));
+            const CXBoundaryRec& r = zone.records.At(i);
+            total[r.elemType * 1000 + r.elemIndex] += NetArea(*face);
+            if (r.state == kStateInternal)
+                internal[r.elemType * 1000 + r.elemIndex] += NetArea(*face);
+        }
+    }
+
+    IfcSpace_Hnd space_;
+};
+
+TEST_F(RoomBoundaries, CollectPassRelatesTheWallsAndTheSlabToTheZone) {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    ASSERT_TRUE(ComputeSpaceBoundaries(*exporter_, &boxes, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                       ObjectClassifier()));
+    ASSERT_EQ(lists.GetCount(), 1);
+    ASSERT_EQ(boxes.GetCount(), table.GetCount());
+    const CXIndexList& list = lists.At(0);
+    ASSERT_EQ(list.GetCount(), 6);   // the zone, four walls and the slab
+    CXSpaceRelGeom& zone = table.At(list.At(0));
+    EXPECT_EQ(zone.elemType, uint32_t(kTypeZone));
+    EXPECT_EQ(zone.GetFaceCount(), 6);
+    EXPECT_EQ(zone.outline.GetCount(), 5);
+    EXPECT_FALSE(zone.hasArcs);
+    EXPECT_NEAR(boxes.At(list.At(0)).max.z, 2.5, kExact);
+    int32_t walls = 0;
+    for (int32_t k = 1; k < list.GetCount(); ++k) {
+        const CXElemBox& box = boxes.At(list.At(k));
+        walls += box.type == kTypeWall;
+        EXPECT_GT(table.At(list.At(k)).GetFaceCount(), 0);
+        if (box.type == kTypeWall) {
+            EXPECT_EQ(table.At(list.At(k)).outline.GetCount(), 4) << box.index;   // a wall's outline is open
+        }
+    }
+    EXPECT_EQ(walls, 4);
+}
+
+TEST_F(RoomBoundaries, WallFacesLessTheirOpeningsBoundTheRoomAndTheOpeningsBoundTheirParts) {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    ASSERT_TRUE(ComputeSpaceBoundaries(*exporter_, &boxes, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                       ObjectClassifier()));
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = 1;
+    settings.readWall = ReadWallOpenings;
+    CXBoundaryReport report;
+    ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, &report));
+    EXPECT_TRUE(report.lines.empty());
+    std::map<int32_t, double> total, internal;
+    Areas(table.At(0), total, internal);
+    const double door = 0.9 * 2.1, window = 1.2 * 1.5;
+    EXPECT_NEAR(total[1001], 4 * 2.5 - door, kExact);     // south wall, less the door
+    EXPECT_NEAR(total[1002], 3 * 2.5, kExact);            // east
+    EXPECT_NEAR(total[1003], 4 * 2.5 - window, kExact);   // north wall, less the window
+    EXPECT_NEAR(total[1004], 3 * 2.5, kExact);            // west
+    EXPECT_NEAR(total[5001], door, kExact);
+    EXPECT_NEAR(total[4001], window, kExact);
+    EXPECT_NEAR(total[8001], 4 * 3, kExact);              // the floor on the slab
+    EXPECT_NEAR(total[0], 4 * 3, kExact);                 // the ceiling: nothing bounds it
+    // Every wall, door and window face is undecided: nothing lies behind them.
+    EXPECT_TRUE(internal.empty());
+}
+
+TEST_F(RoomBoundaries, ExportWritesOneRelationPerFaceWithItsElementAndPassesTheChecker) {
+    UsableAreaZoneTools().ExportSpaceBoundaries(*exporter_);
+    EXPECT_FALSE(exporter_->IsCancelled());
+    SdaiModel model = WriteCheckAndReadBack("room.ifc");
+    ASSERT_NE(model, 0u);
+    std::map<std::string, int32_t> byElement;
+    int32_t virtualCount = 0;
+    for (SdaiInstance relation : Extent(model, "IfcRelSpaceBoundary")) {
+        SdaiInstance element =
+            sdaiTestAttrBN(relation, "RelatedBuildingElement") ? InstanceAttr(relation, "RelatedBuildingElement") : 0;
+        const std::string physical = EnumText(relation, "PhysicalOrVirtualBoundary");
+        EXPECT_EQ(EnumText(relation, "InternalOrExternalBoundary"), "EXTERNAL");
+        EXPECT_TRUE(IsA(InstanceAttr(relation, "RelatingSpace"), "IfcSpace"));
+        SdaiInstance geometry = InstanceAttr(relation, "ConnectionGeometry");
+        ASSERT_TRUE(IsA(geometry, "IfcConnectionSurfaceGeometry"));
+        EXPECT_TRUE(IsA(InstanceAttr(geometry, "SurfaceOnRelatingElement"), "IfcCurveBoundedPlane"));
+        if (!element) {
+            EXPECT_EQ(physical, "VIRTUAL");
+            ++virtualCount;
+            continue;
+        }
+        EXPECT_EQ(physical, "PHYSICAL");
+        for (const char* entity : {"IfcWallStandardCase", "IfcDoor", "IfcWindow", "IfcSlab"})
+            if (IsA(element, entity))
+                ++byElement[entity];
+    }
+    // A wall face keeps one piece round its opening: notched by the door, holed by the window.
+    EXPECT_EQ(byElement["IfcWallStandardCase"], 4);
+    EXPECT_EQ(byElement["IfcDoor"], 1);
+    EXPECT_EQ(byElement["IfcWindow"], 1);
+    EXPECT_EQ(byElement["IfcSlab"], 1);
+    EXPECT_EQ(virtualCount, 1);   // the ceiling
+}
+
+} // namespace
+
+namespace {
+
+// Two rooms 4 x 3 side by side, 0.3 m apart (0..3 and 3.3..6.3 in y), with or without a wall filling the gap,
+// and a wall far from both.
+json TwoRooms(bool wallBetween) {
+    json elements = json::array();
+    if (wallBetween)
+        elements.push_back(Wall("00000000-0000-4000-8000-000000000111", -0.3, 3.15, 4.3, 3.15));
+    elements.push_back(Wall("00000000-0000-4000-8000-000000000112", -0.3, 20.0, 4.3, 20.0));
+    elements.push_back(Zone("00000000-0000-4000-8000-000000000511", "South", Rectangle(0, 0, 4, 3), 5));
+    elements.push_back(Zone("00000000-0000-4000-8000-000000000512", "North", Rectangle(0, 3.3, 4, 6.3), 5));
+    return elements;
+}
+
+class TwoRoomBoundaries : public SpaceBoundaryExportTest {
+protected:
+    void Export(bool wallBetween, double toleranceMillimetres) {
+        LoadElements(TwoRooms(wallBetween));
+        CXIfcOptions::Get()->SetReal(1984, toleranceMillimetres);
+        for (int32_t wall = 1; wall <= (wallBetween ? 2 : 1); ++wall)
+            ExportElement(kTypeWall, wall);
+        ExportZone(1);
+        ExportZone(2);
+        UsableAreaZoneTools().ExportSpaceBoundaries(*exporter_);
+        model_ = WriteCheckAndReadBack("rooms.ifc");
+        ASSERT_NE(model_, 0u);
+    }
+    void TearDown() override {
+        CXIfcOptions::Get()->SetReal(1984, 400.0);
+        SpaceBoundaryExportTest::TearDown();
+    }
+    static SdaiInstance Optional(SdaiInstance instance, const char* name) {
+        return sdaiTestAttrBN(instance, name) ? InstanceAttr(instance, name) : 0;
+    }
+
+    SdaiModel model_ = 0;
+};
+
+TEST_F(TwoRoomBoundaries, AWallBetweenTwoRoomsBoundsBothAsAnInternalPhysicalBoundary) {
+    Export(true, 400.0);
+    std::map<SdaiInstance, int32_t> internalWallPerSpace;
+    bool ceilingAt2500 = false;
+    for (SdaiInstance relation : Extent(model_, "IfcRelSpaceBoundary")) {
+        SdaiInstance element = Optional(relation, "RelatedBuildingElement");
+        if (element && EnumText(relation, "InternalOrExternalBoundary") == "INTERNAL") {
+            EXPECT_EQ(EnumText(relation, "PhysicalOrVirtualBoundary"), "PHYSICAL");
+            ++internalWallPerSpace[InstanceAttr(relation, "RelatingSpace")];
+        }
+        SdaiInstance plane = InstanceAttr(InstanceAttr(InstanceAttr(relation, "ConnectionGeometry"),
+                                                       "SurfaceOnRelatingElement"),
+                                          "BasisSurface");
+        const Vec3 at = geoifc_test::PointOf(InstanceAttr(InstanceAttr(plane, "Position"), "Location"));
+        const Vec3 axis = geoifc_test::DirectionOf(InstanceAttr(InstanceAttr(plane, "Position"), "Axis"));
+        ceilingAt2500 = ceilingAt2500 || (std::fabs(at.z - 2500.0) < 1e-6 && axis.z > 0.5);
+    }
+    ASSERT_EQ(internalWallPerSpace.size(), 2u);
+    for (const auto& [space, count] : internalWallPerSpace)
+        EXPECT_EQ(count, 1);
+    EXPECT_TRUE(ceilingAt2500);
+    EXPECT_TRUE(Extent(model_, "IfcVirtualElement").empty());
+}
+
+TEST_F(TwoRoomBoundaries, RoomsFacingAcrossAnOpenGapShareOneVirtualElement) {
+    Export(false, 400.0);
+    const std::vector<SdaiInstance> virtuals = Extent(model_, "IfcVirtualElement");
+    ASSERT_EQ(virtuals.size(), 1u);
+    std::set<SdaiInstance> spaces;
+    for (SdaiInstance relation : Extent(model_, "IfcRelSpaceBoundary")) {
+        if (Optional(relation, "RelatedBuildingElement") != virtuals[0])
+            continue;
+        EXPECT_EQ(EnumText(relation, "PhysicalOrVirtualBoundary"), "VIRTUAL");
+        EXPECT_EQ(EnumText(relation, "InternalOrExternalBoundary"), "INTERNAL");
+        spaces.insert(InstanceAttr(relation, "RelatingSpace"));
+    }
+    EXPECT_EQ(spaces.size(), 2u);
+    // The virtual element stands between the two faces.
+    const Vec3 at = geoifc_test::PointOf(
+        InstanceAttr(InstanceAttr(InstanceAttr(virtuals[0], "ObjectPlacement"), "RelativePlacement"), "Location"));
+    EXPECT_NEAR(at.y, 3150.0, 1e-6);
+}
+
+TEST_F(TwoRoomBoundaries, ATighterToleranceBetweenSpacesLeavesTheGapOpen) {
+    Export(false, 200.0);
+    EXPECT_TRUE(Extent(model_, "IfcVirtualElement").empty());
+    for (SdaiInstance relation : Extent(model_, "IfcRelSpaceBoundary"))
+        EXPECT_EQ(EnumText(relation, "InternalOrExternalBoundary"), "EXTERNAL");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpaceBoundaryExportTest, CollectPassLeavesAnElementApartFromEveryZoneOut) {
+    LoadElements(TwoRooms(true));
+    ExportZone(1);
+    ExportZone(2);
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    ASSERT_TRUE(ComputeSpaceBoundaries(*exporter_, &boxes, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                       ObjectClassifier()));
+    ASSERT_EQ(lists.GetCount(), 2);
+    ASSERT_EQ(boxes.GetCount(), 3);   // both zones and the wall between them, registered once
+    EXPECT_EQ(boxes.At(2).index, 1);
+    EXPECT_EQ(lists.At(0).GetCount(), 2);
+    EXPECT_EQ(lists.At(1).GetCount(), 2);
+    EXPECT_EQ(lists.At(0).At(1), lists.At(1).At(1));
+    EXPECT_FALSE(ComputeSpaceBoundaries(*exporter_, nullptr, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                        ObjectClassifier()));
+}
+
+TEST_F(SpaceBoundaryExportTest, AZoneWithoutBodyIsReportedAndLeavesTheStoreyWithoutBoundaries) {
+    json elements = TwoRooms(true);
+    elements[2]["height"] = 0.0;   // the south room has no body
+    LoadElements(elements);
+    ExportZone(1);
+    ExportZone(2);
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    ASSERT_TRUE(ComputeSpaceBoundaries(*exporter_, &boxes, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                       ObjectClassifier()));
+    gMessageLog.EndLine();
+    EXPECT_NE(addOn_.Host().ReportText().find("Problem on evaluating the zone's 3D geometry for bondary relations. "
+                                              "The zone will have no boundary relations. Zone name: 'South'"),
+              std::string::npos)
+        << addOn_.Host().ReportText();
+    ASSERT_EQ(lists.GetCount(), 1);
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = exporter_->GetSpaceRecordCount();
+    EXPECT_FALSE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, nullptr));
+}
+
+TEST_F(SpaceBoundaryExportTest, NoRelationIsMadeWithoutASpace) {
+    LoadElements(TwoRooms(false));
+    EXPECT_FALSE(CreateRelSpaceBoundary(*exporter_, IfcSpace_Hnd(), IfcElement_Hnd(),
+                                        IfcConnectionGeometry_Hnd(), true)
+                     .IsValid());
+    EXPECT_TRUE(Extent(EdmCurrentModel, "IfcRelSpaceBoundary").empty());
+}
+
+// One relation per face by its record: a wall that was exported is named (PHYSICAL), a face given to another
+// zone or to an element that was not exported names none (VIRTUAL); the state gives INTERNAL or EXTERNAL; a
+// face emptied by the opening step and a face already written get none.
+TEST_F(SpaceBoundaryExportTest, WriteBoundariesMakesOneRelationPerFaceFromItsRecord) {
+    LoadElements(TwoRooms(true));
+    ExportElement(kTypeWall, 1);
+    const IfcSpace_Hnd space = ExportZone(1);
+    CXSpaceRelGeom zone;
+    spacebound_test::AddBox(zone, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+    ASSERT_TRUE(zone.InitRecords());
+    ASSERT_TRUE(zone.SetFaceElement(2, CXElemRef{kTypeWall, 1}));   // exported: PHYSICAL
+    ASSERT_TRUE(zone.SetFaceElement(3, CXElemRef{kTypeWall, 2}));   // the far wall, not exported
+    ASSERT_TRUE(zone.SetFaceElement(4, CXElemRef{kTypeZone, 2}));   // the other room
+    ASSERT_TRUE(zone.LinkFace(2, 1, 0));                            // internal
+    zone.SetWritten(5, true);
+    geo::CXFace3D* emptied = nullptr;
+    ASSERT_TRUE(zone.GetFace(1, &emptied));
+    emptied->Reset();
+    CXSpaceRec record;
+    ASSERT_TRUE(exporter_->GetSpaceRecord(0, &record));
+    ASSERT_TRUE(WriteBoundaries(zone, *exporter_, record.tran, space));
+    const SdaiModel model = WriteCheckAndReadBack("faces.ifc");
+    ASSERT_NE(model, 0u);
+    std::multiset<std::string> kinds;
+    for (SdaiInstance relation : Extent(model, "IfcRelSpaceBoundary")) {
+        const bool named = sdaiTestAttrBN(relation, "RelatedBuildingElement") != 0;
+        kinds.insert(std::string(named ? "wall " : "none ") + EnumText(relation, "PhysicalOrVirtualBoundary") + " " +
+                     EnumText(relation, "InternalOrExternalBoundary"));
+    }
+    EXPECT_EQ(kinds, (std::multiset<std::string>{"wall PHYSICAL INTERNAL", "none VIRTUAL EXTERNAL",
+                                                 "none VIRTUAL EXTERNAL", "none VIRTUAL EXTERNAL"}));
+}
+
+TEST(SpaceBoundaryObjects, OnlyTheKindsThatBoundSpacesAreRelated) {
+    const std::set<int32_t> bounding = {1, 2, 3, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 39, 57, 58, 59, 60};
+    for (int32_t kind = 0; kind <= 81; ++kind)
+        EXPECT_EQ(IsBoundingObjectKind(kind), bounding.count(kind) == 1) << kind;
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "SpaceBoundaryFixtures.h"
+#include "zones/space_boundaries/SpaceRelGeom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace spacebound;
+using spacebound_test::AddBox;
+
+namespace {
+
+struct LimitCase {
+    double angle, d1, d2;
+    double wantAngle, wantD1, wantD2;
+};
+
+TEST(SpaceRelGeom, LimitsAreClampedToTheirRanges) {
+    const LimitCase cases[] = {
+        {2.0, 0.0, -1.0, kHalfPi, kMinDistance, kMinDistance},
+        {-2.0, 0.01, 0.02, -kHalfPi, 0.01, 0.02},
+        {0.1, 0.00001, 0.5, 0.1, 0.00001, 0.5},
+    };
+    for (const LimitCase& c : cases) {
+        CXSpaceRelGeom g(c.angle, c.d1, c.d2);
+        EXPECT_DOUBLE_EQ(g.angle, c.wantAngle);
+        EXPECT_DOUBLE_EQ(g.distance1, c.wantD1);
+        EXPECT_DOUBLE_EQ(g.distance2, c.wantD2);
+    }
+    CXSpaceRelGeom d;
+    EXPECT_DOUBLE_EQ(d.angle, kDefaultAngle);
+    EXPECT_DOUBLE_EQ(d.distance1, 0.00002);
+    EXPECT_DOUBLE_EQ(d.distance2, 0.00002);
+}
+
+TEST(SpaceRelGeom, EmptyBodyHasNoFacesAndNoRecords) {
+    CXSpaceRelGeom g;
+    EXPECT_EQ(g.GetFaceCount(), 0);
+    EXPECT_TRUE(g.InitRecords());
+    EXPECT_EQ(g.records.GetCount(), 0);
+    geo::CXFace3D* f = nullptr;
+    EXPECT_FALSE(g.GetFace(0, &f));
+    EXPECT_FALSE(g.GetFace(-1, &f));
+    EXPECT_FALSE(g.GetFace(0, nullptr));
+}
+
+TEST(SpaceRelGeom, BoxFacesArePlanarAndGetEmptyRecords) {
+    CXSpaceRelGeom g;
+    AddBox(g, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+    ASSERT_EQ(g.GetFaceCount(), 6);
+    ASSERT_TRUE(g.InitRecords());
+    ASSERT_EQ(g.records.GetCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        geo::CXFace3D* f = nullptr;
+        ASSERT_TRUE(g.GetFace(i, &f));
+        Vec3 n;
+        EXPECT_TRUE(f->GetNormalIfPlanar(&n));
+        const CXBoundaryRec& r = g.records.At(i);
+        EXPECT_EQ(r.elemIndex, 0);
+        EXPECT_EQ(r.linkedSpace, -1);
+        EXPECT_EQ(r.linkedFace, -1);
+        EXPECT_EQ(r.state, kStateUndecided);
+        EXPECT_FALSE(r.curved);
+        EXPECT_FALSE(r.written);
+    }
+    geo::CXFace3D* bottom = nullptr;
+    ASSERT_TRUE(g.GetFace(0, &bottom));
+    EXPECT_NEAR(bottom->GetAreaCached(), 12.0, 1e-9);
+}
+
+TEST(SpaceRelGeom, FacesCanOnlyBeEditedWhileBuilt) {
+    CXSpaceRelGeom g;
+    AddBox(g, Vec3(0, 0, 0), Vec3(1, 1, 1));
+    geo::CXFace3D spare;
+    int32_t index = -7;
+    EXPECT_FALSE(g.AddFace(spare, &index));
+    EXPECT_FALSE(g.SetFace(0, spare));
+    EXPECT_EQ(index, -7);
+
+    ASSERT_EQ(g.GetFaceCount(), 6);
+    geo::CXFace3D* first = nullptr;
+    ASSERT_TRUE(g.GetFace(0, &first));
+    geo::CXFace3D copy = *first;
+    ASSERT_TRUE(g.AddFace(copy, &index));
+    EXPECT_EQ(index, 6);
+    geo::CXFace3D* again = nullptr;
+    ASSERT_TRUE(g.GetFace(0, &again));
+    EXPECT_EQ(first, again);   // appending moved nothing
+
+    ASSERT_TRUE(g.ReleaseFaces());
+    EXPECT_FALSE(g.facesBuilt);
+    EXPECT_FALSE(g.AddFace(copy, &index));
+    EXPECT_FALSE(g.SetFace(0, copy));
+    EXPECT_EQ(g.GetFaceCount(), 6);   // rebuilt from the body
+}
+
+TEST(SpaceRelGeom, RecordsAssignLinkAndCopyElements) {
+    CXSpaceRelGeom g;
+    AddBox(g, Vec3(0, 0, 0), Vec3(1, 1, 1));
+    g.InitRecords();
+
+    EXPECT_FALSE(g.LinkFace(2, 1, 3));   // names no element
+    EXPECT_EQ(g.records.At(2).state, kStateUndecided);
+
+    ASSERT_TRUE(g.SetFaceElement(2, CXElemRef{kTypeWall, 5}));
+    ASSERT_TRUE(g.LinkFace(2, 1, 3));
+    EXPECT_EQ(g.records.At(2).linkedSpace, 1);
+    EXPECT_EQ(g.records.At(2).linkedFace, 3);
+    EXPECT_EQ(g.records.At(2).state, kStateInternal);
+
+    // A fresh assignment forgets the link.
+    ASSERT_TRUE(g.SetFaceElement(2, CXElemRef{kTypeSlab, 9}));
+    EXPECT_EQ(g.records.At(2).linkedSpace, -1);
+    EXPECT_EQ(g.records.At(2).state, kStateUndecided);
+    ASSERT_TRUE(g.SetFaceElement(3, CXElemRef{kTypeWall, 0}));
+    EXPECT_EQ(g.records.At(3).elemType, 0);
+
+    g.records.At(4).written = true;
+    ASSERT_TRUE(g.CopyFaceElement(2, 4));
+    EXPECT_EQ(g.records.At(4).elemType, kTypeSlab);
+    EXPECT_EQ(g.records.At(4).elemIndex, 9);
+    EXPECT_TRUE(g.records.At(4).written);   // flags stay
+
+    EXPECT_FALSE(g.SetFaceElement(6, CXElemRef{kTypeWall, 1}));
+    EXPECT_FALSE(g.CopyFaceElement(2, 6));
+    EXPECT_FALSE(g.CopyFaceElement(-1, 2));
+
+    // A face appended later gets its record by growth.
+    geo::CXFace3D* f = nullptr;
+    ASSERT_TRUE(g.GetFace(0, &f));
+    int32_t index = -1;
+    ASSERT_TRUE(g.AddFace(geo::CXFace3D(*f), &index));
+    ASSERT_TRUE(g.SetFaceElement(index, CXElemRef{kTypeZone, 2}));
+    EXPECT_EQ(g.records.GetCount(), 7);
+    EXPECT_EQ(g.records.At(index).elemType, kTypeZone);
+}
+
+TEST(SpaceRelGeom, CopyCarriesLimitsRecordsFacesAndOutline) {
+    CXSpaceRelGeom g(0.1, 0.01, 0.02);
+    AddBox(g, Vec3(0, 0, 0), Vec3(2, 1, 1));
+    g.elemType = kTypeZone;
+    g.elemIndex = 4;
+    g.InitRecords();
+    g.SetFaceElement(1, CXElemRef{kTypeSlab, 3});
+    CXOutlinePolygon poly{{Vec3(), Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(0, 0, 0)}, {0, 3}, {1}, {0.5}};
+    ASSERT_TRUE(g.ReadOutline(kTypeZone, &poly));
+
+    CXSpaceRelGeom c;
+    c = g;
+    CXSpaceRelGeom& alias = c;
+    c = alias;   // self-assignment keeps everything
+    EXPECT_DOUBLE_EQ(c.angle, 0.1);
+    EXPECT_DOUBLE_EQ(c.distance2, 0.02);
+    EXPECT_EQ(c.elemIndex, 4u);
+    EXPECT_EQ(c.records.At(1).elemIndex, 3);
+    EXPECT_TRUE(c.facesBuilt);
+    EXPECT_EQ(c.faces.GetCount(), 6);
+    EXPECT_EQ(c.outline.GetCount(), 3);
+    EXPECT_TRUE(c.hasArcs);
+}
+
+TEST(SpaceRelGeom, OutlineReadsTheFirstContourOfWallsAndZones) {
+    CXOutlinePolygon rect{{Vec3(), Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(0, 3, 0), Vec3(0, 0, 0)},
+                          {0, 5}, {}, {}};
+    CXSpaceRelGeom column;
+    EXPECT_FALSE(column.ReadOutline(kTypeColumn, &rect));
+    EXPECT_EQ(column.outline.GetCount(), 0);
+
+    CXSpaceRelGeom zone;
+    ASSERT_TRUE(zone.ReadOutline(kTypeZone, &rect));
+    ASSERT_EQ(zone.outline.GetCount(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(zone.outline.At(i).arcAngle, 0.0);
+    EXPECT_FALSE(zone.hasArcs);
+
+    // Two contours with an arc from point 2: reading stops after the first contour's closing point.
+    CXOutlinePolygon withHole = rect;
+    for (const Vec3& p : {Vec3(1, 1, 0), Vec3(2, 1, 0), Vec3(2, 2, 0), Vec3(1, 1, 0)})
+        withHole.points.push_back(p);
+    withHole.ends.push_back(9);
+    withHole.arcBegins = {2};
+    withHole.arcAngles = {-0.75};
+    CXSpaceRelGeom wall;
+    ASSERT_TRUE(wall.ReadOutline(kTypeWall, &withHole));
+    ASSERT_EQ(wall.outline.GetCount(), 5);
+    EXPECT_TRUE(wall.hasArcs);
+    EXPECT_DOUBLE_EQ(wall.outline.At(1).arcAngle, -0.75);
+    EXPECT_DOUBLE_EQ(wall.outline.At(0).arcAngle, 0.0);
+
+    CXSpaceRelGeom none;
+    EXPECT_FALSE(none.ReadOutline(kTypeZone, nullptr));
+}
+
+TEST(SpaceRelGeom, RelatedElementIsRegisteredOnceForSeveralZones) {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexList zoneA, zoneB;
+    CXElemBox wall{kTypeWall, 7, Vec3(0, 0, 0), Vec3(1, 1, 1)};
+    CXSpaceRelGeom geometry;
+    geometry.elemType = kTypeWall;
+    geometry.elemIndex = 7;
+    EXPECT_FALSE(AddRelatedElement(wall, geometry, nullptr, &table, &zoneA));
+    EXPECT_FALSE(AddRelatedElement(wall, geometry, &boxes, nullptr, &zoneA));
+    EXPECT_FALSE(AddRelatedElement(wall, geometry, &boxes, &table, nullptr));
+
+    boxes.Push(CXElemBox{kTypeZone, 1, Vec3(), Vec3()});
+    table.Push(CXSpaceRelGeom());
+    ASSERT_TRUE(AddRelatedElement(wall, geometry, &boxes, &table, &zoneA));
+    ASSERT_TRUE(AddRelatedElement(wall, geometry, &boxes, &table, &zoneB));
+    CXElemBox sameIndexOtherType{kTypeSlab, 7, Vec3(), Vec3()};
+    ASSERT_TRUE(AddRelatedElement(sameIndexOtherType, geometry, &boxes, &table, &zoneB));
+    EXPECT_EQ(boxes.GetCount(), 3);
+    EXPECT_EQ(table.GetCount(), 3);
+    ASSERT_EQ(zoneA.GetCount(), 1);
+    ASSERT_EQ(zoneB.GetCount(), 2);
+    EXPECT_EQ(zoneA.At(0), 1);
+    EXPECT_EQ(zoneB.At(0), 1);
+    EXPECT_EQ(zoneB.At(1), 2);
+    EXPECT_EQ(table.At(1).elemIndex, 7u);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Menu item 9 of the command line on the example project: generation with an answers file, then recalculation
+// and deletion on the saved result.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class UsableAreaCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The command line and the add-on are built with the whole project, not with this test program alone.
+        fs::path app(IFC2X2_APP);
+        if (!fs::exists(app) || !fs::exists(app.parent_path() / "libifc2x2.so"))
+            GTEST_SKIP() << "the command line or the add-on library is not built";
+        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "zones-cli";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        // The saved projects name their library folder relative to themselves.
+        fs::create_directory_symlink(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "library", folder_ / "library");
+    }
+
+    // Runs menu item 9 choosing the tool's radio item and answering Yes; the exit code.
+    int RunMenu9(const fs::path& project, const fs::path& out, int toolItem) {
+        fs::path answers = folder_ / ("answers-" + std::to_string(toolItem) + ".txt");
+        std::ofstream(answers) << "dialog 32664\n  click " << toolItem << "\n  ok\nalert 1\n";
+        std::string command = std::string("\"") + IFC2X2_APP + "\" menu 9 \"" + project.string() + "\" -o \"" +
+                              out.string() + "\" --answers \"" + answers.string() + "\" > \"" +
+                              (folder_ / "stdout.txt").string() + "\" 2>&1";
+        return std::system(command.c_str());
+    }
+
+    static json Read(const fs::path& file) {
+        json j;
+        std::ifstream(file) >> j;
+        return j;
+    }
+
+    static std::vector<json> Zones(const json& project, int layer) {
+        std::vector<json> zones;
+        for (const json& e : project["elements"])
+            if (e["type"] == "zone" && e.value("layer", 1) == layer)
+                zones.push_back(e);
+        return zones;
+    }
+
+    static int LayerIndex(const json& project, const std::string& name) {
+        const json& layers = project["attributes"]["layers"];
+        for (size_t k = 0; k < layers.size(); ++k)
+            if (layers[k]["name"] == name)
+                return int(k) + 1;
+        return 0;
+    }
+
+    static double Param(const json& zone, const std::string& name) {
+        for (const json& p : zone["memo"]["params"])
+            if (p["name"] == name)
+                return p["value"].get<double>();
+        return NAN;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(UsableAreaCommandLine, GeneratesRecalculatesAndDeletesOnTheExampleProject) {
+    fs::path generated = folder_ / "generated.json";
+    ASSERT_EQ(RunMenu9(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json", generated, 6), 0);
+    json project = Read(generated);
+    int layer = LayerIndex(project, "GSA_USABLE_AREA");
+    ASSERT_GT(layer, 0);
+    std::vector<json> usable = Zones(project, layer);
+    ASSERT_EQ(usable.size(), 2u);
+    double written = 0;
+    for (const json& z : Zones(project, 7))
+        if (z["number"] == "201")
+            written = Param(z, "gsa_usable_space_area");
+    EXPECT_NEAR(written, 4.75 * 5.7, 1e-6);
+
+    // Recalculation on the saved result, then deletion with nothing selected.
+    fs::path recalculated = folder_ / "recalculated.json";
+    ASSERT_EQ(RunMenu9(generated, recalculated, 7), 0);
+    project = Read(recalculated);
+    for (const json& z : Zones(project, 7)) {
+        if (z["number"] == "202") {
+            EXPECT_NEAR(Param(z, "gsa_usable_space_area"), 28.395, 1e-12);
+        }
+    }
+    project["selection"] = json::array();
+    fs::path unselected = folder_ / "unselected.json";
+    std::ofstream(unselected) << project.dump(2);
+    fs::path deleted = folder_ / "deleted.json";
+    ASSERT_EQ(RunMenu9(unselected, deleted, 8), 0);
+    project = Read(deleted);
+    EXPECT_TRUE(Zones(project, LayerIndex(project, "GSA_USABLE_AREA")).empty());
+    EXPECT_EQ(Zones(project, 7).size(), 5u);
+}
+
+} // namespace

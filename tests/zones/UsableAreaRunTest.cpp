@@ -1,0 +1,392 @@
+// The usable-area tools on the simulated host: the command's dialog, generation on the example project's office
+// floor, the category rules across a wall, recalculation, deletion, listing, the area unit and the zone
+// relation reader.
+#include "support/HostedAddOn.h"
+
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Attributes.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemTable.h"
+#include "zones/usable_area/UsableAreaCommand.h"
+#include "zones/usable_area/UsableAreaConstants.h"
+#include "zones/usable_area/UsableAreaGenerator.h"
+#include "zones/usable_area/UsableAreaHost.h"
+#include "zones/usable_area/UsableAreaTools.h"
+#include "zones/usable_area/ZoneRelationData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace usable;
+
+namespace {
+
+constexpr const char* kHouse = IFC2X2_SOURCE_DIR "/examples/house.json";
+constexpr double kExact = 1e-6;
+
+// The example's office floor: walls 0.3 thick round 0..10 x 0..6 (centred on their lines) and a 0.2 wall at
+// x = 5; office 201 (west) wraps a column standing into the south wall, office 202 (east) has a window of 1.2 in
+// the east wall whose frame sits 0.15 from the wall's outer face.
+constexpr double kWestInner = 4.75 * 5.7;    // 0.15..4.9 x 0.15..5.85
+constexpr double kEastInner = 4.75 * 5.7;    // 5.1..9.85 x 0.15..5.85
+constexpr double kWallShare = 0.2 * 5.7;     // the interior wall's whole thickness along the rooms
+constexpr double kWindowNiche = 1.2 * 0.15;
+
+class UsableAreaRun : public ::testing::Test {
+protected:
+    void SetUp() override { Load([](host::Project&) {}); }
+
+    template <typename Edit>
+    void Load(Edit edit) {
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(kHouse, project, error)) << error;
+        edit(project);
+        host().SetProject(project);
+        host().SetProjectFile(kHouse);
+        ASSERT_TRUE(host().LoadProjectLibraries(error)) << error;
+    }
+
+    host::Host& host() { return hosted_.Host(); }
+    host::Project& project() { return host().CurrentProject(); }
+
+    // Runs the command with the tool chosen in its dialog, answering every question with Yes.
+    void RunTool(int32_t item) {
+        host::DialogScript script{kDialogId, {}};
+        host::DialogAction click;
+        click.item = item;
+        script.actions.push_back(click);
+        host().Dialogs().Script(script);
+        for (int k = 0; k < 4; ++k)
+            host().UserInteraction().ScriptAlertAnswer(1);
+        RunUsableAreaCommand();
+    }
+
+    std::vector<const host::Element*> ZonesOnLayer(const char* layerName) {
+        std::vector<const host::Element*> found;
+        int32_t layer = 0;
+        const auto& layers = project().AttributesOf(2);
+        for (size_t k = 0; k < layers.size(); ++k)
+            if (std::strcmp(layers[k].record.name, layerName) == 0)
+                layer = int32_t(k) + 1;
+        for (const host::Element& e : project().elements[hostkit::kElemZone])
+            if (!e.deleted && e.record.header.layer == layer)
+                found.push_back(&e);
+        return found;
+    }
+
+    static double PolygonArea(const host::Element& zone) {
+        const std::string& bytes = zone.memo.slots.at(hostkit::kMemoCoords);
+        std::vector<hostkit::HostCoord> p(bytes.size() / sizeof(hostkit::HostCoord));
+        std::memcpy(p.data(), bytes.data(), bytes.size());
+        double a = 0;
+        for (size_t k = 1; k + 1 < p.size(); ++k)
+            a += p[k].x * p[k + 1].y - p[k + 1].x * p[k].y;
+        return std::fabs(a) / 2;
+    }
+
+    const host::Element* ZoneByNumber(const std::vector<const host::Element*>& zones, const char* number) {
+        for (const host::Element* z : zones)
+            if (std::strcmp(z->record.zone.number, number) == 0)
+                return z;
+        return nullptr;
+    }
+
+    const host::Element* SourceZone(const char* number) {
+        for (const host::Element& e : project().elements[hostkit::kElemZone])
+            if (!e.deleted && std::strcmp(e.record.zone.number, number) == 0 && e.record.header.story == 2 &&
+                e.record.header.layer == 7)
+                return &e;
+        return nullptr;
+    }
+
+    static std::string TextParam(const host::Element& zone, const char* name) {
+        for (const host::StoredParam& p : zone.memo.params)
+            if (std::strcmp(p.item.name, name) == 0) {
+                std::string s;
+                for (const char16_t* c = p.item.text; *c; ++c)
+                    s += char(*c);
+                return s;
+            }
+        return "?";
+    }
+
+    static double RealParam(const host::Element& zone, const char* name) {
+        for (const host::StoredParam& p : zone.memo.params)
+            if (std::strcmp(p.item.name, name) == 0)
+                return p.item.number;
+        return NAN;
+    }
+
+    void SetCategory(host::Project& p, const char* number, const char* category) {
+        for (host::Element& e : p.elements[hostkit::kElemZone])
+            if (std::strcmp(e.record.zone.number, number) == 0)
+                for (host::StoredParam& param : e.memo.params)
+                    if (std::strcmp(param.item.name, "gsa_cat_ANSI_BOMA") == 0) {
+                        std::memset(param.item.text, 0, sizeof param.item.text);
+                        for (size_t k = 0; category[k]; ++k)
+                            param.item.text[k] = char16_t(category[k]);
+                    }
+    }
+
+    HostedAddOn hosted_;
+};
+
+TEST_F(UsableAreaRun, GeneratesOneZonePerSourceZoneOnTheLayerAndWritesTheAreasBack) {
+    int handles = host().LiveHandleCount();
+    RunTool(kItemGeneration);
+    EXPECT_EQ(host().LiveHandleCount(), handles);   // every memo, relation list and selection is released
+    std::vector<const host::Element*> usable = ZonesOnLayer("GSA_USABLE_AREA");
+    ASSERT_EQ(usable.size(), 2u);
+    const host::Element* west = ZoneByNumber(usable, "201");
+    const host::Element* east = ZoneByNumber(usable, "202");
+    ASSERT_TRUE(west && east);
+    EXPECT_EQ(west->record.header.story, 2);
+    EXPECT_STREQ(west->record.zone.name, "Office West");
+    // West ("01") against east ("02"): it keeps its wall faces; the column against the south wall is left in.
+    EXPECT_NEAR(PolygonArea(*west), kWestInner, kExact);
+    // East takes the interior wall's whole thickness and the window niche in the outer wall.
+    EXPECT_NEAR(PolygonArea(*east), kEastInner + kWallShare + kWindowNiche, kExact);
+
+    const host::Element* source = SourceZone("201");
+    ASSERT_TRUE(source);
+    EXPECT_NEAR(RealParam(*source, "gsa_usable_space_area"), kWestInner, kExact);
+    EXPECT_NEAR(RealParam(*source, "gsa_rentable_space_area"), kWestInner, kExact);
+    EXPECT_EQ(TextParam(*source, "gsa_area_unit"), "SQUARE_METER");
+    std::string report = host().ReportText();
+    EXPECT_NE(report.find("GSA Calc Area '201' cat-1 - net: 27.029999999999"), std::string::npos) << report;
+    EXPECT_NE(report.find("GSA Calc Area '202' cat-2 - net: "), std::string::npos) << report;
+    EXPECT_NE(report.find("[SQUARE_METER]"), std::string::npos);
+    // The layer is hidden after the run.
+    for (const host::Attribute& a : project().AttributesOf(2)) {
+        if (std::strcmp(a.record.name, "GSA_USABLE_AREA") == 0) {
+            EXPECT_TRUE(a.record.layer.flags & hostkit::kLayerHidden);
+        }
+    }
+}
+
+TEST_F(UsableAreaRun, CategoriesAcrossTheInteriorWallDecideWhoTakesIt) {
+    struct Case {
+        const char* east;
+        double westArea;   // -1: no zone
+        double eastArea;
+        const char* eastRentable;
+    };
+    const Case cases[] = {
+        {"01", kWestInner + kWallShare / 2, kEastInner + kWallShare / 2 + kWindowNiche, "usable"},
+        {"05", kWestInner, kEastInner + kWallShare + kWindowNiche, "0.0"},
+        {"00", kWestInner, -1, nullptr},
+    };
+    for (const Case& k : cases) {
+        Load([&](host::Project& p) { SetCategory(p, "202", k.east); });
+        host().ClearReport();
+        RunTool(kItemGeneration);
+        std::vector<const host::Element*> usable = ZonesOnLayer("GSA_USABLE_AREA");
+        const host::Element* west = ZoneByNumber(usable, "201");
+        const host::Element* east = ZoneByNumber(usable, "202");
+        ASSERT_TRUE(west) << k.east;
+        EXPECT_NEAR(PolygonArea(*west), k.westArea, kExact) << k.east;
+        if (k.eastArea < 0) {
+            EXPECT_EQ(east, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(east) << k.east;
+        EXPECT_NEAR(PolygonArea(*east), k.eastArea, kExact) << k.east;
+        const host::Element* source = SourceZone("202");
+        double rentable = RealParam(*source, "gsa_rentable_space_area");
+        if (std::string(k.eastRentable) == "usable") {
+            EXPECT_NEAR(rentable, k.eastArea, kExact);
+        } else {
+            EXPECT_EQ(rentable, 0.0);
+        }
+    }
+}
+
+TEST_F(UsableAreaRun, RecalculationAndDeletionWorkOnTheGeneratedZones) {
+    RunTool(kItemGeneration);
+    // The source zones' parameters are cleared and recalculated from the usable-area zones, with nothing selected.
+    for (host::Element& e : project().elements[hostkit::kElemZone])
+        for (host::StoredParam& p : e.memo.params)
+            if (std::strcmp(p.item.name, "gsa_usable_space_area") == 0)
+                p.item.number = 0;
+    project().selection.clear();
+    RunTool(kItemRecalculation);
+    EXPECT_NEAR(RealParam(*SourceZone("201"), "gsa_usable_space_area"), 27.075, 1e-12);
+    EXPECT_NEAR(RealParam(*SourceZone("202"), "gsa_usable_space_area"), 28.395, 1e-12);
+    // The zones of the first stories have no usable-area partner: warning 54, with their number as an integer.
+    EXPECT_NE(host().ReportText().find("Error: Warning: Zone not found! number:101"), std::string::npos) << host().ReportText();
+
+    RunTool(kItemDeletion);
+    EXPECT_TRUE(ZonesOnLayer("GSA_USABLE_AREA").empty());
+    EXPECT_NE(SourceZone("201"), nullptr);
+}
+
+TEST_F(UsableAreaRun, DuplicatedUsableZonesOfOneRoomReportWarning55) {
+    RunTool(kItemGeneration);
+    // A second usable-area zone numbered 201: the first updates the source, the second is reported.
+    host::Element copy = *ZoneByNumber(ZonesOnLayer("GSA_USABLE_AREA"), "201");
+    copy.record.header.guid.data4[7] ^= 0x5a;
+    project().AddElement(copy);
+    project().selection.clear();
+    host().ClearReport();
+    RunTool(kItemRecalculation);
+    EXPECT_NE(host().ReportText().find("because of zone number multiplication! Number:201"), std::string::npos)
+        << host().ReportText();
+}
+
+TEST_F(UsableAreaRun, DialogCountsTheSelectionAndWithNothingSelectedOffersNoGeneration) {
+    project().selection.clear();
+    RunTool(kItemGeneration);   // disabled: the click is ignored and the listing runs
+    const host::Dialog* dialog = host().Dialogs().LastDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetText(kItemCountText),
+              "Number of selected zones:0. (Number of selected 'GSA Usable space area' zones: 0.)");
+    EXPECT_FALSE(dialog->Item(kItemGeneration).enabled);
+    EXPECT_TRUE(ZonesOnLayer("GSA_USABLE_AREA").empty());
+    std::string report = host().ReportText();
+    EXPECT_NE(report.find("GSA zone listing:"), std::string::npos);
+    EXPECT_NE(report.find(" number;  name;  net area;"), std::string::npos) << report;
+    EXPECT_NE(report.find("201; Office West; 0; 0; 0; SQUARE_METER; Office;"), std::string::npos) << report;
+    EXPECT_NE(report.find("5 zones are listed"), std::string::npos);
+}
+
+TEST_F(UsableAreaRun, CancelRunsNothingAndAnEmptyLayerMatchIgnoresLetterCase) {
+    host::DialogScript script{kDialogId, {}};
+    host::DialogAction cancel;
+    cancel.kind = host::DialogAction::Kind::Cancel;
+    script.actions.push_back(cancel);
+    host().Dialogs().Script(script);
+    RunUsableAreaCommand();
+    EXPECT_TRUE(host().ReportText().empty());
+
+    // A zone on a layer named "gsa_usable_area" counts as a usable-area zone.
+    RunTool(kItemGeneration);
+    for (host::Attribute& a : project().AttributesOf(2))
+        if (std::strcmp(a.record.name, "GSA_USABLE_AREA") == 0)
+            std::strcpy(a.record.name, "gsa_usable_area");
+    project().selection.clear();
+    SelectedZoneList onLayer;
+    EXPECT_TRUE(CollectZonesByLayer(true, false, onLayer));
+    EXPECT_EQ(onLayer.size(), 2u);
+}
+
+TEST_F(UsableAreaRun, AreaUnitFollowsThePreference) {
+    struct Case {
+        int32_t preference;
+        const char* name;
+        double factor;
+    };
+    for (const Case& k : {Case{0, "SQUARE_METER", 1.0}, Case{3, "SQUARE_FOOT", 10.76391041670957},
+                          Case{6, "SQUARE_INCH", 1550.003100006162}}) {
+        project().areaUnit = k.preference;
+        double factor = 1;
+        CXString name;
+        ASSERT_TRUE(GetAreaUnit(&factor, &name));
+        EXPECT_STREQ(name.GetText(), k.name);
+        EXPECT_NEAR(factor, k.factor, 1e-9);
+    }
+}
+
+TEST_F(UsableAreaRun, ZoneRelationReaderLoadsOnePartAtATime) {
+    const host::Element* west = SourceZone("201");
+    ASSERT_TRUE(west);
+    ZoneElement zone(hostkit::kElemZone, west->record.header.guid, 0);
+    ASSERT_TRUE(zone.LoadElement());
+    ZoneRelationData relations(zone);
+    EXPECT_EQ(relations.LoadedMask(), hostkit::kZonePartWalls);
+    int32_t count = 0, wall = 0, edge = 0, column = 0;
+    double start = 0, end = 0;
+    ASSERT_TRUE(relations.GetWallRelation(0, &count, &wall, &start, &end, &edge));
+    EXPECT_EQ(count, 5);   // the south wall on both sides of the column, east, north, west
+    EXPECT_FALSE(relations.GetWallRelation(count, &count, &wall, &start, &end, &edge));
+    EXPECT_EQ(count, 5);
+    ASSERT_TRUE(relations.GetColumn(0, &count, &column));
+    EXPECT_EQ(relations.LoadedMask(), hostkit::kZonePartColumns);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(column, 3);
+    ASSERT_TRUE(relations.GetWallRelation(0, &count, &wall, &start, &end, &edge));
+    EXPECT_EQ(relations.LoadedMask(), hostkit::kZonePartWalls);
+
+    // A load that fails after the loaded part was released leaves nothing counted as loaded; the next read asks
+    // again.
+    host().ThrowOnNextCall(hostkit::kSlotGetZoneRelations);
+    EXPECT_FALSE(relations.GetColumn(0, &count, &column));
+    EXPECT_EQ(relations.LoadedMask(), 0);
+    EXPECT_TRUE(relations.GetColumn(0, &count, &column));
+    EXPECT_EQ(column, 3);
+
+    // A reader made for a wall keeps the null GUID and loads nothing; the host finds no zone for it.
+    ZoneElement wallElement(hostkit::kElemWall, hostkit::HostGuid{}, 9);
+    ASSERT_TRUE(wallElement.LoadElement());
+    ZoneRelationData none(wallElement);
+    EXPECT_EQ(none.LoadedMask(), 0);
+    EXPECT_FALSE(none.GetWallRelation(0, &count, &wall, &start, &end, &edge));
+}
+
+TEST_F(UsableAreaRun, ContourThatIsAColumnsOutlineIsRemoved) {
+    // Column 3 of the office floor: 0.3 x 0.3 about (2.0, 0.15). A room outline and, as a second contour, the
+    // column's own outline.
+    UsableAreaGenerator g;
+    UsableAreaRelations relations;
+    relations.extra.push_back(3);
+    auto segment = [](double x0, double y0, double x1, double y1) {
+        UsableAreaSegment s;
+        s.start = Vec3(x0, y0, 0);
+        s.end = Vec3(x1, y1, 0);
+        return s;
+    };
+    UsableAreaContour c;
+    c.order = {c.Append(segment(0, -1, 4, -1)), c.Append(segment(4, -1, 4, 3)), c.Append(segment(4, 3, 0, 3)),
+               c.Append(segment(0, 3, 0, -1)), -1,
+               c.Append(segment(1.85, 0, 1.85, 0.3)), c.Append(segment(1.85, 0.3, 2.15, 0.3)),
+               c.Append(segment(2.15, 0.3, 2.15, 0)), c.Append(segment(2.15, 0, 1.85, 0)), -1, -2};
+    g.RemoveColumnOutlines(c, relations);
+    EXPECT_EQ(c.order, (std::vector<int32_t>{0, 1, 2, 3, -1, -2}));
+}
+
+TEST(UsableAreaCleaning, WallStubInsideTheRoomIsCutOutAndTheWallRunsStraight) {
+    // A contour along wall 1, round a stub (wall 2) standing out of it, and on along wall 1.
+    UsableAreaGenerator g;
+    for (int32_t index : {1, 2}) {
+        UsableAreaWall w;
+        w.hostIndex = index;
+        w.kind = 1;
+        AddHostIndexPair(g.wallIndex, int32_t(g.walls.size()), index);
+        g.walls.push_back(w);
+    }
+    auto segment = [](double x0, double y0, double x1, double y1, int32_t wall) {
+        UsableAreaSegment s;
+        s.start = Vec3(x0, y0, 0);
+        s.end = Vec3(x1, y1, 0);
+        s.boundKind = 1;
+        s.boundIndex = wall;
+        return s;
+    };
+    UsableAreaContour c;
+    c.order = {c.Append(segment(0, 4, 0, 0, 0)), c.Append(segment(0, 0, 2, 0, 1)), c.Append(segment(2, 0, 2, 1, 2)),
+               c.Append(segment(2, 1, 2.2, 1, 2)), c.Append(segment(2.2, 1, 2.2, 0, 2)),
+               c.Append(segment(2.2, 0, 4, 0, 1)), c.Append(segment(4, 0, 4, 4, 0)), -1, -2};
+    g.RemoveWallEnds(c);
+    ASSERT_EQ(c.Length(), 5);
+    EXPECT_NEAR(c.At(1)->end.x, 4, 1e-12);
+    EXPECT_EQ(c.At(1)->boundIndex, 1);
+
+    // A stub standing free: its three segments become one unbound segment across its root.
+    UsableAreaContour free;
+    free.order = {free.Append(segment(0, 4, 0, 0, 0)), free.Append(segment(2, 0, 2, 1, 2)),
+                  free.Append(segment(2, 1, 2.2, 1, 2)), free.Append(segment(2.2, 1, 2.2, 0, 2)),
+                  free.Append(segment(4, 0, 4, 4, 0)), -1, -2};
+    g.RemoveWallEnds(free);
+    ASSERT_EQ(free.Length(), 5);
+    EXPECT_EQ(free.At(1)->boundKind, 0);
+    EXPECT_NEAR(free.At(1)->end.x, 2.2, 1e-12);
+    EXPECT_NEAR(free.At(1)->end.y, 0, 1e-12);
+}
+
+} // namespace
