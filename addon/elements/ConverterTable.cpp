@@ -36,8 +36,11 @@ ConverterTable& Converters() {
         ConverterTable filled;
         RegisterWallConverters(filled);
         RegisterObjectConverters(filled);
-        RegisterBuildingConverters(filled);
+        RegisterSlabConverters(filled);
+        RegisterRoofConverters(filled);
+        RegisterSpaceConverters(filled);
         RegisterSiteConverters(filled);
+        RegisterGridConverters(filled);
         return filled;
     }();
     return table;

@@ -64,7 +64,10 @@ services::ElementCommands& TheElementCommands();
 // Each family's registration, in its own folder.
 void RegisterWallConverters(ConverterTable& table);     // walls/
 void RegisterObjectConverters(ConverterTable& table);   // objects/
-void RegisterBuildingConverters(ConverterTable& table); // building/
+void RegisterSlabConverters(ConverterTable& table);     // slabs/ (slabs and host meshes)
+void RegisterRoofConverters(ConverterTable& table);     // roofs/ (roofs, stairs, ramps, railings, coverings, curtain walls)
+void RegisterSpaceConverters(ConverterTable& table);    // spaces/
 void RegisterSiteConverters(ConverterTable& table);     // site/
+void RegisterGridConverters(ConverterTable& table);     // grids/
 
 } // namespace elements

@@ -3,6 +3,6 @@
 
 namespace elements {
 
-void RegisterBuildingConverters(ConverterTable& table) { (void)table; }
+void RegisterSlabConverters(ConverterTable& table) { (void)table; }
 
 } // namespace elements

@@ -1,2 +1,3 @@
 # The sources of this family, relative to this folder.
-set(family_sources BuildingConverters.cpp)
+set(family_sources
+  SlabConverters.cpp)

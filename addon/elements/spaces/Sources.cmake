@@ -1,0 +1,3 @@
+# The sources of this family, relative to this folder.
+set(family_sources
+  SpaceConverters.cpp)

@@ -1,0 +1,2 @@
+# The test files of this family, relative to this folder.
+set(family_sources)
