@@ -274,7 +274,7 @@ int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExport
         }
     }
     const IfcAnyHandle found = FindRegisteredObject(table, i, type);
-    const IfcSpace_Hnd existing = IsIfcSpace(found) ? AsIfcSpace(found) : IfcSpace_Hnd();
+    IfcSpace_Hnd existing = IsIfcSpace(found) ? AsIfcSpace(found) : IfcSpace_Hnd();
     const IfcAnyHandle storey = request.storey ? *request.storey : IfcAnyHandle();
 
     WrittenShape written;

@@ -46,8 +46,9 @@ std::vector<SdaiInstance>& SpacePath() {
     return path;
 }
 
-const char* TextOf(const IfcString& value) {
-    return value.IsSet() == kIfcTrue && value.GetText() ? value.GetText() : nullptr;
+// The text of a value; empty when unset.
+CXString TextOf(const IfcString& value) {
+    return CXString(value.IsSet() == kIfcTrue && value.GetText() ? value.GetText() : "");
 }
 
 // A copy of the contour closed by its first point, as host polygons are.
@@ -79,12 +80,15 @@ bool IsLevelAt(const geo::CurveEvaluator& contour, double z) {
 }
 
 void SetZoneTexts(ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
-    if (const char* number = TextOf(space.GetName()))
-        table.SetZoneNumber(i, number);
-    if (const char* description = TextOf(space.GetDescription()))
-        table.SetZoneName(i, description);
-    if (const char* longName = TextOf(space.GetLongName()))
-        table.SetZoneName(i, longName);
+    const IfcLabel number = space.GetName();
+    const IfcText description = space.GetDescription();
+    const IfcLabel longName = space.GetLongName();
+    if (number.IsSet() == kIfcTrue)
+        table.SetZoneNumber(i, TextOf(number).GetText());
+    if (description.IsSet() == kIfcTrue)
+        table.SetZoneName(i, TextOf(description).GetText());
+    if (longName.IsSet() == kIfcTrue)
+        table.SetZoneName(i, TextOf(longName).GetText());
 }
 
 // The space's node in the import's model tree, named by the space's Name and LongName.
@@ -98,10 +102,12 @@ void AddSpaceNode(CXIfcImporter& importer, ElemTable& table, int32_t i, const If
         importer.tree->AddImportedElementNode(kElemZone, tree::kNodeSpace, table, i, space, globalId);
     if (!node)
         return;
-    if (const char* name = TextOf(space.GetName()))
-        node->SetNameC(name, true);
-    if (const char* longName = TextOf(space.GetLongName()))
-        node->SetLongNameC(longName);
+    const IfcLabel name = space.GetName();
+    const IfcLabel longName = space.GetLongName();
+    if (name.IsSet() == kIfcTrue)
+        node->SetNameC(TextOf(name).GetText(), true);
+    if (longName.IsSet() == kIfcTrue)
+        node->SetLongNameC(TextOf(longName).GetText());
 }
 
 double CurrentStoryLevel() {
@@ -177,10 +183,8 @@ bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, int32_t i)
         if (!relating.IsIfcClassificationReference())
             continue;
         const IfcClassificationReference_Hnd reference = relating.AsIfcClassificationReference();
-        const char* codeText = TextOf(reference.GetItemReference());
-        const char* nameText = TextOf(reference.GetName());
-        CXString code(codeText ? codeText : "");
-        CXString name(nameText ? nameText : "");
+        const CXString code = TextOf(reference.GetItemReference());
+        CXString name = TextOf(reference.GetName());
         if (name.IsEmpty() && !code.IsEmpty())
             name = code;
         if (name.IsEmpty()) {
