@@ -69,10 +69,13 @@ std::vector<int> References(const std::string& text) {
 }
 
 // Replaces the whole instance #id of the file's text.
-std::string ReplaceInstance(const std::string& text, int id, const std::string& body) {
-    const std::regex line("#" + std::to_string(id) + "=[A-Z0-9]+\\(.*\\);");
-    return std::regex_replace(text, line, "#" + std::to_string(id) + "=" + body + ";",
-                              std::regex_constants::format_first_only);
+std::string ReplaceInstance(std::string text, int id, const std::string& body) {
+    const std::string head = "\n#" + std::to_string(id) + "=";
+    const size_t start = text.find(head);
+    const size_t end = start == std::string::npos ? start : text.find('\n', start + 1);
+    if (end != std::string::npos)
+        text.replace(start + 1, end - start - 1, head.substr(1) + body + ";");
+    return text;
 }
 
 // The number of the IfcSpace whose Name is the zone number; 0 when there is none.
@@ -305,10 +308,12 @@ TEST_F(SpacesThroughAppTest, NamesAndCategoriesOfAnEditedFile) {
     ASSERT_TRUE(bedroomReference && wetReference && living && bedroom);
     text = ReplaceInstance(text, bedroomReference, "IFCCLASSIFICATIONREFERENCE($,'BED',$,$)");
     text = ReplaceInstance(text, wetReference, "IFCCLASSIFICATIONREFERENCE($,$,$,$)");
+    // The texts as they are written in the file ("$" unset), escaped for the replacement's format.
     auto withTexts = [&](int space, const std::string& description, const std::string& longName) {
+        auto escaped = [](const std::string& text) { return text == "$" ? std::string("$$") : text; };
         std::string body = instances.at(space);
-        body = std::regex_replace(body, std::regex("^(IFCSPACE\\('[^']*',#\\d+,'[^']*',)\\$"), "$1" + description);
-        body = std::regex_replace(body, std::regex("(,#\\d+,#\\d+,)'[^']*'(,\\.COMPLEX\\.)"), "$1" + longName + "$2");
+        body = std::regex_replace(body, std::regex("^(IFCSPACE\\('[^']*',#\\d+,'[^']*',)\\$"), "$1" + escaped(description));
+        body = std::regex_replace(body, std::regex("(,#\\d+,#\\d+,)'[^']*'(,\\.COMPLEX\\.)"), "$1" + escaped(longName) + "$2");
         return body;
     };
     text = ReplaceInstance(text, living, withTexts(living, "'Described'", "'Living'"));
