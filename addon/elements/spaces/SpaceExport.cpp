@@ -24,6 +24,8 @@
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
 #include <cstring>
@@ -172,6 +174,22 @@ IfcGloballyUniqueId SpaceGlobalId(ElemTable& table, int32_t i) {
 void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
     services::PropertySteps().ExportElementProperties(exporter, table, i, space);
     services::PropertySteps().ExportLayerAndColor(exporter, table, i, space);
+}
+
+// The space's node of the model tree names the zone: its Name is the zone's number, its LongName the zone's
+// name. A node made before it knew them (empty) takes them now, so that binding it does not blank them out of
+// the space. The node alone changes: the zone holds the texts already.
+void CompleteSpaceNode(CXIfcExporter& exporter, ElemTable& table, int32_t i, const SpaceTexts& texts) {
+    CXIfcTree* tree = exporter.GetTree();
+    const hostkit::HostGuid* guid = table.GetGuid(i);
+    IFCRealObjectNode* node = tree && guid ? tree->FindByGuid(*guid, tree::kNodeSpace) : nullptr;
+    if (!node)
+        return;
+    if (node->GetName().IsEmpty() && !texts.number.IsEmpty())
+        node->IFCRealObjectNode::SetNameC(texts.number.GetText(), true);
+    const char* longName = node->GetLongName();
+    if ((!longName || !*longName) && !texts.name.IsEmpty())
+        node->IFCRealObjectNode::SetLongNameC(texts.name.GetText());
 }
 
 void ReportGeometryNotWritten(ElemTable& table, int32_t i) {
@@ -338,6 +356,7 @@ int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExport
     services::PropertySteps().ExportElementProperties(exporter, table, i, space);
     exportrun::ExportQuantityClassification(exporter, table, i, space);
     services::PropertySteps().ExportLayerAndColor(exporter, table, i, space);
+    CompleteSpaceNode(exporter, table, i, texts);
     BindTreeElementNode(exporter, tree::kNodeSpace, table, i, space);
     return 0;
 }

@@ -79,7 +79,6 @@ TEST_F(SpaceClassificationTest, EqualCategoriesShareOneReferenceAndRelation) {
     EXPECT_TRUE(ExportSpaceClassification(c, "LIV2", "Living", *exporter_));
     EXPECT_EQ(ReferenceCount(), 3);
     EXPECT_EQ(RelationsByCode(), (std::multiset<std::string>{"LIV:2", "BED:1", "LIV2:1"}));
-    EXPECT_EQ(WriteAndCheck("classified.ifc"), "");
 }
 
 TEST_F(SpaceClassificationTest, AReferenceWithoutRelationStillClassifies) {

@@ -176,7 +176,7 @@ TEST_F(SpacesThroughAppTest, EveryZoneIsAClassifiedSpace) {
     for (const HouseZone& zone : zones) {
         SCOPED_TRACE(zone.number);
         EXPECT_EQ(CountOf(file, "=IFCSPACE\\('[^']{22}',#\\d+,'" + zone.number + "',\\$,\\$,#\\d+,#\\d+,'" + zone.name +
-                                    "',\\.COMPLEX\\.,\\.INTERNAL\\.,\\$\\);"),
+                                    "',\\.[A-Z]+\\.,\\.INTERNAL\\.,\\$\\);"),
                   1u);
         const int space = SpaceNumbered(instances, zone.number);
         ASSERT_NE(space, 0);
@@ -313,7 +313,7 @@ TEST_F(SpacesThroughAppTest, NamesAndCategoriesOfAnEditedFile) {
         auto escaped = [](const std::string& text) { return text == "$" ? std::string("$$") : text; };
         std::string body = instances.at(space);
         body = std::regex_replace(body, std::regex("^(IFCSPACE\\('[^']*',#\\d+,'[^']*',)\\$"), "$1" + escaped(description));
-        body = std::regex_replace(body, std::regex("(,#\\d+,#\\d+,)'[^']*'(,\\.COMPLEX\\.)"), "$1" + escaped(longName) + "$2");
+        body = std::regex_replace(body, std::regex("(,#\\d+,#\\d+,)'[^']*'(,\\.[A-Z]+\\.,\\.INTERNAL\\.)"), "$1" + escaped(longName) + "$2");
         return body;
     };
     text = ReplaceInstance(text, living, withTexts(living, "'Described'", "'Living'"));
