@@ -1,4 +1,4 @@
 # The test files of this family, relative to this folder.
 set(family_sources
-  SpaceClassificationTest.cpp
+  SpaceExportTest.cpp
   SpacesThroughAppTest.cpp)

@@ -1,6 +1,6 @@
-// The classification of exported spaces on a write model: equal categories share one reference and one
-// relation, a reference that no relation uses yet still classifies the space, and a category without code or
-// name classifies nothing. The texts of a space object without its parameters.
+// Space export on a write model: equal categories share one classification reference and relation, a reference
+// that no relation uses yet still classifies the space, a category without code or name classifies nothing; the
+// texts of a space object without its parameters.
 #include "elements/spaces/SpaceExport.h"
 
 #include "binding/IfcFactorySession.h"
@@ -10,6 +10,7 @@
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "export/ExportTestSupport.h"
+#include "foundation/CXMessageLog.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
 #include "hostkit/Elements.h"
@@ -26,7 +27,7 @@ using namespace elements;
 
 namespace {
 
-class SpaceClassificationTest : public export_test::WriteModelTest {
+class SpaceExportTest : public export_test::WriteModelTest {
 protected:
     void SetUp() override {
         WriteModelTest::SetUp();
@@ -57,6 +58,10 @@ protected:
         }
         return codes;
     }
+    std::string Report() {
+        gMessageLog.Append("\n");
+        return addOn_.Host().ReportText();
+    }
     int32_t ReferenceCount() {
         IfcTypedAggregate<IfcClassificationReference_Hnd> references;
         GetAllIfcClassificationReference(*factory_, references);
@@ -69,7 +74,7 @@ protected:
 
 } // namespace
 
-TEST_F(SpaceClassificationTest, EqualCategoriesShareOneReferenceAndRelation) {
+TEST_F(SpaceExportTest, EqualCategoriesShareOneReferenceAndRelation) {
     const IfcSpace_Hnd a = Space("0aaaaaaaaaaaaaaaaaaaaa"), b = Space("0bbbbbbbbbbbbbbbbbbbbb"),
                        c = Space("0ccccccccccccccccccccc");
     EXPECT_TRUE(ExportSpaceClassification(a, "LIV", "Living", *exporter_));
@@ -81,7 +86,7 @@ TEST_F(SpaceClassificationTest, EqualCategoriesShareOneReferenceAndRelation) {
     EXPECT_EQ(RelationsByCode(), (std::multiset<std::string>{"LIV:2", "BED:1", "LIV2:1"}));
 }
 
-TEST_F(SpaceClassificationTest, AReferenceWithoutRelationStillClassifies) {
+TEST_F(SpaceExportTest, AReferenceWithoutRelationStillClassifies) {
     CreateIfcClassificationReference(*factory_, IfcLabel(), IfcIdentifier("LIV"), IfcLabel("Living"),
                                      IfcClassification_Hnd());
     EXPECT_TRUE(ExportSpaceClassification(Space("0aaaaaaaaaaaaaaaaaaaaa"), "LIV", "Living", *exporter_));
@@ -89,7 +94,7 @@ TEST_F(SpaceClassificationTest, AReferenceWithoutRelationStillClassifies) {
     EXPECT_EQ(RelationsByCode(), (std::multiset<std::string>{"LIV:1"}));
 }
 
-TEST_F(SpaceClassificationTest, ACategoryWithoutCodeOrNameClassifiesNothing) {
+TEST_F(SpaceExportTest, ACategoryWithoutCodeOrNameClassifiesNothing) {
     const IfcSpace_Hnd space = Space("0aaaaaaaaaaaaaaaaaaaaa");
     EXPECT_FALSE(ExportSpaceClassification(space, "", "Living", *exporter_));
     EXPECT_FALSE(ExportSpaceClassification(space, "LIV", "", *exporter_));
@@ -98,7 +103,7 @@ TEST_F(SpaceClassificationTest, ACategoryWithoutCodeOrNameClassifiesNothing) {
     EXPECT_TRUE(RelationsByCode().empty());
 }
 
-TEST_F(SpaceClassificationTest, ASpaceObjectWithoutItsParametersIsNotDefined) {
+TEST_F(SpaceExportTest, ASpaceObjectWithoutItsParametersIsNotDefined) {
     host::LibPart part;
     part.kind = 4;
     part.name = "plain space";
