@@ -10,7 +10,6 @@
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "export/ExportTestSupport.h"
-#include "foundation/CXMessageLog.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
 #include "hostkit/Elements.h"
@@ -57,10 +56,6 @@ protected:
                          std::to_string(relation.GetRelatedObjects().GetMemberCount()));
         }
         return codes;
-    }
-    std::string Report() {
-        gMessageLog.Append("\n");
-        return addOn_.Host().ReportText();
     }
     int32_t ReferenceCount() {
         IfcTypedAggregate<IfcClassificationReference_Hnd> references;
