@@ -418,3 +418,56 @@ TEST_F(SpacesThroughAppTest, UsableAreaZonesAreNotExported) {
     EXPECT_EQ(CountOf(file, "=IFCSPACE\\("), 5u);
     EXPECT_EQ(CountOf(file, "'U01'"), 0u);
 }
+
+// An object whose part is of the space kind is exported as an IfcSpace named by its "number" and "name"
+// parameters; its missing "category" is classified as "NotDefined" with the code "0".
+TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
+    const fs::path project = folder_ / "space-object";
+    fs::create_directories(project / "library");
+    for (const fs::directory_entry& part : fs::directory_iterator(fs::path(HOST_EXAMPLES_DIR) / "library"))
+        fs::create_symlink(part.path(), project / "library" / part.path().filename());
+    json part = {
+        {"format", "ifc2x2-library-part"},
+        {"version", 1},
+        {"name", "zone space object"},
+        {"kind", 4},
+        {"unId", "{E1000199-0000-4000-8000-000000000199}-{00000000-0000-0000-0000-000000000000}"},
+        // The standard space part.
+        {"parentUnId", "{F0000054-5A11-4C0D-9E00-000000005054}-{00000000-0000-0000-0000-000000000000}"},
+        {"a", 2.0},
+        {"b", 3.0},
+        {"parameters",
+         {{{"name", "A"}, {"type", 2}, {"description", "Width"}, {"value", 2.0}},
+          {{"name", "B"}, {"type", 2}, {"description", "Depth"}, {"value", 3.0}},
+          {{"name", "ZZYZX"}, {"type", 2}, {"description", "Height"}, {"value", 2.5}},
+          {{"name", "number"}, {"type", 12}, {"description", "Number"}, {"value", "S1"}},
+          {{"name", "name"}, {"type", 12}, {"description", "Name"}, {"value", "Store"}}}},
+        {"sections",
+         {{{"code", "2DSC"}, {"text", "RECT2 0, 0, 2, 3\n"}}, {{"code", "3DSC"}, {"text", "BLOCK 2, 3, 2.5\n"}}}},
+    };
+    // After the example's parts in the library's order: the example's indices stay.
+    std::ofstream(project / "library" / "zone space object.libpart") << part.dump(2);
+    json house = House();
+    house["elements"].push_back({{"type", "object"},
+                                 {"guid", "00000000-0000-4000-8000-0000000000f2"},
+                                 {"story", 0},
+                                 {"layer", 1},
+                                 {"libIndex", 52},
+                                 {"position", {4.0, 3.0}},
+                                 {"memo",
+                                  {{"params",
+                                    {{{"name", "A"}, {"type", 2}, {"value", 2.0}},
+                                     {{"name", "B"}, {"type", 2}, {"value", 3.0}},
+                                     {{"name", "ZZYZX"}, {"type", 2}, {"value", 2.5}},
+                                     {{"name", "number"}, {"type", 12}, {"value", "S1"}},
+                                     {{"name", "name"}, {"type", 12}, {"value", "Store"}}}}}}});
+    std::ofstream(project / "house.json") << house.dump(2);
+
+    ASSERT_EQ(Run("export '" + (project / "house.json").string() + "' -o '" + Path("object.ifc") + "'"), 0);
+    const std::string file = ReadText(Path("object.ifc"));
+    EXPECT_EQ(CountOf(file, "=IFCSPACE\\("), 6u);
+    EXPECT_EQ(CountOf(file, "=IFCSPACE\\('[^']{22}',#\\d+,'S1',\\$,\\$,#\\d+,#\\d+,'Store',"), 1u);
+    EXPECT_EQ(CountOf(file, "=IFCCLASSIFICATIONREFERENCE\\(\\$,'0','NotDefined',\\$\\);"), 1u);
+    EXPECT_EQ(CountOf(file, "'zone space object'"), 0u) << "the object was also written as a proxy";
+    EXPECT_EQ(test_support::IfcCheckerReport(Path("object.ifc")), "");
+}
