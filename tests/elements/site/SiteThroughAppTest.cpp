@@ -128,7 +128,7 @@ TEST_F(SiteThroughAppTest, EachOptionWritesItsForm) {
         const char* absent;   // a pattern the file does not hold
     } cases[] = {
         {"mesh.ifc", 3, 2, "IFCSHAPEREPRESENTATION\\([^;]*'Mesh','SurfaceModel'", "'SurveyPoints'"},
-        {"brep.ifc", 4, 3, "IFCSHAPEREPRESENTATION\\([^;]*'Body','(Brep|SurfaceModel)'", "'SurveyPoints'"},
+        {"brep.ifc", 5, 3, "IFCSHAPEREPRESENTATION\\([^;]*'Body','(Brep|SurfaceModel)'", "'SurveyPoints'"},
         {"nobody.ifc", 2, 1, "IFCSITE\\([^;]*,\\$,\\$,\\.ELEMENT\\.", "'FootPrint'"},
         {"nosite.ifc", 1, 1, "IFCRELAGGREGATES\\([^;]*'ProjectContainer'[^;]*\\(#\\d+\\)\\)", "IFCSITE\\("},
     };
