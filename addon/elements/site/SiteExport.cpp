@@ -120,7 +120,9 @@ bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& proje
     IFCRealObjectNode* node = nullptr;
     if (tree->NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
         node = tree->NodeAt(nodeIndex);
-    if (!node) {
+    // "No site" in the options: the run's tree refresh makes a site node for every project, so the option
+    // itself leaves the site out (the options dialog offers it only to projects without a stored site node).
+    if (!node || CXIfcOptions::GetValue20() == 0) {
         // No site: the building is a direct part of the project.
         exportrun::ExportBuilding(context, IfcAnyHandle(), IfcAxis2Placement(sitePlacement), &projectParts);
         return true;

@@ -124,20 +124,32 @@ TEST_F(SiteThroughAppTest, EachOptionWritesItsForm) {
         const char* name;
         int siteEntry;
         int formEntry;
-        const char* present;  // a pattern the file holds once
-        const char* absent;   // a pattern the file does not hold
+        const char* geometry; // identifier and type of the site's first representation; null: no representation
+        int sites;
     } cases[] = {
-        {"mesh.ifc", 3, 2, "IFCSHAPEREPRESENTATION\\([^;]*'Mesh','SurfaceModel'", "'SurveyPoints'"},
-        {"brep.ifc", 5, 3, "IFCSHAPEREPRESENTATION\\([^;]*'Body','(Brep|SurfaceModel)'", "'SurveyPoints'"},
-        {"nobody.ifc", 2, 1, "IFCSITE\\([^;]*,\\$,\\$,\\.ELEMENT\\.", "'FootPrint'"},
-        {"nosite.ifc", 1, 1, "IFCRELAGGREGATES\\([^;]*'ProjectContainer'[^;]*\\(#\\d+\\)\\)", "IFCSITE\\("},
+        {"mesh.ifc", 3, 2, "'Mesh','SurfaceModel'", 1},
+        {"brep.ifc", 5, 3, "'Body','Brep'", 1},
+        {"nobody.ifc", 2, 1, nullptr, 1},
+        {"nosite.ifc", 1, 1, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Export(house, c.name, c.siteEntry, c.formEntry));
         const std::string file = ReadText(folder_ / c.name);
-        EXPECT_EQ(Count(file, c.present), 1);
-        EXPECT_EQ(Count(file, c.absent), 0);
+        EXPECT_EQ(Count(file, "IFCSITE\\("), c.sites);
+        const std::string shape = Match(file, "IFCSITE\\('[^']*',#\\d+,[^,]*,\\$,\\$,#\\d+,(#\\d+|\\$),");
+        if (c.geometry) {
+            ASSERT_NE(shape, "$");
+            const std::string first = Match(file, shape + "=IFCPRODUCTDEFINITIONSHAPE\\(\\$,'Site',\\((#\\d+)");
+            EXPECT_EQ(Count(file, first + "=IFCSHAPEREPRESENTATION\\(#\\d+," + c.geometry), 1);
+            EXPECT_EQ(Count(file, "'SurveyPoints'"), 0);
+            EXPECT_EQ(Count(file, "'FootPrint','GeometricSet'"), 1);
+        } else if (c.sites == 1) {
+            EXPECT_EQ(shape, "$");
+        } else {
+            // The building is a direct part of the project.
+            EXPECT_EQ(Count(file, "IFCRELAGGREGATES\\([^;]*'ProjectContainer'[^;]*\\(#\\d+\\)\\)"), 1);
+        }
         EXPECT_EQ(test_support::IfcCheckerReport(folder_ / c.name), "");
     }
 }
