@@ -5,6 +5,8 @@
 
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcGeometricSet.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "elements/site/SiteConstants.h"
 #include "export/ExportOwnerHistory.h"
@@ -12,6 +14,7 @@
 #include "geometry/GeometryIfcSupport.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
+#include "host/Library.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "shell/CXIfcOptions.h"
@@ -227,4 +230,65 @@ TEST_F(SiteGeometryTest, BrepFormWritesTheBody) {
     ASSERT_NE(body, 0u);
     EXPECT_EQ(Representation(model, kSurveyPointsIdentifier), 0u);
     EXPECT_NE(Representation(model, kFootPrintIdentifier), 0u);
+}
+
+TEST_F(SiteGeometryTest, ABodyTooLargeToAnalyseIsWrittenAsItIs) {
+    // The only mesh: a square with 250 level points inside, more vertices than the outline analysis takes.
+    std::vector<host::Element>& meshes = addOn_.Host().CurrentProject().elements[hostkit::kElemMesh];
+    meshes.clear();
+    std::vector<Vec3> line;
+    for (int32_t k = 0; k < 250; ++k)
+        line.push_back(Vec3(40.5 + 0.0371 * k, 41.3 + 0.0337 * k + 0.0013 * (k % 7), 1.0 + 0.001 * k));
+    AddMesh({line});
+    CXSiteGeom geom;
+    EXPECT_FALSE(Analyse(1, geom));
+    EXPECT_TRUE(geom.valid);
+    EXPECT_GT(geom.vertices.GetCount(), 200);
+
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    ASSERT_TRUE(ExportSiteBody(*exporter_, exportctx::kRepGeometricSet, &representations));
+    // A mapped body, no survey points, no footprint; the mesh is recorded as written with the site.
+    ASSERT_EQ(representations.GetMemberCount(), 1);
+    IfcRepresentation_Hnd body = representations[0];
+    EXPECT_STREQ(body.GetRepresentationIdentifier().GetText(), kBodyIdentifier);
+    EXPECT_EQ(exporter_->SiteElems().elems.GetCount(), 1);
+}
+
+TEST_F(SiteGeometryTest, SiteObjectsFollowTheMeshesAndAreRecorded) {
+    CXIfcOptions::Get()->SetInt(ifcopt::kOffSiteExport, kSiteMeshesAndObjects);
+    // A site part (its name in another letter case) and a part whose name only begins like one.
+    auto addPart = [&](const char* name) {
+        host::LibPart part;
+        part.kind = 6;
+        part.name = name;
+        part.unId = std::string("{") + host::GuidText(host::NewGuidValue()) + "}-{" +
+                    host::GuidText(host::NewGuidValue()) + "}";
+        part.sections.push_back({hostkit::MakeCode("3DSC"), 0, "BLOCK 2, 3, 0.5\n"});
+        return addOn_.Host().Library().Add(part);
+    };
+    auto place = [&](int32_t libIndex, double x) {
+        host::Element e;
+        e.record = host::BuiltInDefault(hostkit::kElemObject);
+        e.record.header.typeId = hostkit::kElemObject;
+        e.record.header.layer = 1;
+        e.record.object.libIndex = libIndex;
+        e.record.object.position[0] = x;
+        e.record.object.position[1] = 30.0;
+        return addOn_.Host().CurrentProject().AddElement(std::move(e)).record.header.index;
+    };
+    const int32_t site = place(addPart("ifc_site"), 30.0);
+    place(addPart("IFC_SITE plan"), 40.0);
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    ASSERT_TRUE(ExportSiteBody(*exporter_, exportctx::kRepGeometricSet, &representations));
+    const CXElemList& written = exporter_->SiteElems().elems;
+    ASSERT_EQ(written.GetCount(), 2);
+    EXPECT_EQ(written.At(0).typeId, hostkit::kElemMesh);
+    EXPECT_EQ(written.At(1).typeId, hostkit::kElemObject);
+    EXPECT_EQ(written.At(1).elemIndex, site);
+    // One geometric set per element in the survey points, one set of outlines of both in the footprint.
+    IfcShapeRepresentation_Hnd survey = AsIfcShapeRepresentation(representations[0]);
+    EXPECT_EQ(survey.GetItems().GetMemberCount(), 2);
+    IfcShapeRepresentation_Hnd footprint = AsIfcShapeRepresentation(representations[1]);
+    ASSERT_EQ(footprint.GetItems().GetMemberCount(), 1);
+    EXPECT_EQ(AsIfcGeometricSet(footprint.GetItems()[0]).GetElements().GetMemberCount(), 2);
 }

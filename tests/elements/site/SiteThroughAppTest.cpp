@@ -208,3 +208,17 @@ TEST_F(SiteThroughAppTest, TheSiteKeepsItsGlobalIdWhenExportedAgain) {
     EXPECT_EQ(Count(ReadText(folder_ / "again.ifc"), "'SurveyPoints'"), 1);
     EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "again.ifc"), "");
 }
+
+TEST_F(SiteThroughAppTest, ASiteBodyWithoutTerrainBecomesASiteObject) {
+    const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
+    ASSERT_TRUE(Export(house, "body.ifc", 5, 3));
+    ASSERT_TRUE(Run("import '" + Path("body.ifc") + "' -o '" + Path("body.json") + "'"));
+    const json back = json::parse(ReadText(folder_ / "body.json"));
+    EXPECT_EQ(ElementsOfType(back, "mesh").size(), 0u);
+    // The house's four objects and the site's, whose part is a generated site part.
+    EXPECT_EQ(ElementsOfType(back, "object").size(), 5u);
+    int siteParts = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
+        siteParts += entry.path().extension() == ".libpart" && entry.path().filename().string().rfind("IFC2XSI", 0) == 0;
+    EXPECT_EQ(siteParts, 1);
+}
