@@ -268,7 +268,12 @@ TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) 
 
         const auto draughting = file.Members(object, "PSet_Draughting");
         ASSERT_TRUE(draughting.count("Layername") && draughting.count("Color"));
-        EXPECT_EQ(draughting.at("Layername").value, "IFCLABEL('" + LayerName(house_, element["layer"]) + "')");
+        // Doors and windows are drawn on their wall's layer.
+        int layer = element["layer"];
+        for (const json& owner : house_["elements"])
+            if (element.contains("ownerGuid") && owner["guid"] == element["ownerGuid"])
+                layer = owner["layer"];
+        EXPECT_EQ(draughting.at("Layername").value, "IFCLABEL('" + LayerName(house_, layer) + "')");
         EXPECT_EQ(draughting.at("Color").members.size(), 3u);
 
         const std::string extended = ExtendedSetOf(sets);
