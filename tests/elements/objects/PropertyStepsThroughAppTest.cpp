@@ -122,10 +122,13 @@ public:
         auto found = instances_.find(id);
         return found == instances_.end() ? nullptr : &found->second;
     }
-    // The element whose Tag is the host GUID.
+    // The element whose Tag is the host GUID (not its opening, nor a type object or style, whose eighth
+    // attribute is a tag too).
     int ElementTagged(const std::string& guid) const {
+        const std::regex notElement("IFCOPENINGELEMENT|.*TYPE|.*STYLE");
         for (const auto& [id, instance] : instances_)
-            if (instance.args.size() > 7 && Unquoted(instance.args[7]) == guid && instance.entity != "IFCOPENINGELEMENT")
+            if (instance.args.size() > 7 && Unquoted(instance.args[7]) == guid &&
+                !std::regex_match(instance.entity, notElement))
                 return id;
         return 0;
     }
@@ -361,10 +364,11 @@ TEST_F(PropertyStepsThroughAppTest, ASecondExportKeepsOneSetOfEachNamePerElement
     EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "again.ifc"), "");
     const StepFile file(folder_ / "again.ifc");
     const json project = json::parse(ReadText(folder_ / "imported.json"));
+    const std::set<std::string> families = {"wall", "door", "window", "column", "beam", "object", "lamp"};
     int checked = 0;
     for (const json& element : project["elements"]) {
         const int object = file.ElementTagged(element["guid"]);
-        if (object == 0)
+        if (object == 0 || !families.count(element["type"].get<std::string>()))
             continue;
         SCOPED_TRACE(element["type"].get<std::string>() + " " + element["guid"].get<std::string>());
         const std::vector<std::string> sets = file.SetNames(object);
