@@ -22,6 +22,7 @@
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
+#include "psets/listing/ListingExchange.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
 
@@ -321,7 +322,9 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
     ASSERT_TRUE(wall.IsValid());
     std::vector<std::string> names = SetNamesOf(wall);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Halvorsten QV120 WALL", "PSet_Draughting", "Pset_WallCommon"}));
+    // The first wall of the house carries a component and a descriptor of the listing database.
+    EXPECT_EQ(names, (std::vector<std::string>{"Halvorsten QV120 WALL", "PSet_Draughting", "Pset_WallCommon",
+                                               "QV_Components", "QV_Descriptors"}));
     uint8_t external = 0;
     EXPECT_TRUE(pset::ImportWallCommonIsExternal(wall, &external));
     EXPECT_EQ(external, 1);
@@ -349,6 +352,7 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
 
     options->SetByte(31, 0);
     options->SetLayerList(false, CXPagedArray<CXString>(), CXPagedArray<CXString>());
+    FreeListingExchange();
     EXPECT_NE(WriteCheckAndReadBack("wall-sets.ifc"), 0u);
 }
 
