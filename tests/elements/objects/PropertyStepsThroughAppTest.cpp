@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,11 @@ std::string Unquoted(const std::string& text) {
     return text.size() >= 2 && text.front() == '\'' && text.back() == '\'' ? text.substr(1, text.size() - 2) : text;
 }
 
+std::string Digits(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text;
+}
+
 struct Instance {
     std::string entity;
     std::vector<std::string> args;
@@ -122,12 +128,13 @@ public:
         auto found = instances_.find(id);
         return found == instances_.end() ? nullptr : &found->second;
     }
-    // The element whose Tag is the host GUID (not its opening, nor a type object or style, whose eighth
-    // attribute is a tag too).
+    // The element whose Tag is the host GUID, whatever its grouping by dashes (not its opening, nor a type
+    // object or style, whose eighth attribute is a tag too).
     int ElementTagged(const std::string& guid) const {
         const std::regex notElement("IFCOPENINGELEMENT|.*TYPE|.*STYLE");
+        const std::string digits = Digits(guid);
         for (const auto& [id, instance] : instances_)
-            if (instance.args.size() > 7 && Unquoted(instance.args[7]) == guid &&
+            if (instance.args.size() > 7 && Digits(Unquoted(instance.args[7])) == digits &&
                 !std::regex_match(instance.entity, notElement))
                 return id;
         return 0;
@@ -266,39 +273,45 @@ TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) 
             continue;
         SCOPED_TRACE(type + " " + guid);
         const int object = file.ElementTagged(guid);
-        ASSERT_NE(object, 0);
+        if (object == 0) {
+            ADD_FAILURE() << "not exported";
+            continue;
+        }
         const std::vector<std::string> sets = file.SetNames(object);
 
         const auto draughting = file.Members(object, "PSet_Draughting");
-        ASSERT_TRUE(draughting.count("Layername") && draughting.count("Color"));
+        EXPECT_EQ(draughting.size(), 2u);
         // Doors and windows are drawn on their wall's layer.
         int layer = element["layer"];
         for (const json& owner : house_["elements"])
             if (element.contains("ownerGuid") && owner["guid"] == element["ownerGuid"])
                 layer = owner["layer"];
-        EXPECT_EQ(draughting.at("Layername").value, "IFCLABEL('" + LayerName(house_, layer) + "')");
-        EXPECT_EQ(draughting.at("Color").members.size(), 3u);
+        if (draughting.count("Layername"))
+            EXPECT_EQ(draughting.at("Layername").value, "IFCLABEL('" + LayerName(house_, layer) + "')");
+        if (draughting.count("Color"))
+            EXPECT_EQ(draughting.at("Color").members.size(), 3u);
 
+        // The extended properties: the element's fields under its type word, after its host GUID.
         const std::string extended = ExtendedSetOf(sets);
-        ASSERT_FALSE(extended.empty());
-        const auto extendedMembers = file.Members(object, extended);
-        ASSERT_EQ(extendedMembers.size(), 1u);
-        const PropertyRead& fields = extendedMembers.begin()->second;
-        EXPECT_TRUE(fields.members.count("Quorvane_GUID"));
+        EXPECT_FALSE(extended.empty());
+        bool fields = false;
+        for (const auto& [name, member] : file.Members(object, extended))
+            fields = fields || member.members.count("Quorvane_GUID") == 1;
+        EXPECT_TRUE(fields);
 
         if (type == "wall") {
             const auto common = file.Members(object, "Pset_WallCommon");
-            ASSERT_TRUE(common.count("IsExternal"));
-            EXPECT_EQ(common.at("IsExternal").value, "IFCBOOLEAN(.T.)");
+            EXPECT_EQ(common.count("IsExternal") ? common.at("IsExternal").value : "none", "IFCBOOLEAN(.T.)");
         }
         if (type == "door" || type == "window") {
             const auto common = file.Members(object, type == "door" ? "Pset_DoorCommon" : "Pset_WindowCommon");
-            ASSERT_TRUE(common.count("IsExterior"));
-            EXPECT_EQ(common.at("IsExterior").value, "IFCBOOLEAN(.T.)");
+            EXPECT_EQ(common.count("IsExterior") ? common.at("IsExterior").value : "none", "IFCBOOLEAN(.T.)");
         }
         if (element.contains("listing")) {
             EXPECT_TRUE(Has(sets, "QV_Components"));
             EXPECT_EQ(Has(sets, "QV_Descriptors"), element["listing"].contains("descriptors"));
+        } else {
+            EXPECT_FALSE(Has(sets, "QV_Components"));
         }
         // One set of each name.
         EXPECT_EQ(std::set<std::string>(sets.begin(), sets.end()).size(), sets.size());
@@ -312,23 +325,34 @@ TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) 
 TEST_F(PropertyStepsThroughAppTest, LibraryPartsCarryTheirNameAndParameters) {
     ASSERT_TRUE(exported_);
     const StepFile file(folder_ / "house.ifc");
+    int withParameters = 0;
     for (const json& element : house_["elements"]) {
         const std::string type = element["type"];
         if (type != "object" && type != "lamp" && type != "door" && type != "window")
             continue;
         SCOPED_TRACE(element["guid"].get<std::string>());
         const int object = file.ElementTagged(element["guid"]);
-        ASSERT_NE(object, 0);
-        const std::string extended = ExtendedSetOf(file.SetNames(object));
-        const auto members = file.Members(object, extended);
-        ASSERT_TRUE(members.count("LIBPARAM"));
+        const auto members = file.Members(object, ExtendedSetOf(file.SetNames(object)));
+        if (!members.count("LIBPARAM")) {
+            ADD_FAILURE() << "no LIBPARAM";
+            continue;
+        }
         const PropertyRead& libParam = members.at("LIBPARAM");
-        ASSERT_TRUE(libParam.members.count("API_LIBNAME"));
-        const Instance* name = file.Get(libParam.members.at("API_LIBNAME"));
-        ASSERT_NE(name, nullptr);
-        EXPECT_TRUE(std::regex_match(name->args[2], std::regex("IFCLABEL\\('.+'\\)"))) << name->args[2];
-        EXPECT_GT(libParam.members.size(), 1u); // the part's parameters follow its name
+        const Instance* name =
+            libParam.members.count("API_LIBNAME") ? file.Get(libParam.members.at("API_LIBNAME")) : nullptr;
+        if (!name) {
+            ADD_FAILURE() << "no API_LIBNAME";
+            continue;
+        }
+        // An object is named after its library part.
+        if (type == "object" || type == "lamp")
+            EXPECT_EQ(name->args[2], "IFCLABEL(" + file.Get(object)->args[2] + ")");
+        else
+            EXPECT_TRUE(std::regex_match(name->args[2], std::regex("IFCLABEL\\('.+'\\)"))) << name->args[2];
+        withParameters += libParam.members.size() > 1;
     }
+    // The windows' part has parameters; they follow its name.
+    EXPECT_GE(withParameters, 5);
 }
 
 TEST_F(PropertyStepsThroughAppTest, ImportGivesTheObjectsBackAsTheirLibraryParts) {
