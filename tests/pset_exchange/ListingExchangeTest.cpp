@@ -123,6 +123,31 @@ TEST_F(ListingExchangeTest, ASecondRunReadsTheTreeBackAndWritesNoDuplicate) {
     EXPECT_EQ(CountOf("IfcComplexProperty"), complexes);
 }
 
+TEST_F(ListingExchangeTest, AnElementExportedAgainIntoTheModelKeepsOneSetOfEachName) {
+    AddListingDatabase();
+    SetExtendedOption(true);
+    ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
+    hostkit::HostGuid wall = AddWall({ByIndex(1)}, {ByIndex(1)});
+    hostkit::HostGuid other = AddWall({ByIndex(1)}, {});
+    IfcWallStandardCase_Hnd otherWall = NewWall();
+    ExportListing(other, otherWall);
+    ExportListing(wall, building_.wall);
+    const int32_t complexes = CountOf("IfcComplexProperty");
+    const int32_t sets = CountOf("IfcPropertySet");
+    const int32_t relations = CountOf("IfcRelDefinesByProperties");
+    ExportListing(wall, building_.wall);
+    ExportListing(wall, building_.wall);
+    EXPECT_EQ(SetsNamed(building_.wall, listing::kComponentsSetName).size(), 1u);
+    EXPECT_EQ(SetsNamed(building_.wall, listing::kDescriptorsSetName).size(), 1u);
+    EXPECT_EQ(CountOf("IfcPropertySet"), sets);
+    EXPECT_EQ(CountOf("IfcRelDefinesByProperties"), relations);
+    // The records of the building's tree stay, and so do the sets of the other element that share them.
+    EXPECT_EQ(CountOf("IfcComplexProperty"), complexes);
+    ASSERT_EQ(SetsNamed(otherWall, listing::kComponentsSetName).size(), 1u);
+    EXPECT_EQ(pset::MembersOf(SetsNamed(otherWall, listing::kComponentsSetName)[0]).size(), 1u);
+    ExpectValidFile("listing-again.ifc");
+}
+
 TEST_F(ListingExchangeTest, WithTheOptionOffNothingIsWritten) {
     AddListingDatabase();
     hostkit::HostGuid wall = AddWall({ByIndex(1)}, {ByIndex(1)});

@@ -16,6 +16,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 namespace elements {
 
@@ -215,7 +216,9 @@ int16_t ExportMember(CXIfcExporter& exporter, ElemTable& table, const MemberExpo
         else if (g.kind == Geometry::Brep)
             ExportElementMaterial(exporter, table, i, instance);
     }
+    services::PropertySteps().ExportElementProperties(exporter, table, i, instance);
     exportrun::ExportQuantityClassification(exporter, table, i, instance);
+    services::PropertySteps().ExportLayerAndColor(exporter, table, i, instance);
     BindTreeElementNode(exporter, member.nodeType, table, i, instance);
     return 0;
 }

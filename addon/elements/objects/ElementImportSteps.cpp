@@ -16,8 +16,10 @@
 #include "foundation/Guid.h"
 #include "geometry/GeoVec.h"
 #include "import/CXIfcImporter.h"
+#include "psets/config/ParamConversion.h"
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 
 #include <cstring>
@@ -114,6 +116,27 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t reco
     int32_t stepNumber = 0;
     GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
     importer.tree->AddImportedElementNode(table.GetTypeId(record), nodeType, table, record, entity, globalId);
+}
+
+bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+    services::PropertySetSteps& steps = services::PropertySteps();
+    if (!steps.ImportExtendedProperties(element, table, record))
+        return false;
+    table.PrepareObject(record);
+    steps.ImportExtendedFieldValues(element, table, record);
+    table.SyncObjectParams(record);
+    return true;
+}
+
+void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record) {
+    services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+}
+
+void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+    const hostkit::HostGuid* guid = table.GetGuid(record);
+    IfcObject_Hnd object = AsIfcObject(element);
+    if (guid && object.IsValid())
+        ConvertParamsOnImport(table.GetTypeId(record), *guid, object, true);
 }
 
 bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record) {

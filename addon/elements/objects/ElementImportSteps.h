@@ -30,6 +30,18 @@ void RegisterImportedElement(ElemTable& table, int32_t record, const IfcAnyHandl
 void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t record, int32_t nodeType,
                          const IfcAnyHandle& entity);
 
+// Record i, already an object, restored from the element's extended properties as the host wrote them: the
+// library part by its name with its parameters, then the record's fields. False when the element carries no
+// such properties or names a part the host does not have (the record is then built from the IFC geometry).
+bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+
+// The element's "PSet_Draughting" onto record i: its layer always, its colour only from files of other
+// applications.
+void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record);
+
+// The configured parameter conversion of a created element, applied to its host element.
+void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+
 // Records the standard property sets of an imported wall, window, door, beam, column, slab or space with its
 // new host element (for the property-set exchange to write them again); false for any other entity.
 bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record);

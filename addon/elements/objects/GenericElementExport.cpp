@@ -35,6 +35,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 #include <cstring>
 
@@ -195,6 +196,9 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
     }
 
     if (request.result.IsValid() && !IsIfcOpeningElement(request.result)) {
+        // The parameter conversion of the element runs once, inside its element properties.
+        services::PropertySteps().ExportElementProperties(exporter, table, i, request.result);
+        services::PropertySteps().ExportLayerAndColor(exporter, table, i, request.result);
         ExportElementMaterial(exporter, table, i, request.result);
         exporter.SetCurrentElementHandle(request.result);
         exporter.CommitElementRecord();

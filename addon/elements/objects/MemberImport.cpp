@@ -59,8 +59,10 @@ bool BeamAxisAccepted(geo::CXExtruded& e) {
            std::fabs(y.z) <= kAxisTolerance && std::fabs(e.direction.y) < kAxisTolerance;
 }
 
-int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
-                         const MemberImportKind& member) {
+// The body of the member as a native element or an object; restored tells an object that came back as the
+// host object of its extended properties.
+int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
+                          const MemberImportKind& member, bool& restored) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     geo::CXProduct wrapped(product);
     geo::LocalTran t;
@@ -94,7 +96,8 @@ int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, i
             return 0;
         if (!MakeImportedObject(table, i))
             return -1;
-        if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t) ||
+        restored = RestoreFromExtendedProperties(element, table, i);
+        if (restored || geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t) ||
             geo::ConvertToObject(shape, table, i, member.extrudedType, member.code, t, importer.mappableObjects,
                                  nullptr))
             answer = 0;
@@ -106,7 +109,9 @@ int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, i
         if (!MakeImportedObject(table, i))
             return -1;
         const geo::LocalTran turn = TurnOnly(t);
-        bool made = member.beam && geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t);
+        restored = RestoreFromExtendedProperties(element, table, i);
+        bool made = restored ||
+                    (member.beam && geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t));
         if (!made)
             made = geo::ConvertToObject(shape, table, i, member.arbitraryType, member.code, turn,
                                         importer.mappableObjects, nullptr);
@@ -114,6 +119,15 @@ int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, i
             answer = 0;
         table.SetLayer(i, defaultLayer);
     }
+    return answer;
+}
+
+int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
+                         const MemberImportKind& member) {
+    bool restored = false;
+    const int32_t answer = ImportMemberShape(element, importer, i, table, member, restored);
+    if (answer == 0 && !restored)
+        ImportDraughting(element, importer, table, i);
     return answer;
 }
 

@@ -31,6 +31,7 @@
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "foundation/CXMessageLog.h"
+#include "geometry/GeoVec.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
@@ -60,6 +61,7 @@ struct ObjectImportKind {
     const char* code = nullptr;
     int32_t nodeType = 0;
     bool lamp = false;
+    bool proxy = false; // proxies take the host object of their extended properties before anything else
 };
 
 struct EntityRow {
@@ -120,15 +122,9 @@ bool IsLightFixture(const IfcAnyHandle& element) {
     return false;
 }
 
-// The library part of the body for record i (already an object or lamp): an equal body converted earlier in
-// this import, else a generated part.
-bool ObjectLibPart(geo::CXShapeRep& shape, CXIfcImporter& importer, ElemTable& table, int32_t i,
-                   const ObjectImportKind& kind, const geo::LocalTran& t) {
-    return geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t) ||
-           geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, t, importer.mappableObjects, nullptr);
-}
-
-// The body routine of every entry: record i described as a placed host object (or lamp).
+// The body routine of every entry: record i described as a placed host object (or lamp). An element that the
+// host wrote comes back as the host object of its extended properties, which keeps its own layer and pens;
+// every other one takes the layer and colour of its draughting set.
 bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
                       const ObjectImportKind& kind, bool turnOnly) {
     IfcProduct_Hnd product = AsIfcProduct(element);
@@ -151,9 +147,19 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
-    if (!ObjectLibPart(shape, importer, table, i, kind, partTran))
+    bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);
+    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran)) {
+        restored = !kind.proxy && geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
+                   RestoreFromExtendedProperties(element, table, i);
+        if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
+                                               importer.mappableObjects, nullptr))
+            return false;
+    }
+    if (!wrapped.PlaceInHost(table, i, true))
         return false;
-    return wrapped.PlaceInHost(table, i, true);
+    if (!restored)
+        ImportDraughting(element, importer, table, i);
+    return true;
 }
 
 bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, const ObjectImportKind& kind,
@@ -168,6 +174,7 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
             AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
     } else if (ImportObjectBody(element, importer, table, 0, kind, true)) {
         if (CreateImportedElement(table, 0, element, importer)) {
+            ConvertImportedParams(element, table, 0);
             RegisterImportedElement(table, 0, element);
             if (kind.nodeType != 0)
                 AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
@@ -183,6 +190,7 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
 
 bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
     ObjectImportKind kind;
+    kind.proxy = true;
     kind.typeText = kProxyType;
     kind.code = kProxyCode;
     return ImportObjectEntry(proxy, importer, kind, nullptr);
@@ -190,6 +198,7 @@ bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
 
 bool ImportBuildingElementProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
     ObjectImportKind kind;
+    kind.proxy = true;
     kind.typeText = kBuildingProxyType;
     kind.code = kProxyCode;
     return ImportObjectEntry(proxy, importer, kind, nullptr);

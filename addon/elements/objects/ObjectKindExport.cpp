@@ -19,6 +19,7 @@
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 #include <cstring>
 
@@ -159,6 +160,8 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
             ReportElementNotWritten(table, i, "IfcBuildingElementProxy");
     }
     if (handle.IsValid()) {
+        services::PropertySteps().ExportElementProperties(exporter, table, i, handle);
+        services::PropertySteps().ExportLayerAndColor(exporter, table, i, handle);
         ExportElementMaterial(exporter, table, i, handle);
         BindTreeElementNode(exporter, 0, table, i, handle);
     }

@@ -14,6 +14,8 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
+#include "tree/CXIfcTreeExport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +261,6 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProduct
 bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
                             IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                             IfcBuildingElement_Hnd& out) {
-    (void)exterior;
     out = IfcBuildingElement_Hnd();
     const bool isDoor = hostType == kTypeDoor;
     if (!isDoor) {
@@ -331,11 +332,23 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     CreateIfcRelFillsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening,
                              out);
     filling.WriteFillerStyle(exporter, door, window);
+    services::PropertySetSteps& steps = services::PropertySteps();
     ElemTable table(1);
-    if (LoadHostElement(table, hostType, elementIndex))
-        RegisterExported(exporter, table, 0, out, isDoor ? kNodeDoor : kNodeWindow);
+    if (LoadHostElement(table, hostType, elementIndex)) {
+        // Registered first, then its property sets (the parameter conversion runs once, inside the element
+        // properties) and draughting set, then its tree node's sets.
+        TableGuidElements registry(table);
+        RegisterElementHandle(registry, 0, out);
+        steps.ExportElementProperties(exporter, table, 0, out);
+        steps.ExportLayerAndColor(exporter, table, 0, out);
+        if (CXIfcTree* tree = exporter.GetTree())
+            BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, table, 0, out, exporter);
+    }
     if (elements)
         elements->AddHandleToSet(out);
+    if (exterior != kExteriorUnknown)
+        steps.ExportBooleanProperty(exporter, out, isDoor ? "Pset_DoorCommon" : "Pset_WindowCommon", "IsExterior",
+                                    exterior == kExterior);
     return true;
 }
 

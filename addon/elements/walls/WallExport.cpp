@@ -21,6 +21,7 @@
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 #include "tree/CXIfcTreeExport.h"
 
 #include <cmath>
@@ -260,7 +261,9 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
             geo::LocalTran moved;
             const int32_t same = written.CompareGeometry(*item, &moved);
             if (same == 1 || same == 2) {
+                services::PropertySteps().ExportElementProperties(exporter, table, index, wall);
                 item->ExportQuantities(exporter, table, index, wall);
+                services::PropertySteps().ExportLayerAndColor(exporter, table, index, wall);
                 if (same == 2)
                     exporter.RelocateToStoreyPlacement(wall, moved, item->lengthFactor);
                 return 0;
@@ -302,9 +305,14 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
     item->ExportOpenings(exporter, wall, elements);
     if (item->IsStandardKind())
         ExportWallConnections(exporter, table, index, wall);
+    services::PropertySetSteps& steps = services::PropertySteps();
+    steps.ExportElementProperties(exporter, table, index, wall);
     if (CXIfcTree* tree = exporter.GetTree())
         BindExportedElement(*tree, kNodeWall, table, index, wall, exporter);
     item->ExportQuantities(exporter, table, index, wall);
+    if (item->isExternal != kExteriorUnknown)
+        steps.ExportBooleanProperty(exporter, wall, "Pset_WallCommon", "IsExternal", item->isExternal == kExterior);
+    steps.ExportLayerAndColor(exporter, table, index, wall);
     return 0;
 }
 

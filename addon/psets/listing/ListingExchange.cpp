@@ -462,10 +462,49 @@ bool ExportElementListingData(const ElemTable& table, int32_t record, const Expo
     return Exchange()->ExportElement(table, record, target, sets);
 }
 
+namespace {
+
+// The object's listing sets of an earlier export into the same model go before the new ones are related: the
+// relation and the set itself, never their members, which are the shared records of the building's tree. A
+// relation that also relates other objects only lets go of this one. Collected first, deleted after.
+void RemoveEarlierListingSets(const IfcAnyHandle& object) {
+    std::vector<IfcRelDefinesByProperties_Hnd> earlier;
+    for (const IfcRelDefinesByProperties_Hnd& relation : pset::PropertyRelationsOf(object)) {
+        if (pset::CompareText(relation.GetName(), kRelationName) != pset::kTextsEqual ||
+            pset::CompareText(relation.GetDescription(), kRelationDescription) != pset::kTextsEqual)
+            continue;
+        IfcPropertySet_Hnd set = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        if (!set.IsValid())
+            continue;
+        for (const char* name : {kComponentsSetName, kDescriptorsSetName, kPropertiesSetName})
+            if (pset::CompareText(set.GetName(), name) == pset::kTextsEqual) {
+                earlier.push_back(relation);
+                break;
+            }
+    }
+    for (IfcRelDefinesByProperties_Hnd& relation : earlier) {
+        IfcTypedAggregate<IfcObject_Hnd> related = relation.GetRelatedObjects();
+        if (related.GetMemberCount() > 1) {
+            IfcTypedAggregate<IfcObject_Hnd> kept(true);
+            for (int32_t k = 0; k < related.GetMemberCount(); ++k)
+                if (related.GetAt(k).GetInstanceId() != object.GetInstanceId())
+                    kept.AddHandleToSet(related.GetAt(k));
+            relation.SetRelatedObjects(kept);
+            continue;
+        }
+        IfcPropertySet_Hnd set = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        relation.DeleteInstance();
+        set.DeleteInstance(); // a set is related by one relation at most
+    }
+}
+
+} // namespace
+
 bool RelateListingSets(const ExportTarget& target, const std::vector<IfcPropertySet_Hnd>& sets,
                        const IfcAnyHandle& object) {
     if (!OptionOn())
         return false;
+    RemoveEarlierListingSets(object);
     for (const IfcPropertySet_Hnd& set : sets)
         pset::RelateSet(target, object, set, kRelationName, kRelationDescription);
     return true;

@@ -80,6 +80,7 @@ private:
 bool LoadListingDatabaseFromModel(const IfcAnyHandle& building);
 bool ExportElementListingData(const ElemTable& table, int32_t record, const pset::ExportTarget& target,
                               std::vector<IfcPropertySet_Hnd>& sets);
+// Relates the sets to the object in place of the listing sets an earlier export into the same model related.
 bool RelateListingSets(const pset::ExportTarget& target, const std::vector<IfcPropertySet_Hnd>& sets,
                        const IfcAnyHandle& object);
 void FreeListingExchange();

@@ -3,4 +3,5 @@ set(family_sources
   GenericExportTest.cpp
   MembersThroughAppTest.cpp
   ObjectClassificationTest.cpp
-  ObjectsThroughAppTest.cpp)
+  ObjectsThroughAppTest.cpp
+  PropertyStepsThroughAppTest.cpp)

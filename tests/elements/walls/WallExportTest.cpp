@@ -6,17 +6,25 @@
 #include "elements/ConverterTable.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/CXWallItem.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportOwnerHistory.h"
 #include "geometry/GeometryIfcSupport.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "foundation/CXPagedArray.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "shell/CXIfcOptions.h"
+#include "pset_exchange/PropertyStepsService.h"
+#include "psets/ElementProperties.h"
+#include "psets/PsetIfc.h"
+#include "psets/listing/ListingExchange.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +288,72 @@ TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
     ASSERT_TRUE(table.FetchElem(0));
     EXPECT_EQ(converters.Exporter(hostkit::kElemWall)(request), 0);
     EXPECT_EQ(elements.GetMemberCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The names of the property sets related to the object, one per relation, in relation order.
+std::vector<std::string> SetNamesOf(const IfcAnyHandle& object) {
+    std::vector<std::string> names;
+    for (const IfcRelDefinesByProperties_Hnd& relation : pset::PropertyRelationsOf(object)) {
+        IfcPropertySet_Hnd set = AsIfcPropertySet(relation.GetRelatingPropertyDefinition());
+        if (set.IsValid())
+            names.push_back(pset::TextOf(set.GetName()).GetText());
+    }
+    return names;
+}
+
+TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
+    // "Extended Properties" on and the layer "Walls" exterior.
+    CXIfcOptions* options = CXIfcOptions::Get();
+    options->SetByte(31, 1);
+    CXPagedArray<CXString> exterior, interior;
+    exterior.Push(CXString("Walls"));
+    options->SetLayerList(true, exterior, interior);
+    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
+    const host::Element& first = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front();
+    const hostkit::HostGuid guid = first.record.header.guid;
+
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    const IfcAnyHandle wall = TheGuidRegistry().FindObject(hostkit::kElemWall, guid);
+    ASSERT_TRUE(wall.IsValid());
+    std::vector<std::string> names = SetNamesOf(wall);
+    std::sort(names.begin(), names.end());
+    // The first wall of the house carries a component and a descriptor of the listing database.
+    EXPECT_EQ(names, (std::vector<std::string>{"Halvorsten QV120 WALL", "PSet_Draughting", "Pset_WallCommon",
+                                               "QV_Components", "QV_Descriptors"}));
+    uint8_t external = 0;
+    EXPECT_TRUE(pset::ImportWallCommonIsExternal(wall, &external));
+    EXPECT_EQ(external, 1);
+    // Its doors and windows: the exterior flag of their wall.
+    int32_t fillings = 0;
+    for (int32_t k = 0; k < elements.GetMemberCount(); ++k) {
+        const IfcAnyHandle product = elements.GetAt(k);
+        const bool door = IsIfcDoor(product);
+        if (!door && !IsIfcWindow(product))
+            continue;
+        IfcPropertySet_Hnd common = pset::FindObjectPropertySet(product, door ? "Pset_DoorCommon" : "Pset_WindowCommon");
+        ASSERT_TRUE(common.IsValid());
+        ASSERT_EQ(pset::MembersOf(common).size(), 1u);
+        EXPECT_TRUE(pset::FindObjectPropertySet(product, "PSet_Draughting").IsValid());
+        ++fillings;
+    }
+    EXPECT_GT(fillings, 0);
+
+    // The same wall again into the model: updated in place, its sets written again, none twice.
+    ExportWall(guid, elements);
+    EXPECT_EQ(TheGuidRegistry().FindObject(hostkit::kElemWall, guid).GetInstanceId(), wall.GetInstanceId());
+    std::vector<std::string> again = SetNamesOf(wall);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, names);
+
+    options->SetByte(31, 0);
+    options->SetLayerList(false, CXPagedArray<CXString>(), CXPagedArray<CXString>());
+    FreeListingExchange();
+    EXPECT_NE(WriteCheckAndReadBack("wall-sets.ifc"), 0u);
 }
 
 } // namespace

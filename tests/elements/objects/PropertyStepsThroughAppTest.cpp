@@ -1,0 +1,446 @@
+// The element property sets through the command line. With "Extended Properties" on and the layer "Walls"
+// chosen as exterior, the example house is exported: every wall carries "Pset_WallCommon" IsExternal, every
+// door and window its exterior flag, every exported element its draughting set (its own layer name and
+// contour-pen colour) and its extended properties (library-part parameters for library parts), the walls with
+// listing assignments their listing sets; the file passes the checker. Imported into the house project, the
+// objects come back as the library parts they were, with their parameters and layers; exported again, no
+// element carries two sets of one name. With the default options an object's layer travels through its
+// draughting set alone.
+#include "support/IfcChecker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double kSamePlace = 0.001; // host metres: what the round trip keeps
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---- a small reader of the written STEP file: instances, their arguments, and the sets of each element ----
+
+// The top-level arguments of "a,'b,c',(d,e),F(g)": quotes and brackets keep their commas.
+std::vector<std::string> SplitArguments(const std::string& text) {
+    std::vector<std::string> out;
+    std::string current;
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (quoted) {
+            current += c;
+            if (c == '\'')
+                quoted = false; // a doubled quote reopens at once
+            continue;
+        }
+        if (c == '\'')
+            quoted = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        if (c == ',' && depth == 0) {
+            out.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    out.push_back(current);
+    return out;
+}
+
+// "#1" -> 1; "(#1,#2)" -> {1, 2}.
+std::vector<int> References(const std::string& text) {
+    std::vector<int> ids;
+    const std::regex re("#(\\d+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        ids.push_back(std::stoi((*it)[1]));
+    return ids;
+}
+
+std::string Unquoted(const std::string& text) {
+    return text.size() >= 2 && text.front() == '\'' && text.back() == '\'' ? text.substr(1, text.size() - 2) : text;
+}
+
+std::string Digits(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text;
+}
+
+struct Instance {
+    std::string entity;
+    std::vector<std::string> args;
+};
+
+struct PropertyRead {
+    std::string value;                    // the nominal value as written, e.g. "IFCBOOLEAN(.T.)"
+    std::map<std::string, int> members;   // of a complex property: member name -> instance
+};
+
+class StepFile {
+public:
+    explicit StepFile(const fs::path& file) {
+        std::ifstream in(file);
+        std::string line;
+        const std::regex re("^#(\\d+)=([A-Z0-9_]+)\\((.*)\\);\\s*$");
+        std::smatch m;
+        while (std::getline(in, line))
+            if (std::regex_match(line, m, re))
+                instances_[std::stoi(m[1])] = Instance{m[2], SplitArguments(m[3])};
+        for (const auto& [id, instance] : instances_) {
+            if (instance.entity != "IFCRELDEFINESBYPROPERTIES" || instance.args.size() < 6)
+                continue;
+            const std::vector<int> set = References(instance.args[5]);
+            for (int object : References(instance.args[4]))
+                if (!set.empty())
+                    setsOf_[object].push_back(set.front());
+        }
+    }
+    const Instance* Get(int id) const {
+        auto found = instances_.find(id);
+        return found == instances_.end() ? nullptr : &found->second;
+    }
+    // The element whose Tag is the host GUID, whatever its grouping by dashes (not its opening, nor a type
+    // object or style, whose eighth attribute is a tag too).
+    int ElementTagged(const std::string& guid) const {
+        const std::regex notElement("IFCOPENINGELEMENT|.*TYPE|.*STYLE");
+        const std::string digits = Digits(guid);
+        for (const auto& [id, instance] : instances_)
+            if (instance.args.size() > 7 && Digits(Unquoted(instance.args[7])) == digits &&
+                !std::regex_match(instance.entity, notElement))
+                return id;
+        return 0;
+    }
+    int FirstOf(const std::string& entity) const {
+        for (const auto& [id, instance] : instances_)
+            if (instance.entity == entity)
+                return id;
+        return 0;
+    }
+    // The names of the property sets related to the object, one entry per relation.
+    std::vector<std::string> SetNames(int object) const {
+        std::vector<std::string> names;
+        auto found = setsOf_.find(object);
+        if (found != setsOf_.end())
+            for (int set : found->second)
+                if (const Instance* s = Get(set); s && s->entity == "IFCPROPERTYSET" && s->args.size() > 2)
+                    names.push_back(Unquoted(s->args[2]));
+        return names;
+    }
+    // The members of the object's first set of that name, by name.
+    std::map<std::string, PropertyRead> Members(int object, const std::string& setName) const {
+        std::map<std::string, PropertyRead> out;
+        auto found = setsOf_.find(object);
+        if (found == setsOf_.end())
+            return out;
+        for (int set : found->second) {
+            const Instance* s = Get(set);
+            if (!s || s->args.size() < 5 || Unquoted(s->args[2]) != setName)
+                continue;
+            for (int member : References(s->args[4]))
+                if (const Instance* p = Get(member))
+                    out[Unquoted(p->args[0])] = Read(*p);
+            break;
+        }
+        return out;
+    }
+    PropertyRead Read(const Instance& property) const {
+        PropertyRead read;
+        if (property.entity == "IFCPROPERTYSINGLEVALUE" && property.args.size() > 2)
+            read.value = property.args[2];
+        if (property.entity == "IFCCOMPLEXPROPERTY" && property.args.size() > 3)
+            for (int member : References(property.args[3]))
+                if (const Instance* p = Get(member))
+                    read.members[Unquoted(p->args[0])] = member;
+        return read;
+    }
+
+private:
+    std::map<int, Instance> instances_;
+    std::map<int, std::vector<int>> setsOf_;
+};
+
+// ---- the runs ----
+
+const char* const kOptionsAnswers = "dialog 32590\n"
+                                    "  check 24 on\n"  // Export: "Extended Properties"
+                                    "  check 39 on\n"  // Exterior: "Use layer names to denote Exterior/Interior"
+                                    "  click 42\n"     // Exterior: the exterior layers' "Edit"
+                                    "  ok\n"
+                                    "dialog 32601\n"
+                                    "  select 5 1\n"   // "Walls", the first layer offered
+                                    "  click 7\n"      // Add
+                                    "  ok\n";
+
+class PropertyStepsThroughAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = fs::temp_directory_path() / ("ifc2x2-property-steps-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        house_ = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+        // The house beside its library, so that an import into it finds the library parts by name.
+        json inPlace = house_;
+        for (json& library : inPlace["libraries"])
+            library = (fs::path(HOST_EXAMPLES_DIR) / library.get<std::string>()).string();
+        WriteText(folder_ / "house.json", inPlace.dump(2));
+        WriteText(folder_ / "answers.txt", kOptionsAnswers);
+        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+        const std::string quiet = " > '" + (folder_ / "log.txt").string() + "' 2>&1";
+        exported_ = RunCommand(app + "--answers '" + (folder_ / "answers.txt").string() + "' export '" +
+                               (folder_ / "house.json").string() + "' -o '" + (folder_ / "house.ifc").string() +
+                               "'" + quiet) == 0;
+        // The options stay in the home folder: the later runs export with them.
+        imported_ = exported_ && RunCommand(app + "import '" + (folder_ / "house.ifc").string() + "' '" +
+                                            (folder_ / "house.json").string() + "' -o '" +
+                                            (folder_ / "imported.json").string() + "'" + quiet) == 0;
+        reexported_ = imported_ && RunCommand(app + "export '" + (folder_ / "imported.json").string() + "' -o '" +
+                                              (folder_ / "again.ifc").string() + "'" + quiet) == 0;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!::testing::UnitTest::GetInstance()->Failed())
+            fs::remove_all(folder_, ec);
+    }
+    static std::string LayerName(const json& project, int layer) {
+        const json& layers = project["attributes"]["layers"];
+        return layer >= 1 && size_t(layer) <= layers.size() ? layers[size_t(layer - 1)]["name"].get<std::string>()
+                                                            : std::string();
+    }
+
+    static fs::path folder_;
+    static json house_;
+    static bool exported_, imported_, reexported_;
+};
+
+fs::path PropertyStepsThroughAppTest::folder_;
+json PropertyStepsThroughAppTest::house_;
+bool PropertyStepsThroughAppTest::exported_ = false;
+bool PropertyStepsThroughAppTest::imported_ = false;
+bool PropertyStepsThroughAppTest::reexported_ = false;
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The extended-properties set of an element: its name is the application identity and the element's type word.
+std::string ExtendedSetOf(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (name.rfind("Halvorsten ", 0) == 0)
+            return name;
+    return std::string();
+}
+
+} // namespace
+
+TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) {
+    ASSERT_TRUE(exported_) << ReadText(folder_ / "log.txt");
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "house.ifc"), "");
+    const StepFile file(folder_ / "house.ifc");
+    const std::set<std::string> families = {"wall", "door", "window", "column", "beam", "object", "lamp"};
+    int checked = 0;
+    for (const json& element : house_["elements"]) {
+        const std::string type = element["type"], guid = element["guid"];
+        if (!families.count(type))
+            continue;
+        SCOPED_TRACE(type + " " + guid);
+        const int object = file.ElementTagged(guid);
+        if (object == 0) {
+            ADD_FAILURE() << "not exported";
+            continue;
+        }
+        const std::vector<std::string> sets = file.SetNames(object);
+
+        const auto draughting = file.Members(object, "PSet_Draughting");
+        EXPECT_EQ(draughting.size(), 2u);
+        // Doors and windows are drawn on their wall's layer.
+        int layer = element["layer"];
+        for (const json& owner : house_["elements"])
+            if (element.contains("ownerGuid") && owner["guid"] == element["ownerGuid"])
+                layer = owner["layer"];
+        if (draughting.count("Layername"))
+            EXPECT_EQ(draughting.at("Layername").value, "IFCLABEL('" + LayerName(house_, layer) + "')");
+        if (draughting.count("Color"))
+            EXPECT_EQ(draughting.at("Color").members.size(), 3u);
+
+        // The extended properties: the element's fields under its type word, after its host GUID.
+        const std::string extended = ExtendedSetOf(sets);
+        EXPECT_FALSE(extended.empty());
+        bool fields = false;
+        for (const auto& [name, member] : file.Members(object, extended))
+            fields = fields || member.members.count("Quorvane_GUID") == 1;
+        EXPECT_TRUE(fields);
+
+        if (type == "wall") {
+            const auto common = file.Members(object, "Pset_WallCommon");
+            EXPECT_EQ(common.count("IsExternal") ? common.at("IsExternal").value : "none", "IFCBOOLEAN(.T.)");
+        }
+        if (type == "door" || type == "window") {
+            const auto common = file.Members(object, type == "door" ? "Pset_DoorCommon" : "Pset_WindowCommon");
+            EXPECT_EQ(common.count("IsExterior") ? common.at("IsExterior").value : "none", "IFCBOOLEAN(.T.)");
+        }
+        if (element.contains("listing")) {
+            EXPECT_TRUE(Has(sets, "QV_Components"));
+            EXPECT_EQ(Has(sets, "QV_Descriptors"), element["listing"].contains("descriptors"));
+        } else {
+            EXPECT_FALSE(Has(sets, "QV_Components"));
+        }
+        // One set of each name.
+        EXPECT_EQ(std::set<std::string>(sets.begin(), sets.end()).size(), sets.size());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 29);
+    // The listing databases hang once on the building.
+    EXPECT_EQ(file.SetNames(file.FirstOf("IFCBUILDING")), std::vector<std::string>{"QVDBase"});
+}
+
+TEST_F(PropertyStepsThroughAppTest, LibraryPartsCarryTheirNameAndParameters) {
+    ASSERT_TRUE(exported_);
+    const StepFile file(folder_ / "house.ifc");
+    int withParameters = 0;
+    for (const json& element : house_["elements"]) {
+        const std::string type = element["type"];
+        if (type != "object" && type != "lamp" && type != "door" && type != "window")
+            continue;
+        SCOPED_TRACE(element["guid"].get<std::string>());
+        const int object = file.ElementTagged(element["guid"]);
+        const auto members = file.Members(object, ExtendedSetOf(file.SetNames(object)));
+        if (!members.count("LIBPARAM")) {
+            ADD_FAILURE() << "no LIBPARAM";
+            continue;
+        }
+        const PropertyRead& libParam = members.at("LIBPARAM");
+        const Instance* name =
+            libParam.members.count("API_LIBNAME") ? file.Get(libParam.members.at("API_LIBNAME")) : nullptr;
+        if (!name) {
+            ADD_FAILURE() << "no API_LIBNAME";
+            continue;
+        }
+        // An object is named after its library part.
+        if (type == "object" || type == "lamp")
+            EXPECT_EQ(name->args[2], "IFCLABEL(" + file.Get(object)->args[2] + ")");
+        else
+            EXPECT_TRUE(std::regex_match(name->args[2], std::regex("IFCLABEL\\('.+'\\)"))) << name->args[2];
+        withParameters += libParam.members.size() > 1;
+    }
+    // The windows' part has parameters; they follow its name.
+    EXPECT_GE(withParameters, 5);
+}
+
+TEST_F(PropertyStepsThroughAppTest, ImportGivesTheObjectsBackAsTheirLibraryParts) {
+    ASSERT_TRUE(imported_) << ReadText(folder_ / "log.txt");
+    const json back = json::parse(ReadText(folder_ / "imported.json"));
+    std::set<std::string> before;
+    for (const json& e : house_["elements"])
+        before.insert(e["guid"].get<std::string>());
+    int compared = 0;
+    for (const json& original : house_["elements"]) {
+        if (original["type"] != "object" && original["type"] != "lamp")
+            continue;
+        SCOPED_TRACE(original["guid"].get<std::string>());
+        const json* made = nullptr;
+        for (const json& e : back["elements"])
+            if (!before.count(e["guid"].get<std::string>()) && e["type"] == original["type"] &&
+                std::abs(e["position"][0].get<double>() - original["position"][0].get<double>()) < kSamePlace &&
+                std::abs(e["position"][1].get<double>() - original["position"][1].get<double>()) < kSamePlace)
+                made = &e;
+        ASSERT_NE(made, nullptr);
+        // The very library part of the host, not a part generated from the body.
+        EXPECT_EQ(made->value("libIndex", 0), original.value("libIndex", -1));
+        EXPECT_EQ(LayerName(back, made->value("layer", 0)), LayerName(house_, original.value("layer", 0)));
+        EXPECT_NEAR(made->value("angle", 0.0), original.value("angle", 0.0), kSamePlace);
+        EXPECT_EQ(made->value("params", json()), original.value("params", json()));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5);
+}
+
+TEST_F(PropertyStepsThroughAppTest, ASecondExportKeepsOneSetOfEachNamePerElement) {
+    ASSERT_TRUE(reexported_) << ReadText(folder_ / "log.txt");
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "again.ifc"), "");
+    const StepFile file(folder_ / "again.ifc");
+    const json project = json::parse(ReadText(folder_ / "imported.json"));
+    const std::set<std::string> families = {"wall", "door", "window", "column", "beam", "object", "lamp"};
+    int checked = 0;
+    for (const json& element : project["elements"]) {
+        const int object = file.ElementTagged(element["guid"]);
+        if (object == 0 || !families.count(element["type"].get<std::string>()))
+            continue;
+        SCOPED_TRACE(element["type"].get<std::string>() + " " + element["guid"].get<std::string>());
+        const std::vector<std::string> sets = file.SetNames(object);
+        EXPECT_EQ(std::set<std::string>(sets.begin(), sets.end()).size(), sets.size());
+        EXPECT_TRUE(Has(sets, "PSet_Draughting"));
+        ++checked;
+    }
+    EXPECT_GE(checked, 29);
+    EXPECT_EQ(file.SetNames(file.FirstOf("IFCBUILDING")), std::vector<std::string>{"QVDBase"});
+}
+
+// With the default options (no extended properties), an object's layer comes back through its draughting set.
+TEST(PropertyStepsDraughtingThroughApp, AnObjectKeepsItsLayerThroughTheDraughtingSet) {
+    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-draughting-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    for (json& library : house["libraries"])
+        library = (fs::path(HOST_EXAMPLES_DIR) / library.get<std::string>()).string();
+    json* chair = nullptr;
+    for (json& e : house["elements"])
+        if (e["type"] == "object" && !chair)
+            chair = &e;
+    ASSERT_NE(chair, nullptr);
+    (*chair)["layer"] = 6; // "Structure"
+    const json moved = *chair;
+    WriteText(folder / "house.json", house.dump(2));
+    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
+    const std::string quiet = " > /dev/null 2>&1";
+    ASSERT_EQ(RunCommand(app + "export '" + (folder / "house.json").string() + "' -o '" +
+                         (folder / "house.ifc").string() + "'" + quiet),
+              0);
+    ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
+                         (folder / "imported.json").string() + "'" + quiet),
+              0);
+    const json back = json::parse(ReadText(folder / "imported.json"));
+    const json* made = nullptr;
+    for (const json& e : back["elements"])
+        if (e["type"] == "object" &&
+            std::abs(e["position"][0].get<double>() - moved["position"][0].get<double>()) < kSamePlace &&
+            std::abs(e["position"][1].get<double>() - moved["position"][1].get<double>()) < kSamePlace)
+            made = &e;
+    ASSERT_NE(made, nullptr);
+    const json& layers = back["attributes"]["layers"];
+    const int layer = made->value("layer", 0);
+    ASSERT_TRUE(layer >= 1 && size_t(layer) <= layers.size());
+    EXPECT_EQ(layers[size_t(layer - 1)]["name"], "Structure");
+    std::error_code ec;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder, ec);
+}
