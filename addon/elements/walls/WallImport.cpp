@@ -23,6 +23,7 @@
 #include "elements/walls/WallOpeningImport.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "geometry/CXAnyHandle.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "geometry/Intersections.h"
@@ -59,9 +60,9 @@ void ReportError(int32_t item, int32_t stepId) {
     IFCXString text;
     text.AppendError(item);
     if (item == kErrGableCorrection)
-        gMessageLog.AppendFormat(text.GetText(), unsigned(stepId));
+        gMessageLog.AppendFormatText(text, unsigned(stepId));
     else
-        gMessageLog.AppendFormat(text.GetText(), int(stepId));
+        gMessageLog.AppendFormatText(text, int(stepId));
 }
 
 int32_t StepOf(const IfcAnyHandle& handle) { return int32_t(handle.GetStepId()); }
@@ -141,10 +142,9 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                                   : IfcAnyHandle(opening.openingElement);
     const GlobalIdOf id(element);
-    CXString shortText(id.text);
-    if (shortText.GetLength() > kShortTextLimit)
-        shortText = CXString(std::string(id.text, size_t(kShortTextLimit)).c_str());
-    table.SetShortText(index, shortText);
+    char shortText[kShortTextLimit + 1] = {};
+    std::strncpy(shortText, id.text, kShortTextLimit);
+    table.SetShortText(index, CXString(shortText));
     table.SetRecordPointer(index, intptr_t(id.step));
     table.SetTypeId(index, opening.hostType);
     if (!table.SetElemType(index, opening.hostType, false))
@@ -358,7 +358,7 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
 bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count, ElemTable** tableOut) {
     *count = 0;
     *tableOut = nullptr;
-    geo::CXProduct product{IfcProduct_Hnd(wall)};
+    geo::CXProduct product(AsIfcProduct(wall));
     geo::LocalTran t;
     IfcRepresentation_Hnd body;
     if (product.CountShapeRepresentations() == 0 || !product.FindBodyRepresentation(&body) ||
@@ -378,8 +378,8 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
                              true);
     if (!made || !product.PlaceInHost(*table, 0, true))
         return false;
-    CXMaterialReader material;
-    if (material.ReadElementMaterial(wall, 1.0))
+    import::CXMaterialReader material;
+    if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor))
         material.ApplyToElement(*table, 0);
     services::PropertySteps().ImportDraughting(*table, 0, wall, importer.hostFile != 0);
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
@@ -509,7 +509,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                 lineKnown = true;
                 if (t.GetHostElem(i)->wall.form == 2) {
                     geo::LocalTran placement;
-                    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), geo::CXAnyHandle::lengthFactor);
+                    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
                     refBegin = Flat(placement.origin);
                     refEnd = refBegin + Flat(placement.TransformVector(Vec3(1, 0, 0)));
                 }
@@ -518,7 +518,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
         if (type == kTypeWindow || type == kTypeDoor) {
             t.SetLayer(i, wallLayer);
             t.SetOwnerGuid(i, wallGuid);
-            t.ShiftOpening(i, -shift);
+            t.ShiftOpening(i, shift);
         }
         if (i == 0) {
             const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);

@@ -96,7 +96,7 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
     if (!wall.IsValid())
         return false;
     ResetUnits();
-    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), geo::CXAnyHandle::lengthFactor);
+    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
     const std::vector<IfcRepresentation_Hnd> representations = ShapeRepresentations(wall);
     bool hasAxis = false;
     for (const IfcRepresentation_Hnd& rep : representations) {
@@ -125,7 +125,7 @@ bool CXWallItem::ReadAxis(const IfcRepresentation_Hnd& representation) {
     const std::vector<IfcRepresentationItem_Hnd> items = ItemsOf(representation);
     if (items.size() != 1)
         return false;
-    geo::CurveEvaluator curve(geo::kCurveOpen, geo::CXAnyHandle::lengthFactor);
+    geo::CurveEvaluator curve(geo::kCurveOpen, CXAnyHandle::lengthFactor);
     if (IsIfcPolyline(items[0]) || IsIfcTrimmedCurve(items[0]))
         geo::ReadBoundedCurve(curve, items[0], 0, true);
     else
@@ -152,7 +152,7 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
             const IfcSweptAreaSolid_Hnd solid = geo::UnwrapClipping(item);
             IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
             if (geo::ReadHalfSpaceCuts(item, &halfSpaces) && halfSpaces.GetMemberCount() > 0)
-                geo::ReadIfcClippings(cuts, halfSpaces, geo::CXAnyHandle::lengthFactor);
+                geo::ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
             if (IsIfcExtrudedAreaSolid(solid))
                 return ReadExtrudedBody(solid);
             if (IsIfcRevolvedAreaSolid(solid))
@@ -170,7 +170,7 @@ bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const Ifc
 }
 
 bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
-    geo::CurveEvaluator contour(geo::kCurveOpen, geo::CXAnyHandle::lengthFactor);
+    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
     geo::CXProfile voids;
     geo::LocalTran position;
     Vec3 direction(0, 0, 1);
@@ -471,7 +471,7 @@ bool CXWallItem::ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::Lo
 }
 
 bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
-    geo::CurveEvaluator contour(geo::kCurveOpen, geo::CXAnyHandle::lengthFactor);
+    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
     geo::CXProfile voids;
     geo::LocalTran position;
     Vec3 axisLocation, axisDirection(0, 0, 1);
