@@ -38,9 +38,11 @@
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace walls {
 
@@ -142,9 +144,7 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                                   : IfcAnyHandle(opening.openingElement);
     const GlobalIdOf id(element);
-    char shortText[kShortTextLimit + 1] = {};
-    std::strncpy(shortText, id.text, kShortTextLimit);
-    table.SetShortText(index, CXString(shortText));
+    table.SetShortText(index, CXString(std::string(id.text, std::min(std::strlen(id.text), size_t(kShortTextLimit))).c_str()));
     table.SetRecordPointer(index, intptr_t(id.step));
     table.SetTypeId(index, opening.hostType);
     if (!table.SetElemType(index, opening.hostType, false))
@@ -303,7 +303,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     d.refLineKnown = 1;
     d.refLineCode = 0;
     d.refOffset = faceLow + thickness;
-    d.endOffset = faceLow + thickness2;
+    d.endOffset = faceLow + thickness;
     d.refSide = params.flipped ? 0 : 1;
 
     // Gables in the wall's system.
@@ -371,17 +371,32 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
         return false;
     geo::CXShapeRep shape(body);
     const geo::LocalTran turn = elements::TurnOnly(t);
-    const bool made =
-        geo::ConvertToLibPart(shape, importer.mappableObjects, *table, 0, nullptr, turn) ||
-        geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects, nullptr) ||
-        geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects, nullptr,
-                             true);
+    services::PropertySetSteps& steps = services::PropertySteps();
+    bool restored = false;
+    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, 0, nullptr, turn);
+    if (!made) {
+        // A wall this host product wrote as an object comes back as that object when it stands upright.
+        const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
+        if ((z - Vec3(0, 0, 1)).Length() < kTol && steps.ImportExtendedProperties(wall, *table, 0)) {
+            table->PrepareObject(0);
+            steps.ImportExtendedFieldValues(wall, *table, 0);
+            table->SyncObjectParams(0);
+            made = restored = true;
+        }
+    }
+    if (!made)
+        made = geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects,
+                                    nullptr) ||
+               geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects,
+                                    nullptr, true);
     if (!made || !product.PlaceInHost(*table, 0, true))
         return false;
-    import::CXMaterialReader material;
-    if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor))
-        material.ApplyToElement(*table, 0);
-    services::PropertySteps().ImportDraughting(*table, 0, wall, importer.hostFile != 0);
+    if (!restored) {
+        import::CXMaterialReader material;
+        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor))
+            material.ApplyToElement(*table, 0);
+        steps.ImportDraughting(*table, 0, wall, importer.hostFile != 0);
+    }
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
     *count = 1;
     *tableOut = table.release();
@@ -579,7 +594,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
             continue;
         }
         if (i > 0 && type == kTypeObject) {
-            const ObjectKind kind = elements::ClassifyLibraryObject(t, i);
+            const elements::ObjectKind kind = elements::ClassifyLibraryObject(t, i);
             if (kind == 20 || kind == 23)
                 type = kTypeDoor;
             else if (kind == 24 || kind == 27)

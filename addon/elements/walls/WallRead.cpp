@@ -28,8 +28,10 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
+#include <vector>
 
 namespace walls {
 
@@ -315,8 +317,8 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             return false;
         geo::LocalTran path = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), geo::Normalized(axis));
         double minimum = 1e300, maximum = -1e300;
-        int32_t parallel = 0, parallelEnd = -1;
-        std::vector<Vec3> local(size_t(n));
+        int32_t parallel = 0;
+        std::vector<Vec3> local(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k) {
             Vec3 q;
             path.InverseTransformPoint(t.TransformPoint(contour.Points.At(k)), &q);
@@ -328,7 +330,6 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             const Vec3 edge = local[size_t(k)] - local[size_t(k - 1)];
             if (edge.Length() > kTol && std::fabs(edge.y) < kTol * std::max(1.0, edge.Length())) {
                 ++parallel;
-                parallelEnd = k;
             }
         }
         params.thickness = params.thickness2 = maximum - minimum;
@@ -336,15 +337,14 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
         params.refOffset = -minimum;
         params.flipped = minimum >= -kTol ? 1 : 0;
         if (parallel == 1 && n == 5) {
-            // A quadrilateral with one side along the axis: its widths across the axis at the two ends.
-            auto at = [&](int32_t i) { return local[size_t(((i % 4) + 4) % 4)]; };
-            const int32_t p = parallelEnd % 4;
-            double w1 = std::fabs(at(p - 1).y - at(p + 2).y);
-            double w2 = std::fabs(at(p).y - at(p + 1).y);
-            if (std::fabs(at(p - 1).x) > std::fabs(at(p + 2).x))
-                std::swap(w1, w2);
-            params.thickness = w1;
-            params.thickness2 = w2;
+            // A quadrilateral with one side along the axis: its widths across the axis at its two ends, the
+            // end nearer the axis's start first.
+            std::vector<Vec3> corners(local.begin(), local.begin() + 4);
+            std::sort(corners.begin(), corners.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+            params.thickness = std::fabs(corners[1].y - corners[0].y);
+            params.thickness2 = std::fabs(corners[3].y - corners[2].y);
+            // The host keeps the left face of a trapezoid straight: the right face is given at the start.
+            params.faceLow = maximum - params.thickness;
         }
     } else {
         if (contour.Arcs.GetCount() == 0)
