@@ -245,8 +245,8 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_NEAR(trapezoid->end[0], 4, kSame);
     EXPECT_NEAR(trapezoid->height, 2.6, kSame);
     // The tilted revolution is reported with its axis and the wall's number.
-    EXPECT_TRUE(std::regex_search(report, std::regex("Error: Revolved wall revolving axis:\\(0\\.7071067812, 0\\.0+, "
-                                                     "0\\.7071067812\\)! Wall instNum:[0-9]+")))
+    EXPECT_TRUE(std::regex_search(report, std::regex("Error: Revolved wall revolving axis:\\(1\\.0+, 0\\.0+, 1\\.0+\\)! "
+                                                     "Wall instNum:[0-9]+")))
         << report;
     // The wall without a body makes nothing; its door is handed to the free import with a line.
     EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
