@@ -297,13 +297,9 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     d.thickness = thickness;
     d.endThickness = thickness2;
 
-    // Material: the fill or composite of the wall; a composite cannot structure a polygonal wall.
+    // Material: the fill the body was measured with; the wall's own material follows once the line is set.
     if (params.material != 0) {
-        if (params.kind == kWallPolygonal && params.material < 1) {
-            gMessageLog.AppendFormat("Error:   A composite structure cannot be given to the polygonal wall #%d: the "
-                                     "wall keeps its default structure.\n",
-                                     StepOf(wall));
-        } else {
+        if (params.kind != kWallPolygonal || params.material >= 1) {
             d.attr[4] = params.material;
             d.material[0] = d.material[1] = d.material[2] = 0;
         }
@@ -348,6 +344,17 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         }
     }
     t.ApplyWallLine(0);
+    // The wall's material association: its fill, or the composite of its layers. A composite cannot structure
+    // a polygonal wall: that wall keeps the default structure, with a line of its own.
+    import::CXMaterialReader material;
+    if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) {
+        if (params.kind == kWallPolygonal && material.kind != import::CXMaterialReader::Single)
+            gMessageLog.AppendFormat("Error:   The polygonal wall #%d cannot take the composite structure of its "
+                                     "layers; it keeps the default structure.\n",
+                                     StepOf(wall));
+        else
+            material.ApplyToElement(t, 0);
+    }
     fillings.Add(wall);
 
     for (int32_t k = 0; k < doorCount + windowCount; ++k) {

@@ -252,6 +252,17 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_TRUE(std::regex_search(report, std::regex("Error: Revolved wall revolving axis:\\(1\\.0+, 0\\.0+, 1\\.0+\\)! "
                                                      "Wall instNum:[0-9]+")))
         << report;
+    // A footprint extruded up is a polygonal wall; the composite of its layers cannot structure it, which is
+    // reported in words of its own.
+    const hostkit::HostWall* polygonal = find(40, 0);
+    ASSERT_NE(polygonal, nullptr);
+    EXPECT_EQ(polygonal->form, 2);
+    EXPECT_GE(polygonal->poly.points, 6); // the six corners (and the closing point)
+    EXPECT_NEAR(polygonal->height, 2.5, kSame);
+    EXPECT_TRUE(std::regex_search(report, std::regex("Error: +The polygonal wall #[0-9]+ cannot take the composite "
+                                                     "structure of its layers")))
+        << report;
+    EXPECT_EQ(report.find("Bad wall radius!"), std::string::npos);
     // The wall without a body makes nothing; its door is handed to the free import with a line.
     EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
               std::string::npos)
