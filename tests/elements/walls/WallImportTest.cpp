@@ -263,6 +263,15 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
                                                      "structure of its layers")))
         << report;
     EXPECT_EQ(report.find("Bad wall radius!"), std::string::npos);
+    // A brep box along its axis is a native wall.
+    const hostkit::HostWall* box = find(50, 0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->end[0], 54, kSame);
+    EXPECT_NEAR(box->thickness, 0.3, kSame);
+    EXPECT_NEAR(box->height, 2.5, kSame);
+    Faces(*box, &low, &high);
+    EXPECT_NEAR(low, 0, kSame);
+    EXPECT_NEAR(high, 0.3, kSame);
     // The wall without a body makes nothing; its door is handed to the free import with a line.
     EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
               std::string::npos)
