@@ -378,7 +378,9 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
     std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
     if (!item)
         return -1;
-    item->ReadFromIfc(wall, &importer, openings);
+    // The openings' trace records are written as their doors and windows are created (below), after the
+    // wall's own record has its result.
+    item->ReadFromIfc(wall, nullptr, openings);
     if (!item->isValid)
         return -1;
     item->CreateHostElements(table, count, wall, importer.hostFile != 0, fillings);
@@ -573,6 +575,8 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
             services::PropertySteps().ImportDraughting(t, 0, wall, importer.hostFile != 0);
         }
         const IfcAnyHandle element = i == 0 ? IfcAnyHandle(wall) : IfcAnyHandle(fillings.GetAt(i));
+        if (i > 0 && element.IsValid())
+            importer.TraceElement(IfcAnyHandle(), element); // the door's or window's own trace record
         const GlobalIdOf id(element.IsValid() ? element : IfcAnyHandle(wall));
         const bool created = t.CreateElem(i, id.text, id.step) == 0;
         importer.LogCreatedElement(!created, t, i);

@@ -120,6 +120,8 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
     std::string report;
     ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
 
+    // Every wall's trace record has its host element.
+    EXPECT_EQ(report.find("Ifc Entity: IfcWall"), std::string::npos) << report;
     host::Project before, after;
     ASSERT_TRUE(Load(house, before));
     ASSERT_TRUE(Load(imported, after));
