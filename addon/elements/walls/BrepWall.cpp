@@ -1,6 +1,6 @@
-// The boundary-representation body of an imported IfcWall: an axis-aligned box with openings, or one body with
-// a flat bottom, one (possibly slightly tilted) top and vertical sides, is described as a parametric wall;
-// anything else stays a free-form body (kind 7) that the import turns into a library part.
+// The boundary-representation body of an imported IfcWall: an axis-aligned box with openings, or one body
+// with a flat bottom, one (possibly slightly tilted) top and vertical sides, is described as a parametric
+// wall; anything else stays a free-form body (kind 7) that the import turns into a library part.
 #include "binding/generated/entities/IfcWall.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConstants.h"
@@ -16,8 +16,8 @@ namespace walls {
 namespace {
 
 constexpr double kTol = kGeomTolerance;
-constexpr double kUpright = 0.99999;      // |n.z| from which a face counts as horizontal
-constexpr double kDoorSillLimit = 0.4;    // an opening whose sill lies below this is a door
+constexpr double kUpright = 0.99999;   // |n.z| from which a face counts as horizontal
+constexpr double kDoorSillLimit = 0.4; // an opening whose sill lies below this is a door
 
 struct BrepFaceLoop {
     std::vector<Vec3> points; // the outer loop
@@ -32,17 +32,14 @@ bool OuterLoops(const geo::CXBrep& body, std::vector<BrepFaceLoop>& faces) {
     for (int32_t k = 0; k < n; ++k) {
         const int32_t v = body.loops.At(k);
         if (v >= 0) {
-            if (v >= vertexCount)
-                return false;
-            if (inOuter)
-                current.points.push_back(body.vertices.At(v));
+            if (v >= vertexCount) return false;
+            if (inOuter) current.points.push_back(body.vertices.At(v));
             continue;
         }
         if (v == geo::kLoopHole) {
             inOuter = false;
         } else if (v == geo::kLoopFace) {
-            if (current.points.size() >= 3)
-                faces.push_back(current);
+            if (current.points.size() >= 3) faces.push_back(current);
             current.points.clear();
             inOuter = true;
         }
@@ -64,10 +61,10 @@ Vec3 AreaVector(const std::vector<Vec3>& loop) {
 
 } // namespace
 
-bool CXWallItem::ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis) {
+bool CXWallItem::ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall,
+                              bool hasAxis) {
     geo::CXBrep body;
-    if (!geo::ReadIfc(body, representation))
-        return false;
+    if (!geo::ReadIfc(body, representation)) return false;
     brep = body;
     if (!hasAxis) {
         params.kind = kWallObject;
@@ -93,14 +90,12 @@ bool CXWallItem::ReadBrepBody(const IfcRepresentation_Hnd& representation, const
         }
         return true;
     }
-    if (!AnalyseBrepWall(body, hasOpenings))
-        params.kind = kWallObject;
+    if (!AnalyseBrepWall(body, hasOpenings)) params.kind = kWallObject;
     return true;
 }
 
 bool CXWallItem::CutsFromPlanePairs(const CXPagedArray<Vec3>& list) {
-    if (list.GetCount() % 2 != 0)
-        return false;
+    if (list.GetCount() % 2 != 0) return false;
     for (int32_t k = 0; k + 1 < list.GetCount(); k += 2) {
         geo::CutParams cut;
         cut.normal = list.At(k);
@@ -131,8 +126,7 @@ bool CXWallItem::OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPag
         bool known = false;
         for (const Vec3& c : centres)
             known = known || (c - centre).Length() < kTol;
-        if (known)
-            continue;
+        if (known) continue;
         centres.push_back(centre);
         // An opening of the box: width along the wall, height up, through the whole thickness.
         CXOpening opening;
@@ -146,19 +140,16 @@ bool CXWallItem::OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPag
         opening.globalDirection = placement.TransformVector(Vec3(0, 1, 0));
         opening.hostType = lo.z < kDoorSillLimit ? kTypeDoor : kTypeWindow;
         opening.isValid = opening.params.width > kTol && opening.params.height > kTol ? 1 : 0;
-        if (!opening.isValid)
-            continue;
+        if (!opening.isValid) continue;
         (opening.hostType == kTypeDoor ? doors : windows).Push(opening);
     }
     return true;
 }
 
 bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
-    if (body.bodyEnds.GetCount() != 1)
-        return false;
+    if (body.bodyEnds.GetCount() != 1) return false;
     std::vector<BrepFaceLoop> faces;
-    if (!OuterLoops(body, faces))
-        return false;
+    if (!OuterLoops(body, faces)) return false;
     double zMin = 1e300, zMax = -1e300;
     int32_t up = 0, down = 0;
     const BrepFaceLoop* bottomFace = nullptr;
@@ -170,11 +161,9 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
             zMax = std::max(zMax, p.z);
         }
         const Vec3 area = AreaVector(face.points);
-        if (area.Length() < kTol * kTol)
-            return false;
+        if (area.Length() < kTol * kTol) return false;
         const Vec3 n = geo::Normalized(area);
-        if (std::fabs(n.z) < kTol)
-            continue;
+        if (std::fabs(n.z) < kTol) continue;
         if (n.z >= kUpright) {
             ++up;
             if (std::fabs(n.z - 1) > kTol) {
@@ -189,8 +178,7 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
             return false; // an inclined face
         }
     }
-    if (up != 1 || down != 1 || !bottomFace)
-        return false;
+    if (up != 1 || down != 1 || !bottomFace) return false;
     params.baseOffset = zMin;
     params.height = zMax - zMin;
     params.refOffset = 0;
@@ -218,13 +206,11 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
         int32_t startCorner = -1, endCorner = -1;
         Vec3 s(params.start.x, params.start.y, 0), e(params.end.x, params.end.y, 0);
         for (int32_t k = 0; k < 4; ++k) {
-            if ((plan[size_t(k)] - s).Length() < kTol)
-                startCorner = k;
-            if ((plan[size_t(k)] - e).Length() < kTol)
-                endCorner = k;
+            if ((plan[size_t(k)] - s).Length() < kTol) startCorner = k;
+            if ((plan[size_t(k)] - e).Length() < kTol) endCorner = k;
         }
-        bool adjacent = startCorner >= 0 && endCorner >= 0 && ((startCorner + 1) % 4 == endCorner ||
-                                                                (endCorner + 1) % 4 == startCorner);
+        bool adjacent = startCorner >= 0 && endCorner >= 0 &&
+                        ((startCorner + 1) % 4 == endCorner || (endCorner + 1) % 4 == startCorner);
         if (!adjacent && axis.Length() > kTol) {
             const Vec3 x = geo::Normalized(axis);
             for (int32_t k = 0; k < 4 && !adjacent; ++k) {
@@ -251,18 +237,17 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
             params.thickness2 = std::fabs(w2);
             params.flipped = w1 > 0 ? 1 : 0;
             params.faceLow = std::min(0.0, w1);
-            params.kind = std::fabs(params.thickness - params.thickness2) < kTol ? kWallStraight : kWallTrapezoid;
+            params.kind =
+                std::fabs(params.thickness - params.thickness2) < kTol ? kWallStraight : kWallTrapezoid;
         }
     }
     if (params.kind == kWallPolygonal) {
-        if (hasCut || plan.empty())
-            return false;
+        if (hasCut || plan.empty()) return false;
         params.start = Vec3(plan[0].x, plan[0].y, level);
         params.end = params.start + placement.TransformVector(Vec3(1, 0, 0));
         params.end.z = level;
         params.thickness = params.thickness2 = plan.size() > 1 ? (plan[1] - plan[0]).Length() : 0;
-        if (hasOpenings)
-            return false;
+        if (hasOpenings) return false;
     }
     if (hasCut) {
         geo::CutParams cut;

@@ -49,7 +49,7 @@ namespace walls {
 namespace {
 
 constexpr double kTol = kGeomTolerance;
-constexpr int32_t kErrWallCreation = 43;  // list 131: "Creation of Wall element is failed. InstNum : #%d!"
+constexpr int32_t kErrWallCreation = 43;    // list 131: "Creation of Wall element is failed. InstNum : #%d!"
 constexpr int32_t kErrGableCorrection = 78; // list 131: the gable correction of a moved wall failed (%u)
 constexpr int32_t kGlobalIdBuffer = 32;
 constexpr int32_t kShortTextLimit = 28;
@@ -67,7 +67,9 @@ void ReportError(int32_t item, int32_t stepId) {
         gMessageLog.AppendFormatText(text, int(stepId));
 }
 
-int32_t StepOf(const IfcAnyHandle& handle) { return int32_t(handle.GetStepId()); }
+int32_t StepOf(const IfcAnyHandle& handle) {
+    return int32_t(handle.GetStepId());
+}
 
 struct GlobalIdOf {
     explicit GlobalIdOf(const IfcAnyHandle& entity) { GetGlobalIdText(entity, &step, text, kGlobalIdBuffer); }
@@ -75,7 +77,9 @@ struct GlobalIdOf {
     int32_t step = 0;
 };
 
-Vec3 Flat(const Vec3& v) { return Vec3(v.x, v.y, 0); }
+Vec3 Flat(const Vec3& v) {
+    return Vec3(v.x, v.y, 0);
+}
 
 // The wall frame of a plan line: origin at begin (z 0), X along the line, Z up.
 geo::LocalTran LineFrame(const Vec3& begin, const Vec3& end) {
@@ -86,8 +90,7 @@ geo::LocalTran LineFrame(const Vec3& begin, const Vec3& end) {
 
 // A door or window that could not come in with its wall is imported on its own, with a report line.
 void ImportFillingOnItsOwn(CXIfcImporter& importer, const IfcAnyHandle& filling, const IfcAnyHandle& wall) {
-    if (!IsIfcDoor(filling) && !IsIfcWindow(filling))
-        return;
+    if (!IsIfcDoor(filling) && !IsIfcWindow(filling)) return;
     gMessageLog.AppendFormat("Warning: the %s #%d of the wall #%d is imported as a free element.\n",
                              IsIfcDoor(filling) ? "door" : "window", StepOf(filling), StepOf(wall));
     IfcOpeningElement_Hnd opening;
@@ -120,36 +123,31 @@ private:
 } // namespace
 
 IfcElement_Hnd IfcElementList::GetAt(int32_t i) const {
-    if (i < 0 || i >= Count())
-        return IfcElement_Hnd();
+    if (i < 0 || i >= Count()) return IfcElement_Hnd();
     return AsIfcElement(items_[size_t(i)]);
 }
 
 double WallShiftAlong(const Vec3& refBegin, const Vec3& refEnd, double refArcAngle, const Vec3& hostBegin,
                       const Vec3& hostEnd, double hostArcAngle) {
     const Vec3 rb = Flat(refBegin), re = Flat(refEnd), hb = Flat(hostBegin), he = Flat(hostEnd);
-    if ((hb - rb).Length() <= kTol)
-        return 0;
+    if ((hb - rb).Length() <= kTol) return 0;
     if (std::fabs(refArcAngle) < kTol) {
         const Vec3 back = rb - re;
-        if (back.Length() < kTol)
-            return 0;
+        if (back.Length() < kTol) return 0;
         return geo::Dot(geo::Normalized(back), hb - rb);
     }
     Vec3 centre;
-    if (!geo::ArcCenter(hb, he, hostArcAngle, &centre))
-        return 0;
+    if (!geo::ArcCenter(hb, he, hostArcAngle, &centre)) return 0;
     const Vec3 a = geo::Normalized(Flat(hb - centre)), b = geo::Normalized(Flat(rb - centre));
     const Vec3 c = geo::Cross(a, b);
-    const double angle = std::fabs(c.z) < kTol && std::fabs(geo::Dot(b, a)) < kTol ? 0.0
-                                                                                   : std::atan2(c.z, geo::Dot(b, a));
+    const double angle =
+        std::fabs(c.z) < kTol && std::fabs(geo::Dot(b, a)) < kTol ? 0.0 : std::atan2(c.z, geo::Dot(b, a));
     const double magnitude = (Flat(hb - centre)).Length() * std::fabs(angle);
     return c.z < 0 ? -magnitude : magnitude;
 }
 
 bool RelocateOnPolygonWall(CXOpening& opening, const Vec3& start, const Vec3& end) {
-    if ((end - start).Length() <= kTol)
-        return false;
+    if ((end - start).Length() <= kTol) return false;
     geo::LocalTran system = geo::TranFromPlacement(start, Vec3(0, 0, 1), geo::Normalized(end - start));
     Vec3 position, direction;
     system.InverseTransformPoint(opening.globalPosition, &position);
@@ -162,23 +160,24 @@ bool RelocateOnPolygonWall(CXOpening& opening, const Vec3& start, const Vec3& en
 bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index, bool draughting,
                        const WallItemParams& wall) {
     (void)wall;
-    if (!opening.isValid)
-        return false;
+    if (!opening.isValid) return false;
     const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                                   : IfcAnyHandle(opening.openingElement);
     const GlobalIdOf id(element);
-    table.SetShortText(index, CXString(std::string(id.text, std::min(std::strlen(id.text), size_t(kShortTextLimit))).c_str()));
+    table.SetShortText(
+        index,
+        CXString(std::string(id.text, std::min(std::strlen(id.text), size_t(kShortTextLimit))).c_str()));
     table.SetRecordPointer(index, intptr_t(id.step));
     table.SetTypeId(index, opening.hostType);
-    if (!table.SetElemType(index, opening.hostType, false))
-        return false;
+    if (!table.SetElemType(index, opening.hostType, false)) return false;
     const CXDWParam& filling = opening.filling;
     const CXString styleName = ShortenName(filling.name.GetText(), kStyleNameLimit, 0);
     bool restoredByStyle = false, restoredFromProperties = false;
     bool mirrored = filling.mirrored != 0;
     int32_t libIndex = 0;
     services::PropertySetSteps& steps = services::PropertySteps();
-    if (filling.hasStylePart && table.SetSpecialObjectType(index, styleName.GetText()) && table.GetLibIndex(index) > 0) {
+    if (filling.hasStylePart && table.SetSpecialObjectType(index, styleName.GetText()) &&
+        table.GetLibIndex(index) > 0) {
         restoredByStyle = true;
         libIndex = table.GetLibIndex(index);
     }
@@ -187,8 +186,7 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
         libIndex = table.GetLibIndex(index);
         restoredFromProperties = true;
     }
-    if (libIndex <= 0)
-        libIndex = filling.FindHostLibPart();
+    if (libIndex <= 0) libIndex = filling.FindHostLibPart();
     if (opening.fillingElement.IsValid())
         steps.ImportDraughting(table, index, opening.fillingElement, draughting);
     bool side = filling.openingSide != 0;
@@ -222,8 +220,7 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
         if (restoredByStyle) {
             mirrored = filling.styleMirrorX != 0;
             side = filling.styleMirrorY == 0;
-            if (filling.styleMirrorY)
-                mirrored = filling.styleMirrorX == 0;
+            if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
         }
     }
     const double frame[4] = {filling.insetDepth, filling.sideLeft, filling.sideRight, filling.extraA};
@@ -244,32 +241,27 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
         }
     }
     filling.WriteToRecord(table, index);
-    const double geometry[4] = {opening.params.position.x, opening.params.position.y, opening.params.direction.x,
-                                opening.params.direction.y};
+    const double geometry[4] = {opening.params.position.x, opening.params.position.y,
+                                opening.params.direction.x, opening.params.direction.y};
     table.SetOpeningGeometry(index, geometry);
     return true;
 }
 
 bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, const IfcWall_Hnd& wall,
                                     bool draughting, IfcElementList& fillings) {
-    if (!tableOut || !countOut)
-        return false;
+    if (!tableOut || !countOut) return false;
     *countOut = 0;
     *tableOut = nullptr;
-    if (!isValid)
-        return false;
+    if (!isValid) return false;
     const int32_t doorCount = doors.GetCount(), windowCount = windows.GetCount();
     const int32_t count = doorCount + windowCount + 1;
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(count));
-    if (!table || table->Count() < count)
-        return false;
+    if (!table || table->Count() < count) return false;
     ElemTable& t = *table;
     t.SetTypeId(0, kTypeWall);
-    if (!t.SetElemType(0, kTypeWall, true))
-        return false;
+    if (!t.SetElemType(0, kTypeWall, true)) return false;
     ElemRecord* record = t.PrepareWall(0);
-    if (!record)
-        return false;
+    if (!record) return false;
     WallDesc& d = record->desc.wall;
 
     const double bottom = placement.origin.z + params.baseOffset;
@@ -292,8 +284,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         d.profileLength[1] = a2;
     }
     d.bottom = bottom;
-    if (read.hasHeight)
-        d.height = params.height;
+    if (read.hasHeight) d.height = params.height;
     d.thickness = thickness;
     d.endThickness = thickness2;
 
@@ -327,14 +318,14 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
 
     // Gables in the wall's system.
     if (cuts.HasCuts())
-        cuts.ApplyToHostElement(t, 0, geo::TranFromPlacement(Vec3(start.x, start.y, bottom), Vec3(0, 0, 1),
-                                                             geo::Normalized(Flat(end - start))));
+        cuts.ApplyToHostElement(t, 0,
+                                geo::TranFromPlacement(Vec3(start.x, start.y, bottom), Vec3(0, 0, 1),
+                                                       geo::Normalized(Flat(end - start))));
     // Geometry kind.
     d.kind = params.kind == kWallTrapezoid ? 4 : params.kind == kWallPolygonal ? 5 : 1;
     if (params.kind == kWallPolygonal) {
         int32_t n = footprint.Points.GetCount();
-        if (n > 2 && (footprint.Points.At(n - 1) - footprint.Points.At(0)).Length() < kTol)
-            --n;
+        if (n > 2 && (footprint.Points.At(n - 1) - footprint.Points.At(0)).Length() < kTol) --n;
         t.InitPolyWall(0, params.height, n, footprint.Arcs.GetCount());
         for (int32_t k = 0; k < n; ++k)
             t.SetPolyWallPoint(0, k, footprint.Points.At(k).x, footprint.Points.At(k).y);
@@ -349,9 +340,10 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     import::CXMaterialReader material;
     if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) {
         if (params.kind == kWallPolygonal && material.kind != import::CXMaterialReader::Single)
-            gMessageLog.AppendFormat("Error:   The polygonal wall #%d cannot take the composite structure of its "
-                                     "layers; it keeps the default structure.\n",
-                                     StepOf(wall));
+            gMessageLog.AppendFormat(
+                "Error:   The polygonal wall #%d cannot take the composite structure of its "
+                "layers; it keeps the default structure.\n",
+                StepOf(wall));
         else
             material.ApplyToElement(t, 0);
     }
@@ -371,23 +363,22 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     return true;
 }
 
-int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table, int32_t* count,
-                            IfcElementList& fillings, IfcAggregate* openings) {
+int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table,
+                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings) {
     *count = 0;
     *table = nullptr;
     std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
-    if (!item)
-        return -1;
+    if (!item) return -1;
     // The openings' trace records are written as their doors and windows are created (below), after the
     // wall's own record has its result.
     item->ReadFromIfc(wall, nullptr, openings);
-    if (!item->isValid)
-        return -1;
+    if (!item->isValid) return -1;
     item->CreateHostElements(table, count, wall, importer.hostFile != 0, fillings);
     return 0;
 }
 
-bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count, ElemTable** tableOut) {
+bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count,
+                         ElemTable** tableOut) {
     *count = 0;
     *tableOut = nullptr;
     geo::CXProduct product(AsIfcProduct(wall));
@@ -397,10 +388,8 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
         !product.GetTransform(&t))
         return false;
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(1));
-    if (!table || table->Count() < 1)
-        return false;
-    if (!elements::MakeImportedObject(*table, 0))
-        return false;
+    if (!table || table->Count() < 1) return false;
+    if (!elements::MakeImportedObject(*table, 0)) return false;
     geo::CXShapeRep shape(body);
     const geo::LocalTran turn = elements::TurnOnly(t);
     services::PropertySetSteps& steps = services::PropertySteps();
@@ -417,16 +406,14 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
         }
     }
     if (!made)
-        made = geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects,
-                                    nullptr) ||
-               geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn, importer.mappableObjects,
-                                    nullptr, true);
-    if (!made || !product.PlaceInHost(*table, 0, true))
-        return false;
+        made = geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+                                    importer.mappableObjects, nullptr) ||
+               geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+                                    importer.mappableObjects, nullptr, true);
+    if (!made || !product.PlaceInHost(*table, 0, true)) return false;
     if (!restored) {
         import::CXMaterialReader material;
-        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor))
-            material.ApplyToElement(*table, 0);
+        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, 0);
         steps.ImportDraughting(*table, 0, wall, importer.hostFile != 0);
     }
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
@@ -437,17 +424,13 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
 
 void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle& wall) {
     CXIfcOptions* options = CXIfcOptions::Get();
-    if (!options)
-        return;
+    if (!options) return;
     CXPagedArray<CXString> exterior, interior;
-    if (!options->SplitLayerList(exterior, interior))
-        return;
+    if (!options->SplitLayerList(exterior, interior)) return;
     uint8_t external = 1;
-    if (!services::PropertySteps().ImportWallIsExternal(wall, &external))
-        return;
+    if (!services::PropertySteps().ImportWallIsExternal(wall, &external)) return;
     int16_t layer = table.GetLayer(index);
-    if (options->PickSideLayer(external != 0, &layer))
-        table.SetLayer(index, layer);
+    if (options->PickSideLayer(external != 0, &layer)) table.SetLayer(index, layer);
 }
 
 bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* creationText, int32_t stepId,
@@ -471,8 +454,8 @@ bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* cre
         }
         cut.Transform(ifcFrame);
         cut.InverseTransform(hostFrame);
-        const double values[8] = {cut.normal.x, cut.normal.y, cut.normal.z, cut.distance,
-                                  cut.lowerBound, cut.upperBound, cut.stripX, cut.stripY};
+        const double values[8] = {cut.normal.x,   cut.normal.y,   cut.normal.z, cut.distance,
+                                  cut.lowerBound, cut.upperBound, cut.stripX,   cut.stripY};
         if (!table.SetMemoItem(index, k, values)) {
             ReportError(kErrGableCorrection, stepId);
             return false;
@@ -497,8 +480,7 @@ bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* cre
 
 bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const IfcWall_Hnd wall = AsIfcWall(object);
-    if (!wall.IsValid())
-        return false;
+    if (!wall.IsValid()) return false;
     const FileUnits units(importer);
     {
         // Imported before: the wall stays as it is and is only registered and given its node again.
@@ -546,8 +528,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     ElemTable& t = *table;
     for (int32_t i = 0; i < count; ++i) {
         int32_t type = t.GetTypeId(i);
-        if (type == 0)
-            continue;
+        if (type == 0) continue;
         if (type == kTypeWall) {
             double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
             if (t.GetWallLine(i, &bx, &by, &ex, &ey, &arc)) {
@@ -570,8 +551,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
         }
         if (i == 0) {
             const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
-            if (layer > 0)
-                t.SetLayer(0, layer);
+            if (layer > 0) t.SetLayer(0, layer);
             services::PropertySteps().ImportDraughting(t, 0, wall, importer.hostFile != 0);
         }
         const IfcAnyHandle element = i == 0 ? IfcAnyHandle(wall) : IfcAnyHandle(fillings.GetAt(i));
@@ -582,8 +562,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
         importer.LogCreatedElement(!created, t, i);
         if (!created) {
             ReportError(kErrWallCreation, StepOf(wall));
-            if (i > 0)
-                ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
+            if (i > 0) ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
             continue;
         }
         if (i == 0 && type == kTypeWall) {
@@ -597,8 +576,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                 ElemTable loaded(1);
                 loaded.SetTypeId(0, kTypeWall);
                 loaded.SetElemIndex(0, t.GetElemIndex(0));
-                if (guid)
-                    loaded.SetGuid(0, *guid);
+                if (guid) loaded.SetGuid(0, *guid);
                 if (loaded.FetchElem(0) && loaded.GetWallLine(0, &bx, &by, &ex, &ey, &arc) &&
                     (Vec3(bx, by, 0) - refBegin).Length() > kTol) {
                     shift = WallShiftAlong(refBegin, refEnd, refArc, Vec3(bx, by, 0), Vec3(ex, ey, 0), arc);
@@ -622,8 +600,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
             elements::RegisterImportedElement(t, 0, wall);
             elements::ImportCommonPsets(wall, t, 0);
             ApplyExteriorWallLayer(t, 0, wall);
-            if (const hostkit::HostGuid* guid = t.GetGuid(0))
-                wallGuid = *guid;
+            if (const hostkit::HostGuid* guid = t.GetGuid(0)) wallGuid = *guid;
             wallLayer = t.GetLayer(0);
             elements::AddImportedTreeNode(importer, t, 0, kNodeWall, wall);
             continue;
@@ -636,8 +613,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                 type = kTypeWindow;
         }
         const IfcElement_Hnd filling = fillings.GetAt(i);
-        if (!filling.IsValid())
-            continue;
+        if (!filling.IsValid()) continue;
         if (type == kTypeWindow && IsIfcWindow(filling)) {
             elements::RegisterImportedElement(t, i, filling);
             elements::ImportCommonPsets(filling, t, i);

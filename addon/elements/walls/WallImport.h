@@ -38,8 +38,8 @@ bool ImportIfcWall(const IfcAnyHandle& wall, CXIfcImporter& importer);
 
 // The native road: 0 when the wall could be read as a native host wall (the records are then prepared in the
 // table handed out, whatever their preparation achieved), -1 otherwise (count 0, no table).
-int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table, int32_t* count,
-                            IfcElementList& fillings, IfcAggregate* openings);
+int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table,
+                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings);
 
 // The library-part road: true when one object record was prepared and placed (count 1 and the table handed
 // out; on false no table is handed out).

@@ -5,12 +5,13 @@
 
 namespace walls {
 
-__attribute__((weak)) bool ImportOpeningElement(int32_t, const hostkit::HostGuid*, CXIfcImporter&, IfcAggregate&) {
+__attribute__((weak)) bool ImportOpeningElement(int32_t, const hostkit::HostGuid*, CXIfcImporter&,
+                                                IfcAggregate&) {
     return false;
 }
 
-__attribute__((weak)) bool ImportRecess(int32_t, const hostkit::HostGuid*, CXIfcImporter&, const IfcElement_Hnd&,
-                                        bool) {
+__attribute__((weak)) bool ImportRecess(int32_t, const hostkit::HostGuid*, CXIfcImporter&,
+                                        const IfcElement_Hnd&, bool) {
     return true;
 }
 
@@ -24,11 +25,14 @@ __attribute__((weak)) bool ImportRecessPoly(int32_t, const hostkit::HostGuid*, C
     return true;
 }
 
-__attribute__((weak)) bool ImportStandaloneFiller(CXIfcImporter&, const IfcOpeningElement_Hnd&, const IfcAnyHandle&) {
+__attribute__((weak)) bool ImportStandaloneFiller(CXIfcImporter&, const IfcOpeningElement_Hnd&,
+                                                  const IfcAnyHandle&) {
     return false;
 }
 
-__attribute__((weak)) bool ImportWallOpeningFillers(CXIfcImporter&, const IfcElement_Hnd&) { return false; }
+__attribute__((weak)) bool ImportWallOpeningFillers(CXIfcImporter&, const IfcElement_Hnd&) {
+    return false;
+}
 
 __attribute__((weak)) bool CXOpening::FromIfc(const IfcOpeningElement_Hnd&, const CXWallItem&, CXIfcImporter*,
                                               IfcAggregate*) {

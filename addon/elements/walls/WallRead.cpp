@@ -40,25 +40,22 @@ namespace {
 constexpr double kTol = kGeomTolerance;
 constexpr double kTwoPi = 2 * kPi;
 constexpr int32_t kMinFacetedArcPoints = 8; // a faceted arched body has at least this many points
-constexpr int32_t kMaxRadii = 6;             // distinct radii a faceted arched body may show
+constexpr int32_t kMaxRadii = 6;            // distinct radii a faceted arched body may show
 
 bool IdentifierIs(const IfcRepresentation_Hnd& rep, const char* a, const char* b = nullptr) {
     const IfcLabel id = rep.GetRepresentationIdentifier();
-    if (id.IsSet() != kIfcTrue || !id.GetText())
-        return false;
+    if (id.IsSet() != kIfcTrue || !id.GetText()) return false;
     return std::strcmp(id.GetText(), a) == 0 || (b && std::strcmp(id.GetText(), b) == 0);
 }
 
 std::vector<IfcRepresentation_Hnd> ShapeRepresentations(const IfcWall_Hnd& wall) {
     std::vector<IfcRepresentation_Hnd> out;
     const IfcProductRepresentation_Hnd productRep = wall.GetRepresentation();
-    if (!productRep.IsValid())
-        return out;
+    if (!productRep.IsValid()) return out;
     const IfcTypedAggregate<IfcRepresentation_Hnd> list = productRep.GetRepresentations();
     IfcTypedIterator<IfcRepresentation_Hnd> it(list);
     for (int32_t k = 0; k < list.GetMemberCount() && it.IsValid(); ++k, it.Next())
-        if (IsIfcShapeRepresentation(it.Current()))
-            out.push_back(it.Current());
+        if (IsIfcShapeRepresentation(it.Current())) out.push_back(it.Current());
     return out;
 }
 
@@ -68,14 +65,14 @@ std::vector<IfcRepresentationItem_Hnd> ItemsOf(const IfcRepresentation_Hnd& rep)
     IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
     for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
         const IfcRepresentationItem_Hnd item = geo::UnwrapStyledItem(it.Current());
-        if (item.IsValid())
-            out.push_back(item);
+        if (item.IsValid()) out.push_back(item);
     }
     return out;
 }
 
 // The section plane of a horizontal extrusion: x across the wall, y up.
-void IntoSectionPlane(geo::CurveEvaluator& contour, const geo::LocalTran& solidTran, const geo::LocalTran& wallSystem) {
+void IntoSectionPlane(geo::CurveEvaluator& contour, const geo::LocalTran& solidTran,
+                      const geo::LocalTran& wallSystem) {
     geo::CurveEvaluator out = contour;
     out.ClearPoints();
     for (int32_t k = 0; k < contour.Points.GetCount(); ++k) {
@@ -95,8 +92,7 @@ void IntoSectionPlane(geo::CurveEvaluator& contour, const geo::LocalTran& solidT
 bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList) {
     isValid = 0;
     wallHandle = wall;
-    if (!wall.IsValid())
-        return false;
+    if (!wall.IsValid()) return false;
     ResetUnits();
     geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
     const std::vector<IfcRepresentation_Hnd> representations = ShapeRepresentations(wall);
@@ -108,12 +104,10 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
         }
     }
     for (const IfcRepresentation_Hnd& rep : representations) {
-        if (IdentifierIs(rep, "Body") && ReadBody(rep, wall, hasAxis))
-            break;
+        if (IdentifierIs(rep, "Body") && ReadBody(rep, wall, hasAxis)) break;
     }
     if (params.kind != kWallNone && params.kind != kWallObject && params.kind != kWallStandardPart) {
-        if (cuts.HasCuts())
-            cuts.TransformAll(placement);
+        if (cuts.HasCuts()) cuts.TransformAll(placement);
     }
     read.converted = params.kind != kWallNone && params.kind != kWallObject;
     if (read.converted) {
@@ -125,40 +119,34 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
 
 bool CXWallItem::ReadAxis(const IfcRepresentation_Hnd& representation) {
     const std::vector<IfcRepresentationItem_Hnd> items = ItemsOf(representation);
-    if (items.size() != 1)
-        return false;
+    if (items.size() != 1) return false;
     geo::CurveEvaluator curve(geo::kCurveOpen, CXAnyHandle::lengthFactor);
     if (IsIfcPolyline(items[0]) || IsIfcTrimmedCurve(items[0]))
         geo::ReadBoundedCurve(curve, items[0], 0, true);
     else
         return false;
-    if (curve.Points.GetCount() != 2)
-        return false;
+    if (curve.Points.GetCount() != 2) return false;
     params.start = placement.TransformPoint(curve.Points.At(0));
     params.end = placement.TransformPoint(curve.Points.At(1));
     params.arcAngle = curve.Arcs.GetCount() == 1 ? curve.Arcs.At(0).Angle : 0.0;
     return true;
 }
 
-bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis) {
+bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall,
+                          bool hasAxis) {
     const std::vector<IfcRepresentationItem_Hnd> items = ItemsOf(representation);
-    if (items.empty())
-        return false;
+    if (items.empty()) return false;
     if (items.size() == 1) {
         const IfcRepresentationItem_Hnd& item = items[0];
-        if (IsIfcExtrudedAreaSolid(item))
-            return ReadExtrudedBody(item);
-        if (IsIfcRevolvedAreaSolid(item))
-            return ReadRevolvedBody(item);
+        if (IsIfcExtrudedAreaSolid(item)) return ReadExtrudedBody(item);
+        if (IsIfcRevolvedAreaSolid(item)) return ReadRevolvedBody(item);
         if (IsIfcBooleanClippingResult(item)) {
             const IfcSweptAreaSolid_Hnd solid = geo::UnwrapClipping(item);
             IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
             if (geo::ReadHalfSpaceCuts(item, &halfSpaces) && halfSpaces.GetMemberCount() > 0)
                 geo::ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
-            if (IsIfcExtrudedAreaSolid(solid))
-                return ReadExtrudedBody(solid);
-            if (IsIfcRevolvedAreaSolid(solid))
-                return ReadRevolvedBody(solid);
+            if (IsIfcExtrudedAreaSolid(solid)) return ReadExtrudedBody(solid);
+            if (IsIfcRevolvedAreaSolid(solid)) return ReadRevolvedBody(solid);
             return false;
         }
         if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
@@ -182,8 +170,7 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
     frame.placement = &position;
     frame.direction = &direction;
     frame.depth = &depth;
-    if (!geo::ReadIfcProfileDef(solid, contour, frame))
-        return false;
+    if (!geo::ReadIfcProfileDef(solid, contour, frame)) return false;
     read.bodyPlacement = position;
     geo::LocalTran A;
     placement.Multiply(A, position);
@@ -196,9 +183,9 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
         placement = A;
         params.height = depth;
         read.hasHeight = true;
-        if (contour.Points.GetCount() == 0)
-            return false;
-        if (std::fabs(params.arcAngle) > kTol && contour.Arcs.GetCount() == 0 && !ConvertFacetsToArcs(contour, A))
+        if (contour.Points.GetCount() == 0) return false;
+        if (std::fabs(params.arcAngle) > kTol && contour.Arcs.GetCount() == 0 &&
+            !ConvertFacetsToArcs(contour, A))
             return false;
         if (MeasureProfile(contour, A)) {
             read.bodyContour = geo::CurveEvaluator(geo::kCurveOpen, 1.0);
@@ -209,7 +196,8 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             }
             for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
                 read.bodyContour.AddArc(contour.Arcs.At(k));
-            params.kind = std::fabs(params.thickness - params.thickness2) > kTol ? kWallTrapezoid : kWallStraight;
+            params.kind =
+                std::fabs(params.thickness - params.thickness2) > kTol ? kWallTrapezoid : kWallStraight;
             return true;
         }
         const int32_t n = contour.Points.GetCount();
@@ -245,17 +233,17 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
         }
         Vec3 axis = params.end - params.start;
         axis.z = 0;
-        if (axis.Length() > kTol && geo::Length(geo::Cross(geo::Normalized(axis), geo::Normalized(along))) < kTol) {
-            const geo::LocalTran wallSystem = geo::TranFromPlacement(
-                Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1), geo::Normalized(axis));
+        if (axis.Length() > kTol &&
+            geo::Length(geo::Cross(geo::Normalized(axis), geo::Normalized(along))) < kTol) {
+            const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
+                                                                     Vec3(0, 0, 1), geo::Normalized(axis));
             IntoSectionPlane(contour, A, wallSystem);
             double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
             Vec3 centre, normal, x;
             Vec3 corner;
             geo::CurveEvaluator probe = contour;
             if (probe.GetRectangleParams(&w, &h, &centre, &normal, &x)) {
-                if (std::fabs(x.y) > std::fabs(x.x))
-                    std::swap(w, h);
+                if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
                 params.kind = kWallStraight;
                 params.baseOffset = centre.y - h / 2;
                 params.height = h;
@@ -279,8 +267,7 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
                 read.polygons.Clear();
             } else {
                 Vec3 minimum, size;
-                if (!contour.GetExtent(&minimum, &size))
-                    return false;
+                if (!contour.GetExtent(&minimum, &size)) return false;
                 geo::CurveEvaluator mirrored = contour;
                 for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k)
                     mirrored.Points.Get(k).x = -mirrored.Points.At(k).x;
@@ -299,7 +286,8 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
             return true;
         }
     }
-    // An inclined extrusion, or a section that does not run along the axis: the depth is the wall's thickness.
+    // An inclined extrusion, or a section that does not run along the axis: the depth is the wall's
+    // thickness.
     params.thickness = params.thickness2 = depth;
     read.hasThickness = true;
     return true;
@@ -307,14 +295,12 @@ bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
 
 bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::LocalTran& transform) {
     const int32_t n = contour.Points.GetCount();
-    if (n == 0)
-        return false;
+    if (n == 0) return false;
     geo::LocalTran t = transform;
     if (std::fabs(params.arcAngle) < kTol) {
         Vec3 axis = params.end - params.start;
         axis.z = 0;
-        if (axis.Length() < kTol)
-            return false;
+        if (axis.Length() < kTol) return false;
         geo::LocalTran path = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), geo::Normalized(axis));
         double minimum = 1e300, maximum = -1e300;
         int32_t parallel = 0;
@@ -347,11 +333,9 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
             params.faceLow = maximum - params.thickness;
         }
     } else {
-        if (contour.Arcs.GetCount() == 0)
-            return false;
+        if (contour.Arcs.GetCount() == 0) return false;
         Vec3 centre;
-        if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre))
-            return false;
+        if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre)) return false;
         Vec3 radial = params.start - centre;
         radial.z = 0;
         const double r = radial.Length();
@@ -359,16 +343,14 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
         for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k) {
             const geo::CurveArc& arc = contour.Arcs.At(k);
             for (int32_t index : {arc.From, arc.To}) {
-                if (index < 0 || index >= n)
-                    continue;
+                if (index < 0 || index >= n) continue;
                 Vec3 p = t.TransformPoint(contour.Points.At(index)) - centre;
                 p.z = 0;
                 smallest = std::min(smallest, p.Length());
                 largest = std::max(largest, p.Length());
             }
         }
-        if (smallest > largest)
-            return false;
+        if (smallest > largest) return false;
         params.thickness = params.thickness2 = largest - smallest;
         // Local y grows to the left of the path: towards the centre of a left turn.
         const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
@@ -384,11 +366,9 @@ bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::L
 
 bool CXWallItem::ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::LocalTran& transform) {
     const int32_t n = contour.Points.GetCount();
-    if (n < kMinFacetedArcPoints || contour.Arcs.GetCount() > 0)
-        return false;
+    if (n < kMinFacetedArcPoints || contour.Arcs.GetCount() > 0) return false;
     Vec3 centre;
-    if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre))
-        return false;
+    if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre)) return false;
     geo::LocalTran t = transform;
     std::vector<double> radii;
     std::vector<int32_t> counts;
@@ -410,38 +390,30 @@ bool CXWallItem::ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::Lo
         radii.push_back(d);
         counts.push_back(1);
     }
-    if (radii.size() < 2)
-        return false;
+    if (radii.size() < 2) return false;
     double r1 = radii[0], r2 = radii[1];
     if (radii.size() > 2) {
         int32_t anchor1 = -1, anchor2 = -1;
         for (size_t j = 0; j < radii.size(); ++j) {
-            if (counts[j] < 2)
-                continue;
-            if (anchor1 < 0 || radii[j] > radii[size_t(anchor1)])
-                anchor1 = int32_t(j);
-            if (anchor2 < 0 || radii[j] < radii[size_t(anchor2)])
-                anchor2 = int32_t(j);
+            if (counts[j] < 2) continue;
+            if (anchor1 < 0 || radii[j] > radii[size_t(anchor1)]) anchor1 = int32_t(j);
+            if (anchor2 < 0 || radii[j] < radii[size_t(anchor2)]) anchor2 = int32_t(j);
         }
-        if (anchor1 < 0 || anchor2 < 0 || anchor1 == anchor2)
-            return false;
+        if (anchor1 < 0 || anchor2 < 0 || anchor1 == anchor2) return false;
         auto groupRadius = [&](int32_t anchor, int32_t other) {
             double largestSingle = -1, smallestSingle = 1e300;
             bool any = false;
             for (size_t j = 0; j < radii.size(); ++j) {
-                if (int32_t(j) == anchor || counts[j] != 1)
-                    continue;
+                if (int32_t(j) == anchor || counts[j] != 1) continue;
                 const double toMine = std::fabs(radii[j] - radii[size_t(anchor)]);
                 const double toOther = std::fabs(radii[j] - radii[size_t(other)]);
                 const bool mine = anchor == anchor1 ? toMine < toOther : toMine <= toOther;
-                if (!mine)
-                    continue;
+                if (!mine) continue;
                 any = true;
                 largestSingle = std::max(largestSingle, radii[j]);
                 smallestSingle = std::min(smallestSingle, radii[j]);
             }
-            if (!any)
-                return radii[size_t(anchor)];
+            if (!any) return radii[size_t(anchor)];
             return radii[size_t(anchor)] < largestSingle ? largestSingle : smallestSingle;
         };
         r1 = groupRadius(anchor1, anchor2);
@@ -482,8 +454,7 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     frame.axisLocation = &axisLocation;
     frame.axisDirection = &axisDirection;
     frame.angle = &angle;
-    if (!geo::ReadIfcProfileDefRevolved(solid, contour, frame))
-        return false;
+    if (!geo::ReadIfcProfileDefRevolved(solid, contour, frame)) return false;
     read.bodyPlacement = position;
     geo::LocalTran A;
     placement.Multiply(A, position);
@@ -491,10 +462,8 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     const Vec3 axis = A.TransformVector(axisDirection);
     auto report = [&](const char* text, const Vec3* vector, const double* value) {
         gMessageLog.Append(text);
-        if (vector)
-            gMessageLog.AppendVec3(*vector);
-        if (value)
-            gMessageLog.AppendReal(*value);
+        if (vector) gMessageLog.AppendVec3(*vector);
+        if (value) gMessageLog.AppendReal(*value);
         gMessageLog.Append("! Wall instNum:");
         gMessageLog.AppendUnsigned(step);
         gMessageLog.Append("\n");
@@ -508,8 +477,7 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         report("Error: Revolved wall non horiztal axis placement:", &normal, nullptr);
         return false;
     }
-    if (axis.z < 0)
-        angle = -angle;
+    if (axis.z < 0) angle = -angle;
     while (angle < 0)
         angle += kTwoPi;
     while (angle >= kTwoPi)
@@ -528,18 +496,16 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
     }
     Vec3 chord = params.end - params.start;
     chord.z = 0;
-    if (chord.Length() < kTol)
-        return false;
+    if (chord.Length() < kTol) return false;
     // The section: x across the wall (from the path outwards), y up.
-    const geo::LocalTran wallSystem =
-        geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1), geo::Normalized(chord));
+    const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
+                                                             Vec3(0, 0, 1), geo::Normalized(chord));
     IntoSectionPlane(contour, A, wallSystem);
     double w = 0, h = 0;
     Vec3 centre, n, x;
     geo::CurveEvaluator probe = contour;
     if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
-        if (std::fabs(x.y) > std::fabs(x.x))
-            std::swap(w, h);
+        if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
         params.kind = kWallStraight;
         params.baseOffset = centre.y - h / 2;
         params.height = h;
@@ -552,8 +518,7 @@ bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
         return true;
     }
     Vec3 minimum, size;
-    if (!contour.GetExtent(&minimum, &size))
-        return false;
+    if (!contour.GetExtent(&minimum, &size)) return false;
     geo::CurveEvaluator mirrored = contour;
     for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k)
         mirrored.Points.Get(k).x = -mirrored.Points.At(k).x;
@@ -575,18 +540,14 @@ bool CXWallItem::ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, 
     IfcTypedIterator<IfcRelVoidsElement_Hnd> it(relations);
     for (int32_t k = 0; k < relations.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
         const IfcRelVoidsElement_Hnd relation = it.Current();
-        if (!relation.IsValid())
-            continue;
+        if (!relation.IsValid()) continue;
         const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(relation.GetRelatedOpeningElement());
-        if (!opening.IsValid())
-            continue;
+        if (!opening.IsValid()) continue;
         const IfcLabel type = opening.GetObjectType();
-        if (type.IsSet() == kIfcTrue && type.GetText() && strcasecmp(type.GetText(), "Recess") == 0)
-            continue;
+        if (type.IsSet() == kIfcTrue && type.GetText() && strcasecmp(type.GetText(), "Recess") == 0) continue;
         CXOpening wallOpening;
         wallOpening.lengthFactor = lengthFactor;
-        if (!wallOpening.FromIfc(opening, *this, importer, openingList))
-            continue;
+        if (!wallOpening.FromIfc(opening, *this, importer, openingList)) continue;
         if (wallOpening.hostType == kTypeDoor)
             doors.Push(wallOpening);
         else if (wallOpening.hostType == kTypeWindow)

@@ -69,15 +69,13 @@ std::vector<host::Element> WallsOf(const host::Project& project) {
     auto it = project.elements.find(hostkit::kElemWall);
     if (it != project.elements.end())
         for (const host::Element& e : it->second)
-            if (!e.deleted)
-                out.push_back(e);
+            if (!e.deleted) out.push_back(e);
     return out;
 }
 
 double StoryLevel(const host::Project& project, int16_t story) {
     for (const auto& s : project.stories)
-        if (s.index == story)
-            return s.level;
+        if (s.index == story) return s.level;
     return 0;
 }
 
@@ -90,8 +88,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        if (!HasFailure())
-            fs::remove_all(folder_, ec);
+        if (!HasFailure()) fs::remove_all(folder_, ec);
     }
     std::string App() const {
         return std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
@@ -100,8 +97,7 @@ protected:
     int Run(const std::string& arguments, std::string* report = nullptr) {
         const fs::path out = folder_ / "report.txt";
         const int code = RunCommand(App() + arguments + " > '" + out.string() + "' 2>&1");
-        if (report)
-            *report = ReadText(out);
+        if (report) *report = ReadText(out);
         return code;
     }
     bool Load(const fs::path& file, host::Project& project) {
@@ -130,8 +126,8 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
     std::vector<bool> taken(back.size(), false);
     for (const host::Element& o : original) {
         const hostkit::HostWall& a = o.record.wall;
-        SCOPED_TRACE("wall from (" + std::to_string(a.begin[0]) + ", " + std::to_string(a.begin[1]) + ") story " +
-                     std::to_string(o.record.header.story));
+        SCOPED_TRACE("wall from (" + std::to_string(a.begin[0]) + ", " + std::to_string(a.begin[1]) +
+                     ") story " + std::to_string(o.record.header.story));
         // The imported wall of the same story on the same line.
         const host::Element* match = nullptr;
         for (size_t k = 0; k < back.size() && !match; ++k) {
@@ -159,7 +155,8 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
 
     // Imported again into the project it made, no wall comes twice.
     const fs::path again = folder_ / "again.json";
-    ASSERT_EQ(Run("import '" + exported.string() + "' '" + imported.string() + "' -o '" + again.string() + "'"), 0);
+    ASSERT_EQ(
+        Run("import '" + exported.string() + "' '" + imported.string() + "' -o '" + again.string() + "'"), 0);
     host::Project twice;
     ASSERT_TRUE(Load(again, twice));
     EXPECT_EQ(WallsOf(twice).size(), original.size());
@@ -175,7 +172,8 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
 TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     const fs::path imported = folder_ / "brep.json";
     std::string report;
-    ASSERT_EQ(Run("import '" + Fixture("brep-wall.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+    ASSERT_EQ(
+        Run("import '" + Fixture("brep-wall.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
         << report;
     host::Host host;
     host.Files().SetRoot(folder_ / "home");
@@ -197,8 +195,7 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     const hostkit::HostGuid guid = objects->second[0].record.header.guid;
     std::vector<host::Body3D> bodies;
     for (const host::Element3D& element : host::BuildModel3D(loaded))
-        if (std::memcmp(&element.guid, &guid, sizeof guid) == 0)
-            bodies = element.bodies;
+        if (std::memcmp(&element.guid, &guid, sizeof guid) == 0) bodies = element.bodies;
     ASSERT_FALSE(bodies.empty()) << error;
     double volume = 0;
     for (const host::Body3D& body : bodies)
@@ -215,7 +212,9 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
 TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     const fs::path imported = folder_ / "bodies.json";
     std::string report;
-    ASSERT_EQ(Run("import '" + Fixture("wall-bodies.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+    ASSERT_EQ(
+        Run("import '" + Fixture("wall-bodies.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
         << report;
     host::Project project;
     ASSERT_TRUE(Load(imported, project));
@@ -251,8 +250,9 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_NEAR(trapezoid->end[0], 4, kSame);
     EXPECT_NEAR(trapezoid->height, 2.6, kSame);
     // The tilted revolution is reported with its axis and the wall's number.
-    EXPECT_TRUE(std::regex_search(report, std::regex("Error: Revolved wall revolving axis:\\(1\\.0+, 0\\.0+, 1\\.0+\\)! "
-                                                     "Wall instNum:[0-9]+")))
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex("Error: Revolved wall revolving axis:\\(1\\.0+, 0\\.0+, 1\\.0+\\)! "
+                           "Wall instNum:[0-9]+")))
         << report;
     // A footprint extruded up is a polygonal wall; the composite of its layers cannot structure it, which is
     // reported in words of its own.
@@ -261,8 +261,9 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_EQ(polygonal->form, 2);
     EXPECT_GE(polygonal->poly.points, 6); // the six corners (and the closing point)
     EXPECT_NEAR(polygonal->height, 2.5, kSame);
-    EXPECT_TRUE(std::regex_search(report, std::regex("Error: +The polygonal wall #[0-9]+ cannot take the composite "
-                                                     "structure of its layers")))
+    EXPECT_TRUE(
+        std::regex_search(report, std::regex("Error: +The polygonal wall #[0-9]+ cannot take the composite "
+                                             "structure of its layers")))
         << report;
     EXPECT_EQ(report.find("Bad wall radius!"), std::string::npos);
     // A brep box along its axis is a native wall.
@@ -282,12 +283,13 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
 
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
     // A straight wall whose begin the host moved 0.2 forward: its doors and windows move 0.2 back.
-    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.2, 0, 0), Vec3(4, 0, 0), 0), -0.2,
-                1e-12);
-    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(-0.3, 0, 0), Vec3(4, 0, 0), 0), 0.3,
-                1e-12);
+    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.2, 0, 0), Vec3(4, 0, 0), 0),
+                -0.2, 1e-12);
+    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(-0.3, 0, 0), Vec3(4, 0, 0), 0),
+                0.3, 1e-12);
     // Within the tolerance nothing moves.
-    EXPECT_EQ(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.000005, 0, 0), Vec3(4, 0, 0), 0), 0);
+    EXPECT_EQ(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.000005, 0, 0), Vec3(4, 0, 0), 0),
+              0);
     // An arched wall: the arc length between the two begins, signed by the turn.
     const double r = 5, a = 0.5, moved = 0.1;
     const double length = walls::WallShiftAlong(Vec3(r, 0, 0), Vec3(r * std::cos(a), r * std::sin(a), 0), a,
