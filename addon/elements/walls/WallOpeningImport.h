@@ -1,7 +1,6 @@
 // The openings, recesses, doors and windows of an imported element, as the wall import (and the other element
 // importers) call them: the opening elements that void a host element become hidden host objects subtracting
-// from it, and the doors and windows of a wall that did not become a native host wall become free host
-// objects.
+// from it, and the doors and windows of a wall that did not become a native host wall become free host objects.
 //
 // The host element type id and the GUID are those of record 0 of the table in which the caller has just
 // created the host element that the openings cut.
@@ -23,8 +22,8 @@ bool ImportOpeningElement(int32_t elemType, const hostkit::HostGuid* guid, CXIfc
                           IfcAggregate& openings);
 
 // The gatherers over the element's HasOpenings (with recessesOnly only the openings whose ObjectType is
-// "Recess"): every opening (ImportRecess), the extruded ones (ImportRecessRect) or the brep, surface and
-// mapped ones (ImportRecessPoly), handed to ImportOpeningElement. True when none qualifies, else its answer.
+// "Recess"): every opening (ImportRecess), the extruded ones (ImportRecessRect) or the brep, surface and mapped
+// ones (ImportRecessPoly), handed to ImportOpeningElement. True when none qualifies, else its answer.
 bool ImportRecess(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
                   const IfcElement_Hnd& element, bool recessesOnly);
 bool ImportRecessRect(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
