@@ -80,10 +80,9 @@ TEST_F(ImportRunTest, StoriesTreeAndGlobalIdsComeFromTheFileAndASecondImportChan
     ASSERT_EQ(first->GetHostRefCount(), 1);
     EXPECT_EQ(first->GetHostRef(0)->elemType, 0);
 
-    // The wall has no importer yet: reported as the Parts report an unhandled object, and counted.
+    // The wall goes to the wall importer; without any body it makes no host element, and is counted so.
     const std::string log = LogText();
-    EXPECT_NE(log.find("Error: Not handled object in the IFC file!! IfcWallStandardCase (InstNum = #31)"),
-              std::string::npos)
+    EXPECT_EQ(log.find("Error: Not handled object in the IFC file!! IfcWallStandardCase"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Processed: 1, failed: 0, not converted to QV element: 1"), std::string::npos);
 

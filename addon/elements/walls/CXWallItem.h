@@ -23,11 +23,15 @@
 #include <cstdint>
 
 class CXIfcExporter;
+class CXIfcImporter;
 class ElemTable;
+class IfcAggregate;
 template <class T>
 class IfcTypedAggregate;
 
 namespace walls {
+
+class IfcElementList;
 
 // Wall kinds.
 inline constexpr int32_t kWallNone = 0;
@@ -97,6 +101,39 @@ public:
                         IfcTypedAggregate<IfcProduct_Hnd>* elements);
     bool GetPlacement(geo::LocalTran* out) const;
     bool GetBodyExtent(Vec3* corner, Vec3* size) const;
+
+    // ---- import ----
+    // Fills the item from an IfcWall of the read model (openings that are not wall openings go to openingList
+    // when given); the result is isValid.
+    bool ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
+    bool ReadAxis(const IfcRepresentation_Hnd& representation);
+    bool ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
+    bool ReadExtrudedBody(const IfcAnyHandle& solid);
+    bool ReadRevolvedBody(const IfcAnyHandle& solid);
+    bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
+    bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
+    bool MeasureProfile(const geo::CurveEvaluator& contour, const geo::LocalTran& transform);
+    bool ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::LocalTran& transform);
+    bool AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings);
+    bool CutsFromPlanePairs(const CXPagedArray<Vec3>& list);
+    bool OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& loopEnds);
+    // Prepares the records of a native host wall (record 0) with its doors and windows; false when the item
+    // is not valid or no table could be made (count then 0).
+    bool CreateHostElements(ElemTable** table, int32_t* count, const IfcWall_Hnd& wall, bool draughting,
+                            IfcElementList& fillings);
+
+    // What the import reader knows beyond the shared parameters.
+    struct ReadState {
+        bool hasHeight = false;
+        bool hasThickness = false;
+        bool hasOffset = false;
+        bool converted = false;
+        geo::LocalTran bodyPlacement;
+        geo::CurveEvaluator bodyContour{geo::kCurveOpen, 1.0};
+        CXPagedArray<geo::CurveEvaluator> polygons;
+        CXPagedArray<int16_t> polygonMaterials;
+    };
+    ReadState read;
 
     // ---- opening placement services ----
     bool MapOpeningToArc(double* width, double* depth, double* sagitta, Vec3* position, Vec3* direction) const;

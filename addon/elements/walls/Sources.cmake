@@ -1,5 +1,6 @@
 # The sources of this family, relative to this folder.
 set(family_sources
+  BrepWall.cpp
   ClippingOpenings.cpp
   CXOpening.cpp
   CXWallItem.cpp
@@ -8,4 +9,7 @@ set(family_sources
   WallConnections.cpp
   WallConverters.cpp
   WallExport.cpp
+  WallImport.cpp
+  WallImportOpeningDefaults.cpp
+  WallRead.cpp
   WallRegistry.cpp)

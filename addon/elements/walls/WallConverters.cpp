@@ -7,6 +7,7 @@
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallExport.h"
+#include "elements/walls/WallImport.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/OpeningClippings.h"
 #include "shell/ElemTable.h"
@@ -46,6 +47,7 @@ void RegisterWallConverters(ConverterTable& table) {
     table.SetExporter(walls::kTypeWall, &ExportWall);
     table.SetExporter(walls::kTypeWindow, &ExportWallFilling);
     table.SetExporter(walls::kTypeDoor, &ExportWallFilling);
+    table.SetImporter(services::ImporterKind::Wall, &walls::ImportIfcWall);
     // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
     geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
 }

@@ -5,5 +5,6 @@ set(family_sources
   DoorWindowStylesTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
+  WallImportTest.cpp
   WallItemTest.cpp
   WallRunTest.cpp)

@@ -1,0 +1,636 @@
+#include "elements/walls/WallImport.h"
+
+#include "binding/IfcAggregate.h"
+#include "binding/IfcGuidRegistry.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRelFillsElement.h"
+#include "binding/generated/entities/IfcRelVoidsElement.h"
+#include "binding/generated/entities/IfcWall.h"
+#include "binding/generated/entities/IfcWindow.h"
+#include "elements/ObjectKind.h"
+#include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ImportedGlobalIds.h"
+#include "elements/objects/ObjectClassification.h"
+#include "elements/objects/ObjectImport.h"
+#include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
+#include "elements/walls/WallOpeningImport.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/GeoVec.h"
+#include "geometry/Intersections.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/RepresentationReuse.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "import/CXIfcImporter.h"
+#include "import/MaterialImport.h"
+#include "psets/config/ParamConversion.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/ElemTable.h"
+#include "shell/Services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace walls {
+
+namespace {
+
+constexpr double kTol = kGeomTolerance;
+constexpr int32_t kErrWallCreation = 43;    // list 131: "Creation of Wall element is failed. InstNum : #%d!"
+constexpr int32_t kErrGableCorrection = 78; // list 131: the gable correction of a moved wall failed (%u)
+constexpr int32_t kGlobalIdBuffer = 32;
+constexpr int32_t kShortTextLimit = 28;
+constexpr int32_t kStyleNameLimit = 31;
+constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
+constexpr const char* kWallPartCode = "WA";
+constexpr const char* kOwnIdParam = "IFC2x_ownuid";
+
+void ReportError(int32_t item, int32_t stepId) {
+    IFCXString text;
+    text.AppendError(item);
+    if (item == kErrGableCorrection)
+        gMessageLog.AppendFormatText(text, unsigned(stepId));
+    else
+        gMessageLog.AppendFormatText(text, int(stepId));
+}
+
+int32_t StepOf(const IfcAnyHandle& handle) {
+    return int32_t(handle.GetStepId());
+}
+
+struct GlobalIdOf {
+    explicit GlobalIdOf(const IfcAnyHandle& entity) { GetGlobalIdText(entity, &step, text, kGlobalIdBuffer); }
+    char text[kGlobalIdBuffer] = {};
+    int32_t step = 0;
+};
+
+Vec3 Flat(const Vec3& v) {
+    return Vec3(v.x, v.y, 0);
+}
+
+// The wall frame of a plan line: origin at begin (z 0), X along the line, Z up.
+geo::LocalTran LineFrame(const Vec3& begin, const Vec3& end) {
+    Vec3 x = Flat(end - begin);
+    x = x.Length() < kTol ? Vec3(1, 0, 0) : geo::Normalized(x);
+    return geo::TranFromPlacement(Flat(begin), Vec3(0, 0, 1), x);
+}
+
+// A door or window that could not come in with its wall is imported on its own, with a report line.
+void ImportFillingOnItsOwn(CXIfcImporter& importer, const IfcAnyHandle& filling, const IfcAnyHandle& wall) {
+    if (!IsIfcDoor(filling) && !IsIfcWindow(filling)) return;
+    gMessageLog.AppendFormat("Warning: the %s #%d of the wall #%d is imported as a free element.\n",
+                             IsIfcDoor(filling) ? "door" : "window", StepOf(filling), StepOf(wall));
+    IfcOpeningElement_Hnd opening;
+    ImportStandaloneFiller(importer, opening, filling);
+}
+
+// The readers of the geometry take the file's units from the run's unit factors: during a wall's import they
+// are the units of the file being read (its length and plane-angle units).
+class FileUnits {
+public:
+    explicit FileUnits(const CXIfcImporter& importer) : saved_(GetUnitFactors()) {
+        UnitFactors& run = GetUnitFactors();
+        if (importer.lengthFactor > 0.0 && std::isfinite(importer.lengthFactor))
+            run.length = importer.lengthFactor;
+        if (importer.angleFactor > 0.0 && std::isfinite(importer.angleFactor))
+            run.angle = importer.angleFactor;
+        CXAnyHandle::RefreshUnitFactors();
+    }
+    ~FileUnits() {
+        GetUnitFactors() = saved_;
+        CXAnyHandle::RefreshUnitFactors();
+    }
+    FileUnits(const FileUnits&) = delete;
+    FileUnits& operator=(const FileUnits&) = delete;
+
+private:
+    UnitFactors saved_;
+};
+
+} // namespace
+
+IfcElement_Hnd IfcElementList::GetAt(int32_t i) const {
+    if (i < 0 || i >= Count()) return IfcElement_Hnd();
+    return AsIfcElement(items_[size_t(i)]);
+}
+
+double WallShiftAlong(const Vec3& refBegin, const Vec3& refEnd, double refArcAngle, const Vec3& hostBegin,
+                      const Vec3& hostEnd, double hostArcAngle) {
+    const Vec3 rb = Flat(refBegin), re = Flat(refEnd), hb = Flat(hostBegin), he = Flat(hostEnd);
+    if ((hb - rb).Length() <= kTol) return 0;
+    if (std::fabs(refArcAngle) < kTol) {
+        const Vec3 back = rb - re;
+        if (back.Length() < kTol) return 0;
+        return geo::Dot(geo::Normalized(back), hb - rb);
+    }
+    Vec3 centre;
+    if (!geo::ArcCenter(hb, he, hostArcAngle, &centre)) return 0;
+    const Vec3 a = geo::Normalized(Flat(hb - centre)), b = geo::Normalized(Flat(rb - centre));
+    const Vec3 c = geo::Cross(a, b);
+    const double angle =
+        std::fabs(c.z) < kTol && std::fabs(geo::Dot(b, a)) < kTol ? 0.0 : std::atan2(c.z, geo::Dot(b, a));
+    const double magnitude = (Flat(hb - centre)).Length() * std::fabs(angle);
+    return c.z < 0 ? -magnitude : magnitude;
+}
+
+bool RelocateOnPolygonWall(CXOpening& opening, const Vec3& start, const Vec3& end) {
+    if ((end - start).Length() <= kTol) return false;
+    geo::LocalTran system = geo::TranFromPlacement(start, Vec3(0, 0, 1), geo::Normalized(end - start));
+    Vec3 position, direction;
+    system.InverseTransformPoint(opening.globalPosition, &position);
+    system.InverseTransformVector(opening.globalDirection, &direction);
+    opening.params.position = position;
+    opening.params.direction = direction;
+    return true;
+}
+
+bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index, bool draughting,
+                       const WallItemParams& wall) {
+    (void)wall;
+    if (!opening.isValid) return false;
+    const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
+                                                                  : IfcAnyHandle(opening.openingElement);
+    const GlobalIdOf id(element);
+    table.SetShortText(
+        index,
+        CXString(std::string(id.text, std::min(std::strlen(id.text), size_t(kShortTextLimit))).c_str()));
+    table.SetRecordPointer(index, intptr_t(id.step));
+    table.SetTypeId(index, opening.hostType);
+    if (!table.SetElemType(index, opening.hostType, false)) return false;
+    const CXDWParam& filling = opening.filling;
+    const CXString styleName = ShortenName(filling.name.GetText(), kStyleNameLimit, 0);
+    bool restoredByStyle = false, restoredFromProperties = false;
+    bool mirrored = filling.mirrored != 0;
+    int32_t libIndex = 0;
+    services::PropertySetSteps& steps = services::PropertySteps();
+    if (filling.hasStylePart && table.SetSpecialObjectType(index, styleName.GetText()) &&
+        table.GetLibIndex(index) > 0) {
+        restoredByStyle = true;
+        libIndex = table.GetLibIndex(index);
+    }
+    if (libIndex <= 0 && opening.fillingElement.IsValid() &&
+        steps.ImportExtendedProperties(opening.fillingElement, table, index)) {
+        libIndex = table.GetLibIndex(index);
+        restoredFromProperties = true;
+    }
+    if (libIndex <= 0) libIndex = filling.FindHostLibPart();
+    if (opening.fillingElement.IsValid())
+        steps.ImportDraughting(table, index, opening.fillingElement, draughting);
+    bool side = filling.openingSide != 0;
+    if (opening.hostType == kTypeDoor) {
+        if (restoredFromProperties) {
+            uint8_t swing = 0, hinge = 0;
+            if (steps.ImportExtendedFlag(opening.fillingElement, "SWING TO INTERIOR", &swing) &&
+                steps.ImportExtendedFlag(opening.fillingElement, "HINGE AT START", &hinge))
+                mirrored = (swing != 0) != (hinge != 0);
+            table.PrepareDoor(index);
+            steps.ImportExtendedFieldValues(opening.fillingElement, table, index);
+            table.ApplyDoorPlacement(index);
+        } else if (restoredByStyle) {
+            table.PrepareDoor(index);
+        }
+        if (restoredByStyle) {
+            mirrored = filling.styleMirrorX != 0;
+            side = filling.styleMirrorY == 0;
+        }
+    } else {
+        if (restoredFromProperties) {
+            uint8_t reflected = 0;
+            if (steps.ImportExtendedFlag(opening.fillingElement, "REFLECTED", &reflected))
+                mirrored = reflected != 0;
+            table.PrepareWindow(index);
+            steps.ImportExtendedFieldValues(opening.fillingElement, table, index);
+            table.ApplyWindowPlacement(index);
+        } else if (restoredByStyle) {
+            table.PrepareWindow(index);
+        }
+        if (restoredByStyle) {
+            mirrored = filling.styleMirrorX != 0;
+            side = filling.styleMirrorY == 0;
+            if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
+        }
+    }
+    const double frame[4] = {filling.insetDepth, filling.sideLeft, filling.sideRight, filling.extraA};
+    OpeningSides sides;
+    sides.mirrored = mirrored;
+    sides.side = side;
+    sides.flipSide = filling.flipSide != 0;
+    const double left = opening.params.position.x - opening.params.width / 2;
+    table.InitOpeningRecord(index, nullptr, 0, opening.params.width, opening.params.height, left,
+                            opening.params.position.z, frame, filling.frameFlag, libIndex, sides);
+    if (restoredByStyle && opening.hostType == kTypeWindow) {
+        table.SetLibPartParam(index, "style_mirror_X", kParamInteger, filling.styleMirrorX ? 1 : 0, nullptr);
+        table.SetLibPartParam(index, "style_mirror_Y", kParamInteger, filling.styleMirrorY ? 1 : 0, nullptr);
+        table.SetLibPartParam(index, "style_mirror_Z", kParamInteger, filling.styleMirrorZ ? 1 : 0, nullptr);
+        if (filling.styleMirrorZ) {
+            table.SetLibPartParam(index, "T22", kParamReal, -1, nullptr);
+            table.SetLibPartParam(index, "T24", kParamReal, 1, nullptr);
+        }
+    }
+    filling.WriteToRecord(table, index);
+    const double geometry[4] = {opening.params.position.x, opening.params.position.y,
+                                opening.params.direction.x, opening.params.direction.y};
+    table.SetOpeningGeometry(index, geometry);
+    return true;
+}
+
+bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, const IfcWall_Hnd& wall,
+                                    bool draughting, IfcElementList& fillings) {
+    if (!tableOut || !countOut) return false;
+    *countOut = 0;
+    *tableOut = nullptr;
+    if (!isValid) return false;
+    const int32_t doorCount = doors.GetCount(), windowCount = windows.GetCount();
+    const int32_t count = doorCount + windowCount + 1;
+    std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(count));
+    if (!table || table->Count() < count) return false;
+    ElemTable& t = *table;
+    t.SetTypeId(0, kTypeWall);
+    if (!t.SetElemType(0, kTypeWall, true)) return false;
+    ElemRecord* record = t.PrepareWall(0);
+    if (!record) return false;
+    WallDesc& d = record->desc.wall;
+
+    const double bottom = placement.origin.z + params.baseOffset;
+    Vec3 start = params.start, end = params.end;
+    double arcAngle = params.arcAngle;
+    double faceLow = params.faceLow;
+    const double thickness = read.hasThickness ? params.thickness : d.thickness;
+    const double thickness2 = read.hasThickness ? params.thickness2 : d.endThickness;
+
+    // Profile.
+    if (params.kind == kWallSlantedPath) {
+        const bool parallel = std::fabs(params.slantAngle1 - params.slantAngle2) < kTol;
+        d.profileValue[0] = int16_t(parallel ? 3 : 5);
+        double a1 = params.slantAngle1, a2 = params.slantAngle2;
+        if (!params.flipped) {
+            a1 = parallel ? kPi - params.slantAngle1 : kPi - params.slantAngle2;
+            a2 = parallel ? kPi - params.slantAngle2 : kPi - params.slantAngle1;
+        }
+        d.profileLength[0] = a1;
+        d.profileLength[1] = a2;
+    }
+    d.bottom = bottom;
+    if (read.hasHeight) d.height = params.height;
+    d.thickness = thickness;
+    d.endThickness = thickness2;
+
+    // Material: the fill the body was measured with; the wall's own material follows once the line is set.
+    if (params.material != 0) {
+        if (params.kind != kWallPolygonal || params.material >= 1) {
+            d.attr[4] = params.material;
+            d.material[0] = d.material[1] = d.material[2] = 0;
+        }
+        if (arcAngle < -kTol) {
+            // The host keeps arcs counter-clockwise: the wall runs the other way, its faces mirror.
+            std::swap(start, end);
+            arcAngle = -arcAngle;
+            faceLow = -(faceLow + thickness);
+            params.start = Vec3(start.x, start.y, 0);
+            params.end = Vec3(end.x, end.y, 0);
+        }
+    }
+    d.begin[0] = start.x;
+    d.begin[1] = start.y;
+    d.end[0] = end.x;
+    d.end[1] = end.y;
+    d.arcAngle = arcAngle;
+    // The body lies between the faces faceLow and faceLow + thickness across the line; the host's reference
+    // line code 0 puts the faces at offset - thickness and offset.
+    d.refLineKnown = 1;
+    d.refLineCode = 0;
+    d.refOffset = faceLow + thickness;
+    d.endOffset = faceLow + thickness;
+    d.refSide = params.flipped ? 0 : 1;
+
+    // Gables in the wall's system.
+    if (cuts.HasCuts())
+        cuts.ApplyToHostElement(t, 0,
+                                geo::TranFromPlacement(Vec3(start.x, start.y, bottom), Vec3(0, 0, 1),
+                                                       geo::Normalized(Flat(end - start))));
+    // Geometry kind.
+    d.kind = params.kind == kWallTrapezoid ? 4 : params.kind == kWallPolygonal ? 5 : 1;
+    if (params.kind == kWallPolygonal) {
+        int32_t n = footprint.Points.GetCount();
+        if (n > 2 && (footprint.Points.At(n - 1) - footprint.Points.At(0)).Length() < kTol) --n;
+        t.InitPolyWall(0, params.height, n, footprint.Arcs.GetCount());
+        for (int32_t k = 0; k < n; ++k)
+            t.SetPolyWallPoint(0, k, footprint.Points.At(k).x, footprint.Points.At(k).y);
+        for (int32_t k = 0; k < footprint.Arcs.GetCount(); ++k) {
+            const geo::CurveArc& arc = footprint.Arcs.At(k);
+            t.SetPolyWallArc(0, k, arc.From, arc.To, arc.Angle);
+        }
+    }
+    t.ApplyWallLine(0);
+    // The wall's material association: its fill, or the composite of its layers. A composite cannot structure
+    // a polygonal wall: that wall keeps the default structure, with a line of its own.
+    import::CXMaterialReader material;
+    if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) {
+        if (params.kind == kWallPolygonal && material.kind != import::CXMaterialReader::Single)
+            gMessageLog.AppendFormat(
+                "Error:   The polygonal wall #%d cannot take the composite structure of its "
+                "layers; it keeps the default structure.\n",
+                StepOf(wall));
+        else
+            material.ApplyToElement(t, 0);
+    }
+    fillings.Add(wall);
+
+    for (int32_t k = 0; k < doorCount + windowCount; ++k) {
+        CXOpening& opening = k < doorCount ? doors.Get(k) : windows.Get(k - doorCount);
+        if (params.kind == kWallPolygonal)
+            RelocateOnPolygonWall(opening, Vec3(params.start.x, params.start.y, params.baseOffset),
+                                  Vec3(params.end.x, params.end.y, params.baseOffset));
+        CreateHostFilling(opening, t, k + 1, draughting, params);
+        fillings.Add(opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
+                                                      : IfcAnyHandle(opening.openingElement));
+    }
+    *countOut = count;
+    *tableOut = table.release();
+    return true;
+}
+
+int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, ElemTable** table,
+                            int32_t* count, IfcElementList& fillings, IfcAggregate* openings) {
+    *count = 0;
+    *table = nullptr;
+    std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
+    if (!item) return -1;
+    // The openings' trace records are written as their doors and windows are created (below), after the
+    // wall's own record has its result.
+    item->ReadFromIfc(wall, nullptr, openings);
+    if (!item->isValid) return -1;
+    item->CreateHostElements(table, count, wall, importer.hostFile != 0, fillings);
+    return 0;
+}
+
+bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count,
+                         ElemTable** tableOut) {
+    *count = 0;
+    *tableOut = nullptr;
+    geo::CXProduct product(AsIfcProduct(wall));
+    geo::LocalTran t;
+    IfcRepresentation_Hnd body;
+    if (product.CountShapeRepresentations() == 0 || !product.FindBodyRepresentation(&body) ||
+        !product.GetTransform(&t))
+        return false;
+    std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(1));
+    if (!table || table->Count() < 1) return false;
+    if (!elements::MakeImportedObject(*table, 0)) return false;
+    geo::CXShapeRep shape(body);
+    const geo::LocalTran turn = elements::TurnOnly(t);
+    services::PropertySetSteps& steps = services::PropertySteps();
+    bool restored = false;
+    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, 0, nullptr, turn);
+    if (!made) {
+        // A wall this host product wrote as an object comes back as that object when it stands upright.
+        const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
+        if ((z - Vec3(0, 0, 1)).Length() < kTol && steps.ImportExtendedProperties(wall, *table, 0)) {
+            table->PrepareObject(0);
+            steps.ImportExtendedFieldValues(wall, *table, 0);
+            table->SyncObjectParams(0);
+            made = restored = true;
+        }
+    }
+    if (!made)
+        made = geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+                                    importer.mappableObjects, nullptr) ||
+               geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+                                    importer.mappableObjects, nullptr, true);
+    if (!made || !product.PlaceInHost(*table, 0, true)) return false;
+    if (!restored) {
+        import::CXMaterialReader material;
+        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, 0);
+        steps.ImportDraughting(*table, 0, wall, importer.hostFile != 0);
+    }
+    ImportWallOpeningFillers(importer, AsIfcElement(wall));
+    *count = 1;
+    *tableOut = table.release();
+    return true;
+}
+
+void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle& wall) {
+    CXIfcOptions* options = CXIfcOptions::Get();
+    if (!options) return;
+    CXPagedArray<CXString> exterior, interior;
+    if (!options->SplitLayerList(exterior, interior)) return;
+    uint8_t external = 1;
+    if (!services::PropertySteps().ImportWallIsExternal(wall, &external)) return;
+    int16_t layer = table.GetLayer(index);
+    if (options->PickSideLayer(external != 0, &layer)) table.SetLayer(index, layer);
+}
+
+bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* creationText, int32_t stepId,
+                       ElemTable& table, int32_t index, CXIfcImporter& importer) {
+    geo::CXCutParams gables;
+    if (!table.LoadMemo(index) || table.GetMemoItemCount(index) <= 0 ||
+        !geo::ReadElementCutPlanes(table, index, &gables, nullptr) || gables.GetCapacity() <= 0)
+        return true;
+    double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
+    if (!table.GetWallLine(index, &bx, &by, &ex, &ey, &arc)) {
+        ReportError(kErrGableCorrection, stepId);
+        return false;
+    }
+    const geo::LocalTran ifcFrame = LineFrame(ifcBegin, ifcEnd);
+    const geo::LocalTran hostFrame = LineFrame(Vec3(bx, by, 0), Vec3(ex, ey, 0));
+    for (int32_t k = 0; k < gables.GetCapacity(); ++k) {
+        geo::CutParams cut;
+        if (!gables.Get(cut, k)) {
+            ReportError(kErrGableCorrection, stepId);
+            return false;
+        }
+        cut.Transform(ifcFrame);
+        cut.InverseTransform(hostFrame);
+        const double values[8] = {cut.normal.x,   cut.normal.y,   cut.normal.z, cut.distance,
+                                  cut.lowerBound, cut.upperBound, cut.stripX,   cut.stripY};
+        if (!table.SetMemoItem(index, k, values)) {
+            ReportError(kErrGableCorrection, stepId);
+            return false;
+        }
+    }
+    const int32_t oldType = table.GetTypeId(index), oldIndex = table.GetElemIndex(index);
+    const hostkit::HostGuid oldGuid = table.GetGuid(index) ? *table.GetGuid(index) : hostkit::HostGuid{};
+    const bool made = table.CreateElem(index, creationText, stepId) == 0;
+    importer.LogCreatedElement(!made, table, index);
+    if (!made) {
+        ReportError(kErrGableCorrection, stepId);
+        return false;
+    }
+    ElemTable old(1);
+    old.SetTypeId(0, oldType);
+    old.SetElemIndex(0, oldIndex);
+    old.SetGuid(0, oldGuid);
+    old.DeleteHostElem(0);
+    table.FetchElem(index);
+    return true;
+}
+
+bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    const IfcWall_Hnd wall = AsIfcWall(object);
+    if (!wall.IsValid()) return false;
+    const FileUnits units(importer);
+    {
+        // Imported before: the wall stays as it is and is only registered and given its node again.
+        ElemTable known(1);
+        if (known.Count() > 0 && elements::FindImportedElement(wall, importer, known, 0)) {
+            elements::RegisterImportedElement(known, 0, wall);
+            elements::AddImportedTreeNode(importer, known, 0, kNodeWall, wall);
+            known.ReleaseRecord(0);
+            return true;
+        }
+    }
+    IfcElementList fillings;
+    std::unique_ptr<IfcAggregate, void (*)(IfcAggregate*)> openings(IfcAggregate::NewHandleList(true),
+                                                                    &IfcAggregate::Release);
+    ElemTable* raw = nullptr;
+    int32_t count = 0;
+    bool made = TryImportNativeWall(importer, wall, &raw, &count, fillings, openings.get()) == 0;
+    if (!made) {
+        fillings = IfcElementList();
+        made = ImportWallAsLibPart(importer, wall, &count, &raw);
+    }
+    std::unique_ptr<ElemTable> table(raw);
+    if (!made || count < 1 || !table) {
+        const bool decomposed = elements::ImportObjectDecomposition(importer, wall);
+        if (decomposed) {
+            ImportWallOpeningFillers(importer, AsIfcElement(wall));
+        } else if (wall.GetHasOpenings().GetMemberCount() > 0) {
+            // No host element stands for the wall: its doors and windows, which the door and window import
+            // leaves to the wall, come in on their own.
+            gMessageLog.AppendFormat("Warning: the wall #%d made no host element; its doors and windows are "
+                                     "imported on their own.\n",
+                                     StepOf(wall));
+            ImportWallOpeningFillers(importer, AsIfcElement(wall));
+        }
+        return true;
+    }
+
+    const GlobalIdOf wallId(wall);
+    hostkit::HostGuid wallGuid{};
+    int16_t wallLayer = 0;
+    double shift = 0;
+    bool lineKnown = false;
+    Vec3 refBegin, refEnd;
+    double refArc = 0;
+    ElemTable& t = *table;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t type = t.GetTypeId(i);
+        if (type == 0) continue;
+        if (type == kTypeWall) {
+            double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
+            if (t.GetWallLine(i, &bx, &by, &ex, &ey, &arc)) {
+                refBegin = Vec3(bx, by, 0);
+                refEnd = Vec3(ex, ey, 0);
+                refArc = arc;
+                lineKnown = true;
+                if (t.GetHostElem(i)->wall.form == 2) {
+                    geo::LocalTran placement;
+                    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
+                    refBegin = Flat(placement.origin);
+                    refEnd = refBegin + Flat(placement.TransformVector(Vec3(1, 0, 0)));
+                }
+            }
+        }
+        if (type == kTypeWindow || type == kTypeDoor) {
+            t.SetLayer(i, wallLayer);
+            t.SetOwnerGuid(i, wallGuid);
+            t.ShiftOpening(i, shift);
+        }
+        if (i == 0) {
+            const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
+            if (layer > 0) t.SetLayer(0, layer);
+            services::PropertySteps().ImportDraughting(t, 0, wall, importer.hostFile != 0);
+        }
+        const IfcAnyHandle element = i == 0 ? IfcAnyHandle(wall) : IfcAnyHandle(fillings.GetAt(i));
+        if (i > 0 && element.IsValid())
+            importer.TraceElement(IfcAnyHandle(), element); // the door's or window's own trace record
+        const GlobalIdOf id(element.IsValid() ? element : IfcAnyHandle(wall));
+        const bool created = t.CreateElem(i, id.text, id.step) == 0;
+        importer.LogCreatedElement(!created, t, i);
+        if (!created) {
+            ReportError(kErrWallCreation, StepOf(wall));
+            if (i > 0) ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
+            continue;
+        }
+        if (i == 0 && type == kTypeWall) {
+            const hostkit::HostGuid* guid = t.GetGuid(0);
+            ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
+            ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
+            if (openings && openings->GetMemberCount() > 0)
+                ImportOpeningElement(kTypeWall, guid, importer, *openings);
+            if (lineKnown) {
+                double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
+                ElemTable loaded(1);
+                loaded.SetTypeId(0, kTypeWall);
+                loaded.SetElemIndex(0, t.GetElemIndex(0));
+                if (guid) loaded.SetGuid(0, *guid);
+                if (loaded.FetchElem(0) && loaded.GetWallLine(0, &bx, &by, &ex, &ey, &arc) &&
+                    (Vec3(bx, by, 0) - refBegin).Length() > kTol) {
+                    shift = WallShiftAlong(refBegin, refEnd, refArc, Vec3(bx, by, 0), Vec3(ex, ey, 0), arc);
+                    CorrectWallGables(refEnd, refBegin, wallId.text, wallId.step, t, 0, importer);
+                }
+                loaded.ReleaseRecord(0);
+            }
+        } else if (i == 0) {
+            ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
+        }
+        if (i == 0 && type == kTypeObject) {
+            const hostkit::HostGuid* guid = t.GetGuid(0);
+            if (guid) {
+                // The object's own id: the first word of its GUID, read unsigned.
+                uint32_t word = 0;
+                std::memcpy(&word, guid, sizeof word);
+                t.SetLibPartParamReal(0, kOwnIdParam, double(word));
+            }
+        }
+        if (i == 0 && (type == kTypeWall || type == kTypeObject)) {
+            elements::RegisterImportedElement(t, 0, wall);
+            elements::ImportCommonPsets(wall, t, 0);
+            ApplyExteriorWallLayer(t, 0, wall);
+            if (const hostkit::HostGuid* guid = t.GetGuid(0)) wallGuid = *guid;
+            wallLayer = t.GetLayer(0);
+            elements::AddImportedTreeNode(importer, t, 0, kNodeWall, wall);
+            continue;
+        }
+        if (i > 0 && type == kTypeObject) {
+            const elements::ObjectKind kind = elements::ClassifyLibraryObject(t, i);
+            if (kind == 20 || kind == 23)
+                type = kTypeDoor;
+            else if (kind == 24 || kind == 27)
+                type = kTypeWindow;
+        }
+        const IfcElement_Hnd filling = fillings.GetAt(i);
+        if (!filling.IsValid()) continue;
+        if (type == kTypeWindow && IsIfcWindow(filling)) {
+            elements::RegisterImportedElement(t, i, filling);
+            elements::ImportCommonPsets(filling, t, i);
+            if (const hostkit::HostGuid* guid = t.GetGuid(i))
+                ConvertParamsOnImport(t.GetTypeId(i), *guid, AsIfcObject(filling), true);
+            elements::AddImportedTreeNode(importer, t, i, kNodeWindow, filling);
+        } else if (type == kTypeDoor && IsIfcDoor(filling)) {
+            elements::RegisterImportedElement(t, i, filling);
+            elements::ImportCommonPsets(filling, t, i);
+            if (const hostkit::HostGuid* guid = t.GetGuid(i))
+                ConvertParamsOnImport(t.GetTypeId(i), *guid, AsIfcObject(filling), true);
+            elements::AddImportedTreeNode(importer, t, i, kNodeDoor, filling);
+        }
+    }
+    t.ApplyParamsToHost(0);
+    t.ReleaseAll();
+    return true;
+}
+
+} // namespace walls

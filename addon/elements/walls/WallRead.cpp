@@ -1,0 +1,559 @@
+// Reading an IfcWall into a wall item: placement, axis, body (extruded, revolved, clipped or a boundary
+// representation, see BrepWall.cpp), cut planes and openings.
+#include "binding/IfcAggregate.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcFacetedBrep.h"
+#include "binding/generated/entities/IfcManifoldSolidBrep.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcRelVoidsElement.h"
+#include "binding/generated/entities/IfcRevolvedAreaSolid.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
+#include "binding/generated/entities/IfcWall.h"
+#include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
+#include "foundation/CXMessageLog.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/GeoVec.h"
+#include "geometry/Intersections.h"
+#include "geometry/ifc/BrepImport.h"
+#include "geometry/ifc/CurveImport.h"
+#include "geometry/ifc/CutParamsImport.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ProfileImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <vector>
+
+namespace walls {
+
+namespace {
+
+constexpr double kTol = kGeomTolerance;
+constexpr double kTwoPi = 2 * kPi;
+constexpr int32_t kMinFacetedArcPoints = 8; // a faceted arched body has at least this many points
+constexpr int32_t kMaxRadii = 6;            // distinct radii a faceted arched body may show
+
+bool IdentifierIs(const IfcRepresentation_Hnd& rep, const char* a, const char* b = nullptr) {
+    const IfcLabel id = rep.GetRepresentationIdentifier();
+    if (id.IsSet() != kIfcTrue || !id.GetText()) return false;
+    return std::strcmp(id.GetText(), a) == 0 || (b && std::strcmp(id.GetText(), b) == 0);
+}
+
+std::vector<IfcRepresentation_Hnd> ShapeRepresentations(const IfcWall_Hnd& wall) {
+    std::vector<IfcRepresentation_Hnd> out;
+    const IfcProductRepresentation_Hnd productRep = wall.GetRepresentation();
+    if (!productRep.IsValid()) return out;
+    const IfcTypedAggregate<IfcRepresentation_Hnd> list = productRep.GetRepresentations();
+    IfcTypedIterator<IfcRepresentation_Hnd> it(list);
+    for (int32_t k = 0; k < list.GetMemberCount() && it.IsValid(); ++k, it.Next())
+        if (IsIfcShapeRepresentation(it.Current())) out.push_back(it.Current());
+    return out;
+}
+
+std::vector<IfcRepresentationItem_Hnd> ItemsOf(const IfcRepresentation_Hnd& rep) {
+    std::vector<IfcRepresentationItem_Hnd> out;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = rep.GetItems();
+    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
+    for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRepresentationItem_Hnd item = geo::UnwrapStyledItem(it.Current());
+        if (item.IsValid()) out.push_back(item);
+    }
+    return out;
+}
+
+// The section plane of a horizontal extrusion: x across the wall, y up.
+void IntoSectionPlane(geo::CurveEvaluator& contour, const geo::LocalTran& solidTran,
+                      const geo::LocalTran& wallSystem) {
+    geo::CurveEvaluator out = contour;
+    out.ClearPoints();
+    for (int32_t k = 0; k < contour.Points.GetCount(); ++k) {
+        Vec3 p = solidTran.TransformPoint(contour.Points.At(k));
+        Vec3 local;
+        geo::LocalTran inverse = wallSystem;
+        inverse.InverseTransformPoint(p, &local);
+        out.AddPoint(Vec3(local.y, local.z, 0));
+    }
+    for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+        out.AddArc(contour.Arcs.At(k));
+    contour = out;
+}
+
+} // namespace
+
+bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList) {
+    isValid = 0;
+    wallHandle = wall;
+    if (!wall.IsValid()) return false;
+    ResetUnits();
+    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
+    const std::vector<IfcRepresentation_Hnd> representations = ShapeRepresentations(wall);
+    bool hasAxis = false;
+    for (const IfcRepresentation_Hnd& rep : representations) {
+        if (IdentifierIs(rep, "Axis", "Curve2D") && ReadAxis(rep)) {
+            hasAxis = true;
+            break;
+        }
+    }
+    for (const IfcRepresentation_Hnd& rep : representations) {
+        if (IdentifierIs(rep, "Body") && ReadBody(rep, wall, hasAxis)) break;
+    }
+    if (params.kind != kWallNone && params.kind != kWallObject && params.kind != kWallStandardPart) {
+        if (cuts.HasCuts()) cuts.TransformAll(placement);
+    }
+    read.converted = params.kind != kWallNone && params.kind != kWallObject;
+    if (read.converted) {
+        ReadOpenings(wall, importer, openingList);
+        isValid = 1;
+    }
+    return isValid != 0;
+}
+
+bool CXWallItem::ReadAxis(const IfcRepresentation_Hnd& representation) {
+    const std::vector<IfcRepresentationItem_Hnd> items = ItemsOf(representation);
+    if (items.size() != 1) return false;
+    geo::CurveEvaluator curve(geo::kCurveOpen, CXAnyHandle::lengthFactor);
+    if (IsIfcPolyline(items[0]) || IsIfcTrimmedCurve(items[0]))
+        geo::ReadBoundedCurve(curve, items[0], 0, true);
+    else
+        return false;
+    if (curve.Points.GetCount() != 2) return false;
+    params.start = placement.TransformPoint(curve.Points.At(0));
+    params.end = placement.TransformPoint(curve.Points.At(1));
+    params.arcAngle = curve.Arcs.GetCount() == 1 ? curve.Arcs.At(0).Angle : 0.0;
+    return true;
+}
+
+bool CXWallItem::ReadBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall,
+                          bool hasAxis) {
+    const std::vector<IfcRepresentationItem_Hnd> items = ItemsOf(representation);
+    if (items.empty()) return false;
+    if (items.size() == 1) {
+        const IfcRepresentationItem_Hnd& item = items[0];
+        if (IsIfcExtrudedAreaSolid(item)) return ReadExtrudedBody(item);
+        if (IsIfcRevolvedAreaSolid(item)) return ReadRevolvedBody(item);
+        if (IsIfcBooleanClippingResult(item)) {
+            const IfcSweptAreaSolid_Hnd solid = geo::UnwrapClipping(item);
+            IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
+            if (geo::ReadHalfSpaceCuts(item, &halfSpaces) && halfSpaces.GetMemberCount() > 0)
+                geo::ReadIfcClippings(cuts, halfSpaces, CXAnyHandle::lengthFactor);
+            if (IsIfcExtrudedAreaSolid(solid)) return ReadExtrudedBody(solid);
+            if (IsIfcRevolvedAreaSolid(solid)) return ReadRevolvedBody(solid);
+            return false;
+        }
+        if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
+            return ReadBrepBody(representation, wall, hasAxis);
+        return false;
+    }
+    for (const IfcRepresentationItem_Hnd& item : items)
+        if (IsIfcManifoldSolidBrep(item) || IsIfcFacetedBrep(item))
+            return ReadBrepBody(representation, wall, false);
+    return false;
+}
+
+bool CXWallItem::ReadExtrudedBody(const IfcAnyHandle& solid) {
+    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
+    geo::CXProfile voids;
+    geo::LocalTran position;
+    Vec3 direction(0, 0, 1);
+    double depth = 0;
+    geo::ProfileSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.direction = &direction;
+    frame.depth = &depth;
+    if (!geo::ReadIfcProfileDef(solid, contour, frame)) return false;
+    read.bodyPlacement = position;
+    geo::LocalTran A;
+    placement.Multiply(A, position);
+    const Vec3 zPrime = A.TransformVector(Vec3(0, 0, 1));
+    if (geo::Length(geo::Cross(zPrime, Vec3(0, 0, 1))) < kTol) {
+        if (zPrime.z < -kTol) {
+            A.origin = A.origin - Vec3(0, 0, depth);
+            A.Touch();
+        }
+        placement = A;
+        params.height = depth;
+        read.hasHeight = true;
+        if (contour.Points.GetCount() == 0) return false;
+        if (std::fabs(params.arcAngle) > kTol && contour.Arcs.GetCount() == 0 &&
+            !ConvertFacetsToArcs(contour, A))
+            return false;
+        if (MeasureProfile(contour, A)) {
+            read.bodyContour = geo::CurveEvaluator(geo::kCurveOpen, 1.0);
+            for (int32_t k = 0; k < contour.Points.GetCount(); ++k) {
+                Vec3 p = A.TransformPoint(contour.Points.At(k));
+                p.z = 0;
+                read.bodyContour.AddPoint(p);
+            }
+            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+                read.bodyContour.AddArc(contour.Arcs.At(k));
+            params.kind =
+                std::fabs(params.thickness - params.thickness2) > kTol ? kWallTrapezoid : kWallStraight;
+            return true;
+        }
+        const int32_t n = contour.Points.GetCount();
+        if (n > 4 || contour.Arcs.GetCount() > 4) {
+            params.kind = kWallPolygonal;
+            footprint = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+            read.bodyContour = geo::CurveEvaluator(geo::kCurveOpen, 1.0);
+            for (int32_t k = 0; k < n; ++k) {
+                Vec3 p = A.TransformPoint(contour.Points.At(k));
+                p.z = 0;
+                footprint.AddPoint(p);
+                read.bodyContour.AddPoint(p);
+            }
+            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k) {
+                footprint.AddArc(contour.Arcs.At(k));
+                read.bodyContour.AddArc(contour.Arcs.At(k));
+            }
+            const Vec3 first = footprint.Points.At(0);
+            const int32_t closing = (footprint.Points.At(n - 1) - first).Length() < kTol ? 1 : 0;
+            const int32_t endIndex = n == 2 ? 1 : n == 3 ? 2 : (n - closing - 1) / 2;
+            params.start = first;
+            params.end = footprint.Points.At(endIndex);
+            return true;
+        }
+        return false;
+    }
+    if (std::fabs(zPrime.z) < kTol) {
+        // The section of the wall extruded along it.
+        const Vec3 along = A.TransformVector(geo::Normalized(direction));
+        if ((params.start - params.end).Length() < kTol && std::fabs(along.z) < kTol) {
+            params.start = A.origin;
+            params.end = A.origin + along * depth;
+        }
+        Vec3 axis = params.end - params.start;
+        axis.z = 0;
+        if (axis.Length() > kTol &&
+            geo::Length(geo::Cross(geo::Normalized(axis), geo::Normalized(along))) < kTol) {
+            const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
+                                                                     Vec3(0, 0, 1), geo::Normalized(axis));
+            IntoSectionPlane(contour, A, wallSystem);
+            double w = 0, h = 0, leftAngle = kHalfPi, rightAngle = kHalfPi;
+            Vec3 centre, normal, x;
+            Vec3 corner;
+            geo::CurveEvaluator probe = contour;
+            if (probe.GetRectangleParams(&w, &h, &centre, &normal, &x)) {
+                if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
+                params.kind = kWallStraight;
+                params.baseOffset = centre.y - h / 2;
+                params.height = h;
+                params.thickness = params.thickness2 = w;
+                params.faceLow = centre.x - w / 2;
+                params.refOffset = -params.faceLow;
+                params.flipped = params.faceLow >= -kTol ? 1 : 0;
+                read.hasHeight = read.hasThickness = read.hasOffset = true;
+                read.polygons.Clear();
+            } else if (contour.FitToWallPath(&w, &h, &corner, &leftAngle, &rightAngle)) {
+                params.kind = kWallSlantedPath;
+                params.baseOffset = corner.y;
+                params.height = h;
+                params.thickness = params.thickness2 = w;
+                params.refOffset = corner.x;
+                params.faceLow = -corner.x;
+                params.slantAngle1 = leftAngle;
+                params.slantAngle2 = rightAngle;
+                params.isSlanted = 1;
+                read.hasHeight = read.hasThickness = read.hasOffset = true;
+                read.polygons.Clear();
+            } else {
+                Vec3 minimum, size;
+                if (!contour.GetExtent(&minimum, &size)) return false;
+                geo::CurveEvaluator mirrored = contour;
+                for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k)
+                    mirrored.Points.Get(k).x = -mirrored.Points.At(k).x;
+                read.polygons.Push(mirrored);
+                params.kind = kWallProfiled;
+                params.baseOffset = minimum.y;
+                params.height = size.y;
+                params.thickness = params.thickness2 = size.x;
+                params.refOffset = 0;
+                params.faceLow = minimum.x;
+                read.hasHeight = read.hasThickness = read.hasOffset = true;
+            }
+            // The section's heights are levels: the wall's system lies at level 0.
+            placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
+                                               geo::Normalized(axis));
+            return true;
+        }
+    }
+    // An inclined extrusion, or a section that does not run along the axis: the depth is the wall's
+    // thickness.
+    params.thickness = params.thickness2 = depth;
+    read.hasThickness = true;
+    return true;
+}
+
+bool CXWallItem::MeasureProfile(const geo::CurveEvaluator& contour, const geo::LocalTran& transform) {
+    const int32_t n = contour.Points.GetCount();
+    if (n == 0) return false;
+    geo::LocalTran t = transform;
+    if (std::fabs(params.arcAngle) < kTol) {
+        Vec3 axis = params.end - params.start;
+        axis.z = 0;
+        if (axis.Length() < kTol) return false;
+        geo::LocalTran path = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), geo::Normalized(axis));
+        double minimum = 1e300, maximum = -1e300;
+        int32_t parallel = 0;
+        std::vector<Vec3> local(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k) {
+            Vec3 q;
+            path.InverseTransformPoint(t.TransformPoint(contour.Points.At(k)), &q);
+            local[size_t(k)] = q;
+            minimum = std::min(minimum, q.y);
+            maximum = std::max(maximum, q.y);
+        }
+        for (int32_t k = 1; k < n; ++k) {
+            const Vec3 edge = local[size_t(k)] - local[size_t(k - 1)];
+            if (edge.Length() > kTol && std::fabs(edge.y) < kTol * std::max(1.0, edge.Length())) {
+                ++parallel;
+            }
+        }
+        params.thickness = params.thickness2 = maximum - minimum;
+        params.faceLow = minimum;
+        params.refOffset = -minimum;
+        params.flipped = minimum >= -kTol ? 1 : 0;
+        if (parallel == 1 && n == 5) {
+            // A quadrilateral with one side along the axis: its widths across the axis at its two ends, the
+            // end nearer the axis's start first.
+            std::vector<Vec3> corners(local.begin(), local.begin() + 4);
+            std::sort(corners.begin(), corners.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x; });
+            params.thickness = std::fabs(corners[1].y - corners[0].y);
+            params.thickness2 = std::fabs(corners[3].y - corners[2].y);
+            // The host keeps the left face of a trapezoid straight: the right face is given at the start.
+            params.faceLow = maximum - params.thickness;
+        }
+    } else {
+        if (contour.Arcs.GetCount() == 0) return false;
+        Vec3 centre;
+        if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre)) return false;
+        Vec3 radial = params.start - centre;
+        radial.z = 0;
+        const double r = radial.Length();
+        double smallest = 1e300, largest = -1e300;
+        for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k) {
+            const geo::CurveArc& arc = contour.Arcs.At(k);
+            for (int32_t index : {arc.From, arc.To}) {
+                if (index < 0 || index >= n) continue;
+                Vec3 p = t.TransformPoint(contour.Points.At(index)) - centre;
+                p.z = 0;
+                smallest = std::min(smallest, p.Length());
+                largest = std::max(largest, p.Length());
+            }
+        }
+        if (smallest > largest) return false;
+        params.thickness = params.thickness2 = largest - smallest;
+        // Local y grows to the left of the path: towards the centre of a left turn.
+        const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
+        const double yA = sign * (r - largest), yB = sign * (r - smallest);
+        params.faceLow = std::min(yA, yB);
+        params.refOffset = -params.faceLow;
+        params.flipped = params.faceLow >= -kTol ? 1 : 0;
+    }
+    params.material = 1;
+    read.hasThickness = read.hasOffset = true;
+    return true;
+}
+
+bool CXWallItem::ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::LocalTran& transform) {
+    const int32_t n = contour.Points.GetCount();
+    if (n < kMinFacetedArcPoints || contour.Arcs.GetCount() > 0) return false;
+    Vec3 centre;
+    if (!geo::ArcCenterFromChord(params.start, params.end, params.arcAngle, centre)) return false;
+    geo::LocalTran t = transform;
+    std::vector<double> radii;
+    std::vector<int32_t> counts;
+    for (int32_t k = 0; k < n; ++k) {
+        Vec3 p = t.TransformPoint(contour.Points.At(k)) - centre;
+        p.z = 0;
+        const double d = p.Length();
+        size_t j = 0;
+        while (j < radii.size() && std::fabs(radii[j] - d) > kTol)
+            ++j;
+        if (j < radii.size()) {
+            ++counts[j];
+            continue;
+        }
+        if (radii.size() == size_t(kMaxRadii)) {
+            gMessageLog.Append("Error : Contradicting wallpath (curve) and wallbody (polygon) definitions\n");
+            return false;
+        }
+        radii.push_back(d);
+        counts.push_back(1);
+    }
+    if (radii.size() < 2) return false;
+    double r1 = radii[0], r2 = radii[1];
+    if (radii.size() > 2) {
+        int32_t anchor1 = -1, anchor2 = -1;
+        for (size_t j = 0; j < radii.size(); ++j) {
+            if (counts[j] < 2) continue;
+            if (anchor1 < 0 || radii[j] > radii[size_t(anchor1)]) anchor1 = int32_t(j);
+            if (anchor2 < 0 || radii[j] < radii[size_t(anchor2)]) anchor2 = int32_t(j);
+        }
+        if (anchor1 < 0 || anchor2 < 0 || anchor1 == anchor2) return false;
+        auto groupRadius = [&](int32_t anchor, int32_t other) {
+            double largestSingle = -1, smallestSingle = 1e300;
+            bool any = false;
+            for (size_t j = 0; j < radii.size(); ++j) {
+                if (int32_t(j) == anchor || counts[j] != 1) continue;
+                const double toMine = std::fabs(radii[j] - radii[size_t(anchor)]);
+                const double toOther = std::fabs(radii[j] - radii[size_t(other)]);
+                const bool mine = anchor == anchor1 ? toMine < toOther : toMine <= toOther;
+                if (!mine) continue;
+                any = true;
+                largestSingle = std::max(largestSingle, radii[j]);
+                smallestSingle = std::min(smallestSingle, radii[j]);
+            }
+            if (!any) return radii[size_t(anchor)];
+            return radii[size_t(anchor)] < largestSingle ? largestSingle : smallestSingle;
+        };
+        r1 = groupRadius(anchor1, anchor2);
+        r2 = groupRadius(anchor2, anchor1);
+    }
+    Vec3 toEnd = params.end - centre, toStart = params.start - centre;
+    toEnd.z = toStart.z = 0;
+    toEnd = geo::Normalized(toEnd);
+    toStart = geo::Normalized(toStart);
+    auto back = [&](const Vec3& p) {
+        Vec3 q;
+        t.InverseTransformPoint(Vec3(p.x, p.y, t.origin.z), &q);
+        q.z = 0;
+        return q;
+    };
+    const Vec3 c0 = back(centre);
+    const Vec3 e1 = back(centre + toEnd * r1), s1 = back(centre + toStart * r1);
+    const Vec3 s2 = back(centre + toStart * r2), e2 = back(centre + toEnd * r2);
+    contour.ClearPoints();
+    contour.Arcs.Clear();
+    geo::AddArcSegment(contour, e1, s1, -params.arcAngle, c0);
+    contour.AddPoint(s2);
+    geo::AddArcSegment(contour, s2, e2, params.arcAngle, c0);
+    contour.AddPoint(e1);
+    gMessageLog.Append("Warning : Polygon faceted wall converted back to curved wall!\n");
+    return true;
+}
+
+bool CXWallItem::ReadRevolvedBody(const IfcAnyHandle& solid) {
+    geo::CurveEvaluator contour(geo::kCurveOpen, CXAnyHandle::lengthFactor);
+    geo::CXProfile voids;
+    geo::LocalTran position;
+    Vec3 axisLocation, axisDirection(0, 0, 1);
+    double angle = 0;
+    geo::RevolvedSolidFrame frame;
+    frame.voids = &voids;
+    frame.placement = &position;
+    frame.axisLocation = &axisLocation;
+    frame.axisDirection = &axisDirection;
+    frame.angle = &angle;
+    if (!geo::ReadIfcProfileDefRevolved(solid, contour, frame)) return false;
+    read.bodyPlacement = position;
+    geo::LocalTran A;
+    placement.Multiply(A, position);
+    const unsigned long step = (unsigned long)(wallHandle.GetStepId());
+    const Vec3 axis = A.TransformVector(axisDirection);
+    auto report = [&](const char* text, const Vec3* vector, const double* value) {
+        gMessageLog.Append(text);
+        if (vector) gMessageLog.AppendVec3(*vector);
+        if (value) gMessageLog.AppendReal(*value);
+        gMessageLog.Append("! Wall instNum:");
+        gMessageLog.AppendUnsigned(step);
+        gMessageLog.Append("\n");
+    };
+    if (geo::Length(geo::Cross(axis, Vec3(0, 0, 1))) > kTol) {
+        report("Error: Revolved wall revolving axis:", &axis, nullptr);
+        return false;
+    }
+    const Vec3 normal = A.TransformVector(Vec3(0, 0, 1));
+    if (std::fabs(normal.z) > kTol) {
+        report("Error: Revolved wall non horiztal axis placement:", &normal, nullptr);
+        return false;
+    }
+    if (axis.z < 0) angle = -angle;
+    while (angle < 0)
+        angle += kTwoPi;
+    while (angle >= kTwoPi)
+        angle -= kTwoPi;
+    if (angle < kTol || angle > kTwoPi - kTol) {
+        report("Error: Revolved wall angle:", nullptr, &angle);
+        return false;
+    }
+    params.arcAngle = angle;
+    const Vec3 pivot = A.TransformPoint(axisLocation);
+    if ((params.start - params.end).Length() < kTol) {
+        params.start = Vec3(A.origin.x, A.origin.y, A.origin.z);
+        const Vec3 r = params.start - pivot;
+        params.end = Vec3(pivot.x + r.x * std::cos(angle) - r.y * std::sin(angle),
+                          pivot.y + r.x * std::sin(angle) + r.y * std::cos(angle), params.start.z);
+    }
+    Vec3 chord = params.end - params.start;
+    chord.z = 0;
+    if (chord.Length() < kTol) return false;
+    // The section: x across the wall (from the path outwards), y up.
+    const geo::LocalTran wallSystem = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0),
+                                                             Vec3(0, 0, 1), geo::Normalized(chord));
+    IntoSectionPlane(contour, A, wallSystem);
+    double w = 0, h = 0;
+    Vec3 centre, n, x;
+    geo::CurveEvaluator probe = contour;
+    if (probe.GetRectangleParams(&w, &h, &centre, &n, &x)) {
+        if (std::fabs(x.y) > std::fabs(x.x)) std::swap(w, h);
+        params.kind = kWallStraight;
+        params.baseOffset = centre.y - h / 2;
+        params.height = h;
+        params.thickness = params.thickness2 = w;
+        params.faceLow = centre.x - w / 2;
+        params.refOffset = -params.faceLow;
+        read.hasHeight = read.hasThickness = read.hasOffset = true;
+        placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
+                                           geo::Normalized(chord));
+        return true;
+    }
+    Vec3 minimum, size;
+    if (!contour.GetExtent(&minimum, &size)) return false;
+    geo::CurveEvaluator mirrored = contour;
+    for (int32_t k = 0; k < mirrored.Points.GetCount(); ++k)
+        mirrored.Points.Get(k).x = -mirrored.Points.At(k).x;
+    read.polygons.Push(mirrored);
+    params.kind = kWallProfiled;
+    params.baseOffset = minimum.y;
+    params.height = size.y;
+    params.thickness = params.thickness2 = size.x;
+    params.refOffset = 0;
+    params.faceLow = minimum.x;
+    read.hasHeight = read.hasThickness = read.hasOffset = true;
+    placement = geo::TranFromPlacement(Vec3(params.start.x, params.start.y, 0), Vec3(0, 0, 1),
+                                       geo::Normalized(chord));
+    return true;
+}
+
+bool CXWallItem::ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList) {
+    const IfcTypedAggregate<IfcRelVoidsElement_Hnd> relations = wall.GetHasOpenings();
+    IfcTypedIterator<IfcRelVoidsElement_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount() && it.IsValid(); ++k, it.Next()) {
+        const IfcRelVoidsElement_Hnd relation = it.Current();
+        if (!relation.IsValid()) continue;
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(relation.GetRelatedOpeningElement());
+        if (!opening.IsValid()) continue;
+        const IfcLabel type = opening.GetObjectType();
+        if (type.IsSet() == kIfcTrue && type.GetText() && strcasecmp(type.GetText(), "Recess") == 0) continue;
+        CXOpening wallOpening;
+        wallOpening.lengthFactor = lengthFactor;
+        if (!wallOpening.FromIfc(opening, *this, importer, openingList)) continue;
+        if (wallOpening.hostType == kTypeDoor)
+            doors.Push(wallOpening);
+        else if (wallOpening.hostType == kTypeWindow)
+            windows.Push(wallOpening);
+    }
+    return true;
+}
+
+} // namespace walls

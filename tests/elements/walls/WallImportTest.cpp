@@ -1,0 +1,301 @@
+// Walls through the command line's import: the example house's walls come back as native host walls at their
+// places and sizes (and a second export of the imported project passes the checker); a wall given only as a
+// faceted brep becomes a library part of the same volume; hand-written walls whose bodies the reader has to
+// work out (a faceted arc, a trapezoid, a tilted revolution, a wall without body) give their host walls and
+// report lines.
+#include "elements/walls/WallImport.h"
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "host/Script.h"
+#include "support/IfcChecker.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSame = 0.001; // host metres: what the round trip keeps
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t CountOf(const std::string& text, const std::string& pattern) {
+    const std::regex re(pattern);
+    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+fs::path Fixture(const char* name) {
+    return fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "walls" / name;
+}
+
+// The faces of a host wall across its line (left positive), as the host builds the body.
+void Faces(const hostkit::HostWall& w, double* low, double* high) {
+    const double t = w.thickness, o = w.refOffset;
+    *low = -t / 2;
+    *high = t / 2;
+    if (w.refLine == 0) {
+        *low = o - t;
+        *high = o;
+    } else if (w.refLine == 2) {
+        *low = -o;
+        *high = t - o;
+    }
+}
+
+std::vector<host::Element> WallsOf(const host::Project& project) {
+    std::vector<host::Element> out;
+    auto it = project.elements.find(hostkit::kElemWall);
+    if (it != project.elements.end())
+        for (const host::Element& e : it->second)
+            if (!e.deleted) out.push_back(e);
+    return out;
+}
+
+double StoryLevel(const host::Project& project, int16_t story) {
+    for (const auto& s : project.stories)
+        if (s.index == story) return s.level;
+    return 0;
+}
+
+class WallImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("ifc2x2-wall-import-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(folder_, ec);
+    }
+    std::string App() const {
+        return std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+    }
+    // Runs the command line; its standard output (the report) is kept.
+    int Run(const std::string& arguments, std::string* report = nullptr) {
+        const fs::path out = folder_ / "report.txt";
+        const int code = RunCommand(App() + arguments + " > '" + out.string() + "' 2>&1");
+        if (report) *report = ReadText(out);
+        return code;
+    }
+    bool Load(const fs::path& file, host::Project& project) {
+        std::string error;
+        const bool loaded = host::LoadProject(file, project, error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded;
+    }
+    fs::path folder_;
+};
+
+TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
+    const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
+    const fs::path exported = folder_ / "house.ifc", imported = folder_ / "imported.json";
+    ASSERT_EQ(Run("export '" + house.string() + "' -o '" + exported.string() + "'"), 0);
+    std::string report;
+    ASSERT_EQ(Run("import '" + exported.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+
+    // Every wall's trace record has its host element.
+    EXPECT_EQ(report.find("Ifc Entity: IfcWall"), std::string::npos) << report;
+    host::Project before, after;
+    ASSERT_TRUE(Load(house, before));
+    ASSERT_TRUE(Load(imported, after));
+    const std::vector<host::Element> original = WallsOf(before), back = WallsOf(after);
+    ASSERT_EQ(back.size(), original.size()) << report;
+    std::vector<bool> taken(back.size(), false);
+    for (const host::Element& o : original) {
+        const hostkit::HostWall& a = o.record.wall;
+        SCOPED_TRACE("wall from (" + std::to_string(a.begin[0]) + ", " + std::to_string(a.begin[1]) +
+                     ") story " + std::to_string(o.record.header.story));
+        // The imported wall of the same story on the same line.
+        const host::Element* match = nullptr;
+        for (size_t k = 0; k < back.size() && !match; ++k) {
+            const hostkit::HostWall& b = back[k].record.wall;
+            if (!taken[k] && std::hypot(b.begin[0] - a.begin[0], b.begin[1] - a.begin[1]) < kSame &&
+                std::hypot(b.end[0] - a.end[0], b.end[1] - a.end[1]) < kSame) {
+                taken[k] = true;
+                match = &back[k];
+            }
+        }
+        ASSERT_NE(match, nullptr);
+        const hostkit::HostWall& b = match->record.wall;
+        EXPECT_EQ(b.form, a.form);
+        EXPECT_NEAR(b.arcAngle, a.arcAngle, kSame);
+        EXPECT_NEAR(b.thickness, a.thickness, kSame);
+        EXPECT_NEAR(b.height, a.height, kSame);
+        EXPECT_NEAR(b.bottom + StoryLevel(after, match->record.header.story),
+                    a.bottom + StoryLevel(before, o.record.header.story), kSame);
+        double lowA = 0, highA = 0, lowB = 0, highB = 0;
+        Faces(a, &lowA, &highA);
+        Faces(b, &lowB, &highB);
+        EXPECT_NEAR(lowB, lowA, kSame);
+        EXPECT_NEAR(highB, highA, kSame);
+    }
+
+    // Imported again into the project it made, no wall comes twice.
+    const fs::path again = folder_ / "again.json";
+    ASSERT_EQ(
+        Run("import '" + exported.string() + "' '" + imported.string() + "' -o '" + again.string() + "'"), 0);
+    host::Project twice;
+    ASSERT_TRUE(Load(again, twice));
+    EXPECT_EQ(WallsOf(twice).size(), original.size());
+
+    // The imported project exported again passes the checker, with every wall.
+    const fs::path second = folder_ / "second.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'"), 0);
+    EXPECT_EQ(test_support::IfcCheckerReport(second), "");
+    const std::string text = ReadText(second);
+    EXPECT_EQ(CountOf(text, "=IFCWALL(STANDARDCASE)?\\("), original.size());
+}
+
+TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
+    const fs::path imported = folder_ / "brep.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("brep-wall.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+        << report;
+    host::Host host;
+    host.Files().SetRoot(folder_ / "home");
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    EXPECT_TRUE(WallsOf(project).empty());
+    host.SetProject(std::move(project));
+    host.SetProjectFile(fs::absolute(imported));
+    std::string error;
+    host.LoadProjectLibraries(error);
+    // The parts the import generated, in the add-on's library folder of the run's home.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
+        if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+            ASSERT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+    const host::Project& loaded = host.CurrentProject();
+    auto objects = loaded.elements.find(hostkit::kElemObject);
+    ASSERT_NE(objects, loaded.elements.end()) << report;
+    ASSERT_EQ(objects->second.size(), 1u) << report;
+    const hostkit::HostGuid guid = objects->second[0].record.header.guid;
+    std::vector<host::Body3D> bodies;
+    for (const host::Element3D& element : host::BuildModel3D(loaded))
+        if (std::memcmp(&element.guid, &guid, sizeof guid) == 0) bodies = element.bodies;
+    ASSERT_FALSE(bodies.empty()) << error;
+    double volume = 0;
+    for (const host::Body3D& body : bodies)
+        volume += host::script::BodyVolume(body);
+    // The L-shaped prism: 4 x 0.3 plus 0.3 x 2.7, 2.5 high.
+    EXPECT_NEAR(volume, (4 * 0.3 + 0.3 * 2.7) * 2.5, 1e-6);
+    host::Vertex3D min, max;
+    ASSERT_TRUE(host::script::BodiesBox(bodies, min, max));
+    EXPECT_NEAR(min.x, 1, 1e-6);
+    EXPECT_NEAR(min.y, 2, 1e-6);
+    EXPECT_NEAR(max.z - min.z, 2.5, 1e-6);
+}
+
+TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
+    const fs::path imported = folder_ / "bodies.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("wall-bodies.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    auto find = [&](double x, double y) -> const hostkit::HostWall* {
+        for (const host::Element& e : walls)
+            if (std::hypot(e.record.wall.begin[0] - x, e.record.wall.begin[1] - y) < kSame)
+                return &e.record.wall;
+        return nullptr;
+    };
+    // The faceted arc is an arched wall again, 0.3 thick on both sides of its line.
+    EXPECT_NE(report.find("Warning : Polygon faceted wall converted back to curved wall!"), std::string::npos)
+        << report;
+    const hostkit::HostWall* arched = find(5, 0);
+    ASSERT_NE(arched, nullptr) << report;
+    EXPECT_NEAR(arched->arcAngle, 0.5, kSame);
+    EXPECT_NEAR(arched->thickness, 0.3, kSame);
+    EXPECT_NEAR(arched->height, 2.7, kSame);
+    double low = 0, high = 0;
+    Faces(*arched, &low, &high);
+    EXPECT_NEAR(low, -0.15, kSame);
+    EXPECT_NEAR(high, 0.15, kSame);
+    // Seven radii contradict the arc: no native wall.
+    EXPECT_NE(report.find("Error : Contradicting wallpath (curve) and wallbody (polygon) definitions"),
+              std::string::npos);
+    EXPECT_EQ(find(5, 20), nullptr);
+    // The trapezoid keeps its two widths.
+    const hostkit::HostWall* trapezoid = find(0, 10);
+    ASSERT_NE(trapezoid, nullptr);
+    EXPECT_EQ(trapezoid->form, 1);
+    EXPECT_NEAR(trapezoid->thickness, 0.2, kSame);
+    EXPECT_NEAR(trapezoid->endThickness, 0.4, kSame);
+    EXPECT_NEAR(trapezoid->end[0], 4, kSame);
+    EXPECT_NEAR(trapezoid->height, 2.6, kSame);
+    // The tilted revolution is reported with its axis and the wall's number.
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex("Error: Revolved wall revolving axis:\\(1\\.0+, 0\\.0+, 1\\.0+\\)! "
+                           "Wall instNum:[0-9]+")))
+        << report;
+    // A footprint extruded up is a polygonal wall; the composite of its layers cannot structure it, which is
+    // reported in words of its own.
+    const hostkit::HostWall* polygonal = find(40, 0);
+    ASSERT_NE(polygonal, nullptr);
+    EXPECT_EQ(polygonal->form, 2);
+    EXPECT_GE(polygonal->poly.points, 6); // the six corners (and the closing point)
+    EXPECT_NEAR(polygonal->height, 2.5, kSame);
+    EXPECT_TRUE(
+        std::regex_search(report, std::regex("Error: +The polygonal wall #[0-9]+ cannot take the composite "
+                                             "structure of its layers")))
+        << report;
+    EXPECT_EQ(report.find("Bad wall radius!"), std::string::npos);
+    // A brep box along its axis is a native wall.
+    const hostkit::HostWall* box = find(50, 0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->end[0], 54, kSame);
+    EXPECT_NEAR(box->thickness, 0.3, kSame);
+    EXPECT_NEAR(box->height, 2.5, kSame);
+    Faces(*box, &low, &high);
+    EXPECT_NEAR(low, 0, kSame);
+    EXPECT_NEAR(high, 0.3, kSame);
+    // The wall without a body makes nothing; its door is handed to the free import with a line.
+    EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
+              std::string::npos)
+        << report;
+}
+
+TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
+    // A straight wall whose begin the host moved 0.2 forward: its doors and windows move 0.2 back.
+    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.2, 0, 0), Vec3(4, 0, 0), 0),
+                -0.2, 1e-12);
+    EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(-0.3, 0, 0), Vec3(4, 0, 0), 0),
+                0.3, 1e-12);
+    // Within the tolerance nothing moves.
+    EXPECT_EQ(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.000005, 0, 0), Vec3(4, 0, 0), 0),
+              0);
+    // An arched wall: the arc length between the two begins, signed by the turn.
+    const double r = 5, a = 0.5, moved = 0.1;
+    const double length = walls::WallShiftAlong(Vec3(r, 0, 0), Vec3(r * std::cos(a), r * std::sin(a), 0), a,
+                                                Vec3(r * std::cos(moved), r * std::sin(moved), 0),
+                                                Vec3(r * std::cos(a), r * std::sin(a), 0), a - moved);
+    EXPECT_NEAR(std::fabs(length), r * moved, 1e-9);
+}
+
+} // namespace
