@@ -1,0 +1,64 @@
+#include "elements/slabs/SlabLibPartExtrusion.h"
+
+#include "elements/slabs/SlabConstants.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/GeoVec.h"
+#include "libparts/ExtrudedLibPart.h"
+#include "shell/ElemTable.h"
+
+namespace elements {
+
+namespace {
+
+using namespace slabs;
+
+// The contour's corners in the extrusion's own plane (its last point dropped when it repeats the first).
+bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts::ProfileRows& rows) {
+    if (contour.HasArcs())
+        return false;
+    int32_t count = contour.Points.GetCount();
+    if (count > 1 && geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) < kSlabTolerance)
+        --count;
+    if (count < 3)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        Vec3 local;
+        if (!solid.InverseTransformPoint(contour.Points.At(k), &local))
+            return false;
+        rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    (void)table, (void)record, (void)extruded;
+    return false;
+}
+
+bool MakeSlabExtrudedPart(const geo::CXExtruded& e, ElemTable& table, int32_t record, const char* typeName,
+                          const char* code, const libparts::IfcRootTypeParams* rootParams) {
+    if (e.components.GetCount() > 0 || e.cutPlanes.HasCuts())
+        return false;
+    libparts::ExtrudedShape shape;
+    geo::LocalTran solid = e.GetSolidTran();
+    if (!RowsOf(e.outer, solid, shape.outer))
+        return false;
+    for (int32_t k = 0; k < e.holes.GetCount(); ++k) {
+        libparts::ProfileRows rows;
+        if (!RowsOf(e.holes.GetContour(k), solid, rows))
+            return false;
+        shape.holes.push_back(rows);
+    }
+    // The element stands in the extrusion's object system; the extrusion placement is given within it.
+    shape.origin = e.extrusionTran.origin;
+    shape.axis = e.extrusionTran.TransformVector(geo::kZAxis);
+    shape.refDirection = e.extrusionTran.TransformVector(geo::kXAxis);
+    shape.direction = e.direction;
+    shape.depth = e.depth;
+    shape.profileKind = libparts::kProfileArbitrary;
+    return libparts::MakeExtrudedLibPartXForm(shape, table, record, typeName, code, rootParams);
+}
+
+} // namespace elements
