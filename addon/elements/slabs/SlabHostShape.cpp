@@ -16,12 +16,12 @@ using namespace slabs;
 
 // The fit of an extrusion's frame: the unit normal of its profile plane and its sweep (direction times depth),
 // both in host coordinates.
-struct ExtrusionFrame {
+struct SweepFrame {
     Vec3 normal;
     Vec3 sweep;
 };
 
-bool ReadFrame(const geo::CXExtruded& e, ExtrusionFrame& frame) {
+bool ReadFrame(const geo::CXExtruded& e, SweepFrame& frame) {
     if (!e.GetStatusFlag() || e.components.GetCount() > 0 || e.cutPlanes.HasCuts() || e.outer.Points.GetCount() < 3 ||
         e.holes.GetCount() != e.holeVectors.GetCount() || !(e.depth > kSlabTolerance))
         return false;
@@ -46,7 +46,7 @@ std::vector<geo::CurveEvaluator> ShiftedContours(const geo::CXExtruded& e, const
 }
 
 bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
-    ExtrusionFrame frame;
+    SweepFrame frame;
     if (!ReadFrame(e, frame) || !IsUp(frame.normal) || !IsUp(frame.sweep))
         return false;
     // The profile lies in the bottom face of a slab swept upwards.
@@ -63,7 +63,7 @@ bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
 }
 
 bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
-    ExtrusionFrame frame;
+    SweepFrame frame;
     if (!ReadFrame(e, frame))
         return false;
     Vec3 normal = frame.normal;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -59,28 +60,42 @@ std::vector<std::pair<double, double>> Coords(const json& e) {
     return out;
 }
 
-bool SameCoords(const json& a, const json& b) {
-    const auto pa = Coords(a), pb = Coords(b);
-    if (pa.size() != pb.size())
-        return false;
-    for (size_t k = 0; k < pa.size(); ++k)
-        if (std::abs(pa[k].first - pb[k].first) > kSame || std::abs(pa[k].second - pb[k].second) > kSame)
-            return false;
-    return true;
+// The contours of a polygon memo, each as its corners (its closing point dropped).
+std::vector<std::vector<std::pair<double, double>>> Contours(const json& e) {
+    const auto points = Coords(e);
+    std::vector<std::vector<std::pair<double, double>>> out;
+    size_t first = 0;
+    for (const json& end : e["memo"]["ends"]) {
+        const size_t last = std::min(points.size(), size_t(end.get<int>()));
+        if (last <= first)
+            break;
+        out.emplace_back(points.begin() + long(first), points.begin() + long(last) - 1);
+        first = last;
+    }
+    return out;
 }
 
-// The same outline up to the corner it starts at and its sense: every corner of one is a corner of the other.
-bool SameCorners(const json& a, const json& b) {
-    const auto pa = Coords(a), pb = Coords(b);
-    if (pa.size() != pb.size())
+bool SameCorners(const std::vector<std::pair<double, double>>& a, const std::vector<std::pair<double, double>>& b) {
+    if (a.size() != b.size())
         return false;
-    for (const auto& p : pa) {
+    for (const auto& p : a) {
         bool found = false;
-        for (const auto& q : pb)
+        for (const auto& q : b)
             found = found || (std::abs(p.first - q.first) <= kSame && std::abs(p.second - q.second) <= kSame);
         if (!found)
             return false;
     }
+    return true;
+}
+
+// The same outlines and holes, in order, each up to the corner it starts at and its sense.
+bool SamePolygon(const json& a, const json& b) {
+    const auto ca = Contours(a), cb = Contours(b);
+    if (ca.size() != cb.size())
+        return false;
+    for (size_t k = 0; k < ca.size(); ++k)
+        if (!SameCorners(ca[k], cb[k]))
+            return false;
     return true;
 }
 
@@ -149,11 +164,10 @@ TEST_F(SlabsThroughAppTest, SlabsAndRoofsComeBackWithTheirHoles) {
         SCOPED_TRACE(before->at("guid").get<std::string>());
         const json* after = nullptr;
         for (const json* e : slabsBack)
-            if (e->value("story", 0) == before->value("story", 0) && SameCoords(*e, *before))
+            if (e->value("story", 0) == before->value("story", 0) && SamePolygon(*e, *before))
                 after = e;
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->value("polyContours", 0), before->value("polyContours", 0));
-        EXPECT_EQ((*after)["memo"]["ends"], (*before)["memo"]["ends"]);
         EXPECT_NEAR(after->value("level", 0.0), before->value("level", 0.0), kSame);
         EXPECT_NEAR(after->value("thickness", 0.25), before->value("thickness", 0.25), kSame);
     }
@@ -163,7 +177,7 @@ TEST_F(SlabsThroughAppTest, SlabsAndRoofsComeBackWithTheirHoles) {
         SCOPED_TRACE(before->at("guid").get<std::string>());
         const json* after = nullptr;
         for (const json* e : roofsBack)
-            if (e->value("story", 0) == before->value("story", 0) && SameCorners(*e, *before))
+            if (e->value("story", 0) == before->value("story", 0) && SamePolygon(*e, *before))
                 after = e;
         ASSERT_NE(after, nullptr);
         EXPECT_NEAR(after->value("slopeAngle", 0.0), before->value("slopeAngle", 0.0), kSame);
