@@ -2,6 +2,11 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialLayerSetUsage.h"
+#include "binding/generated/entities/IfcMaterialList.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"

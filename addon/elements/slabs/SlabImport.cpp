@@ -1,6 +1,7 @@
 #include "elements/slabs/SlabImport.h"
 
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
@@ -117,12 +118,13 @@ int32_t ImportRoofSlabGeometry(int32_t record, ElemTable& table, const IfcSlab_H
         if (!geo::ReadIfc(extruded, b.body, b.transform, true))
             return -1;
         haveExtrusion = true;
+        const size_t given = openings.size();
         geo::ReadIfcOpeningHoles(extruded, AsIfcElement(slab), &openings);
         if (!SetHostType(table, i, kElemRoof))
             return -1;
         if (!ApplyExtrusionToElement(extruded, table, i)) {
-            // The holes of the extrusion stay openings of the object.
-            openings.clear();
+            // An object takes all its openings from the slab itself.
+            openings.resize(given);
             if (!ObjectFromExtrusion(extruded, b, slab, importer, table, i, roof, restored))
                 return -1;
         }

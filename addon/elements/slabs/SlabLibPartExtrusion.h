@@ -16,10 +16,9 @@ class IfcRootTypeParams;
 
 namespace elements {
 
-// The extrusion of an object that a fixed extruded part, a steel-section part or a part with a profile type
-// stands for, in the element's placement. False for every other object: such a slab object is written from
-// its host body instead. (The library-part layer gives these parts as profile rows; no road back to a kernel
-// extrusion exists yet.)
+// The extrusion of an object that a fixed extruded part or a steel-section part stands for, placed by the
+// element's placement. False for every other object, and for profiles with arcs or composite parts and parts
+// with cut planes or cut polygons: such a slab object is written from its host body instead.
 bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
 
 // Record i (an object, placed by the extrusion's object system) gets a generated extruded part of the
