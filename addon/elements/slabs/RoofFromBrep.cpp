@@ -40,6 +40,14 @@ bool ReadRoofBrep(const IfcRepresentation_Hnd& body, geo::CXBrep& brep) {
     return true;
 }
 
+// Whether the body has a lower face as well: at least as many corners below the upper face as on it. (Two
+// parallel planes also hold a face and a single corner across from it, as in a tetrahedron.)
+bool IsPlate(const geo::CXBrep& brep, const geo::PointList& points, const geo::IndexList& ends) {
+    const int32_t contours = ends.GetCount() - 1;
+    const int32_t upperCorners = points.GetCount() - 1 - contours; // without the placeholder and the closures
+    return contours > 0 && brep.vertices.GetCount() >= 2 * upperCorners;
+}
+
 // The roof polygon, contour ends and side records of a plate (see the header's notation).
 bool WritePlatePolygon(ElemTable& table, int32_t i, const geo::PointList& points, const geo::IndexList& ends,
                        const CXPagedArray<double>& sideAngles) {
@@ -169,7 +177,7 @@ bool MakeRoofFromBrep(int32_t record, ElemTable& table, const geo::LocalTran& sl
     geo::LocalPlace plate;
     double thickness = 0;
     bool answer = false;
-    if (brep.CollectLoopPoints(points, ends, sideAngles, plate, thickness))
+    if (brep.CollectLoopPoints(points, ends, sideAngles, plate, thickness) && IsPlate(brep, points, ends))
         answer = points.GetCount() - 1 > 3 &&
                  RoofFromPlate(table, record, points, ends, sideAngles, plate, thickness);
     else

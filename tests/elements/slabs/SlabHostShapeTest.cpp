@@ -7,12 +7,14 @@
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "hostkit/Elements.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace elements;
@@ -29,11 +31,14 @@ geo::CurveEvaluator Rectangle(double x0, double y0, double x1, double y1) {
 }
 
 // An extrusion as the reader leaves it: contours in host coordinates on the profile plane through origin with
-// normal, swept along sweepDirection (given in host coordinates) for depth.
-geo::CXExtruded Extrusion(const Vec3& origin, const Vec3& normal, const Vec3& sweepDirection, double depth,
-                          bool withHole) {
-    geo::CXExtruded e;
+// normal, swept along sweepDirection (given in host coordinates) for depth. (Built in place: a copy of an
+// extrusion keeps neither its local systems nor its valid flag.)
+void Extrusion(geo::CXExtruded& e, const Vec3& origin, const Vec3& normal, const Vec3& sweepDirection, double depth,
+               bool withHole) {
     e.extrusionTran = geo::TranFromPlacement(origin, normal, Vec3(1, 0, 0));
+    e.origin = origin;
+    e.axis = normal;
+    e.refDirection = Vec3(1, 0, 0);
     Vec3 local;
     e.extrusionTran.InverseTransformVector(sweepDirection, &local);
     e.direction = local;
@@ -47,7 +52,30 @@ geo::CXExtruded Extrusion(const Vec3& origin, const Vec3& normal, const Vec3& sw
         e.holeVectors.AddVector(sweepDirection);
     }
     e.SetStatusFlag(true);
-    return e;
+}
+
+// The polygon memo of record 0 as written: its points (point 0 the empty one) and its contour ends.
+std::vector<Vec3> MemoPoints(ElemTable& table) {
+    std::vector<Vec3> out;
+    hostkit::HostHandle* coords = table.GetPolygonMemo(0);
+    if (!coords || !*coords)
+        return out;
+    const auto* c = reinterpret_cast<const hostkit::HostCoord*>(**coords);
+    const int32_t n = MemHandle::GetSize(*coords) / int32_t(sizeof(hostkit::HostCoord));
+    for (int32_t k = 0; k < n; ++k)
+        out.push_back(Vec3(c[k].x, c[k].y, 0));
+    return out;
+}
+
+std::vector<int32_t> MemoEnds(ElemTable& table) {
+    std::vector<int32_t> out;
+    hostkit::HostHandle ends = table.GetEndsMemo(0);
+    if (!ends)
+        return out;
+    const auto* e = reinterpret_cast<const int32_t*>(*ends);
+    for (int32_t k = 0; k < MemHandle::GetSize(ends) / int32_t(sizeof(int32_t)); ++k)
+        out.push_back(e[k]);
+    return out;
 }
 
 class SlabHostShapeTest : public RecordsTest {
@@ -61,49 +89,68 @@ protected:
 
 TEST_F(SlabHostShapeTest, WhichExtrusionsASlabAndARoofTake) {
     const double s = std::sin(M_PI / 6), c = std::cos(M_PI / 6);
-    const Vec3 up(0, 0, 1), tilted(0, -s, c);
+    const Vec3 up(0, 0, 1), down(0, 0, -1), tilted(0, -s, c);
     struct Case {
         const char* what;
-        geo::CXExtruded extrusion;
+        std::function<void(geo::CXExtruded&)> build;
         bool slab;
         bool roof;
+    } cases[] = {
+        {"flat, swept up", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 1), up, up, 0.2, true); }, true, true},
+        {"flat, swept down", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 1), up, down, 0.2, false); }, false,
+         true},
+        {"sloped, swept across", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, tilted, 0.2, false); },
+         false, true},
+        {"sloped, swept up", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, up, 0.2, false); }, false,
+         false},
+        {"upright plane",
+         [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), Vec3(0, -1, 0), Vec3(0, -1, 0), 0.2, false); }, false,
+         false},
+        {"hole without vector",
+         [&](geo::CXExtruded& e) {
+             Extrusion(e, Vec3(0, 0, 0), up, up, 0.2, true);
+             e.holeVectors = geo::CXCutVectorList();
+         },
+         false, false},
+        {"composite profile",
+         [&](geo::CXExtruded& e) {
+             Extrusion(e, Vec3(0, 0, 0), up, up, 0.2, false);
+             e.components.AddContour(Rectangle(0, 0, 1, 1));
+         },
+         false, false},
+        {"sloped with an arc",
+         [&](geo::CXExtruded& e) {
+             Extrusion(e, Vec3(0, 0, 0), tilted, tilted, 0.2, false);
+             e.outer.AddArc(geo::CurveArc{0, 1, 0.5});
+         },
+         false, false},
+        {"not read",
+         [&](geo::CXExtruded& e) {
+             Extrusion(e, Vec3(0, 0, 0), up, up, 0.2, false);
+             e.SetStatusFlag(false);
+         },
+         false, false},
     };
-    std::vector<Case> cases;
-    cases.push_back({"flat, swept up", Extrusion(Vec3(0, 0, 1), up, up, 0.2, true), true, true});
-    cases.push_back({"flat, swept down", Extrusion(Vec3(0, 0, 1), up, up * -1.0, 0.2, false), false, true});
-    cases.push_back({"sloped, swept across", Extrusion(Vec3(0, 0, 0), tilted, tilted, 0.2, false), false, true});
-    cases.push_back({"sloped, swept up", Extrusion(Vec3(0, 0, 0), tilted, up, 0.2, false), false, false});
-    cases.push_back({"upright plane", Extrusion(Vec3(0, 0, 0), Vec3(0, -1, 0), Vec3(0, -1, 0), 0.2, false), false,
-                     false});
-    geo::CXExtruded holesWithoutVectors = Extrusion(Vec3(0, 0, 0), up, up, 0.2, true);
-    holesWithoutVectors.holeVectors = geo::CXCutVectorList();
-    cases.push_back({"hole without vector", holesWithoutVectors, false, false});
-    geo::CXExtruded composite = Extrusion(Vec3(0, 0, 0), up, up, 0.2, false);
-    composite.components.AddContour(Rectangle(0, 0, 1, 1));
-    cases.push_back({"composite profile", composite, false, false});
-    geo::CXExtruded arcs = Extrusion(Vec3(0, 0, 0), tilted, tilted, 0.2, false);
-    arcs.outer.AddArc(geo::CurveArc{0, 1, 0.5});
-    cases.push_back({"sloped with an arc", arcs, false, false});
-    geo::CXExtruded notRead = Extrusion(Vec3(0, 0, 0), up, up, 0.2, false);
-    notRead.SetStatusFlag(false);
-    cases.push_back({"not read", notRead, false, false});
-
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        geo::CXExtruded extrusion;
+        k.build(extrusion);
         ElemTable table(1);
         ASSERT_TRUE(Prepare(table, hostkit::kElemSlab));
-        EXPECT_EQ(ApplyExtrusionToElement(k.extrusion, table, 0), k.slab);
+        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, 0), k.slab);
         ASSERT_TRUE(Prepare(table, hostkit::kElemRoof));
-        EXPECT_EQ(ApplyExtrusionToElement(k.extrusion, table, 0), k.roof);
+        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, 0), k.roof);
         table.SetTypeId(0, hostkit::kElemObject);
-        EXPECT_FALSE(ApplyExtrusionToElement(k.extrusion, table, 0)) << "an object takes no extrusion";
+        EXPECT_FALSE(ApplyExtrusionToElement(extrusion, table, 0)) << "an object takes no extrusion";
     }
 }
 
 TEST_F(SlabHostShapeTest, ASlabTakesPlanPolygonTopLevelAndThickness) {
     ElemTable table(1);
     ASSERT_TRUE(Prepare(table, hostkit::kElemSlab));
-    ASSERT_TRUE(ApplyExtrusionToElement(Extrusion(Vec3(2, 1, 0.5), Vec3(0, 0, 1), Vec3(0, 0, 1), 0.3, true), table, 0));
+    geo::CXExtruded extrusion;
+    Extrusion(extrusion, Vec3(2, 1, 0.5), Vec3(0, 0, 1), Vec3(0, 0, 1), 0.3, true);
+    ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
     const hostkit::HostSlab& slab = table.GetHostElem(0)->slab;
     EXPECT_NEAR(slab.level, 0.8, kNear);
     EXPECT_NEAR(slab.thickness, 0.3, kNear);
@@ -112,17 +159,16 @@ TEST_F(SlabHostShapeTest, ASlabTakesPlanPolygonTopLevelAndThickness) {
     EXPECT_EQ(points, 10);
     EXPECT_EQ(contours, 2);
     EXPECT_EQ(arcs, 0);
-    geo::CurveEvaluator outer, hole;
-    ASSERT_TRUE(outer.FromHostElement(table, 0, 1));
-    ASSERT_TRUE(hole.FromHostElement(table, 0, 2));
-    ASSERT_EQ(outer.Points.GetCount(), 5);
-    EXPECT_NEAR(outer.Points.At(0).x, 2, kNear);
-    EXPECT_NEAR(outer.Points.At(0).y, 1, kNear);
-    EXPECT_NEAR(outer.Points.At(2).x, 6, kNear);
-    EXPECT_NEAR(outer.Points.At(2).y, 4, kNear);
-    ASSERT_EQ(hole.Points.GetCount(), 5);
-    EXPECT_NEAR(hole.Points.At(0).x, 3, kNear);
-    EXPECT_NEAR(hole.Points.At(2).y, 3, kNear);
+    EXPECT_EQ(MemoEnds(table), (std::vector<int32_t>{0, 5, 10}));
+    const std::vector<Vec3> memo = MemoPoints(table);
+    ASSERT_EQ(memo.size(), 11u);
+    EXPECT_NEAR(memo[1].x, 2, kNear);
+    EXPECT_NEAR(memo[1].y, 1, kNear);
+    EXPECT_NEAR(memo[3].x, 6, kNear);
+    EXPECT_NEAR(memo[3].y, 4, kNear);
+    EXPECT_NEAR(geo::Distance(memo[5], memo[1]), 0, kNear) << "the outline closed";
+    EXPECT_NEAR(memo[6].x, 3, kNear);
+    EXPECT_NEAR(memo[8].y, 3, kNear);
 }
 
 TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
@@ -136,7 +182,9 @@ TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
         SCOPED_TRACE(k.what);
         ElemTable table(1);
         ASSERT_TRUE(Prepare(table, hostkit::kElemRoof));
-        ASSERT_TRUE(ApplyExtrusionToElement(Extrusion(Vec3(0, 10, 1), normal, k.sweep, 0.2, false), table, 0));
+        geo::CXExtruded extrusion;
+        Extrusion(extrusion, Vec3(0, 10, 1), normal, k.sweep, 0.2, false);
+        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
         const hostkit::HostRoof& roof = table.GetHostElem(0)->roof;
         EXPECT_NEAR(roof.slopeAngle, slope, kNear);
         // The host keeps the thickness upright.
@@ -148,10 +196,9 @@ TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
         EXPECT_NEAR(roof.pivotEnd[1], roof.pivotBegin[1], kNear);
         const double along = roof.sideFlag ? roof.pivotEnd[0] - roof.pivotBegin[0] : roof.pivotBegin[0] - roof.pivotEnd[0];
         EXPECT_GT(along, 0.5);
-        geo::CurveEvaluator outer;
-        ASSERT_TRUE(outer.FromHostElement(table, 0, 1));
-        ASSERT_EQ(outer.Points.GetCount(), 5);
-        EXPECT_NEAR(outer.Points.At(2).y - outer.Points.At(0).y, 3 * std::cos(slope), kNear) << "the plan polygon";
+        const std::vector<Vec3> memo = MemoPoints(table);
+        ASSERT_EQ(memo.size(), 6u);
+        EXPECT_NEAR(memo[3].y - memo[1].y, 3 * std::cos(slope), kNear) << "the plan polygon";
     }
 }
 
@@ -168,13 +215,16 @@ TEST_F(SlabHostShapeTest, PolygonMemoClosesContoursAndRefusesShortOnes) {
     EXPECT_EQ(points, 4);
     EXPECT_EQ(contours, 1);
     EXPECT_EQ(arcs, 1);
-    geo::CurveEvaluator back;
-    ASSERT_TRUE(back.FromHostElement(table, 0, 1));
-    ASSERT_EQ(back.Points.GetCount(), 4);
-    EXPECT_NEAR(back.Points.At(3).x, 0, kNear);
-    ASSERT_EQ(back.Arcs.GetCount(), 1);
-    EXPECT_EQ(back.Arcs.At(0).From, 1);
-    EXPECT_NEAR(back.Arcs.At(0).Angle, 0.25, kNear);
+    EXPECT_EQ(MemoEnds(table), (std::vector<int32_t>{0, 4}));
+    const std::vector<Vec3> memo = MemoPoints(table);
+    ASSERT_EQ(memo.size(), 5u);
+    EXPECT_NEAR(geo::Distance(memo[4], memo[1]), 0, kNear) << "closed by the first point";
+    hostkit::HostHandle* arcMemo = table.GetArcsMemo(0);
+    ASSERT_TRUE(arcMemo && *arcMemo);
+    const auto* arc = reinterpret_cast<const hostkit::HostPolyArc*>(**arcMemo);
+    EXPECT_EQ(arc[0].begin, 2) << "the arc of the contour's second corner, in memo numbering";
+    EXPECT_EQ(arc[0].end, 3);
+    EXPECT_NEAR(arc[0].angle, 0.25, kNear);
 
     geo::CurveEvaluator line(geo::kCurvePolygon, 1.0);
     line.AddPoint(Vec3(0, 0, 0));
