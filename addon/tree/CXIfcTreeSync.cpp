@@ -25,6 +25,8 @@ constexpr int32_t kStoreyPhase = 51;       // "Synchronizing building stories...
 constexpr int32_t kFreshSlotLimit = 8;     // a tree with fewer slots holds only its folders and a node or two
 constexpr double kStoreyOrderTolerance = 0.00001;
 constexpr int32_t kStoreyReferenceType = 0; // the host reference type of a storey node
+constexpr int32_t kElemRoofType = 9;          // host roofs
+constexpr const char* kSlabTypeRoofPosition = "2"; // ROOF, the second literal of the slab type
 
 struct SyncRow {
     int32_t hostType;
@@ -260,6 +262,9 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
         node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, ""));
         if (node)
             node->AddHostElementRef(guid, hostType, elemIndex);
+        // A host roof goes out as a slab of type ROOF (an enumeration starts at its first literal, FLOOR).
+        if (node && hostType == kElemRoofType)
+            node->SetAttributeText(tree::kKeySlabType, kSlabTypeRoofPosition);
     } else {
         node = tree.FindByGuid(guid, nodeType);
     }

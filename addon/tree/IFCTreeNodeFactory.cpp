@@ -212,6 +212,9 @@ IFCRealObjectNode* CreateTreeNodeForIfcType(int32_t hostType, int32_t /*libIndex
         return nullptr;
     made.release();
     node->AcceptAttributeFactory(CXAttributeSetFactoryHardCoded::Instance());
+    // An enumeration starts at its first literal (FLOOR): the node of a roof slab starts as ROOF.
+    if (hostType == 9 || (hostType == 6 && libPartKind == 16))
+        node->SetAttributeText(tree::kKeySlabType, "2");
     if (chosen.psets) {
         CXPropertySetFactory* factory = nullptr;
         try {

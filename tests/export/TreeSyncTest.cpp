@@ -63,7 +63,7 @@ TEST_F(TreeSyncTest, TheTreeMirrorsTheHouse) {
         int32_t count;
     };
     for (const Case& c : {Case{tree::kNodeWall, 13}, Case{tree::kNodeWindow, 5}, Case{tree::kNodeDoor, 2},
-                          Case{tree::kNodeColumn, 3}, Case{tree::kNodeSlab, 4}, Case{tree::kNodeBeam, 1},
+                          Case{tree::kNodeColumn, 3}, Case{tree::kNodeSlab, 5}, Case{tree::kNodeBeam, 1},
                           Case{tree::kNodeSpace, 5}})
         EXPECT_EQ(CountOfType(c.type), c.count) << c.type;
 

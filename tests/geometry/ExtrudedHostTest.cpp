@@ -148,8 +148,11 @@ TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
             ASSERT_TRUE(body.FromElement(table, 0, identity, false));
             double volume = 0;
             ASSERT_TRUE(body.GetVolume(volume));
-            // Straight prisms: the section's area times the depth.
-            EXPECT_NEAR(PlanArea(e.outer) * e.depth, volume, 1e-9 * volume);
+            // Straight prisms: the section's area (without its holes) times the depth.
+            double section = PlanArea(e.outer);
+            for (int32_t h = 0; h < e.holes.GetCount(); ++h)
+                section -= PlanArea(e.holes.GetContour(h));
+            EXPECT_NEAR(section * e.depth, volume, 1e-9 * volume);
             // The world box of the extrusion against the body's.
             Vec3 lo, size, bodyLo, bodyHi;
             ASSERT_TRUE(e.GetBoundingBox(&lo, &size));

@@ -1,3 +1,10 @@
 # The sources of this family, relative to this folder.
 set(family_sources
-  SlabConverters.cpp)
+  RoofFromBrep.cpp
+  SlabConverters.cpp
+  SlabExport.cpp
+  SlabHostShape.cpp
+  SlabImport.cpp
+  SlabLibPartExtrusion.cpp
+  SlabOpeningHooks.cpp
+  SlabRootTypeRef.cpp)

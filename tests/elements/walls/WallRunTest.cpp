@@ -126,12 +126,14 @@ TEST_F(WallRunTest, TheHouseKeepsItsWallsDoorsAndWindowsOnASecondExport) {
                                "IFCRELFILLSELEMENT", "IFCDOOR", "IFCWINDOW", "IFCMATERIALLAYERSETUSAGE"})
         ASSERT_EQ(one.entities.count(entity), 1u) << entity;
     EXPECT_EQ(one.entities.at("IFCWALLSTANDARDCASE") + one.entities.at("IFCWALL"), 13);
-    EXPECT_EQ(one.entities.at("IFCOPENINGELEMENT"), 7);
-    EXPECT_EQ(one.entities.at("IFCRELVOIDSELEMENT"), 7);
+    // Seven openings of doors and windows, and the two holes of the office floor's slab.
+    EXPECT_EQ(one.entities.at("IFCOPENINGELEMENT"), 9);
+    EXPECT_EQ(one.entities.at("IFCRELVOIDSELEMENT"), 9);
     EXPECT_EQ(one.entities.at("IFCRELFILLSELEMENT"), 7);
     EXPECT_EQ(one.entities.at("IFCDOOR"), 2);
     EXPECT_EQ(one.entities.at("IFCWINDOW"), 5);
-    EXPECT_EQ(one.entities.at("IFCMATERIALLAYERSETUSAGE"), one.entities.at("IFCWALLSTANDARDCASE"));
+    // A layer set usage for each standard wall and for each of the three slabs and two roofs.
+    EXPECT_EQ(one.entities.at("IFCMATERIALLAYERSETUSAGE"), one.entities.at("IFCWALLSTANDARDCASE") + 5);
     EXPECT_EQ(one.globalIds.size(), 20u);
     {
         HostRun run(root_ / "home");

@@ -1,0 +1,35 @@
+// An imported extrusion given to a host slab or roof, and the polygon memo of either.
+//
+// A slab takes an extrusion whose profile plane is horizontal and whose sweep goes straight up (both within
+// kSlabTolerance of (0, 0, 1)): its plan polygon (outer contour and holes, arcs kept), its top level and its
+// thickness. A roof takes a plane sloped below 90 degrees swept along its normal: the plan polygon of its
+// lower face, the pivot line through the lowest corner of the outer contour along the horizontal of that
+// face, the level there, the slope and the thickness across the plane; arcs only on a flat roof (an arc of a
+// sloped plane is no arc in plan). Composite profiles, clipped extrusions and contour lists whose hole count
+// differs from the count of hole vectors fit neither.
+#pragma once
+
+#include "geometry/CurveEvaluator.h"
+
+#include <cstdint>
+#include <vector>
+
+class ElemTable;
+
+namespace geo {
+class CXExtruded;
+}
+
+namespace elements {
+
+// Record i (already set to the host slab or roof type, with its memo) takes the extrusion (contours in host
+// coordinates, as read from the file); false when the record is of another type or the extrusion does not fit
+// (the record's geometry is then undefined and the caller goes another road).
+bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, int32_t record);
+
+// The polygon memo of record i's slab or roof from contours in plan (x, y; z ignored): point 0 empty, each
+// contour closed by repeating its first point, the ends list 0 and then each contour's last index, arcs
+// renumbered into the memo. False for an empty list or a contour of fewer than three distinct points.
+bool WriteHostPolygon(ElemTable& table, int32_t record, const std::vector<geo::CurveEvaluator>& contours);
+
+} // namespace elements

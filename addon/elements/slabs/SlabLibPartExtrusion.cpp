@@ -1,0 +1,114 @@
+#include "elements/slabs/SlabLibPartExtrusion.h"
+
+#include "elements/slabs/SlabConstants.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/GeoVec.h"
+#include "libparts/ExtrudedInstance.h"
+#include "libparts/ExtrudedLibPart.h"
+#include "shell/ElemTable.h"
+
+namespace elements {
+
+namespace {
+
+using namespace slabs;
+
+// The contour's corners in the extrusion's own plane (its last point dropped when it repeats the first).
+bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts::ProfileRows& rows) {
+    if (contour.HasArcs())
+        return false;
+    int32_t count = contour.Points.GetCount();
+    if (count > 1 && geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) < kSlabTolerance)
+        --count;
+    if (count < 3)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        Vec3 local;
+        if (!solid.InverseTransformPoint(contour.Points.At(k), &local))
+            return false;
+        rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
+    }
+    return true;
+}
+
+// The contour of profile rows given as plain corners; false for arcs and loops of fewer than three corners.
+bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    for (const libparts::ProfileRow& row : rows) {
+        if (row.status != 0)
+            return false;
+        contour.AddPoint(Vec3(row.x, row.y, 0));
+    }
+    if (contour.Points.GetCount() < 3)
+        return false;
+    if (geo::Distance(contour.Points.At(0), contour.Points.At(contour.Points.GetCount() - 1)) > kSlabTolerance)
+        contour.AddPoint(contour.Points.At(0));
+    return true;
+}
+
+} // namespace
+
+bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    libparts::ExtrudedShape shape;
+    if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
+        !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSlabTolerance))
+        return false;
+    geo::CurveEvaluator outer;
+    if (!ContourOf(shape.outer, outer))
+        return false;
+    geo::CXProfile holes;
+    for (const libparts::ProfileRows& rows : shape.holes) {
+        geo::CurveEvaluator hole;
+        if (!ContourOf(rows, hole))
+            return false;
+        holes.AddContour(hole);
+    }
+    Vec3 origin, zAxis, xAxis;
+    if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
+        return false;
+    // The element's placement, then the part's object system within it.
+    const geo::LocalTran element = geo::TranFromPlacement(origin, zAxis, xAxis);
+    const geo::LocalTran object = geo::TranFromPlacement(geo::kOrigin, shape.objectZ, shape.objectX);
+    element.Multiply(extruded.objectTran, object);
+    extruded.extrusionTran = geo::TranFromPlacement(shape.origin, shape.axis, shape.refDirection);
+    extruded.origin = shape.origin;
+    extruded.axis = shape.axis;
+    extruded.refDirection = shape.refDirection;
+    extruded.direction = shape.direction;
+    extruded.depth = shape.depth;
+    extruded.startOffset = 0;
+    extruded.outer = outer;
+    extruded.holes = holes;
+    extruded.guidText = table.GuidText(record);
+    ExtrusionFrame frame;
+    if (table.GetExtrusionFrame(record, &frame))
+        extruded.fillIndex = frame.fill;
+    extruded.SetStatusFlag(true);
+    return true;
+}
+
+bool MakeSlabExtrudedPart(const geo::CXExtruded& e, ElemTable& table, int32_t record, const char* typeName,
+                          const char* code, const libparts::IfcRootTypeParams* rootParams) {
+    if (e.components.GetCount() > 0 || e.cutPlanes.HasCuts())
+        return false;
+    libparts::ExtrudedShape shape;
+    geo::LocalTran solid = e.GetSolidTran();
+    if (!RowsOf(e.outer, solid, shape.outer))
+        return false;
+    for (int32_t k = 0; k < e.holes.GetCount(); ++k) {
+        libparts::ProfileRows rows;
+        if (!RowsOf(e.holes.GetContour(k), solid, rows))
+            return false;
+        shape.holes.push_back(rows);
+    }
+    // The element stands in the extrusion's object system; the extrusion placement is given within it.
+    shape.origin = e.extrusionTran.origin;
+    shape.axis = e.extrusionTran.TransformVector(geo::kZAxis);
+    shape.refDirection = e.extrusionTran.TransformVector(geo::kXAxis);
+    shape.direction = e.direction;
+    shape.depth = e.depth;
+    shape.profileKind = libparts::kProfileArbitrary;
+    return libparts::MakeExtrudedLibPartXForm(shape, table, record, typeName, code, rootParams);
+}
+
+} // namespace elements
