@@ -12,6 +12,10 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class IfcAnyHandle;
+class IfcGridPlacement_Hnd;
+namespace geo {
+class LocalTran;
+}
 
 
 namespace elements {
@@ -23,6 +27,14 @@ using ElementExporter = int32_t (*)(const services::ElementExportRequest& reques
 using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& importer);
 using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
+// The grids of a storey, written before its elements, and the end of its export.
+using StoreyGridsExporter = void (*)(CXIfcExporter& context, const IfcAnyHandle& storey,
+                                     IfcTypedAggregate<IfcProduct_Hnd>& elements, int32_t storyIndex);
+using StoreyGridsEnd = void (*)();
+// The grid placement of an element placed by the transform (host metres) when it stands within the tolerance of
+// an intersection of the storey's grid axes; an empty handle otherwise.
+using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, const geo::LocalTran& placement,
+                                                    double tolerance);
 using MenuCommand = void (*)();
 
 class ConverterTable {
@@ -35,6 +47,11 @@ public:
     void SetImporter(services::ImporterKind kind, ObjectImporter importer);
     void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
+    void SetStoreyGrids(StoreyGridsExporter begin, StoreyGridsEnd end) {
+        storeyGrids_ = begin;
+        storeyGridsEnd_ = end;
+    }
+    void SetGridPlacement(GridPlacementMaker maker) { gridPlacement_ = maker; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
 
     // Null when no family registered one.
@@ -43,6 +60,9 @@ public:
     ObjectImporter Importer(services::ImporterKind kind) const;
     SitesExporter Sites() const { return sites_; }
     GridResolver Grids() const { return grids_; }
+    StoreyGridsExporter StoreyGrids() const { return storeyGrids_; }
+    StoreyGridsEnd StoreyGridsDone() const { return storeyGridsEnd_; }
+    GridPlacementMaker GridPlacement() const { return gridPlacement_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
 
 private:
@@ -52,6 +72,9 @@ private:
     std::array<ObjectImporter, kImporterKindCount> importers_{};
     SitesExporter sites_ = nullptr;
     GridResolver grids_ = nullptr;
+    StoreyGridsExporter storeyGrids_ = nullptr;
+    StoreyGridsEnd storeyGridsEnd_ = nullptr;
+    GridPlacementMaker gridPlacement_ = nullptr;
     MenuCommand coverings_ = nullptr;
 };
 

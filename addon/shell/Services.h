@@ -344,6 +344,15 @@ public:
     virtual bool ImportObject(ImporterKind /*kind*/, const IfcAnyHandle& /*object*/, CXIfcImporter& /*importer*/) {
         return false;
     }
+    // Called by the export run's storey loop around the elements of one storey: BeginStoreyGrids writes the
+    // storey's grids into elements (the products contained in the storey) and keeps the intersections of their
+    // axes, so that the storey's columns can be placed on them; EndStoreyGrids forgets the intersections. May
+    // throw (the run's guard reports it). Least: nothing written, nothing kept.
+    virtual void BeginStoreyGrids(CXIfcExporter& context, const IfcAnyHandle& storey,
+                                  IfcTypedAggregate<IfcProduct_Hnd>& elements, int32_t storyIndex) {
+        (void)context, (void)storey, (void)elements, (void)storyIndex;
+    }
+    virtual void EndStoreyGrids() {}
     // The position that an IfcGridPlacement stands for, in file units: called by the placement readers of the
     // geometry during an import. Fills location, axis and reference direction and answers true when the
     // placement's location intersection was found; the outputs keep what the call left otherwise. Must not
