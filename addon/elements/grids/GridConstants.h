@@ -36,6 +36,10 @@ inline constexpr int32_t kGridLineType = 1;
 inline constexpr double kArcLeaderLength = 4.0;
 inline constexpr double kMarkOffset = 0.5;
 
+// The segments of an axis curve that a virtual intersection looks at: a curve from a file may be long, and the
+// pairs of segments of two curves are tried one by one.
+inline constexpr int32_t kMaxAxisSegments = 1024;
+
 // Nested grid placements (a grid placed by a grid placement) are followed this deep.
 inline constexpr int32_t kMaxGridPlacementDepth = 8;
 

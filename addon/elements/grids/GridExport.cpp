@@ -2,6 +2,13 @@
 
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcGrid.h"
+#include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcGridPlacement.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
+#include "binding/generated/entities/IfcVirtualGridIntersection.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
 #include "elements/ElementGlobalId.h"
 #include "elements/grids/GridConstants.h"
 #include "foundation/CXMessageLog.h"

@@ -2,6 +2,12 @@
 
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcGrid.h"
+#include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcGridPlacement.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
+#include "binding/generated/entities/IfcVirtualGridIntersection.h"
 #include "elements/grids/GridConstants.h"
 #include "elements/grids/GridExport.h"
 #include "foundation/CXMessageLog.h"
@@ -17,6 +23,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -422,10 +429,12 @@ bool VirtualGridIntersectionPoint(const IfcVirtualGridIntersection_Hnd& intersec
     geo::CurveEvaluator first(geo::kCurvePolygon, 1.0), second(geo::kCurvePolygon, 1.0);
     if (!ReadAxisCurve(firstAxis, first) || !ReadAxisCurve(secondAxis, second))
         return false;
-    for (int32_t i = 0; i + 1 < first.Points.GetCount(); ++i) {
+    const int32_t firstSegments = std::min(first.Points.GetCount() - 1, kMaxAxisSegments);
+    const int32_t secondSegments = std::min(second.Points.GetCount() - 1, kMaxAxisSegments);
+    for (int32_t i = 0; i < firstSegments; ++i) {
         const Vec3 a0 = first.Points.At(i), a1 = first.Points.At(i + 1);
         const double sweepA = SegmentSweep(first, i);
-        for (int32_t j = 0; j + 1 < second.Points.GetCount(); ++j) {
+        for (int32_t j = 0; j < secondSegments; ++j) {
             const Vec3 b0 = second.Points.At(j), b1 = second.Points.At(j + 1);
             const double sweepB = SegmentSweep(second, j);
             const bool arcA = std::fabs(sweepA) >= kGridTolerance, arcB = std::fabs(sweepB) >= kGridTolerance;
