@@ -9,6 +9,7 @@
 // counter-clockwise), and d3 up.
 #pragma once
 
+#include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcHandles.h"
 #include "geometry/Transforms.h"

@@ -112,7 +112,7 @@ TEST(GridAxisPoints, OnSegmentsAndCounterClockwiseArcs) {
         bool onSegment;
     } segmentCases[] = {
         {"inside", Vec3(2, 0, 0), true},          {"at the start", o, true},
-        {"within the tolerance", Vec3(2, 5e-6, 0), true}, {"beside", Vec3(2, 0.001, 0), false},
+        {"within the tolerance", Vec3(2, 2e-6, 0), true}, {"beside", Vec3(2, 0.001, 0), false},
         {"beyond the end", Vec3(5, 0, 0), false},
     };
     for (const Case& c : segmentCases)

@@ -152,6 +152,10 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
         ASSERT_EQ(run.Save(first), hostkit::kOk);
         ASSERT_TRUE(run.SaveProject(saved));
     }
+    // The saved project finds the example library where it is.
+    json savedProject = json::parse(ReadText(saved));
+    savedProject["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    std::ofstream(saved) << savedProject.dump(2) << "\n";
     EXPECT_EQ(test_support::IfcCheckerReport(first), "");
     const std::string one = ReadText(first);
     EXPECT_EQ(Count(one, "=IFCGRID\\("), 1);
@@ -171,9 +175,18 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
     }
     EXPECT_EQ(GridGlobalIds(ReadText(second)), ids);
 
-    // Back through the command line: the six markers where they were, and not doubled by a second import.
-    const fs::path imported = root_ / "imported.json", twice = root_ / "imported-twice.json";
-    ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' -o '" + imported.string() + "' > /dev/null 2>&1"), 0);
+    // Back through the command line into a project with the host's library (the grid-marker part): the six
+    // markers where they were, and not doubled by a second import.
+    const fs::path empty = root_ / "empty.json", imported = root_ / "imported.json",
+                   twice = root_ / "imported-twice.json";
+    json start = {{"format", "ifc2x2-host-project"},
+                  {"version", 1},
+                  {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
+                  {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
+    std::ofstream(empty) << start.dump(2) << "\n";
+    ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' '" + empty.string() + "' -o '" + imported.string() +
+                         "' > /dev/null 2>&1"),
+              0);
     const json original = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
     const json back = json::parse(ReadText(imported));
     int compared = 0;
