@@ -6,6 +6,7 @@
 
 #include "binding/generated/entities/IfcGrid.h"
 #include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcGridPlacement.h"
 #include "binding/generated/entities/IfcVirtualGridIntersection.h"
 #include "elements/grids/GridConstants.h"
 #include "export/ExportTestSupport.h"
@@ -247,6 +248,29 @@ TEST_F(GridImportTest, TwoArcsGiveNoIntersectionPoint) {
     EXPECT_FALSE(VirtualGridIntersectionPoint(CreateIfcVirtualGridIntersection(exporter_->Factory(), axes, offsets),
                                               point, nullptr));
     EXPECT_EQ(point.x, 7);
+}
+
+TEST_F(GridImportTest, AGridPlacedOnItsOwnAxesIsNotFollowedForever) {
+    IfcGridAxis_Hnd u = Axis("A", Curve({Vec3(0, 0, 0), Vec3(5000, 0, 0)}));
+    IfcGridAxis_Hnd v = Axis("1", Curve({Vec3(1000, -1000, 0), Vec3(1000, 5000, 0)}));
+    IfcGrid_Hnd grid = Grid(0, {u}, {v});
+    IfcTypedAggregate<IfcGridAxis_Hnd> axes(true);
+    axes.AddHandle(u);
+    axes.AddHandle(v);
+    IfcTypedAggregate<IfcLengthMeasure> offsets(true);
+    offsets.Aggregate()->AppendReal(IfcLengthMeasure(0.0));
+    offsets.Aggregate()->AppendReal(IfcLengthMeasure(0.0));
+    IfcGridPlacement_Hnd onItself = CreateIfcGridPlacement(
+        exporter_->Factory(), CreateIfcVirtualGridIntersection(exporter_->Factory(), axes, offsets),
+        IfcVirtualGridIntersection_Hnd());
+    grid.SetObjectPlacement(onItself);
+    CXIfcImporter::Scope scope;
+    CXIfcImporter::Get()->grids = IfcTypedAggregate<IfcGrid_Hnd>(true);
+    ASSERT_TRUE(CXIfcImporter::Get()->grids.AddHandle(grid));
+    geo::LocalTran transform;
+    EXPECT_TRUE(GetGridTransformOfAxis(u, transform));
+    Vec3 location, axis, reference;
+    GridIntersectionPoint(onItself, location, axis, reference); // answers, whatever it finds
 }
 
 TEST(GridStories, AHeightFindsTheHighestStoryBelowIt) {
