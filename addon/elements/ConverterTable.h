@@ -26,6 +26,8 @@ using ElementExporter = int32_t (*)(const services::ElementExportRequest& reques
 // True when the object was taken (host elements made, or the object reported by the importer itself).
 using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& importer);
 using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+// Imports the importer's current site; true when it was handled.
+using SiteImporter = bool (*)(CXIfcImporter& importer);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
 // The grids of a storey, written before its elements, and the end of its export.
 using StoreyGridsExporter = void (*)(CXIfcExporter& context, const IfcAnyHandle& storey,
@@ -46,6 +48,7 @@ public:
     void SetKindExporter(int32_t objectKind, ElementExporter exporter);
     void SetImporter(services::ImporterKind kind, ObjectImporter importer);
     void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
+    void SetSiteImporter(SiteImporter importer) { siteImporter_ = importer; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
     void SetStoreyGrids(StoreyGridsExporter begin, StoreyGridsEnd end) {
         storeyGrids_ = begin;
@@ -59,6 +62,7 @@ public:
     ElementExporter KindExporter(int32_t objectKind) const;
     ObjectImporter Importer(services::ImporterKind kind) const;
     SitesExporter Sites() const { return sites_; }
+    SiteImporter SiteImport() const { return siteImporter_; }
     GridResolver Grids() const { return grids_; }
     StoreyGridsExporter StoreyGrids() const { return storeyGrids_; }
     StoreyGridsEnd StoreyGridsDone() const { return storeyGridsEnd_; }
@@ -71,6 +75,7 @@ private:
     std::array<ElementExporter, kObjectKindCount> kindExporters_{};
     std::array<ObjectImporter, kImporterKindCount> importers_{};
     SitesExporter sites_ = nullptr;
+    SiteImporter siteImporter_ = nullptr;
     GridResolver grids_ = nullptr;
     StoreyGridsExporter storeyGrids_ = nullptr;
     StoreyGridsEnd storeyGridsEnd_ = nullptr;
