@@ -344,7 +344,6 @@ public:
     virtual bool ImportObject(ImporterKind /*kind*/, const IfcAnyHandle& /*object*/, CXIfcImporter& /*importer*/) {
         return false;
     }
-<<<<<<< HEAD
     // Called by the export run's storey loop around the elements of one storey: BeginStoreyGrids writes the
     // storey's grids into elements (the products contained in the storey) and keeps the intersections of their
     // axes, so that the storey's columns can be placed on them; EndStoreyGrids forgets the intersections. May
@@ -354,13 +353,11 @@ public:
         (void)context, (void)storey, (void)elements, (void)storyIndex;
     }
     virtual void EndStoreyGrids() {}
-=======
     // Called by the import's spatial walk for each IfcSite (the importer's current site): imports the site
     // whole (its geographic location, its parts, its body and the elements it contains); afterwards the current
     // site is that site again. False when no site importer is built (the default and least body): the walk
     // then imports the site's parts itself. May throw; the import command's handler reports it.
     virtual bool ImportSite(CXIfcImporter& /*importer*/) { return false; }
->>>>>>> main
     // The position that an IfcGridPlacement stands for, in file units: called by the placement readers of the
     // geometry during an import. Fills location, axis and reference direction and answers true when the
     // placement's location intersection was found; the outputs keep what the call left otherwise. Must not
