@@ -70,6 +70,15 @@ public:
         ObjectImporter import = Converters().Importer(kind);
         return import && import(object, importer);
     }
+    void BeginStoreyGrids(CXIfcExporter& context, const IfcAnyHandle& storey,
+                          IfcTypedAggregate<IfcProduct_Hnd>& elements, int32_t storyIndex) override {
+        if (StoreyGridsExporter exporter = Converters().StoreyGrids())
+            exporter(context, storey, elements, storyIndex);
+    }
+    void EndStoreyGrids() override {
+        if (StoreyGridsEnd end = Converters().StoreyGridsDone())
+            end();
+    }
     bool GridIntersectionPoint(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis,
                                Vec3& refDirection) override {
         GridResolver resolve = Converters().Grids();

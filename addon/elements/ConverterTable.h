@@ -12,6 +12,10 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class IfcAnyHandle;
+class IfcGridPlacement_Hnd;
+namespace geo {
+class LocalTran;
+}
 
 
 namespace elements {
@@ -25,6 +29,14 @@ using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObje
 // Imports the importer's current site; true when it was handled.
 using SiteImporter = bool (*)(CXIfcImporter& importer);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
+// The grids of a storey, written before its elements, and the end of its export.
+using StoreyGridsExporter = void (*)(CXIfcExporter& context, const IfcAnyHandle& storey,
+                                     IfcTypedAggregate<IfcProduct_Hnd>& elements, int32_t storyIndex);
+using StoreyGridsEnd = void (*)();
+// The grid placement of an element placed by the transform (host metres) when it stands within the tolerance of
+// an intersection of the storey's grid axes; an empty handle otherwise.
+using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, const geo::LocalTran& placement,
+                                                    double tolerance);
 using MenuCommand = void (*)();
 
 class ConverterTable {
@@ -38,6 +50,11 @@ public:
     void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
     void SetSiteImporter(SiteImporter importer) { siteImporter_ = importer; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
+    void SetStoreyGrids(StoreyGridsExporter begin, StoreyGridsEnd end) {
+        storeyGrids_ = begin;
+        storeyGridsEnd_ = end;
+    }
+    void SetGridPlacement(GridPlacementMaker maker) { gridPlacement_ = maker; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
 
     // Null when no family registered one.
@@ -47,6 +64,9 @@ public:
     SitesExporter Sites() const { return sites_; }
     SiteImporter SiteImport() const { return siteImporter_; }
     GridResolver Grids() const { return grids_; }
+    StoreyGridsExporter StoreyGrids() const { return storeyGrids_; }
+    StoreyGridsEnd StoreyGridsDone() const { return storeyGridsEnd_; }
+    GridPlacementMaker GridPlacement() const { return gridPlacement_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
 
 private:
@@ -57,6 +77,9 @@ private:
     SitesExporter sites_ = nullptr;
     SiteImporter siteImporter_ = nullptr;
     GridResolver grids_ = nullptr;
+    StoreyGridsExporter storeyGrids_ = nullptr;
+    StoreyGridsEnd storeyGridsEnd_ = nullptr;
+    GridPlacementMaker gridPlacement_ = nullptr;
     MenuCommand coverings_ = nullptr;
 };
 

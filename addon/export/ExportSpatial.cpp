@@ -193,7 +193,9 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcT
 
         IfcTypedAggregate<IfcProduct_Hnd> elements;
         IfcTypedAggregate<IfcObject_Hnd> aggregated;
+        services::Elements().BeginStoreyGrids(context, storey, elements, storyIndex);
         ExportStoreyElements(storey, context, aggregated, storyIndex, elements);
+        services::Elements().EndStoreyGrids();
         ExportContainment(context, storey, IfcLabel(kStoreyContainer), IfcText(kStoreyElementsDescription), elements);
         if (aggregated.GetMemberCount() > 0)
             ExportRelAggregates(context, storey, IfcLabel(kStoreyContainer), IfcText(kStoreySpacesDescription),

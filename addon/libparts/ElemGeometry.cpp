@@ -163,6 +163,131 @@ bool ElemParamList::SetObjectOrigin(const Vec3& point) {
     return true;
 }
 
+bool ElemParamList::GetLineStart(Vec3* point) const {
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemLine)
+        return false;
+    const hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    *point = Vec3{l.begin[0], l.begin[1], 0};
+    return true;
+}
+
+bool ElemParamList::GetLineEnd(Vec3* point) const {
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemLine)
+        return false;
+    const hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    *point = Vec3{l.end[0], l.end[1], 0};
+    return true;
+}
+
+bool ElemParamList::SetLineStart(const Vec3& point) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemLine)
+        return false;
+    hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    l.begin[0] = point.x;
+    l.begin[1] = point.y;
+    return true;
+}
+
+bool ElemParamList::SetLineEnd(const Vec3& point) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemLine)
+        return false;
+    hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    l.end[0] = point.x;
+    l.end[1] = point.y;
+    return true;
+}
+
+bool ElemParamList::GetArcCenter(Vec3* point) const {
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    const hostkit::HostArc& a = table_->GetHostElem(0)->arc;
+    *point = Vec3{a.center[0], a.center[1], 0};
+    return true;
+}
+
+bool ElemParamList::SetArcCenter(const Vec3& point) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    hostkit::HostArc& a = table_->GetHostElem(0)->arc;
+    a.center[0] = point.x;
+    a.center[1] = point.y;
+    a.ratio = 1.0;
+    return true;
+}
+
+bool ElemParamList::GetArcRadius(double* radius) const {
+    if (!table_ || !radius || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    *radius = table_->GetHostElem(0)->arc.radius;
+    return true;
+}
+
+bool ElemParamList::SetArcRadius(double radius) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    table_->GetHostElem(0)->arc.radius = radius;
+    return true;
+}
+
+bool ElemParamList::GetArcBeginAngle(double* angle) const {
+    if (!table_ || !angle || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    *angle = table_->GetHostElem(0)->arc.beginAngle;
+    return true;
+}
+
+bool ElemParamList::SetArcBeginAngle(double angle) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    table_->GetHostElem(0)->arc.beginAngle = angle;
+    return true;
+}
+
+bool ElemParamList::GetArcEndAngle(double* angle) const {
+    if (!table_ || !angle || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    *angle = table_->GetHostElem(0)->arc.endAngle;
+    return true;
+}
+
+bool ElemParamList::SetArcEndAngle(double angle) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    table_->GetHostElem(0)->arc.endAngle = angle;
+    return true;
+}
+
+bool ElemParamList::SetArcRatio(double ratio) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+        return false;
+    table_->GetHostElem(0)->arc.ratio = ratio;
+    return true;
+}
+
+bool ElemParamList::SetShortAttribute(int16_t value) {
+    if (!table_)
+        return false;
+    HostElemRecord& e = *table_->GetHostElem(0);
+    switch (e.header.typeId) {
+    case hostkit::kElemObject:
+    case hostkit::kElemLamp: e.object.attr[0] = value; return true;
+    case hostkit::kElemLine: e.line.pen = value; return true;
+    case hostkit::kElemArc: e.arc.pen = value; return true;
+    default: return false;
+    }
+}
+
+bool ElemParamList::SetIntAttribute(int32_t value) {
+    if (!table_)
+        return false;
+    HostElemRecord& e = *table_->GetHostElem(0);
+    switch (e.header.typeId) {
+    case hostkit::kElemLine: e.line.lineType = value; return true;
+    case hostkit::kElemArc: e.arc.lineType = value; return true;
+    default: return false;
+    }
+}
+
 bool ElemParamList::SetZoneNameNumber(const char* name, const char* number, uint8_t flag) {
     if (!table_ || table_->GetTypeId(0) != hostkit::kElemZone)
         return false;

@@ -59,8 +59,12 @@ public:
 
     // Identity, layer and story.
     hostkit::HostGuid GetGuid() const; // null when the element is not loaded
+    // The GUID that ties the element to others (objects, lamps, lines and arcs; a grouping element answers its
+    // own GUID), without the loaded test; other types read and write the element's GUID.
     hostkit::HostGuid GetGuidField() const;
     void SetGuidField(const hostkit::HostGuid& guid);
+    // The grouping element that holds a grouping element (type 28 only).
+    bool SetLinkGuid(const hostkit::HostGuid& guid);
     // The GlobalId kept in the element's add-on data and the value stored after its GUID.
     bool GetStoredGlobalId(CXString* globalId, int32_t* value) const;
     bool GetLayerName(CXString& name) const;
@@ -122,6 +126,23 @@ public:
     bool GetZoneShortField(int16_t* value) const;
     bool SetZoneShortField(int16_t value);     // refuses 0
     bool GetZoneReal(double* value) const;
+    // Lines (type 19) and arcs (type 21) of the plan; the getters need the loaded element and answer z = 0.
+    bool GetLineStart(Vec3* point) const;
+    bool GetLineEnd(Vec3* point) const;
+    bool SetLineStart(const Vec3& point);
+    bool SetLineEnd(const Vec3& point);
+    bool GetArcCenter(Vec3* point) const;
+    bool SetArcCenter(const Vec3& point);   // and the ratio 1
+    bool GetArcRadius(double* radius) const;
+    bool SetArcRadius(double radius);
+    bool GetArcBeginAngle(double* angle) const;
+    bool SetArcBeginAngle(double angle);
+    bool GetArcEndAngle(double* angle) const;
+    bool SetArcEndAngle(double angle);
+    bool SetArcRatio(double ratio);
+    // The pen of an object, line or arc, and the line type of a line or arc.
+    bool SetShortAttribute(int16_t value);
+    bool SetIntAttribute(int32_t value);
     // The polygon of a slab, roof or zone, in host style: point 0 a placeholder, contour ends starting with 0,
     // arcs by angle, first and last point. Takes the level from point 1's z.
     bool SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& ends,

@@ -85,11 +85,42 @@ HostGuid ElemParamList::GetGuid() const {
     return table_->GetHostElem(0)->header.guid;
 }
 
-HostGuid ElemParamList::GetGuidField() const { return table_ ? table_->GetHostElem(0)->header.guid : HostGuid{}; }
+namespace {
+
+// The tying GUID of the types that have one; null for the others.
+HostGuid* TyingGuid(hostkit::HostElemRecord& e) {
+    switch (e.header.typeId) {
+    case hostkit::kElemObject:
+    case hostkit::kElemLamp: return &e.object.guidField;
+    case hostkit::kElemLine: return &e.line.guidField;
+    case hostkit::kElemArc: return &e.arc.guidField;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+HostGuid ElemParamList::GetGuidField() const {
+    if (!table_)
+        return HostGuid{};
+    hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    const HostGuid* tying = TyingGuid(e);
+    return tying ? *tying : e.header.guid;
+}
 
 void ElemParamList::SetGuidField(const HostGuid& guid) {
-    if (table_)
-        table_->GetHostElem(0)->header.guid = guid;
+    if (!table_)
+        return;
+    hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    HostGuid* tying = TyingGuid(e);
+    (tying ? *tying : e.header.guid) = guid;
+}
+
+bool ElemParamList::SetLinkGuid(const HostGuid& guid) {
+    if (!table_ || table_->GetTypeId(0) != hostkit::kElemGroup)
+        return false;
+    table_->GetHostElem(0)->group.link = guid;
+    return true;
 }
 
 bool ElemParamList::GetStoredGlobalId(CXString* globalId, int32_t* value) const {

@@ -344,6 +344,15 @@ public:
     virtual bool ImportObject(ImporterKind /*kind*/, const IfcAnyHandle& /*object*/, CXIfcImporter& /*importer*/) {
         return false;
     }
+    // Called by the export run's storey loop around the elements of one storey: BeginStoreyGrids writes the
+    // storey's grids into elements (the products contained in the storey) and keeps the intersections of their
+    // axes, so that the storey's columns can be placed on them; EndStoreyGrids forgets the intersections. May
+    // throw (the run's guard reports it). Least: nothing written, nothing kept.
+    virtual void BeginStoreyGrids(CXIfcExporter& context, const IfcAnyHandle& storey,
+                                  IfcTypedAggregate<IfcProduct_Hnd>& elements, int32_t storyIndex) {
+        (void)context, (void)storey, (void)elements, (void)storyIndex;
+    }
+    virtual void EndStoreyGrids() {}
     // Called by the import's spatial walk for each IfcSite (the importer's current site): imports the site
     // whole (its geographic location, its parts, its body and the elements it contains); afterwards the current
     // site is that site again. False when no site importer is built (the default and least body): the walk

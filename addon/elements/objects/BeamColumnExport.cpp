@@ -3,6 +3,7 @@
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcColumn.h"
+#include "elements/ConverterTable.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "export/ExportMaterials.h"
@@ -27,6 +28,8 @@ constexpr int32_t kElemBeam = 3;
 constexpr int32_t kElemObject = 6;
 constexpr int32_t kNodeColumn = 115;
 constexpr int32_t kNodeBeam = 116;
+// How far a column may stand from an intersection of its storey's grid and still be placed on the grid.
+constexpr double kColumnGridTolerance = 0.1;
 
 enum class Geometry { None, Extruded, Brep };
 
@@ -204,8 +207,16 @@ int16_t ExportMember(CXIfcExporter& exporter, ElemTable& table, const MemberExpo
         WriteRepresentation(exporter, table, i, g, instance, offset);
     if (!instance.GetObjectPlacement().IsValid() || match != 2) {
         const IfcAnyHandle storey = request.storey ? *request.storey : IfcAnyHandle();
-        instance.SetObjectPlacement(
-            exporter.CreateElementPlacement(storey, PlacementTran(g.localSystem, offset), CXAnyHandle::lengthFactor));
+        const geo::LocalTran placed = PlacementTran(g.localSystem, offset);
+        // A column standing on an intersection of its storey's grid is placed on the grid.
+        IfcGridPlacement_Hnd onGrid;
+        if (member.hostType == kElemColumn)
+            if (GridPlacementMaker grid = Converters().GridPlacement())
+                onGrid = grid(exporter, placed, kColumnGridTolerance);
+        if (onGrid.IsValid())
+            instance.SetObjectPlacement(onGrid);
+        else
+            instance.SetObjectPlacement(exporter.CreateElementPlacement(storey, placed, CXAnyHandle::lengthFactor));
     }
 
     if (fresh) {

@@ -17,7 +17,10 @@ namespace {
 
 constexpr double kPointTolerance = 1e-9; // metres; points compared for the stretch edit
 
-bool SupportedType(int32_t type) { return (type >= kElemWall && type <= kElemMesh) || type == kElemZone; }
+bool SupportedType(int32_t type) {
+    return (type >= kElemWall && type <= kElemMesh) || type == kElemZone || type == kElemLine || type == kElemArc ||
+           type == kElemGroup;
+}
 
 // The element a header names: by GUID when it has one, else by type and index.
 Element* Named(Project& project, const HostElemHeader& header) {

@@ -461,6 +461,21 @@ HostResult EnvRequestTexts(AddOnToken, HostCode code, void* a, void* b) {
                     *static_cast<HostGuid*>(b) = g.guid;
                     return kOk;
                 }
+        // A grouping element answers the outermost grouping element that holds it through the links, itself
+        // when none holds it. A chain longer than the project has grouping elements is a loop: no answer then.
+        Project& project = host.CurrentProject();
+        const Element* top = project.FindElement(*element);
+        if (!top || top->record.header.typeId != kElemGroup)
+            return kOk;
+        for (int32_t steps = project.ElementCount(kElemGroup); !IsNullGuid(top->record.group.link); --steps) {
+            const Element* up = project.FindElement(top->record.group.link);
+            if (!up || up->record.header.typeId != kElemGroup)
+                break;
+            if (steps <= 0)
+                return kOk;
+            top = up;
+        }
+        *static_cast<HostGuid*>(b) = top->record.header.guid;
         return kOk;
     }
     host.NoteUnsupportedRequest(code);

@@ -234,6 +234,15 @@ HostElemRecord BuiltInDefault(int32_t type) {
         std::snprintf(r.zone.name, sizeof r.zone.name, "%s", "Room");
         std::snprintf(r.zone.number, sizeof r.zone.number, "%s", "1");
         break;
+    case kElemLine:
+        r.line.pen = 1;
+        r.line.lineType = 1;
+        break;
+    case kElemArc:
+        r.arc.ratio = 1.0;
+        r.arc.pen = 1;
+        r.arc.lineType = 1;
+        break;
     default:
         break;
     }

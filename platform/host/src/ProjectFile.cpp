@@ -80,7 +80,26 @@ const std::vector<FieldDesc>& ObjectFields() {
         ELEM_FIELD(object, angle), ELEM_FIELD(object, a), ELEM_FIELD(object, b), ELEM_FIELD(object, further),
         ELEM_FIELD(object, attr), ELEM_FIELD(object, value), ELEM_FIELD(object, material),
         ELEM_FIELD(object, mirror), ELEM_FIELD(object, flags), ELEM_FIELD(object, values),
-        ELEM_FIELD(object, text)};
+        ELEM_FIELD(object, text), ELEM_FIELD(object, guidField)};
+    return f;
+}
+
+const std::vector<FieldDesc>& LineFields() {
+    static const std::vector<FieldDesc> f{ELEM_FIELD(line, begin), ELEM_FIELD(line, end), ELEM_FIELD(line, pen),
+                                          ELEM_FIELD(line, lineType), ELEM_FIELD(line, guidField)};
+    return f;
+}
+
+const std::vector<FieldDesc>& ArcFields() {
+    static const std::vector<FieldDesc> f{ELEM_FIELD(arc, center),     ELEM_FIELD(arc, radius),
+                                          ELEM_FIELD(arc, beginAngle), ELEM_FIELD(arc, endAngle),
+                                          ELEM_FIELD(arc, ratio),      ELEM_FIELD(arc, pen),
+                                          ELEM_FIELD(arc, lineType),   ELEM_FIELD(arc, guidField)};
+    return f;
+}
+
+const std::vector<FieldDesc>& GroupFields() {
+    static const std::vector<FieldDesc> f{ELEM_FIELD(group, link)};
     return f;
 }
 
@@ -133,6 +152,9 @@ const std::vector<FieldDesc>& FieldsOf(int32_t type) {
     case kElemRoof: return RoofFields();
     case kElemMesh: return MeshFields();
     case kElemZone: return ZoneFields();
+    case kElemLine: return LineFields();
+    case kElemArc: return ArcFields();
+    case kElemGroup: return GroupFields();
     default: return none;
     }
 }
@@ -169,7 +191,8 @@ const std::pair<int32_t, const char*> kListKinds[] = {
 
 const char* const kTypeNames[][2] = {{"1", "wall"},   {"2", "column"}, {"3", "beam"}, {"4", "window"},
                                      {"5", "door"},   {"6", "object"}, {"7", "lamp"}, {"8", "slab"},
-                                     {"9", "roof"},   {"10", "mesh"},  {"17", "zone"}};
+                                     {"9", "roof"},   {"10", "mesh"},  {"17", "zone"}, {"19", "line"},
+                                     {"21", "arc"},   {"28", "group"}};
 
 // Header bytes the file carries by name; the rest of the header is the host's and stays zero.
 constexpr size_t kHeaderSize = sizeof(HostElemHeader);

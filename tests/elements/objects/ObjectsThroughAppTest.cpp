@@ -97,7 +97,8 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     const json back = json::parse(ReadText(folder_ / "imported.json"));
     int compared = 0;
     for (const json& before : original["elements"]) {
-        if (before["type"] != "object" && before["type"] != "lamp")
+        // Grid markers (tied to their grid by their GUID field) come back as markers, not as objects.
+        if ((before["type"] != "object" && before["type"] != "lamp") || before.contains("guidField"))
             continue;
         SCOPED_TRACE(before["guid"].get<std::string>());
         const json* after = nullptr;

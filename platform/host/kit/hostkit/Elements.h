@@ -24,6 +24,9 @@ inline constexpr int32_t kElemSlab = 8;
 inline constexpr int32_t kElemRoof = 9;
 inline constexpr int32_t kElemMesh = 10;
 inline constexpr int32_t kElemZone = 17;
+inline constexpr int32_t kElemLine = 19;      // a line of the plan
+inline constexpr int32_t kElemArc = 21;       // an arc of the plan
+inline constexpr int32_t kElemGroup = 28;     // the grouping element (a grid, an axis of a grid)
 inline constexpr int32_t kElemTypeMax = 28;   // types above are no host elements
 
 struct HostElemHeader {
@@ -231,6 +234,9 @@ struct HostObject {
     double offsetY;
     double xRatio;
     double yRatio;
+    // The GUID that ties the object to other elements: a grid marker to the grouping element of its grid, the
+    // tag of a structural axis to its lines and arcs. Null for none.
+    HostGuid guidField;
 };
 
 struct HostSlab {
@@ -361,6 +367,36 @@ struct HostZone {
     double roomHeight;
 };
 
+// A line of the plan (type 19): from begin to end, drawn with a pen and a line type.
+struct HostLine {
+    double begin[2];
+    double end[2];
+    int16_t pen;
+    int16_t reserved0;
+    int32_t lineType;
+    HostGuid guidField;      // as HostObject::guidField
+};
+
+// An arc of the plan (type 21): counter-clockwise from the begin angle to the end angle around its centre;
+// ratio is that of the axes of an elliptic arc (1 for a circle).
+struct HostArc {
+    double center[2];
+    double radius;
+    double beginAngle;
+    double endAngle;
+    double ratio;
+    int16_t pen;
+    int16_t reserved0;
+    int32_t lineType;
+    HostGuid guidField;      // as HostObject::guidField
+};
+
+// The grouping element (type 28): the elements whose GUID field names it belong to it; link names the grouping
+// element that holds this one (null for none), as an axis is held by its grid.
+struct HostGroup {
+    HostGuid link;
+};
+
 // The element as the host's element services take and return it.
 struct HostElemRecord {
     HostElemHeader header;
@@ -376,6 +412,9 @@ struct HostElemRecord {
         HostRoof roof;
         HostMesh mesh;
         HostZone zone;
+        HostLine line;
+        HostArc arc;
+        HostGroup group;
         uint8_t bytes[2760 - sizeof(HostElemHeader)];
     };
 };

@@ -11,7 +11,8 @@
 //   'ZOOM' 'RDRW' 'RBLD' 'EDRW' 'CLIB' 'RLIB' (no record needed)
 // Through the flag service: 'SECF' (the element-change flag), 'RLPC' (library reload). Through the text
 // service: 'GLUI' (a: int32 selector 187/188/189, b: char[128] unique id), 'CLST' (a, b: unique ids; kOk when
-// a derives from b), 'GMGR' (a: element GUID, b: the GUID of its group, left as it was when none).
+// a derives from b), 'GMGR' (a: element GUID, b: the GUID of its group, left as it was when none; a grouping
+// element of type 28 answers the outermost grouping element that its links lead to, itself when it has none).
 // Any other code answers kErrNotSupported and is noted by the host.
 #pragma once
 

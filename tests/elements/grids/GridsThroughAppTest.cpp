@@ -1,0 +1,221 @@
+// The example house's grid through the add-on library and the command line: exported as one IfcGrid of three
+// U and three V axes, contained in its storey, with the column standing on an intersection placed on the grid,
+// in a file that passes the checker; exported again from the saved project with the same GlobalId; imported
+// back as the same six grid markers (and the column at its place), and not doubled by a second import.
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "host/Protocol.h"
+#include "host/Registry.h"
+#include "hostkit/Environment.h"
+#include "support/IfcChecker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Once the add-on library was unloaded, its process-wide caches cannot be told from leaks.
+namespace {
+bool gGridRunUnloaded = false;
+}
+extern "C" __attribute__((weak)) int __lsan_is_turned_off() { return gGridRunUnloaded ? 1 : 0; }
+
+namespace {
+
+const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
+constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Count(const std::string& text, const std::string& pattern) {
+    const std::regex re(pattern);
+    return int(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+std::vector<std::string> GridGlobalIds(const std::string& text) {
+    std::vector<std::string> ids;
+    const std::regex re("=IFCGRID\\('([^']*)'");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1]);
+    return ids;
+}
+
+// The host of one run: a project loaded and the add-on library up to Initialize.
+class HostRun {
+public:
+    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
+    ~HostRun() {
+        session_.Unload();
+        gGridRunUnloaded = true;
+    }
+    bool Start(const fs::path& project) {
+        std::string error;
+        host::Project loaded;
+        if (!host::LoadProject(project, loaded, error))
+            return false;
+        host_.SetProject(std::move(loaded));
+        host_.SetProjectFile(fs::absolute(project));
+        host_.LoadProjectLibraries(error);
+        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
+            return false;
+        session_.ProjectEvent(hostkit::kEventOpen);
+        return true;
+    }
+    hostkit::HostResult Save(const fs::path& file) {
+        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension("ifc");
+        if (!type)
+            return hostkit::kErrGeneral;
+        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
+        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
+    }
+    bool SaveProject(const fs::path& file) {
+        std::string error;
+        return host::SaveProject(file, host_.CurrentProject(), error);
+    }
+
+private:
+    host::Host host_;
+    host::AddOnSession session_;
+};
+
+const json* FindMarker(const json& project, const std::string& tag) {
+    for (const json& e : project["elements"]) {
+        if (e["type"] != "object" || !e.contains("memo") || !e["memo"].contains("params"))
+            continue;
+        for (const json& p : e["memo"]["params"])
+            if (p["name"] == "QV_MarkerText_1" && p.value("value", "") == tag)
+                return &e;
+    }
+    return nullptr;
+}
+
+double NumberParam(const json& element, const char* name) {
+    for (const json& p : element["memo"]["params"])
+        if (p["name"] == name)
+            return p.value("value", 0.0);
+    return NAN;
+}
+
+int CountOfType(const json& project, const char* type) {
+    int n = 0;
+    for (const json& e : project["elements"])
+        n += e["type"] == type;
+    return n;
+}
+
+class GridsThroughAppTest : public ::testing::Test {
+protected:
+    GridsThroughAppTest() {
+        root_ = fs::temp_directory_path() / ("ifc2x2-grids-run-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    ~GridsThroughAppTest() override {
+        std::error_code ec;
+        if (!HasFailure())
+            fs::remove_all(root_, ec);
+    }
+    std::string App() const {
+        return std::string("'") + IFC2X2_APP + "' --home '" + (root_ / "cli-home").string() + "' ";
+    }
+    fs::path root_;
+};
+
+} // namespace
+
+TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobalId) {
+    const fs::path first = root_ / "house.ifc", saved = root_ / "saved-house.json", second = root_ / "again.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+        ASSERT_EQ(run.Save(first), hostkit::kOk);
+        ASSERT_TRUE(run.SaveProject(saved));
+    }
+    // The saved project finds the example library where it is.
+    json savedProject = json::parse(ReadText(saved));
+    savedProject["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+    std::ofstream(saved) << savedProject.dump(2) << "\n";
+    EXPECT_EQ(test_support::IfcCheckerReport(first), "");
+    const std::string one = ReadText(first);
+    EXPECT_EQ(Count(one, "=IFCGRID\\("), 1);
+    EXPECT_EQ(Count(one, "=IFCGRIDAXIS\\("), 6);
+    // Three U axes then three V axes, no W axes.
+    EXPECT_EQ(Count(one, "=IFCGRID\\([^;]*\\(#\\d+,#\\d+,#\\d+\\),\\(#\\d+,#\\d+,#\\d+\\),\\$\\);"), 1);
+    // The ground floor's column stands on the intersection of B and 2; the first floor has no grid.
+    EXPECT_EQ(Count(one, "=IFCGRIDPLACEMENT\\(#\\d+,\\$\\)"), 1);
+    // Grid markers are the grid, not proxies.
+    EXPECT_EQ(Count(one, "IFCBUILDINGELEMENTPROXY\\([^;]*'Grid Marker'"), 0);
+    const std::vector<std::string> ids = GridGlobalIds(one);
+    ASSERT_EQ(ids.size(), 1u);
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(saved));
+        ASSERT_EQ(run.Save(second), hostkit::kOk);
+    }
+    EXPECT_EQ(GridGlobalIds(ReadText(second)), ids);
+
+    // Back through the command line into a project with the host's library (the grid-marker part): the six
+    // markers where they were, and not doubled by a second import.
+    const fs::path empty = root_ / "empty.json", imported = root_ / "imported.json",
+                   twice = root_ / "imported-twice.json";
+    json start = {{"format", "ifc2x2-host-project"},
+                  {"version", 1},
+                  {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},
+                  {"libraries", json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()})}};
+    std::ofstream(empty) << start.dump(2) << "\n";
+    ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' '" + empty.string() + "' -o '" + imported.string() +
+                         "' > /dev/null 2>&1"),
+              0);
+    const json original = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    const json back = json::parse(ReadText(imported));
+    int compared = 0;
+    for (const char* tag : {"A", "B", "C", "1", "2", "3"}) {
+        SCOPED_TRACE(tag);
+        const json* before = FindMarker(original, tag);
+        const json* after = FindMarker(back, tag);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->value("story", 0), before->value("story", 0));
+        EXPECT_NEAR((*after)["position"][0].get<double>(), (*before)["position"][0].get<double>(), kSamePlace);
+        EXPECT_NEAR((*after)["position"][1].get<double>(), (*before)["position"][1].get<double>(), kSamePlace);
+        EXPECT_NEAR(after->value("angle", 0.0), before->value("angle", 0.0), kSamePlace);
+        EXPECT_NEAR(NumberParam(*after, "QV_Length"), NumberParam(*before, "QV_Length"), kSamePlace);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 6);
+    // The column on the grid comes back at its place.
+    bool column = false;
+    for (const json& e : back["elements"])
+        column = column || (e["type"] == "column" && e.value("story", 0) == 0 &&
+                            std::abs(e["position"][0].get<double>() - 5.0) < kSamePlace &&
+                            std::abs(e["position"][1].get<double>() - 4.0) < kSamePlace);
+    EXPECT_TRUE(column);
+
+    ASSERT_EQ(RunCommand(App() + "import '" + first.string() + "' '" + imported.string() + "' -o '" + twice.string() +
+                         "' > /dev/null 2>&1"),
+              0);
+    const json again = json::parse(ReadText(twice));
+    EXPECT_EQ(CountOfType(again, "group"), CountOfType(back, "group"));
+    EXPECT_EQ(CountOfType(again, "object"), CountOfType(back, "object"));
+}
