@@ -62,6 +62,14 @@ public:
         SitesExporter exporter = Converters().Sites();
         return exporter && exporter(context, sites);
     }
+    void ExportCoveringRelations(CXIfcExporter& context) override {
+        if (CoveringRelationsExporter write = Converters().CoveringRelationsExport())
+            write(context);
+    }
+    void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) override {
+        if (CoveringRelationsImporter read = Converters().CoveringRelationsImport())
+            read(relations);
+    }
     bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
         ObjectImporter import = Converters().Importer(kind);
         return import && import(object, importer);

@@ -24,6 +24,8 @@ using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& impor
 using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
 using MenuCommand = void (*)();
+using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
+using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
 
 class ConverterTable {
 public:
@@ -36,6 +38,10 @@ public:
     void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
+    void SetCoveringRelations(CoveringRelationsExporter exporter, CoveringRelationsImporter importer) {
+        coveringExport_ = exporter;
+        coveringImport_ = importer;
+    }
 
     // Null when no family registered one.
     ElementExporter Exporter(int32_t elemType) const;
@@ -44,6 +50,8 @@ public:
     SitesExporter Sites() const { return sites_; }
     GridResolver Grids() const { return grids_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
+    CoveringRelationsExporter CoveringRelationsExport() const { return coveringExport_; }
+    CoveringRelationsImporter CoveringRelationsImport() const { return coveringImport_; }
 
 private:
     static constexpr int32_t kImporterKindCount = int32_t(services::ImporterKind::StructuralElement) + 1;
@@ -53,6 +61,8 @@ private:
     SitesExporter sites_ = nullptr;
     GridResolver grids_ = nullptr;
     MenuCommand coverings_ = nullptr;
+    CoveringRelationsExporter coveringExport_ = nullptr;
+    CoveringRelationsImporter coveringImport_ = nullptr;
 };
 
 // The program's table, filled by every family on first use.

@@ -79,8 +79,8 @@ TEST_F(ObjectsThroughAppTest, EachObjectIsTheEntityOfItsKind) {
         {"toilet type", "IFCSANITARYTERMINALTYPE\\('[^']*',#\\d+,'TOILET',[^;]*'sample toilet',\\.NOTDEFINED\\.\\)"},
         {"lamp", "IFCFLOWTERMINAL\\('[^']*',#\\d+,'sample lamp'"},
         {"lamp type", "IFCLIGHTFIXTURETYPE\\('[^']*',#\\d+,'sample lamp',[^;]*\\.NOTDEFINED\\.\\)"},
-        // Kinds without an exporter of this build, and plain objects, become proxies.
-        {"railing part", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample railing',\\$,'sample railing'"},
+        // A railing part is a railing; plain objects become proxies.
+        {"railing part", "IFCRAILING\\('[^']*',#\\d+,'sample railing'"},
         {"box", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample box',\\$,'sample box'"},
     };
     for (const Case& c : cases)
