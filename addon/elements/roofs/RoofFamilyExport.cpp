@@ -20,6 +20,7 @@
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "foundation/CXPagedArray.h"
+#include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "libparts/LibraryIdentifiers.h"
 #include "shell/ElemTable.h"

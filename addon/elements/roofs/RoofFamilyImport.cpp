@@ -36,6 +36,7 @@
 #include "shell/Services.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
@@ -76,10 +77,17 @@ bool Upright(const geo::LocalTran& t) {
 // The element's own material and draughting data, for an element whose part was not restored.
 void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
                                  int32_t record) {
-    CXMaterialReader material;
+    import::CXMaterialReader material;
     if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
         material.ApplyToElement(table, record);
     services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+}
+
+// The fields of an object whose library part the extended properties named.
+void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t i) {
+    table.PrepareObject(i);
+    services::PropertySteps().ImportExtendedFieldValues(element, table, i);
+    table.SyncObjectParams(i);
 }
 
 // Record i's library part, first applicable: the part of an equal representation converted earlier in this
@@ -93,9 +101,7 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran))
         return true;
     if (Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
-        table.PrepareObject(i);
-        services::PropertySteps().ImportExtendedFieldValues(element, table, i);
-        table.SyncObjectParams(i);
+        RestoreObjectFields(element, table, i);
         *restored = true;
         return true;
     }
@@ -166,16 +172,15 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
         geo::CXExtruded extruded;
         if (!geo::ReadIfc(extruded, classified, t, false) || !extruded.GetStatusFlag())
             return false;
-        if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t)) {
-        } else if (Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
-            table.PrepareObject(i);
-            services::PropertySteps().ImportExtendedFieldValues(element, table, i);
-            table.SyncObjectParams(i);
-            restored = true;
-        } else if (!geo::ConvertToObject(shape, table, i, kRailing.typeText, kRailing.code, t,
-                                         importer.mappableObjects, nullptr)) {
-            return false;
+        // The extrusion's part keeps the element's full transform; the placement below repeats it.
+        bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t);
+        if (!made && Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
+            RestoreObjectFields(element, table, i);
+            made = restored = true;
         }
+        if (!made && !geo::ConvertToObject(shape, table, i, kRailing.typeText, kRailing.code, t,
+                                           importer.mappableObjects, nullptr))
+            return false;
         answer = table.SetPlacement(i, t.TransformVector(Vec3(0, 0, 1)), t.TransformVector(Vec3(1, 0, 0)), t.origin,
                                     false);
     } else {
@@ -233,6 +238,35 @@ std::vector<SdaiInstance>& ContainerPath() {
     return path;
 }
 
+// A container entered for the import of its parts, for the scope of the entry; not entered (and reported) when
+// it is being imported already or nests too deep.
+class ContainerEntry {
+public:
+    explicit ContainerEntry(const IfcAnyHandle& container) {
+        std::vector<SdaiInstance>& path = ContainerPath();
+        const SdaiInstance id = container.GetInstanceId();
+        if (std::find(path.begin(), path.end(), id) != path.end() ||
+            int32_t(path.size()) >= roofs::kMaxContainerDepth) {
+            gMessageLog.AppendFormat("Error:   The container #%d is part of itself or nested too deep; its parts "
+                                     "are not imported again.\n",
+                                     int(container.GetStepId()));
+            return;
+        }
+        path.push_back(id);
+        entered_ = true;
+    }
+    ~ContainerEntry() {
+        if (entered_)
+            ContainerPath().pop_back();
+    }
+    ContainerEntry(const ContainerEntry&) = delete;
+    ContainerEntry& operator=(const ContainerEntry&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    bool entered_ = false;
+};
+
 // A part of a container and the entry it goes to; the first matching test wins.
 struct PartRoute {
     bool (*is)(const IfcAnyHandle&);
@@ -277,20 +311,9 @@ void ImportContainerParts(const IfcAnyHandle& container, CXIfcImporter& importer
 // A container entry: its parts first, then its own body (a container without body makes no object of its own).
 void ImportContainer(const IfcAnyHandle& container, CXIfcImporter& importer, const ImportMember& member,
                      const PartRoute* routes, size_t routeCount) {
-    std::vector<SdaiInstance>& path = ContainerPath();
-    const SdaiInstance id = container.GetInstanceId();
-    if (std::find(path.begin(), path.end(), id) != path.end() ||
-        int32_t(path.size()) >= roofs::kMaxContainerDepth) {
-        gMessageLog.AppendFormat("Error:   The container #%d is part of itself or nested too deep; its parts are "
-                                 "not imported again.\n",
-                                 int(container.GetStepId()));
+    ContainerEntry entry(container);
+    if (!entry.Entered())
         return;
-    }
-    path.push_back(id);
-    struct PathEntry {
-        std::vector<SdaiInstance>& path;
-        ~PathEntry() { path.pop_back(); }
-    } entry{path};
     ImportContainerParts(container, importer, routes, routeCount);
     ImportSingleElement(container, importer, member);
 }
@@ -355,20 +378,9 @@ bool ImportIfcCovering(const IfcAnyHandle& covering, CXIfcImporter& importer) {
 
 bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& importer) {
     // The curtain wall's parts (its panels, mullions, ...) are elements of their own, imported first.
-    std::vector<SdaiInstance>& path = ContainerPath();
-    const SdaiInstance id = curtainWall.GetInstanceId();
-    if (std::find(path.begin(), path.end(), id) != path.end() ||
-        int32_t(path.size()) >= roofs::kMaxContainerDepth) {
-        gMessageLog.AppendFormat("Error:   The container #%d is part of itself or nested too deep; its parts are "
-                                 "not imported again.\n",
-                                 int(curtainWall.GetStepId()));
+    ContainerEntry entry(curtainWall);
+    if (!entry.Entered())
         return true;
-    }
-    path.push_back(id);
-    struct PathEntry {
-        std::vector<SdaiInstance>& path;
-        ~PathEntry() { path.pop_back(); }
-    } entry{path};
     IfcObject_Hnd whole = AsIfcObject(curtainWall);
     if (whole.IsValid()) {
         IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();

@@ -4,6 +4,7 @@
 // unbound and is reported.
 #include "elements/roofs/RoofFamily.h"
 
+#include "binding/IfcGuidRegistry.h"
 #include "binding/generated/entities/IfcCovering.h"
 #include "binding/generated/entities/IfcCurtainWall.h"
 #include "binding/generated/entities/IfcProduct.h"
@@ -38,8 +39,10 @@ protected:
         WriteModelTest::SetUp();
         exporter_ = std::make_unique<CXIfcExporter>(factory_.get(), nullptr, nullptr, nullptr);
         addOn_.Host().ClearReport();
+        TheGuidRegistry().ClearAll();
     }
     void TearDown() override {
+        TheGuidRegistry().ClearAll();
         exporter_.reset();
         WriteModelTest::TearDown();
     }

@@ -112,6 +112,19 @@ protected:
                     RunCommand(app + "import '" + file + "' -o '" + once + "' > /dev/null 2>&1") == 0;
         importedTwice_ = imported_ && RunCommand(app + "import '" + file + "' '" + once + "' -o '" +
                                                  (folder_ / "imported-twice.json").string() + "' > /dev/null 2>&1") == 0;
+        // The same house with its covering associated with the stair in place of the wall.
+        json variant = json::parse(ReadText(house));
+        variant["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
+        variant["links"] = json::array({json{{"a", kCovering}, {"b", kStair}, {"flags", 1}},
+                                        json{{"a", kStair}, {"b", kCovering}, {"flags", 1}}});
+        const fs::path variantProject = folder_ / "stair-covering.json";
+        std::ofstream(variantProject) << variant.dump(2);
+        const std::string variantFile = (folder_ / "stair-covering.ifc").string();
+        variantImported_ =
+            RunCommand(app + "export '" + variantProject.string() + "' -o '" + variantFile + "' > /dev/null 2>&1") ==
+                0 &&
+            RunCommand(app + "import '" + variantFile + "' -o '" + (folder_ / "stair-covering-imported.json").string() +
+                       "' > /dev/null 2>&1") == 0;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -121,12 +134,14 @@ protected:
     static bool exported_;
     static bool imported_;
     static bool importedTwice_;
+    static bool variantImported_;
 };
 
 fs::path RoofsThroughAppTest::folder_;
 bool RoofsThroughAppTest::exported_ = false;
 bool RoofsThroughAppTest::imported_ = false;
 bool RoofsThroughAppTest::importedTwice_ = false;
+bool RoofsThroughAppTest::variantImported_ = false;
 
 } // namespace
 
@@ -210,23 +225,21 @@ TEST_F(RoofsThroughAppTest, ImportGivesBackEachObjectInPlace) {
     }
 }
 
-TEST_F(RoofsThroughAppTest, ImportLinksTheCoveringWithItsWall) {
-    ASSERT_TRUE(imported_);
+TEST_F(RoofsThroughAppTest, ImportLinksTheCoveringWithTheElementItCovers) {
+    ASSERT_TRUE(variantImported_);
     const json original = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
-    const json back = json::parse(ReadText(folder_ / "imported.json"));
+    const json back = json::parse(ReadText(folder_ / "stair-covering-imported.json"));
     const json* covering = ElementInPlace(back, *ElementByGuid(original, kCovering));
+    const json* stair = ElementInPlace(back, *ElementByGuid(original, kStair));
     ASSERT_NE(covering, nullptr);
-    const std::string coveringGuid = (*covering)["guid"];
+    ASSERT_NE(stair, nullptr);
+    const std::string coveringGuid = (*covering)["guid"], stairGuid = (*stair)["guid"];
+    EXPECT_TRUE(Linked(back, coveringGuid, stairGuid));
+    EXPECT_TRUE(Linked(back, stairGuid, coveringGuid));
     int links = 0;
     for (const json& link : back.value("links", json::array()))
-        if (link["a"] == coveringGuid && (link.value("flags", 0) & 1)) {
-            const json* wall = ElementByGuid(back, link["b"].get<std::string>());
-            ASSERT_NE(wall, nullptr);
-            EXPECT_EQ((*wall)["type"], "wall");
-            EXPECT_TRUE(Linked(back, link["b"].get<std::string>(), coveringGuid)) << "the link back is missing";
-            ++links;
-        }
-    EXPECT_EQ(links, 1);
+        links += (link["a"] == coveringGuid || link["b"] == coveringGuid) && (link.value("flags", 0) & 1);
+    EXPECT_EQ(links, 2);
 }
 
 TEST_F(RoofsThroughAppTest, ASecondImportMakesNothingNew) {
@@ -235,4 +248,52 @@ TEST_F(RoofsThroughAppTest, ASecondImportMakesNothingNew) {
     const json twice = json::parse(ReadText(folder_ / "imported-twice.json"));
     EXPECT_EQ(twice["elements"].size(), once["elements"].size());
     EXPECT_EQ(twice.value("links", json::array()).size(), once.value("links", json::array()).size());
+}
+
+// A stair that aggregates a flight and, through an inner stair, itself: the flight is imported once, the cycle is
+// reported and ends, and the run completes.
+TEST(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
+    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-roofs-cycle-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string header = ReadText(fs::path(HOST_EXAMPLES_DIR) / ".." / "tests" / "fixtures" / "import" / "house.ifc");
+    // The house up to its storeys (#1 to #30), then the stairs.
+    const size_t end = header.find("#31=");
+    ASSERT_NE(end, std::string::npos);
+    std::string text = header.substr(0, end);
+    text += "#40=IFCCARTESIANPOINT((2.,1.,0.));\n"
+            "#41=IFCAXIS2PLACEMENT3D(#40,#12,#13);\n"
+            "#42=IFCLOCALPLACEMENT(#23,#41);\n"
+            "#43=IFCCARTESIANPOINT((0.5,1.25));\n"
+            "#44=IFCAXIS2PLACEMENT2D(#43,$);\n"
+            "#45=IFCRECTANGLEPROFILEDEF(.AREA.,$,#44,1.,2.5);\n"
+            "#46=IFCEXTRUDEDAREASOLID(#45,#14,#12,3.);\n"
+            "#47=IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#46));\n"
+            "#48=IFCPRODUCTDEFINITIONSHAPE($,$,(#47));\n"
+            "#49=IFCSTAIRFLIGHT('0StairFlight0000000001',#5,'Flight',$,$,#42,#48,$,$,$,$,$);\n"
+            "#50=IFCSTAIR('0StairOuter00000000001',#5,'Outer',$,$,#30,$,$,.NOTDEFINED.);\n"
+            "#51=IFCSTAIR('0StairInner00000000001',#5,'Inner',$,$,#30,$,$,.NOTDEFINED.);\n"
+            "#52=IFCRELAGGREGATES('0StairParts00000000001',#5,$,$,#50,(#49,#51));\n"
+            "#53=IFCRELAGGREGATES('0StairCycle00000000001',#5,$,$,#51,(#50));\n"
+            "#54=IFCRELCONTAINEDINSPATIALSTRUCTURE('0StairInStorey00000001',#5,$,$,(#50),#24);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    std::ofstream(folder / "stairs.ifc") << text;
+    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
+    const fs::path report = folder / "report.txt";
+    ASSERT_EQ(RunCommand(app + "import '" + (folder / "stairs.ifc").string() + "' -o '" +
+                         (folder / "stairs.json").string() + "' > '" + report.string() + "' 2>&1"),
+              0)
+        << ReadText(report);
+    EXPECT_TRUE(Contains(ReadText(report), "The container #50 is part of itself")) << ReadText(report);
+    const json back = json::parse(ReadText(folder / "stairs.json"));
+    int flights = 0;
+    for (const json& e : back["elements"])
+        if (e["type"] == "object") {
+            ++flights;
+            EXPECT_NEAR(e["position"][0].get<double>(), 2.0, kSamePlace);
+            EXPECT_NEAR(e["position"][1].get<double>(), 1.0, kSamePlace);
+        }
+    EXPECT_EQ(flights, 1);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
