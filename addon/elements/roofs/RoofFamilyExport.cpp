@@ -9,7 +9,7 @@
 #include "binding/generated/entities/IfcCovering.h"
 #include "binding/generated/entities/IfcCurtainWall.h"
 #include "binding/generated/entities/IfcPolyline.h"
-#include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
 #include "binding/generated/entities/IfcRailing.h"
 #include "binding/generated/entities/IfcRamp.h"
 #include "binding/generated/entities/IfcRampFlight.h"
@@ -250,7 +250,7 @@ bool AddCurtainWallAxis(ElemTable& table, int32_t record, const IfcAnyHandle& cu
     IfcCurtainWall_Hnd wall = AsIfcCurtainWall(curtainWall);
     if (!wall.IsValid() || table.GetTypeId(record) != kElemObject)
         return false;
-    IfcProductDefinitionShape_Hnd shape = AsIfcProductDefinitionShape(wall.GetRepresentation());
+    IfcProductRepresentation_Hnd shape = wall.GetRepresentation();
     if (!shape.IsValid())
         return false;
     double a = 0, b = 0, height = 0;

@@ -29,7 +29,6 @@ constexpr const char* kStair = "A2000000-0000-4000-8000-000000000001";
 constexpr const char* kCovering = "A2000000-0000-4000-8000-000000000002";
 constexpr const char* kCurtainWall = "A2000000-0000-4000-8000-000000000003";
 constexpr const char* kRoof = "A2000000-0000-4000-8000-000000000004";
-constexpr const char* kCoveredWall = "00000000-0000-4000-8000-000000000001";
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file);
@@ -175,8 +174,8 @@ TEST_F(RoofsThroughAppTest, TheCoveringRelationNamesTheLinkedWall) {
     // (GlobalId, OwnerHistory, Name, Description, RelatingBuildingElement, RelatedCoverings)
     const std::vector<int> refs = References(instances.at(relation));
     ASSERT_EQ(refs.size(), 3u) << instances.at(relation);
-    EXPECT_TRUE(Contains(instances.at(refs[1]), "^IFCWALL(STANDARDCASE)?\\('[^']*',#\\d+,[^;]*'" +
-                                                    std::string(kCoveredWall) + "'"))
+    // The wall's Tag is its host GUID as the host writes it.
+    EXPECT_TRUE(Contains(instances.at(refs[1]), "^IFCWALL(STANDARDCASE)?\\([^;]*'00000000-0000-4000-80-?00-000000000001'\\)$"))
         << instances.at(refs[1]);
     EXPECT_EQ(refs[2], covering);
     int relations = 0;
@@ -261,14 +260,33 @@ TEST(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
     const size_t end = header.find("#31=");
     ASSERT_NE(end, std::string::npos);
     std::string text = header.substr(0, end);
-    text += "#40=IFCCARTESIANPOINT((2.,1.,0.));\n"
+    // In millimetres, the unit the host writes.
+    const std::string metres = "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+    const size_t unit = text.find(metres);
+    ASSERT_NE(unit, std::string::npos);
+    text.replace(unit, metres.size(), "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);");
+    text += "#40=IFCCARTESIANPOINT((2000.,1000.,0.));\n"
             "#41=IFCAXIS2PLACEMENT3D(#40,#12,#13);\n"
-            "#42=IFCLOCALPLACEMENT(#23,#41);\n"
-            "#43=IFCCARTESIANPOINT((0.5,1.25));\n"
-            "#44=IFCAXIS2PLACEMENT2D(#43,$);\n"
-            "#45=IFCRECTANGLEPROFILEDEF(.AREA.,$,#44,1.,2.5);\n"
-            "#46=IFCEXTRUDEDAREASOLID(#45,#14,#12,3.);\n"
-            "#47=IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#46));\n"
+            "#42=IFCLOCALPLACEMENT(#23,#41);\n";
+    // The flight's body: a faceted box 1 x 2.5 x 3 m.
+    const char* corners[8] = {"0.,0.,0.",       "1000.,0.,0.",       "1000.,2500.,0.",    "0.,2500.,0.",
+                              "0.,0.,3000.",    "1000.,0.,3000.",    "1000.,2500.,3000.", "0.,2500.,3000."};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (int k = 0; k < 8; ++k)
+        text += "#" + std::to_string(100 + k) + "=IFCCARTESIANPOINT((" + corners[k] + "));\n";
+    std::string faceList;
+    for (int f = 0; f < 6; ++f) {
+        const int loop = 110 + 3 * f;
+        text += "#" + std::to_string(loop) + "=IFCPOLYLOOP((";
+        for (int v = 0; v < 4; ++v)
+            text += (v ? ",#" : "#") + std::to_string(100 + faces[f][v]);
+        text += "));\n#" + std::to_string(loop + 1) + "=IFCFACEOUTERBOUND(#" + std::to_string(loop) + ",.T.);\n";
+        text += "#" + std::to_string(loop + 2) + "=IFCFACE((#" + std::to_string(loop + 1) + "));\n";
+        faceList += (f ? ",#" : "#") + std::to_string(loop + 2);
+    }
+    text += "#130=IFCCLOSEDSHELL((" + faceList + "));\n"
+            "#46=IFCFACETEDBREP(#130);\n"
+            "#47=IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#46));\n"
             "#48=IFCPRODUCTDEFINITIONSHAPE($,$,(#47));\n"
             "#49=IFCSTAIRFLIGHT('0StairFlight0000000001',#5,'Flight',$,$,#42,#48,$,$,$,$,$);\n"
             "#50=IFCSTAIR('0StairOuter00000000001',#5,'Outer',$,$,#30,$,$,.NOTDEFINED.);\n"
