@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kCovering = "A2000000-0000-4000-8000-000000000002";
-constexpr const char* kSecondCovering = "A2000000-0000-4000-8000-0000000000C2"; // a copy made by the test
+constexpr const char* kCovering = "A2000000-0000-4000-8000-A20000000002";
+constexpr const char* kSecondCovering = "A2000000-0000-4000-8000-A200000000C2"; // a copy made by the test
 constexpr const char* kWall = "00000000-0000-4000-8000-000000000001";
 constexpr const char* kOtherWall = "00000000-0000-4000-8000-000000000002";
 constexpr const char* kWindow = "00000000-0000-4000-8000-000000000041";

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
-constexpr const char* kStair = "A2000000-0000-4000-8000-000000000001";
-constexpr const char* kCovering = "A2000000-0000-4000-8000-000000000002";
-constexpr const char* kCurtainWall = "A2000000-0000-4000-8000-000000000003";
-constexpr const char* kRoof = "A2000000-0000-4000-8000-000000000004";
+constexpr const char* kStair = "A2000000-0000-4000-8000-A20000000001";
+constexpr const char* kCovering = "A2000000-0000-4000-8000-A20000000002";
+constexpr const char* kCurtainWall = "A2000000-0000-4000-8000-A20000000003";
+constexpr const char* kRoof = "A2000000-0000-4000-8000-A20000000004";
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file);
