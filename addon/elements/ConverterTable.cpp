@@ -66,6 +66,14 @@ public:
         SiteImporter import = Converters().SiteImport();
         return import && import(importer);
     }
+    void ExportCoveringRelations(CXIfcExporter& context) override {
+        if (CoveringRelationsExporter write = Converters().CoveringRelationsExport())
+            write(context);
+    }
+    void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) override {
+        if (CoveringRelationsImporter read = Converters().CoveringRelationsImport())
+            read(relations);
+    }
     bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
         ObjectImporter import = Converters().Importer(kind);
         return import && import(object, importer);

@@ -38,6 +38,8 @@ using StoreyGridsEnd = void (*)();
 using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, const geo::LocalTran& placement,
                                                     double tolerance);
 using MenuCommand = void (*)();
+using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
+using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
 
 class ConverterTable {
 public:
@@ -56,6 +58,10 @@ public:
     }
     void SetGridPlacement(GridPlacementMaker maker) { gridPlacement_ = maker; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
+    void SetCoveringRelations(CoveringRelationsExporter exporter, CoveringRelationsImporter importer) {
+        coveringExport_ = exporter;
+        coveringImport_ = importer;
+    }
 
     // Null when no family registered one.
     ElementExporter Exporter(int32_t elemType) const;
@@ -68,6 +74,8 @@ public:
     StoreyGridsEnd StoreyGridsDone() const { return storeyGridsEnd_; }
     GridPlacementMaker GridPlacement() const { return gridPlacement_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
+    CoveringRelationsExporter CoveringRelationsExport() const { return coveringExport_; }
+    CoveringRelationsImporter CoveringRelationsImport() const { return coveringImport_; }
 
 private:
     static constexpr int32_t kImporterKindCount = int32_t(services::ImporterKind::StructuralElement) + 1;
@@ -81,6 +89,8 @@ private:
     StoreyGridsEnd storeyGridsEnd_ = nullptr;
     GridPlacementMaker gridPlacement_ = nullptr;
     MenuCommand coverings_ = nullptr;
+    CoveringRelationsExporter coveringExport_ = nullptr;
+    CoveringRelationsImporter coveringImport_ = nullptr;
 };
 
 // The program's table, filled by every family on first use.

@@ -202,6 +202,7 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcT
                                 aggregated);
     }
     if (CXIfcOptions::IsFlag46Clear()) services::Zones().ExportSpaceBoundaries(context);
+    services::Elements().ExportCoveringRelations(context);
     ExportSpaceContainment(context);
 }
 

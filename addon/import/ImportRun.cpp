@@ -7,6 +7,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -231,6 +232,11 @@ bool RunIfcImport(IfcFile& model) {
     importer->tree->ImportStairs(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
+    {
+        IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
+        GetAllIfcRelCoversBldgElements(model, coverings);
+        services::Elements().ImportCoveringRelations(coverings);
+    }
     WritePsetAndGroupsXml();
     FreePsetGlobals();
     importer->WriteImportReport();

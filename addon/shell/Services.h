@@ -32,6 +32,7 @@ class CXIfcExporter;
 class ElemTable;
 class IfcProduct_Hnd;
 class IfcObject_Hnd;
+class IfcRelCoversBldgElements_Hnd;
 template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
@@ -338,6 +339,15 @@ public:
     // building export) and appends them to sites; false when it wrote none, and the run then writes its own
     // default site (least: false).
     virtual bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) = 0;
+    // Called by the export run once after all storeys: writes the covering relations of the coverings recorded
+    // in the context. May throw (the run's guard reports it). Default and least: nothing.
+    virtual void ExportCoveringRelations(CXIfcExporter& context) { (void)context; }
+    // Called by the import run once after all products with every IfcRelCoversBldgElements of the model: links
+    // the host elements made of them. May throw; the import command's handler reports it. Default and least:
+    // nothing.
+    virtual void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) {
+        (void)relations;
+    }
     // Called by the import dispatch for one IFC object of the kind: makes its host elements and logs them to the
     // import context. False when no importer of that kind is built (the default and least body): the dispatch
     // then reports the object as not handled. May throw; the import command's handler reports it.

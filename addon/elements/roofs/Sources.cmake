@@ -1,3 +1,6 @@
 # The sources of this family, relative to this folder.
 set(family_sources
-  RoofConverters.cpp)
+  CoveringAssociation.cpp
+  RoofConverters.cpp
+  RoofFamilyExport.cpp
+  RoofFamilyImport.cpp)

@@ -79,8 +79,8 @@ TEST_F(ObjectsThroughAppTest, EachObjectIsTheEntityOfItsKind) {
         {"toilet type", "IFCSANITARYTERMINALTYPE\\('[^']*',#\\d+,'TOILET',[^;]*'sample toilet',\\.NOTDEFINED\\.\\)"},
         {"lamp", "IFCFLOWTERMINAL\\('[^']*',#\\d+,'sample lamp'"},
         {"lamp type", "IFCLIGHTFIXTURETYPE\\('[^']*',#\\d+,'sample lamp',[^;]*\\.NOTDEFINED\\.\\)"},
-        // Kinds without an exporter of this build, and plain objects, become proxies.
-        {"railing part", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample railing',\\$,'sample railing'"},
+        // A railing part is a railing; plain objects become proxies.
+        {"railing part", "IFCRAILING\\('[^']*',#\\d+,'sample railing'"},
         {"box", "IFCBUILDINGELEMENTPROXY\\('[^']*',#\\d+,'sample box',\\$,'sample box'"},
     };
     for (const Case& c : cases)
@@ -114,10 +114,11 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
         EXPECT_GT(after->value("libIndex", 0), 0);
         ++compared;
     }
-    EXPECT_EQ(compared, 5);
+    // The chair, toilet, lamp, railing part and box, and the stair, covering, curtain wall and roof part.
+    EXPECT_EQ(compared, 9);
     // Each body became a generated part in the add-on's library folder.
     int parts = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
         parts += entry.path().extension() == ".libpart";
-    EXPECT_EQ(parts, 5);
+    EXPECT_EQ(parts, 9);
 }

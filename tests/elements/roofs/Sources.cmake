@@ -1,2 +1,5 @@
 # The test files of this family, relative to this folder.
-set(family_sources)
+set(family_sources
+  CoveringMenuTest.cpp
+  RoofFamilyTest.cpp
+  RoofsThroughAppTest.cpp)

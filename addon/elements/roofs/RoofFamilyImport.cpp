@@ -1,0 +1,424 @@
+// The import side of the family: the entries of the six roof, stair, ramp and railing entities and of coverings
+// and curtain walls, their body routine (the object-part road, with the railing's own reading of extrusions),
+// the containers' parts, and the covering relations of the file.
+#include "elements/roofs/RoofFamily.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/entities/IfcBuildingElement.h"
+#include "binding/generated/entities/IfcCovering.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRampFlight.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelCoversBldgElements.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "binding/generated/entities/IfcSlab.h"
+#include "binding/generated/entities/IfcStair.h"
+#include "binding/generated/entities/IfcStairFlight.h"
+#include "binding/generated/entities/IfcBeam.h"
+#include "elements/ConverterTable.h"
+#include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ImportedGlobalIds.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/RepresentationReuse.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "import/CXIfcImporter.h"
+#include "import/ImportDispatch.h"
+#include "import/MaterialImport.h"
+#include "psets/config/ParamConversion.h"
+#include "shell/ElemTable.h"
+#include "shell/Services.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <vector>
+
+namespace elements {
+
+namespace {
+
+// What the members differ in on import.
+struct ImportMember {
+    const char* typeText;  // the generated part's IFC type text
+    const char* code;      // two letters of the generated part's name
+    int32_t nodeType;
+    int32_t errorItem;     // the failure report: an item of the error list; 0: the roof's plain text
+    bool railing;          // the railing reads its extrusions itself
+    bool roof;             // the roof imports its openings
+};
+
+const ImportMember kRailing{"IFCRAILING", "RL", roofs::kNodeRailing, roofs::kErrRailing, true, false};
+const ImportMember kRamp{"IFCRAMP", "RA", roofs::kNodeRamp, roofs::kErrRamp, false, false};
+const ImportMember kRampFlight{"IFCRAMPFLIGHT", "RF", roofs::kNodeRampFlight, roofs::kErrRampFlight, false, false};
+const ImportMember kRoof{"IFCROOF", "RR", roofs::kNodeRoof, 0, false, true};
+const ImportMember kStair{"IFCSTAIR", "ST", roofs::kNodeStair, roofs::kErrStair, false, false};
+const ImportMember kStairFlight{"IFCSTAIRFLIGHT", "SF", roofs::kNodeStairFlight, roofs::kErrStairFlight, false, false};
+const ImportMember kCovering{"IFCCOVERING_ARBITRARY", "CV", roofs::kNodeCovering, roofs::kErrCovering, false, false};
+const ImportMember kCurtainWall{"IFCCURTAINWALL", "CW", roofs::kNodeCurtainWall, roofs::kErrCurtainWall, false,
+                                false};
+
+constexpr const char* kRoofCreationFailed = "Roof Element creation failed. InstNum: #%d.\n";
+
+ElementOpeningImport gRoofOpeningImport = nullptr;
+
+bool Upright(const geo::LocalTran& t) {
+    const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
+    return std::fabs(z.x) <= roofs::kUprightTolerance && std::fabs(z.y) <= roofs::kUprightTolerance &&
+           std::fabs(z.z - 1.0) <= roofs::kUprightTolerance;
+}
+
+// The element's own material and draughting data, for an element whose part was not restored.
+void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
+                                 int32_t record) {
+    import::CXMaterialReader material;
+    if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
+        material.ApplyToElement(table, record);
+    services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+}
+
+// The fields of an object whose library part the extended properties named.
+void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t i) {
+    table.PrepareObject(i);
+    services::PropertySteps().ImportExtendedFieldValues(element, table, i);
+    table.SyncObjectParams(i);
+}
+
+// Record i's library part, first applicable: the part of an equal representation converted earlier in this
+// import, the part named by the element's extended properties (upright elements only), a generated part.
+// False when none could be had; restored tells the second.
+bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
+                      int32_t i, const ImportMember& member, const geo::LocalTran& t, bool* restored) {
+    *restored = false;
+    // The generated part holds the body in the element's own axes; the element's placement places it.
+    const geo::LocalTran partTran = TurnOnly(t);
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran))
+        return true;
+    if (Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
+        RestoreObjectFields(element, table, i);
+        *restored = true;
+        return true;
+    }
+    return geo::ConvertToObject(shape, table, i, member.typeText, member.code, partTran, importer.mappableObjects,
+                                nullptr);
+}
+
+// The object-part road: record i described as a placed host object of the element's body.
+bool ImportObjectPartBody(CXIfcImporter& importer, int32_t i, ElemTable& table, const IfcAnyHandle& element,
+                          const ImportMember& member) {
+    IfcProduct_Hnd product = AsIfcProduct(element);
+    if (!product.IsValid())
+        return false;
+    geo::CXProduct wrapped(product);
+    geo::LocalTran t;
+    wrapped.GetTransform(&t);
+    IfcRepresentation_Hnd body;
+    if (!wrapped.FindBodyRepresentation(&body))
+        return false;
+    if (!MakeImportedObject(table, i))
+        return false;
+    geo::CXShapeRep shape(body);
+    bool restored = false;
+    if (!ObjectPartOfBody(shape, element, importer, table, i, member, t, &restored))
+        return false;
+    const bool placed = wrapped.PlaceInHost(table, i, true);
+    if (placed && !restored)
+        ImportMaterialAndDraughting(element, importer, table, i);
+    return placed;
+}
+
+// The railing: its body is read by its representation type; an extrusion keeps the element's full transform as
+// its placement.
+bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, const IfcAnyHandle& element) {
+    IfcProduct_Hnd product = AsIfcProduct(element);
+    if (!product.IsValid())
+        return false;
+    geo::CXProduct wrapped(product);
+    geo::LocalTran t;
+    wrapped.GetTransform(&t);
+    IfcRepresentation_Hnd body;
+    if (!wrapped.FindBodyRepresentation(&body))
+        return false;
+    if (!MakeImportedObject(table, i))
+        return false;
+
+    int32_t code = GetRepresentationTypeCode(body);
+    IfcRepresentation_Hnd classified = body;
+    if (code == exportctx::kRepMapped) {
+        IfcRepresentation_Hnd resolved;
+        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid()) {
+            classified = resolved;
+            code = GetRepresentationTypeCode(resolved);
+            // A mapped representation of a mapped representation counts as mapped.
+            if (code != exportctx::kRepSweptSolid && code != exportctx::kRepClipping)
+                code = exportctx::kRepMapped;
+        }
+    }
+
+    bool restored = false;
+    bool answer = false;
+    geo::CXShapeRep shape(body);
+    if (code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped) {
+        if (!ObjectPartOfBody(shape, element, importer, table, i, kRailing, t, &restored))
+            return false;
+        answer = wrapped.PlaceInHost(table, i, true);
+    } else if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping) {
+        geo::CXExtruded extruded;
+        if (!geo::ReadIfc(extruded, classified, t, false) || !extruded.GetStatusFlag())
+            return false;
+        // The extrusion's part keeps the element's full transform; the placement below repeats it.
+        bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t);
+        if (!made && Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
+            RestoreObjectFields(element, table, i);
+            made = restored = true;
+        }
+        if (!made && !geo::ConvertToObject(shape, table, i, kRailing.typeText, kRailing.code, t,
+                                           importer.mappableObjects, nullptr))
+            return false;
+        answer = table.SetPlacement(i, t.TransformVector(Vec3(0, 0, 1)), t.TransformVector(Vec3(1, 0, 0)), t.origin,
+                                    false);
+    } else {
+        return false;
+    }
+    if (answer && !restored)
+        ImportMaterialAndDraughting(element, importer, table, i);
+    return answer;
+}
+
+void ReportCreationFailed(const ImportMember& member, const IfcAnyHandle& element) {
+    if (member.errorItem == 0) {
+        gMessageLog.AppendFormat(kRoofCreationFailed, int(element.GetStepId()));
+        return;
+    }
+    IFCXString format;
+    format.AppendError(member.errorItem);
+    gMessageLog.AppendFormatText(format, int(element.GetStepId()));
+}
+
+// One element: its host object made (or, imported before, found again), registered and given its tree node.
+void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, const ImportMember& member) {
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return;
+    if (FindImportedElement(element, importer, table, 0)) {
+        // Imported before: the element stays as it is and is only registered and given its node again.
+        RegisterImportedElement(table, 0, element);
+        AddImportedTreeNode(importer, table, 0, member.nodeType, element);
+        table.ReleaseRecord(0);
+        return;
+    }
+    const bool described = member.railing ? ImportRailingBody(importer, 0, table, element)
+                                          : ImportObjectPartBody(importer, 0, table, element, member);
+    if (described) {
+        if (!CreateImportedElement(table, 0, element, importer)) {
+            ReportCreationFailed(member, element);
+        } else {
+            const GUID* guid = table.GetGuid(0);
+            if (member.roof && gRoofOpeningImport && guid)
+                gRoofOpeningImport(importer, element, table.GetTypeId(0), *guid);
+            if (guid)
+                ConvertParamsOnImport(table.GetTypeId(0), *guid, AsIfcObject(element), true);
+            RegisterImportedElement(table, 0, element);
+            AddImportedTreeNode(importer, table, 0, member.nodeType, element);
+        }
+    }
+    table.ReleaseRecord(0);
+}
+
+// The containers being imported, innermost last: a container that aggregates itself (directly or through
+// others) is not entered again.
+std::vector<SdaiInstance>& ContainerPath() {
+    static std::vector<SdaiInstance> path;
+    return path;
+}
+
+// A container entered for the import of its parts, for the scope of the entry; not entered (and reported) when
+// it is being imported already or nests too deep.
+class ContainerEntry {
+public:
+    explicit ContainerEntry(const IfcAnyHandle& container) {
+        std::vector<SdaiInstance>& path = ContainerPath();
+        const SdaiInstance id = container.GetInstanceId();
+        if (std::find(path.begin(), path.end(), id) != path.end() ||
+            int32_t(path.size()) >= roofs::kMaxContainerDepth) {
+            gMessageLog.AppendFormat("Error:   The container #%d is part of itself or nested too deep; its parts "
+                                     "are not imported again.\n",
+                                     int(container.GetStepId()));
+            return;
+        }
+        path.push_back(id);
+        entered_ = true;
+    }
+    ~ContainerEntry() {
+        if (entered_)
+            ContainerPath().pop_back();
+    }
+    ContainerEntry(const ContainerEntry&) = delete;
+    ContainerEntry& operator=(const ContainerEntry&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    bool entered_ = false;
+};
+
+// A part of a container and the entry it goes to; the first matching test wins.
+struct PartRoute {
+    bool (*is)(const IfcAnyHandle&);
+    bool (*entry)(const IfcAnyHandle&, CXIfcImporter&);
+    services::ImporterKind kind; // for parts whose importer belongs to another family
+    bool throughTable;
+};
+
+// Hands every aggregated part that one of the routes takes to its importer, then nothing else.
+void ImportContainerParts(const IfcAnyHandle& container, CXIfcImporter& importer, const PartRoute* routes,
+                          size_t routeCount) {
+    IfcObject_Hnd whole = AsIfcObject(container);
+    if (!whole.IsValid())
+        return;
+    IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();
+    IfcTypedIterator<IfcRelDecomposes_Hnd> it(relations);
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r, it.Next()) {
+        IfcRelAggregates_Hnd aggregates = AsIfcRelAggregates(*it);
+        if (!aggregates.IsValid())
+            continue;
+        IfcTypedAggregate<IfcObject_Hnd> parts = aggregates.GetRelatedObjects();
+        IfcTypedIterator<IfcObject_Hnd> part(parts);
+        for (int32_t p = 0; p < parts.GetMemberCount(); ++p, part.Next()) {
+            const IfcObject_Hnd object = *part;
+            if (!object.IsValid())
+                continue;
+            for (size_t k = 0; k < routeCount; ++k) {
+                const PartRoute& route = routes[k];
+                if (!route.is(object))
+                    continue;
+                if (!route.throughTable) {
+                    route.entry(object, importer);
+                } else if (ObjectImporter other = Converters().Importer(route.kind)) {
+                    other(object, importer);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// A container entry: its parts first, then its own body (a container without body makes no object of its own).
+void ImportContainer(const IfcAnyHandle& container, CXIfcImporter& importer, const ImportMember& member,
+                     const PartRoute* routes, size_t routeCount) {
+    ContainerEntry entry(container);
+    if (!entry.Entered())
+        return;
+    ImportContainerParts(container, importer, routes, routeCount);
+    ImportSingleElement(container, importer, member);
+}
+
+bool IsSlab(const IfcAnyHandle& object) { return IsIfcSlab(object); }
+bool IsBeam(const IfcAnyHandle& object) { return IsIfcBeam(object); }
+bool IsRampFlight(const IfcAnyHandle& object) { return IsIfcRampFlight(object); }
+bool IsStairFlight(const IfcAnyHandle& object) { return IsIfcStairFlight(object); }
+bool IsStair(const IfcAnyHandle& object) { return IsIfcStair(object); }
+
+} // namespace
+
+void SetRoofOpeningImport(ElementOpeningImport import) { gRoofOpeningImport = import; }
+
+bool ImportRailing(const IfcAnyHandle& railing, CXIfcImporter& importer) {
+    ImportSingleElement(railing, importer, kRailing);
+    return true;
+}
+
+bool ImportRampFlight(const IfcAnyHandle& flight, CXIfcImporter& importer) {
+    ImportSingleElement(flight, importer, kRampFlight);
+    return true;
+}
+
+bool ImportStairFlight(const IfcAnyHandle& flight, CXIfcImporter& importer) {
+    ImportSingleElement(flight, importer, kStairFlight);
+    return true;
+}
+
+bool ImportRamp(const IfcAnyHandle& ramp, CXIfcImporter& importer) {
+    static const PartRoute kRoutes[] = {
+        {IsSlab, nullptr, services::ImporterKind::Slab, true},
+        {IsRampFlight, ImportRampFlight, services::ImporterKind::RampFlight, false},
+    };
+    ImportContainer(ramp, importer, kRamp, kRoutes, std::size(kRoutes));
+    return true;
+}
+
+bool ImportRoof(const IfcAnyHandle& roof, CXIfcImporter& importer) {
+    static const PartRoute kRoutes[] = {
+        {IsSlab, nullptr, services::ImporterKind::Slab, true},
+        {IsBeam, nullptr, services::ImporterKind::Beam, true},
+    };
+    ImportContainer(roof, importer, kRoof, kRoutes, std::size(kRoutes));
+    return true;
+}
+
+bool ImportStair(const IfcAnyHandle& stair, CXIfcImporter& importer) {
+    static const PartRoute kRoutes[] = {
+        {IsSlab, nullptr, services::ImporterKind::Slab, true},
+        {IsStairFlight, ImportStairFlight, services::ImporterKind::StairFlight, false},
+        {IsStair, ImportStair, services::ImporterKind::Stair, false},
+    };
+    ImportContainer(stair, importer, kStair, kRoutes, std::size(kRoutes));
+    return true;
+}
+
+bool ImportIfcCovering(const IfcAnyHandle& covering, CXIfcImporter& importer) {
+    ImportSingleElement(covering, importer, kCovering);
+    return true;
+}
+
+bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& importer) {
+    // The curtain wall's parts (its panels, mullions, ...) are elements of their own, imported first.
+    ContainerEntry entry(curtainWall);
+    if (!entry.Entered())
+        return true;
+    IfcObject_Hnd whole = AsIfcObject(curtainWall);
+    if (whole.IsValid()) {
+        IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = whole.GetIsDecomposedBy();
+        IfcTypedIterator<IfcRelDecomposes_Hnd> it(relations);
+        for (int32_t r = 0; r < relations.GetMemberCount(); ++r, it.Next()) {
+            IfcRelAggregates_Hnd aggregates = AsIfcRelAggregates(*it);
+            if (!aggregates.IsValid())
+                continue;
+            IfcTypedAggregate<IfcObject_Hnd> parts = aggregates.GetRelatedObjects();
+            IfcTypedIterator<IfcObject_Hnd> part(parts);
+            for (int32_t p = 0; p < parts.GetMemberCount(); ++p, part.Next())
+                if ((*part).IsValid() && IsIfcElement(*part))
+                    import::ImportVisit(*part, importer);
+        }
+    }
+    ImportSingleElement(curtainWall, importer, kCurtainWall);
+    return true;
+}
+
+void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) {
+    IfcTypedIterator<IfcRelCoversBldgElements_Hnd> it(relations);
+    for (int32_t r = 0; r < relations.GetMemberCount(); ++r, it.Next()) {
+        const IfcRelCoversBldgElements_Hnd relation = *it;
+        if (!relation.IsValid())
+            continue;
+        int32_t elementType = 0;
+        GUID element{};
+        if (!TheGuidRegistry().FindGuid(relation.GetRelatingBuildingElement(), elementType, element))
+            continue;
+        IfcTypedAggregate<IfcCovering_Hnd> coverings = relation.GetRelatedCoverings();
+        IfcTypedIterator<IfcCovering_Hnd> covering(coverings);
+        for (int32_t c = 0; c < coverings.GetMemberCount(); ++c, covering.Next()) {
+            int32_t coveringType = 0;
+            GUID coveringGuid{};
+            if (TheGuidRegistry().FindGuid(*covering, coveringType, coveringGuid))
+                LinkCoveringToElement(coveringGuid, element);
+        }
+    }
+}
+
+} // namespace elements
