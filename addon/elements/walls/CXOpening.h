@@ -20,6 +20,7 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class ElemTable;
+class IfcAggregate;
 
 namespace geo {
 class CXSolidOperation;
@@ -64,6 +65,10 @@ public:
     // Import: the clipping openings of an element's extrusion (the maker behind CXExtruded::AddOpeningClippings);
     // true when the last cut made its opening object.
     static bool AddClippings(const geo::OpeningClippingRequest& request);
+    // Import: reads an opening of an IfcWall with its filling into this record, in the wall's terms; an opening
+    // that cannot be placed in the wall goes to unplaced (when given). The answer is isValid.
+    bool FromIfc(const IfcOpeningElement_Hnd& opening, const CXWallItem& wall, CXIfcImporter* importer,
+                 IfcAggregate* unplaced);
 
     // ---- written to IFC ----
     IfcOpeningElement_Hnd WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
