@@ -4,8 +4,12 @@ set(family_sources
   CXOpening.cpp
   CXWallItem.cpp
   DoorWindowParams.cpp
+  DoorWindowImport.cpp
   DoorWindowStyles.cpp
+  OpeningImport.cpp
   WallConnections.cpp
   WallConverters.cpp
   WallExport.cpp
+  WallOpeningsRead.cpp
+  WallOpeningsReadStyles.cpp
   WallRegistry.cpp)
