@@ -1,8 +1,10 @@
 # The test files of this family, relative to this folder.
 set(family_sources
   ClippingOpeningsTest.cpp
+  DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  OpeningImportTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
   WallItemTest.cpp
