@@ -4,6 +4,7 @@ set(family_sources
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  OpeningImportRoundTripTest.cpp
   OpeningImportTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
