@@ -16,6 +16,7 @@
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallOpeningImport.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/CXPagedArray.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
 #include "geometry/SolidOperation.h"
@@ -193,13 +194,13 @@ bool ConvertOpening(const IfcOpeningElement_Hnd& opening, CXIfcImporter& importe
     IfcRepresentation_Hnd body;
     if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body))
         return false;
-    int32_t code = exportctx::GetRepresentationTypeCode(body);
+    int32_t code = GetRepresentationTypeCode(body);
     if (code == exportctx::kRepMapped) {
         IfcRepresentation_Hnd resolved;
-        if (exportctx::ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) &&
+        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) &&
             resolved.IsValid()) {
             body = resolved;
-            code = exportctx::GetRepresentationTypeCode(body);
+            code = GetRepresentationTypeCode(body);
         }
     }
     ElemTable table(1);
@@ -267,7 +268,7 @@ bool Gather(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& impo
                 complete = false;
                 continue;
             }
-            const int32_t code = exportctx::GetRepresentationTypeCode(body);
+            const int32_t code = GetRepresentationTypeCode(body);
             const bool extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;
             const bool shaped =
                 code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped;

@@ -56,8 +56,7 @@ double BodyBaseOf(const Wall& wall) {
 }
 
 void Warn(int32_t item, int32_t stepId) {
-    IFCXString format(MessageKind::Warning, item);
-    gMessageLog.AppendFormat(format.GetText(), int(stepId));
+    gMessageLog.AppendFormatText(IFCXString(MessageKind::Warning, item), int(stepId));
 }
 
 CXString GlobalIdOf(const IfcAnyHandle& handle) {

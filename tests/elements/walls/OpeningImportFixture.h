@@ -38,7 +38,7 @@ inline const std::filesystem::path kOpeningFixtures =
 
 // Instance numbers of tests/fixtures/openings/wall-openings.ifc.
 enum : int32_t {
-    kProject = 16, kWall = 31, kRecess = 109, kEmptyOpening = 129, kNoBodyOpening = 141, kBoxOpening = 155,
+    kProject = 16, kWall = 31, kRecess = 109, kEmptyOpening = 129, kNoBodyOpening = 141, kBoxOpening = 155, kLimitOpening = 165,
     kDoorOpening = 209, kDoor = 214, kLostDoor = 301, kCyclicDoor = 401, kFreeDoor = 501,
 };
 

@@ -105,9 +105,13 @@ TEST_F(OpeningFileTest, AnUnfilledOpeningIsMeasuredAlongTheWall) {
         EXPECT_NEAR(bottom, 0, 1e-9);
         EXPECT_NEAR(top, c.height, 1e-9);
     }
-    CXOpening none;
-    EXPECT_FALSE(none.FromIfc(At<IfcOpeningElement_Hnd>(kNoBodyOpening), wall, nullptr, nullptr));
-    EXPECT_FALSE(none.isValid);
+    // Without a body, or swept exactly at the limit between a plan and an upright profile (no size can be
+    // taken), the opening is not a usable opening.
+    for (int32_t id : {kNoBodyOpening, kLimitOpening}) {
+        CXOpening unusable;
+        EXPECT_FALSE(unusable.FromIfc(At<IfcOpeningElement_Hnd>(id), wall, nullptr, nullptr)) << id;
+        EXPECT_FALSE(unusable.isValid) << id;
+    }
 }
 
 TEST_F(OpeningFileTest, TheFillingDoorBringsItsStyleLiningPanelAndAttributes) {
