@@ -49,7 +49,9 @@ Vec3 Unit(const Vec3& v) {
 // The height of the body's position in the wall placement, once the wall reader keeps one.
 template <class Wall>
 double BodyBaseOf(const Wall& wall) {
-    if constexpr (requires { wall.bodyPlacement.origin.z; })
+    if constexpr (requires { wall.read.bodyPlacement.origin.z; })
+        return wall.read.bodyPlacement.origin.z;
+    else if constexpr (requires { wall.bodyPlacement.origin.z; })
         return wall.bodyPlacement.origin.z;
     else
         return 0.0;

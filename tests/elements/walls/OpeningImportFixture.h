@@ -38,7 +38,7 @@ inline const std::filesystem::path kOpeningFixtures =
 
 // Instance numbers of tests/fixtures/openings/wall-openings.ifc.
 enum : int32_t {
-    kProject = 16, kWall = 31, kRecess = 109, kEmptyOpening = 129, kNoBodyOpening = 141, kBoxOpening = 155, kLimitOpening = 165,
+    kProject = 16, kWall = 31, kRecess = 109, kEmptyOpening = 129, kNoBodyOpening = 141, kBoxOpening = 155, kLimitOpening = 165, kRebatedOpening = 186,
     kDoorOpening = 209, kDoor = 214, kLostDoor = 301, kCyclicDoor = 401, kFreeDoor = 501,
 };
 
@@ -54,6 +54,7 @@ protected:
         host::Project house;
         ASSERT_TRUE(host::LoadProject(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json", house, error)) << error;
         addOn_.Host().SetProject(house);
+        std::filesystem::create_directories(folder_ / "home");
         addOn_.Host().Files().SetRoot(folder_ / "home");
         addOn_.Host().LoadProjectLibraries(error);
         addOn_.Host().ClearReport();

@@ -114,6 +114,21 @@ TEST_F(OpeningFileTest, AnUnfilledOpeningIsMeasuredAlongTheWall) {
     }
 }
 
+TEST_F(OpeningFileTest, APlanOutlineWithTwoRebatesGivesTheRebateValues) {
+    CXWallItem wall;
+    DescribeWall(wall);
+    CXOpening opening;
+    ASSERT_TRUE(opening.FromIfc(At<IfcOpeningElement_Hnd>(kRebatedOpening), wall, nullptr, nullptr));
+    EXPECT_NEAR(opening.filling.insetDepth, 0.1, 1e-9);
+    EXPECT_NEAR(opening.filling.sideLeft, 0.2, 1e-9);
+    EXPECT_NEAR(opening.filling.sideRight, 0.2, 1e-9);
+    EXPECT_NEAR(opening.params.width, 0.9, 1e-9);
+    EXPECT_NEAR(opening.params.depth, 0.3, 1e-9);  // the wall's thickness
+    EXPECT_NEAR(opening.params.height, 2.1, 1e-9); // the sweep
+    EXPECT_NEAR(opening.params.position.x, 2.5, 1e-9);
+    EXPECT_EQ(opening.hostType, kTypeDoor);
+}
+
 TEST_F(OpeningFileTest, TheFillingDoorBringsItsStyleLiningPanelAndAttributes) {
     CXWallItem wall;
     DescribeWall(wall);
@@ -145,9 +160,10 @@ TEST_F(OpeningFileTest, TheFillingDoorBringsItsStyleLiningPanelAndAttributes) {
 }
 
 TEST_F(OpeningFileTest, OpeningsThatDoNotFitTheWall) {
-    // A wall along y: the unfilled opening is not parallel and is handed back; the filled one is made parallel.
+    // A wall at 45 degrees: the unfilled opening is not parallel and is handed back; the filled one is made
+    // parallel.
     CXWallItem across;
-    DescribeWall(across, Vec3(0, 0, 0), Vec3(0, 5, 0));
+    DescribeWall(across, Vec3(0, 0, 0), Vec3(5, 5, 0));
     IfcAggregate* unplaced = IfcAggregate::NewHandleList(true);
     CXOpening empty, door;
     EXPECT_FALSE(empty.FromIfc(At<IfcOpeningElement_Hnd>(kEmptyOpening), across, nullptr, unplaced));
