@@ -22,8 +22,10 @@
 #include "import/CXIfcImporter.h"
 #include "math/VecMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
+#include <utility>
 
 namespace walls {
 

@@ -44,7 +44,8 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
         const host::Element& made = Project().elements[hostkit::kElemObject].back();
         EXPECT_GT(made.record.object.libIndex, 0);
         if (c.line) {
-            EXPECT_NE(Report().find(c.line), std::string::npos);
+            const std::string report = Report();
+            EXPECT_NE(report.find(c.line), std::string::npos) << report;
         }
         // A second visit in the same import makes nothing more.
         EXPECT_TRUE(ImportDoorWindow(At<IfcAnyHandle>(c.door), *importer_));
@@ -68,7 +69,8 @@ TEST_F(OpeningFileTest, TheFillingsOfAWallThatBecameNoHostWallComeInAsObjects) {
 TEST_F(OpeningFileTest, ACreationTheHostRefusesIsAFailure) {
     addOn_.EmptySlot(hostkit::kSlotCreateElement);
     EXPECT_FALSE(ImportStandaloneFiller(*importer_, IfcOpeningElement_Hnd(), At<IfcAnyHandle>(kFreeDoor)));
-    EXPECT_NE(Report().find("#501 could not be created"), std::string::npos);
+    const std::string report = Report();
+    EXPECT_NE(report.find("#501 could not be created"), std::string::npos) << report;
 }
 
 TEST_F(OpeningFileTest, TheConverterTableSendsDoorsAndWindowsHere) {

@@ -9,6 +9,7 @@
 #include "edm/EdmFiles.h"
 #include "elements/objects/ObjectLibPartMakers.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/RepresentationReuse.h"
@@ -16,6 +17,7 @@
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
+#include "hostkit/HostApi.h"
 #include "import/CXIfcImporter.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -54,9 +56,10 @@ protected:
         host::Project house;
         ASSERT_TRUE(host::LoadProject(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json", house, error)) << error;
         addOn_.Host().SetProject(house);
+        addOn_.Host().SetProjectFile(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json");
         std::filesystem::create_directories(folder_ / "home");
         addOn_.Host().Files().SetRoot(folder_ / "home");
-        addOn_.Host().LoadProjectLibraries(error);
+        ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
         addOn_.Host().ClearReport();
         makers_ = geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
         CXIfcImporter::SetMappableDeleter(&geo::DeleteMappableObjList);
@@ -73,9 +76,10 @@ protected:
         IfcModelTest::TearDown();
     }
 
+    // The file is read as it stands: its lost door's opening voids no element, which the schema forbids and
+    // the importers must survive (OpeningImportTest checks that this is the checker's only objection).
     void Load(const char* name) {
         const std::filesystem::path file = kOpeningFixtures / name;
-        ASSERT_TRUE(test_support::PassesIfcChecker(file)) << name;
         SdaiInteger read = 0;
         ASSERT_EQ(EdmReadStepFile(file.c_str(), nullptr, nullptr, "Rep", "F_HDR", "F", "", "", 0, kStepReadOptions,
                                   &read),
@@ -86,6 +90,7 @@ protected:
         model_ = EdmOpenModelByName(repository, "F", true);
         ASSERT_NE(model_, 0u);
         EdmCurrentModel = model_;
+        EdmReportStepIds = true; // report lines name instances by their STEP numbers
     }
     template <class Handle>
     Handle At(int32_t id) {

@@ -18,6 +18,13 @@ namespace openings_test {
 
 // ---- opening elements and recesses ------------------------------------------------------------------------
 
+TEST(OpeningFixture, TheOnlyDepartureFromTheSchemaIsTheLostDoorsOpening) {
+    const std::string report = test_support::IfcCheckerReport(kOpeningFixtures / "wall-openings.ifc");
+    EXPECT_NE(report.find("Errors:      1"), std::string::npos) << report;
+    EXPECT_NE(report.find("#305 IfcOpeningElement .VoidsElements: [inverse_cardinality]"), std::string::npos)
+        << report;
+}
+
 TEST_F(OpeningFileTest, TheRecessAloneCutsTheWallThroughTheFixedOpeningPart) {
     const int32_t before = LiveObjects();
     EXPECT_TRUE(ImportRecessRect(hostkit::kElemWall, &wallGuid_, *importer_, At<IfcElement_Hnd>(kWall), true));
@@ -41,8 +48,8 @@ TEST_F(OpeningFileTest, AnOpeningWithoutBodyIsReportedAndTheOthersAreStillConver
     EXPECT_EQ(LinksOntoWall(), 3);
     const std::string report = Report();
     EXPECT_NE(report.find("Unhandled Opening - GUID:1NoBody000000000000P16"), std::string::npos) << report;
-    // Nothing qualifies for the shape gatherer; it converts nothing and answers true.
-    EXPECT_TRUE(ImportRecessPoly(hostkit::kElemWall, &wallGuid_, *importer_, At<IfcElement_Hnd>(kWall), false));
+    // The shape gatherer meets the same opening without a body (and answers false) but no shaped opening.
+    EXPECT_FALSE(ImportRecessPoly(hostkit::kElemWall, &wallGuid_, *importer_, At<IfcElement_Hnd>(kWall), false));
     EXPECT_EQ(HiddenObjects(), 3);
 }
 
@@ -171,9 +178,11 @@ TEST_F(OpeningFileTest, OpeningsThatDoNotFitTheWall) {
     EXPECT_TRUE(door.FromIfc(At<IfcOpeningElement_Hnd>(kDoorOpening), across, nullptr, unplaced));
     EXPECT_EQ(unplaced->GetMemberCount(), 1);
     IfcAggregate::Release(unplaced);
-    EXPECT_NE(Report().find("The opening profile is not parallel to the wall in the middle point of the opening. "
-                            "The profile made to be parallel. InstNum:#209"),
-              std::string::npos);
+    std::string report = Report();
+    EXPECT_NE(report.find("The opening profile is not parallel to the wall in the middle point of the opening. "
+                          "The profile made to be parallel. InstNum:#209"),
+              std::string::npos)
+        << report;
 
     // A wall without a path: the door opening cannot be placed, and its door comes in on its own.
     CXWallItem pointlike;
@@ -182,8 +191,9 @@ TEST_F(OpeningFileTest, OpeningsThatDoNotFitTheWall) {
     CXOpening lost;
     EXPECT_FALSE(lost.FromIfc(At<IfcOpeningElement_Hnd>(kDoorOpening), pointlike, importer_.get(), nullptr));
     EXPECT_EQ(LiveObjects(), before + 1);
-    EXPECT_NE(Report().find("cannot be placed in its wall; its filling #214 is imported on its own"),
-              std::string::npos);
+    report = Report();
+    EXPECT_NE(report.find("cannot be placed in its wall; its filling #214 is imported on its own"), std::string::npos)
+        << report;
     // Reached again through the wall's fallback, it is not made twice.
     EXPECT_TRUE(ImportWallOpeningFillers(*importer_, At<IfcElement_Hnd>(kWall)));
     EXPECT_EQ(LiveObjects(), before + 1);
