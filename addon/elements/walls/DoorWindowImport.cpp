@@ -169,8 +169,11 @@ bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd
     IfcRepresentation_Hnd body;
     if (wrapped.CountShapeRepresentations() < 1 || !wrapped.FindBodyRepresentation(&body))
         return false;
-    importer.TraceElement(opening, AsIfcBuildingElement(element));
-    importer.TraceFlush();
+    // A filling reached through its opening gets its trace record here; one the import visits has its record.
+    if (opening.IsValid()) {
+        importer.TraceElement(opening, AsIfcBuildingElement(element));
+        importer.TraceFlush();
+    }
 
     bool fromProperties = false;
     bool made = DescribeFiller(element, body, tran, importer, table, &fromProperties) &&

@@ -1,6 +1,7 @@
 # The test files of this family, relative to this folder.
 set(family_sources
   ClippingOpeningsTest.cpp
+  DoorWindowImportAppTest.cpp
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
