@@ -72,6 +72,9 @@ ImportedFillings& Fillings() {
     return fillings;
 }
 
+bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening, const IfcAnyHandle& element,
+                  bool visited);
+
 // The element that the opening voids (empty when the relation is missing).
 IfcElement_Hnd VoidedElement(const IfcOpeningElement_Hnd& opening) {
     const IfcRelVoidsElement_Hnd voids = opening.GetVoidsElements();
@@ -142,12 +145,15 @@ bool ImportDoorWindow(const IfcAnyHandle& element, CXIfcImporter& importer) {
                                      "imported on its own.\n",
                                      int(element.GetStepId()));
     }
-    ImportStandaloneFiller(importer, IfcOpeningElement_Hnd(), element);
+    ImportFiller(importer, IfcOpeningElement_Hnd(), element, true);
     return true;
 }
 
-bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
-                            const IfcAnyHandle& element) {
+namespace {
+
+// visited: the import visitor has written the element's trace record, which takes the creation result.
+bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening, const IfcAnyHandle& element,
+                  bool visited) {
     const IfcProduct_Hnd product = AsIfcProduct(element);
     if (!product.IsValid())
         return false;
@@ -169,8 +175,7 @@ bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd
     IfcRepresentation_Hnd body;
     if (wrapped.CountShapeRepresentations() < 1 || !wrapped.FindBodyRepresentation(&body))
         return false;
-    // A filling reached through its opening gets its trace record here; one the import visits has its record.
-    if (opening.IsValid()) {
+    if (!visited) {
         importer.TraceElement(opening, AsIfcBuildingElement(element));
         importer.TraceFlush();
     }
@@ -197,6 +202,13 @@ bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd
     }
     table.ReleaseRecord(0);
     return made;
+}
+
+} // namespace
+
+bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
+                            const IfcAnyHandle& element) {
+    return ImportFiller(importer, opening, element, false);
 }
 
 bool ImportWallOpeningFillers(CXIfcImporter& importer, const IfcElement_Hnd& wall) {
