@@ -28,7 +28,7 @@ std::string ReadText(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int Run(const std::string& command) {
+int RunCommand(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -60,9 +60,9 @@ TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
     fs::create_directories(folder);
     const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
     const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
-    ASSERT_EQ(Run(app + "export '" + house.string() + "' -o '" + (folder / "house.ifc").string() + "' > /dev/null 2>&1"),
+    ASSERT_EQ(RunCommand(app + "export '" + house.string() + "' -o '" + (folder / "house.ifc").string() + "' > /dev/null 2>&1"),
               0);
-    ASSERT_EQ(Run(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
+    ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
                   (folder / "imported.json").string() + "' > '" + (folder / "import.txt").string() + "' 2>&1"),
               0);
     const json original = json::parse(ReadText(house));
