@@ -3,7 +3,9 @@
 // sill within a millimetre. Doors and windows come with their walls, so the test needs the wall import.
 #include "elements/ConverterTable.h"
 
-#include <nlohmann/json.hpp>
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 constexpr double kSame = 0.001; // host metres the round trip keeps
 
@@ -33,23 +34,17 @@ int RunCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double Coordinate(const json& element, const char* key, int k) {
-    return element.contains(key) ? element[key][k].get<double>() : 0.0;
+// The wall lines of two elements agree (same story, same begin and end).
+bool SameLine(const host::Element& a, const host::Element& b) {
+    for (int k = 0; k < 2; ++k)
+        if (std::abs(a.record.wall.begin[k] - b.record.wall.begin[k]) > kSame ||
+            std::abs(a.record.wall.end[k] - b.record.wall.end[k]) > kSame)
+            return false;
+    return a.record.header.story == b.record.header.story;
 }
 
-bool SameLine(const json& a, const json& b) {
-    for (const char* key : {"begin", "end"})
-        for (int k = 0; k < 2; ++k)
-            if (std::abs(Coordinate(a, key, k) - Coordinate(b, key, k)) > kSame)
-                return false;
-    return a.value("story", 0) == b.value("story", 0);
-}
-
-const json* FindByGuid(const json& project, const std::string& guid) {
-    for (const json& e : project["elements"])
-        if (e.value("guid", "") == guid)
-            return &e;
-    return nullptr;
+const hostkit::HostOpening& OpeningOf(const host::Element& e) {
+    return e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
 }
 
 TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
@@ -65,29 +60,30 @@ TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
     ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
                   (folder / "imported.json").string() + "' > '" + (folder / "import.txt").string() + "' 2>&1"),
               0);
-    const json original = json::parse(ReadText(house));
-    const json back = json::parse(ReadText(folder / "imported.json"));
+    std::string error;
+    host::Project original, back;
+    ASSERT_TRUE(host::LoadProject(house, original, error)) << error;
+    ASSERT_TRUE(host::LoadProject(folder / "imported.json", back, error)) << error;
     int compared = 0;
-    for (const json& before : original["elements"]) {
-        const std::string type = before.value("type", "");
-        if (type != "door" && type != "window")
-            continue;
-        SCOPED_TRACE(before["guid"].get<std::string>());
-        const json* wallBefore = FindByGuid(original, before.value("ownerGuid", ""));
-        ASSERT_NE(wallBefore, nullptr);
-        const json* after = nullptr;
-        for (const json& e : back["elements"]) {
-            if (e.value("type", "") != type)
-                continue;
-            const json* wallAfter = FindByGuid(back, e.value("ownerGuid", ""));
-            if (wallAfter && SameLine(*wallBefore, *wallAfter) &&
-                std::abs(e.value("centerPosition", 0.0) - before.value("centerPosition", 0.0)) <= kSame)
-                after = &e;
+    for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow}) {
+        for (const host::Element& before : original.elements[type]) {
+            const hostkit::HostOpening& was = OpeningOf(before);
+            SCOPED_TRACE(host::GuidText(before.record.header.guid));
+            const host::Element* wallBefore = original.FindElement(was.ownerGuid);
+            ASSERT_NE(wallBefore, nullptr);
+            const host::Element* after = nullptr;
+            for (const host::Element& e : back.elements[type]) {
+                const host::Element* wallAfter = back.FindElement(OpeningOf(e).ownerGuid);
+                if (!e.deleted && wallAfter && SameLine(*wallBefore, *wallAfter) &&
+                    std::abs(OpeningOf(e).centerPosition - was.centerPosition) <= kSame)
+                    after = &e;
+            }
+            ASSERT_NE(after, nullptr) << ReadText(folder / "import.txt");
+            EXPECT_NEAR(OpeningOf(*after).width, was.width, kSame);
+            EXPECT_NEAR(OpeningOf(*after).height, was.height, kSame);
+            EXPECT_NEAR(OpeningOf(*after).sill, was.sill, kSame);
+            ++compared;
         }
-        ASSERT_NE(after, nullptr) << ReadText(folder / "import.txt");
-        for (const char* size : {"width", "height", "sill"})
-            EXPECT_NEAR(after->value(size, 0.0), before.value(size, 0.0), kSame) << size;
-        ++compared;
     }
     EXPECT_EQ(compared, 7);
     std::error_code ec;
