@@ -56,7 +56,7 @@ function(ifc_add_gtest name)
   target_precompile_headers(${name} REUSE_FROM ifc_gtest_pch)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   ifc_test_definitions(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${IFC2X2_TEST_TIMEOUT})
 endfunction()
 
 # ifc_add_fuzz_target(NAME SOURCES ... LINK ... INSTRUMENT libs... SEEDS folders... [INCLUDE dirs...])

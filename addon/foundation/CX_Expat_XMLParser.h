@@ -16,7 +16,7 @@
 class CX_Expat_XMLParser : public CXMLParser, public xercesc::DefaultHandler {
 public:
     static constexpr int32_t kMaxDepth = 256;                  // deeper documents fail to parse
-    static constexpr XMLSize_t kEntityExpansionLimit = 100000; // entity references per document
+    static constexpr XMLSize_t kEntityExpansionLimit = 10000; // entity references per document
 
     CX_Expat_XMLParser();
     ~CX_Expat_XMLParser() override;

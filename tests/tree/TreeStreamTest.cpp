@@ -14,6 +14,7 @@
 #include "tree/TreeConstants.h"
 #include "tree/TreeState.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -299,7 +300,9 @@ TEST_F(TreeStreamTest, EveryCutOfTheRecordGivesTheCorruptLineOrASoundTree) {
     ASSERT_TRUE(tree->SaveToProject(false));
     const Bytes body = Record(kModulKeyTree);
     int32_t corrupt = 0;
-    for (size_t length = 1; length < body.size(); length += 7) {
+    // Cuts spread over the whole record, a few hundred at most (each load builds a whole tree).
+    const size_t step = std::max<size_t>(7, body.size() / 256 | 1);
+    for (size_t length = 1; length < body.size(); length += step) {
         Store(kModulKeyTree, 14, Bytes(body.begin(), body.begin() + ptrdiff_t(length)));
         std::unique_ptr<CXIfcBriselTree> copy(CreateBriselTree(nullptr));
         ClearLog();

@@ -39,7 +39,7 @@ inline constexpr const char* kNestedAggregateElement = "aggregate";
 
 // Limits against hostile documents.
 constexpr size_t kMaxElementDepth = 256;        // nesting of elements
-constexpr size_t kEntityExpansionLimit = 100000; // internal entity references per document
+constexpr size_t kEntityExpansionLimit = 10000; // internal entity references per document
 
 // The namespace and schema file a schema's documents use when no configuration names them: those of ifcXML
 // 2x2 for IFC2X2_FINAL, a name of this data manager for any other schema.
