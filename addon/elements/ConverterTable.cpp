@@ -62,6 +62,10 @@ public:
         SitesExporter exporter = Converters().Sites();
         return exporter && exporter(context, sites);
     }
+    bool ImportSite(CXIfcImporter& importer) override {
+        SiteImporter import = Converters().SiteImport();
+        return import && import(importer);
+    }
     bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
         ObjectImporter import = Converters().Importer(kind);
         return import && import(object, importer);

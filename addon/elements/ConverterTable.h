@@ -22,6 +22,8 @@ using ElementExporter = int32_t (*)(const services::ElementExportRequest& reques
 // True when the object was taken (host elements made, or the object reported by the importer itself).
 using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& importer);
 using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+// Imports the importer's current site; true when it was handled.
+using SiteImporter = bool (*)(CXIfcImporter& importer);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
 using MenuCommand = void (*)();
 
@@ -34,6 +36,7 @@ public:
     void SetKindExporter(int32_t objectKind, ElementExporter exporter);
     void SetImporter(services::ImporterKind kind, ObjectImporter importer);
     void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
+    void SetSiteImporter(SiteImporter importer) { siteImporter_ = importer; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
     void SetCoveringAssociation(MenuCommand command) { coverings_ = command; }
 
@@ -42,6 +45,7 @@ public:
     ElementExporter KindExporter(int32_t objectKind) const;
     ObjectImporter Importer(services::ImporterKind kind) const;
     SitesExporter Sites() const { return sites_; }
+    SiteImporter SiteImport() const { return siteImporter_; }
     GridResolver Grids() const { return grids_; }
     MenuCommand CoveringAssociation() const { return coverings_; }
 
@@ -51,6 +55,7 @@ private:
     std::array<ElementExporter, kObjectKindCount> kindExporters_{};
     std::array<ObjectImporter, kImporterKindCount> importers_{};
     SitesExporter sites_ = nullptr;
+    SiteImporter siteImporter_ = nullptr;
     GridResolver grids_ = nullptr;
     MenuCommand coverings_ = nullptr;
 };

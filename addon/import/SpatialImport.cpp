@@ -14,6 +14,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
+#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -249,6 +250,9 @@ void ImportDecomposedParts(CXIfcImporter& importer, const IfcObject_Hnd& whole, 
 
 void ImportSite(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vector<SdaiInstance>& path) {
     importer.site = site;
+    // The element converters import the whole site when they are built; otherwise its parts are walked here.
+    if (services::Elements().ImportSite(importer))
+        return;
     ImportDecomposedParts(importer, site, path);
 }
 

@@ -344,6 +344,11 @@ public:
     virtual bool ImportObject(ImporterKind /*kind*/, const IfcAnyHandle& /*object*/, CXIfcImporter& /*importer*/) {
         return false;
     }
+    // Called by the import's spatial walk for each IfcSite (the importer's current site): imports the site
+    // whole (its geographic location, its parts, its body and the elements it contains); afterwards the current
+    // site is that site again. False when no site importer is built (the default and least body): the walk
+    // then imports the site's parts itself. May throw; the import command's handler reports it.
+    virtual bool ImportSite(CXIfcImporter& /*importer*/) { return false; }
     // The position that an IfcGridPlacement stands for, in file units: called by the placement readers of the
     // geometry during an import. Fills location, axis and reference direction and answers true when the
     // placement's location intersection was found; the outputs keep what the call left otherwise. Must not

@@ -1,7 +1,9 @@
 // The zone tools' service: menu item 9 runs the usable-area command; exports get their space boundaries.
 #include "zones/ZoneToolsService.h"
 
+#include "elements/objects/ObjectClassification.h"
 #include "foundation/CXMessageLog.h"
+#include "shell/ElemTable.h"
 #include "zones/space_boundaries/SpaceBoundaryRun.h"
 #include "zones/usable_area/UsableAreaCommand.h"
 
@@ -10,12 +12,12 @@ namespace {
 class UsableAreaTools final : public services::ZoneTools {
 public:
     void RunUsableAreaCommand() override { usable::RunUsableAreaCommand(); }
-    // Objects are related to zones once their kind is known; the object classification is not offered to the
-    // zones yet, so they take no part. An exception ends the boundaries (what was written stays in the model)
-    // but not the export.
+    // Objects bound zones by their kind (the object classification of the element converters). An exception
+    // ends the boundaries (what was written stays in the model) but not the export.
     void ExportSpaceBoundaries(CXIfcExporter& context) override {
         try {
-            spacebound::ExportSpaceBoundaries(context, spacebound::ObjectClassifier());
+            spacebound::ExportSpaceBoundaries(
+                context, [](ElemTable& table) { return int32_t(elements::ClassifyLibraryObject(table, 0)); });
         } catch (...) {
             gMessageLog.Append("Error: Exception occured!\n");
         }

@@ -108,6 +108,9 @@ TEST_F(HostBrepTest, EveryBodyOfTheExampleProjectIsClosedOutwardAndHasItsRecords
     int checked = 0;
     for (const auto& [type, elements] : project().elements)
         for (const host::Element& e : elements) {
+            // A mesh is a terrain whose volume the record does not give.
+            if (type == kElemMesh)
+                continue;
             ElemTable table(1);
             ASSERT_TRUE(Fetch(table, e.record.header.guid));
             CXBrep brep;

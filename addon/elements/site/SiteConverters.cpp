@@ -1,8 +1,18 @@
-// The converters of this family in the converter table.
+// The converters of this family in the converter table: the site step of the project export, the site import,
+// and the host mesh builder of the terrain reader.
 #include "elements/ConverterTable.h"
+
+#include "elements/site/HostMesh.h"
+#include "elements/site/SiteExport.h"
+#include "elements/site/SiteImport.h"
+#include "geometry/ifc/SiteTerrain.h"
 
 namespace elements {
 
-void RegisterSiteConverters(ConverterTable& table) { (void)table; }
+void RegisterSiteConverters(ConverterTable& table) {
+    table.SetSitesExporter(site::ExportSites);
+    table.SetSiteImporter(site::CreateSpatialElements);
+    geo::SetHostMeshBuilder(site::BuildHostMesh);
+}
 
 } // namespace elements

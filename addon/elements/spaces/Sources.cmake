@@ -1,3 +1,5 @@
 # The sources of this family, relative to this folder.
 set(family_sources
-  SpaceConverters.cpp)
+  SpaceConverters.cpp
+  SpaceExport.cpp
+  SpaceImport.cpp)

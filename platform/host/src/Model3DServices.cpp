@@ -151,6 +151,134 @@ std::vector<Vertex3D> Rectangle(double ox, double oy, double dx, double dy, doub
             Vertex3D{ox + nx * side1, oy + ny * side1, 0}};
 }
 
+// ---- meshes ----
+
+constexpr double kMeshEps = 1e-9;     // a point this close to an edge of the mesh's top is not inside it
+constexpr double kMinSkirt = 1e-9;    // a thinner skirt leaves the mesh an open surface
+
+double Turn(const Vertex3D& o, const Vertex3D& a, const Vertex3D& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+bool StrictlyInside(const Vertex3D& p, const Vertex3D& a, const Vertex3D& b, const Vertex3D& c) {
+    return Turn(a, b, p) > kMeshEps && Turn(b, c, p) > kMeshEps && Turn(c, a, p) > kMeshEps;
+}
+
+// The triangles of a counter-clockwise simple polygon (vertex numbers 0 to n - 1), cut ear by ear.
+std::vector<std::vector<int32_t>> EarTriangles(const std::vector<Vertex3D>& points, int32_t n) {
+    std::vector<std::vector<int32_t>> triangles;
+    std::vector<int32_t> ring;
+    for (int32_t k = 0; k < n; ++k)
+        ring.push_back(k);
+    while (ring.size() > 3) {
+        bool cut = false;
+        const size_t m = ring.size();
+        for (size_t k = 0; k < m && !cut; ++k) {
+            int32_t a = ring[(k + m - 1) % m], b = ring[k], c = ring[(k + 1) % m];
+            if (Turn(points[size_t(a)], points[size_t(b)], points[size_t(c)]) <= kMeshEps)
+                continue;
+            bool blocked = false;
+            for (int32_t other : ring)
+                if (other != a && other != b && other != c &&
+                    Turn(points[size_t(a)], points[size_t(b)], points[size_t(other)]) >= -kMeshEps &&
+                    Turn(points[size_t(b)], points[size_t(c)], points[size_t(other)]) >= -kMeshEps &&
+                    Turn(points[size_t(c)], points[size_t(a)], points[size_t(other)]) >= -kMeshEps)
+                    blocked = true;
+            if (blocked)
+                continue;
+            triangles.push_back({a, b, c});
+            ring.erase(ring.begin() + std::ptrdiff_t(k));
+            cut = true;
+        }
+        if (!cut)
+            return {}; // not a simple polygon
+    }
+    if (ring.size() == 3)
+        triangles.push_back(ring);
+    return triangles;
+}
+
+// A mesh: its top triangulated over the outline (memo coordinates and levels of the first contour) and the
+// level points inside it, and, with a skirt, the sides down to the skirt below the lowest point and a bottom.
+bool MeshBody(const Element& e, double base, Body3D& body) {
+    const HostMesh& m = e.record.mesh;
+    auto coords = e.memo.slots.find(kMemoCoords);
+    auto ends = e.memo.slots.find(kMemoEnds);
+    auto levels = e.memo.slots.find(kMemoMeshLevels);
+    if (coords == e.memo.slots.end() || ends == e.memo.slots.end())
+        return false;
+    const size_t n = coords->second.size() / sizeof(HostCoord);
+    const size_t endCount = ends->second.size() / sizeof(int32_t);
+    if (n < 4 || endCount < 2)
+        return false;
+    std::vector<HostCoord> c(n);
+    std::memcpy(c.data(), coords->second.data(), n * sizeof(HostCoord));
+    std::vector<int32_t> end(endCount);
+    std::memcpy(end.data(), ends->second.data(), endCount * sizeof(int32_t));
+    std::vector<double> level;
+    if (levels != e.memo.slots.end()) {
+        level.resize(levels->second.size() / sizeof(double));
+        std::memcpy(level.data(), levels->second.data(), level.size() * sizeof(double));
+    }
+    const double z0 = base + m.level;
+    std::vector<Vertex3D> top;
+    for (int32_t k = 1; k <= std::min<int32_t>(end[1], int32_t(n) - 1); ++k)
+        top.push_back(Vertex3D{c[size_t(k)].x, c[size_t(k)].y, z0 + (size_t(k) < level.size() ? level[size_t(k)] : 0.0)});
+    if (top.size() > 1 && top.front().x == top.back().x && top.front().y == top.back().y)
+        top.pop_back();
+    if (top.size() < 3)
+        return false;
+    if (SignedArea(top) < 0)
+        std::reverse(top.begin(), top.end());
+    const int32_t outline = int32_t(top.size());
+    std::vector<std::vector<int32_t>> triangles = EarTriangles(top, outline);
+    if (triangles.empty())
+        return false;
+    auto points = e.memo.slots.find(kMemoMeshPoints);
+    if (points != e.memo.slots.end()) {
+        const size_t count = points->second.size() / sizeof(HostMeshPoint);
+        std::vector<HostMeshPoint> levelPoints(count);
+        std::memcpy(levelPoints.data(), points->second.data(), count * sizeof(HostMeshPoint));
+        for (const HostMeshPoint& p : levelPoints) {
+            const Vertex3D v{p.x, p.y, z0 + p.z};
+            for (size_t t = 0; t < triangles.size(); ++t) {
+                std::vector<int32_t> tri = triangles[t];
+                if (!StrictlyInside(v, top[size_t(tri[0])], top[size_t(tri[1])], top[size_t(tri[2])]))
+                    continue;
+                const int32_t added = int32_t(top.size());
+                top.push_back(v);
+                triangles[t] = {tri[0], tri[1], added};
+                triangles.push_back({tri[1], tri[2], added});
+                triangles.push_back({tri[2], tri[0], added});
+                break;
+            }
+        }
+    }
+    std::vector<Vertex3D> vertices = top;
+    std::vector<Face3D> faces;
+    for (const std::vector<int32_t>& tri : triangles)
+        faces.push_back({tri});
+    if (m.skirtHeight > kMinSkirt) {
+        double lowest = top.front().z;
+        for (const Vertex3D& v : top)
+            lowest = std::min(lowest, v.z);
+        const double bottomZ = lowest - m.skirtHeight;
+        const int32_t first = int32_t(vertices.size());
+        for (int32_t k = 0; k < outline; ++k)
+            vertices.push_back(Vertex3D{top[size_t(k)].x, top[size_t(k)].y, bottomZ});
+        std::vector<int32_t> bottom;
+        for (int32_t k = outline - 1; k >= 0; --k)
+            bottom.push_back(first + k);
+        faces.push_back({bottom});
+        for (int32_t k = 0; k < outline; ++k) {
+            const int32_t a = k, b = (k + 1) % outline;
+            faces.push_back({{first + a, first + b, b, a}});
+        }
+    }
+    body = BodyFromFaces(vertices, faces);
+    return true;
+}
+
 bool BodyOf(const Project& project, const Element& e, Body3D& body) {
     const HostElemRecord& r = e.record;
     double base = StoryLevel(project, r.header.story);
@@ -215,6 +343,8 @@ bool BodyOf(const Project& project, const Element& e, Body3D& body) {
         body = PrismWithHoles(contours, z0, z1);
         return true;
     }
+    case kElemMesh:
+        return MeshBody(e, base, body);
     default:
         return false;
     }

@@ -1,2 +1,4 @@
 # The test files of this family, relative to this folder.
-set(family_sources)
+set(family_sources
+  SpaceExportTest.cpp
+  SpacesThroughAppTest.cpp)

@@ -1,0 +1,170 @@
+// The site on export.
+#include "elements/site/SiteExport.h"
+
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcEnums.h"
+#include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcSite.h"
+#include "elements/site/SiteConstants.h"
+#include "elements/site/SiteGeometry.h"
+#include "export/ExportConstants.h"
+#include "export/ExportOwnerHistory.h"
+#include "export/ExportSpatial.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
+#include "foundation/IFCXString.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
+#include "shell/RecordUtilities.h"
+#include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeExport.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include <cmath>
+
+namespace site {
+
+namespace {
+
+IfcElementCompositionEnum ElementComposition() {
+    IfcElementCompositionEnum value;
+    value.SetFromText("ELEMENT");
+    return value;
+}
+
+// The GlobalId the site node carries; empty when it carries none that is valid.
+CXString NodeGlobalId(const IFCRealObjectNode& node) {
+    CXString text;
+    if (node.GetAttributeText(tree::kKeyGlobalId, &text) && treeexport::IsValidGlobalIdText(text.GetText()))
+        return text;
+    const CXString& reference = node.GetIfcReference().globalId;
+    if (treeexport::IsValidGlobalIdText(reference.GetText()))
+        return reference;
+    return CXString();
+}
+
+// The GlobalId of a new site: the node's, else the one the project keeps for its site, else a new one, so that
+// a project exported again names its site alike.
+CXString NewSiteGlobalId(const CXString& nodeGlobalId) {
+    if (!nodeGlobalId.IsEmpty())
+        return nodeGlobalId;
+    CXString stored = CXIfcProjectStore::GetSiteGlobalId();
+    if (treeexport::IsValidGlobalIdText(stored.GetText()))
+        return stored;
+    return NewGlobalIdString();
+}
+
+// The site's placement: the world placement, or the project offset when the host gives one that counts.
+IfcAxis2Placement3D_Hnd SitePlacement(CXIfcExporter& context) {
+    double x = 0.0, y = 0.0;
+    if (!GetStoryOffsets(&x, &y) || (std::fabs(x) <= kSiteEps && std::fabs(y) <= kSiteEps))
+        return context.GetWorldAxis2Placement3D();
+    const double f = CXAnyHandle::lengthFactor;
+    gMessageLog.AppendFormat("Warning: Project Offset - x:%d, y:%d\n", int(x), int(y));
+    return context.CreateAxis2Placement3D(Vec3(x * f, y * f, 0.0), Vec3(0, 0, 1), Vec3(1, 0, 0));
+}
+
+IfcCompoundPlaneAngleMeasure AngleOf(int32_t degrees, int32_t minutes, int32_t seconds) {
+    IfcTypedAggregate<IfcInt> list(true);
+    list.Aggregate()->AppendInt(IfcInt(degrees));
+    list.Aggregate()->AppendInt(IfcInt(minutes));
+    list.Aggregate()->AppendInt(IfcInt(seconds));
+    return IfcCompoundPlaneAngleMeasure(list);
+}
+
+} // namespace
+
+int32_t SiteRepresentationCode(int32_t optionValue) {
+    switch (optionValue) {
+    case kSiteAsSurface:
+        return exportctx::kRepSurfaceModel;
+    case kSiteAsBrep:
+        return exportctx::kRepBrep;
+    default:
+        return exportctx::kRepGeometricSet;
+    }
+}
+
+bool ExportSiteLocation(const IfcSite_Hnd& site) {
+    if (!site.IsValid())
+        return false;
+    int32_t latDeg = 0, latMin = 0, latSec = 0, lonDeg = 0, lonMin = 0, lonSec = 0;
+    if (!GetGeoLocationValues(&latDeg, &latMin, &latSec, &lonDeg, &lonMin, &lonSec)) {
+        IFCXString line;
+        line.AppendError(kErrSaveCoordinates);
+        gMessageLog.Append(line);
+        return false;
+    }
+    IfcSite_Hnd writable = site;
+    writable.SetRefLatitude(AngleOf(latDeg, latMin, latSec));
+    writable.SetRefLongitude(AngleOf(lonDeg, lonMin, lonSec));
+    return true;
+}
+
+bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& projectParts) {
+    CXIfcTree* tree = context.GetTree();
+    if (!tree)
+        return false;
+
+    IfcTypedAggregate<IfcSite_Hnd> existing;
+    GetAllIfcSite(context.Factory(), existing);
+
+    const IfcAxis2Placement3D_Hnd sitePlacement = SitePlacement(context);
+
+    int32_t nodeIndex = -1;
+    IFCRealObjectNode* node = nullptr;
+    if (tree->NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
+        node = tree->NodeAt(nodeIndex);
+    // "No site" in the options: the run's tree refresh makes a site node for every project, so the option
+    // itself leaves the site out (the options dialog offers it only to projects without a stored site node).
+    if (!node || CXIfcOptions::GetValue20() == 0) {
+        // No site: the building is a direct part of the project.
+        exportrun::ExportBuilding(context, IfcAnyHandle(), IfcAxis2Placement(sitePlacement), &projectParts);
+        return true;
+    }
+
+    const CXString nodeGlobalId = NodeGlobalId(*node);
+    IfcSite_Hnd site;
+    IfcTypedAggregate<IfcObject_Hnd> siteParts;
+    if (!nodeGlobalId.IsEmpty()) {
+        for (int32_t k = 0; k < existing.GetMemberCount() && !site.IsValid(); ++k) {
+            IfcSite_Hnd candidate = existing[k];
+            IfcGloballyUniqueId id = candidate.GetGlobalId();
+            const char* text = id.IsSet() == kIfcTrue ? id.GetText() : nullptr;
+            if (text && nodeGlobalId.IsEqualExact(text))
+                site = candidate;
+        }
+    }
+    if (site.IsValid()) {
+        // An earlier site of the model takes the building.
+        exportrun::ExportBuilding(context, site, IfcAxis2Placement(sitePlacement), &siteParts);
+    } else {
+        IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+        IfcProductDefinitionShape_Hnd shape;
+        if (ExportSiteBody(context, SiteRepresentationCode(CXIfcOptions::GetValue24()), &representations) &&
+            representations.GetMemberCount() > 0)
+            shape = context.CreateProductDefinitionShape(representations, IfcText(kSiteShapeDescription));
+        IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(sitePlacement));
+        site = CreateIfcSite(context.Factory(), IfcGloballyUniqueId(NewSiteGlobalId(nodeGlobalId).GetText()),
+                             context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, shape,
+                             IfcLabel(), ElementComposition(), IfcCompoundPlaneAngleMeasure(),
+                             IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());
+        if (projectParts.Aggregate())
+            projectParts.AddHandle(site);
+        // The site's own placement carries the offset: the building stands at the world placement within it.
+        exportrun::ExportBuilding(context, site, IfcAxis2Placement(context.GetWorldAxis2Placement3D()), &siteParts);
+    }
+
+    BindExportedNode(*tree, node, site, context);
+    ExportSiteLocation(site);
+    exportrun::ExportRelAggregates(context, site, IfcLabel(exportrun::kSiteContainer),
+                                   IfcText(exportrun::kSiteContainerDescription), siteParts);
+    return true;
+}
+
+} // namespace site

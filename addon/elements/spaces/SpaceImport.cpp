@@ -1,0 +1,300 @@
+#include "elements/spaces/SpaceImport.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcClassificationReference.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelAssociatesClassification.h"
+#include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
+#include "binding/generated/entities/IfcSpace.h"
+#include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ImportedGlobalIds.h"
+#include "elements/spaces/SpaceConstants.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
+#include "foundation/IFCXString.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/VectorImage.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "import/CXIfcImporter.h"
+#include "psets/config/ParamConversion.h"
+#include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
+#include "shell/Services.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace elements {
+
+using namespace spaces;
+
+namespace {
+
+// The spaces whose contents are being imported, innermost last (instance ids): a space that (through a
+// hostile file) contains itself is not entered again.
+std::vector<SdaiInstance>& SpacePath() {
+    static std::vector<SdaiInstance> path;
+    return path;
+}
+
+// The text of a value; empty when unset.
+CXString TextOf(const IfcString& value) {
+    return CXString(value.IsSet() == kIfcTrue && value.GetText() ? value.GetText() : "");
+}
+
+// A copy of the contour closed by its first point, as host polygons are.
+geo::CurveEvaluator ClosedContour(const geo::CurveEvaluator& contour) {
+    geo::CurveEvaluator closed = contour;
+    const int32_t n = closed.Points.GetCount();
+    if (n > 0 && geo::Distance(closed.Points.At(0), closed.Points.At(n - 1)) > kVerticalTolerance)
+        closed.AddPoint(closed.Points.At(0));
+    return closed;
+}
+
+// Twice the signed plan area of a contour's points.
+double PlanArea2(const geo::CurveEvaluator& contour) {
+    double sum = 0;
+    const int32_t n = contour.Points.GetCount();
+    for (int32_t k = 0; k < n; ++k) {
+        const Vec3& a = contour.Points.At(k);
+        const Vec3& b = contour.Points.At((k + 1) % n);
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+bool IsLevelAt(const geo::CurveEvaluator& contour, double z) {
+    for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+        if (std::fabs(contour.Points.At(k).z - z) > kVerticalTolerance)
+            return false;
+    return true;
+}
+
+void SetZoneTexts(ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
+    const IfcLabel number = space.GetName();
+    const IfcText description = space.GetDescription();
+    const IfcLabel longName = space.GetLongName();
+    if (number.IsSet() == kIfcTrue)
+        table.SetZoneNumber(i, TextOf(number).GetText());
+    if (description.IsSet() == kIfcTrue)
+        table.SetZoneName(i, TextOf(description).GetText());
+    if (longName.IsSet() == kIfcTrue)
+        table.SetZoneName(i, TextOf(longName).GetText());
+}
+
+// The space's node in the import's model tree, named by the space's Name and LongName.
+void AddSpaceNode(CXIfcImporter& importer, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
+    if (!importer.tree)
+        return;
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t stepNumber = 0;
+    GetGlobalIdText(space, &stepNumber, globalId, kGlobalIdBuffer);
+    IFCRealObjectNode* node =
+        importer.tree->AddImportedElementNode(kElemZone, tree::kNodeSpace, table, i, space, globalId);
+    if (!node)
+        return;
+    const IfcLabel name = space.GetName();
+    const IfcLabel longName = space.GetLongName();
+    if (name.IsSet() == kIfcTrue)
+        node->SetNameC(TextOf(name).GetText(), true);
+    if (longName.IsSet() == kIfcTrue)
+        node->SetLongNameC(TextOf(longName).GetText());
+}
+
+double CurrentStoryLevel() {
+    int32_t index = 0;
+    double level = 0;
+    return GetStoryCache(&index, &level) ? level : 0.0;
+}
+
+void ReportZoneGeometry(const IfcAnyHandle& space) {
+    gMessageLog.AppendFormat("Error:   The body of the space #%d is no upright extrusion; no zone is made of it.",
+                             int(space.GetStepId()));
+    gMessageLog.EndLine();
+}
+
+} // namespace
+
+bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, double storyLevel) {
+    if (!table.GetZoneData(i) || extruded.components.GetCount() > 0)
+        return false;
+    const geo::CurveEvaluator outer = ClosedContour(extruded.outer);
+    // Three corners and the closing point at least.
+    if (outer.Points.GetCount() < 4 || std::fabs(PlanArea2(outer)) < 2 * kMinZoneArea)
+        return false;
+    const Vec3 sweep = extruded.GetSolidTran().TransformVector(geo::Normalized(extruded.direction)) * extruded.depth;
+    if (std::fabs(sweep.x) > kVerticalTolerance || std::fabs(sweep.y) > kVerticalTolerance ||
+        std::fabs(sweep.z) < kMinZoneHeight)
+        return false;
+    const double profileLevel = outer.Points.At(0).z;
+    if (!IsLevelAt(outer, profileLevel))
+        return false;
+    std::vector<geo::CurveEvaluator> holes;
+    for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
+        holes.push_back(ClosedContour(extruded.holes.GetContour(k)));
+        if (holes.back().Points.GetCount() < 4 || !IsLevelAt(holes.back(), profileLevel))
+            return false;
+    }
+
+    geo::CXAPICurve polygon;
+    polygon.FromCurveEvaluator(outer);
+    for (const geo::CurveEvaluator& hole : holes)
+        polygon.FromCurveEvaluator(hole);
+    if (!polygon.ToHostElement(table, i))
+        return false;
+
+    const double bottom = std::min(profileLevel, profileLevel + sweep.z) - storyLevel;
+    const double height = std::fabs(sweep.z);
+    Vec3 low, size;
+    ElemRecord* record = table.GetRecord(i);
+    ZoneDesc& d = record->desc.zone;
+    d.bottom = bottom;
+    d.height = height;
+    if (outer.GetExtent(&low, &size)) {
+        d.stampPosition[0] = low.x + size.x / 2;
+        d.stampPosition[1] = low.y + size.y / 2;
+    }
+    d.room.flThick = record->elem.zone.floorThickness;
+    table.ApplyZonePlacement(i);
+    table.SetLibPartParamReal(i, kBaseLevelParam, bottom);
+    table.SetLibPartParamReal(i, kHeightParam, height);
+    return true;
+}
+
+bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, int32_t i) {
+    const IfcObject_Hnd object = AsIfcObject(space);
+    if (!object.IsValid())
+        return false;
+    const IfcTypedAggregate<IfcRelAssociates_Hnd> associations = object.GetHasAssociations();
+    for (int32_t k = 0; k < associations.GetMemberCount(); ++k) {
+        const IfcRelAssociatesClassification_Hnd relation = AsIfcRelAssociatesClassification(associations.GetAt(k));
+        if (!relation.IsValid())
+            continue;
+        const IfcClassificationNotationSelect relating = relation.GetRelatingClassification();
+        if (!relating.IsIfcClassificationReference())
+            continue;
+        const IfcClassificationReference_Hnd reference = relating.AsIfcClassificationReference();
+        const CXString code = TextOf(reference.GetItemReference());
+        CXString name = TextOf(reference.GetName());
+        if (name.IsEmpty() && !code.IsEmpty())
+            name = code;
+        if (name.IsEmpty()) {
+            IFCXString format(MessageKind::Error, kErrEmptyClassification);
+            gMessageLog.AppendFormatText(format, int(reference.GetStepId()));
+            continue;
+        }
+        if (table.SetZoneCategoryAndStamp(i, code.GetText(), name.GetText(), true, kImportedZoneStamp))
+            return true;
+    }
+    return false;
+}
+
+void ImportSpaceContents(CXIfcImporter& importer, const IfcAnyHandle& space) {
+    const IfcSpace_Hnd holder = AsIfcSpace(space);
+    if (!holder.IsValid())
+        return;
+    IFCXString title;
+    title.AssignLabel(kLabelConversionTitle);
+    CXProgress progress(title);
+    IFCXString phase;
+    phase.AssignLabel(kLabelElements);
+    const IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> containment = holder.GetContainsElements();
+    for (int32_t r = 0; r < containment.GetMemberCount() && !importer.IsDone(); ++r) {
+        const IfcRelContainedInSpatialStructure_Hnd relation = containment.GetAt(r);
+        if (!relation.IsValid())
+            continue;
+        const IfcTypedAggregate<IfcProduct_Hnd> products = relation.GetRelatedElements();
+        progress.Start(phase, products.GetMemberCount());
+        for (int32_t p = 0; p < products.GetMemberCount() && !importer.IsDone(); ++p) {
+            progress.SetValue(p);
+            IfcProduct_Hnd product = products.GetAt(p);
+            if (product.IsValid() && !product.IsDeletedObject())
+                product.ImportVisit(importer);
+        }
+    }
+}
+
+int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, int32_t i, CXIfcImporter& importer,
+                        geo::CXExtruded& extruded) {
+    const IfcSpace_Hnd product = AsIfcSpace(space);
+    table.SetTypeId(i, kElemZone);
+    if (!product.IsValid() || !table.SetElemType(i, kElemZone, true))
+        return -1;
+    int32_t result = -1;
+    geo::CXProduct wrapped(product);
+    geo::LocalTran tran;
+    IfcRepresentation_Hnd body;
+    if (wrapped.GetTransform(&tran) && wrapped.FindBodyRepresentation(&body) &&
+        geo::ReadIfc(extruded, body, tran, true)) {
+        ZoneDesc& d = table.GetRecord(i)->desc.zone;
+        std::memset(d.stampName, 0, sizeof d.stampName);
+        std::strncpy(d.stampName, kImportedZoneStamp, sizeof d.stampName - 1);
+        // A body that cannot be a zone makes none: the space is reported and left out whole.
+        if (ApplyExtrusionToZone(extruded, table, i, CurrentStoryLevel()))
+            result = 0;
+        else
+            ReportZoneGeometry(space);
+    }
+    ImportSpaceCategory(space, table, i);
+    SetZoneTexts(table, i, product);
+    services::PropertySteps().ImportDraughting(table, i, space, importer.hostFile != 0);
+    return result;
+}
+
+bool ImportSpace(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    const IfcSpace_Hnd space = AsIfcSpace(object);
+    if (!space.IsValid())
+        return true;
+    std::vector<SdaiInstance>& path = SpacePath();
+    if (std::find(path.begin(), path.end(), space.GetInstanceId()) != path.end()) {
+        gMessageLog.AppendFormat("Error: The space #%d contains itself; its contents are not followed again.",
+                                 int(space.GetStepId()));
+        gMessageLog.EndLine();
+        return true;
+    }
+    path.push_back(space.GetInstanceId());
+    struct PathEntry {
+        std::vector<SdaiInstance>& path;
+        ~PathEntry() { path.pop_back(); }
+    } entry{path};
+
+    const bool contents = space.GetContainsElements().GetMemberCount() > 0;
+    ImportSpaceContents(importer, space);
+    // The contained elements wrote trace records of their own: the zone's result belongs to the space's.
+    if (contents)
+        importer.TraceVisited(space);
+
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return true;
+    if (FindImportedElement(space, importer, table, 0)) {
+        // Imported before: the zone stays as it is and is only registered and given its node again.
+        RegisterImportedElement(table, 0, space);
+        AddSpaceNode(importer, table, 0, space);
+        table.ReleaseRecord(0);
+        return true;
+    }
+    geo::CXExtruded extruded;
+    if (ImportSpaceBody(table, space, 0, importer, extruded) == 0 && CreateImportedElement(table, 0, space, importer)) {
+        const hostkit::HostGuid guid = *table.GetGuid(0);
+        ConvertParamsOnImport(kElemZone, guid, AsIfcObject(space), true);
+        if (extruded.HasCutItems())
+            extruded.AddOpeningClippings(kElemZone, guid, &importer, false);
+        AddSpaceNode(importer, table, 0, space);
+        RegisterImportedElement(table, 0, space);
+        ImportCommonPsets(space, table, 0);
+    }
+    table.ReleaseRecord(0);
+    return true;
+}
+
+} // namespace elements
