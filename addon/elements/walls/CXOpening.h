@@ -69,6 +69,13 @@ public:
     // that cannot be placed in the wall goes to unplaced (when given). The answer is isValid.
     bool FromIfc(const IfcOpeningElement_Hnd& opening, const CXWallItem& wall, CXIfcImporter* importer,
                  IfcAggregate* unplaced);
+    // The steps of FromIfc: the extruded body of the opening's "SweptSolid" representations, its first
+    // extrusion measured in the wall's terms, and the door or window that fills it placed in the wall.
+    bool FromIfcOpeningBody(const IfcTypedAggregate<IfcRepresentation_Hnd>& representations, const CXWallItem& wall,
+                            IfcAggregate* unplaced);
+    bool FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd>& extrusions, const CXWallItem& wall,
+                          IfcAggregate* unplaced);
+    bool FromIfcFilling(const CXWallItem& wall);
 
     // ---- written to IFC ----
     IfcOpeningElement_Hnd WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,

@@ -18,6 +18,14 @@ class CXIfcExporter;
 class IfcPropertySetDefinition_Hnd;
 class IfcDoor_Hnd;
 class IfcWindow_Hnd;
+class IfcBuildingElement_Hnd;
+class IfcRelDefines_Hnd;
+class IfcDoorStyle_Hnd;
+class IfcWindowStyle_Hnd;
+class IfcDoorLiningProperties_Hnd;
+class IfcWindowLiningProperties_Hnd;
+class IfcDoorPanelProperties_Hnd;
+class IfcWindowPanelProperties_Hnd;
 template <class T>
 class IfcTypedAggregate;
 
@@ -74,6 +82,8 @@ public:
     bool WriteToRecord(ElemTable& table, int32_t record) const;
     // Appends one IfcDoorPanelProperties; false without a list.
     bool WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
+    // Import: the values and codes of an IfcDoorPanelProperties; true.
+    bool FromIfc(const IfcDoorPanelProperties_Hnd& panel);
 
     int32_t operation;
     int32_t position;
@@ -89,6 +99,8 @@ public:
     bool ReadFromElement(ElemTable& table, int32_t record);
     bool WriteToRecord(ElemTable& table, int32_t record) const;
     bool WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
+    // Import: the values and codes of an IfcWindowPanelProperties; true.
+    bool FromIfc(const IfcWindowPanelProperties_Hnd& panel);
 
     int32_t operation = kWindowPanelOperationNotDefined;
     int32_t position;
@@ -110,6 +122,9 @@ public:
     bool WriteIfcStyle(CXIfcExporter& exporter, const IfcDoor_Hnd& door, const CXString& partName,
                        bool leftOpening, bool cornerWindow) const;
     bool WriteIfcLining(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
+    // Import: the style's operation (leftHand tells a left-hand operation), construction, lining and panels.
+    bool FromIfcStyle(const IfcDoorStyle_Hnd& style, bool* leftHand);
+    bool FromIfcLining(const IfcDoorLiningProperties_Hnd& lining);
 
     uint8_t parametric = 0;
     int32_t construction = kDoorConstructionNotDefined;
@@ -127,6 +142,9 @@ public:
     bool WriteIfcStyle(CXIfcExporter& exporter, const IfcWindow_Hnd& window, const CXString& partName,
                        bool cornerWindow) const;
     bool WriteIfcLining(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
+    // Import: the style's operation, construction, lining and panels.
+    bool FromIfcStyle(const IfcWindowStyle_Hnd& style);
+    bool FromIfcLining(const IfcWindowLiningProperties_Hnd& lining);
 
     uint8_t parametric = 0;
     int32_t construction = kWindowConstructionNotDefined;
@@ -169,6 +187,14 @@ public:
     bool ReadStyleFlags(ElemTable& table, int32_t record);
     // Door kinds write the door style, window kinds the window style; always true.
     bool WriteFillerStyle(CXIfcExporter& exporter, const IfcDoor_Hnd& door, const IfcWindow_Hnd& window) const;
+
+    // Import: the style of an IfcDoor or IfcWindow (false for another element), a filler style named by the
+    // element's "PSet_FillerStyle", its Name, Description, ObjectType and Tag, and its body.
+    bool FromIfcDoor(const IfcBuildingElement_Hnd& element);
+    bool FromIfcWindow(const IfcBuildingElement_Hnd& element);
+    bool FromIfcFillerStyle(const IfcRelDefines_Hnd& relation, const IfcBuildingElement_Hnd& element);
+    void FromIfcAttributes(const IfcBuildingElement_Hnd& element);
+    bool FromIfcBody(const IfcBuildingElement_Hnd& element);
 
     CXString partName;
     uint8_t openingSide = 0;

@@ -5,11 +5,14 @@ set(family_sources
   CXOpening.cpp
   CXWallItem.cpp
   DoorWindowParams.cpp
+  DoorWindowImport.cpp
   DoorWindowStyles.cpp
+  OpeningImport.cpp
   WallConnections.cpp
   WallConverters.cpp
   WallExport.cpp
   WallImport.cpp
-  WallImportOpeningDefaults.cpp
   WallRead.cpp
+  WallOpeningsRead.cpp
+  WallOpeningsReadStyles.cpp
   WallRegistry.cpp)

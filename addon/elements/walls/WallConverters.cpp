@@ -5,6 +5,7 @@
 #include "binding/IfcGuidRegistry.h"
 #include "elements/ObjectKind.h"
 #include "elements/walls/CXOpening.h"
+#include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallExport.h"
 #include "elements/walls/WallImport.h"
@@ -48,6 +49,8 @@ void RegisterWallConverters(ConverterTable& table) {
     table.SetExporter(walls::kTypeWindow, &ExportWallFilling);
     table.SetExporter(walls::kTypeDoor, &ExportWallFilling);
     table.SetImporter(services::ImporterKind::Wall, &walls::ImportIfcWall);
+    // Doors and windows that fill no wall opening come in on their own; the others come with their wall.
+    table.SetImporter(services::ImporterKind::DoorWindow, &walls::ImportDoorWindow);
     // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
     geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
 }

@@ -1,8 +1,13 @@
 # The test files of this family, relative to this folder.
 set(family_sources
   ClippingOpeningsTest.cpp
+  DoorWindowImportAppTest.cpp
+  DoorWindowImportHouseTest.cpp
+  DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  OpeningImportRoundTripTest.cpp
+  OpeningImportTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
   WallImportTest.cpp

@@ -1,0 +1,376 @@
+// The opening elements that void an imported element: each IfcOpeningElement becomes a host object on the
+// hidden layer "IfcOpening2Hide" whose library part reproduces the opening's body (the fixed extruded opening
+// part, a part converted earlier in the import, or a generated "IFCOPENING" part), and subtracts from the host
+// element through a solid-element link. An opening that cannot be converted is reported with its GlobalId and
+// left out; the others are still converted, and every object made ends up linked or is taken away again.
+#include "elements/walls/OpeningImport.h"
+
+#include "binding/IfcAggregate.h"
+#include "binding/IfcGuidRegistry.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcHandles.h"
+#include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ObjectImport.h"
+#include "elements/walls/CXOpening.h"
+#include "elements/walls/WallConstants.h"
+#include "elements/walls/WallOpeningImport.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/CXPagedArray.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/GeoVec.h"
+#include "geometry/SolidOperation.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ExtrudedImport.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/ProductTransform.h"
+#include "geometry/ifc/ShapeConversion.h"
+#include "import/CXIfcImporter.h"
+#include "libparts/ExtrudedInstance.h"
+#include "libparts/ExtrudedLibPart.h"
+#include "math/VecMath.h"
+#include "shell/ElemTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace walls {
+
+namespace {
+
+constexpr const char* kRecess = "Recess";
+constexpr const char* kFixedOpeningPart = "Ifc2x2_OpeningExtruded";
+constexpr const char* kOpeningTypeWord = "IFCOPENING";
+constexpr const char* kOpeningCode = "OP";
+constexpr int32_t kGlobalIdBuffer = 32;
+constexpr int32_t kArcCentreRow = 900;
+constexpr int32_t kArcRow = 4000;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+struct ReleaseAggregate {
+    void operator()(IfcAggregate* aggregate) const { IfcAggregate::Release(aggregate); }
+};
+using OpeningList = std::unique_ptr<IfcAggregate, ReleaseAggregate>;
+
+// Which openings a gatherer hands on.
+enum class Gathered { All, Extruded, Shaped };
+
+bool HasText(const IfcLabel& label) { return label.IsSet() == kIfcTrue && label.GetText(); }
+
+const char* ObjectTypeText(const IfcOpeningElement_Hnd& opening, IfcLabel& holder) {
+    holder = opening.GetObjectType();
+    return HasText(holder) ? holder.GetText() : "";
+}
+
+void ReportUnhandled(const IfcAnyHandle& opening) {
+    char globalId[kGlobalIdBuffer] = {};
+    int32_t step = 0;
+    GetGlobalIdText(opening, &step, globalId, kGlobalIdBuffer);
+    gMessageLog.Append("\nUnhandled Opening - GUID:").Append(globalId).EndLine();
+}
+
+// The profile rows of a contour (corners, and arcs as a centre row and an arc row).
+libparts::ProfileRows RowsOf(const geo::CurveEvaluator& contour) {
+    libparts::ProfileRows rows;
+    for (int32_t i = 0; i < contour.Points.GetCount(); ++i) {
+        const Vec3& p = contour.Points.At(i);
+        const geo::CurveArc* arc = nullptr;
+        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
+            const geo::CurveArc& candidate = contour.Arcs.At(a);
+            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
+                arc = &candidate;
+        }
+        Vec3 centre;
+        if (arc) {
+            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
+            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
+                rows.push_back({centre.x, centre.y, kArcCentreRow});
+                rows.push_back({0, sweep * kDegreesPerRadian, kArcRow});
+                continue;
+            }
+        }
+        rows.push_back({p.x, p.y, 0});
+    }
+    return rows;
+}
+
+// The extrusion as the fixed and generated extruded parts take it, for an element placed at placement.
+libparts::ExtrudedShape ShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
+    libparts::ExtrudedShape shape;
+    // The object system relative to the placement: placement^-1 o objectTran.
+    geo::LocalTran relative;
+    geo::LocalTran copy = placement;
+    copy.ComputeInverse();
+    const geo::LocalTran inverse(copy.invRow0, copy.invRow1, copy.invRow2, copy.invOrigin);
+    inverse.Multiply(relative, extruded.objectTran);
+    shape.objectX = relative.TransformVector(geo::kXAxis);
+    shape.objectZ = relative.TransformVector(geo::kZAxis);
+    shape.origin = extruded.extrusionTran.origin;
+    shape.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
+    shape.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    shape.direction = extruded.direction;
+    shape.depth = extruded.depth;
+    shape.profileKind = libparts::kProfileArbitrary;
+    shape.outer = RowsOf(extruded.profileShape);
+    for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
+        geo::CurveEvaluator hole = extruded.holes.GetContour(k);
+        // The holes were carried into the storey with the outline: back into the profile plane.
+        geo::LocalPlace solidPlace(extruded.extrusionTran.origin, shape.axis, shape.refDirection);
+        const geo::LocalTran placed(extruded.objectTran, &solidPlace);
+        hole.InverseTransform(placed);
+        shape.holes.push_back(RowsOf(hole));
+    }
+    geo::CutParams cut;
+    for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
+        cut.InverseTransform(placement);
+        shape.cutPlanes.push_back({cut.normal, cut.distance});
+    }
+    return shape;
+}
+
+// The host placement of a transform (origin, vertical and the horizontal direction) and what remains of it.
+void SplitUpright(const geo::LocalTran& tran, geo::LocalTran* upright) {
+    if (!geo::NormalizeLocalTran(tran, upright))
+        *upright = tran;
+}
+
+// Record 0 described by an extruded body ("SweptSolid" or "Clipping").
+bool DescribeExtruded(const IfcOpeningElement_Hnd& opening, const IfcRepresentation_Hnd& body,
+                      const geo::LocalTran& tran, CXIfcImporter& importer, const ImportedRootType& root,
+                      ElemTable& table) {
+    geo::CXExtruded extruded;
+    if (!geo::ReadIfc(extruded, body, tran, false))
+        return false;
+    geo::CXShapeRep shape(body);
+    if (!elements::MakeImportedObject(table, 0))
+        return false;
+
+    // The fixed opening part, placed at the extrusion's own system.
+    geo::LocalTran upright;
+    SplitUpright(extruded.GetLocalTran(), &upright);
+    if (libparts::GetExtrudedLibPart(ShapeOf(extruded, upright), table, 0, kFixedOpeningPart)) {
+        elements::ImportNameAndDescription(table, 0, opening);
+        return PlaceRecordAt(table, 0, upright);
+    }
+    // A part made earlier in this import for the same body.
+    table.SetLibIndex(0, 0);
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran))
+        return PlaceRecordAt(table, 0, tran);
+    // A generated part; a tilted opening keeps its tilt in the part and stands upright in the host.
+    geo::LocalTran placement = tran;
+    if (!KeepsVertical(tran)) {
+        geo::LocalTran residual;
+        geo::SplitPlacementTransform(tran, &residual);
+        tran.MultiplyInverse(placement, residual);
+    }
+    if (geo::ConvertToObject(shape, table, 0, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
+                             root.Ref()) ||
+        MakeExtrudedPart(shape, tran, placement, kOpeningTypeWord, kOpeningCode, importer, root, table))
+        return PlaceRecordAt(table, 0, placement);
+    return false;
+}
+
+// Record 0 described by a brep, surface-model or mapped body.
+bool DescribeShaped(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
+                    CXIfcImporter& importer, const ImportedRootType& root, ElemTable& table) {
+    geo::CXShapeRep shape(body);
+    if (!elements::MakeImportedObject(table, 0))
+        return false;
+    const bool made =
+        geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran) ||
+        geo::ConvertToObject(shape, table, 0, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
+                             root.Ref());
+    return made && product.PlaceInHost(table, 0, true);
+}
+
+// One opening into a host object recorded for subtraction; false (nothing left behind) when it cannot be.
+bool ConvertOpening(const IfcOpeningElement_Hnd& opening, CXIfcImporter& importer, geo::CXSolidOperation& collector) {
+    const geo::CXProduct product(opening);
+    const ImportedRootType root(opening, importer);
+    geo::LocalTran tran;
+    product.GetTransform(&tran);
+    IfcRepresentation_Hnd body;
+    if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body))
+        return false;
+    int32_t code = GetRepresentationTypeCode(body);
+    if (code == exportctx::kRepMapped) {
+        IfcRepresentation_Hnd resolved;
+        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) &&
+            resolved.IsValid()) {
+            body = resolved;
+            code = GetRepresentationTypeCode(body);
+        }
+    }
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return false;
+    bool described = false;
+    if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping)
+        described = DescribeExtruded(opening, body, tran, importer, root, table);
+    else if (code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped)
+        described = DescribeShaped(product, body, tran, importer, root, table);
+    bool created = false;
+    if (described) {
+        char globalId[kGlobalIdBuffer] = {};
+        int32_t step = 0;
+        GetGlobalIdText(opening, &step, globalId, kGlobalIdBuffer);
+        IfcLabel objectType;
+        created = CreateOpeningObject(table, 0, &importer, collector, ObjectTypeText(opening, objectType), globalId,
+                                      step, geo::kSolidSubtract);
+    }
+    table.ReleaseRecord(0);
+    return created;
+}
+
+// Takes away the opening objects whose subtraction link could not be made: nothing stays hidden without effect.
+void RemoveUnlinked(const geo::CXSolidOperation& collector, const CXPagedArray<int32_t>& failed) {
+    for (int32_t k = 0; k < failed.GetCount(); ++k) {
+        const geo::CXElemRefPair& record = collector.GetRecord(failed.At(k));
+        ElemTable table(1);
+        table.SetTypeId(0, kTypeObject);
+        table.SetGuid(0, record.operatorGuid);
+        if (table.FetchElem(0))
+            table.DeleteHostElem(0);
+        table.ReleaseRecord(0);
+        gMessageLog.Append("\nError: the opening object could not be linked to its element and was removed.")
+            .EndLine();
+    }
+}
+
+bool IsRecess(const IfcOpeningElement_Hnd& opening) {
+    const IfcLabel type = opening.GetObjectType();
+    return HasText(type) && strcasecmp(type.GetText(), kRecess) == 0;
+}
+
+// The gatherers' walk: the element's openings that qualify, handed to ImportOpeningElement. Answers false when
+// a qualifying opening had no body (the others are converted all the same).
+bool Gather(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer, const IfcElement_Hnd& element,
+            bool recessesOnly, Gathered which) {
+    if (!element.IsValid())
+        return true;
+    OpeningList list(IfcAggregate::NewHandleList(true));
+    bool complete = true;
+    const IfcTypedAggregate<IfcRelVoidsElement_Hnd> voids = element.GetHasOpenings();
+    for (int32_t k = 0; k < voids.GetMemberCount(); ++k) {
+        const IfcRelVoidsElement_Hnd relation = voids[k];
+        if (!relation.IsValid())
+            continue;
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(relation.GetRelatedOpeningElement());
+        if (!opening.IsValid() || (recessesOnly && !IsRecess(opening)))
+            continue;
+        if (which != Gathered::All) {
+            const geo::CXProduct product(opening);
+            IfcRepresentation_Hnd body;
+            if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body)) {
+                ReportUnhandled(opening);
+                complete = false;
+                continue;
+            }
+            const int32_t code = GetRepresentationTypeCode(body);
+            const bool extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;
+            const bool shaped =
+                code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped;
+            if ((which == Gathered::Extruded && !extruded) || (which == Gathered::Shaped && !shaped))
+                continue;
+        }
+        list->AddHandleToSet(opening);
+    }
+    if (list->GetMemberCount() < 1)
+        return complete;
+    return ImportOpeningElement(elemType, guid, importer, *list) && complete;
+}
+
+} // namespace
+
+// ---- shared steps -------------------------------------------------------------------------------------------
+
+ImportedRootType::ImportedRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
+    ref_.params = &params_;
+    ref_.matches = [](const void* params, ElemTable& table, int32_t i) {
+        return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType, table,
+                                           i);
+    };
+    ref_.apply = [](const void* params, ElemTable& table, int32_t i) {
+        static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
+    };
+    if (!importer.rootConversion)
+        return;
+    const CXString name = libparts::RootTypeOfEntity(entity);
+    loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
+}
+
+bool KeepsVertical(const geo::LocalTran& tran) {
+    const Vec3 z = tran.TransformVector(geo::kZAxis);
+    return std::fabs(z.x) <= kUprightTolerance && std::fabs(z.y) <= kUprightTolerance &&
+           std::fabs(z.z - 1.0) <= kUprightTolerance;
+}
+
+bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const geo::LocalTran& placement,
+                      const char* typeWord, const char* code, CXIfcImporter& importer, const ImportedRootType& root,
+                      ElemTable& table) {
+    if (!shape.HasExtrudedItems() && !shape.HasClippingItems())
+        return false;
+    geo::CXExtruded extruded;
+    if (!geo::ReadIfc(extruded, shape.representation, tran, false))
+        return false;
+    if (!libparts::MakeExtrudedLibPartXForm(ShapeOf(extruded, placement), table, 0, typeWord, code, root.Params()))
+        return false;
+    geo::RegisterConvertedRepresentation(shape, importer.mappableObjects, table.GetTypeId(0), table.GetLibIndex(0),
+                                         shape.scale);
+    return true;
+}
+
+bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran) {
+    Vec3 x = tran.TransformVector(geo::kXAxis);
+    if (std::hypot(x.x, x.y) < kGeomTolerance)
+        x = tran.TransformVector(geo::kYAxis);
+    return table.SetPlacement(i, tran.TransformVector(geo::kZAxis), x, tran.TransformPoint(geo::kOrigin), true);
+}
+
+// ---- the converter and its gatherers --------------------------------------------------------------------------
+
+bool ImportOpeningElement(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                          IfcAggregate& openings) {
+    (void)elemType;
+    if (!guid)
+        return false;
+    geo::CXSolidOperation collector(nullptr, *guid);
+    bool converted = false;
+    for (int32_t k = 0; k < openings.GetMemberCount(); ++k) {
+        IfcAnyHandle handle;
+        if (!openings.GetHandleAt(k, handle))
+            continue;
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(handle);
+        if (!opening.IsValid())
+            continue;
+        if (ConvertOpening(opening, importer, collector))
+            converted = true;
+        else
+            ReportUnhandled(opening);
+    }
+    if (converted && collector.GetCount() > 0) {
+        CXPagedArray<int32_t> failed;
+        if (!collector.WriteRecords(false, &failed))
+            RemoveUnlinked(collector, failed);
+    }
+    return converted;
+}
+
+bool ImportRecess(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                  const IfcElement_Hnd& element, bool recessesOnly) {
+    return Gather(elemType, guid, importer, element, recessesOnly, Gathered::All);
+}
+
+bool ImportRecessRect(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                      const IfcElement_Hnd& element, bool recessesOnly) {
+    return Gather(elemType, guid, importer, element, recessesOnly, Gathered::Extruded);
+}
+
+bool ImportRecessPoly(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                      const IfcElement_Hnd& element, bool recessesOnly) {
+    return Gather(elemType, guid, importer, element, recessesOnly, Gathered::Shaped);
+}
+
+} // namespace walls

@@ -1,0 +1,52 @@
+// The steps that the opening and the door and window importers share: the IFC root type of the entity being
+// imported in the form the representation reuse asks for, the placement of a record from a transform, and the
+// test whether a transform keeps the vertical.
+#pragma once
+
+#include "binding/IfcAnyHandle.h"
+#include "geometry/Transforms.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/RepresentationReuse.h"
+#include "libparts/IfcRootTypeParams.h"
+
+#include <cstdint>
+
+class CXIfcImporter;
+class ElemTable;
+
+namespace walls {
+
+// A transform keeps the vertical when it maps (0, 0, 1) onto itself within this.
+inline constexpr double kUprightTolerance = 1e-12;
+
+// The root type of an entity from the import's root-conversion table (none when the run has no table or the
+// entity no root type).
+class ImportedRootType {
+public:
+    ImportedRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer);
+    ImportedRootType(const ImportedRootType&) = delete;
+    ImportedRootType& operator=(const ImportedRootType&) = delete;
+
+    // Null when nothing was loaded.
+    const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
+    const libparts::IfcRootTypeParams* Params() const { return loaded_ ? &params_ : nullptr; }
+
+private:
+    libparts::IfcRootTypeParams params_;
+    geo::RootTypeParamsRef ref_;
+    bool loaded_ = false;
+};
+
+// Whether the transform maps the Z axis onto itself.
+bool KeepsVertical(const geo::LocalTran& tran);
+
+// The generated extruded part of record 0 for an extruded (or clipped) body placed by tran, the record to be
+// placed at placement; registered for reuse in the import. False for other bodies.
+bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const geo::LocalTran& placement,
+                      const char* typeWord, const char* code, CXIfcImporter& importer, const ImportedRootType& root,
+                      ElemTable& table);
+
+// Places record i at the transform's origin with its vertical and horizontal axes.
+bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran);
+
+} // namespace walls

@@ -1,0 +1,56 @@
+// The wall's side of reading an IFC wall's openings: where a point of the storey lies along the wall's path,
+// and where a door or window sits in the wall (its reveal depth, the side it opens to, its insertion point).
+// The readers themselves are members of CXOpening and of the door and window parameter sets.
+//
+// Notation: the path runs from the wall's start to its end (an arc of arcAngle about its centre for an arched
+// wall); a path point has x = the distance along the path from the start and z = the height above the wall's
+// body base; y is not used.
+#pragma once
+
+#include "math/Vec3.h"
+
+#include <cstdint>
+
+namespace walls {
+
+class CXWallItem;
+
+// Tolerances of the opening reader.
+inline constexpr double kPlanProfileLimit = 0.1;  // |z| of the extrusion direction above it: a plan profile
+inline constexpr double kDoorSillLimit = 0.4;     // m above the wall's base: an unfilled opening below is a door
+inline constexpr double kArcPointStep = 0.17453292519943295; // pi/18: outline points of an arc
+inline constexpr double kMirroredAxis = -1.0;     // a style axis within tolerance of this is mirrored
+
+// Report items of the opening reader (list 132).
+inline constexpr int32_t kWarnOpeningHoles = 24;  // "Hole in the extrusion shaped opening. ... InstNum: %d."
+inline constexpr int32_t kWarnProfileNotParallel = 26; // "The opening profile is not parallel ... InstNum:#%d"
+
+// The point's place along the wall's path and the path's direction there; bodyBase is the height of the wall
+// body's position above the wall placement. Always true for a wall whose path is known.
+bool ToPathCoordinates(const CXWallItem& wall, double bodyBase, const Vec3& point, Vec3* pathPoint,
+                       Vec3* pathDirection);
+
+// The placement of a door or window in its wall; see DoorWindowPlacement for what goes in and comes out.
+struct DoorWindowPlacement {
+    Vec3 position;       // the filling's origin (storey)
+    Vec3 insertion;      // the opening's insertion point to correct (storey)
+    Vec3 direction;      // the filling's X axis
+    double distance = 0; // along the path
+    double width = 0;
+    bool mirrored = false;
+    bool flipSide = false;
+    int32_t instanceLabel = 0; // the filling's STEP number for the report
+    // Results.
+    double depth = 0;
+    bool side = false;
+    Vec3 result;
+};
+
+// False for a direction shorter than the tolerance, an arched wall without centre or a path point that cannot
+// be made; kinds 0, 5, 7 and 8 (and the other straight kinds 2, 3, 9) answer true and change nothing.
+bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place);
+
+// The height of the wall body's position above the wall's placement (0 until the reader has a body position).
+double WallBodyBase(const CXWallItem& wall);
+
+} // namespace walls

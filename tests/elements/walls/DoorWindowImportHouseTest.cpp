@@ -1,0 +1,93 @@
+// The house through the command line's export and import: every door and window comes back as a host door or
+// window in the wall that stands where its wall stood, with the same width, height, place along the wall and
+// sill within a millimetre. Doors and windows come with their walls, so the test needs the wall import.
+#include "elements/ConverterTable.h"
+
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSame = 0.001; // host metres the round trip keeps
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The wall lines of two elements agree (same story, same begin and end).
+bool SameLine(const host::Element& a, const host::Element& b) {
+    for (int k = 0; k < 2; ++k)
+        if (std::abs(a.record.wall.begin[k] - b.record.wall.begin[k]) > kSame ||
+            std::abs(a.record.wall.end[k] - b.record.wall.end[k]) > kSame)
+            return false;
+    return a.record.header.story == b.record.header.story;
+}
+
+const hostkit::HostOpening& OpeningOf(const host::Element& e) {
+    return e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
+}
+
+TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
+    if (!elements::Converters().Importer(services::ImporterKind::Wall))
+        GTEST_SKIP() << "this build imports no walls, and doors and windows come with their walls";
+    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-house-doors-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
+    const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
+    ASSERT_EQ(RunCommand(app + "export '" + house.string() + "' -o '" + (folder / "house.ifc").string() + "' > /dev/null 2>&1"),
+              0);
+    ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
+                  (folder / "imported.json").string() + "' > '" + (folder / "import.txt").string() + "' 2>&1"),
+              0);
+    std::string error;
+    host::Project original, back;
+    ASSERT_TRUE(host::LoadProject(house, original, error)) << error;
+    ASSERT_TRUE(host::LoadProject(folder / "imported.json", back, error)) << error;
+    int compared = 0;
+    for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow}) {
+        for (const host::Element& before : original.elements[type]) {
+            const hostkit::HostOpening& was = OpeningOf(before);
+            SCOPED_TRACE(host::GuidText(before.record.header.guid));
+            const host::Element* wallBefore = original.FindElement(was.ownerGuid);
+            ASSERT_NE(wallBefore, nullptr);
+            const host::Element* after = nullptr;
+            for (const host::Element& e : back.elements[type]) {
+                const host::Element* wallAfter = back.FindElement(OpeningOf(e).ownerGuid);
+                if (!e.deleted && wallAfter && SameLine(*wallBefore, *wallAfter) &&
+                    std::abs(OpeningOf(e).centerPosition - was.centerPosition) <= kSame)
+                    after = &e;
+            }
+            ASSERT_NE(after, nullptr) << ReadText(folder / "import.txt");
+            EXPECT_NEAR(OpeningOf(*after).width, was.width, kSame);
+            EXPECT_NEAR(OpeningOf(*after).height, was.height, kSame);
+            EXPECT_NEAR(OpeningOf(*after).sill, was.sill, kSame);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 7);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+} // namespace
