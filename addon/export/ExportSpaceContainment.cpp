@@ -112,7 +112,8 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
     if (table.Count() < 1)
         return false;
     table.SetTypeId(0, kTypeZone);
-    std::vector<bool> taken(size_t(context.GetElementRecordCount()), false); // read only, as the records are
+    // An element stands in one spatial structure only: the first space it lies in takes it.
+    std::vector<bool> taken(size_t(context.GetElementRecordCount()), false);
     for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
         CXSpaceRec space;
         if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
@@ -144,8 +145,10 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
             geo::LocalTran tran(&place);
             Vec3 p = tran.TransformPoint(record.boxMin);
             Vec3 q = tran.TransformPoint(record.boxMax);
-            if (ElementInsideZone(p, q, extent, kSpaceTestTolerance))
+            if (ElementInsideZone(p, q, extent, kSpaceTestTolerance)) {
                 inside.AddHandle(product);
+                taken[size_t(r)] = true;
+            }
         }
         if (inside.GetMemberCount() > 0) {
             RemoveFromOtherContainment(inside);

@@ -250,6 +250,7 @@ TEST_F(ExportRunTest, TheHouseIsWrittenWithItsSpatialStructureAndKeepsItsGlobalI
         names.insert(std::string(relation.GetName().GetText()) + " / " + relation.GetDescription().GetText());
     EXPECT_EQ(names, (std::set<std::string>{"ProjectContainer / ProjectContainer for Sites",
                                             "SiteContainer / SiteContainer For Buildings",
+                                            "BuildingStoreyContainer / BuildingStoreyContainer for Spaces",
                                             "BuildingContainer / BuildingContainer for BuildigStories"}));
     std::map<std::string, std::string> firstIds = SpatialIds(*model);
     EXPECT_EQ(firstIds.size(), 6u);

@@ -269,7 +269,8 @@ TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) 
     int checked = 0;
     for (const json& element : house_["elements"]) {
         const std::string type = element["type"], guid = element["guid"];
-        if (!families.count(type))
+        // Grid markers (tied to their grid by their GUID field) are written as the grid's axes.
+        if (!families.count(type) || element.contains("guidField"))
             continue;
         SCOPED_TRACE(type + " " + guid);
         const int object = file.ElementTagged(guid);
@@ -317,7 +318,7 @@ TEST_F(PropertyStepsThroughAppTest, EveryExportedElementCarriesItsPropertySets) 
         EXPECT_EQ(std::set<std::string>(sets.begin(), sets.end()).size(), sets.size());
         ++checked;
     }
-    EXPECT_EQ(checked, 29);
+    EXPECT_EQ(checked, 33);
     // The listing databases hang once on the building.
     EXPECT_EQ(file.SetNames(file.FirstOf("IFCBUILDING")), std::vector<std::string>{"QVDBase"});
 }
@@ -328,7 +329,7 @@ TEST_F(PropertyStepsThroughAppTest, LibraryPartsCarryTheirNameAndParameters) {
     int withParameters = 0;
     for (const json& element : house_["elements"]) {
         const std::string type = element["type"];
-        if (type != "object" && type != "lamp" && type != "door" && type != "window")
+        if ((type != "object" && type != "lamp" && type != "door" && type != "window") || element.contains("guidField"))
             continue;
         SCOPED_TRACE(element["guid"].get<std::string>());
         const int object = file.ElementTagged(element["guid"]);
@@ -363,7 +364,7 @@ TEST_F(PropertyStepsThroughAppTest, ImportGivesTheObjectsBackAsTheirLibraryParts
         before.insert(e["guid"].get<std::string>());
     int compared = 0;
     for (const json& original : house_["elements"]) {
-        if (original["type"] != "object" && original["type"] != "lamp")
+        if ((original["type"] != "object" && original["type"] != "lamp") || original.contains("guidField"))
             continue;
         SCOPED_TRACE(original["guid"].get<std::string>());
         const json* made = nullptr;
@@ -380,7 +381,7 @@ TEST_F(PropertyStepsThroughAppTest, ImportGivesTheObjectsBackAsTheirLibraryParts
         EXPECT_EQ(made->value("params", json()), original.value("params", json()));
         ++compared;
     }
-    EXPECT_EQ(compared, 5);
+    EXPECT_EQ(compared, 9);
 }
 
 TEST_F(PropertyStepsThroughAppTest, ASecondExportKeepsOneSetOfEachNamePerElement) {

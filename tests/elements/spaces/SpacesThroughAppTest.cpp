@@ -447,12 +447,15 @@ TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
     };
     // After the example's parts in the library's order: the example's indices stay.
     std::ofstream(project / "library" / "zone space object.libpart") << part.dump(2);
+    int examplePart = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(HOST_EXAMPLES_DIR) / "library"))
+        examplePart += entry.path().extension() == ".libpart";
     json house = House();
     house["elements"].push_back({{"type", "object"},
                                  {"guid", "00000000-0000-4000-8000-0000000000f2"},
                                  {"story", 0},
                                  {"layer", 1},
-                                 {"libIndex", 52},
+                                 {"libIndex", examplePart + 1},
                                  {"position", {4.0, 3.0}},
                                  {"memo",
                                   {{"params",
