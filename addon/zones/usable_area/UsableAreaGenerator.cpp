@@ -146,8 +146,10 @@ void UsableAreaGenerator::ReadZones(CXProgress* progress) {
         int32_t n = 0, wall = 0, edge = 0, column = 0;
         double start = 0, end = 0;
         relations.GetWallRelation(0, &n, &wall, &start, &end, &edge);
+        // The host numbers edges on its own outline: an edge the read polygon does not have is left out.
+        const int32_t edgeCount = int32_t(PolygonEdges(z.polygon).size());
         for (int32_t k = 0; k < n; ++k)
-            if (relations.GetWallRelation(k, &n, &wall, &start, &end, &edge))
+            if (relations.GetWallRelation(k, &n, &wall, &start, &end, &edge) && edge >= 1 && edge <= edgeCount)
                 z.relations.Add(wall, edge, start, end);
         n = 0;
         relations.GetColumn(0, &n, &column);

@@ -151,6 +151,22 @@ std::string Host::ReportDisplay(size_t first) const {
     return out;
 }
 
+std::string OneLine(const std::string& text) {
+    std::string flat;
+    flat.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            flat += "\\n";
+        else if (c == '\r')
+            flat += "\\r";
+        else if (c == '\t')
+            flat += "\\t";
+        else
+            flat += c;
+    }
+    return EscapeControls(flat);
+}
+
 std::string EscapeControls(const std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

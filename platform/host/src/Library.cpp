@@ -2,6 +2,7 @@
 #include "host/Library.h"
 
 #include "JsonCodec.h"
+#include "host/Host.h"
 #include "host/SafeFiles.h"
 #include "hostkit/Library.h"
 
@@ -241,10 +242,11 @@ bool LibPartFromJson(const std::string& text, const std::string& fileName, LibPa
         }
         part = std::move(p);
     } catch (const FormatError& e) {
-        error = fileName + ": " + e.place + ": " + e.message;
+        // Names quoted from the file may hold line breaks: the message stays one line.
+        error = fileName + ": " + OneLine(e.place + ": " + e.message);
         return false;
     } catch (const std::exception& e) {
-        error = fileName + ": " + e.what();
+        error = fileName + ": " + OneLine(e.what());
         return false;
     }
     return true;

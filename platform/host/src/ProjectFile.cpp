@@ -1,5 +1,6 @@
 // Host projects as JSON: every part of the project model, written so that loading gives it back unchanged.
 #include "host/ProjectFile.h"
+#include "host/Host.h"
 
 #include "JsonCodec.h"
 #include "host/SafeFiles.h"
@@ -1263,13 +1264,13 @@ bool ProjectFromJsonText(const std::string& text, const std::string& fileName, P
     try {
         ProjectFromJson(j, loaded);
     } catch (const FormatError& e) {
-        error = fileName + ": " + e.place + ": " + e.message;
+        error = fileName + ": " + OneLine(e.place + ": " + e.message);
         return false;
     } catch (const std::bad_alloc&) {
         error = fileName + ": too large to load (out of memory)";
         return false;
     } catch (const std::exception& e) {
-        error = fileName + ": " + e.what();
+        error = fileName + ": " + OneLine(e.what());
         return false;
     }
     project = std::move(loaded);
