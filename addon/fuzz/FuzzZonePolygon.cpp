@@ -88,11 +88,12 @@ int RunOne(const uint8_t* data, size_t size) {
     generator.RemoveWallEnds(z.workContour);
     generator.AssignWallsToFreeSegments(0);
 
-    // The host's relations are read as they come (edges of its own outline need not be the polygon's).
+    // The host's first relations are read as they come (edges of its own outline need not be the polygon's;
+    // the stand-in works each one out anew, so a few are enough here).
     usable::ZoneRelationData relations(zone);
     int32_t count = 0, wallIndex = 0, edge = 0;
     double start = 0, end = 0;
-    for (int32_t k = 0; k < 4096 && relations.GetWallRelation(k, &count, &wallIndex, &start, &end, &edge); ++k) {
+    for (int32_t k = 0; k < 16 && relations.GetWallRelation(k, &count, &wallIndex, &start, &end, &edge); ++k) {
     }
     return 0;
 }

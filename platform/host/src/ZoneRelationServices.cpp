@@ -51,10 +51,10 @@ std::vector<Edge> ZoneEdges(const Element& zone) {
     if (ends.empty() || ends[0] != 0)
         ends.insert(ends.begin(), 0);
     int32_t number = 0;
+    // Ends from the memo are taken as they come: only the coordinates that exist are walked.
+    const int64_t last = int64_t(coords.size()) - 1;
     for (size_t c = 0; c + 1 < ends.size(); ++c)
-        for (int32_t k = ends[c] + 1; k < ends[c + 1]; ++k) {
-            if (k < 1 || k + 1 >= int32_t(coords.size()))
-                continue;
+        for (int64_t k = std::max<int64_t>(int64_t(ends[c]) + 1, 1); k < std::min<int64_t>(ends[c + 1], last); ++k) {
             bool curved = std::any_of(arcs.begin(), arcs.end(), [&](const HostPolyArc& arc) {
                 return arc.begin == k && std::fabs(arc.angle) > kParallel;
             });
