@@ -82,7 +82,8 @@ std::vector<std::vector<Vertex3D>> Contours(const Element& e) {
     auto arcSlot = e.memo.slots.find(kMemoArcs);
     if (arcSlot != e.memo.slots.end()) {
         arcs.resize(arcSlot->second.size() / sizeof(HostPolyArc));
-        std::memcpy(arcs.data(), arcSlot->second.data(), arcs.size() * sizeof(HostPolyArc));
+        if (!arcs.empty())
+            std::memcpy(arcs.data(), arcSlot->second.data(), arcs.size() * sizeof(HostPolyArc));
     }
     for (size_t contour = 1; contour < m; ++contour) {
         int32_t first = end[contour - 1] + 1, last = std::min<int32_t>(end[contour], int32_t(n) - 1);
@@ -218,7 +219,8 @@ bool MeshBody(const Element& e, double base, Body3D& body) {
     std::vector<double> level;
     if (levels != e.memo.slots.end()) {
         level.resize(levels->second.size() / sizeof(double));
-        std::memcpy(level.data(), levels->second.data(), level.size() * sizeof(double));
+        if (!level.empty())
+            std::memcpy(level.data(), levels->second.data(), level.size() * sizeof(double));
     }
     const double z0 = base + m.level;
     std::vector<Vertex3D> top;
@@ -238,7 +240,8 @@ bool MeshBody(const Element& e, double base, Body3D& body) {
     if (points != e.memo.slots.end()) {
         const size_t count = points->second.size() / sizeof(HostMeshPoint);
         std::vector<HostMeshPoint> levelPoints(count);
-        std::memcpy(levelPoints.data(), points->second.data(), count * sizeof(HostMeshPoint));
+        if (count > 0)
+            std::memcpy(levelPoints.data(), points->second.data(), count * sizeof(HostMeshPoint));
         for (const HostMeshPoint& p : levelPoints) {
             const Vertex3D v{p.x, p.y, z0 + p.z};
             for (size_t t = 0; t < triangles.size(); ++t) {
