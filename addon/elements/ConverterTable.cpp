@@ -1,5 +1,7 @@
 #include "elements/ConverterTable.h"
 
+#include "elements/objects/ObjectClassification.h"
+
 namespace elements {
 
 void ConverterTable::SetExporter(int32_t elemType, ElementExporter exporter) {
@@ -50,6 +52,10 @@ namespace {
 
 class TableElementCommands : public services::ElementCommands {
 public:
+    bool ClassifyObject(ElemTable& table, int32_t record, int32_t* objectKind) override {
+        *objectKind = ClassifyLibraryObject(table, record);
+        return true;
+    }
     void AssociateCoverings() override {
         if (MenuCommand command = Converters().CoveringAssociation())
             command();

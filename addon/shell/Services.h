@@ -377,6 +377,12 @@ public:
         (void)gridPlacement, (void)location, (void)axis, (void)refDirection;
         return false;
     }
+    // The object kind of the library part of an object or lamp record of table (0: it stands for no IFC
+    // entity), for the model tree's nodes. Must not throw. Least (and default): false, kind untouched.
+    virtual bool ClassifyObject(ElemTable& table, int32_t record, int32_t* objectKind) {
+        (void)table, (void)record, (void)objectKind;
+        return false;
+    }
 };
 
 class ZoneTools {

@@ -2,11 +2,14 @@
 #include "tree/CXIfcTreeSync.h"
 
 #include "foundation/IFCXString.h"
+#include "psets/CXAttribute.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
+#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace treesync {
@@ -25,7 +30,15 @@ constexpr int32_t kStoreyPhase = 51;       // "Synchronizing building stories...
 constexpr int32_t kFreshSlotLimit = 8;     // a tree with fewer slots holds only its folders and a node or two
 constexpr double kStoreyOrderTolerance = 0.00001;
 constexpr int32_t kStoreyReferenceType = 0; // the host reference type of a storey node
+constexpr int32_t kElemBeamType = 3;
+constexpr int32_t kElemObjectType = 6;
+constexpr int32_t kElemLampType = 7;
+constexpr int32_t kElemSlabType = 8;
 constexpr int32_t kElemRoofType = 9;          // host roofs
+constexpr int32_t kElemZoneType = 17;
+constexpr int32_t kNodeFlowTerminal = 132;    // a lamp's node
+constexpr int32_t kObjectKindRoofSlab = 16;   // a library part standing for a roof slab
+constexpr int32_t kObjectKindSpace = 72;      // a library part standing for a space
 constexpr const char* kSlabTypeRoofPosition = "2"; // ROOF, the second literal of the slab type
 
 struct SyncRow {
@@ -34,14 +47,19 @@ struct SyncRow {
     int32_t nodeType; // the node looked up
 };
 
-// The element synchronisation, in its fixed order. Objects and lamps take their node type from their library
-// part's kind, which the tree cannot tell yet: they get no node here.
+// The element synchronisation, in its fixed order. Objects take their node type from their library part's
+// kind (any node type is looked up for them).
 constexpr SyncRow kSyncRows[] = {
-    {1, 57, tree::kNodeWall}, {2, 58, tree::kNodeColumn}, {4, 59, tree::kNodeWindow}, {5, 60, tree::kNodeDoor},
-    {8, 63, tree::kNodeSlab}, {9, 64, tree::kNodeSlab},   {17, 52, tree::kNodeSpace}, {3, 65, tree::kNodeBeam},
+    {1, 57, tree::kNodeWall},  {2, 58, tree::kNodeColumn}, {4, 59, tree::kNodeWindow},
+    {5, 60, tree::kNodeDoor},  {6, 61, 0},                 {7, 62, kNodeFlowTerminal},
+    {8, 63, tree::kNodeSlab},  {9, 64, tree::kNodeSlab},   {17, 52, tree::kNodeSpace},
+    {3, 65, tree::kNodeBeam},
 };
 
+// The node type of a host type's elements; objects and lamps answer 0 (their part's kind decides).
 int32_t NodeTypeOfHostType(int32_t hostType) {
+    if (hostType == kElemObjectType || hostType == kElemLampType)
+        return 0;
     for (const SyncRow& row : kSyncRows)
         if (row.hostType == hostType)
             return row.nodeType;
@@ -211,30 +229,148 @@ int32_t RemoveStaleElementNodes(CXIfcBriselTree& tree) {
 
 int32_t RemoveDuplicateElementNodes(CXIfcBriselTree& tree) {
     // Every node after the first of one host element goes, from two nodes on.
-    std::vector<GUID> seen;
+    auto less = [](const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) < 0; };
+    std::set<GUID, decltype(less)> seen(less);
     int32_t removed = 0;
     for (int32_t i = 0; i < tree.Table().GetSize(); ++i) {
         IFCRealObjectNode* node = tree.NodeAt(i);
         HostElementRef reference;
         if (!node || !ElementReference(*node, &reference) || GetElemIndexByGuid(reference.guid) <= 0)
             continue;
-        bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const GUID& g) { return SameGuid(g, reference.guid); });
-        if (!duplicate) {
-            seen.push_back(reference.guid);
+        if (seen.insert(reference.guid).second)
             continue;
-        }
         tree.RemoveNode(node, true, true);
         ++removed;
     }
     return removed;
 }
 
+namespace {
+
+// The name field of a host element record, used as its node's label; walls, columns, windows and doors have
+// none in this host, zones give their number.
+CXString ElementLabel(ElemTable& table, int32_t hostType) {
+    const hostkit::HostElemRecord* elem = table.GetHostElem(0);
+    auto text16 = [](const char* text) { return CXString(std::string(text, strnlen(text, 16)).c_str()); };
+    switch (hostType) {
+    case kElemBeamType:
+        return text16(elem->beam.text);
+    case kElemObjectType:
+    case kElemLampType:
+        return text16(elem->object.text);
+    case kElemSlabType:
+        return text16(elem->slab.text);
+    case kElemRoofType:
+        return text16(elem->roof.text);
+    case kElemZoneType:
+        return CXString(std::string(elem->zone.number, strnlen(elem->zone.number, sizeof elem->zone.number)).c_str());
+    default:
+        return CXString();
+    }
+}
+
+CXString ZoneLongName(ElemTable& table) {
+    const hostkit::HostZone& zone = table.GetHostElem(0)->zone;
+    return CXString(std::string(zone.name, strnlen(zone.name, sizeof zone.name)).c_str());
+}
+
+// The storey node of a story: one of the building node's children (a few), never the whole table.
+IFCRealObjectNode* StoreyNodeOf(CXIfcBriselTree& tree, const GUID& storyGuid) {
+    IFCRealObjectNode* building = SpatialRootOfType(tree, tree::kNodeBuilding);
+    if (!building)
+        return tree.FindByGuid(storyGuid, tree::kNodeStorey);
+    const CXTree& table = tree.Table();
+    const int32_t first = building->down;
+    int32_t steps = table.GetSize() + 1;
+    for (int32_t index = first; index >= 0 && steps-- > 0;) {
+        IFCRealObjectNode* node = tree.NodeAt(index);
+        if (node && node->GetNodeType() == tree::kNodeStorey && node->GetHostRefCount() > 0 &&
+            SameGuid(node->GetHostRef(0)->guid, storyGuid))
+            return node;
+        const CXTreeNode* raw = table.GetNode(index);
+        if (!raw || raw->next < 0 || raw->next == first)
+            break;
+        index = raw->next;
+    }
+    return nullptr;
+}
+
+IFCRealObjectNode* StoreyNodeOfIndex(CXIfcBriselTree& tree, int32_t storyIndex) {
+    GUID storyGuid{};
+    if (!GetStoryGuidByIndex(storyIndex, &storyGuid))
+        return nullptr;
+    IFCRealObjectNode* storey = StoreyNodeOf(tree, storyGuid);
+    if (!storey) {
+        SyncStoreyNodes(tree, nullptr);
+        storey = StoreyNodeOf(tree, storyGuid);
+    }
+    return storey;
+}
+
+// A created node's host reference, name and slab type.
+void InitialiseElementNode(IFCRealObjectNode* node, const GUID& guid, int32_t hostType, int32_t elemIndex,
+                           const CXString& label, bool roofSlab) {
+    node->AddHostElementRef(guid, hostType, elemIndex);
+    // A host roof goes out as a slab of type ROOF (an enumeration starts at its first literal, FLOOR).
+    if (roofSlab)
+        node->SetAttributeText(tree::kKeySlabType, kSlabTypeRoofPosition);
+    // The base naming: the node and its NAME attribute take the label; the host keeps its own field. An element
+    // with an empty name field leaves NAME unset, so that the name its exporter writes (a library part's name,
+    // a zone's number) is not overwritten by an empty one.
+    if (!label.IsEmpty())
+        node->IFCRealObjectNode::SetNameC(label.GetText(), true);
+    else if (CXAttribute* name = node->Attributes().FindByKey(tree::kKeyName); name && name->isOptional)
+        name->isSet = 0;
+}
+
+// Objects and lamps: the node type follows the kind of the element's library part.
+IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int32_t hostType, int32_t elemIndex,
+                                    const GUID& guid, const char* globalId, IFCRealObjectNode* storey, bool create) {
+    int32_t objectKind = 0;
+    if (!services::Elements().ClassifyObject(table, 0, &objectKind))
+        return nullptr;   // nothing can tell the part's kind: no node, and none taken away
+    if (objectKind == 0) {
+        if (!create)
+            if (IFCRealObjectNode* stale = tree.FindByGuid(guid, 0))
+                tree.RemoveNode(stale, true, true);
+        return nullptr;
+    }
+    int32_t nodeType = 0;
+    if (!NodeTypeOfLibPartKind(objectKind, &nodeType) || nodeType == 0 || !storey)
+        return nullptr;
+    IFCRealObjectNode* node = tree.FindByGuid(guid, 0);
+    if (node && node->GetNodeType() == nodeType) {
+        tree.NotifyViewersNodeChanged(node);
+        return node;   // an existing object node keeps its name
+    }
+    const bool replaced = node != nullptr;
+    if (replaced)
+        tree.RemoveNode(node, true, true);
+    node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, nullptr));
+    if (!node)
+        return nullptr;
+    InitialiseElementNode(node, guid, hostType, elemIndex, replaced ? CXString() : ElementLabel(table, hostType),
+                          objectKind == kObjectKindRoofSlab);
+    if (objectKind == kObjectKindSpace) {
+        CXString number, name;
+        if (table.GetLibPartParamText(0, "number", number))
+            node->SetAttributeText(tree::kKeyName, number.GetText());
+        if (table.GetLibPartParamText(0, "name", name))
+            node->SetAttributeText(tree::kKeyLongName, name.GetText());
+    }
+    tree.NotifyViewersNodeChanged(node);
+    return node;
+}
+
+} // namespace
+
 IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex, const char* globalId,
                                      bool create) {
     if (!SpatialRootOfType(tree, tree::kNodeBuilding))
         BuildSpatialNodesFromProject(tree, true);
-    int32_t nodeType = NodeTypeOfHostType(hostType);
-    if (nodeType == 0)
+    const bool object = hostType == kElemObjectType || hostType == kElemLampType;
+    const int32_t nodeType = NodeTypeOfHostType(hostType);
+    if (nodeType == 0 && !object)
         return nullptr;
     ElemTable table(1);
     if (table.Count() < 1)
@@ -243,34 +379,108 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     table.SetElemIndex(0, elemIndex);
     if (!table.FetchElem(0) || !table.GetGuid(0))
         return nullptr;
-    GUID guid = *table.GetGuid(0);
+    const GUID guid = *table.GetGuid(0);
     IFCRealObjectNode* storey = nullptr;
-    if (create) {
-        GUID storyGuid{};
-        if (GetStoryGuidByIndex(table.GetStoryIndex(0), &storyGuid)) {
-            storey = tree.FindByGuid(storyGuid, tree::kNodeStorey);
-            if (!storey) {
-                SyncStoreyNodes(tree, nullptr);
-                storey = tree.FindByGuid(storyGuid, tree::kNodeStorey);
-            }
-        }
+    if (create || hostType == kElemObjectType) {
+        storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));
         if (!storey)
             return nullptr;
     }
+    if (object)
+        return UpdateObjectNode(tree, table, hostType, elemIndex, guid, globalId, storey, create);
     IFCRealObjectNode* node = nullptr;
     if (create) {
-        node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, ""));
-        if (node)
-            node->AddHostElementRef(guid, hostType, elemIndex);
-        // A host roof goes out as a slab of type ROOF (an enumeration starts at its first literal, FLOOR).
-        if (node && hostType == kElemRoofType)
-            node->SetAttributeText(tree::kKeySlabType, kSlabTypeRoofPosition);
+        node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, nullptr));
+        if (node) {
+            InitialiseElementNode(node, guid, hostType, elemIndex, ElementLabel(table, hostType),
+                                  hostType == kElemRoofType);
+            if (hostType == kElemZoneType)
+                node->IFCRealObjectNode::SetLongNameC(ZoneLongName(table).GetText());
+        }
     } else {
         node = tree.FindByGuid(guid, nodeType);
     }
     if (node)
         tree.NotifyViewersNodeChanged(node);
     return node;
+}
+
+// A door or window node that is not under its element's storey node moves there.
+void MoveOpeningToItsStorey(CXIfcBriselTree& tree, IFCRealObjectNode* node, int32_t hostType, int32_t elemIndex) {
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return;
+    table.SetTypeId(0, hostType);
+    table.SetElemIndex(0, elemIndex);
+    if (!table.FetchElem(0))
+        return;
+    IFCRealObjectNode* storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));
+    if (storey && node->up != storey->me && tree.Table().MoveNode(storey->me, node))
+        tree.NotifyViewersNodeChanged(node);
+}
+
+namespace {
+
+// The children of a node in ring order; the walk is bounded by the table's size.
+std::vector<int32_t> ChildIndices(const CXTree& table, const CXTreeNode* parent) {
+    std::vector<int32_t> children;
+    const int32_t first = parent ? parent->down : -1;
+    int32_t steps = table.GetSize() + 1;
+    for (int32_t index = first; index >= 0 && steps-- > 0;) {
+        const CXTreeNode* raw = table.GetNode(index);
+        if (!raw)
+            break;
+        children.push_back(index);
+        if (raw->next < 0 || raw->next == first)
+            break;
+        index = raw->next;
+    }
+    return children;
+}
+
+} // namespace
+
+void SortStoreyChildren(CXIfcBriselTree& tree) {
+    IFCRealObjectNode* building = SpatialRootOfType(tree, tree::kNodeBuilding);
+    if (!building)
+        return;
+    CXTree& table = tree.Table();
+    struct Child {
+        std::string label;
+        CXTreeNode* node;
+    };
+    std::vector<std::vector<Child>> storeys;
+    bool sorted = true;
+    for (int32_t storeyIndex : ChildIndices(table, building)) {
+        IFCRealObjectNode* storey = tree.NodeAt(storeyIndex);
+        if (!storey || storey->GetNodeType() != tree::kNodeStorey)
+            continue;
+        const std::vector<int32_t> childIndices = ChildIndices(table, storey);
+        if (childIndices.size() < 2)
+            continue;
+        std::vector<Child> children;
+        children.reserve(childIndices.size());
+        for (size_t c = 0; c < childIndices.size(); ++c) {
+            CXTreeNode* raw = table.GetNode(childIndices[c]);
+            auto* child = dynamic_cast<IFCTreeNode*>(raw);
+            CXString label;
+            if (child)
+                child->GetLabel(label);
+            children.push_back({label.GetText() ? label.GetText() : "", raw});
+            if (c > 0 && children[c].label < children[c - 1].label)
+                sorted = false;
+        }
+        storeys.push_back(std::move(children));
+    }
+    if (sorted)
+        return;
+    // Ascending by label, byte by byte (an empty label first); equal labels keep their order.
+    for (std::vector<Child>& children : storeys) {
+        std::stable_sort(children.begin(), children.end(),
+                         [](const Child& a, const Child& b) { return a.label < b.label; });
+        for (size_t k = 0; k + 1 < children.size(); ++k)
+            table.SwapSiblings(children[k + 1].node, children[k].node, k == 0);
+    }
 }
 
 void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
@@ -286,8 +496,10 @@ void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
         StartPhase(progress, row.phase, count);
         for (int32_t index = 1; index <= count; ++index) {
             GUID guid = GetElemGuidByIndex(index, row.hostType);
-            bool found = !fresh && tree.FindByGuid(guid, row.nodeType) != nullptr;
-            UpdateElementNode(tree, row.hostType, index, nullptr, !found);
+            IFCRealObjectNode* existing = fresh ? nullptr : tree.FindByGuid(guid, row.nodeType);
+            if (existing && (row.nodeType == tree::kNodeWindow || row.nodeType == tree::kNodeDoor))
+                MoveOpeningToItsStorey(tree, existing, row.hostType, index);
+            UpdateElementNode(tree, row.hostType, index, nullptr, existing == nullptr);
             if (progress)
                 progress->SetValue(index);
         }
@@ -296,6 +508,7 @@ void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
         tree.FreeGuidIndex();
         RemoveStaleElementNodes(tree);
     }
+    SortStoreyChildren(tree);
 }
 
 void RefreshTree(CXIfcBriselTree& tree, bool silent) {

@@ -22,11 +22,18 @@ void SyncStoreyNodes(CXIfcBriselTree& tree, CXProgress* progress);
 int32_t RemoveStaleElementNodes(CXIfcBriselTree& tree);
 // Keeps the first node of every host element and removes the others; answers how many were removed.
 int32_t RemoveDuplicateElementNodes(CXIfcBriselTree& tree);
-// The node of one host element: created under its storey's node when create is set, else looked up. Walls,
-// columns, beams, windows, doors, slabs, roofs and zones have nodes; other types answer null.
+// The node of one host element: created under its storey's node when create is set, else looked up, and named
+// after the element's name field. Walls, columns, beams, windows, doors, slabs, roofs and zones have nodes;
+// objects and lamps have one of their library part's kind (an object node of another type is replaced, and an
+// object that stands for no IFC entity loses its node); other types answer null.
 IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex,
                                      const char* globalId, bool create);
+// One node per host element of the synchronised types; door and window nodes that are not under their
+// element's storey move there; at the end every storey's children are sorted by label.
 void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh);
+// Sorts the children of every storey node ascending by label (byte by byte, an empty label first; equal labels
+// keep their order); a tree already in that order is left as it is.
+void SortStoreyChildren(CXIfcBriselTree& tree);
 // The whole tree synchronised with the host model; with a progress window unless silent.
 void RefreshTree(CXIfcBriselTree& tree, bool silent);
 

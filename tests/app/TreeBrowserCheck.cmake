@@ -22,6 +22,7 @@ foreach(expected "North wall \\( IfcWall \\)"
     message(FATAL_ERROR "the saved tree lacks '${expected}':\n${err}")
   endif()
 endforeach()
-if(err MATCHES "IfcRoof")
+# The created container carries its fixed label; the house's own roof part is "--- ( IfcRoof )".
+if(err MATCHES " Roof \\( IfcRoof \\)")
   message(FATAL_ERROR "the deleted roof is still in the saved tree:\n${err}")
 endif()

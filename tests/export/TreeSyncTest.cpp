@@ -5,16 +5,21 @@
 #include "foundation/Guid.h"
 #include "host/ProjectFile.h"
 #include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/Services.h"
 #include "support/HostedAddOn.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
+#include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,30 @@ protected:
     // The first node of the type in slot order.
     IFCRealObjectNode* FirstOfType(int32_t type) const {
         return tree_->NodeAt(tree_->FindNodeByType(type, 0));
+    }
+
+    // The children of a node in ring order.
+    std::vector<IFCRealObjectNode*> ChildrenOf(const IFCRealObjectNode* parent) const {
+        std::vector<IFCRealObjectNode*> children;
+        const int32_t first = parent ? parent->down : -1;
+        for (int32_t index = first; index >= 0 && children.size() <= size_t(tree_->Table().GetSize());) {
+            children.push_back(tree_->NodeAt(index));
+            const CXTreeNode* raw = tree_->Table().GetNode(index);
+            if (!raw || raw->next == first)
+                break;
+            index = raw->next;
+        }
+        return children;
+    }
+    std::vector<IFCRealObjectNode*> Storeys() const {
+        int32_t building = -1;
+        EXPECT_TRUE(tree_->NodeIndexOf(tree::kNodeBuilding, &building));
+        return ChildrenOf(tree_->NodeAt(building));
+    }
+    static std::string Label(const IFCRealObjectNode* node) {
+        CXString label;
+        node->GetLabel(label);
+        return label.GetText() ? label.GetText() : "";
     }
 
     HostedAddOn addOn_;
@@ -107,6 +136,56 @@ TEST_F(TreeSyncTest, ABuildingNodeStopsTheSpatialNodes) {
     int32_t slots = tree_->Table().GetSize();
     EXPECT_FALSE(treesync::EnsureSpatialNodes(*tree_, true, nullptr, nullptr, nullptr));
     EXPECT_EQ(tree_->Table().GetSize(), slots);
+}
+
+TEST_F(TreeSyncTest, ADoorUnderAnotherStoreyMovesBackToItsOwn) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* door = FirstOfType(tree::kNodeDoor);
+    ASSERT_TRUE(door);
+    const int32_t home = door->up;
+    IFCRealObjectNode* elsewhere = nullptr;
+    for (IFCRealObjectNode* storey : Storeys())
+        if (storey->me != home)
+            elsewhere = storey;
+    ASSERT_TRUE(elsewhere);
+    ASSERT_TRUE(tree_->Table().MoveNode(elsewhere->me, door));
+    ASSERT_EQ(door->up, elsewhere->me);
+    treesync::RefreshTree(*tree_, true);
+    EXPECT_EQ(door->up, home);
+    EXPECT_EQ(CountOfType(tree::kNodeDoor), 2);
+}
+
+TEST_F(TreeSyncTest, StoreyChildrenAreSortedByLabel) {
+    treesync::RefreshTree(*tree_, true);
+    auto ascending = [this] {
+        for (IFCRealObjectNode* storey : Storeys()) {
+            std::vector<IFCRealObjectNode*> children = ChildrenOf(storey);
+            for (size_t k = 1; k < children.size(); ++k)
+                if (Label(children[k]) < Label(children[k - 1]))
+                    return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(ascending());
+    // Names that put the first child last and the last element (spaces label with their long name) first.
+    IFCRealObjectNode* storey = Storeys().back();
+    std::vector<IFCRealObjectNode*> children = ChildrenOf(storey);
+    ASSERT_GE(children.size(), 3u);
+    IFCRealObjectNode* toFront = nullptr;
+    for (IFCRealObjectNode* child : children)
+        if (child->GetNodeType() != tree::kNodeSpace)
+            toFront = child;
+    ASSERT_TRUE(toFront && toFront != children.front());
+    children.front()->IFCRealObjectNode::SetNameC("~~ last", true);
+    toFront->IFCRealObjectNode::SetNameC("!! first", true);
+    EXPECT_FALSE(ascending());
+    treesync::SortStoreyChildren(*tree_);
+    EXPECT_TRUE(ascending());
+    std::vector<IFCRealObjectNode*> sorted = ChildrenOf(storey);
+    ASSERT_EQ(sorted.size(), children.size());
+    EXPECT_EQ(sorted.front(), toFront);
+    EXPECT_EQ(sorted.back(), children.front());
+    EXPECT_TRUE(tree_->Table().Validate());
 }
 
 } // namespace

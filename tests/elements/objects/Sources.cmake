@@ -4,4 +4,5 @@ set(family_sources
   MembersThroughAppTest.cpp
   ObjectClassificationTest.cpp
   ObjectsThroughAppTest.cpp
-  PropertyStepsThroughAppTest.cpp)
+  PropertyStepsThroughAppTest.cpp
+  TreeObjectNodesTest.cpp)

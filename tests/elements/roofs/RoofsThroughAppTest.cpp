@@ -151,11 +151,12 @@ TEST_F(RoofsThroughAppTest, EachObjectIsTheEntityOfItsKind) {
         const char* what;
         const char* pattern;
     } cases[] = {
-        {"stair", "IFCSTAIR\\('[^']*',#\\d+,'simple stair',[^;]*\\.NOTDEFINED\\.\\)"},
-        {"roof", "IFCROOF\\('[^']*',#\\d+,'simple roof',[^;]*\\.NOTDEFINED\\.\\)"},
-        {"covering", "IFCCOVERING\\('[^']*',#\\d+,'simple covering',[^;]*\\.NOTDEFINED\\.\\)"},
+        // The type enumerations are the model tree node's (its first value until a user chooses another).
+        {"stair", "IFCSTAIR\\('[^']*',#\\d+,'simple stair',[^;]*\\.STRAIGHT_RUN_STAIR\\.\\)"},
+        {"roof", "IFCROOF\\('[^']*',#\\d+,'simple roof',[^;]*\\.FLAT_ROOF\\.\\)"},
+        {"covering", "IFCCOVERING\\('[^']*',#\\d+,'simple covering',[^;]*\\.CEILING\\.\\)"},
         {"curtain wall", "IFCCURTAINWALL\\('[^']*',#\\d+,'simple curtain wall',"},
-        {"railing", "IFCRAILING\\('[^']*',#\\d+,'sample railing',[^;]*\\.NOTDEFINED\\.\\)"},
+        {"railing", "IFCRAILING\\('[^']*',#\\d+,'sample railing',[^;]*\\.HANDRAIL\\.\\)"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(Contains(file, c.pattern)) << c.what;
