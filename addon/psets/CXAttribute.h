@@ -71,6 +71,7 @@ public:
 
     int32_t GetCount() const { return children_.GetCount(); }
     CXAttribute* GetAt(int32_t i) const;
+    CXAttribute* GetAtOrNull(int32_t i) const { return GetAt(i); }
     void AddChild(CXAttribute* child); // takes ownership; null is ignored
     void RemoveAll();
     // The first attribute with the key, searching nested sets depth first; a nested set is never answered.

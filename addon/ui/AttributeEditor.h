@@ -50,6 +50,8 @@ public:
     int32_t FirstRow() const { return firstRow_; }
     int32_t ScrollBar() const { return scrollBar_; }
     int32_t RowsThatFit() const { return rowsThatFit_; }
+    // Whether row i lies in the visible window of rows.
+    bool IsEntryVisible(int32_t i) const { return i >= firstRow_ && i < firstRow_ + rowsThatFit_; }
     struct Row {
         CXAttribute* attribute = nullptr;   // not owned
         int32_t onOff = 0;                  // 0 when the attribute is not optional
@@ -75,5 +77,10 @@ private:
     int32_t originX_ = 0, originY_ = 0;
     bool readOnly_ = false;
 };
+
+// Moves a dialog item so that its top-left corner lands on (x, y) (the host's move takes the corner itself).
+inline void MoveDialogItemTo(int32_t x, int32_t y, int32_t dialog, int32_t item) {
+    hostdlg::DialogRef(dialog).Move(item, x, y);
+}
 
 } // namespace ui
