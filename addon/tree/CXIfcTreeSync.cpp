@@ -1,6 +1,7 @@
 // Tree synchronisation with the host model.
 #include "tree/CXIfcTreeSync.h"
 
+#include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "psets/CXAttribute.h"
 #include "shell/CXIfcProjectStore.h"
@@ -247,6 +248,20 @@ int32_t RemoveDuplicateElementNodes(CXIfcBriselTree& tree) {
 
 namespace {
 
+constexpr int32_t kStoredGlobalIdSize = 23;   // the header's 22 characters and a terminator
+
+// The element's stamp: its add-on header carrying its node's GlobalId (a new one when it has no node), so that
+// the element keeps its IFC identity with the tree. The instance number an import stored is kept.
+struct ElementStamp {
+    ElemTable& table;
+    int32_t stepId;
+    void Write(const IFCRealObjectNode* node) const {
+        const CXString globalId = node ? node->GetIfcReference().globalId : NewGlobalIdString();
+        if (!globalId.IsEmpty())
+            table.UpdateUserDataHeader(0, globalId.GetText(), stepId);
+    }
+};
+
 // The name field of a host element record, used as its node's label; walls, columns, windows and doors have
 // none in this host, zones give their number.
 CXString ElementLabel(ElemTable& table, int32_t hostType) {
@@ -325,7 +340,8 @@ void InitialiseElementNode(IFCRealObjectNode* node, const GUID& guid, int32_t ho
 
 // Objects and lamps: the node type follows the kind of the element's library part.
 IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int32_t hostType, int32_t elemIndex,
-                                    const GUID& guid, const char* globalId, IFCRealObjectNode* storey, bool create) {
+                                    const GUID& guid, const char* globalId, IFCRealObjectNode* storey, bool create,
+                                    const ElementStamp& stamp) {
     int32_t objectKind = 0;
     if (!services::Elements().ClassifyObject(table, 0, &objectKind))
         return nullptr;   // nothing can tell the part's kind: no node, and none taken away
@@ -333,6 +349,7 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
         if (!create)
             if (IFCRealObjectNode* stale = tree.FindByGuid(guid, 0))
                 tree.RemoveNode(stale, true, true);
+        stamp.Write(nullptr);
         return nullptr;
     }
     int32_t nodeType = 0;
@@ -359,6 +376,7 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
             node->SetAttributeText(tree::kKeyLongName, name.GetText());
     }
     tree.NotifyViewersNodeChanged(node);
+    stamp.Write(node);   // created or replaced
     return node;
 }
 
@@ -380,6 +398,13 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     if (!table.FetchElem(0) || !table.GetGuid(0))
         return nullptr;
     const GUID guid = *table.GetGuid(0);
+    // Without a given GlobalId, the one the element's own add-on header keeps (written for this very element).
+    char storedId[kStoredGlobalIdSize] = {};
+    int32_t storedStep = 0;
+    const bool hasHeader = table.ReadUserDataHeader(0, storedId, &storedStep);
+    if ((!globalId || !*globalId) && hasHeader && storedId[0])
+        globalId = storedId;
+    ElementStamp stamp{table, hasHeader ? storedStep : 0};
     IFCRealObjectNode* storey = nullptr;
     if (create || hostType == kElemObjectType) {
         storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));
@@ -387,7 +412,7 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
             return nullptr;
     }
     if (object)
-        return UpdateObjectNode(tree, table, hostType, elemIndex, guid, globalId, storey, create);
+        return UpdateObjectNode(tree, table, hostType, elemIndex, guid, globalId, storey, create, stamp);
     IFCRealObjectNode* node = nullptr;
     if (create) {
         node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, nullptr));
@@ -402,6 +427,8 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     }
     if (node)
         tree.NotifyViewersNodeChanged(node);
+    if (create)
+        stamp.Write(node);
     return node;
 }
 

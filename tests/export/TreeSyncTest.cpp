@@ -138,6 +138,27 @@ TEST_F(TreeSyncTest, ABuildingNodeStopsTheSpatialNodes) {
     EXPECT_EQ(tree_->Table().GetSize(), slots);
 }
 
+TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    ASSERT_TRUE(wall);
+    const std::string globalId = wall->GetIfcReference().globalId.GetText();
+    const HostElementRef reference = *wall->GetHostRef(0);
+    ElemTable table(1);
+    table.SetTypeId(0, reference.elemType);
+    table.SetElemIndex(0, reference.elemIndex);
+    ASSERT_TRUE(table.FetchElem(0));
+    char stamped[23] = {};
+    ASSERT_TRUE(table.ReadUserDataHeader(0, stamped, nullptr));
+    EXPECT_EQ(stamped, globalId);
+    // A tree built anew (its stored copy lost) gives the element the same GlobalId.
+    tree_.reset(CreateBriselTree(nullptr));
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* again = tree_->FindByGuid(reference.guid, tree::kNodeWall);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::string(again->GetIfcReference().globalId.GetText()), globalId);
+}
+
 TEST_F(TreeSyncTest, ADoorUnderAnotherStoreyMovesBackToItsOwn) {
     treesync::RefreshTree(*tree_, true);
     IFCRealObjectNode* door = FirstOfType(tree::kNodeDoor);
