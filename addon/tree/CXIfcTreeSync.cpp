@@ -4,6 +4,10 @@
 #include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "psets/CXAttribute.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertySet.h"
+#include "psets/CXPropertySetFactory.h"
+#include "psets/config/PsetSideFile.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -510,7 +514,41 @@ void SortStoreyChildren(CXIfcBriselTree& tree) {
     }
 }
 
+void MergeXmlPropertySets(IFCRealObjectNode* node, int32_t hostType, const GUID& guid,
+                          const SideFileSetIndex& side) {
+    if (!node || side.IsEmpty())
+        return;
+    CXPagedArray<SideFileSetRead> sets;
+    if (side.ReadSetsOf(hostType, guid, sets) == 0)
+        return;
+    CXPropertySetFactory* factory = nullptr;
+    try {
+        factory = CXPropertySetFactoryXML::Instance();
+    } catch (...) {
+    }
+    if (!factory)
+        return;
+    for (int32_t i = 0; i < sets.GetCount(); ++i) {
+        const SideFileSetRead& read = sets.At(i);
+        std::unique_ptr<CXPropertySet> set(factory->CreatePropertySet(read.setName, nullptr));
+        if (!set || !set->filter)
+            continue;   // a set the definitions do not know
+        set->SetGlobalId(read.globalId.GetText());
+        const int32_t count = std::min(read.names.GetCount(), read.values.GetCount());
+        for (int32_t k = 0; k < count; ++k) {
+            // The thermal rating of older files is the thermal transmittance coefficient.
+            const CXString& given = read.names.At(k);
+            const CXString name(given.IsEqualExact("ThermalRating") ? "ThermalTransmittanceCoefficient" : given.GetText());
+            if (auto* single = dynamic_cast<CXPropertySingleValue*>(set->FindProperty(name)))
+                single->SetValueText(read.values.At(k));
+        }
+        if (node->AddPropertySetIfNew(set.get()))
+            set.release();
+    }
+}
+
 void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
+    const SideFileSetIndex sideSets;
     if (!fresh) {
         RemoveStaleElementNodes(tree);
         RemoveDuplicateElementNodes(tree);
@@ -526,7 +564,8 @@ void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
             IFCRealObjectNode* existing = fresh ? nullptr : tree.FindByGuid(guid, row.nodeType);
             if (existing && (row.nodeType == tree::kNodeWindow || row.nodeType == tree::kNodeDoor))
                 MoveOpeningToItsStorey(tree, existing, row.hostType, index);
-            UpdateElementNode(tree, row.hostType, index, nullptr, existing == nullptr);
+            IFCRealObjectNode* node = UpdateElementNode(tree, row.hostType, index, nullptr, existing == nullptr);
+            MergeXmlPropertySets(node, row.hostType, guid, sideSets);
             if (progress)
                 progress->SetValue(index);
         }

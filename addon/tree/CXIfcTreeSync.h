@@ -3,11 +3,14 @@
 // types, and no node for a deleted element and no two for one element.
 #pragma once
 
+#include "foundation/Guid.h"
+
 #include <cstdint>
 
 class CXIfcBriselTree;
 class CXProgress;
 class IFCRealObjectNode;
+class SideFileSetIndex;
 
 namespace treesync {
 
@@ -31,6 +34,9 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
 // One node per host element of the synchronised types; door and window nodes that are not under their
 // element's storey move there; at the end every storey's children are sorted by label.
 void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh);
+// Gives the node the property sets the side file recorded for its element (sets the definitions know, not
+// already on the node; values into the single-value properties of the same name).
+void MergeXmlPropertySets(IFCRealObjectNode* node, int32_t hostType, const GUID& guid, const SideFileSetIndex& side);
 // Sorts the children of every storey node ascending by label (byte by byte, an empty label first; equal labels
 // keep their order); a tree already in that order is left as it is.
 void SortStoreyChildren(CXIfcBriselTree& tree);

@@ -6,7 +6,11 @@
 #include "host/ProjectFile.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/RecordUtilities.h"
 #include "shell/Services.h"
+#include "psets/CXProperty.h"
+#include "psets/CXPropertySet.h"
+#include "psets/config/PsetSideFile.h"
 #include "support/HostedAddOn.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
@@ -17,6 +21,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +162,57 @@ TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
     IFCRealObjectNode* again = tree_->FindByGuid(reference.guid, tree::kNodeWall);
     ASSERT_TRUE(again);
     EXPECT_EQ(std::string(again->GetIfcReference().globalId.GetText()), globalId);
+}
+
+// The side file beside the project gives its recorded sets back to the elements' nodes: sets the definitions
+// know, with their values and GlobalIds; an unknown set is left out.
+TEST_F(TreeSyncTest, TheSideFilesSetsComeBackToTheirElementsNodes) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ifc2x2-tree-side-file";
+    std::filesystem::create_directories(folder);
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    ASSERT_TRUE(wall);
+    const HostElementRef reference = *wall->GetHostRef(0);
+    char guidText[kPlainGuidLength + 1] = {};
+    FormatGuidPlain(reference.guid, guidText);
+    const std::string globalId = "30313233343536373839414243444546616263646566";   // "0123456789ABCDEFabcdef"
+    {
+        std::ofstream side(folder / "house.xml");
+        side << "<?xml version=\"1.0\"?>\n\n  <Ifc_Pset_And_Groups>\n\n"
+             << "    <IfcPropertySet Name=\"Pset_WallCommon\" IfcInstNum=\"12\" IfcGloballyUniqueId=\"" << globalId
+             << "\" QV_TYPE=\"1\" QV_GUID=\"" << guidText << "\" >\n\n"
+             << "      <IfcSimpleProperty Name=\"FireRating\" IfcInstNum=\"13\" IfcLabel=\"REI 90\" />\n\n"
+             << "    </IfcPropertySet>\n\n"
+             << "    <IfcPropertySet Name=\"Pset_NobodyDefines\" IfcInstNum=\"14\" IfcGloballyUniqueId=\"" << globalId
+             << "\" QV_TYPE=\"1\" QV_GUID=\"" << guidText << "\" >\n\n"
+             << "      <IfcSimpleProperty Name=\"Width\" IfcInstNum=\"15\" IfcLabel=\"wide\" />\n\n"
+             << "    </IfcPropertySet>\n\n  </Ifc_Pset_And_Groups>\n";
+    }
+    addOn_.Host().SetProjectFile(folder / "house.json");
+    ReleasePsetXmlIo();
+    tree_.reset(CreateBriselTree(nullptr));
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* node = tree_->FindByGuid(reference.guid, tree::kNodeWall);
+    ASSERT_TRUE(node);
+    const CXPropertySet* set = node->FindPropertySet("Pset_WallCommon");
+    ASSERT_TRUE(set);
+    const auto* fire = dynamic_cast<const CXPropertySingleValue*>(set->FindProperty(CXString("FireRating")));
+    ASSERT_TRUE(fire);
+    EXPECT_STREQ(fire->value.GetText().GetText(), "REI 90");
+    EXPECT_STREQ(set->GetGlobalId().GetText(), "0123456789ABCDEFabcdef");
+    EXPECT_FALSE(node->FindPropertySet("Pset_NobodyDefines"));
+    // Another wall got nothing.
+    int32_t walls = 0, withSet = 0;
+    for (int32_t i = 0; i < tree_->Table().GetSize(); ++i)
+        if (IFCRealObjectNode* other = tree_->NodeAt(i); other && other->GetNodeType() == tree::kNodeWall) {
+            ++walls;
+            withSet += other->FindPropertySet("Pset_WallCommon") != nullptr;
+        }
+    EXPECT_EQ(walls, 13);
+    EXPECT_EQ(withSet, 1);
+    addOn_.Host().SetProjectFile({});
+    ReleasePsetXmlIo();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TreeSyncTest, ADoorUnderAnotherStoreyMovesBackToItsOwn) {

@@ -491,6 +491,42 @@ int32_t ReadSideFileSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPa
     return count;
 }
 
+SideFileSetIndex::Key SideFileSetIndex::KeyOf(int32_t elemType, const hostkit::HostGuid& guid) {
+    Key key{elemType, {}};
+    std::memcpy(key.second.data(), &guid, sizeof guid);
+    return key;
+}
+
+SideFileSetIndex::SideFileSetIndex() {
+    if (!LoadPsetAndGroupsXml())
+        return;
+    const CXInOutXML* side = gSideFile.get();
+    for (int32_t i = 0; side && i < side->sets.GetCount(); ++i)
+        entries_.emplace(KeyOf(side->sets.At(i).elemType, side->sets.At(i).guid), i);
+}
+
+int32_t SideFileSetIndex::ReadSetsOf(int32_t elemType, const hostkit::HostGuid& guid,
+                                     CXPagedArray<SideFileSetRead>& sets) const {
+    CXInOutXML* side = gSideFile.get();
+    if (!side || entries_.empty())
+        return 0;
+    PsetXmlReader reader(side->text, &side->measures);
+    int32_t count = 0;
+    auto range = entries_.equal_range(KeyOf(elemType, guid));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second >= side->sets.GetCount())
+            continue;
+        const SideFileSetEntry& entry = side->sets.At(it->second);
+        SideFileSetRead read;
+        read.start = entry.start;
+        read.end = entry.end;
+        reader.ReadPropertySet(read);
+        sets.Push(read);
+        ++count;
+    }
+    return count;
+}
+
 // ---- service --------------------------------------------------------------------------------------------------
 
 bool PsetSideFileService::Run(services::SideFileCommand command) {

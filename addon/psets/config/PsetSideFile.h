@@ -20,7 +20,10 @@
 #include "shell/Services.h"
 
 #include <cstdint>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 // A property set the import met on an element.
 struct SideFilePsetEntry {
@@ -105,6 +108,21 @@ void ReleasePsetXmlIo();
 // The property sets the side file holds for one host element, read from the indexed text of the side-file
 // object (LoadPsetAndGroupsXml first). The tree gives them back to the element's node.
 int32_t ReadSideFileSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPagedArray<SideFileSetRead>& sets);
+
+// The side file's property sets indexed by element once, for reading those of many elements in a row (the
+// tree's synchronisation). Reads and indexes the side file (LoadPsetAndGroupsXml); empty when there is none.
+class SideFileSetIndex {
+public:
+    SideFileSetIndex();
+    bool IsEmpty() const { return entries_.empty(); }
+    // As ReadSideFileSetsOf.
+    int32_t ReadSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPagedArray<SideFileSetRead>& sets) const;
+
+private:
+    using Key = std::pair<int32_t, std::array<uint8_t, sizeof(hostkit::HostGuid)>>;
+    static Key KeyOf(int32_t elemType, const hostkit::HostGuid& guid);
+    std::multimap<Key, int32_t> entries_;
+};
 
 // The service the shell reaches through the registry.
 class PsetSideFileService : public services::PropertySideFile {
