@@ -252,6 +252,15 @@ public:
         return true;
     }
 
+    // Saves the open project under path as the host's "Save as" does: the project takes the new name, the
+    // add-on hears of the save (its side file is written beside the new file), then the project is written.
+    bool SaveProjectAs(const fs::path& path, std::string& error) {
+        host_.SetProjectFile(fs::absolute(path));
+        if (session_.IsRunning())
+            session_.ProjectEvent(kEventSave);
+        return host::SaveProject(path, host_.CurrentProject(), error);
+    }
+
     // The report window's new lines as the window shows them (ending a line where the add-on asked).
     void PrintReport() {
         std::string text = host_.ReportDisplay(printed_);
@@ -438,8 +447,11 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     if (result != kOk)
         return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " +
                     ResultText(result));
+    // The host shows the imported project as its document and tells the add-ons so; the add-on lets this first
+    // event after its own import pass, and hears the save that follows.
+    run.Session().ProjectEvent(kEventOpen);
     std::string error;
-    if (!host::SaveProject(output, run.Host().CurrentProject(), error))
+    if (!run.SaveProjectAs(output, error))
         return Fail(error);
     return kExitOk;
 }
@@ -468,7 +480,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     run.Session().PumpDialogs(kMaxPumpRounds);
     if (output) {
         std::string error;
-        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+        if (!run.SaveProjectAs(*output, error))
             return Fail(error);
     }
     return kExitOk;

@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -123,17 +125,20 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
     try {
         LoadPsetAndGroupsXml();
         ExportIfcProject(context);
-        CXPagedArray<IfcNamedUnit_Hnd> createdUnits;
-        ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits};
-        ExportPsetsFromXml(conf);
         if (fileRun) {
             ExportRamps(tree, &context);
             ExportRoofs(tree, &context);
             ExportStairs(tree, &context);
         }
-        ExportZones(tree, &context);
+        std::set<std::string> writtenGroups;
+        ExportZones(tree, &context, &writtenGroups);
         if (fileRun)
-            ExportGroups(tree, &context);
+            ExportGroups(tree, &context, &writtenGroups);
+        // The side file's groups that the tree did not write (one GlobalId is never written twice).
+        CXPagedArray<IfcNamedUnit_Hnd> createdUnits;
+        ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,
+                               &writtenGroups};
+        ExportPsetsFromXml(conf);
     } catch (...) {
         ReportEdmError(&factory);
     }

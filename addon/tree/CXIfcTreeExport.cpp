@@ -114,7 +114,7 @@ bool ExportContainers(CXIfcTree& tree, CXIfcExporter* context, int32_t nodeType,
 
 // One level of zones or groups: every node of the ring from first on.
 void ExportGroupingLevel(CXIfcTree& tree, int32_t first, CXIfcExporter& context,
-                         IfcTypedAggregate<IfcObject_Hnd>* enclosing) {
+                         IfcTypedAggregate<IfcObject_Hnd>* enclosing, std::set<std::string>* written) {
     const CXTree& table = tree.Table();
     for (int32_t index = first; index >= 0;) {
         CXTreeNode* raw = table.GetNode(index);
@@ -135,11 +135,14 @@ void ExportGroupingLevel(CXIfcTree& tree, int32_t first, CXIfcExporter& context,
                 }
             }
             if (raw->down >= 0)
-                ExportGroupingLevel(tree, raw->down, context, &related);
+                ExportGroupingLevel(tree, raw->down, context, &related, written);
             // A group must group something: one without exported members or nested groups is not written,
             // since the schema asks every group for exactly one assignment.
             if (related.GetMemberCount() > 0) {
-                IfcGloballyUniqueId id(GlobalIdForNode(*node).GetText());
+                const CXString globalId = GlobalIdForNode(*node);
+                IfcGloballyUniqueId id(globalId.GetText());
+                if (written)
+                    written->insert(globalId.GetText());
                 IfcGroup_Hnd group = type == tree::kNodeZone
                                          ? IfcGroup_Hnd(CreateIfcZone(context.Factory(), id, context.GetOwnerHistory(),
                                                                       IfcLabel(), IfcText(), IfcLabel()))
@@ -161,14 +164,15 @@ void ExportGroupingLevel(CXIfcTree& tree, int32_t first, CXIfcExporter& context,
     }
 }
 
-bool ExportGroupingFolder(CXIfcTree& tree, CXIfcExporter* context, int32_t folderType) {
+bool ExportGroupingFolder(CXIfcTree& tree, CXIfcExporter* context, int32_t folderType,
+                          std::set<std::string>* written) {
     if (!context)
         return false;
     int32_t folder = tree.FindNodeByType(folderType, 0);
     CXTreeNode* raw = folder >= 0 ? tree.Table().GetNode(folder) : nullptr;
     if (!raw || raw->down < 0)
         return false;
-    ExportGroupingLevel(tree, raw->down, *context, nullptr);
+    ExportGroupingLevel(tree, raw->down, *context, nullptr, written);
     return true;
 }
 
@@ -278,8 +282,10 @@ bool ExportStairs(CXIfcTree& tree, CXIfcExporter* context) {
     });
 }
 
-bool ExportZones(CXIfcTree& tree, CXIfcExporter* context) { return ExportGroupingFolder(tree, context, tree::kNodeZones); }
+bool ExportZones(CXIfcTree& tree, CXIfcExporter* context, std::set<std::string>* written) {
+    return ExportGroupingFolder(tree, context, tree::kNodeZones, written);
+}
 
-bool ExportGroups(CXIfcTree& tree, CXIfcExporter* context) {
-    return ExportGroupingFolder(tree, context, tree::kNodeGroups);
+bool ExportGroups(CXIfcTree& tree, CXIfcExporter* context, std::set<std::string>* written) {
+    return ExportGroupingFolder(tree, context, tree::kNodeGroups, written);
 }

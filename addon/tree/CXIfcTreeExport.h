@@ -7,6 +7,8 @@
 #include "foundation/CXString.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 class CXIfcExporter;
 class CXIfcTree;
@@ -42,5 +44,6 @@ bool ExportStairs(CXIfcTree& tree, CXIfcExporter* context);
 bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& container,
                                 const IfcTypedAggregate<IfcObject_Hnd>& parts);
 // The zones and groups of their folders; false without context or when the folder is missing or empty.
-bool ExportZones(CXIfcTree& tree, CXIfcExporter* context);
-bool ExportGroups(CXIfcTree& tree, CXIfcExporter* context);
+// The zones and groups of the tree's folders; the GlobalIds of those written are added to written (when given).
+bool ExportZones(CXIfcTree& tree, CXIfcExporter* context, std::set<std::string>* written = nullptr);
+bool ExportGroups(CXIfcTree& tree, CXIfcExporter* context, std::set<std::string>* written = nullptr);

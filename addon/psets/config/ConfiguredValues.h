@@ -15,6 +15,8 @@
 #include "foundation/CXString.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 class IfcFactory;
 
@@ -25,6 +27,7 @@ struct ConfExportContext {
     IfcOwnerHistory_Hnd ownerHistory;
     IfcProject_Hnd project;
     CXPagedArray<IfcNamedUnit_Hnd>* createdUnits = nullptr;
+    const std::set<std::string>* writtenGroups = nullptr;   // GlobalIds of groups the run wrote already
 };
 
 // One row as the writers and readers see it.

@@ -442,6 +442,9 @@ bool ExportPsetsFromXml(const ConfExportContext& context) {
         if (found == 0 || !context.factory)
             continue;
         CXString globalId = group.globalId.GetLength() == kGlobalIdLength ? group.globalId : NewGlobalIdString();
+        // The model tree wrote the group already (it holds the imported group with its attributes and sets).
+        if (context.writtenGroups && context.writtenGroups->count(globalId.GetText()))
+            continue;
         IfcGroup_Hnd made = CreateIfcGroup(*context.factory, IfcGloballyUniqueId(globalId.GetText()),
                                            context.ownerHistory,
                                            group.name.IsEmpty() ? IfcLabel() : IfcLabel(group.name.GetText()),

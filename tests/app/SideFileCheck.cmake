@@ -1,0 +1,48 @@
+# A file's property sets and groups through the command line: the import records them in the side file beside
+# the project it saves, and the next export of that project writes them again (the group with its GlobalId and
+# member, the wall's common set with its value); the written file passes the checker.
+#   IFC2X2   the command line and its options, words separated by "|"
+#   INPUT    the file to import
+#   OUT      a folder for the files
+#   IFCCHECK, SCHEMA  the checker and the schema it reads
+string(REPLACE "|" ";" command "${IFC2X2}")
+set(project "${OUT}/side-file.json")
+set(side "${OUT}/side-file.xml")
+set(exported "${OUT}/side-file.ifc")
+file(REMOVE "${project}" "${side}" "${exported}")
+function(run)
+  execute_process(COMMAND ${command} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ifc2x2 ${ARGN} exited ${rc}\n${out}${err}")
+  endif()
+endfunction()
+run(import "${INPUT}" -o "${project}")
+if(NOT EXISTS "${side}")
+  message(FATAL_ERROR "no side file beside the saved project")
+endif()
+file(READ "${side}" recorded)
+foreach(expected "<IfcPropertySet Name=\"Pset_WallCommon\"" "<IfcGroup Name=\"Wing\"")
+  string(FIND "${recorded}" "${expected}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the side file lacks '${expected}':\n${recorded}")
+  endif()
+endforeach()
+run(export "${project}" -o "${exported}")
+file(READ "${INPUT}" source)
+file(READ "${exported}" written)
+string(REGEX MATCH "IFCGROUP\\('[^']*'" group "${source}")
+string(FIND "${written}" "${group},#" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the group was not written again with its GlobalId (${group})")
+endif()
+if(NOT written MATCHES "IFCRELASSIGNSTOGROUP\\([^;]*\\(#[0-9]+\\)")
+  message(FATAL_ERROR "the group has no member")
+endif()
+if(NOT written MATCHES "'Pset_WallCommon'" OR NOT written MATCHES "IFCPROPERTYSINGLEVALUE\\('FireRating',\\$,IFCLABEL\\('REI 90'\\)")
+  message(FATAL_ERROR "the wall's common property set was not written again")
+endif()
+execute_process(COMMAND python3 "${IFCCHECK}" --schema "${SCHEMA}" "${exported}" RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the checker refused ${exported}:\n${out}${err}")
+endif()
