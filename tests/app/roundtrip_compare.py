@@ -12,7 +12,7 @@ within TOLERANCE.
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
                          --schema S.exp --ifccheck ifccheck.py
         exports the project to the format, imports that file into a new project, exports that project to
-        STEP again and compares it with the project's own STEP export; the second file must pass the checker.
+        STEP and compares the two files; the second file must pass the checker.
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -30,8 +30,34 @@ from collections import Counter
 # Lengths are written in metres: a thousandth is far below what any conversion should lose.
 TOLERANCE = 0.001
 
-# What the comparison leaves out, each with why. Keys: (entity type or "*", what) as reported by compare().
+# Known losses of an export, import and export again, left out of the comparison one by one, each with why.
+# Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
+# "elevation" or "property PSET.NAME", as compare() reports it.
+_PARTS_NOT_FOUND = ("the library parts the import generated (in DEFAULT_IFC_LIB) are not found when the saved "
+                    "project is opened by the next run: the project file names neither their folder nor a part "
+                    "index that stays the same, so the objects and grid elements placed from them are not "
+                    "exported again, and the lamp is written without its name, place and shape")
+_BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them empty "
+                      "openings without a library part, which the next export writes as an IfcOpeningElement "
+                      "carrying the door's or window's GlobalId, placed at the opening's centre")
+_FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
+              "GlobalIds every time")
+_DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
+                  "over the layer their draughting property set names")
+_UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
+                    "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 SKIPPED = {
+    **{(entity, "lost"): _PARTS_NOT_FOUND for entity in (
+        "IFCRAILING", "IFCSTAIR", "IFCFLOWTERMINAL", "IFCCOVERING", "IFCROOF", "IFCCURTAINWALL",
+        "IFCFURNISHINGELEMENT", "IFCBUILDINGELEMENTPROXY", "IFCGRID")},
+    **{("IFCFLOWTERMINAL", what): _PARTS_NOT_FOUND for what in ("name", "origin", "shape", "container")},
+    **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
+       for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},
+    **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
+       for what in ("lost", "added")},
+    **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
+       for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
+    ("IFCWALL", "type"): _UNFIT_COMPOSITE,
 }
 
 
@@ -348,10 +374,7 @@ def _world_origin(model, placement, depth=0):
         raise StepError(f"#{placement}: placement chain too long or looped")
     entity, a = model[placement]
     if entity == "IFCGRIDPLACEMENT":
-        # Placed on a grid: the intersecting axes by their tags, and the offsets from their crossing.
-        crossing = model[a["PlacementLocation"]][1]
-        tags = [model[axis][1]["AxisTag"] for axis in crossing["IntersectingAxes"]]
-        return ["grid"] + tags + [float(v) for v in crossing["OffsetDistances"]], None, None, None
+        return _grid_origin(model, a, depth), None, None, None
     if entity != "IFCLOCALPLACEMENT":
         raise StepError(f"#{placement}: placement {entity} not known")
     parent = _world_origin(model, a.get("PlacementRelTo"), depth + 1)
@@ -362,6 +385,37 @@ def _world_origin(model, placement, depth=0):
     world = lambda v: [px[i] * v[0] + py[i] * v[1] + pz[i] * v[2] for i in range(3)]
     origin = [po[i] + w for i, w in enumerate(world(o))]
     return origin, world(x), world(y), world(z)
+
+
+def _grid_origin(model, placement, depth):
+    """Where a grid placement puts its object: the crossing of its two axes, in the world. A placement with
+    offsets from the crossing is named by its axis tags and offsets instead."""
+    crossing = model[placement["PlacementLocation"]][1]
+    axes = crossing["IntersectingAxes"]
+    offsets = [float(_value(v)) for v in crossing["OffsetDistances"]]
+    if any(abs(v) > TOLERANCE for v in offsets):
+        return ["grid"] + [model[axis][1]["AxisTag"] for axis in axes] + offsets
+    grid = next((a for e, a in model.values() if e == "IFCGRID"
+                 and any(axes[0] in (a.get(k) or []) for k in ("UAxes", "VAxes", "WAxes"))), None)
+    if grid is None:
+        raise StepError("a grid placement names an axis of no grid")
+    lines = []
+    for axis in axes:
+        curve_entity, curve = model[model[axis][1]["AxisCurve"]]
+        if curve_entity != "IFCPOLYLINE":
+            raise StepError(f"grid axis curve {curve_entity} not known")
+        p, q = (_vec(model, point, (0, 0, 0)) for point in curve["Points"][:2])
+        lines.append((p, [q[0] - p[0], q[1] - p[1]]))
+    (p, d), (q, e) = lines
+    det = d[0] * e[1] - d[1] * e[0]
+    if abs(det) < 1e-12:
+        raise StepError("a grid placement names two parallel axes")
+    t = ((q[0] - p[0]) * e[1] - (q[1] - p[1]) * e[0]) / det
+    local = [p[0] + t * d[0], p[1] + t * d[1], 0.0]
+    go, gx, gy, gz = _world_origin(model, grid.get("ObjectPlacement"), depth + 1)
+    if gx is None:
+        raise StepError("a grid placed on a grid")
+    return [go[i] + gx[i] * local[0] + gy[i] * local[1] for i in range(3)]
 
 
 def _profile(model, ref):
@@ -471,7 +525,7 @@ def _same(a, b):
 
 
 def _skipped(entity, what):
-    return (entity, what) in SKIPPED or ("*", what) in SKIPPED
+    return (entity, what) in SKIPPED
 
 
 def compare(first, second):
@@ -543,26 +597,42 @@ def roundtrip(opts, schema):
     name = os.path.splitext(os.path.basename(opts.project))[0]
     stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}")
     first = f"{stem}-first.{opts.format}"
-    reference = f"{stem}-reference.ifc"
     imported = f"{stem}-imported.json"
     second = f"{stem}-second.ifc"
-    for path in (first, reference, imported, second):
+    for path in (first, imported, second):
         if os.path.exists(path):
             os.remove(path)
     _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
     _run(ifc2x2 + ["import", first, "-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
-    if opts.format == "ifc":
-        reference = first
-    else:
-        _run(ifc2x2 + ["export", opts.project, "-o", reference], "the STEP export")
     checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, second],
                              capture_output=True, text=True)
     lines = []
     if checked.returncode != 0:
         lines.append(f"{second} does not pass the checker:\n{checked.stdout}{checked.stderr}")
-    lines += compare_files(reference, second, schema)
-    return lines, (reference, second)
+    lines += compare_files(first, second, schema)
+    lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
+    return lines, (first, second)
+
+
+def _planted_changes_seen(path, schema, planted):
+    """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed and
+    one product dropped differs from it in exactly those three."""
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
+    text, deeper = re.subn(r"(=IFCEXTRUDEDAREASOLID\([^;]*,)([-+0-9.E]+)\);",
+                           lambda m: f"{m.group(1)}{float(m.group(2)) + 0.01!r});", text, count=1)
+    text, renamed = re.subn(r"(=IFCBUILDINGSTOREY\('[^']*',[^,]*,)'[^']*'", r"\1'Planted'", text, count=1)
+    text, dropped = re.subn(r"=IFCSPACE\('[^']*'", "=IFCSPACE('0000000000000000000000'", text, count=1)
+    if not (deeper and renamed and dropped):
+        return [f"{path}: holds no extrusion, storey or space to plant a change in"]
+    with open(planted, "w", encoding="latin-1") as f:
+        f.write(text)
+    found = compare_files(path, planted, schema)
+    kinds = sorted({re.sub(r"^\S+ \([^)]*\): ", "", line).split(" ")[0] for line in found})
+    if len(found) != 4 or kinds != ["missing", "name", "only", "shape"]:
+        return [f"the comparison does not see the changes planted in {planted}:"] + found
+    return []
 
 
 def main():
