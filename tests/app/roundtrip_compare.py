@@ -22,6 +22,7 @@ import argparse
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 from xml.etree import ElementTree
@@ -602,14 +603,18 @@ def roundtrip(opts, schema):
     for path in (first, imported, second):
         if os.path.exists(path):
             os.remove(path)
+    # A host folder of the run's own, emptied: options and generated parts of an earlier run do not leak in.
+    if "--home" in ifc2x2[:-1]:
+        shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
     _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
     _run(ifc2x2 + ["import", first, "-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
-    checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, second],
-                             capture_output=True, text=True)
     lines = []
-    if checked.returncode != 0:
-        lines.append(f"{second} does not pass the checker:\n{checked.stdout}{checked.stderr}")
+    for written in ([first] if opts.format == "ifc" else []) + [second]:
+        checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, written],
+                                 capture_output=True, text=True)
+        if checked.returncode != 0:
+            lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
     lines += compare_files(first, second, schema)
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
@@ -617,7 +622,7 @@ def roundtrip(opts, schema):
 
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed and
-    one product dropped differs from it in exactly those three."""
+    one space given another GlobalId differs from it in exactly those (the space missing, another one added)."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     text, deeper = re.subn(r"(=IFCEXTRUDEDAREASOLID\([^;]*,)([-+0-9.E]+)\);",
