@@ -66,6 +66,12 @@ int Fail(const std::string& reason) {
     return kExitFailure;
 }
 
+// Saves the run's project so that the next run finds the library parts this run created.
+bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
+    host::Project saved;
+    return runHost.ProjectForSaving(saved, error) && host::SaveProject(file, saved, error);
+}
+
 // Texts that come from the add-on or the project reach the terminal escaped.
 std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
@@ -439,7 +445,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " +
                     ResultText(result));
     std::string error;
-    if (!host::SaveProject(output, run.Host().CurrentProject(), error))
+    if (!SaveRunProject(run.Host(), output, error))
         return Fail(error);
     return kExitOk;
 }
@@ -468,7 +474,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     run.Session().PumpDialogs(kMaxPumpRounds);
     if (output) {
         std::string error;
-        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+        if (!SaveRunProject(run.Host(), *output, error))
             return Fail(error);
     }
     return kExitOk;

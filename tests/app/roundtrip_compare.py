@@ -34,13 +34,18 @@ TOLERANCE = 0.001
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
 # "elevation" or "property PSET.NAME", as compare() reports it.
-_PARTS_NOT_FOUND = ("the library parts the import generated (in DEFAULT_IFC_LIB) are not found when the saved "
-                    "project is opened by the next run: the project file names neither their folder nor a part "
-                    "index that stays the same, so the objects and grid elements placed from them are not "
-                    "exported again, and the lamp is written without its name, place and shape")
-_BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them empty "
-                      "openings without a library part, which the next export writes as an IfcOpeningElement "
-                      "carrying the door's or window's GlobalId, placed at the opening's centre")
+_PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
+               "generates for it has a generated name, not the element's")
+_TERMINAL_AS_PROXY = ("a flow terminal comes back as an object of a generated part that the export does not "
+                      "classify, so it is written as a building element proxy; the space that held it is not "
+                      "converted on import, so the storey holds it")
+_CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
+                      "curtain-wall part, which the part the import generates does not")
+_NO_GRID_PART = ("the import cannot create the grid: a new project holds no library with the host's grid-element "
+                 "part")
+_BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them openings "
+                      "without a library part, which the next export writes as an IfcOpeningElement carrying the "
+                      "door's or window's GlobalId, placed at the opening's centre")
 _FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
               "GlobalIds every time")
 _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
@@ -48,10 +53,12 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 SKIPPED = {
-    **{(entity, "lost"): _PARTS_NOT_FOUND for entity in (
-        "IFCRAILING", "IFCSTAIR", "IFCFLOWTERMINAL", "IFCCOVERING", "IFCROOF", "IFCCURTAINWALL",
-        "IFCFURNISHINGELEMENT", "IFCBUILDINGELEMENTPROXY", "IFCGRID")},
-    **{("IFCFLOWTERMINAL", what): _PARTS_NOT_FOUND for what in ("name", "origin", "shape", "container")},
+    ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
+    ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
+    ("IFCFLOWTERMINAL", "type"): _TERMINAL_AS_PROXY,
+    ("IFCFLOWTERMINAL", "container"): _TERMINAL_AS_PROXY,
+    ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
+    ("IFCGRID", "lost"): _NO_GRID_PART,
     **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
        for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
@@ -622,21 +629,36 @@ def roundtrip(opts, schema):
 
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed and
-    one space given another GlobalId differs from it in exactly those (the space missing, another one added)."""
+    one space given another GlobalId differs from it in those (the space missing, another one added, and what
+    the space held now held by the other one), and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
-    text, deeper = re.subn(r"(=IFCEXTRUDEDAREASOLID\([^;]*,)([-+0-9.E]+)\);",
-                           lambda m: f"{m.group(1)}{float(m.group(2)) + 0.01!r});", text, count=1)
+    depths = []
+
+    def deepen(m):
+        depths.append(float(m.group(2)) + 0.01)
+        return f"{m.group(1)}{depths[-1]!r});"
+    text, deeper = re.subn(r"(=IFCEXTRUDEDAREASOLID\([^;]*,)([-+0-9.E]+)\);", deepen, text, count=1)
     text, renamed = re.subn(r"(=IFCBUILDINGSTOREY\('[^']*',[^,]*,)'[^']*'", r"\1'Planted'", text, count=1)
-    text, dropped = re.subn(r"=IFCSPACE\('[^']*'", "=IFCSPACE('0000000000000000000000'", text, count=1)
-    if not (deeper and renamed and dropped):
+    moved = "0000000000000000000000"
+    space = re.search(r"=IFCSPACE\('([^']*)'", text)
+    if not (deeper and renamed and space):
         return [f"{path}: holds no extrusion, storey or space to plant a change in"]
+    text = text.replace(f"=IFCSPACE('{space.group(1)}'", f"=IFCSPACE('{moved}'", 1)
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
-    kinds = sorted({re.sub(r"^\S+ \([^)]*\): ", "", line).split(" ")[0] for line in found})
-    if len(found) != 4 or kinds != ["missing", "name", "only", "shape"]:
-        return [f"the comparison does not see the changes planted in {planted}:"] + found
+    expected = {
+        "deeper": lambda line: ": shape " in line and f"'extrusion', {depths[0]!r}" in line,
+        "renamed": lambda line: "IFCBUILDINGSTOREY" in line and line.endswith("became 'Planted'"),
+        "missing": lambda line: line.startswith(f"{space.group(1)} (IFCSPACE") and "missing" in line,
+        "added": lambda line: line.startswith(f"{moved} (IFCSPACE") and "only in" in line,
+    }
+    seen = {name for name, test in expected.items() for line in found if test(line)}
+    unexplained = [line for line in found if not any(test(line) for test in expected.values())
+                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")]
+    if seen != expected.keys() or unexplained:
+        return [f"the comparison does not see the changes planted in {planted} as planted:"] + found
     return []
 
 
