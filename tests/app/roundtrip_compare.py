@@ -11,14 +11,15 @@ within TOLERANCE.
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
                          --schema S.exp --ifccheck ifccheck.py
-        exports the project to the format, imports that file into a new project, exports that project to
-        STEP and compares the two files; the second file must pass the checker.
+        exports the project to the format, imports that file into a new project (with the example's library),
+        exports that project to STEP and compares the two files; both STEP files must pass the checker.
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
 Exit 0: the same; 1: differences (listed); 2: a file could not be read or a command failed.
 """
 import argparse
+import json
 import math
 import os
 import re
@@ -36,13 +37,11 @@ TOLERANCE = 0.001
 # "elevation" or "property PSET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
-_TERMINAL_AS_PROXY = ("a flow terminal comes back as an object of a generated part that the export does not "
-                      "classify, so it is written as a building element proxy; the space that held it is not "
-                      "converted on import, so the storey holds it")
+_TERMINAL_AS_PROXY = ("a flow terminal comes back as an object of a generated part whose IFC section "
+                      "(\"FLOWTERMINAL\") the export's classification does not know, so it is written as a "
+                      "building element proxy, which its storey holds instead of its space")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
                       "curtain-wall part, which the part the import generates does not")
-_NO_GRID_PART = ("the import cannot create the grid: a new project holds no library with the host's grid-element "
-                 "part")
 _BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them openings "
                       "without a library part, which the next export writes as an IfcOpeningElement carrying the "
                       "door's or window's GlobalId, placed at the opening's centre")
@@ -58,7 +57,6 @@ SKIPPED = {
     ("IFCFLOWTERMINAL", "type"): _TERMINAL_AS_PROXY,
     ("IFCFLOWTERMINAL", "container"): _TERMINAL_AS_PROXY,
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
-    ("IFCGRID", "lost"): _NO_GRID_PART,
     **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
        for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
@@ -613,8 +611,16 @@ def roundtrip(opts, schema):
     # A host folder of the run's own, emptied: options and generated parts of an earlier run do not leak in.
     if "--home" in ifc2x2[:-1]:
         shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
+    # The new project has the example's library loaded, as a host always has its library.
+    with open(opts.project, encoding="utf-8") as f:
+        folders = json.load(f).get("libraries", [])
+    base = os.path.dirname(os.path.abspath(opts.project))
+    new_project = f"{stem}-new.json"
+    with open(new_project, "w", encoding="utf-8") as f:
+        json.dump({"format": "ifc2x2-host-project", "version": 1,
+                   "libraries": [os.path.join(base, folder) for folder in folders]}, f)
     _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
-    _run(ifc2x2 + ["import", first, "-o", imported], "the import")
+    _run(ifc2x2 + ["import", first, new_project, "-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
     lines = []
     for written in ([first] if opts.format == "ifc" else []) + [second]:
