@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Compares two STEP files the add-on wrote for the same project, element by element.
+"""Compares two files (STEP or ifcXML) the add-on wrote for the same project, element by element.
 
 Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
-structure included) with its entity type, name, the storey that holds it, the origin of its placement chain
-in the world, the extruded solids of its shape (depth and profile sizes, looked for through clippings and
-mapped items) and the single values of its property sets; the stories with their names and elevations.
+structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
+its placement chain in the world, the extruded solids of its shape (depth and profile sizes, looked for through
+clippings and mapped items) and the single values of its property sets; stories also with their elevations.
 Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
 within TOLERANCE.
 
@@ -184,17 +184,15 @@ def read_step(path):
     if start < 0 or end < start:
         raise StepError(f"{path}: no DATA section")
     # Statements end at ';' outside strings.
-    statements, buf, i, data = [], [], start + 5, text
-    in_str = False
-    begin = i
-    while i < end:
-        c = data[i]
+    statements, in_str = [], False
+    begin = start + 5
+    for i in range(begin, end):
+        c = text[i]
         if c == "'":
             in_str = not in_str
         elif c == ";" and not in_str:
-            statements.append(data[begin:i])
+            statements.append(text[begin:i])
             begin = i + 1
-        i += 1
     model = {}
     for s in statements:
         s = re.sub(r"/\*.*?\*/", "", s, flags=re.DOTALL).strip()
