@@ -66,6 +66,12 @@ int Fail(const std::string& reason) {
     return kExitFailure;
 }
 
+// Saves the run's project so that the next run finds the library parts this run created.
+bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
+    host::Project saved;
+    return runHost.ProjectForSaving(saved, error) && host::SaveProject(file, saved, error);
+}
+
 // Texts that come from the add-on or the project reach the terminal escaped.
 std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
@@ -258,7 +264,7 @@ public:
         host_.SetProjectFile(fs::absolute(path));
         if (session_.IsRunning())
             session_.ProjectEvent(kEventSave);
-        return host::SaveProject(path, host_.CurrentProject(), error);
+        return SaveRunProject(host_, path, error);
     }
 
     // The report window's new lines as the window shows them (ending a line where the add-on asked).

@@ -254,12 +254,16 @@ namespace {
 
 constexpr int32_t kStoredGlobalIdSize = 23;   // the header's 22 characters and a terminator
 
-// The element's stamp: its add-on header carrying its node's GlobalId (a new one when it has no node), so that
-// the element keeps its IFC identity with the tree. The instance number an import stored is kept.
+// The element's stamp: its add-on header carrying its node's GlobalId, so that the element keeps its IFC
+// identity with the tree. Without a node the GlobalId the header holds stays (a new one when it holds none): an
+// imported element keeps the GlobalId of its file. The instance number an import stored is kept.
 struct ElementStamp {
     ElemTable& table;
     int32_t stepId;
+    const char* storedId;
     void Write(const IFCRealObjectNode* node) const {
+        if (!node && storedId && *storedId)
+            return;
         const CXString globalId = node ? node->GetIfcReference().globalId : NewGlobalIdString();
         if (!globalId.IsEmpty())
             table.UpdateUserDataHeader(0, globalId.GetText(), stepId);
@@ -408,7 +412,7 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     const bool hasHeader = table.ReadUserDataHeader(0, storedId, &storedStep);
     if ((!globalId || !*globalId) && hasHeader && storedId[0])
         globalId = storedId;
-    ElementStamp stamp{table, hasHeader ? storedStep : 0};
+    ElementStamp stamp{table, hasHeader ? storedStep : 0, hasHeader ? storedId : nullptr};
     IFCRealObjectNode* storey = nullptr;
     if (create || hostType == kElemObjectType) {
         storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));

@@ -3,6 +3,7 @@
 
 #include "host/FileSystem.h"
 #include "host/Library.h"
+#include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
 
@@ -16,12 +17,13 @@ namespace {
 class LibraryTest : public HostTest {
 protected:
     // Creates a part through the services the way an add-on does; answers the save's result.
-    HostResult CreatePart(const std::u16string& name, int32_t kind, const std::string& parent, HostLibPartRecord& part) {
+    HostResult CreatePart(const std::u16string& name, int32_t kind, const std::string& parent, HostLibPartRecord& part,
+                          const std::string& folder = "lib") {
         std::memset(&part, 0, sizeof part);
         part.kind = kind;
         std::copy(name.begin(), name.end(), part.name);
         std::snprintf(part.parentUnId, sizeof part.parentUnId, "%s", parent.c_str());
-        part.location = host::MakeLocation(root / "lib");
+        part.location = host::MakeLocation(root / folder);
         part.creating = 1;
         HostResult created = Call<CreateLibPartFn>(kSlotCreateLibPart, &part);
         host::DeleteLocation(part.location);
@@ -74,6 +76,65 @@ TEST_F(LibraryTest, CreatedPartsPersistAndAreFoundAgain) {
     ASSERT_NE(part->Section(MakeCode("IFCS"), -1), nullptr);
     EXPECT_EQ(part->Section(MakeCode("IFCS"), -1)->bytes, std::string("\x01\x00\xff", 3));
     EXPECT_EQ(part->Section(MakeCode("3DSC"), 0)->bytes, "BLOCK A, B, ZZYZX\n");
+}
+
+// A run that saved parts outside the project's folders saves a project that names their folder, and whose
+// elements and defaults point at the same parts once the folders are loaded again (files by name).
+TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
+    HostLibPartRecord zeta{}, beta{}, alpha{};
+    ASSERT_EQ(CreatePart(u"Zeta", kLibObject, "", zeta), kOk);
+    project().libraries = {"lib"};
+    host.SetProjectFile(root / "project.json");
+    std::string error;
+    ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
+    ASSERT_EQ(CreatePart(u"Beta", kLibObject, "", beta, "generated"), kOk);
+    ASSERT_EQ(CreatePart(u"Alpha", kLibObject, "", alpha, "generated"), kOk);
+    ASSERT_EQ(alpha.index, 3);
+    const int32_t partOfObject[] = {alpha.index, beta.index, zeta.index, 0};
+    for (int32_t libIndex : partOfObject) {
+        host::Element object;
+        object.record.header.typeId = kElemObject;
+        object.record.header.layer = 1;
+        object.record.object.libIndex = libIndex;
+        project().AddElement(object);
+    }
+    host::Element lampElement;
+    lampElement.record.header.typeId = kElemLamp;
+    lampElement.record.header.layer = 1;
+    lampElement.record.lamp.libIndex = alpha.index;
+    project().AddElement(lampElement);
+    host::ElemDefault lamp;
+    lamp.record.header.typeId = kElemLamp;
+    lamp.record.header.layer = 1;
+    lamp.record.lamp.libIndex = beta.index;
+    project().defaults[kElemLamp].push_back(lamp);
+
+    host::Project saved;
+    ASSERT_TRUE(host.ProjectForSaving(saved, error)) << error;
+    EXPECT_EQ(saved.libraries,
+              (std::vector<std::string>{"lib", std::filesystem::weakly_canonical(root / "generated").string()}));
+    EXPECT_EQ(project().libraries, std::vector<std::string>{"lib"}) << "the open project stays as it is";
+    EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
+    ASSERT_TRUE(host::SaveProject(root / "project.json", saved, error)) << error;
+
+    host::Host next;
+    host::Project reopened;
+    ASSERT_TRUE(host::LoadProject(root / "project.json", reopened, error)) << error;
+    next.SetProject(reopened);
+    next.SetProjectFile(root / "project.json");
+    ASSERT_TRUE(next.LoadProjectLibraries(error)) << error;
+    auto nameOf = [&](int32_t libIndex) {
+        const host::LibPart* part = next.Library().Find(libIndex);
+        return part ? part->name : std::string("(none)");
+    };
+    const std::vector<host::Element>& objects = next.CurrentProject().elements[kElemObject];
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(nameOf(objects[0].record.object.libIndex), "Alpha");
+    EXPECT_EQ(nameOf(objects[1].record.object.libIndex), "Beta");
+    EXPECT_EQ(nameOf(objects[2].record.object.libIndex), "Zeta");
+    EXPECT_EQ(objects[3].record.object.libIndex, 0);
+    EXPECT_EQ(nameOf(next.CurrentProject().elements[kElemLamp][0].record.lamp.libIndex), "Alpha");
+    EXPECT_EQ(nameOf(next.CurrentProject().defaults[kElemLamp].back().record.lamp.libIndex), "Beta");
 }
 
 TEST_F(LibraryTest, SearchParametersSectionsAndTheSubtypeChain) {

@@ -4,6 +4,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 
 namespace host {
@@ -90,6 +91,76 @@ bool Host::LoadProjectLibraries(std::string& error) {
         if (!library_.LoadFolder(path, error))
             return false;
     }
+    return true;
+}
+
+namespace {
+
+std::filesystem::path SamePlace(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : canonical;
+}
+
+// The library index field of an element record, or null for types that place no library part.
+int32_t* LibIndexOf(int32_t type, hostkit::HostElemRecord& record) {
+    switch (type) {
+    case hostkit::kElemWindow: return &record.window.libIndex;
+    case hostkit::kElemDoor: return &record.door.libIndex;
+    case hostkit::kElemObject: return &record.object.libIndex;
+    case hostkit::kElemLamp: return &record.lamp.libIndex;
+    case hostkit::kElemZone: return &record.zone.libIndex;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool Host::ProjectForSaving(Project& saved, std::string& error) const {
+    saved = *project_;
+    std::filesystem::path base = projectFile_.empty() ? std::filesystem::path() : projectFile_.parent_path();
+    std::vector<std::filesystem::path> folders;
+    for (const std::string& folder : saved.libraries) {
+        std::filesystem::path path(folder);
+        folders.push_back(SamePlace(path.is_relative() ? base / path : path));
+    }
+    // Folders of parts saved during the run that the project does not name yet, in the order of the parts.
+    const LibraryStore& library = library_;
+    for (int32_t index = 1; index <= library.Count(); ++index) {
+        const LibPart* part = library.Find(index);
+        if (part->file.empty())
+            continue;
+        std::filesystem::path folder = SamePlace(part->file.parent_path());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            saved.libraries.push_back(folder.string());
+        }
+    }
+    // What the next run reads from those folders, and where each part of this run lands in it.
+    LibraryStore reloaded;
+    for (const std::filesystem::path& folder : folders)
+        if (!reloaded.LoadFolder(folder, error))
+            return false;
+    std::map<std::filesystem::path, int32_t> indexOfFile;
+    for (int32_t index = 1; index <= reloaded.Count(); ++index)
+        indexOfFile.emplace(SamePlace(reloaded.Find(index)->file), index);
+    std::vector<int32_t> newIndex(size_t(library.Count()) + 1, 0);
+    for (int32_t index = 1; index <= library.Count(); ++index) {
+        const LibPart* part = library.Find(index);
+        auto found = part->file.empty() ? indexOfFile.end() : indexOfFile.find(SamePlace(part->file));
+        newIndex[size_t(index)] = found == indexOfFile.end() ? 0 : found->second;
+    }
+    auto renumber = [&](int32_t type, hostkit::HostElemRecord& record) {
+        int32_t* libIndex = LibIndexOf(type, record);
+        if (libIndex && *libIndex > 0 && *libIndex < int32_t(newIndex.size()))
+            *libIndex = newIndex[size_t(*libIndex)];
+    };
+    for (auto& [type, list] : saved.elements)
+        for (Element& element : list)
+            renumber(type, element.record);
+    for (auto& [type, list] : saved.defaults)
+        for (ElemDefault& element : list)
+            renumber(type, element.record);
     return true;
 }
 

@@ -95,6 +95,10 @@ LibPart* LibraryStore::Find(int32_t index) {
     return &parts_[size_t(index - 1)];
 }
 
+const LibPart* LibraryStore::Find(int32_t index) const {
+    return const_cast<LibraryStore*>(this)->Find(index);
+}
+
 int32_t LibraryStore::FindByName(int32_t kind, const std::string& name) const {
     for (size_t i = 0; i < parts_.size(); ++i)
         if ((kind == 0 || parts_[i].kind == kind) && parts_[i].name == name)

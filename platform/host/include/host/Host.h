@@ -83,6 +83,11 @@ public:
     void SetProjectFile(const std::filesystem::path& file) { projectFile_ = file; }
     // Reads the library folders the project names; false with a reason for a malformed part file.
     bool LoadProjectLibraries(std::string& error);
+    // The open project as it is to be saved, so that opening the saved file finds the same library parts: the
+    // folders of parts the run saved outside the project's folders are added to its libraries (absolute), and
+    // each library index of its elements and defaults becomes the one that loading those folders gives (parts
+    // the saved folders do not hold get index 0). False with a reason when a folder cannot be read.
+    bool ProjectForSaving(Project& saved, std::string& error) const;
 
     Interaction& UserInteraction() { return interaction_; }
     DialogKit& Dialogs() { return dialogs_; }

@@ -55,6 +55,7 @@ public:
 
     int32_t Count() const { return int32_t(parts_.size()); }
     LibPart* Find(int32_t index);                                  // 1-based; null outside
+    const LibPart* Find(int32_t index) const;
     int32_t FindByName(int32_t kind, const std::string& name) const; // 0 when none; kind 0: any kind
     int32_t FindByUnId(const std::string& unId) const;            // by the main GUID; 0 when none
     int32_t Add(LibPart part);                                    // answers the new index

@@ -1,0 +1,718 @@
+#!/usr/bin/env python3
+"""Compares two files (STEP or ifcXML) the add-on wrote for the same project, element by element.
+
+Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
+structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
+its placement chain in the world, the extruded solids of its shape (depth and profile sizes, looked for through
+clippings and mapped items) and the single values of its property sets; stories also with their elevations.
+Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
+within TOLERANCE.
+
+    roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
+    roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
+                         --schema S.exp --ifccheck ifccheck.py
+        exports the project to the format, imports that file into a new project (with the example's library),
+        exports that project to STEP and compares the two files; both STEP files must pass the checker.
+    roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
+        runs an outside reader (which prints "type count" lines for the products it read) and compares its
+        counts with the product instances written in the file.
+Exit 0: the same; 1: differences (listed); 2: a file could not be read or a command failed.
+"""
+import argparse
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+from xml.etree import ElementTree
+from collections import Counter
+
+# Lengths are written in metres: a thousandth is far below what any conversion should lose.
+TOLERANCE = 0.001
+
+# Known losses of an export, import and export again, left out of the comparison one by one, each with why.
+# Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
+# "elevation" or "property PSET.NAME", as compare() reports it.
+_PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
+               "generates for it has a generated name, not the element's")
+_TERMINAL_AS_PROXY = ("a flow terminal comes back as an object of a generated part whose IFC section "
+                      "(\"FLOWTERMINAL\") the export's classification does not know, so it is written as a "
+                      "building element proxy, which its storey holds instead of its space")
+_CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
+                      "curtain-wall part, which the part the import generates does not")
+_BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them openings "
+                      "without a library part, which the next export writes as an IfcOpeningElement carrying the "
+                      "door's or window's GlobalId, placed at the opening's centre")
+_FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
+              "GlobalIds every time")
+_DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
+                  "over the layer their draughting property set names")
+_UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
+                    "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
+SKIPPED = {
+    ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
+    ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
+    ("IFCFLOWTERMINAL", "type"): _TERMINAL_AS_PROXY,
+    ("IFCFLOWTERMINAL", "container"): _TERMINAL_AS_PROXY,
+    ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
+    **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
+       for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},
+    **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
+       for what in ("lost", "added")},
+    **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
+       for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
+    ("IFCWALL", "type"): _UNFIT_COMPOSITE,
+}
+
+
+class StepError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Reading the files
+
+class Ref(int):
+    """A reference #n to another instance."""
+
+
+class Enum(str):
+    """An enumeration literal (.X.), also .T. and .F."""
+
+
+class Typed:
+    """A typed parameter such as IFCLABEL('x')."""
+
+    def __init__(self, name, value):
+        self.name, self.value = name, value
+
+    def __repr__(self):
+        return f"{self.name}({self.value!r})"
+
+
+_token = re.compile(r"""
+    (?P<ws>\s+)
+  | (?P<str>'(?:[^']|'')*')
+  | (?P<ref>\#\d+)
+  | (?P<enum>\.[A-Z0-9_]+\.)
+  | (?P<num>[+-]?(?:\d+\.?\d*(?:E[+-]?\d+)?|\.\d+(?:E[+-]?\d+)?))
+  | (?P<kw>[A-Z][A-Z0-9_]*)
+  | (?P<bin>"[0-9A-F]*")
+  | (?P<p>[(),$*])
+""", re.VERBOSE | re.IGNORECASE)
+
+
+def _decode_string(text):
+    # The add-on writes \X2\...\X0\ for characters beyond ASCII and \X\hh for Latin-1 ones.
+    body = text[1:-1].replace("''", "'")
+
+    def x2(m):
+        hexes = m.group(1)
+        return "".join(chr(int(hexes[i:i + 4], 16)) for i in range(0, len(hexes), 4))
+    body = re.sub(r"\\X2\\([0-9A-F]*)\\X0\\", x2, body)
+    body = re.sub(r"\\X\\([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), body)
+    return body.replace("\\\\", "\\")
+
+
+def _parse_params(text, where):
+    pos, stack, current = 0, [], []
+    pending_kw = None
+    while pos < len(text):
+        m = _token.match(text, pos)
+        if not m:
+            raise StepError(f"{where}: cannot read '{text[pos:pos + 20]}'")
+        pos = m.end()
+        kind, value = m.lastgroup, m.group()
+        if kind == "ws":
+            continue
+        if kind == "kw":
+            pending_kw = value.upper()
+            continue
+        if kind == "p" and value == "(":
+            stack.append((current, pending_kw))
+            current, pending_kw = [], None
+            continue
+        if pending_kw is not None:
+            raise StepError(f"{where}: '{pending_kw}' without its parameter")
+        if kind == "p" and value == ")":
+            if not stack:
+                raise StepError(f"{where}: unbalanced ')'")
+            done = current
+            current, kw = stack.pop()
+            if kw is not None:
+                if len(done) != 1:
+                    raise StepError(f"{where}: typed parameter {kw} holds {len(done)} values")
+                current.append(Typed(kw, done[0]))
+            else:
+                current.append(done)
+            continue
+        if kind == "p" and value == ",":
+            continue
+        if kind == "str":
+            current.append(_decode_string(value))
+        elif kind == "ref":
+            current.append(Ref(int(value[1:])))
+        elif kind == "enum":
+            current.append(Enum(value[1:-1].upper()))
+        elif kind == "num":
+            current.append(float(value) if any(c in value for c in ".Ee") else int(value))
+        elif value == "$":
+            current.append(None)
+        elif value == "*":
+            current.append("*")
+        else:
+            current.append(value)
+    if stack or len(current) != 1:
+        raise StepError(f"{where}: unbalanced parentheses")
+    return current[0]
+
+
+_instance = re.compile(r"#(\d+)\s*=\s*([A-Z][A-Z0-9_]*)\s*(\(.*\))\s*$", re.DOTALL | re.IGNORECASE)
+
+
+def read_step(path):
+    """Returns {id: (ENTITY, [attributes])} of the file's DATA section."""
+    try:
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+    except OSError as e:
+        raise StepError(f"{path}: {e.strerror}")
+    start = text.find("DATA;")
+    end = text.rfind("ENDSEC;")
+    if start < 0 or end < start:
+        raise StepError(f"{path}: no DATA section")
+    # Statements end at ';' outside strings.
+    statements, in_str = [], False
+    begin = start + 5
+    for i in range(begin, end):
+        c = text[i]
+        if c == "'":
+            in_str = not in_str
+        elif c == ";" and not in_str:
+            statements.append(text[begin:i])
+            begin = i + 1
+    model = {}
+    for s in statements:
+        s = re.sub(r"/\*.*?\*/", "", s, flags=re.DOTALL).strip()
+        if not s:
+            continue
+        m = _instance.match(s)
+        if not m:
+            raise StepError(f"{path}: cannot read instance '{s[:60]}'")
+        ident = int(m.group(1))
+        model[ident] = (m.group(2).upper(), _parse_params(m.group(3), f"{path}: #{ident}"))
+    return model
+
+
+class Schema:
+    """What the comparison needs of an EXPRESS schema: each entity's supertype and explicit attributes
+    (inherited ones first), and which defined types are numbers."""
+
+    def __init__(self, path):
+        with open(path, encoding="latin-1") as f:
+            text = re.sub(r"\(\*.*?\*\)", "", f.read(), flags=re.DOTALL)
+        self.supertype, own = {}, {}
+        for m in re.finditer(r"\bENTITY\s+(\w+)(.*?)\bEND_ENTITY\s*;", text, re.DOTALL | re.IGNORECASE):
+            name, body = m.group(1).upper(), m.group(2)
+            header, _, rest = body.partition(";")
+            sub = re.search(r"SUBTYPE\s+OF\s*\(\s*(\w+)", header, re.IGNORECASE)
+            self.supertype[name] = sub.group(1).upper() if sub else None
+            # The clauses after the explicit attributes open their lines ("OF UNIQUE" inside a type does not).
+            explicit = re.split(r"\n\s*(?:DERIVE|INVERSE|UNIQUE|WHERE)\b", rest)[0]
+            own[name] = [(a.group(1), a.group(2).strip().upper())
+                         for a in re.finditer(r"(\w+)\s*:\s*(?:OPTIONAL\s+)?([^;]+);", explicit)]
+        self.attributes = {}
+        for name in self.supertype:
+            chain, entity = [], name
+            while entity is not None:
+                chain.append(entity)
+                entity = self.supertype.get(entity)
+            self.attributes[name] = [a for e in reversed(chain) for a in own.get(e, [])]
+        self.numbers = {"REAL", "INTEGER", "NUMBER"}
+        types = dict((t.group(1).upper(), t.group(2).strip().upper())
+                     for t in re.finditer(r"\bTYPE\s+(\w+)\s*=\s*([^;]+);", text, re.IGNORECASE))
+        for _ in range(4):
+            self.numbers |= {t for t, under in types.items() if under in self.numbers}
+
+    def is_number(self, type_text):
+        return type_text.split()[-1] in self.numbers
+
+
+def read_schema(path):
+    return Schema(path)
+
+
+def named(model, schema):
+    """The model with each instance's attributes by name: {id: (ENTITY, {attribute: value})}."""
+    out = {}
+    for ident, (entity, args) in model.items():
+        attributes = schema.attributes.get(entity)
+        if attributes is None:
+            raise StepError(f"#{ident}: entity {entity} is not in the schema")
+        out[ident] = (entity, {name: value for (name, _), value in zip(attributes, args)})
+    return out
+
+
+def read_ifcxml(path, schema):
+    """An ifcXML file (entities as elements, attributes as their children) as {id: (ENTITY, {attribute: value})}."""
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError) as e:
+        raise StepError(f"{path}: {e}")
+    local = lambda tag: tag.rsplit("}", 1)[-1]
+    ids, model = {}, {}
+
+    def ident(text):
+        return ids.setdefault(text, Ref(len(ids) + 1))
+
+    def scalar(text, type_text):
+        text = (text or "").strip()
+        kind = type_text.split()[-1].upper()
+        if schema.is_number(kind) or kind == "DOUBLE-WRAPPER":
+            return float(text)
+        if kind in ("IFCBOOLEAN", "BOOLEAN", "IFCLOGICAL", "LOGICAL") or text.lower() in ("true", "false"):
+            return Enum({"true": "T", "false": "F"}.get(text.lower(), text.upper()))
+        return text
+
+    def value(element, type_text):
+        name = local(element.tag)
+        if element.get("ref") is not None:
+            return ident(element.get("ref"))
+        if name.upper() in schema.attributes:
+            return instance(element)
+        if name == "double-wrapper":
+            return float(element.text)
+        if name.upper() == type_text.split()[-1]:
+            return scalar(element.text, name)
+        return Typed(name.upper(), scalar(element.text, name))
+
+    def instance(element):
+        entity = local(element.tag).upper()
+        declared = schema.attributes.get(entity)
+        if declared is None:
+            raise StepError(f"{path}: entity {entity} is not in the schema")
+        types = dict(declared)
+        attributes = {}
+        for child in element:
+            name = local(child.tag)
+            if name not in types:
+                raise StepError(f"{path}: {entity} has no attribute {name}")
+            parts = list(child)
+            aggregate = re.match(r"(LIST|SET|BAG|ARRAY)\b", types[name]) is not None
+            if aggregate:
+                attributes[name] = [value(p, types[name]) for p in parts]
+            elif parts:
+                attributes[name] = value(parts[0], types[name])
+            elif child.get("{http://www.w3.org/2001/XMLSchema-instance}nil") == "true":
+                attributes[name] = None
+            else:
+                attributes[name] = scalar(child.text, types[name])
+        key = ident(element.get("id")) if element.get("id") else Ref(-len(model) - 1)
+        model[key] = (entity, attributes)
+        return key
+
+    for uos in root:
+        if local(uos.tag) != "uos":
+            continue
+        for element in uos:
+            instance(element)
+    missing = set(ids.values()) - model.keys()
+    if missing:
+        raise StepError(f"{path}: {len(missing)} references lead nowhere")
+    return model
+
+
+def is_a(schema, entity, ancestor):
+    while entity is not None:
+        if entity == ancestor:
+            return True
+        entity = schema.supertype.get(entity)
+    return False
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Summarising a file
+
+def _vec(model, ref, default):
+    if ref is None:
+        return list(default)
+    entity, attributes = model[ref]
+    values = attributes.get("Coordinates", attributes.get("DirectionRatios"))
+    values = [float(_value(v)) for v in values]
+    return values + [0.0] * (3 - len(values))
+
+
+def _normalise(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return [c / n for c in v] if n > 0 else v
+
+
+def _cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def _axes(model, ref):
+    """(origin, x, y, z) of an IfcAxis2Placement2D or 3D."""
+    entity, a = model[ref]
+    origin = _vec(model, a["Location"], (0, 0, 0))
+    if entity == "IFCAXIS2PLACEMENT3D":
+        z = _normalise(_vec(model, a.get("Axis"), (0, 0, 1)))
+        x = _vec(model, a.get("RefDirection"), (1, 0, 0))
+        dot = sum(p * q for p, q in zip(x, z))
+        x = _normalise([p - dot * q for p, q in zip(x, z)])
+    elif entity == "IFCAXIS2PLACEMENT2D":
+        z = [0.0, 0.0, 1.0]
+        x = _normalise(_vec(model, a.get("RefDirection"), (1, 0, 0)))
+    else:
+        raise StepError(f"#{ref}: placement {entity} not known")
+    return origin, x, _cross(z, x), z
+
+
+def _world_origin(model, placement, depth=0):
+    """The world position of a placement's origin, and its axes (None for a grid placement)."""
+    if placement is None:
+        return [0.0, 0.0, 0.0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]
+    if depth > 64:
+        raise StepError(f"#{placement}: placement chain too long or looped")
+    entity, a = model[placement]
+    if entity == "IFCGRIDPLACEMENT":
+        return _grid_origin(model, a, depth), None, None, None
+    if entity != "IFCLOCALPLACEMENT":
+        raise StepError(f"#{placement}: placement {entity} not known")
+    parent = _world_origin(model, a.get("PlacementRelTo"), depth + 1)
+    if parent[1] is None:
+        raise StepError(f"#{placement}: placed relative to a grid placement")
+    o, x, y, z = _axes(model, a["RelativePlacement"])
+    po, px, py, pz = parent
+    world = lambda v: [px[i] * v[0] + py[i] * v[1] + pz[i] * v[2] for i in range(3)]
+    origin = [po[i] + w for i, w in enumerate(world(o))]
+    return origin, world(x), world(y), world(z)
+
+
+def _grid_origin(model, placement, depth):
+    """Where a grid placement puts its object: the crossing of its two axes, in the world. A placement with
+    offsets from the crossing is named by its axis tags and offsets instead."""
+    crossing = model[placement["PlacementLocation"]][1]
+    axes = crossing["IntersectingAxes"]
+    offsets = [float(_value(v)) for v in crossing["OffsetDistances"]]
+    if any(abs(v) > TOLERANCE for v in offsets):
+        return ["grid"] + [model[axis][1]["AxisTag"] for axis in axes] + offsets
+    grid = next((a for e, a in model.values() if e == "IFCGRID"
+                 and any(axes[0] in (a.get(k) or []) for k in ("UAxes", "VAxes", "WAxes"))), None)
+    if grid is None:
+        raise StepError("a grid placement names an axis of no grid")
+    lines = []
+    for axis in axes:
+        curve_entity, curve = model[model[axis][1]["AxisCurve"]]
+        if curve_entity != "IFCPOLYLINE":
+            raise StepError(f"grid axis curve {curve_entity} not known")
+        p, q = (_vec(model, point, (0, 0, 0)) for point in curve["Points"][:2])
+        lines.append((p, [q[0] - p[0], q[1] - p[1]]))
+    (p, d), (q, e) = lines
+    det = d[0] * e[1] - d[1] * e[0]
+    if abs(det) < 1e-12:
+        raise StepError("a grid placement names two parallel axes")
+    t = ((q[0] - p[0]) * e[1] - (q[1] - p[1]) * e[0]) / det
+    local = [p[0] + t * d[0], p[1] + t * d[1], 0.0]
+    go, gx, gy, gz = _world_origin(model, grid.get("ObjectPlacement"), depth + 1)
+    if gx is None:
+        raise StepError("a grid placed on a grid")
+    return [go[i] + gx[i] * local[0] + gy[i] * local[1] for i in range(3)]
+
+
+def _profile(model, ref):
+    entity, a = model[ref]
+    if entity == "IFCRECTANGLEPROFILEDEF":
+        return ("rectangle", float(a["XDim"]), float(a["YDim"]))
+    if entity == "IFCCIRCLEPROFILEDEF":
+        return ("circle", float(a["Radius"]))
+    if entity == "IFCARBITRARYCLOSEDPROFILEDEF":
+        curve_entity, curve = model[a["OuterCurve"]]
+        if curve_entity == "IFCPOLYLINE":
+            points = [_vec(model, p, (0, 0, 0))[:2] for p in curve["Points"]]
+            area = 0.5 * abs(sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1])))
+            return ("polyline", len(points), area)
+        return ("curve", curve_entity)
+    # Other profiles: their numbers.
+    return (entity.lower(),) + tuple(float(v) for k, v in sorted(a.items())
+                                     if isinstance(v, (int, float)) and not isinstance(v, Ref))
+
+
+def _solids(model, item, out, depth=0):
+    """Appends a signature of each solid under a representation item."""
+    if depth > 32:
+        raise StepError(f"#{item}: representation items nest too deep")
+    entity, a = model[item]
+    if entity == "IFCEXTRUDEDAREASOLID":
+        out.append(("extrusion", float(a["Depth"])) + _profile(model, a["SweptArea"]))
+    elif entity in ("IFCBOOLEANCLIPPINGRESULT", "IFCBOOLEANRESULT"):
+        _solids(model, a["FirstOperand"], out, depth + 1)
+    elif entity == "IFCMAPPEDITEM":
+        source = model[a["MappingSource"]][1]
+        for sub in model[source["MappedRepresentation"]][1]["Items"]:
+            _solids(model, sub, out, depth + 1)
+    elif entity == "IFCFACETEDBREP":
+        out.append(("brep", len(model[a["Outer"]][1]["CfsFaces"])))
+    else:
+        out.append((entity.lower(),))
+
+
+def _value(v):
+    if isinstance(v, Typed):
+        return _value(v.value)
+    if isinstance(v, list):
+        return tuple(_value(x) for x in v)
+    return v
+
+
+def summarise(model, schema):
+    """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
+    products = {}
+    for ident, (entity, a) in model.items():
+        if not (is_a(schema, entity, "IFCPRODUCT") or entity == "IFCPROJECT"):
+            continue
+        gid = a["GlobalId"]
+        if gid in products:
+            raise StepError(f"GlobalId {gid} is used twice")
+        record = {"type": entity, "name": a.get("Name"), "_id": ident, "properties": {}}
+        if entity != "IFCPROJECT":
+            record["origin"] = _world_origin(model, a.get("ObjectPlacement"))[0]
+            shapes = []
+            if a.get("Representation") is not None:
+                for rep in model[a["Representation"]][1]["Representations"]:
+                    rep_a = model[rep][1]
+                    for item in rep_a["Items"]:
+                        shapes.append((rep_a.get("RepresentationIdentifier"),))
+                        _solids(model, item, shapes)
+            record["shape"] = sorted(shapes, key=repr)
+        if entity == "IFCBUILDINGSTOREY":
+            record["elevation"] = a.get("Elevation")
+        products[gid] = record
+    by_id = {r["_id"]: gid for gid, r in products.items()}
+    for ident, (entity, a) in model.items():
+        if entity == "IFCRELCONTAINEDINSPATIALSTRUCTURE":
+            for element in a["RelatedElements"]:
+                if element in by_id:
+                    products[by_id[element]]["container"] = by_id.get(a["RelatingStructure"])
+        elif entity == "IFCRELAGGREGATES":
+            for part in a["RelatedObjects"]:
+                if part in by_id:
+                    products[by_id[part]]["container"] = by_id.get(a["RelatingObject"])
+        elif entity == "IFCRELDEFINESBYPROPERTIES":
+            pset_entity, pset = model[a["RelatingPropertyDefinition"]]
+            if pset_entity != "IFCPROPERTYSET":
+                continue
+            for prop in pset["HasProperties"]:
+                prop_entity, prop_a = model[prop]
+                if prop_entity != "IFCPROPERTYSINGLEVALUE":
+                    continue
+                key = f"{pset.get('Name')}.{prop_a['Name']}"
+                for obj in a["RelatedObjects"]:
+                    if obj in by_id:
+                        products[by_id[obj]]["properties"][key] = _value(prop_a.get("NominalValue"))
+    return products
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Comparing two summaries
+
+def _same(a, b):
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)) and not isinstance(a, bool):
+        return abs(a - b) <= TOLERANCE
+    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
+        return len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(_same(a[k], b[k]) for k in a)
+    return a == b
+
+
+def _skipped(entity, what):
+    return (entity, what) in SKIPPED
+
+
+def compare(first, second):
+    """Lines naming each difference between two summaries."""
+    lines = []
+    for gid in sorted(first.keys() - second.keys()):
+        if not _skipped(first[gid]["type"], "lost"):
+            lines.append(f"{gid} ({first[gid]['type']} '{first[gid]['name']}'): missing from the second file")
+    for gid in sorted(second.keys() - first.keys()):
+        if not _skipped(second[gid]["type"], "added"):
+            lines.append(f"{gid} ({second[gid]['type']} '{second[gid]['name']}'): only in the second file")
+    for gid in sorted(first.keys() & second.keys()):
+        a, b = first[gid], second[gid]
+        label = f"{gid} ({a['type']} '{a['name']}')"
+        keys = (a.keys() | b.keys()) - {"_id", "properties"}
+        for key in sorted(keys):
+            if _skipped(a["type"], key):
+                continue
+            if not _same(a.get(key), b.get(key)):
+                lines.append(f"{label}: {key} {a.get(key)!r} became {b.get(key)!r}")
+        pa, pb = a["properties"], b["properties"]
+        for key in sorted(pa.keys() | pb.keys()):
+            if _skipped(a["type"], "property " + key):
+                continue
+            if not _same(pa.get(key), pb.get(key)):
+                lines.append(f"{label}: property {key} {pa.get(key)!r} became {pb.get(key)!r}")
+    return lines
+
+
+def read_model(path, schema):
+    """A STEP or an ifcXML file as {id: (ENTITY, {attribute: value})}."""
+    if path.lower().endswith(".ifcxml"):
+        return read_ifcxml(path, schema)
+    return named(read_step(path), schema)
+
+
+def compare_files(first, second, schema):
+    return compare(summarise(read_model(first, schema), schema), summarise(read_model(second, schema), schema))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Counting products for an outside reader
+
+def product_counts(model, schema):
+    return Counter(entity for entity, _ in model.values() if is_a(schema, entity, "IFCPRODUCT"))
+
+
+def read_counts(text):
+    counts = Counter()
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[1].isdigit():
+            counts[parts[0].upper()] += int(parts[1])
+    return counts
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Commands
+
+def _run(command, what):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise StepError(f"{what} exited {done.returncode}:\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def roundtrip(opts, schema):
+    ifc2x2 = opts.ifc2x2.split("|")
+    name = os.path.splitext(os.path.basename(opts.project))[0]
+    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}")
+    first = f"{stem}-first.{opts.format}"
+    imported = f"{stem}-imported.json"
+    second = f"{stem}-second.ifc"
+    for path in (first, imported, second):
+        if os.path.exists(path):
+            os.remove(path)
+    # A host folder of the run's own, emptied: options and generated parts of an earlier run do not leak in.
+    if "--home" in ifc2x2[:-1]:
+        shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
+    # The new project has the example's library loaded, as a host always has its library.
+    with open(opts.project, encoding="utf-8") as f:
+        folders = json.load(f).get("libraries", [])
+    base = os.path.dirname(os.path.abspath(opts.project))
+    new_project = f"{stem}-new.json"
+    with open(new_project, "w", encoding="utf-8") as f:
+        json.dump({"format": "ifc2x2-host-project", "version": 1,
+                   "libraries": [os.path.join(base, folder) for folder in folders]}, f)
+    _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
+    _run(ifc2x2 + ["import", first, new_project, "-o", imported], "the import")
+    _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
+    lines = []
+    for written in ([first] if opts.format == "ifc" else []) + [second]:
+        checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, written],
+                                 capture_output=True, text=True)
+        if checked.returncode != 0:
+            lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
+    lines += compare_files(first, second, schema)
+    lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
+    return lines, (first, second)
+
+
+def _planted_changes_seen(path, schema, planted):
+    """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed and
+    one space given another GlobalId differs from it in those (the space missing, another one added, and what
+    the space held now held by the other one), and in nothing else."""
+    with open(path, encoding="latin-1") as f:
+        text = f.read()
+    depths = []
+
+    def deepen(m):
+        depths.append(float(m.group(2)) + 0.01)
+        return f"{m.group(1)}{depths[-1]!r});"
+    text, deeper = re.subn(r"(=IFCEXTRUDEDAREASOLID\([^;]*,)([-+0-9.E]+)\);", deepen, text, count=1)
+    text, renamed = re.subn(r"(=IFCBUILDINGSTOREY\('[^']*',[^,]*,)'[^']*'", r"\1'Planted'", text, count=1)
+    moved = "0000000000000000000000"
+    space = re.search(r"=IFCSPACE\('([^']*)'", text)
+    if not (deeper and renamed and space):
+        return [f"{path}: holds no extrusion, storey or space to plant a change in"]
+    text = text.replace(f"=IFCSPACE('{space.group(1)}'", f"=IFCSPACE('{moved}'", 1)
+    with open(planted, "w", encoding="latin-1") as f:
+        f.write(text)
+    found = compare_files(path, planted, schema)
+    expected = {
+        "deeper": lambda line: ": shape " in line and f"'extrusion', {depths[0]!r}" in line,
+        "renamed": lambda line: "IFCBUILDINGSTOREY" in line and line.endswith("became 'Planted'"),
+        "missing": lambda line: line.startswith(f"{space.group(1)} (IFCSPACE") and "missing" in line,
+        "added": lambda line: line.startswith(f"{moved} (IFCSPACE") and "only in" in line,
+    }
+    seen = {name for name, test in expected.items() for line in found if test(line)}
+    unexplained = [line for line in found if not any(test(line) for test in expected.values())
+                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")]
+    if seen != expected.keys() or unexplained:
+        return [f"the comparison does not see the changes planted in {planted} as planted:"] + found
+    return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("command", choices=["compare", "roundtrip", "counts"])
+    parser.add_argument("files", nargs="*")
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--ifc2x2")
+    parser.add_argument("--project")
+    parser.add_argument("--format", choices=["ifc", "ifcxml"], default="ifc")
+    parser.add_argument("--out")
+    parser.add_argument("--ifccheck")
+    parser.add_argument("--reader")
+    opts = parser.parse_args()
+    try:
+        schema = read_schema(opts.schema)
+        if opts.command == "compare":
+            if len(opts.files) != 2:
+                parser.error("compare needs two files")
+            lines = compare_files(opts.files[0], opts.files[1], schema)
+            compared = opts.files
+        elif opts.command == "roundtrip":
+            if not (opts.ifc2x2 and opts.project and opts.out and opts.ifccheck):
+                parser.error("roundtrip needs --ifc2x2, --project, --out and --ifccheck")
+            lines, compared = roundtrip(opts, schema)
+        else:
+            if not opts.reader or not opts.files:
+                parser.error("counts needs --reader and files")
+            lines, compared = [], opts.files
+            for path in opts.files:
+                written = product_counts(read_step(path), schema)
+                read = read_counts(_run([opts.reader, path], f"{opts.reader} {path}"))
+                for entity in sorted(written.keys() | read.keys()):
+                    if written[entity] != read[entity]:
+                        lines.append(f"{path}: {entity}: {written[entity]} written, {read[entity]} read")
+                print(f"{path}: {sum(written.values())} products of {len(written)} types")
+    except StepError as e:
+        print(f"error: {e}", file=sys.stderr)
+        return 2
+    except (KeyError, TypeError, ValueError, IndexError) as e:
+        print(f"error: a file holds what the comparison cannot follow: {e!r}", file=sys.stderr)
+        return 2
+    for line in lines:
+        print(line)
+    if lines:
+        print(f"{len(lines)} differences between {' and '.join(compared)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
