@@ -557,9 +557,110 @@ void ApplySteelDefaults(const SteelSection& steel, std::map<std::string, double>
 
 } // namespace
 
+namespace {
+
+Vec3 MirroredX(const Vec3& v) { return Vec3{-v.x, v.y, v.z}; }
+
+bool IsArcRow(const ProfileRow& row) { return int32_t((row.status + 0.5) / 100) == 40; }
+
+// Rows mirrored in their plane's x = 0: points and centres change sides, arcs turn the other way.
+void MirrorRows(ProfileRows& rows) {
+    for (ProfileRow& r : rows) {
+        if (IsArcRow(r))
+            r.y = -r.y;
+        else
+            r.x = -r.x;
+    }
+}
+
+// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned.
+bool KeepsKindMirrored(int32_t kind) {
+    switch (kind) {
+    case kProfileI: case kProfileEllipse: case kProfileCircle: case kProfileHollowCircle: case kProfileRectangle:
+    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void MirrorInPlane(ExtrudedShape& s) {
+    // With M the mirror x -> -x: M O E = (M O M)(M E M) M, where M O M and M E M are rotations again and the
+    // last M acts in the extrusion's own system.
+    s.objectX = MirroredX(s.objectX) * -1.0;
+    s.objectZ = MirroredX(s.objectZ);
+    s.origin = MirroredX(s.origin);
+    s.axis = MirroredX(s.axis);
+    s.refDirection = MirroredX(s.refDirection) * -1.0;
+    s.direction = MirroredX(s.direction);
+    MirrorRows(s.outer);
+    for (ProfileRows& rows : s.holes)
+        MirrorRows(rows);
+    for (ProfileRows& rows : s.subProfiles)
+        MirrorRows(rows);
+    s.profilePosition = MirroredX(s.profilePosition);
+    s.profileDirection = MirroredX(s.profileDirection);
+    if (!KeepsKindMirrored(s.profileKind))
+        s.profileKind = kProfileArbitrary;
+    s.recognized = RecognizedProfile{};
+    // Cut planes and cut polygons are in element terms.
+    for (ExtrusionCutPlane& plane : s.cutPlanes)
+        plane.normal = MirroredX(plane.normal);
+    for (ExtrusionCutPolygon& polygon : s.cutPolygons) {
+        MirrorRows(polygon.rows);
+        polygon.direction = MirroredX(polygon.direction);
+    }
+}
+
+bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape) {
+    std::vector<ExtrusionCutPolygon> local;
+    if (!ReadCutPolygonsFromScript(script, local))
+        return false;
+    const LocalFrame full = Full(shape);
+    auto apply = [&](const Vec3& l) { return full.x * l.x + full.y * l.y + full.z * l.z; };
+    for (ExtrusionCutPolygon& polygon : local) {
+        const Vec3 direction = Unit(apply(polygon.direction));
+        for (ProfileRow& r : polygon.rows) {
+            if (IsArcRow(r))
+                continue;
+            Vec3 p = apply(Vec3{r.x, r.y, 0}) + full.o;
+            if (std::fabs(direction.z) > kGeoTolerance)
+                p = p - direction * (p.z / direction.z);
+            r.x = p.x;
+            r.y = p.y;
+        }
+        polygon.direction = direction;
+        shape.cutPolygons.push_back(polygon);
+    }
+    return true;
+}
+
+namespace {
+
+bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out);
+
+} // namespace
+
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
         return false;
+    Vec3 origin, zAxis, xAxis;
+    bool mirrored = false;
+    if (!table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, &mirrored))
+        return false;
+    if (!ExtrudedFromPartParams(table, i, out))
+        return false;
+    if (mirrored)
+        MirrorInPlane(out);
+    return true;
+}
+
+namespace {
+
+// The extrusion of the part's parameters and script as the part describes it, before the element's mirror.
+bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     char partName[256] = {};
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;
@@ -628,7 +729,7 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
             Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
             out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
         }
-        return true;
+        return ReadScriptCutPolygons(script.GetText(), out);
     }
     int32_t profileType = int32_t(get("iProfileType"));
     double prr = get("prr");
@@ -672,5 +773,7 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     }
     return true;
 }
+
+} // namespace
 
 } // namespace libparts

@@ -352,3 +352,123 @@ TEST_F(ExtrudedInstanceTest, ProfileTypesKeepTheirKindWhenReadBack) {
     EXPECT_EQ(back.profileKind, kProfileL);
     EXPECT_EQ(back.outer.size(), 6u); // the written rows
 }
+
+namespace {
+
+// The body of a shape in element terms: each outline corner at the start and at the end of the extrusion.
+std::vector<Vec3> BodyCorners(const ExtrudedShape& s) {
+    auto unit = [](const Vec3& v) { return v * (1 / v.Length()); };
+    const Vec3 ox = unit(s.objectX), oz = unit(s.objectZ), oy = geo::Cross(oz, ox);
+    const Vec3 ez = unit(s.axis), ey = unit(geo::Cross(ez, s.refDirection)), ex = geo::Cross(ey, ez);
+    auto object = [&](const Vec3& v) { return ox * v.x + oy * v.y + oz * v.z; };
+    auto place = [&](const Vec3& l) { return object(s.origin + ex * l.x + ey * l.y + ez * l.z); };
+    std::vector<Vec3> corners;
+    const Vec3 sweep = unit(s.direction) * s.depth;
+    for (const ProfileRow& r : s.outer)
+        if (r.status == 0)
+            for (const Vec3& p : {Vec3{r.x, r.y, 0}, Vec3{r.x, r.y, 0} + sweep})
+                corners.push_back(place(p));
+    return corners;
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, AMirroredElementReadsBackAsTheMirrorImage) {
+    ExtrudedShape member;
+    member.profileKind = kProfileArbitrary;
+    member.depth = 2.5;
+    member.objectX = Vec3{std::cos(0.4), 0, -std::sin(0.4)};
+    member.objectZ = Vec3{std::sin(0.4), 0, std::cos(0.4)};
+    member.origin = Vec3{0.5, -0.2, 0.1};
+    member.axis = geo::Normalized(Vec3{1, 0.5, 0.3});
+    member.refDirection = geo::Normalized(geo::Cross(Vec3{0, 0, 1}, member.axis));
+    member.direction = geo::Normalized(Vec3{0.2, -0.1, 1});
+    // An L with a rounded outer corner: no mirror image of it is the L turned.
+    member.outer = {ProfileRow{0, 0, 0}, ProfileRow{0.3, 0, 0}, ProfileRow{0.3, 0.05, 0}, ProfileRow{0.05, 0.05, 0},
+                    ProfileRow{0.05, 0.2, 0}, ProfileRow{0, 0.2, 0}};
+    member.cutPlanes.push_back(ExtrusionCutPlane{geo::Normalized(Vec3{0.3, 0.4, 1}), 1.2});
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+    ExtrudedShape plain, mirrored;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, plain));
+    table.GetHostElem(0)->object.mirror = 1;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, mirrored));
+
+    const std::vector<Vec3> a = BodyCorners(plain), b = BodyCorners(mirrored);
+    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        ExpectNear(b[k], Vec3{-a[k].x, a[k].y, a[k].z}, "body corner");
+    const std::vector<Vec3> source = BodyCorners(member);
+    for (size_t k = 0; k < a.size(); ++k)
+        ExpectNear(a[k], source[k], "the plain element keeps the written body");
+    ASSERT_EQ(mirrored.cutPlanes.size(), 1u);
+    ExpectNear(mirrored.cutPlanes[0].normal, Vec3{-plain.cutPlanes[0].normal.x, plain.cutPlanes[0].normal.y,
+                                                  plain.cutPlanes[0].normal.z}, "cut normal");
+    EXPECT_NEAR(mirrored.cutPlanes[0].distance, plain.cutPlanes[0].distance, 1e-9);
+    EXPECT_NEAR(geo::Dot(geo::Cross(mirrored.objectZ, mirrored.objectX), geo::Cross(mirrored.objectZ, mirrored.objectX)),
+                1, 1e-9) << "the object system stays a rotation";
+}
+
+TEST_F(ExtrudedInstanceTest, MirroringTurnsArcsAndCutPolygons) {
+    ExtrudedShape s;
+    s.profileKind = kProfileL;
+    s.outer = {ProfileRow{1, 0, 0}, ProfileRow{0, 0, 900}, ProfileRow{0, 90, 4000}};
+    s.cutPolygons.push_back(ExtrusionCutPolygon{{{1, 2, 0}, {3, 2, 0}, {3, 2, 900}, {0, 45, 4000}}, Vec3{1, 2, 3}});
+    MirrorInPlane(s);
+    EXPECT_EQ(s.profileKind, kProfileArbitrary) << "an L mirrored is no L turned";
+    EXPECT_DOUBLE_EQ(s.outer[0].x, -1);
+    EXPECT_DOUBLE_EQ(s.outer[2].y, -90) << "the arc turns the other way";
+    const ProfileRows& rows = s.cutPolygons[0].rows;
+    EXPECT_DOUBLE_EQ(rows[1].x, -3);
+    EXPECT_DOUBLE_EQ(rows[2].x, -3);
+    EXPECT_DOUBLE_EQ(rows[3].y, -45);
+    ExpectNear(s.cutPolygons[0].direction, Vec3{-1, 2, 3}, "polygon direction");
+    s.profileKind = kProfileI;
+    MirrorInPlane(s);
+    EXPECT_EQ(s.profileKind, kProfileI);
+}
+
+TEST_F(ExtrudedInstanceTest, CutPolygonsOfTheScriptReadBackInElementTerms) {
+    ExtrudedShape s;
+    s.profileKind = kProfileArbitrary;
+    s.depth = 3;
+    s.objectX = Vec3{std::cos(0.3), 0, -std::sin(0.3)};
+    s.objectZ = Vec3{std::sin(0.3), 0, std::cos(0.3)};
+    s.origin = Vec3{0.2, 0.1, 0.4};
+    s.axis = geo::Normalized(Vec3{0.1, 0.2, 1});
+    s.refDirection = geo::Normalized(geo::Cross(Vec3{0, 1, 0}, s.axis));
+    s.outer = {ProfileRow{0, 0, 0}, ProfileRow{4, 0, 0}, ProfileRow{4, 4, 0}, ProfileRow{0, 4, 0}};
+    // Across the extrusion, so the script keeps them as cut polygons.
+    const ProfileRows square = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    const ProfileRows rounded = {{3, 1, 0}, {3.5, 1, 0}, {3.5, 1.5, 900}, {0, 90, 4000}};
+    s.cutPolygons.push_back(ExtrusionCutPolygon{square, geo::Normalized(Vec3{0.6, 0, 1})});
+    s.cutPolygons.push_back(ExtrusionCutPolygon{rounded, geo::Normalized(Vec3{-0.3, 0.5, 1})});
+    ScriptChunkList script2D, script3D;
+    LibPartDescriptor params;
+    CXString valueList, ifcSection;
+    ASSERT_TRUE(WriteExtrudedScripts(s, "IFCMEMBER", script2D, script3D, params, valueList, ifcSection, nullptr));
+    const CXString text = script3D.Text();
+    ASSERT_NE(std::strstr(text.GetText(), "!CUTPOLYGONS"), nullptr);
+
+    ExtrudedShape back = s;
+    back.cutPolygons.clear();
+    ASSERT_TRUE(ReadScriptCutPolygons(text.GetText(), back)) << text.GetText();
+    ASSERT_EQ(back.cutPolygons.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const ExtrusionCutPolygon& given = s.cutPolygons[k];
+        const ExtrusionCutPolygon& read = back.cutPolygons[k];
+        ExpectNear(read.direction, given.direction, "direction");
+        ASSERT_GE(read.rows.size(), given.rows.size());
+        for (size_t r = 0; r < given.rows.size(); ++r) {
+            EXPECT_EQ(read.rows[r].status, given.rows[r].status) << r;
+            EXPECT_NEAR(read.rows[r].y, given.rows[r].y, 1e-6) << r;
+            if (given.rows[r].status != 4000) {
+                EXPECT_NEAR(read.rows[r].x, given.rows[r].x, 1e-6) << r;
+            }
+        }
+    }
+    const char* zero = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n0, 0, 0";
+    EXPECT_FALSE(ReadScriptCutPolygons(zero, back));
+}
