@@ -471,4 +471,179 @@ TEST_F(ExtrudedInstanceTest, CutPolygonsOfTheScriptReadBackInElementTerms) {
     }
     const char* zero = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n0, 0, 0";
     EXPECT_FALSE(ReadScriptCutPolygons(zero, back));
+    const char* endless = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n1e308, 1e308, 1e308";
+    std::vector<ExtrusionCutPolygon> polygons;
+    EXPECT_FALSE(ReadCutPolygonsFromScript(endless, polygons)) << "a direction too long to make a unit vector of";
+    EXPECT_TRUE(polygons.empty());
+}
+
+namespace {
+
+// The area inside rows (corners, and arcs as centre and sweep in degrees), and the extent of their corners in
+// the frame turned by angle.
+double AreaInside(const ProfileRows& rows) {
+    double twice = 0, segments = 0;
+    Vec3 first, current, centre;
+    bool started = false;
+    auto edgeTo = [&](const Vec3& p) {
+        twice += current.x * p.y - p.x * current.y;
+        current = p;
+    };
+    for (const ProfileRow& r : rows) {
+        if (r.status == 900) {
+            centre = Vec3{r.x, r.y, 0};
+        } else if (r.status == 4000) {
+            const double sweep = r.y / 57.29577951308232;
+            const Vec3 arm = current - centre;
+            const Vec3 end = centre + Vec3{arm.x * std::cos(sweep) - arm.y * std::sin(sweep),
+                                           arm.x * std::sin(sweep) + arm.y * std::cos(sweep), 0};
+            segments += arm.Length() * arm.Length() / 2 * (sweep - std::sin(sweep));
+            edgeTo(end);
+        } else if (!started) {
+            first = current = Vec3{r.x, r.y, 0};
+            started = true;
+        } else {
+            edgeTo(Vec3{r.x, r.y, 0});
+        }
+    }
+    edgeTo(first);
+    return std::fabs(twice / 2 + segments);
+}
+
+void Extent(const ProfileRows& rows, double angle, Vec3& lo, Vec3& hi) {
+    bool first = true;
+    for (const ProfileRow& r : rows) {
+        if (r.status != 0)
+            continue;
+        const Vec3 p{r.x * std::cos(angle) + r.y * std::sin(angle), -r.x * std::sin(angle) + r.y * std::cos(angle), 0};
+        lo = first ? p : Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), 0};
+        hi = first ? p : Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), 0};
+        first = false;
+    }
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
+    // Sizes in the order of the type's size names; the rows written with them are a stale triangle that the
+    // rebuilt outline replaces. Areas without fillets; the extent is that of the corners in the profile frame,
+    // its centre where the centre-of-gravity rule puts the outline.
+    const double prr = 0.5;
+    const Vec3 at{0.1, 0.2, 0};
+    struct Case {
+        int32_t type;
+        std::vector<double> sizes;
+        double cogx, cogy;
+        int32_t kind;
+        double area;
+        double width, depth; // extent of the corners (0: not checked)
+        double shiftX, shiftY; // of the extent's centre from the reference point, in the profile frame: the
+                               // reference point lies off the centre by half a size less the centre of gravity
+        size_t holes;
+    } cases[] = {
+        {10, {0.4, 0.2}, 0, 0, kProfileRectangle, 0.08, 0.4, 0.2, 0, 0, 0},
+        {41, {0.3, 0.29, 0.014, 0, 0.0085}, 0, 0, kProfileI, 2 * 0.3 * 0.014 + (0.29 - 2 * 0.014) * 0.0085, 0.3, 0.29,
+         0, 0, 0},
+        {42, {0.1, 0.08, 0.01, 0, 0}, 0.03, 0.02, kProfileL, 0.01 * (0.1 + 0.08 - 0.01), 0.1, 0.08, 0.03 - 0.05,
+         0.02 - 0.04, 0},
+        {44, {0.1, 0.3, 0.01, 0.02, 0, 0}, 0.02, 0, kProfileU, 2 * 0.1 * 0.02 + (0.3 - 2 * 0.02) * 0.01, 0.1, 0.3,
+         0.02 - 0.05, 0, 0},
+        {43, {0.2, 0.3, 0.01, 0.02, 0, 0, 0}, 0, 0.2, kProfileT, 0.2 * 0.02 + (0.3 - 0.02) * 0.01, 0.2, 0.3, 0,
+         0.2 - 0.15, 0},
+        {45, {0.1, 0.2, 0.01, 0.012, 0, 0}, 0, 0, kProfileZ, 0, 0, 0.2, 0, 0, 0},
+        {20, {0.4}, 0, 0, kProfileCircle, M_PI * 0.04, 0, 0, 0, 0, 0},
+        {21, {0.4, 0.05}, 0, 0, kProfileHollowCircle, M_PI * 0.04, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ExtrudedShape column;
+        column.profileKind = kProfileArbitrary;
+        column.outer = {ProfileRow{0, 0, 0}, ProfileRow{1, 0, 0}, ProfileRow{1, 1, 0}};
+        column.depth = 3;
+        column.recognized.profileType = c.type;
+        for (size_t k = 0; k < c.sizes.size(); ++k)
+            column.recognized.sizes[k] = c.sizes[k];
+        column.recognized.cogx = c.cogx;
+        column.recognized.cogy = c.cogy;
+        column.recognized.position = at;
+        column.recognized.direction = Vec3{std::cos(prr), std::sin(prr), 0};
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.profileKind, c.kind);
+        EXPECT_EQ(back.holes.size(), c.holes);
+        const double holeArea = c.holes ? M_PI * 0.15 * 0.15 : 0;
+        if (c.area > 0) {
+            EXPECT_NEAR(AreaInside(back.outer) - (c.holes ? AreaInside(back.holes[0]) : 0), c.area - holeArea, 1e-9);
+        }
+        if (c.depth > 0) {
+            const double angle = c.type == 20 || c.type == 21 ? 0 : prr; // circles lie along x
+            Vec3 lo, hi;
+            Extent(back.outer, angle, lo, hi);
+            if (c.width > 0) {
+                EXPECT_NEAR(hi.x - lo.x, c.width, 1e-9);
+            }
+            EXPECT_NEAR(hi.y - lo.y, c.depth, 1e-9);
+            const Vec3 reference{at.x * std::cos(angle) + at.y * std::sin(angle),
+                                 -at.x * std::sin(angle) + at.y * std::cos(angle), 0};
+            if (c.width > 0) {
+                EXPECT_NEAR((lo.x + hi.x) / 2 - reference.x, c.shiftX, 1e-9);
+            }
+            EXPECT_NEAR((lo.y + hi.y) / 2 - reference.y, c.shiftY, 1e-9);
+        }
+        table.ReleaseRecord(0);
+    }
+}
+
+TEST_F(ExtrudedInstanceTest, AMirroredPartReadsBackAsTheBodyTheHostBuilds) {
+    // The host mirrors a placed part's body before turning and moving it: the extrusion read back, placed
+    // the same way, must cover the same box.
+    // (The example part draws the profile's bounding rectangle: a rectangle off the extrusion's axis.)
+    ExtrudedShape member;
+    member.profileKind = kProfileRectangle;
+    member.width = 0.3;
+    member.profileDepth = 0.2;
+    member.profilePosition = Vec3{0.4, 0.1, 0};
+    member.profileDirection = Vec3{std::cos(0.2), std::sin(0.2), 0};
+    member.depth = 2.5;
+    member.axis = geo::Normalized(Vec3{1, 0.5, 0.3});
+    member.refDirection = geo::Normalized(geo::Cross(Vec3{0, 0, 1}, member.axis));
+    member.origin = Vec3{0.5, -0.2, 0.1};
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+        hostkit::HostObject& object = table.GetHostElem(0)->object;
+        object.position[0] = 4;
+        object.position[1] = 1;
+        object.angle = 0.7;
+        object.mirror = mirrored ? 1 : 0;
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        Vec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+        for (const Vec3& p : BodyCorners(back)) {
+            const Vec3 q{4 + std::cos(0.7) * p.x - std::sin(0.7) * p.y, 1 + std::sin(0.7) * p.x + std::cos(0.7) * p.y, p.z};
+            lo = Vec3{std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+            hi = Vec3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+        }
+        ASSERT_EQ(table.CreateHostElem(0), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(0);
+        bool found = false;
+        for (const host::Element3D& e : host::BuildModel3D(project())) {
+            if (std::memcmp(&e.guid, &guid, sizeof guid) != 0)
+                continue;
+            found = true;
+            Vec3 blo{1e9, 1e9, 1e9}, bhi{-1e9, -1e9, -1e9};
+            for (const host::Body3D& body : e.bodies)
+                for (const host::Vertex3D& v : body.vertices) {
+                    blo = Vec3{std::min(blo.x, v.x), std::min(blo.y, v.y), std::min(blo.z, v.z)};
+                    bhi = Vec3{std::max(bhi.x, v.x), std::max(bhi.y, v.y), std::max(bhi.z, v.z)};
+                }
+            ExpectNear(lo, blo, "low corner of the box");
+            ExpectNear(hi, bhi, "high corner of the box");
+        }
+        EXPECT_TRUE(found);
+        table.ReleaseRecord(0);
+    }
 }
