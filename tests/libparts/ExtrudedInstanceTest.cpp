@@ -553,6 +553,17 @@ TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
         {45, {0.1, 0.2, 0.01, 0.012, 0, 0}, 0, 0, kProfileZ, 0, 0, 0.2, 0, 0, 0},
         {20, {0.4}, 0, 0, kProfileCircle, M_PI * 0.04, 0, 0, 0, 0, 0},
         {21, {0.4, 0.05}, 0, 0, kProfileHollowCircle, M_PI * 0.04, 0, 0, 0, 0, 1},
+        // A C's four outer corners are rounded by its wall.
+        {40, {0.1, 0.3, 0.01, 0.03, 0}, 0.04, 0, kProfileC,
+         0.3 * 0.01 + 2 * 0.09 * 0.01 + 2 * 0.02 * 0.01 - 4 * 0.01 * 0.01 * (1 - M_PI / 4), 0.1, 0.3,
+         0.04 - 0.05, 0, 0},
+        {11, {0.2, 0.3, 0.02, 0, 0}, 0, 0, kProfileHollowRectangle, 0.2 * 0.3, 0.2, 0.3, 0, 0, 1},
+        {22, {0.2, 0.1}, 0, 0, kProfileEllipse, 8 * 0.2 * 0.1 * std::sin(M_PI / 8), 0.4, 0.2, 0, 0, 0},
+        {30, {0.4, 0.2, 0.05, 0.3}, 0, 0, kProfileTrapezium, (0.4 + 0.2) / 2 * 0.3, 0.4, 0.3, 0, 0, 0},
+        {51, {0.2, 0.3, 0.04, 0, 0.05, 0.08, 0.1, 0.06}, 0, 0, kProfileRailF, 0, 0.2, 0.3,
+         0, (0.05 + 0.08 + 0.2 + 0.24 + 0.3) / 6 - 0.15, 0},
+        {50, {0.25, 0.15, 0.2, 0.3, 0.04, 0, 0.03, 0.05, 0.08, 0.1, 0.06}, 0, 0, kProfileRailA, 0, 0, 0.3, 0,
+         (0.03 + 0.05 + 0.2 + 0.24 + 0.3) / 6 - 0.15, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -573,7 +584,7 @@ TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
         ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
         EXPECT_EQ(back.profileKind, c.kind);
         EXPECT_EQ(back.holes.size(), c.holes);
-        const double holeArea = c.holes ? M_PI * 0.15 * 0.15 : 0;
+        const double holeArea = c.type == 21 ? M_PI * 0.15 * 0.15 : c.type == 11 ? 0.16 * 0.26 : 0;
         if (c.area > 0) {
             EXPECT_NEAR(AreaInside(back.outer) - (c.holes ? AreaInside(back.holes[0]) : 0), c.area - holeArea, 1e-9);
         }
