@@ -37,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     libparts::ReadCutPolygonsFromScript(text.c_str(), polygons);
     for (const libparts::ExtrusionCutPolygon& p : polygons)
         Check(p.rows.size() > 2, "a cut polygon has more than two rows");
+    // The same polygons given in element terms through a turned frame: one per polygon read, unit directions.
+    libparts::ExtrudedShape shape;
+    shape.objectX = Vec3{0.8, 0, -0.6};
+    shape.objectZ = Vec3{0.6, 0, 0.8};
+    shape.axis = Vec3{0, 1, 0};
+    if (libparts::ReadScriptCutPolygons(text.c_str(), shape)) {
+        Check(shape.cutPolygons.size() == polygons.size(), "every polygon read is given in element terms");
+        for (const libparts::ExtrusionCutPolygon& p : shape.cutPolygons)
+            Check(!std::isfinite(p.direction.Length()) || std::fabs(p.direction.Length() - 1) < 1e-9,
+                  "unit directions");
+    }
 
     // The same bytes as rows of (x, y, status) values.
     libparts::ProfileRows rows;

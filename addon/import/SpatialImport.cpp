@@ -11,6 +11,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "import/ImportDispatch.h"
+#include "import/TrueNorthImport.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
@@ -262,6 +263,7 @@ void ImportIfcProject(CXIfcImporter& importer) {
     IfcProject_Hnd& project = importer.project;
     if (!project.IsValid())
         return;
+    ImportTrueNorth(project);
     ReadProjectUnits(importer, project);
     std::vector<SdaiInstance> path;
     ImportDecomposedParts(importer, project, path);

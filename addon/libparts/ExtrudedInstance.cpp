@@ -3,6 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/ScriptScanner.h"
+#include "geometry/ProfileOutlines.h"
 #include "libparts/SteelSections.h"
 #include "libparts/LibPartConstants.h"
 #include "shell/CXParamArray.h"
@@ -525,8 +526,8 @@ bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolyg
             !SkipComma(script, at) || !SkipBlanks(script, at) || !ReadReal(script, at, d.y) ||
             !SkipComma(script, at) || !SkipBlanks(script, at) || !ReadReal(script, at, d.z))
             return false;
-        if (d.Length() < kGeoTolerance)
-            return false;
+        if (!(d.Length() >= kGeoTolerance) || !std::isfinite(d.Length()))
+            return false; // no direction, or none that a unit vector can be made of
         if (points > 2) {
             CloseLoop(loop);
             polygons.push_back(ExtrusionCutPolygon{loop, Unit(d)});
@@ -557,9 +558,303 @@ void ApplySteelDefaults(const SteelSection& steel, std::map<std::string, double>
 
 } // namespace
 
+namespace {
+
+Vec3 MirroredX(const Vec3& v) { return Vec3{-v.x, v.y, v.z}; }
+
+bool IsArcRow(const ProfileRow& row) { return int32_t((row.status + 0.5) / 100) == 40; }
+
+// Rows mirrored in their plane's x = 0: points and centres change sides, arcs turn the other way.
+void MirrorRows(ProfileRows& rows) {
+    for (ProfileRow& r : rows) {
+        if (IsArcRow(r))
+            r.y = -r.y;
+        else
+            r.x = -r.x;
+    }
+}
+
+// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned.
+bool KeepsKindMirrored(int32_t kind) {
+    switch (kind) {
+    case kProfileI: case kProfileEllipse: case kProfileCircle: case kProfileHollowCircle: case kProfileRectangle:
+    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void MirrorInPlane(ExtrudedShape& s) {
+    // With M the mirror x -> -x: M O E = (M O M)(M E M) M, where M O M and M E M are rotations again and the
+    // last M acts in the extrusion's own system.
+    s.objectX = MirroredX(s.objectX) * -1.0;
+    s.objectZ = MirroredX(s.objectZ);
+    s.origin = MirroredX(s.origin);
+    s.axis = MirroredX(s.axis);
+    s.refDirection = MirroredX(s.refDirection) * -1.0;
+    s.direction = MirroredX(s.direction);
+    MirrorRows(s.outer);
+    for (ProfileRows& rows : s.holes)
+        MirrorRows(rows);
+    for (ProfileRows& rows : s.subProfiles)
+        MirrorRows(rows);
+    s.profilePosition = MirroredX(s.profilePosition);
+    s.profileDirection = MirroredX(s.profileDirection);
+    if (!KeepsKindMirrored(s.profileKind))
+        s.profileKind = kProfileArbitrary;
+    s.recognized = RecognizedProfile{};
+    // Cut planes and cut polygons are in element terms.
+    for (ExtrusionCutPlane& plane : s.cutPlanes)
+        plane.normal = MirroredX(plane.normal);
+    for (ExtrusionCutPolygon& polygon : s.cutPolygons) {
+        MirrorRows(polygon.rows);
+        polygon.direction = MirroredX(polygon.direction);
+    }
+}
+
+bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape) {
+    std::vector<ExtrusionCutPolygon> local;
+    if (!ReadCutPolygonsFromScript(script, local))
+        return false;
+    const LocalFrame full = Full(shape);
+    auto apply = [&](const Vec3& l) { return full.x * l.x + full.y * l.y + full.z * l.z; };
+    for (ExtrusionCutPolygon& polygon : local) {
+        const Vec3 direction = Unit(apply(polygon.direction));
+        if (direction.Length() == 0)
+            return false;
+        for (ProfileRow& r : polygon.rows) {
+            if (IsArcRow(r))
+                continue;
+            Vec3 p = apply(Vec3{r.x, r.y, 0}) + full.o;
+            if (std::fabs(direction.z) > kGeoTolerance)
+                p = p - direction * (p.z / direction.z);
+            r.x = p.x;
+            r.y = p.y;
+        }
+        polygon.direction = direction;
+        shape.cutPolygons.push_back(polygon);
+    }
+    return true;
+}
+
+namespace {
+
+bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out);
+
+} // namespace
+
+namespace {
+
+// Rows of a contour given in a profile's own system, placed at origin with its x axis along direction: corners
+// plain, each arc as its centre and sweep (the arc's end point is implied), the closing point dropped.
+ProfileRows RowsOfContour(const geo::CurveEvaluator& c, const Vec3& origin, const Vec3& direction) {
+    const Vec3 d = Unit(direction).Length() > 0 ? Unit(direction) : Vec3{1, 0, 0};
+    const Vec3 n{-d.y, d.x, 0};
+    auto place = [&](const Vec3& p) { return origin + d * p.x + n * p.y; };
+    const int32_t count = c.Points.GetCount();
+    std::vector<const geo::CurveArc*> arcFrom(size_t(std::max(count, 0)), nullptr);
+    for (int32_t k = 0; k < c.Arcs.GetCount(); ++k) {
+        const geo::CurveArc& a = c.Arcs.At(k);
+        if (a.From >= 0 && a.From < count && a.To == a.From + 1)
+            arcFrom[size_t(a.From)] = &a;
+    }
+    int32_t last = count - 1;
+    if (count > 1 && geo::Distance(c.Points.At(0), c.Points.At(last)) < kGeoTolerance)
+        --last; // the closing point (an arc ending there implies it)
+    ProfileRows rows;
+    bool implied = false; // the current point is the end of the arc before it
+    for (int32_t k = 0; k <= last; ++k) {
+        const Vec3 p = place(c.Points.At(k));
+        if (!implied)
+            rows.push_back(ProfileRow{p.x, p.y, 0});
+        implied = false;
+        const geo::CurveArc* arc = arcFrom[size_t(k)];
+        if (!arc || k + 1 >= count)
+            continue;
+        // The centre lies off the chord's middle by half the chord over tan(sweep / 2), to its left for a
+        // counter-clockwise sweep.
+        const Vec3 a = c.Points.At(k), b = c.Points.At(k + 1);
+        const Vec3 chord = b - a;
+        const double length = chord.Length();
+        const double t = std::tan(arc->Angle / 2);
+        if (length <= kGeoTolerance || std::fabs(t) <= kGeoTolerance)
+            continue;
+        const Vec3 left{-chord.y / length, chord.x / length, 0};
+        const Vec3 centre = place((a + b) * 0.5 + left * (length / 2 / t));
+        rows.push_back(ProfileRow{centre.x, centre.y, 900});
+        rows.push_back(ProfileRow{0, arc->Angle * kRadToDeg, 4000});
+        implied = true;
+    }
+    return rows;
+}
+
+ProfileRows CircleRows(const Vec3& centre, double radius, bool clockwise) {
+    return ProfileRows{ProfileRow{centre.x + radius, centre.y, 0}, ProfileRow{centre.x, centre.y, 900},
+                       ProfileRow{0, clockwise ? -360.0 : 360.0, 4000}};
+}
+
+// The outline (and, for hollow types, the inner wall) of a parametric iProfileType from the part's sizes, its
+// reference point (ltpx, ltpy) moved by the centre-of-gravity rule of the type, and its direction (prr);
+// false for an arbitrary type or sizes that make no outline (the written rows then stand).
+template <class Get>
+bool RebuildParametricProfile(int32_t profileType, const Get& get, ExtrudedShape& out, ProfileRows& outer,
+                              std::vector<ProfileRows>& holes) {
+    const double ws = get("ws"), ds = get("ds"), wt = get("wt"), ft = get("ft"), rr = get("rr"), tr = get("tr");
+    const Vec3 x = out.profileDirection, y{-x.y, x.x, 0};
+    const Vec3 reference = out.profilePosition;
+    auto positive = [](std::initializer_list<double> sizes) {
+        for (double v : sizes)
+            if (!(v > 0) || !std::isfinite(v))
+                return false;
+        return true;
+    };
+    geo::CurveEvaluator c(geo::kCurvePolygon, 1.0);
+    Vec3 origin = reference;
+    holes.clear();
+    switch (profileType) {
+    case kProfileTypeRectangle: // 10
+        if (!positive({ws, ds}))
+            return false;
+        geo::MakeRectangle(c, ws, ds);
+        break;
+    case 11: { // hollow rectangle: bs x ds, wall wt
+        const double bs = get("bs");
+        if (!positive({bs, ds, wt}) || 2 * wt >= bs || 2 * wt >= ds)
+            return false;
+        geo::MakeRectangle(c, bs, ds);
+        geo::CurveEvaluator inner(geo::kCurvePolygon, 1.0);
+        geo::MakeRectangle(inner, bs - 2 * wt, ds - 2 * wt);
+        holes.push_back(RowsOfContour(inner, origin, x));
+        out.width = bs;
+        out.profileDepth = ds;
+        break;
+    }
+    case kProfileTypeCircle: // 20
+        if (!positive({ds}))
+            return false;
+        outer = CircleRows(reference, ds / 2, false);
+        out.diameter = ds;
+        return true;
+    case 21: // hollow circle
+        if (!positive({ds, wt}) || 2 * wt >= ds)
+            return false;
+        outer = CircleRows(reference, ds / 2, false);
+        holes.push_back(CircleRows(reference, ds / 2 - wt, true));
+        out.diameter = ds;
+        return true;
+    case 22: { // ellipse
+        const double a = get("SemiAxis1"), b = get("SemiAxis2");
+        if (!positive({a, b}))
+            return false;
+        geo::MakeEllipse(c, a, b);
+        break;
+    }
+    case 30: { // trapezium
+        const double bottom = get("BottomXDim"), top = get("TopXDim"), height = get("YDim");
+        if (!positive({bottom, top, height}))
+            return false;
+        geo::MakeTrapezium(c, bottom, top, height, get("TopXOffset"));
+        break;
+    }
+    case kProfileTypeI: // 41
+        if (!positive({ws, ds, wt, ft}) || wt >= ws || 2 * ft >= ds)
+            return false;
+        geo::MakeIShape(c, ws, ds, wt, ft, rr);
+        break;
+    case 42: { // L: the reference point is the centre of gravity
+        if (!positive({ws, ds, wt}) || wt >= ws || wt >= ds)
+            return false;
+        double cogx = get("cogx");
+        cogx = cogx == 0 ? (ws + wt) / 3 : cogx;
+        double cogy = get("cogy");
+        cogy = cogy == 0 ? cogx : cogy;
+        geo::MakeLShape(c, ds, ws, wt, rr, tr, 0, ws / 2, ds / 2);
+        origin = reference + x * (cogx - ws / 2) + y * (cogy - ds / 2);
+        break;
+    }
+    case 40: case 44: { // C and U: moved along x by their centre of gravity
+        if (!positive({ws, ds, wt}) || wt >= ws)
+            return false;
+        double cogx = get("cogx");
+        cogx = cogx == 0 ? (2 * ws + wt) / 4 : cogx;
+        if (profileType == 40) {
+            const double girth = get("Girth");
+            if (!positive({girth}) || 2 * wt >= ds)
+                return false;
+            geo::MakeCShape(c, ds, ws, wt, girth, rr, ws / 2);
+        } else {
+            if (!positive({ft}) || 2 * ft >= ds)
+                return false;
+            geo::MakeUShape(c, ds, ws, wt, ft, rr, tr, 0, ws / 2);
+        }
+        origin = reference + x * (cogx - ws / 2);
+        break;
+    }
+    case 43: { // T: moved along y by its centre of gravity
+        if (!positive({ws, ds, wt, ft}) || wt >= ws || ft >= ds)
+            return false;
+        double cogy = get("cogy");
+        cogy = cogy == 0 ? (3 * ds - 2 * ft) / 4 : cogy;
+        geo::MakeTShape(c, ds, ws, wt, ft, rr, tr, get("etr"), 0, 0, ds / 2);
+        origin = reference + y * (cogy - ds / 2);
+        break;
+    }
+    case 45: // Z
+        if (!positive({ws, ds, wt, ft}) || wt >= ws || 2 * ft >= ds)
+            return false;
+        geo::MakeZShape(c, ds, ws, wt, ft, rr, tr);
+        break;
+    case 50: case 51: { // crane rails: moved along y by the centre of gravity of their depths
+        const double h = get("h"), d1 = get("BaseDepth1"), d2 = get("BaseDepth2"), h2 = get("HeadDepth2"),
+                     h3 = get("HeadDepth3");
+        if (!positive({h, wt, d1, d2, h2, h3}))
+            return false;
+        const double g = (d1 + d2 + (h - h2) + (h - h3) + h) / 6;
+        if (profileType == 51) {
+            if (!positive({ws}))
+                return false;
+            geo::MakeCraneRailF(c, h, ws, tr, h2, h3, wt, d1, d2, h / 2);
+        } else {
+            const double base2 = get("BaseWidth2"), head = get("HeadWidth"), base4 = get("BaseWidth4");
+            if (!positive({base2, head, base4, get("BaseDepth3")}))
+                return false;
+            geo::MakeCraneRailA(c, h, base2, tr, head, h2, h3, wt, base4, d1, d2, get("BaseDepth3"), h / 2);
+        }
+        origin = reference + y * (g - h / 2);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (c.Points.GetCount() < 3)
+        return false;
+    outer = RowsOfContour(c, origin, x);
+    return outer.size() > 2;
+}
+
+} // namespace
+
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
         return false;
+    Vec3 origin, zAxis, xAxis;
+    bool mirrored = false;
+    if (!table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, &mirrored))
+        return false;
+    if (!ExtrudedFromPartParams(table, i, out))
+        return false;
+    if (mirrored)
+        MirrorInPlane(out);
+    return true;
+}
+
+namespace {
+
+// The extrusion of the part's parameters and script as the part describes it, before the element's mirror.
+bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     char partName[256] = {};
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;
@@ -628,7 +923,7 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
             Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
             out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
         }
-        return true;
+        return ReadScriptCutPolygons(script.GetText(), out);
     }
     int32_t profileType = int32_t(get("iProfileType"));
     double prr = get("prr");
@@ -656,8 +951,22 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
         // The other parametric types keep their kind; their outline is the rows written with them.
         out.profileKind = ProfileKindOfType(profileType);
     }
-    if (!ReadProfileFromRows(rows, out.outer, out.holes))
+    // The rows hold the outline as written and the holes cut along the extrusion; a parametric type's outline
+    // is built anew from its sizes, the rows' first hole then being the wall it wrote for a hollow type.
+    ProfileRows rebuiltOuter;
+    std::vector<ProfileRows> rebuiltHoles;
+    const bool rebuilt = RebuildParametricProfile(profileType, get, out, rebuiltOuter, rebuiltHoles);
+    const bool rowsRead = ReadProfileFromRows(rows, out.outer, out.holes);
+    if (!rowsRead && !rebuilt)
         return false;
+    if (!rowsRead)
+        out.holes.clear();
+    if (rebuilt) {
+        out.outer = rebuiltOuter;
+        if (!rebuiltHoles.empty() && !out.holes.empty())
+            out.holes.erase(out.holes.begin());
+        out.holes.insert(out.holes.begin(), rebuiltHoles.begin(), rebuiltHoles.end());
+    }
     int32_t cuts = int32_t(get("CutNr"));
     if (cuts < 0 || cuts > kMaxExtrudedCutPlanes || size_t(cuts * kCutValues) > cutVector.size())
         return cuts == 0;
@@ -672,5 +981,7 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     }
     return true;
 }
+
+} // namespace
 
 } // namespace libparts

@@ -44,8 +44,8 @@ bool IsFixedExtrudedPart(const char* name, bool forExport);
 bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName);
 
 // The extrusion of an object that uses a fixed extruded part or a steel-section part, from its parameters
-// (and, for a steel part, the cut planes of its script); false when the element is no such object or its
-// parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
+// (and, for a steel part, the cut planes and cut polygons of its script), mirrored when the element is; false
+// when the element is no such object, its placement cannot be read or its parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
 // or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
 
@@ -61,6 +61,18 @@ bool ReadProfileFromScript(const char* script, ProfileRows& outline, std::vector
 // The cut polygons of the "!CUTPOLYGONS" section (CUTPOLYA n, flags, offset, n rows, direction); polygons of
 // two points or fewer are skipped. True without the section; false for a malformed polygon or a zero direction.
 bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolygon>& polygons);
+
+// The cut polygons of a part's "!CUTPOLYGONS" section given in element terms and appended to the shape's: the
+// rows, written in the extrusion's plane, are taken through the shape's object system and extrusion placement
+// and back along each polygon's direction into the element's plane z = 0 (kept where the direction lies in that
+// plane); directions likewise. False as ReadCutPolygonsFromScript is.
+bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape);
+
+// The shape of an element placed mirrored: the same extrusion mirrored in the element's plane x = 0 (the part's
+// body is mirrored before the element's placement). Object system and extrusion placement stay rotations; the
+// profile is mirrored in its own plane, arcs turning the other way; a profile kind that its mirror image does not
+// keep becomes arbitrary (the rows stand for it).
+void MirrorInPlane(ExtrudedShape& shape);
 
 // Cut planes from CutVector values: false unless the count is a multiple of five.
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes);

@@ -1,5 +1,5 @@
 # The export and the import together: the example house is exported (STEP and ifcXML), the file imported into a new project
-# (the same stories, names and levels), imported again into that project (nothing changes), and the imported
+# (the same stories, names and levels, and its true north), imported again into that project (nothing changes), and the imported
 # project exported again (the project, site and building keep their GlobalIds).
 #   IFC2X2  the command line and its options, words separated by "|"
 #   HOUSE   the example project
@@ -21,6 +21,10 @@ run(import "${exported}" -o "${imported}")
 file(READ "${imported}" project)
 if(NOT project MATCHES "\"name\": \"Ground Floor\",\n *\"level\": 0.0,.*\"name\": \"First Floor\",\n *\"level\": 3.0,")
   message(FATAL_ERROR "the imported stories are not the house's:\n${project}")
+endif()
+# The true north of the house (a quarter turn) comes back from the file's representation contexts.
+if(NOT project MATCHES "\"north\": 1\\.57079632679")
+  message(FATAL_ERROR "the imported project's north is not the house's:\n${project}")
 endif()
 run(import "${exported}" "${imported}" -o "${again}")
 file(READ "${again}" project2)

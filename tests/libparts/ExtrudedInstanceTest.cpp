@@ -352,3 +352,309 @@ TEST_F(ExtrudedInstanceTest, ProfileTypesKeepTheirKindWhenReadBack) {
     EXPECT_EQ(back.profileKind, kProfileL);
     EXPECT_EQ(back.outer.size(), 6u); // the written rows
 }
+
+namespace {
+
+// The body of a shape in element terms: each outline corner at the start and at the end of the extrusion.
+std::vector<Vec3> BodyCorners(const ExtrudedShape& s) {
+    auto unit = [](const Vec3& v) { return v * (1 / v.Length()); };
+    const Vec3 ox = unit(s.objectX), oz = unit(s.objectZ), oy = geo::Cross(oz, ox);
+    const Vec3 ez = unit(s.axis), ey = unit(geo::Cross(ez, s.refDirection)), ex = geo::Cross(ey, ez);
+    auto object = [&](const Vec3& v) { return ox * v.x + oy * v.y + oz * v.z; };
+    auto place = [&](const Vec3& l) { return object(s.origin + ex * l.x + ey * l.y + ez * l.z); };
+    std::vector<Vec3> corners;
+    const Vec3 sweep = unit(s.direction) * s.depth;
+    for (const ProfileRow& r : s.outer)
+        if (r.status == 0)
+            for (const Vec3& p : {Vec3{r.x, r.y, 0}, Vec3{r.x, r.y, 0} + sweep})
+                corners.push_back(place(p));
+    return corners;
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, AMirroredElementReadsBackAsTheMirrorImage) {
+    ExtrudedShape member;
+    member.profileKind = kProfileArbitrary;
+    member.depth = 2.5;
+    member.objectX = Vec3{std::cos(0.4), 0, -std::sin(0.4)};
+    member.objectZ = Vec3{std::sin(0.4), 0, std::cos(0.4)};
+    member.origin = Vec3{0.5, -0.2, 0.1};
+    member.axis = geo::Normalized(Vec3{1, 0.5, 0.3});
+    member.refDirection = geo::Normalized(geo::Cross(Vec3{0, 0, 1}, member.axis));
+    member.direction = geo::Normalized(Vec3{0.2, -0.1, 1});
+    // An L with a rounded outer corner: no mirror image of it is the L turned.
+    member.outer = {ProfileRow{0, 0, 0}, ProfileRow{0.3, 0, 0}, ProfileRow{0.3, 0.05, 0}, ProfileRow{0.05, 0.05, 0},
+                    ProfileRow{0.05, 0.2, 0}, ProfileRow{0, 0.2, 0}};
+    member.cutPlanes.push_back(ExtrusionCutPlane{geo::Normalized(Vec3{0.3, 0.4, 1}), 1.2});
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+    ExtrudedShape plain, mirrored;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, plain));
+    table.GetHostElem(0)->object.mirror = 1;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, mirrored));
+
+    const std::vector<Vec3> a = BodyCorners(plain), b = BodyCorners(mirrored);
+    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        ExpectNear(b[k], Vec3{-a[k].x, a[k].y, a[k].z}, "body corner");
+    const std::vector<Vec3> source = BodyCorners(member);
+    for (size_t k = 0; k < a.size(); ++k)
+        ExpectNear(a[k], source[k], "the plain element keeps the written body");
+    ASSERT_EQ(mirrored.cutPlanes.size(), 1u);
+    ExpectNear(mirrored.cutPlanes[0].normal, Vec3{-plain.cutPlanes[0].normal.x, plain.cutPlanes[0].normal.y,
+                                                  plain.cutPlanes[0].normal.z}, "cut normal");
+    EXPECT_NEAR(mirrored.cutPlanes[0].distance, plain.cutPlanes[0].distance, 1e-9);
+    EXPECT_NEAR(geo::Dot(geo::Cross(mirrored.objectZ, mirrored.objectX), geo::Cross(mirrored.objectZ, mirrored.objectX)),
+                1, 1e-9) << "the object system stays a rotation";
+}
+
+TEST_F(ExtrudedInstanceTest, MirroringTurnsArcsAndCutPolygons) {
+    ExtrudedShape s;
+    s.profileKind = kProfileL;
+    s.outer = {ProfileRow{1, 0, 0}, ProfileRow{0, 0, 900}, ProfileRow{0, 90, 4000}};
+    s.cutPolygons.push_back(ExtrusionCutPolygon{{{1, 2, 0}, {3, 2, 0}, {3, 2, 900}, {0, 45, 4000}}, Vec3{1, 2, 3}});
+    MirrorInPlane(s);
+    EXPECT_EQ(s.profileKind, kProfileArbitrary) << "an L mirrored is no L turned";
+    EXPECT_DOUBLE_EQ(s.outer[0].x, -1);
+    EXPECT_DOUBLE_EQ(s.outer[2].y, -90) << "the arc turns the other way";
+    const ProfileRows& rows = s.cutPolygons[0].rows;
+    EXPECT_DOUBLE_EQ(rows[1].x, -3);
+    EXPECT_DOUBLE_EQ(rows[2].x, -3);
+    EXPECT_DOUBLE_EQ(rows[3].y, -45);
+    ExpectNear(s.cutPolygons[0].direction, Vec3{-1, 2, 3}, "polygon direction");
+    s.profileKind = kProfileI;
+    MirrorInPlane(s);
+    EXPECT_EQ(s.profileKind, kProfileI);
+}
+
+TEST_F(ExtrudedInstanceTest, CutPolygonsOfTheScriptReadBackInElementTerms) {
+    ExtrudedShape s;
+    s.profileKind = kProfileArbitrary;
+    s.depth = 3;
+    s.objectX = Vec3{std::cos(0.3), 0, -std::sin(0.3)};
+    s.objectZ = Vec3{std::sin(0.3), 0, std::cos(0.3)};
+    s.origin = Vec3{0.2, 0.1, 0.4};
+    s.axis = geo::Normalized(Vec3{0.1, 0.2, 1});
+    s.refDirection = geo::Normalized(geo::Cross(Vec3{0, 1, 0}, s.axis));
+    s.outer = {ProfileRow{0, 0, 0}, ProfileRow{4, 0, 0}, ProfileRow{4, 4, 0}, ProfileRow{0, 4, 0}};
+    // Across the extrusion, so the script keeps them as cut polygons.
+    const ProfileRows square = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    const ProfileRows rounded = {{3, 1, 0}, {3.5, 1, 0}, {3.5, 1.5, 900}, {0, 90, 4000}};
+    s.cutPolygons.push_back(ExtrusionCutPolygon{square, geo::Normalized(Vec3{0.6, 0, 1})});
+    s.cutPolygons.push_back(ExtrusionCutPolygon{rounded, geo::Normalized(Vec3{-0.3, 0.5, 1})});
+    ScriptChunkList script2D, script3D;
+    LibPartDescriptor params;
+    CXString valueList, ifcSection;
+    ASSERT_TRUE(WriteExtrudedScripts(s, "IFCMEMBER", script2D, script3D, params, valueList, ifcSection, nullptr));
+    const CXString text = script3D.Text();
+    ASSERT_NE(std::strstr(text.GetText(), "!CUTPOLYGONS"), nullptr);
+
+    ExtrudedShape back = s;
+    back.cutPolygons.clear();
+    ASSERT_TRUE(ReadScriptCutPolygons(text.GetText(), back)) << text.GetText();
+    ASSERT_EQ(back.cutPolygons.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const ExtrusionCutPolygon& given = s.cutPolygons[k];
+        const ExtrusionCutPolygon& read = back.cutPolygons[k];
+        ExpectNear(read.direction, given.direction, "direction");
+        ASSERT_GE(read.rows.size(), given.rows.size());
+        for (size_t r = 0; r < given.rows.size(); ++r) {
+            EXPECT_EQ(read.rows[r].status, given.rows[r].status) << r;
+            EXPECT_NEAR(read.rows[r].y, given.rows[r].y, 1e-6) << r;
+            if (given.rows[r].status != 4000) {
+                EXPECT_NEAR(read.rows[r].x, given.rows[r].x, 1e-6) << r;
+            }
+        }
+    }
+    const char* zero = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n0, 0, 0";
+    EXPECT_FALSE(ReadScriptCutPolygons(zero, back));
+    const char* endless = "!CUTPOLYGONS\nCUTPOLYA 3, 1, 0,\n0, 0, 15,\n1, 0, 15,\n1, 1, 15,\n1e308, 1e308, 1e308";
+    std::vector<ExtrusionCutPolygon> polygons;
+    EXPECT_FALSE(ReadCutPolygonsFromScript(endless, polygons)) << "a direction too long to make a unit vector of";
+    EXPECT_TRUE(polygons.empty());
+}
+
+namespace {
+
+// The area inside rows (corners, and arcs as centre and sweep in degrees), and the extent of their corners in
+// the frame turned by angle.
+double AreaInside(const ProfileRows& rows) {
+    double twice = 0, segments = 0;
+    Vec3 first, current, centre;
+    bool started = false;
+    auto edgeTo = [&](const Vec3& p) {
+        twice += current.x * p.y - p.x * current.y;
+        current = p;
+    };
+    for (const ProfileRow& r : rows) {
+        if (r.status == 900) {
+            centre = Vec3{r.x, r.y, 0};
+        } else if (r.status == 4000) {
+            const double sweep = r.y / 57.29577951308232;
+            const Vec3 arm = current - centre;
+            const Vec3 end = centre + Vec3{arm.x * std::cos(sweep) - arm.y * std::sin(sweep),
+                                           arm.x * std::sin(sweep) + arm.y * std::cos(sweep), 0};
+            segments += arm.Length() * arm.Length() / 2 * (sweep - std::sin(sweep));
+            edgeTo(end);
+        } else if (!started) {
+            first = current = Vec3{r.x, r.y, 0};
+            started = true;
+        } else {
+            edgeTo(Vec3{r.x, r.y, 0});
+        }
+    }
+    edgeTo(first);
+    return std::fabs(twice / 2 + segments);
+}
+
+void Extent(const ProfileRows& rows, double angle, Vec3& lo, Vec3& hi) {
+    bool first = true;
+    for (const ProfileRow& r : rows) {
+        if (r.status != 0)
+            continue;
+        const Vec3 p{r.x * std::cos(angle) + r.y * std::sin(angle), -r.x * std::sin(angle) + r.y * std::cos(angle), 0};
+        lo = first ? p : Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), 0};
+        hi = first ? p : Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), 0};
+        first = false;
+    }
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
+    // Sizes in the order of the type's size names; the rows written with them are a stale triangle that the
+    // rebuilt outline replaces. Areas without fillets; the extent is that of the corners in the profile frame,
+    // its centre where the centre-of-gravity rule puts the outline.
+    const double prr = 0.5;
+    const Vec3 at{0.1, 0.2, 0};
+    struct Case {
+        int32_t type;
+        std::vector<double> sizes;
+        double cogx, cogy;
+        int32_t kind;
+        double area;
+        double width, depth; // extent of the corners (0: not checked)
+        double shiftX, shiftY; // of the extent's centre from the reference point, in the profile frame: the
+                               // reference point lies off the centre by half a size less the centre of gravity
+        size_t holes;
+    } cases[] = {
+        {10, {0.4, 0.2}, 0, 0, kProfileRectangle, 0.08, 0.4, 0.2, 0, 0, 0},
+        {41, {0.3, 0.29, 0.014, 0, 0.0085}, 0, 0, kProfileI, 2 * 0.3 * 0.014 + (0.29 - 2 * 0.014) * 0.0085, 0.3, 0.29,
+         0, 0, 0},
+        {42, {0.1, 0.08, 0.01, 0, 0}, 0.03, 0.02, kProfileL, 0.01 * (0.1 + 0.08 - 0.01), 0.1, 0.08, 0.03 - 0.05,
+         0.02 - 0.04, 0},
+        {44, {0.1, 0.3, 0.01, 0.02, 0, 0}, 0.02, 0, kProfileU, 2 * 0.1 * 0.02 + (0.3 - 2 * 0.02) * 0.01, 0.1, 0.3,
+         0.02 - 0.05, 0, 0},
+        {43, {0.2, 0.3, 0.01, 0.02, 0, 0, 0}, 0, 0.2, kProfileT, 0.2 * 0.02 + (0.3 - 0.02) * 0.01, 0.2, 0.3, 0,
+         0.2 - 0.15, 0},
+        {45, {0.1, 0.2, 0.01, 0.012, 0, 0}, 0, 0, kProfileZ, 0, 0, 0.2, 0, 0, 0},
+        {20, {0.4}, 0, 0, kProfileCircle, M_PI * 0.04, 0, 0, 0, 0, 0},
+        {21, {0.4, 0.05}, 0, 0, kProfileHollowCircle, M_PI * 0.04, 0, 0, 0, 0, 1},
+        // A C's four outer corners are rounded by its wall.
+        {40, {0.1, 0.3, 0.01, 0.03, 0}, 0.04, 0, kProfileC,
+         0.3 * 0.01 + 2 * 0.09 * 0.01 + 2 * 0.02 * 0.01 - 4 * 0.01 * 0.01 * (1 - M_PI / 4), 0.1, 0.3,
+         0.04 - 0.05, 0, 0},
+        {11, {0.2, 0.3, 0.02, 0, 0}, 0, 0, kProfileHollowRectangle, 0.2 * 0.3, 0.2, 0.3, 0, 0, 1},
+        {22, {0.2, 0.1}, 0, 0, kProfileEllipse, 8 * 0.2 * 0.1 * std::sin(M_PI / 8), 0.4, 0.2, 0, 0, 0},
+        {30, {0.4, 0.2, 0.05, 0.3}, 0, 0, kProfileTrapezium, (0.4 + 0.2) / 2 * 0.3, 0.4, 0.3, 0, 0, 0},
+        {51, {0.2, 0.3, 0.04, 0, 0.05, 0.08, 0.1, 0.06}, 0, 0, kProfileRailF, 0, 0.2, 0.3,
+         0, (0.05 + 0.08 + 0.2 + 0.24 + 0.3) / 6 - 0.15, 0},
+        {50, {0.25, 0.15, 0.2, 0.3, 0.04, 0, 0.03, 0.05, 0.08, 0.1, 0.06}, 0, 0, kProfileRailA, 0, 0, 0.3, 0,
+         (0.03 + 0.05 + 0.2 + 0.24 + 0.3) / 6 - 0.15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ExtrudedShape column;
+        column.profileKind = kProfileArbitrary;
+        column.outer = {ProfileRow{0, 0, 0}, ProfileRow{1, 0, 0}, ProfileRow{1, 1, 0}};
+        column.depth = 3;
+        column.recognized.profileType = c.type;
+        for (size_t k = 0; k < c.sizes.size(); ++k)
+            column.recognized.sizes[k] = c.sizes[k];
+        column.recognized.cogx = c.cogx;
+        column.recognized.cogy = c.cogy;
+        column.recognized.position = at;
+        column.recognized.direction = Vec3{std::cos(prr), std::sin(prr), 0};
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.profileKind, c.kind);
+        EXPECT_EQ(back.holes.size(), c.holes);
+        const double holeArea = c.type == 21 ? M_PI * 0.15 * 0.15 : c.type == 11 ? 0.16 * 0.26 : 0;
+        if (c.area > 0) {
+            EXPECT_NEAR(AreaInside(back.outer) - (c.holes ? AreaInside(back.holes[0]) : 0), c.area - holeArea, 1e-9);
+        }
+        if (c.depth > 0) {
+            const double angle = c.type == 20 || c.type == 21 ? 0 : prr; // circles lie along x
+            Vec3 lo, hi;
+            Extent(back.outer, angle, lo, hi);
+            if (c.width > 0) {
+                EXPECT_NEAR(hi.x - lo.x, c.width, 1e-9);
+            }
+            EXPECT_NEAR(hi.y - lo.y, c.depth, 1e-9);
+            const Vec3 reference{at.x * std::cos(angle) + at.y * std::sin(angle),
+                                 -at.x * std::sin(angle) + at.y * std::cos(angle), 0};
+            if (c.width > 0) {
+                EXPECT_NEAR((lo.x + hi.x) / 2 - reference.x, c.shiftX, 1e-9);
+            }
+            EXPECT_NEAR((lo.y + hi.y) / 2 - reference.y, c.shiftY, 1e-9);
+        }
+        table.ReleaseRecord(0);
+    }
+}
+
+TEST_F(ExtrudedInstanceTest, AMirroredPartReadsBackAsTheBodyTheHostBuilds) {
+    // The host mirrors a placed part's body before turning and moving it: the extrusion read back, placed
+    // the same way, must cover the same box.
+    // (The example part draws the profile's bounding rectangle: a rectangle off the extrusion's axis.)
+    ExtrudedShape member;
+    member.profileKind = kProfileRectangle;
+    member.width = 0.3;
+    member.profileDepth = 0.2;
+    member.profilePosition = Vec3{0.4, 0.1, 0};
+    member.profileDirection = Vec3{std::cos(0.2), std::sin(0.2), 0};
+    member.depth = 2.5;
+    member.axis = geo::Normalized(Vec3{1, 0.5, 0.3});
+    member.refDirection = geo::Normalized(geo::Cross(Vec3{0, 0, 1}, member.axis));
+    member.origin = Vec3{0.5, -0.2, 0.1};
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+        hostkit::HostObject& object = table.GetHostElem(0)->object;
+        object.position[0] = 4;
+        object.position[1] = 1;
+        object.angle = 0.7;
+        object.mirror = mirrored ? 1 : 0;
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        Vec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+        for (const Vec3& p : BodyCorners(back)) {
+            const Vec3 q{4 + std::cos(0.7) * p.x - std::sin(0.7) * p.y, 1 + std::sin(0.7) * p.x + std::cos(0.7) * p.y, p.z};
+            lo = Vec3{std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+            hi = Vec3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+        }
+        ASSERT_EQ(table.CreateHostElem(0), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(0);
+        bool found = false;
+        for (const host::Element3D& e : host::BuildModel3D(project())) {
+            if (std::memcmp(&e.guid, &guid, sizeof guid) != 0)
+                continue;
+            found = true;
+            Vec3 blo{1e9, 1e9, 1e9}, bhi{-1e9, -1e9, -1e9};
+            for (const host::Body3D& body : e.bodies)
+                for (const host::Vertex3D& v : body.vertices) {
+                    blo = Vec3{std::min(blo.x, v.x), std::min(blo.y, v.y), std::min(blo.z, v.z)};
+                    bhi = Vec3{std::max(bhi.x, v.x), std::max(bhi.y, v.y), std::max(bhi.z, v.z)};
+                }
+            ExpectNear(lo, blo, "low corner of the box");
+            ExpectNear(hi, bhi, "high corner of the box");
+        }
+        EXPECT_TRUE(found);
+        table.ReleaseRecord(0);
+    }
+}

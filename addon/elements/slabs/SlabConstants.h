@@ -24,7 +24,10 @@ inline constexpr const char* kRoofSlabPartCode = "RO";
 inline constexpr double kSlabTolerance = 0.00001;  // directions, thicknesses and offsets agree within this
 inline constexpr double kMinSlopeCosine = 0.00001; // below: a nearly vertical plate keeps its thickness undivided
 inline constexpr double kPivotTolerance = 1e-12;   // the unit vector to a pivot end matches the pivot direction
-inline constexpr int32_t kRoofKindPolygonal = 3;   // the roof kind of a roof made from a plate
+inline constexpr int32_t kRoofKindPlain = 0;       // every edge swept across the roof plane
+inline constexpr int32_t kRoofKindPolygonal = 3;   // the roof kind of a roof made from a plate, or edges of their own
+// A roof plane within one degree of the vertical (its normal's z below sin 1 degree) makes no host roof.
+inline constexpr double kMinRoofNormalZ = 0.017452406437283512;
 
 // Warnings of list 132 about the material layers of an imported slab (with the slab's STEP number).
 inline constexpr int32_t kWarnSlabLayerThickness = 28;

@@ -3,6 +3,7 @@
 #include "elements/slabs/SlabConstants.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "geometry/ifc/RoofEdgeAngles.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 
@@ -69,10 +70,21 @@ bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
     Vec3 normal = frame.normal;
     if (normal.z < 0)
         normal = normal * -1.0;
-    // A host roof is swept across its plane, and its plane rises below the vertical.
-    if (geo::Length(geo::Cross(normal, geo::Normalized(frame.sweep))) > kSlabTolerance || normal.z < kMinSlopeCosine)
+    // A host roof's plane rises below the vertical; each contour is swept across it or straight up.
+    if (normal.z < kMinRoofNormalZ)
         return false;
+    std::vector<geo::RoofSweep> sweeps(size_t(1 + e.holes.GetCount()));
+    if (!geo::ClassifyRoofSweep(frame.sweep, normal, sweeps[0]))
+        return false;
+    for (int32_t k = 0; k < e.holes.GetCount(); ++k)
+        if (!geo::ClassifyRoofSweep(e.holeVectors.GetVector(k), normal, sweeps[size_t(k) + 1]))
+            return false;
+    bool plain = true;
+    for (geo::RoofSweep s : sweeps)
+        plain = plain && s == geo::RoofSweep::Perpendicular;
     const double across = geo::Dot(frame.sweep, normal);
+    if (std::fabs(across) <= kSlabTolerance)
+        return false;
     const Vec3 shift = across < 0 ? frame.sweep : Vec3(0, 0, 0); // onto the lower face
     const double thickness = std::fabs(across);
     const double slope = geo::Angle(geo::kZAxis, normal);
@@ -112,8 +124,11 @@ bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
     d.pivotBegin[1] = lowest.y;
     d.pivotEnd[0] = lowest.x + along.x;
     d.pivotEnd[1] = lowest.y + along.y;
-    d.roofKind = 0;
-    return table.PrepareRoofLevel(i);
+    // A plain roof sweeps every edge across its plane; any other keeps one kind per contour in its edge table.
+    d.roofKind = plain ? kRoofKindPlain : kRoofKindPolygonal;
+    if (!table.PrepareRoofLevel(i))
+        return false;
+    return plain || geo::WriteRoofEdgeAngles(table, i, sweeps);
 }
 
 } // namespace

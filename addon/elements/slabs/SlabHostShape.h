@@ -2,11 +2,13 @@
 //
 // A slab takes an extrusion whose profile plane is horizontal and whose sweep goes straight up (both within
 // kSlabTolerance of (0, 0, 1)): its plan polygon (outer contour and holes, arcs kept), its top level and its
-// thickness. A roof takes a plane sloped below 90 degrees swept along its normal: the plan polygon of its
-// lower face, the pivot line through the lowest corner of the outer contour along the horizontal of that
-// face, the level there, the slope and the thickness across the plane; arcs only on a flat roof (an arc of a
-// sloped plane is no arc in plan). Composite profiles, clipped extrusions and contour lists whose hole count
-// differs from the count of hole vectors fit neither.
+// thickness. A roof takes a plane sloped more than one degree below the vertical whose contours are each swept
+// along its normal or straight up (the outer one along the extrusion, each hole along its own vector): the
+// plan polygon of its lower face, the pivot line through the lowest corner of the outer contour along the
+// horizontal of that face, the level there, the slope and the thickness across the plane; a roof swept
+// wholly along its normal is plain, any other keeps each contour's sweep in its edge table; arcs only on a
+// flat roof (an arc of a sloped plane is no arc in plan). Composite profiles, clipped extrusions and contour
+// lists whose hole count differs from the count of hole vectors fit neither.
 #pragma once
 
 #include "geometry/CurveEvaluator.h"

@@ -22,6 +22,11 @@ inline constexpr int32_t kEllipseChords = 64;
 // Parameters of a full circle differ by 2 pi within this.
 inline constexpr double kFullCircleEps = 0.00001;
 
+// Roof sweeps: a contour's sweep counts as along the roof normal or upright within this (unit vectors' cross
+// product); every edge of a sweep so taken stands at a right angle to its reference in the host's table.
+inline constexpr double kRoofSweepTolerance = 0.00001;
+inline constexpr double kRoofEdgeAngle = 1.5707963267948966; // pi / 2
+
 // Message numbers: the error list (131) and the warning list (132).
 inline constexpr int32_t kErrNullVector = 5;              // "NULL Parameter passed to vector!"
 inline constexpr int32_t kErrAllocation = 14;             // "Allocation failed, probably memory full!"

@@ -101,8 +101,24 @@ TEST_F(SlabHostShapeTest, WhichExtrusionsASlabAndARoofTake) {
          true},
         {"sloped, swept across", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, tilted, 0.2, false); },
          false, true},
-        {"sloped, swept up", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, up, 0.2, false); }, false,
-         false},
+        {"sloped, swept up", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, up, 0.2, true); }, false,
+         true},
+        {"sloped, swept obliquely",
+         [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, Vec3(0.3, 0, 1), 0.2, false); }, false, false},
+        {"sloped, hole cut obliquely",
+         [&](geo::CXExtruded& e) {
+             Extrusion(e, Vec3(0, 0, 0), tilted, tilted, 0.2, true);
+             e.holeVectors = geo::CXCutVectorList();
+             e.holeVectors.AddVector(Vec3(0.3, 0, 1));
+         },
+         false, false},
+        {"plane half a degree from upright",
+         [&](geo::CXExtruded& e) {
+             const double a = M_PI / 2 - M_PI / 360;
+             const Vec3 n(0, -std::sin(a), std::cos(a));
+             Extrusion(e, Vec3(0, 0, 0), n, n, 0.2, false);
+         },
+         false, false},
         {"upright plane",
          [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), Vec3(0, -1, 0), Vec3(0, -1, 0), 0.2, false); }, false,
          false},
@@ -199,6 +215,43 @@ TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
         const std::vector<Vec3> memo = MemoPoints(table);
         ASSERT_EQ(memo.size(), 6u);
         EXPECT_NEAR(memo[3].y - memo[1].y, 3 * std::cos(slope), kNear) << "the plan polygon";
+    }
+}
+
+TEST_F(SlabHostShapeTest, ARoofKeepsTheSweepOfEachContour) {
+    // Read back the way the export reads a roof: one sweep per contour from the host's roof record.
+    const double slope = M_PI / 6;
+    const Vec3 normal(0, -std::sin(slope), std::cos(slope)), up(0, 0, 1);
+    struct Case {
+        const char* what;
+        Vec3 body, hole;
+        int32_t roofKind;
+        double thickness; // across the plane
+    } cases[] = {
+        {"all across the plane: a plain roof", normal, normal, 0, 0.2},
+        {"holes cut upright", normal, up, 3, 0.2},
+        {"swept upright with its holes", up, up * -1.0, 3, 0.2 * std::cos(slope)},
+        {"swept upright, holes across", up, normal, 3, 0.2 * std::cos(slope)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ElemTable table(1);
+        ASSERT_TRUE(Prepare(table, hostkit::kElemRoof));
+        geo::CXExtruded extrusion;
+        Extrusion(extrusion, Vec3(0, 10, 1), normal, k.body, 0.2, true);
+        extrusion.holeVectors = geo::CXCutVectorList();
+        extrusion.holeVectors.AddVector(k.hole);
+        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
+        const hostkit::HostRoof& roof = table.GetHostElem(0)->roof;
+        EXPECT_EQ(roof.roofKind, k.roofKind);
+        EXPECT_NEAR(roof.slopeAngle, slope, kNear);
+        EXPECT_NEAR(roof.thickness * std::cos(slope), k.thickness, kNear) << "the host keeps it upright";
+        for (int32_t c = 0; c < 2; ++c) {
+            Vec3 sweep;
+            ASSERT_TRUE(table.GetRoofExtrusion(0, c, &sweep)) << c;
+            const Vec3 given = c == 0 ? k.body : k.hole;
+            EXPECT_NEAR(geo::Length(geo::Cross(sweep, geo::Normalized(given))), 0, kNear) << c;
+        }
     }
 }
 
