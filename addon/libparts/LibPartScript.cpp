@@ -359,7 +359,8 @@ constexpr SubtypeRow kSubtypeRows[] = {
 constexpr int kStairRow = 14;
 constexpr int kSubtypeCount = 39;
 
-// The unique id of subtype row n; the example library holds the parts with these ids.
+// The unique id of subtype row n: the host subtype under which a generated part is filed (the object
+// classification knows the kind each stands for).
 const char* SubtypeId(int row) {
     static char ids[kSubtypeCount + 1][80];
     static bool made = false;

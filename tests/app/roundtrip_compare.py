@@ -37,9 +37,6 @@ TOLERANCE = 0.001
 # "elevation" or "property PSET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
-_TERMINAL_AS_PROXY = ("a flow terminal comes back as an object of a generated part whose IFC section "
-                      "(\"FLOWTERMINAL\") the export's classification does not know, so it is written as a "
-                      "building element proxy, which its storey holds instead of its space")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
                       "curtain-wall part, which the part the import generates does not")
 _BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them openings "
@@ -54,8 +51,6 @@ _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is 
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
-    ("IFCFLOWTERMINAL", "type"): _TERMINAL_AS_PROXY,
-    ("IFCFLOWTERMINAL", "container"): _TERMINAL_AS_PROXY,
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
     **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
        for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},

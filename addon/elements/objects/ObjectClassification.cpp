@@ -2,6 +2,7 @@
 
 #include "foundation/CXString.h"
 #include "libparts/IfcRootTypeParams.h"
+#include "libparts/LibPartScript.h"
 #include "libparts/LibraryIdentifiers.h"
 #include "shell/ElemTable.h"
 
@@ -76,6 +77,56 @@ constexpr RootTypeKind kRootTypes[] = {
 
 bool BeginsWith(const char* text, const char* key) { return std::strncmp(text, key, std::strlen(key)) == 0; }
 
+// The host subtypes under which the import files the parts it generates, with the kind each stands for, so that
+// a generated part goes out again as the entity it came in as. Walls, doors and windows are left out: their
+// generated parts stay proxies, as no object converter writes them.
+struct SubtypeKind {
+    const char* key;
+    ObjectKind kind;
+};
+
+constexpr SubtypeKind kGeneratedSubtypes[] = {
+    {"IFCFURNITURE", kind::kFurniture},
+    {"IFCROOFSLAB_ARBITRARY", kind::kRoofSlab},
+    {"IFCFLOORSLAB_ARBITRARY", kind::kFloorSlab},
+    {"IFCCURTAINWALL", kind::kCurtainWall},
+    {"IFCSTAIR", kind::kStair},
+    {"IFCSTAIRFLIGHT", kind::kStairFlight},
+    {"IFCROOF", kind::kRoof},
+    {"IFCRAMP", kind::kRamp},
+    {"IFCRAILING", kind::kRailing},
+    {"IFCRAMPFLIGHT", kind::kRampFlight},
+    {"DISTRIBUTIONCONTROLELEMENT", 41},
+    {"DISTRIBUTIONFLOWELEMENT", 42},
+    {"FLOWTREATMENTDEVICE", 43},
+    {"FLOWMOVINGDEVICE", 44},
+    {"FLOWCONTROLLER", 45},
+    {"FLOWSTORAGEDEVICE", 46},
+    {"FLOWFITTING", 47},
+    {"FLOWSEGMENT", 48},
+    {"FLOWTERMINAL", kind::kFlowTerminal},
+    {"IFCLIGHTFIXTURE", kind::kFlowTerminal},
+    {"IFCFOOTING", kind::kFooting},
+    {"IFCMEMBER", 62},
+    {"IFCPILE", 63},
+    {"IFCREINFORCINGBAR", 64},
+    {"IFCREINFORCINGMESH", 65},
+    {"IFCTENDON", 66},
+    {"IFCTENDONANCHOR", 67},
+    {"IFCPLATE", 68},
+    {"IFCBUILDINGELEMENTPART", kind::kBuildingElementPart},
+    {"IFCTRANSPORTELEMENT", kind::kTransportElement},
+};
+
+ObjectKind KindOfGeneratedSubtype(const char* unId) {
+    for (const SubtypeKind& entry : kGeneratedSubtypes) {
+        const char* subtype = libparts::LibPartSubtypeForKey(entry.key);
+        if (subtype && CheckLibPartSubtype(unId, subtype) == 0)
+            return entry.kind;
+    }
+    return kind::kNone;
+}
+
 } // namespace
 
 ObjectKind KindOfIfcTypeText(const char* text, bool nameTest) {
@@ -122,6 +173,8 @@ ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record) {
         found = GetLibraryPartKindByGuid(own.GetText());
     else if (std::strcmp(parent.GetText(), kNullLibPartUnId) != 0)
         found = GetLibraryPartKindByGuid(parent.GetText());
+    if (found == kind::kNone && std::strcmp(own.GetText(), kNullLibPartUnId) != 0)
+        found = KindOfGeneratedSubtype(own.GetText());
     if (found != kind::kNone)
         return found;
 
