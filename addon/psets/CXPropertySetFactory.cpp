@@ -203,6 +203,14 @@ const CXMLTag* CXPropertySetFactoryXML::FindDefinitionName(const CXString& name)
     return nullptr;
 }
 
+CXPropertySetFactoryXML* CXPropertySetFactoryXML::InstanceOrNull() noexcept {
+    try {
+        return Instance();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 CXPropertySet* CXPropertySetFactoryXML::CreatePropertySet(const CXString& name, CXPropertySet* set) {
     if (!parser_)
         return nullptr;

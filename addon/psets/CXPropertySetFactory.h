@@ -56,6 +56,8 @@ public:
 
     // The program's factory over DATA 1002, made on the first call (the host must be running then).
     static CXPropertySetFactoryXML* Instance();
+    // As Instance, null where it cannot be made (never throws).
+    static CXPropertySetFactoryXML* InstanceOrNull() noexcept;
 
     CXPropertySet* CreatePropertySet(const CXString& name, CXPropertySet* set) override;
     // Every entry of the pop-up is removed first; a name defined twice is listed twice.

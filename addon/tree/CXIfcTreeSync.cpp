@@ -525,11 +525,7 @@ void MergeXmlPropertySets(IFCRealObjectNode* node, int32_t hostType, const GUID&
     CXPagedArray<SideFileSetRead> sets;
     if (side.ReadSetsOf(hostType, guid, sets) == 0)
         return;
-    CXPropertySetFactory* factory = nullptr;
-    try {
-        factory = CXPropertySetFactoryXML::Instance();
-    } catch (...) {
-    }
+    CXPropertySetFactory* factory = CXPropertySetFactoryXML::InstanceOrNull();
     if (!factory)
         return;
     for (int32_t i = 0; i < sets.GetCount(); ++i) {

@@ -385,11 +385,7 @@ IFCPropertySetTreeNode::IFCPropertySetTreeNode(const char* name)
     : IFCRealObjectNode(*FindNodeClassInfo(tree::kNodePropertySet)) {
     if (!name)
         return;
-    CXPropertySetFactory* factory = nullptr;
-    try {
-        factory = CXPropertySetFactoryXML::Instance();
-    } catch (...) {
-    }
+    CXPropertySetFactory* factory = CXPropertySetFactoryXML::InstanceOrNull();
     if (!factory)
         return;
     CXPropertySet* set = factory->CreatePropertySet(CXString(name), nullptr);

@@ -473,6 +473,19 @@ void ReleasePsetXmlIo() {
     PsetXmlFileCommand(1, 0);
 }
 
+namespace {
+
+// Reads the set an index entry points at and appends it.
+void AppendSetRead(PsetXmlReader& reader, const SideFileSetEntry& entry, CXPagedArray<SideFileSetRead>& sets) {
+    SideFileSetRead read;
+    read.start = entry.start;
+    read.end = entry.end;
+    reader.ReadPropertySet(read);
+    sets.Push(read);
+}
+
+} // namespace
+
 int32_t ReadSideFileSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPagedArray<SideFileSetRead>& sets) {
     CXInOutXML* side = gSideFile.get();
     if (!side)
@@ -484,11 +497,7 @@ int32_t ReadSideFileSetsOf(int32_t elemType, const hostkit::HostGuid& guid, CXPa
         const SideFileSetEntry& entry = side->sets.At(i);
         if (entry.elemType != elemType || std::memcmp(&entry.guid, &guid, sizeof guid) != 0)
             continue;
-        SideFileSetRead read;
-        read.start = entry.start;
-        read.end = entry.end;
-        reader.ReadPropertySet(read);
-        sets.Push(read);
+        AppendSetRead(reader, entry, sets);
         ++count;
     }
     return count;
@@ -519,12 +528,7 @@ int32_t SideFileSetIndex::ReadSetsOf(int32_t elemType, const hostkit::HostGuid& 
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second >= side->sets.GetCount())
             continue;
-        const SideFileSetEntry& entry = side->sets.At(it->second);
-        SideFileSetRead read;
-        read.start = entry.start;
-        read.end = entry.end;
-        reader.ReadPropertySet(read);
-        sets.Push(read);
+        AppendSetRead(reader, side->sets.At(it->second), sets);
         ++count;
     }
     return count;
