@@ -7,6 +7,8 @@ set(family_sources
   DoorWindowParams.cpp
   DoorWindowImport.cpp
   DoorWindowStyles.cpp
+  FillerParts.cpp
+  OpeningHead.cpp
   OpeningImport.cpp
   WallConnections.cpp
   WallConverters.cpp

@@ -6,6 +6,7 @@ set(family_sources
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  FillerPartsTest.cpp
   OpeningImportRoundTripTest.cpp
   OpeningImportTest.cpp
   WallConnectionsTest.cpp
