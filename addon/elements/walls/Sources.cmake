@@ -4,6 +4,7 @@ set(family_sources
   ClippingOpenings.cpp
   CXOpening.cpp
   CXWallItem.cpp
+  DoorWindowExport.cpp
   DoorWindowParams.cpp
   DoorWindowImport.cpp
   DoorWindowStyles.cpp

@@ -2,6 +2,7 @@
 set(family_sources
   ClippingOpeningsTest.cpp
   DoorWindowImportAppTest.cpp
+  DoorWindowObjectExportTest.cpp
   DoorWindowImportHouseTest.cpp
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
