@@ -1,6 +1,7 @@
 // The openings of imported slabs, roofs and beams through the command line: a through-opening inside a slab
-// becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening and a
-// beam's opening each become one hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
+// becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening, a
+// beam's opening and the opening of a slab without a body (cut from the plate it aggregates) each become one
+// hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -74,12 +75,12 @@ TEST(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
         operators.insert(op);
         ++linksOnto[link["target"].get<std::string>()];
     }
-    EXPECT_EQ(hidden.size(), 4u) << out;
+    EXPECT_EQ(hidden.size(), 5u) << out;
     EXPECT_EQ(operators, hidden);
     EXPECT_EQ(linksOnto[slab->at("guid").get<std::string>()], 2) << "the edge opening and the recess";
     linksOnto.erase(slab->at("guid").get<std::string>());
-    // The roof and the beam, one opening each.
-    ASSERT_EQ(linksOnto.size(), 2u);
+    // The roof, the beam and the plate, one opening each.
+    ASSERT_EQ(linksOnto.size(), 3u);
     for (const auto& [target, count] : linksOnto) {
         ASSERT_EQ(byGuid.count(target), 1u) << target;
         EXPECT_EQ(hidden.count(target), 0u);
