@@ -53,13 +53,12 @@ CXString Real(double value) {
     return text;
 }
 
-// The point of the wall face that the filling stands against, at the height of g: the reference line moved
-// across to the face the wall's layers start at (the other face when the wall is not flipped).
+// The point of the wall's right-hand face (the one from which the left normal enters the body) at the place of
+// g along the wall and its height: the filling's inset is measured from there or through the whole thickness.
 Vec3 OntoWallFace(const Vec3& g, const WallItemParams& wall, const Vec3& along) {
     const Vec3 start = Flat(wall.start);
     const Vec3 left(-along.y, along.x, 0);
-    const double across = wall.flipped ? wall.faceLow + wall.thickness : wall.faceLow;
-    Vec3 onFace = start + along * geo::Dot(Flat(g) - start, along) + left * across;
+    Vec3 onFace = start + along * geo::Dot(Flat(g) - start, along) + left * wall.faceLow;
     onFace.z = g.z;
     return onFace;
 }

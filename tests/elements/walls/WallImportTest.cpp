@@ -259,6 +259,18 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
         if (part.find("IFCDOOR_ARBITRARY") != std::string::npos) {
             EXPECT_NE(part.find("QV_WallContours"), std::string::npos);
             EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
+            // The leaf in the door's system: across the unit width, up the unit height, and across the wall
+            // within its thickness (the leaf stands 0.05 to 0.1 from the face the door opens from).
+            const std::regex vert("VERT (-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)");
+            int vertices = 0;
+            for (auto it = std::sregex_iterator(part.begin(), part.end(), vert); it != std::sregex_iterator();
+                 ++it, ++vertices) {
+                const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), z = std::stod((*it)[3]);
+                EXPECT_NEAR(std::fabs(x), 0.5, 1e-9);
+                EXPECT_TRUE(std::fabs(y) < 1e-9 || std::fabs(y - 1) < 1e-9) << y;
+                EXPECT_TRUE(std::fabs(z - 0.05) < 1e-9 || std::fabs(z - 0.1) < 1e-9) << z;
+            }
+            EXPECT_EQ(vertices, 8);
         }
         if (part.find("IFCWINDOW_WALLHOLE") != std::string::npos) {
             EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
