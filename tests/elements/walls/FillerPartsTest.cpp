@@ -1,6 +1,7 @@
 // Openings without a host part of their own: the hole outlines of a brep wall become window openings with the
-// sizes of their box, the wall-hole part of a filling without a body is made once and reused, and the
-// opening-head blocks of a wall part's 3D script are read back (or rejected when malformed).
+// sizes of their box, the wall-hole part of a filling without a body is made once and reused, a filling with a
+// style part gets a filler part named by its style with the style parameters, and the opening-head blocks of a
+// wall part's 3D script are read back (or rejected when malformed).
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
 
@@ -85,6 +86,36 @@ TEST_F(OpeningFileTest, AWallHolePartIsMadeOnceAndReused) {
     EXPECT_GT(doorPart, 0);
     EXPECT_NE(doorPart, first);
     EXPECT_EQ(CreateWallHolePart(door, 0, false, CXPagedArray<Vec3>(), nullptr), 0);
+}
+
+TEST_F(OpeningFileTest, AStyledFillerPartIsNamedByItsStyleAndCarriesTheStyleParameters) {
+    CXWallItem wall;
+    DescribeWall(wall);
+    CXOpening opening;
+    opening.hostType = kTypeDoor;
+    opening.params.width = 0.9;
+    opening.params.height = 2.1;
+    opening.globalPosition = Vec3(4.2, 0.3, 0);
+    opening.globalXAxis = Vec3(1, 0, 0);
+    opening.outline = Points({{-0.45, 0, 0}, {0.45, 0, 0}, {0.45, 2.1, 0}, {-0.45, 2.1, 0}});
+    ASSERT_TRUE(opening.filling.FromIfcBody(At<IfcBuildingElement_Hnd>(openings_test::kDoor)));
+    opening.filling.hasStylePart = 1;
+    opening.filling.name = "Oak entrance door, two panels"; // longer than 16 characters: shortened
+    ElemTable table(1);
+    table.SetTypeId(0, kTypeDoor);
+    ASSERT_TRUE(table.SetElemType(0, kTypeDoor, false));
+    const int32_t part = opening.CreateFillerPart(table, 0, wall.params);
+    ASSERT_GT(part, 0) << Report();
+    char name[256] = {};
+    ASSERT_TRUE(table.GetLibPartName(0, name, sizeof name));
+    EXPECT_EQ(std::string(name).rfind("Oak entrance doo", 0), 0u) << name;
+    EXPECT_STREQ(name, ShortenName("Oak entrance door, two panels", 31, 0).GetText());
+    CXString styleName;
+    ASSERT_TRUE(table.GetLibPartParamText(0, "style_type_name", styleName));
+    EXPECT_STREQ(styleName.GetText(), "Oak entrance door, two panels");
+    double flag = -1;
+    EXPECT_TRUE(table.GetLibPartParamNumber(0, "style_mirror_X", -1, &flag));
+    EXPECT_TRUE(table.GetLibPartParamNumber(0, "QV_WallContours", -1, &flag));
 }
 
 // ---- opening heads ----------------------------------------------------------------------------------------
