@@ -43,6 +43,7 @@ ConverterTable& Converters() {
         RegisterSpaceConverters(filled);
         RegisterSiteConverters(filled);
         RegisterGridConverters(filled);
+        LinkFamilies();
         return filled;
     }();
     return table;

@@ -5,6 +5,7 @@
 #include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcColumn.h"
 #include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcElement.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcPropertySet.h"
 #include "binding/generated/entities/IfcRelDefinesByProperties.h"
@@ -84,6 +85,28 @@ bool ClassOf(const IfcAnyHandle& element, PsetClass& out) {
 }
 
 } // namespace
+
+namespace {
+
+ElementRecessImport& InstalledRecessImport() {
+    static ElementRecessImport import = nullptr;
+    return import;
+}
+
+} // namespace
+
+ElementRecessImport SetElementRecessImport(ElementRecessImport import) {
+    const ElementRecessImport before = InstalledRecessImport();
+    InstalledRecessImport() = import;
+    return before;
+}
+
+bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter& importer,
+                           const IfcAnyHandle& element) {
+    const ElementRecessImport import = InstalledRecessImport();
+    const IfcElement_Hnd asElement = AsIfcElement(element);
+    return import && asElement.IsValid() && import(elemType, &guid, importer, asElement, false);
+}
 
 bool MakeImportedObject(ElemTable& table, int32_t record) {
     table.SetTypeId(record, kElemObject);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
+#include "binding/generated/IfcHandles.h"
 #include "geometry/Transforms.h"
+#include "hostkit/Elements.h"
 
 #include <cstdint>
 
@@ -45,5 +47,18 @@ void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_
 // Records the standard property sets of an imported wall, window, door, beam, column, slab or space with its
 // new host element (for the property-set exchange to write them again); false for any other entity.
 bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+
+// The openings of an imported element: the opening elements that void it become hidden host objects subtracting
+// from the new host element (of elemType, with guid). The converter belongs to the wall family's opening import;
+// the importers of this family reach it through this hook, which the add-on fills once at load. Until it is
+// filled nothing is converted and the call answers false.
+using ElementRecessImport = bool (*)(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                                     const IfcElement_Hnd& element, bool recessesOnly);
+// Installs the converter; answers the one before.
+ElementRecessImport SetElementRecessImport(ElementRecessImport import);
+// Every opening of the element into the host element; false when none could be converted or no converter is
+// installed.
+bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter& importer,
+                           const IfcAnyHandle& element);
 
 } // namespace elements

@@ -144,6 +144,8 @@ bool ImportMember(const IfcAnyHandle& element, CXIfcImporter& importer, const Me
         if (layer > 0)
             table.SetLayer(0, layer);
         if (CreateImportedElement(table, 0, element, importer)) {
+            if (const hostkit::HostGuid* guid = table.GetGuid(0))
+                ImportElementRecesses(table.GetTypeId(0), *guid, importer, element);
             RegisterImportedElement(table, 0, element);
             ImportCommonPsets(element, table, 0);
             AddImportedTreeNode(importer, table, 0, member.nodeType, element);

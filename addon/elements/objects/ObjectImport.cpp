@@ -5,6 +5,7 @@
 #include "binding/generated/entities/IfcBuildingElementComponent.h"
 #include "binding/generated/entities/IfcBuildingElementPart.h"
 #include "binding/generated/entities/IfcDistributionControlElement.h"
+#include "binding/generated/entities/IfcElement.h"
 #include "binding/generated/entities/IfcDistributionFlowElement.h"
 #include "binding/generated/entities/IfcFlowController.h"
 #include "binding/generated/entities/IfcFlowFitting.h"
@@ -24,6 +25,7 @@
 #include "binding/generated/entities/IfcReinforcingElement.h"
 #include "binding/generated/entities/IfcReinforcingMesh.h"
 #include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelDecomposes.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "binding/generated/entities/IfcTendon.h"
 #include "binding/generated/entities/IfcTendonAnchor.h"
@@ -62,7 +64,24 @@ struct ObjectImportKind {
     int32_t nodeType = 0;
     bool lamp = false;
     bool proxy = false; // proxies take the host object of their extended properties before anything else
+    bool wholeOpenings = false; // a part takes the openings of the elements it is a part of
 };
+
+// The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
+// element of record i.
+void ImportWholeElementOpenings(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i) {
+    const hostkit::HostGuid* guid = table.GetGuid(i);
+    const IfcObject_Hnd part = AsIfcObject(element);
+    if (!guid || !part.IsValid())
+        return;
+    const IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = part.GetDecomposes();
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        const IfcRelDecomposes_Hnd relation = relations[k];
+        const IfcObject_Hnd whole = relation.IsValid() ? relation.GetRelatingObject() : IfcObject_Hnd();
+        if (IsIfcElement(whole))
+            ImportElementRecesses(table.GetTypeId(i), *guid, importer, whole);
+    }
+}
 
 struct EntityRow {
     bool (*is)(const IfcAnyHandle&);
@@ -178,6 +197,8 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
             RegisterImportedElement(table, 0, element);
             if (kind.nodeType != 0)
                 AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
+            if (kind.wholeOpenings)
+                ImportWholeElementOpenings(element, importer, table, 0);
         } else if (failureText) {
             gMessageLog.AppendFormat(failureText, int(element.GetStepId()));
         }
@@ -264,6 +285,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
         kind.typeText = "";
         kind.code = "";
     }
+    kind.wholeOpenings = true;
     return ImportObjectEntry(element, importer, kind,
                              "Creation of Structural element is failed. InstNum : #%d!\r\n");
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kTol = kGeomTolerance;
 constexpr double kUpright = 0.99999;   // |n.z| from which a face counts as horizontal
-constexpr double kDoorSillLimit = 0.4; // an opening whose sill lies below this is a door
 
 struct BrepFaceLoop {
     std::vector<Vec3> points; // the outer loop
@@ -110,37 +109,29 @@ bool CXWallItem::OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPag
     int32_t begin = 0;
     for (int32_t l = 0; l < loopEnds.GetCount(); ++l) {
         const int32_t end = std::min(loopEnds.At(l), points.GetCount());
-        if (end - begin < 3) {
-            begin = end;
-            continue;
-        }
+        CXPagedArray<Vec3> loop;
         Vec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
         for (int32_t k = begin; k < end; ++k) {
             Vec3 p = points.At(k);
             p.z -= params.baseOffset;
+            loop.Push(p);
             lo = Vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
             hi = Vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
         }
-        begin = end;
+        begin = std::max(begin, end);
+        if (loop.GetCount() < 3)
+            continue;
+        // The hole's two faces (one on each side of the wall) share the centre of their box without its y.
         const Vec3 centre((lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2);
         bool known = false;
         for (const Vec3& c : centres)
             known = known || (c - centre).Length() < kTol;
-        if (known) continue;
+        if (known)
+            continue;
         centres.push_back(centre);
-        // An opening of the box: width along the wall, height up, through the whole thickness.
         CXOpening opening;
-        opening.params.width = hi.x - lo.x;
-        opening.params.height = hi.z - lo.z;
-        opening.params.depth = params.thickness;
-        opening.params.position = Vec3(centre.x, 0, lo.z);
-        opening.params.direction = Vec3(1, 0, 0);
-        opening.globalPosition = placement.TransformPoint(Vec3(centre.x, 0, lo.z));
-        opening.globalXAxis = placement.TransformVector(Vec3(1, 0, 0));
-        opening.globalDirection = placement.TransformVector(Vec3(0, 1, 0));
-        opening.hostType = lo.z < kDoorSillLimit ? kTypeDoor : kTypeWindow;
-        opening.isValid = opening.params.width > kTol && opening.params.height > kTol ? 1 : 0;
-        if (!opening.isValid) continue;
+        if (!opening.FromOutline(loop, *this) || opening.params.width <= kTol || opening.params.height <= kTol)
+            continue;
         (opening.hostType == kTypeDoor ? doors : windows).Push(opening);
     }
     return true;

@@ -44,6 +44,13 @@ struct CXOpeningParams {
     double baseShift = 0;
 };
 
+// One parameter of a wall part as the opening-head reader takes it: its name, host parameter type and value.
+struct OpeningHeadParam {
+    CXString name;
+    int32_t type = 0;
+    double value = 0;
+};
+
 // A filler-kind host element: the door or window that fills the opening, loaded for one writer call.
 struct FillerBody;
 
@@ -76,6 +83,19 @@ public:
     bool FromIfcExtrusion(const IfcTypedAggregate<IfcExtrudedAreaSolid_Hnd>& extrusions, const CXWallItem& wall,
                           IfcAggregate* unplaced);
     bool FromIfcFilling(const CXWallItem& wall);
+    // Import: the library part of the door or window (record index of table) that fills this opening: a
+    // generated filler part of the filling's body with the hole it cuts, or the wall-hole part of the outline
+    // when the filling has no body. The answer is the record's library index, 0 when no part was made.
+    int32_t CreateFillerPart(ElemTable& table, int32_t index, const WallItemParams& wall) const;
+    // Import: a window opening of a hole outline found in a brep wall body (points in the wall's local system,
+    // z from the wall's base); false for fewer than three points.
+    bool FromOutline(const CXPagedArray<Vec3>& points, const CXWallItem& wall);
+    // Export: reads the next opening-head block of a wall part's 3D script from scan on (scan moves past the
+    // block). partParams are the part's parameters (its "A", "B" and "ZZYZX" scale the block), wallPoints the
+    // vertices of the wall's body in the part's system; guid, when given, becomes the opening's host GUID. False
+    // when no further block is found or the block is malformed.
+    bool ReadOpeningHead(const char* script, uint32_t& scan, const CXPagedArray<OpeningHeadParam>& partParams,
+                         const CXPagedArray<Vec3>& wallPoints, const hostkit::HostGuid* guid);
 
     // ---- written to IFC ----
     IfcOpeningElement_Hnd WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
@@ -125,6 +145,12 @@ private:
 // operation kind; false when it could not be created or has no GUID.
 bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
                          const char* objectType, const char* creation, int32_t stepId, int32_t operation);
+
+// The wall-hole part of a door (isWindow false) or window with no body of its own, for record index: a part
+// that only cuts the outline's hole, scaled to the unit box, reused when an equal one exists. The answer is the
+// record's library index, 0 when the outline is empty or no part was made.
+int32_t CreateWallHolePart(ElemTable& table, int32_t index, bool isWindow, const CXPagedArray<Vec3>& outline,
+                           const CXPagedArray<int32_t>* indices);
 
 // The text kept to limit - 15 characters followed by the decimal of its name hash XOR mix, when it is longer;
 // otherwise the text itself (limits of 15 and below keep every text).

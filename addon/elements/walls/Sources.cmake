@@ -4,9 +4,12 @@ set(family_sources
   ClippingOpenings.cpp
   CXOpening.cpp
   CXWallItem.cpp
+  DoorWindowExport.cpp
   DoorWindowParams.cpp
   DoorWindowImport.cpp
   DoorWindowStyles.cpp
+  FillerParts.cpp
+  OpeningHead.cpp
   OpeningImport.cpp
   WallConnections.cpp
   WallConverters.cpp

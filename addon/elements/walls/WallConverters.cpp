@@ -5,6 +5,7 @@
 #include "binding/IfcGuidRegistry.h"
 #include "elements/ObjectKind.h"
 #include "elements/walls/CXOpening.h"
+#include "elements/walls/DoorWindowExport.h"
 #include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallExport.h"
@@ -42,12 +43,24 @@ int32_t ExportWallFilling(const services::ElementExportRequest& request) {
                                                                                    : services::kElementNotConverted;
 }
 
+// A door or window object (the object kinds of exported doors and windows) as an IfcDoor or IfcWindow.
+template <ObjectKind Kind>
+int32_t DoorWindowObject(const services::ElementExportRequest& request) {
+    if (!request.context || !request.table || request.openingPass)
+        return services::kElementNotConverted;
+    const IfcAnyHandle storey = request.storey ? *request.storey : IfcAnyHandle();
+    return walls::ExportDoorWindow(*request.context, *request.table, request.record, storey, request.elements, Kind);
+}
+
 } // namespace
 
 void RegisterWallConverters(ConverterTable& table) {
     table.SetExporter(walls::kTypeWall, &ExportWall);
     table.SetExporter(walls::kTypeWindow, &ExportWallFilling);
     table.SetExporter(walls::kTypeDoor, &ExportWallFilling);
+    table.SetKindExporter(kind::kDoorExported, &DoorWindowObject<kind::kDoorExported>);
+    table.SetKindExporter(kind::kWindowExported, &DoorWindowObject<kind::kWindowExported>);
+    table.SetKindExporter(kind::kWindowExported2, &DoorWindowObject<kind::kWindowExported2>);
     table.SetImporter(services::ImporterKind::Wall, &walls::ImportIfcWall);
     // Doors and windows that fill no wall opening come in on their own; the others come with their wall.
     table.SetImporter(services::ImporterKind::DoorWindow, &walls::ImportDoorWindow);

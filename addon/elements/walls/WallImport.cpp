@@ -159,7 +159,6 @@ bool RelocateOnPolygonWall(CXOpening& opening, const Vec3& start, const Vec3& en
 
 bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index, bool draughting,
                        const WallItemParams& wall) {
-    (void)wall;
     if (!opening.isValid) return false;
     const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                                   : IfcAnyHandle(opening.openingElement);
@@ -187,6 +186,11 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
         restoredFromProperties = true;
     }
     if (libIndex <= 0) libIndex = filling.FindHostLibPart();
+    if (libIndex <= 0) {
+        // No host part fits: a part generated from the filling's body, or the hole alone.
+        libIndex = opening.CreateFillerPart(table, index, wall);
+        if (libIndex > 0 && filling.hasStylePart) restoredByStyle = true;
+    }
     if (opening.fillingElement.IsValid())
         steps.ImportDraughting(table, index, opening.fillingElement, draughting);
     bool side = filling.openingSide != 0;

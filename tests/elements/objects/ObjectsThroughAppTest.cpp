@@ -116,9 +116,17 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     }
     // The chair, toilet, lamp, railing part and box, and the stair, covering, curtain wall and roof part.
     EXPECT_EQ(compared, 9);
-    // Each body became a generated part in the add-on's library folder.
-    int parts = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
-        parts += entry.path().extension() == ".libpart";
+    // Each body became a generated part in the add-on's library folder; beside them, the doors and windows,
+    // whose parts the new project lacks, share one wall-hole part per kind.
+    int parts = 0, wallHoles = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home")) {
+        if (entry.path().extension() != ".libpart")
+            continue;
+        if (ReadText(entry.path()).find("_WALLHOLE") != std::string::npos)
+            ++wallHoles;
+        else
+            ++parts;
+    }
     EXPECT_EQ(parts, 9);
+    EXPECT_EQ(wallHoles, 2);
 }

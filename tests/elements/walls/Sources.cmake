@@ -2,10 +2,12 @@
 set(family_sources
   ClippingOpeningsTest.cpp
   DoorWindowImportAppTest.cpp
+  DoorWindowObjectExportTest.cpp
   DoorWindowImportHouseTest.cpp
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  FillerPartsTest.cpp
   OpeningImportRoundTripTest.cpp
   OpeningImportTest.cpp
   WallConnectionsTest.cpp

@@ -209,6 +209,86 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     EXPECT_NEAR(max.z - min.z, 2.5, 1e-6);
 }
 
+// The parts generated into the run's home folder, each as its file's text.
+std::vector<std::string> GeneratedParts(const fs::path& home) {
+    std::vector<std::string> parts;
+    if (fs::exists(home))
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+            if (entry.path().extension() == ".libpart") parts.push_back(ReadText(entry.path()));
+    return parts;
+}
+
+TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
+    const fs::path imported = folder_ / "fillers.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + Fixture("filler-parts.ifc").string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    ASSERT_EQ(WallsOf(project).size(), 1u) << report;
+    struct Case {
+        int32_t type;
+        const char* partType; // the IFC type text of the generated part
+        double width, height, centre, sill;
+    } cases[] = {
+        {hostkit::kElemDoor, "IFCDOOR_ARBITRARY", 0.9, 2.1, 1.5, 0.0},
+        {hostkit::kElemWindow, "IFCWINDOW_WALLHOLE", 1.2, 1.0, 3.5, 0.9},
+    };
+    const std::vector<std::string> parts = GeneratedParts(folder_ / "home");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partType);
+        auto list = project.elements.find(c.type);
+        ASSERT_NE(list, project.elements.end()) << report;
+        ASSERT_EQ(list->second.size(), 1u);
+        const hostkit::HostOpening& opening =
+            c.type == hostkit::kElemDoor ? list->second[0].record.door : list->second[0].record.window;
+        EXPECT_GT(opening.libIndex, 0);
+        EXPECT_NEAR(opening.width, c.width, kSame);
+        EXPECT_NEAR(opening.height, c.height, kSame);
+        EXPECT_NEAR(opening.centerPosition, c.centre, kSame);
+        EXPECT_NEAR(opening.sill, c.sill, kSame);
+        int found = 0;
+        for (const std::string& part : parts)
+            found += part.find(c.partType) != std::string::npos;
+        EXPECT_EQ(found, 1);
+    }
+    // The door's part carries its body and cuts its hole; the window's part only cuts the hole, its plan line
+    // across the unit width.
+    for (const std::string& part : parts) {
+        if (part.find("IFCDOOR_ARBITRARY") != std::string::npos) {
+            EXPECT_NE(part.find("QV_WallContours"), std::string::npos);
+            EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
+            // The leaf in the door's system: across the unit width, up the unit height, and across the wall
+            // within its thickness (the leaf stands 0.05 to 0.1 from the face the door opens from).
+            const std::regex vert("VERT (-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)");
+            int vertices = 0;
+            for (auto it = std::sregex_iterator(part.begin(), part.end(), vert); it != std::sregex_iterator();
+                 ++it, ++vertices) {
+                const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), z = std::stod((*it)[3]);
+                EXPECT_NEAR(std::fabs(x), 0.5, 1e-9);
+                EXPECT_TRUE(std::fabs(y) < 1e-9 || std::fabs(y - 1) < 1e-9) << y;
+                EXPECT_TRUE(std::fabs(z - 0.05) < 1e-9 || std::fabs(z - 0.1) < 1e-9) << z;
+            }
+            EXPECT_EQ(vertices, 8);
+        }
+        if (part.find("IFCWINDOW_WALLHOLE") != std::string::npos) {
+            EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
+            EXPECT_NE(part.find("LINE2  a * (-0.500000000000000),  (0.000000000000000),  a * (0.500000000000000)"),
+                      std::string::npos)
+                << part;
+        }
+    }
+    // The imported project exports again: the wall with its door and window in their openings.
+    const fs::path second = folder_ / "fillers.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(second);
+    EXPECT_EQ(CountOf(file, "IFCDOOR\\("), 1u);
+    EXPECT_EQ(CountOf(file, "IFCWINDOW\\("), 1u);
+    EXPECT_EQ(CountOf(file, "IFCRELFILLSELEMENT\\("), 2u);
+    EXPECT_EQ(test_support::IfcCheckerReport(second), "");
+}
+
 TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     const fs::path imported = folder_ / "bodies.json";
     std::string report;

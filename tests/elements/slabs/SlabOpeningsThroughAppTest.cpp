@@ -1,0 +1,93 @@
+// The openings of imported slabs, roofs and beams through the command line: a through-opening inside a slab
+// becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening, a
+// beam's opening and the opening of a slab without a body (cut from the plate it aggregates) each become one
+// hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int32_t kSubtraction = 0x53535542; // 'SSUB'
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
+    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-slab-openings-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slab-openings.ifc";
+    const std::string command = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
+                                "' import '" + fixture.string() + "' -o '" + (folder / "imported.json").string() +
+                                "' > '" + (folder / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string out = ReadText(folder / "out.txt");
+    ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.find("Unhandled Opening"), std::string::npos) << out;
+
+    const json project = json::parse(ReadText(folder / "imported.json"));
+    int hiddenLayer = 0;
+    const json& layers = project["attributes"]["layers"];
+    for (size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].value("name", "") == "IfcOpening2Hide")
+            hiddenLayer = int(k) + 1;
+    ASSERT_GT(hiddenLayer, 0) << out;
+    std::map<std::string, const json*> byGuid;
+    std::set<std::string> hidden;
+    for (const json& e : project["elements"]) {
+        byGuid[e["guid"].get<std::string>()] = &e;
+        if (e["type"] == "object" && e.value("layer", 1) == hiddenLayer)
+            hidden.insert(e["guid"].get<std::string>());
+    }
+    // The slab keeps its inside opening as a hole.
+    const json* slab = nullptr;
+    for (const json& e : project["elements"])
+        if (e["type"] == "slab")
+            slab = &e;
+    ASSERT_NE(slab, nullptr) << out;
+    EXPECT_EQ(slab->value("polyContours", 0), 2);
+
+    // Every other opening: one hidden object subtracting from its element.
+    std::map<std::string, int> linksOnto;
+    std::set<std::string> operators;
+    for (const json& link : project["solidLinks"]) {
+        const std::string op = link["operator"].get<std::string>();
+        EXPECT_EQ(hidden.count(op), 1u) << op;
+        EXPECT_EQ(link["kind"].get<int32_t>(), kSubtraction);
+        operators.insert(op);
+        ++linksOnto[link["target"].get<std::string>()];
+    }
+    EXPECT_EQ(hidden.size(), 5u) << out;
+    EXPECT_EQ(operators, hidden);
+    EXPECT_EQ(linksOnto[slab->at("guid").get<std::string>()], 2) << "the edge opening and the recess";
+    linksOnto.erase(slab->at("guid").get<std::string>());
+    // The roof, the beam and the plate, one opening each.
+    ASSERT_EQ(linksOnto.size(), 3u);
+    for (const auto& [target, count] : linksOnto) {
+        ASSERT_EQ(byGuid.count(target), 1u) << target;
+        EXPECT_EQ(hidden.count(target), 0u);
+        EXPECT_EQ(count, 1) << byGuid[target]->at("type");
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+} // namespace
