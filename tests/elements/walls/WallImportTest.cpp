@@ -279,13 +279,16 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
                 << part;
         }
     }
-    // The imported project exports again: the wall with its door and window in their openings.
+    // The imported project exports again: the wall with its door in its opening; the bodiless window's part
+    // is a wall hole (the saved project finds the generated parts again), so it goes out as the empty opening
+    // it is, under the window's GlobalId.
     const fs::path second = folder_ / "fillers.ifc";
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     const std::string file = ReadText(second);
     EXPECT_EQ(CountOf(file, "IFCDOOR\\("), 1u);
-    EXPECT_EQ(CountOf(file, "IFCWINDOW\\("), 1u);
-    EXPECT_EQ(CountOf(file, "IFCRELFILLSELEMENT\\("), 2u);
+    EXPECT_EQ(CountOf(file, "IFCWINDOW\\("), 0u);
+    EXPECT_EQ(CountOf(file, "IFCOPENINGELEMENT\\("), 2u);
+    EXPECT_EQ(CountOf(file, "IFCRELFILLSELEMENT\\("), 1u);
     EXPECT_EQ(test_support::IfcCheckerReport(second), "");
 }
 
