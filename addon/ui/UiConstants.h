@@ -16,6 +16,11 @@ inline constexpr int32_t kProgressDialog = 32530;      // the progress window
 inline constexpr int32_t kOptionsDialog = 32590;       // "IFC 2x Edition 2 Options"
 inline constexpr int32_t kExteriorLayersDialog = 32601; // "Exterior Layers"
 inline constexpr int32_t kSelectionDialog = 32602;     // "Selection"
+inline constexpr int32_t kMergeDialog = 32605;         // "IFC Merge"
+
+// The merge cache: how deep the marking follows aggregations and containment (spatial structures are shallow;
+// deeper is a damaged or hostile file).
+inline constexpr int32_t kMaxMergeDepth = 256;
 
 // The options dialog's pages, in tab order, and the first of them.
 inline constexpr int32_t kFirstOptionsPage = 32581;

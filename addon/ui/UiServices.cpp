@@ -8,6 +8,7 @@
 #include "ui/Choosers.h"
 #include "ui/ExteriorLayersDialog.h"
 #include "ui/IfcTreeDialog.h"
+#include "ui/MergeDialog.h"
 #include "ui/OptionsDialog.h"
 #include "ui/SelectionDialog.h"
 #include "ui/UiConstants.h"
@@ -36,6 +37,9 @@ public:
     void RunOptionsDialog() override { ui::RunOptionsDialogFromMenu(false); }
     bool RunOptionsBeforeExport() override { return ui::RunOptionsDialog(); }
     bool RunSelectionDialog(CXIfcTree& tree) override { return ui::RunSelectionDialog(tree); }
+    bool RunMergeDialog(IfcFile& model, CXIfcImporter& context) override {
+        return ui::MergeImportedFile(model, context);
+    }
     bool ChooseIfcFileForUpdate(CXString& path) override { return ui::ChooseIfcFileForUpdate(path); }
     void RunUpdatePropertiesDialog() override {
         ui::UpdatePsetRecord record;
