@@ -170,6 +170,13 @@ HostResult Item(AddOnToken, int32_t handle, int32_t item, int32_t op, HostDialog
         }
         return kOk;
     }
+    if (op == kDialogClickedCell) {
+        if (d.Hit().column == 0)
+            return kErrNotFound;
+        value->number = d.Hit().column;
+        value->index = d.Hit().row;
+        return kOk;
+    }
     if (!d.HasItem(item))
         return kErrBadParameter;
     const char* text = value->text ? value->text : "";

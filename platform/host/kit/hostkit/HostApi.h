@@ -569,6 +569,8 @@ enum HostDialogOp : int32_t {
     kDialogDragTarget = 32,    // item 0; out number (kDialogDragHover or kDialogDragDrop), index (target entry)
     kDialogDragRefuse = 33,    // item 0; in number (1 refuses the drop while hovering)
     kDialogSetEntry = 34,      // in index, text: renames an entry
+    kDialogClickedCell = 35,   // item 0; out number (the column, 1-based), index (the row) of the click on a
+                               // list-box row being delivered; kErrNotFound outside such a click
 };
 // Item kinds of kDialogAppendItem, in the order of the kit's dialog descriptions.
 enum HostDialogItemKind : int32_t {
