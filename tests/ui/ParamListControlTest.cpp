@@ -1,0 +1,153 @@
+// The parameter list control on the host's dialog kit: the rows of a wall's configured property set, the editor
+// of the selected row, edits written into the list and announced, the on/off and check columns, and the value
+// list that takes its first value when the current one is not offered.
+#include "UiFixture.h"
+
+#include "libparts/ParamListRef.h"
+#include "ui/DialogRunner.h"
+#include "ui/ParamListControl.h"
+#include "ui/UiConstants.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kPage = 39901;
+constexpr int32_t kPlaceholder = 3;
+
+// A page holding only the control, as the settings page builds it on its placeholder list box.
+class PageWithList final : public ui::DialogHandler, public ui::ParamListChangeObserver {
+public:
+    explicit PageWithList(const char* group) : group_(group) {}
+    int32_t HandleEvent(ui::DialogRef dialog, int32_t event, int32_t item) override {
+        if (event == ui::kEventOpen) {
+            control = std::make_unique<ui::CXParamListControl>(dialog, kPlaceholder, 1, 0);
+            control->SetChangeObserver(this);
+            observer = std::make_unique<ui::CXParamListObserver>(*control);
+            libparts::ParamListRef& list = control->List();
+            list.AddRowFromXml(CXString("P"), CXString("Ratio"), CXString("Real"));
+            list.AddRowFromXml(CXString("P"), CXString("Grade"), CXString("String"));
+            list.AddRowFromXml(CXString("P"), CXString("Done"), CXString("Boolean"));
+            list.AddRowFromXml(CXString("P"), CXString("Count"), CXString("Integer"));
+            for (int32_t n = 0; n < list.CountGroups(); ++n)
+                if (group_ == list.GetGroupName(n))
+                    list.SelectGroup(n);
+            observer->Refresh(&list, true);
+            return 0;
+        }
+        if (event == ui::kEventClose) {
+            // What the page shows as it closes; the items stay for the test to read.
+            rows = observer->Rows();
+            shown.clear();
+            for (int32_t e = 1; e <= dialog.EntryCount(control->ListBox()); ++e)
+                shown.push_back(dialog.Entry(control->ListBox(), e));
+            return 0;
+        }
+        if (observer && observer->HandleEvent(event, item))
+            return 0;
+        return event == ui::kEventClick && (item == 1 || item == 2) ? item : 0;
+    }
+    void ParamListChanged(ui::CXParamListControl& changed) override {
+        if (&changed == control.get())
+            ++notified;
+        // The values as the change reached the observer.
+        libparts::ParamListRef& list = changed.List();
+        double ratio = 0;
+        list.GetReal(list.FindByName("Ratio"), &ratio);
+        lastRatio = ratio;
+    }
+
+    std::string group_;
+    std::unique_ptr<ui::CXParamListControl> control;
+    std::unique_ptr<ui::CXParamListObserver> observer;
+    std::vector<ui::ParamListRow> rows;
+    std::vector<std::string> shown;
+    int notified = 0;
+    double lastRatio = 0;
+};
+
+class ParamListControlTest : public UiTest {
+protected:
+    void SetUp() override {
+        std::filesystem::path config = CXAnyObjParamSet::ConfigurationPath();
+        ASSERT_FALSE(config.empty());
+        std::filesystem::create_directories(config.parent_path());
+        std::ofstream(config, std::ios::binary) << R"(<?xml version="1.0"?>
+<Root>
+  <IfcPropertySet Name="P">
+    <IfcSimpleProperty Name="Ratio" Type="IfcReal"><TypeEnum Name="1.5"/><TypeEnum Name="2.25"/></IfcSimpleProperty>
+    <IfcSimpleProperty Name="Grade" Type="IfcLabel"><TypeEnum Name="A"/><TypeEnum Name="B"/></IfcSimpleProperty>
+  </IfcPropertySet>
+</Root>)";
+        std::string error;
+        ASSERT_TRUE(kit().AddDescriptionText("dialog 39901 \"Page\"\nbutton \"OK\"\nbutton \"Cancel\"\n"
+                                             "listbox \"\" rect=10,10,400,160\n",
+                                             error))
+            << error;
+    }
+    static host::DialogAction Hit(int32_t item, int32_t row, int32_t column) {
+        return {host::DialogAction::Kind::Hit, item, {}, row, 0.0, column};
+    }
+    // The control's items follow the page's three: integer, length, angle, real and text fields, check box,
+    // value-list pop-up, list box.
+    static constexpr int32_t kInt = 4, kReal = 7, kText = 8, kValueList = 10, kList = 11;
+};
+
+TEST_F(ParamListControlTest, RowsEditorsAndEditsOfTheSelectedRow) {
+    PageWithList page("P");
+    Script(kPage, {Select(kList, 4),                  // Count: the integer field
+                   Text(kInt, "12"),                  // written and announced
+                   Select(kList, 3),                  // Done: the check sits in column 5, no field
+                   Hit(kList, 3, 5),                  // inverts the boolean
+                   Hit(kList, 4, 1),                  // Count off: greyed, announced
+                   Click(1)});
+    ASSERT_EQ(ui::RunModalDialog(kPage, page), 1);
+    const host::Dialog* dialog = Runs(kPage).back();
+    ASSERT_EQ(page.rows.size(), 4u);
+    EXPECT_EQ(page.shown[0], "[x]\t\tRatio\t0\t");
+    EXPECT_EQ(page.shown[2], "[x]\t\tDone\tOn\t");
+    EXPECT_EQ(page.shown[3], "[ ]\t\tCount\t12\t");
+    EXPECT_TRUE(page.rows[3].greyed);
+    EXPECT_EQ(page.notified, 3);
+    // The placeholder gave its place to the list box; the editors got the value column's width.
+    EXPECT_FALSE(dialog->Item(kPlaceholder).visible);
+    EXPECT_EQ(dialog->Item(kList).left, 10);
+    EXPECT_EQ(dialog->Item(kList).width, 400);
+    const int32_t h = dialog->Item(kInt).height;
+    EXPECT_EQ(dialog->Item(kInt).width, (400 + 2 - 4 * h - 5) / 2);
+    // The last click selected Count again: its integer field shows its value; no other field is shown.
+    EXPECT_TRUE(dialog->Item(kInt).visible);
+    EXPECT_EQ(dialog->Item(kInt).number, 12);
+    EXPECT_FALSE(dialog->Item(kReal).visible);
+    EXPECT_FALSE(dialog->Item(kText).visible);
+}
+
+TEST_F(ParamListControlTest, ValueListTakesItsFirstValueSilentlyThenAnnouncesTheChoice) {
+    PageWithList page("P");
+    // Ratio starts at 0, not among 1.5 and 2.25: selecting its row takes 1.5 without a notice.
+    Script(kPage, {Select(kList, 1), Select(kValueList, 2), Select(kList, 2), Click(1)});
+    ASSERT_EQ(ui::RunModalDialog(kPage, page), 1);
+    const host::Dialog* dialog = Runs(kPage).back();
+    EXPECT_EQ(page.notified, 1);
+    EXPECT_DOUBLE_EQ(page.lastRatio, 2.25);
+    EXPECT_EQ(page.shown[0], "[x]\t\tRatio\t2.25\t");
+    // The text row with its list shows the pop-up with the current value chosen.
+    EXPECT_EQ(page.shown[1], "[x]\t\tGrade\tA\t[v]");
+    EXPECT_TRUE(dialog->Item(kValueList).visible);
+    EXPECT_EQ(dialog->Item(kValueList).entries, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(dialog->Selected(kValueList), 1);
+    EXPECT_FALSE(dialog->Item(kReal).visible);
+}
+
+TEST_F(ParamListControlTest, AnEmptyListLeavesTheListBoxEmptyAndDisabled) {
+    PageWithList page("no such group");
+    Script(kPage, {Click(1)});
+    ASSERT_EQ(ui::RunModalDialog(kPage, page), 1);
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_FALSE(Runs(kPage).back()->Item(kList).enabled);
+}
+
+} // namespace
