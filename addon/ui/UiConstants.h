@@ -9,6 +9,7 @@ namespace ui {
 inline constexpr int32_t kServerDialog = 32412;        // the model-server dialog
 inline constexpr int32_t kDatabaseDialog = 32415;      // "EDM database"
 inline constexpr int32_t kUpdatePsetDialog = 32420;    // "Update Property Set"
+inline constexpr int32_t kCreatePropertyDialog = 32425; // "Create User Defined IFC Property"
 inline constexpr int32_t kAddressDialog = 32428;       // "Address"
 inline constexpr int32_t kRoleDialog = 32430;          // "Role type"
 inline constexpr int32_t kNameListDialog = 32432;      // "Edit"

@@ -6,6 +6,7 @@
 #include "libparts/ParamListRef.h"
 #include "ui/DialogRunner.h"
 #include "ui/ParamListControl.h"
+#include "ui/SettingsPage.h"
 #include "ui/UiConstants.h"
 
 #include <filesystem>
@@ -148,6 +149,81 @@ TEST_F(ParamListControlTest, AnEmptyListLeavesTheListBoxEmptyAndDisabled) {
     ASSERT_EQ(ui::RunModalDialog(kPage, page), 1);
     EXPECT_TRUE(page.rows.empty());
     EXPECT_FALSE(Runs(kPage).back()->Item(kList).enabled);
+}
+
+} // namespace
+
+namespace {
+
+// The settings page's tree and its "Create User Defined IFC Property" dialog over the same wall set.
+class SettingsPagePiecesTest : public ParamListControlTest {};
+
+TEST_F(SettingsPagePiecesTest, TreeListsTheGroupsAndTheDialogAddsAProperty) {
+    std::string error;
+    ASSERT_TRUE(kit().AddDescriptionText("dialog 39902 \"Tree\"\nbutton \"OK\"\ntree \"\"\n", error)) << error;
+    libparts::ParamListRef list(1, 0);
+    ASSERT_TRUE(list.IsValid());
+    ASSERT_TRUE(list.AddRowFromXml(CXString("P"), CXString("Ratio"), CXString("Real")));
+
+    // The dialog: empty names or no type keep it open; an existing set fills the set name.
+    Script(ui::kCreatePropertyDialog, {Click(1), Select(4, 2), Text(8, "Colour"), Click(1), Select(10, 4), Click(1)});
+    ASSERT_TRUE(ui::RunCreatePropertyDialog(&list));
+    const host::Dialog* dialog = Runs(ui::kCreatePropertyDialog).back();
+    EXPECT_EQ(dialog->GetText(6), "P");
+    EXPECT_EQ(dialog->Item(4).entries, (std::vector<std::string>{"Pset_WallCommon", "P"}));
+    EXPECT_EQ(dialog->Result(), 1);
+    Script(ui::kCreatePropertyDialog, {Text(6, "Q"), Text(8, "Mark"), Select(10, 2), Click(1)});
+    ASSERT_TRUE(ui::RunCreatePropertyDialog(&list));
+    Script(ui::kCreatePropertyDialog, {Click(2)});
+    EXPECT_FALSE(ui::RunCreatePropertyDialog(&list));
+
+    // The tree: the set's root, the unnamed first group as "Attributes" when there is one, the named groups under
+    // "Property Set".
+    ui::SettingsTreeMap map;
+    struct Tree final : ui::DialogHandler {
+        libparts::ParamListRef* list;
+        ui::SettingsTreeMap* map;
+        int32_t HandleEvent(ui::DialogRef d, int32_t event, int32_t item) override {
+            if (event == ui::kEventOpen)
+                *map = ui::FillSettingsTree(d, 2, list);
+            return event == ui::kEventClick ? item : 0;
+        }
+    } tree;
+    tree.list = &list;
+    tree.map = &map;
+    Script(39902, {Click(1)});
+    ASSERT_EQ(ui::RunModalDialog(39902, tree), 1);
+    const host::Dialog* shown = Runs(39902).back();
+    std::vector<std::string> entries;
+    for (int32_t e = 1; e <= shown->EntryCount(2); ++e)
+        entries.push_back(std::to_string(shown->TreeParent(2, e)) + ":" + shown->Entry(2, e));
+    CXString name;
+    int16_t icon = 0;
+    list.GetSetName(&name, &icon);
+    std::vector<std::string> expected{std::string("0:") + name.GetText()};
+    const bool attributes = list.GetGroupName(0) && !*list.GetGroupName(0);
+    if (attributes)
+        expected.push_back("1:Attributes");
+    expected.push_back("1:Property Set");
+    std::vector<std::string> groups;
+    for (int32_t n = attributes ? 1 : 0; n < list.CountGroups(); ++n)
+        expected.push_back(std::to_string(attributes ? 3 : 2) + ":" + list.GetGroupName(n));
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(shown->Selected(2), 1);
+    ASSERT_EQ(map.size(), entries.size());
+    EXPECT_EQ(map[0].second, -1);
+    EXPECT_EQ(map[attributes ? 2 : 1].second, -1);
+    // The two added properties are in their sets.
+    int32_t q = -1;
+    for (int32_t n = 0; n < list.CountGroups(); ++n)
+        if (std::string(list.GetGroupName(n)) == "Q")
+            q = n;
+    ASSERT_GE(q, 0);
+    list.SelectGroup(q);
+    int32_t mark = list.FindByName("Mark"), type = -1;
+    ASSERT_GE(mark, 0);
+    ASSERT_TRUE(list.GetParamType(mark, &type, nullptr));
+    EXPECT_EQ(type, ui::kRowInteger);
 }
 
 } // namespace
