@@ -7,6 +7,7 @@
 #include "ui/DialogRunner.h"
 #include "ui/ParamListControl.h"
 #include "ui/SettingsPage.h"
+#include "ui/SettingsPanels.h"
 #include "ui/UiConstants.h"
 
 #include <filesystem>
@@ -224,6 +225,50 @@ TEST_F(SettingsPagePiecesTest, TreeListsTheGroupsAndTheDialogAddsAProperty) {
     ASSERT_GE(mark, 0);
     ASSERT_TRUE(list.GetParamType(mark, &type, nullptr));
     EXPECT_EQ(type, ui::kRowInteger);
+}
+
+} // namespace
+
+namespace {
+
+// The wall panel's page as the tool's settings dialog shows it: the groups of the wall's set, an edit stored as
+// the element default's data at once and shown again when the dialog opens next.
+class SettingsPanelTest : public ParamListControlTest {
+protected:
+    int32_t RunPage(ui::CXSettingsPanel& panel) {
+        ui::OwnResourceModule own;
+        bool created = false;
+        int32_t closing = host::RunPanelPage(host(), 32426, [&](int32_t handle, hostkit::HostPanelPage& page) {
+            created = panel.CreatePage(handle, 1, reinterpret_cast<intptr_t>(&page));
+            return created;
+        });
+        if (created)
+            panel.DestroyPage();
+        return closing;
+    }
+    // Page items: OK, Cancel, tree, button, placeholder; then the control's fields and its list box.
+    static constexpr int32_t kTree = 3, kPageText = 10, kPageList = 13;
+};
+
+TEST_F(SettingsPanelTest, AnEditBecomesTheDefaultsDataAndShowsAgain) {
+    ui::CXSettingsPanel panel(301, 1);
+    Script(32426, {Select(kTree, 4), Select(kPageList, 1), Text(kPageText, "Bricks"), Click(1)});
+    ASSERT_EQ(RunPage(panel), 1);
+    const host::Dialog* first = Runs(32426).back();
+    ASSERT_GE(first->EntryCount(kTree), 4);
+    EXPECT_EQ(first->Entry(kTree, 4), "Pset_WallCommon");
+    ASSERT_GE(first->EntryCount(kPageList), 1);
+    const std::string edited = first->Entry(kPageList, 1);
+    EXPECT_NE(edited.find("Bricks"), std::string::npos) << edited;
+
+    Script(32426, {Select(kTree, 4), Click(2)});
+    ASSERT_EQ(RunPage(panel), 2);
+    const host::Dialog* second = Runs(32426).back();
+    ASSERT_GE(second->EntryCount(kPageList), 1);
+    EXPECT_EQ(second->Entry(kPageList, 1), edited);
+    // Without a page procedure nothing is shown: an unknown panel has no object.
+    EXPECT_EQ(ui::MakeSettingsPanel(313), nullptr);
+    EXPECT_NE(ui::MakeSettingsPanel(314), nullptr);
 }
 
 } // namespace
