@@ -47,6 +47,8 @@ void PrintUsage(FILE* out) {
                "  import FILE [INTO] -o PROJECT read FILE through the add-on's import command into a new project,\n"
                "                                or into the project file INTO\n"
                "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project\n"
+               "  settings TYPE PROJECT [-o PROJECT]  open the settings dialog of the tool of element type TYPE\n"
+               "                                (1 wall, 2 column, 3 beam, ...) with the add-on's IFC page\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
                "  --answers FILE                answer the dialogs, alerts and folder choosers of the run from\n"
                "                                FILE (see docs/dialog-answers.md); without it every dialog\n"
@@ -492,6 +494,27 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     return kExitOk;
 }
 
+int Settings(const std::string& addonPath, const std::optional<fs::path>& home, int32_t toolType,
+             const fs::path& projectFile, const std::optional<fs::path>& output) {
+    Run run(home);
+    int code = kExitOk;
+    if (!Start(run, addonPath, projectFile, code))
+        return code;
+    std::string reason;
+    if (!run.RequireRunning(reason))
+        return Fail(reason);
+    int32_t closing = run.Session().RunToolSettings(toolType);
+    if (closing == 0)
+        return Fail("no settings page for tool type " + std::to_string(toolType));
+    std::fprintf(stderr, "ifc2x2: the settings dialog closed with %s\n", closing == 1 ? "OK" : "Cancel");
+    if (output) {
+        std::string error;
+        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+            return Fail(error);
+    }
+    return kExitOk;
+}
+
 int Check(const fs::path& projectFile, const std::optional<fs::path>& output) {
     host::Host host;
     host::Project project;
@@ -601,6 +624,17 @@ int Main(int argc, char** argv) {
             return kExitUsage;
         }
         return Menu(addonPath, home, int32_t(item), args[2], output);
+    }
+    if (command == "settings") {
+        if (args.size() != 3)
+            return wrongArguments();
+        char* end = nullptr;
+        long type = std::strtol(args[1].c_str(), &end, 10);
+        if (!end || *end || type < 1 || type > 1000) {
+            std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());
+            return kExitUsage;
+        }
+        return Settings(addonPath, home, int32_t(type), args[2], output);
     }
     std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
     return kExitUsage;

@@ -235,6 +235,15 @@ bool DialogRef::DragSource(int32_t& item, int32_t& entry) const {
     return true;
 }
 
+bool DialogRef::ClickedCell(int32_t& row, int32_t& column) const {
+    HostDialogValue v = Value();
+    if (ItemCall(handle_, 0, kDialogClickedCell, v) != kOk)
+        return false;
+    column = v.number;
+    row = v.index;
+    return true;
+}
+
 bool DialogRef::DragTarget(int32_t& phase, int32_t& entry) const {
     HostDialogValue v = Value();
     if (ItemCall(handle_, 0, kDialogDragTarget, v) != kOk)

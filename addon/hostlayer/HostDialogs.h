@@ -72,6 +72,8 @@ public:
     bool DragSource(int32_t& item, int32_t& entry) const;
     bool DragTarget(int32_t& phase, int32_t& entry) const;
     void RefuseDrop() const;
+    // The cell (row, 1-based column) of the list-box click being delivered; false outside such a click.
+    bool ClickedCell(int32_t& row, int32_t& column) const;
 
 private:
     int32_t handle_ = 0;

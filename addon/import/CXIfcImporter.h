@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ public:
     double areaFactor = 1.0;
     double volumeFactor = 1.0;
     double angleFactor = 1.0;
+    // The merge cache of a merging import (the user interface's type); released with the context.
+    std::shared_ptr<void> mergeCache;
 
     // Deletes the shareable-geometry list; set by the layer that makes one (the list's class lives there).
     using MappableDeleter = void (*)(MappableObjList*);

@@ -21,6 +21,7 @@
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 
 #include <cstring>
@@ -163,7 +164,7 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
     return nullptr;
 }
 
-bool ReadIfcFile(const char* path, bool xml) {
+bool ReadIfcFile(const char* path, bool xml, bool merge) {
     gMessageLog.Append("\n");
     std::unique_ptr<IfcFile> model = OpenIfcModelFile(path, xml);
     gMessageLog.Append("\n");
@@ -171,7 +172,7 @@ bool ReadIfcFile(const char* path, bool xml) {
     if (model) {
         gMessageLog.Append("\n");
         ReloadLibraries(0);
-        result = RunIfcImport(*model);
+        result = RunIfcImport(*model, merge);
         ReloadLibraries(1);
         gMessageLog.Append("\n");
         model->Close();
@@ -179,7 +180,7 @@ bool ReadIfcFile(const char* path, bool xml) {
     return result;
 }
 
-bool RunIfcImport(IfcFile& model) {
+bool RunIfcImport(IfcFile& model, bool merge) {
     CXIfcImporter::Scope scope;
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
@@ -208,6 +209,8 @@ bool RunIfcImport(IfcFile& model) {
         importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
         importer->tree->BuildFromProject();
         // Until here nothing in the host project has changed: a cancel leaves it as it was.
+        if (merge && !services::Ui().RunMergeDialog(model, *importer))
+            return false;
         if (!gSelectionDialog(*importer->tree))
             return false;
         ShowAllLayers();
@@ -246,7 +249,7 @@ bool RunIfcImport(IfcFile& model) {
 
 bool Import(const services::ImportRequest& request) {
     const bool xml = request.format == services::FileFormat::IfcXml;
-    return ReadIfcFile(request.file.path, xml);
+    return ReadIfcFile(request.file.path, xml, request.mode == services::ImportMode::Merge);
 }
 
 services::TraceInstanceInfo TraceInstance(int32_t instanceId) {

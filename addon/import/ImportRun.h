@@ -21,9 +21,11 @@ namespace import {
 // one report line naming the file and why.
 std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml);
 // Reads the file and runs the import on it; false when it could not be read or the run did not reach its end.
-bool ReadIfcFile(const char* path, bool xml);
+// With merge, the file is merged into the open project: the merge dialog (services::UserInterface::RunMergeDialog)
+// comes before the selection, and its Cancel ends the run with the project as it was.
+bool ReadIfcFile(const char* path, bool xml, bool merge = false);
 // The run proper on an opened model.
-bool RunIfcImport(IfcFile& model);
+bool RunIfcImport(IfcFile& model, bool merge = false);
 // Clears the IFC GUID registry (a new file state).
 void CloseIfcFileState();
 

@@ -28,6 +28,7 @@
 
 class IfcAnyHandle;
 class CXIfcImporter;
+class IfcFile;
 class CXIfcExporter;
 class ElemTable;
 class IfcProduct_Hnd;
@@ -215,6 +216,10 @@ public:
     // During an import, before elements are made: which project, site or building of the imported tree to
     // import, into the tree's selection (spatial-root) list. False on Cancel (least: true, the list untouched).
     virtual bool RunSelectionDialog(CXIfcTree& tree) { return (void)tree, true; }
+    // During an import that merges into the open project, before the selection: builds the context's merge
+    // cache of the model and shows the merge dialog. False on Cancel or when no cache could be built (least:
+    // true, nothing built).
+    virtual bool RunMergeDialog(IfcFile& model, CXIfcImporter& context) { return (void)model, (void)context, true; }
     // "Update with custom PSET...": the open-file dialog for the IFC file to update from, starting at path; the
     // chosen file replaces path. False when cancelled (least: false, nothing chosen).
     virtual bool ChooseIfcFileForUpdate(CXString& path) { return (void)path, false; }

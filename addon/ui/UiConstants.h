@@ -9,6 +9,7 @@ namespace ui {
 inline constexpr int32_t kServerDialog = 32412;        // the model-server dialog
 inline constexpr int32_t kDatabaseDialog = 32415;      // "EDM database"
 inline constexpr int32_t kUpdatePsetDialog = 32420;    // "Update Property Set"
+inline constexpr int32_t kCreatePropertyDialog = 32425; // "Create User Defined IFC Property"
 inline constexpr int32_t kAddressDialog = 32428;       // "Address"
 inline constexpr int32_t kRoleDialog = 32430;          // "Role type"
 inline constexpr int32_t kNameListDialog = 32432;      // "Edit"
@@ -16,6 +17,11 @@ inline constexpr int32_t kProgressDialog = 32530;      // the progress window
 inline constexpr int32_t kOptionsDialog = 32590;       // "IFC 2x Edition 2 Options"
 inline constexpr int32_t kExteriorLayersDialog = 32601; // "Exterior Layers"
 inline constexpr int32_t kSelectionDialog = 32602;     // "Selection"
+inline constexpr int32_t kMergeDialog = 32605;         // "IFC Merge"
+
+// The merge cache: how deep the marking follows aggregations and containment (spatial structures are shallow;
+// deeper is a damaged or hostile file).
+inline constexpr int32_t kMaxMergeDepth = 256;
 
 // The options dialog's pages, in tab order, and the first of them.
 inline constexpr int32_t kFirstOptionsPage = 32581;

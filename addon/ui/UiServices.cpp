@@ -1,6 +1,6 @@
 // The user interface's services: alerts, the folder chooser, the options and update dialogs, and the
-// data-manager commands of the menu, and the IFC tree browser as the shell's tree-viewer holder. The settings
-// pages are not offered yet (their least bodies answer).
+// data-manager commands of the menu, the IFC tree browser as the shell's tree-viewer holder, and the panels of
+// the element settings pages.
 #include "ui/UiServices.h"
 
 #include "shell/LeastServices.h"
@@ -8,8 +8,10 @@
 #include "ui/Choosers.h"
 #include "ui/ExteriorLayersDialog.h"
 #include "ui/IfcTreeDialog.h"
+#include "ui/MergeDialog.h"
 #include "ui/OptionsDialog.h"
 #include "ui/SelectionDialog.h"
+#include "ui/SettingsPanels.h"
 #include "ui/UiConstants.h"
 #include "ui/edm/EdmCommands.h"
 #include "ui/edm/EdmDialogs.h"
@@ -20,6 +22,9 @@ class UserInterfaceService final : public services::LeastUserInterface {
 public:
     std::unique_ptr<services::ShellTreeViewerHolder> MakeTreeViewerHolder() override {
         return std::make_unique<ui::CXIfcTreeDialog>();
+    }
+    std::unique_ptr<services::ShellSettingsPanel> MakeSettingsPanel(int32_t panelId) override {
+        return ui::MakeSettingsPanel(panelId);
     }
     void Alert(services::AlertKind kind, const char* text) override {
         CXString message(text ? text : "");
@@ -36,6 +41,9 @@ public:
     void RunOptionsDialog() override { ui::RunOptionsDialogFromMenu(false); }
     bool RunOptionsBeforeExport() override { return ui::RunOptionsDialog(); }
     bool RunSelectionDialog(CXIfcTree& tree) override { return ui::RunSelectionDialog(tree); }
+    bool RunMergeDialog(IfcFile& model, CXIfcImporter& context) override {
+        return ui::MergeImportedFile(model, context);
+    }
     bool ChooseIfcFileForUpdate(CXString& path) override { return ui::ChooseIfcFileForUpdate(path); }
     void RunUpdatePropertiesDialog() override {
         ui::UpdatePsetRecord record;

@@ -269,6 +269,7 @@ TEST(Answers, MalformedLinesAreRefusedWithTheLine) {
         {"dialog 5\nalert 1\nok", "line 3: 'ok' outside"},
         {"dialog 5\n  drag 4 0 3", "line 2: cannot read"},
         {"dialog 5\n  drag 4 2", "line 2: cannot read"},
+        {"dialog 5\n  hit 4 1 0", "line 2: cannot read"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -348,6 +349,34 @@ TEST(DialogKitDrag, TheHoverMayRefuseTheDrop) {
         return 0;
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"5:1>2", "7:1>2", "5:2>1"}));
+}
+
+} // namespace
+
+namespace {
+
+// A click on a cell of a list-box row selects the row (a change only when it was not selected) and is delivered
+// with the cell readable; outside the click no cell is known, and rows that do not exist are not hit.
+TEST(DialogKitHit, TheClickedCellIsKnownWhileItsClickIsDelivered) {
+    host::DialogKit kit;
+    std::string error;
+    ASSERT_TRUE(kit.AddDescriptionText("dialog 11 \"Rows\"\nbutton \"OK\"\nlistbox \"\"\n", error)) << error;
+    std::optional<host::Answers> parsed =
+        host::ParseAnswers("dialog 11\n  hit 2 2 5\n  hit 2 2 1\n  hit 2 9 1\n  ok\n", error);
+    ASSERT_TRUE(parsed) << error;
+    kit.Script(parsed->dialogs[0]);
+    std::vector<std::string> seen;
+    kit.RunModal(11, [&](Dialog& d, const DialogEvent& e) -> int32_t {
+        if (e.kind == DialogEventKind::Init) {
+            d.AppendEntry(2, "a\t1");
+            d.AppendEntry(2, "b\t2");
+        }
+        if (e.item == 2 && e.kind != DialogEventKind::Close)
+            seen.push_back(std::string(host::DialogEventName(e.kind)) + " " + std::to_string(d.Selected(2)) + ":" +
+                           std::to_string(d.Hit().row) + "/" + std::to_string(d.Hit().column));
+        return 0;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"change 2:0/0", "click 2:2/5", "click 2:2/1"}));
 }
 
 } // namespace

@@ -76,11 +76,22 @@ TEST_F(ProtocolTest, FiresEveryKindOfInstalledHandler) {
     EXPECT_EQ(session.PanelCreate(301, 0, 0, 0), kOk);
     EXPECT_EQ(session.PanelDestroy(301), kOk);
     EXPECT_EQ(session.PanelCreate(313, 0, 0, 0), kErrMissingService);
+    // A tool's settings dialog runs the page of the panel registered for the tool type, with the panel's page
+    // procedure; a type without a panel has no dialog.
+    ASSERT_TRUE(host.Dialogs().AddDescriptionText("dialog 32426 \"Page\"\nbutton \"OK\"\nbutton \"Cancel\"\n"
+                                                  "check \"Flag\"\n",
+                                                  error))
+        << error;
+    host.Dialogs().Script({32426, {{host::DialogAction::Kind::Click, 3, {}, 0, 0},
+                                   {host::DialogAction::Kind::Click, 2, {}, 0, 0}}});
+    EXPECT_EQ(session.RunToolSettings(1), 2);
+    EXPECT_EQ(session.RunToolSettings(9), 0);
 
     std::string report = host.ReportText();
     for (const char* line : {"command kind 1\n", "command kind 2 silent\n", "menu 32501 item 3\n",
                              "observed kind 1 type 1\n", "new element type 1\n", "event 4\n", "panel 301 created\n",
-                             "panel 301 destroyed\n"})
+                             "panel 301 destroyed\n", "page on dialog yes for type 1\npage event 1 item 0\n"
+                             "page event 4 item 3\npage event 4 item 2\npage event 3 item 2\npanel 301 destroyed\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
 
     session.Unload();

@@ -4,6 +4,7 @@
 #include "host/Host.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace hostkit;
@@ -170,6 +171,13 @@ HostResult Item(AddOnToken, int32_t handle, int32_t item, int32_t op, HostDialog
         }
         return kOk;
     }
+    if (op == kDialogClickedCell) {
+        if (d.Hit().column == 0)
+            return kErrNotFound;
+        value->number = d.Hit().column;
+        value->index = d.Hit().row;
+        return kOk;
+    }
     if (!d.HasItem(item))
         return kErrBadParameter;
     const char* text = value->text ? value->text : "";
@@ -233,6 +241,27 @@ HostResult ChooseFile(AddOnToken, const char* title, const char* typeDescription
 }
 
 } // namespace
+
+int32_t RunPanelPage(Host& host, int32_t resourceId, const std::function<bool(int32_t, HostPanelPage&)>& create) {
+    if (!KnowDialog(host, resourceId))
+        return 0;
+    const int32_t handle = g_nextHandle++;
+    HostPanelPage page{nullptr, 0};
+    bool created = false;
+    int32_t closing = host.Dialogs().RunModal(
+        resourceId,
+        [&](Dialog&, const DialogEvent& event) -> int32_t {
+            if (event.kind == DialogEventKind::Init)
+                created = create(handle, page);
+            if (created && page.callback)
+                page.callback(handle, EventCode(event.kind), event.item, page.userData);
+            // The settings dialog's own buttons close it; the page's items never do.
+            return event.kind == DialogEventKind::Click && (event.item == 1 || event.item == 2) ? event.item : 0;
+        },
+        [handle](Dialog& d) { Live()[handle] = LiveDialog{&d, 0}; });
+    Live().erase(handle);
+    return created ? closing : 0;
+}
 
 void InstallDialogServices(HostFunctionTable& table) {
     PutService<DialogRunModalFn>(table, kSlotDialogRunModal, RunModal);

@@ -4,6 +4,7 @@
 
 #include "host/FileSystem.h"
 #include "hostkit/Elements.h"
+#include "win/Resources.h"
 
 #include <cstring>
 #include <filesystem>
@@ -406,6 +407,31 @@ HostResult AddOnSession::PanelCreate(int32_t panelId, intptr_t a, intptr_t b, in
         return kErrMissingService;
     ActiveScope active(host_, token_);
     return Guarded(it->second.create, panelId, a, b, c);
+}
+
+int32_t AddOnSession::RunToolSettings(int32_t toolType) {
+    AddOnRecord* r = Record();
+    if (!r || !IsRunning())
+        return 0;
+    const PanelRegistration* panel = nullptr;
+    for (const PanelRegistration& p : r->panels)
+        if (p.toolType == toolType)
+            panel = &p;
+    if (!panel)
+        return 0;
+    const int32_t panelId = panel->panelId;
+    ActiveScope active(host_, token_);
+    // The page is described among the add-on's resources.
+    win::ModuleHandle previous = win::SetActiveResourceModule(r->resourceModule);
+    bool created = false;
+    int32_t closing = RunPanelPage(host_, panel->pageDialog, [&](int32_t handle, HostPanelPage& page) {
+        created = PanelCreate(panelId, handle, toolType, reinterpret_cast<intptr_t>(&page)) == kOk;
+        return created;
+    });
+    win::SetActiveResourceModule(previous);
+    if (created)
+        PanelDestroy(panelId);
+    return closing;
 }
 
 HostResult AddOnSession::PanelDestroy(int32_t panelId) {

@@ -109,8 +109,20 @@ HostResult ProjectEvent(int32_t code) {
     return kOk;
 }
 
-HostResult PanelCreate(int32_t panelId, intptr_t, intptr_t, intptr_t) {
+int32_t PageEvent(int32_t, int32_t event, int32_t item, intptr_t) {
+    Report("page event " + std::to_string(event) + " item " + std::to_string(item) + "\n");
+    return 0;
+}
+
+HostResult PanelCreate(int32_t panelId, intptr_t dialog, intptr_t toolType, intptr_t page) {
     Report("panel " + std::to_string(panelId) + " created\n");
+    // In a tool's settings dialog: the page's procedure.
+    if (auto* record = reinterpret_cast<HostPanelPage*>(page)) {
+        Report("page on dialog " + std::string(dialog > 0 ? "yes" : "no") + " for type " + std::to_string(toolType) +
+               "\n");
+        record->callback = PageEvent;
+        record->userData = 0;
+    }
     return kOk;
 }
 

@@ -104,6 +104,12 @@ struct DragState {
     bool refused = false;     // set by the add-on while hovering
 };
 
+// The cell of a list-box row under the mouse while its click is delivered (column 0: no such click).
+struct HitState {
+    int32_t row = 0;
+    int32_t column = 0;
+};
+
 class Dialog {
 public:
     explicit Dialog(DialogDescription description);
@@ -161,6 +167,7 @@ public:
     void Move(int32_t item, int32_t left, int32_t top);
     void Resize(int32_t item, int32_t width, int32_t height);
     DragState& Drag() { return drag_; }
+    HitState& Hit() { return hit_; }
 
     // What a user sees: title and each item with its state; passwords show as asterisks.
     std::string Describe() const;
@@ -182,6 +189,7 @@ private:
     std::vector<DialogItem> items_;
     std::vector<std::string> log_;
     DragState drag_;
+    HitState hit_;
     size_t describedItems_ = 0;
     DialogCallback callback_;
     bool open_ = true;
@@ -190,12 +198,12 @@ private:
 
 // One scripted user action on an open dialog.
 struct DialogAction {
-    enum class Kind { Click, SetText, SetNumber, SetReal, Check, Select, Cancel, DoubleClick, Drag } kind = Kind::Click;
+    enum class Kind { Click, SetText, SetNumber, SetReal, Check, Select, Cancel, DoubleClick, Drag, Hit } kind = Kind::Click;
     int32_t item = 0;
     std::string text;
-    int32_t number = 0;   // Drag: the dragged entry of `item`
+    int32_t number = 0;   // Drag: the dragged entry of `item`; Hit: the row clicked
     double real = 0;
-    int32_t target = 0;   // Drag: the entry it is dropped on (same tree view)
+    int32_t target = 0;   // Drag: the entry it is dropped on (same tree view); Hit: the column clicked (1-based)
 };
 
 // A dialog's script: the actions for one run of the dialog with the given id.

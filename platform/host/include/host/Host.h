@@ -178,6 +178,11 @@ void InstallInteractionServices(hostkit::HostFunctionTable& table);
 void InstallModel3DServices(hostkit::HostFunctionTable& table);
 void InstallListingServices(hostkit::HostFunctionTable& table);
 void InstallDialogServices(hostkit::HostFunctionTable& table);
+// Runs a panel page (a dialog resource of the active resource module) as a tool's settings dialog: as it opens,
+// create gets the page's dialog handle and fills the page's procedure (false: no page, the dialog is answered
+// with 0); every event goes to the procedure; items 1 and 2 close it. Answers the closing item, 0 without page.
+int32_t RunPanelPage(Host& host, int32_t resourceId,
+                     const std::function<bool(int32_t handle, hostkit::HostPanelPage& page)>& create);
 void InstallDescribedDialogServices(hostkit::HostFunctionTable& table);
 void InstallZoneRelationServices(hostkit::HostFunctionTable& table);
 

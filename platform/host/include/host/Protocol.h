@@ -69,6 +69,11 @@ public:
     hostkit::HostResult ProjectEvent(int32_t eventCode);
     hostkit::HostResult PanelCreate(int32_t panelId, intptr_t a, intptr_t b, intptr_t c);
     hostkit::HostResult PanelDestroy(int32_t panelId);
+    // The settings dialog of a tool (an element type): the page of the panel registered for the type, built
+    // from the panel's page dialog and run modally with the panel's page procedure; the panel's page is created
+    // as the dialog opens and destroyed after it closed. Answers the item that closed it (1 OK, 2 Cancel), 0
+    // when no panel serves the type or its page could not be created.
+    int32_t RunToolSettings(int32_t toolType);
 
 private:
     Host& host_;

@@ -315,6 +315,11 @@ using NotificationHandlerFn = HostResult (*)(const HostNotificationRecord* note)
 using ProjectEventHandlerFn = HostResult (*)(int32_t eventCode);
 // A settings panel page: create with three host values (answers 0 or -7003), destroy.
 using PanelCreateFn = HostResult (*)(int32_t panelId, intptr_t a, intptr_t b, intptr_t c);
+// What a tool's settings dialog hands a panel's create callback: a = the page's dialog handle (its items are
+// reached through DialogItemFn), b = the tool's element type (its element default is the current default of that
+// type), c = a HostPanelPage* that the panel fills with the event procedure of its page. The procedure receives
+// the page's events as a dialog callback does (open, clicks, changes, close with the item that closed the
+// settings dialog: 1 OK, 2 Cancel); its answers are ignored.
 using PanelDestroyFn = HostResult (*)(int32_t panelId);
 }
 
@@ -569,6 +574,8 @@ enum HostDialogOp : int32_t {
     kDialogDragTarget = 32,    // item 0; out number (kDialogDragHover or kDialogDragDrop), index (target entry)
     kDialogDragRefuse = 33,    // item 0; in number (1 refuses the drop while hovering)
     kDialogSetEntry = 34,      // in index, text: renames an entry
+    kDialogClickedCell = 35,   // item 0; out number (the column, 1-based), index (the row) of the click on a
+                               // list-box row being delivered; kErrNotFound outside such a click
 };
 // Item kinds of kDialogAppendItem, in the order of the kit's dialog descriptions.
 enum HostDialogItemKind : int32_t {
@@ -586,6 +593,12 @@ struct HostDialogValue {
 };
 extern "C" {
 using DialogCallbackFn = int32_t (*)(int32_t dialog, int32_t event, int32_t item, intptr_t userData);
+}
+struct HostPanelPage {
+    DialogCallbackFn callback;
+    intptr_t userData;
+};
+extern "C" {
 // Runs dialog resource `resourceId` of the active resource module modally; answers the item that closed it,
 // 0 when there is no such dialog.
 using DialogRunModalFn = int32_t (*)(AddOnToken, int32_t resourceId, DialogCallbackFn callback, intptr_t userData);

@@ -138,6 +138,23 @@ int32_t DialogKit::Apply(Dialog& dialog, const DialogAction& action) {
         drag = DragState{};
         return closing;
     }
+    case DialogAction::Kind::Hit: {
+        // A click on a cell of a list-box row: the row becomes the selection (a change, when it was not), then
+        // the click is delivered with the cell readable.
+        if (kind != ItemKind::ListBox || action.number < 1 || action.number > dialog.EntryCount(action.item) ||
+            action.target < 1)
+            return 0;
+        if (dialog.Selected(action.item) != action.number) {
+            dialog.Select(action.item, action.number);
+            int32_t closing = dialog.Deliver(DialogEvent{DialogEventKind::Change, action.item});
+            if (closing != 0)
+                return closing;
+        }
+        dialog.Hit() = HitState{action.number, action.target};
+        int32_t closing = dialog.Deliver(DialogEvent{DialogEventKind::Click, action.item});
+        dialog.Hit() = HitState{};
+        return closing;
+    }
     case DialogAction::Kind::Cancel:
         break;
     }
@@ -322,6 +339,9 @@ std::optional<Answers> ParseAnswers(const std::string& text, std::string& error)
         } else if (verb == "drag" && w.size() == 4 && item(a.item) && dialogtext::Number(w[2], a.number) &&
                    dialogtext::Number(w[3], a.target) && a.number > 0 && a.target > 0) {
             a.kind = DialogAction::Kind::Drag;
+        } else if (verb == "hit" && w.size() == 4 && item(a.item) && dialogtext::Number(w[2], a.number) &&
+                   dialogtext::Number(w[3], a.target) && a.number > 0 && a.target > 0) {
+            a.kind = DialogAction::Kind::Hit;
         } else if (verb == "select" && w.size() == 3 && item(a.item) && dialogtext::Number(w[2], a.number) &&
                    a.number >= 0) {
             a.kind = DialogAction::Kind::Select;

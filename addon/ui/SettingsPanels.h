@@ -1,0 +1,64 @@
+// The IFC page of the element settings dialogs: one panel per element tool, each creating its page when the
+// tool's settings dialog opens. The page shows the tool's element parameter set (the IFC entity, its attributes
+// and property sets) as a tree of groups and a parameter list; every edit is stored at once as the add-on data
+// of the tool's current element default, from which the page reads it again when it opens.
+#pragma once
+
+#include "shell/Services.h"
+#include "ui/ParamListControl.h"
+#include "ui/SettingsPage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+
+// Items of the page (32426) on the host's kit: the settings dialog's OK and Cancel, then the page's own.
+inline constexpr int32_t kPageTreeItem = 3;
+inline constexpr int32_t kPageCreateButton = 4;
+inline constexpr int32_t kPagePlaceholder = 5;
+
+class ElemSettingsPage final : public ParamListChangeObserver {
+public:
+    ElemSettingsPage(DialogRef dialog, int32_t elemType);
+    ~ElemSettingsPage() override;
+    // An event of the page; the settings dialog closes on its own buttons.
+    void HandleEvent(int32_t event, int32_t item);
+    void ParamListChanged(CXParamListControl& control) override;
+
+    libparts::ParamListRef& List() { return control_->List(); }
+
+private:
+    void Opened();
+    void FillTree();
+    bool ReadToolData(CXStream& stream);
+    void StoreListInTool();
+
+    DialogRef dialog_;
+    int32_t elemType_;
+    std::unique_ptr<CXParamListControl> control_;
+    std::unique_ptr<CXParamListObserver> observer_;
+    SettingsTreeMap map_;
+};
+
+class CXSettingsPanel final : public services::ShellSettingsPanel {
+public:
+    CXSettingsPanel(int32_t panelId, int32_t elemType) : panelId_(panelId), elemType_(elemType) {}
+    // a: the page's dialog handle, b: the tool's type, c: the host's page record to fill with the procedure.
+    bool CreatePage(intptr_t dialog, intptr_t toolType, intptr_t pageRecord) override;
+    void DestroyPage() override { page_.reset(); }
+    ElemSettingsPage* Page() { return page_.get(); }
+    int32_t PanelId() const { return panelId_; }
+
+private:
+    int32_t panelId_;
+    int32_t elemType_;
+    std::unique_ptr<ElemSettingsPage> page_;
+};
+
+// The element type that a panel's page works on (wall 301 to corner window 314); 0 for an unknown panel.
+int32_t SettingsPanelElemType(int32_t panelId);
+// The panel object of an id; null for an unknown one.
+std::unique_ptr<services::ShellSettingsPanel> MakeSettingsPanel(int32_t panelId);
+
+} // namespace ui
