@@ -10,6 +10,7 @@
 #include "shell/ElemTable.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -92,6 +93,56 @@ void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& product
 
 namespace {
 
+// The elements that leave their containment for a space, gathered over all spaces and taken out of their
+// relations at the end, each relation rewritten once: taking them out space by space copied a storey's whole
+// list for every element moved, which grew with the square of the storey.
+class PendingRemovals {
+public:
+    // Notes the products' present containment (before the space's own relation takes them).
+    void Note(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
+        IfcTypedIterator<IfcProduct_Hnd> product(products);
+        for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
+            IfcElement_Hnd element = AsIfcElement(*product);
+            if (!element.IsValid())
+                continue;
+            IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainedInStructure();
+            if (relations.GetMemberCount() == 0)
+                continue;
+            IfcRelContainedInSpatialStructure_Hnd relation = relations.GetAt(0);
+            if (!relation.IsValid())
+                continue;
+            Pending& pending = pending_[relation.GetStepId()];
+            pending.relation = relation;
+            pending.leaving.insert((*product).GetStepId());
+        }
+    }
+
+    void Apply() {
+        for (auto& [id, pending] : pending_) {
+            IfcTypedAggregate<IfcProduct_Hnd> old = pending.relation.GetRelatedElements();
+            IfcTypedAggregate<IfcProduct_Hnd> kept;
+            bool leftOut = false;
+            IfcTypedIterator<IfcProduct_Hnd> member(old);
+            for (int32_t m = 0; m < old.GetMemberCount(); ++m, member.Next()) {
+                if (pending.leaving.count((*member).GetStepId()))
+                    leftOut = true;
+                else
+                    kept.AddHandle(*member);
+            }
+            if (leftOut)
+                pending.relation.SetRelatedElements(kept);
+        }
+        pending_.clear();
+    }
+
+private:
+    struct Pending {
+        IfcRelContainedInSpatialStructure_Hnd relation;
+        std::set<int32_t> leaving;
+    };
+    std::map<int32_t, Pending> pending_;   // by the relation's instance number
+};
+
 // The zone's extent from its body: the box of the body the host computes for it.
 bool ZoneExtentOf(ElemTable& table, ZoneExtent* extent) {
     using namespace geo;
@@ -114,6 +165,26 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
     table.SetTypeId(0, kTypeZone);
     // An element stands in one spatial structure only: the first space it lies in takes it.
     std::vector<bool> taken(size_t(context.GetElementRecordCount()), false);
+    // The elements by storey, with their boxes in the storey's coordinates, worked out once for all spaces.
+    struct Placed {
+        int32_t record;
+        IfcProduct_Hnd product;
+        Vec3 p, q;
+    };
+    std::map<int16_t, std::vector<Placed>> byStorey;
+    for (int32_t r = 0; r < context.GetElementRecordCount(); ++r) {
+        CXElementRecord record;
+        if (!context.GetElementRecord(r, &record))
+            continue;
+        IfcProduct_Hnd product = AsIfcProduct(record.handle);
+        if (!product.IsValid())
+            continue;
+        geo::LocalPlace place(record.origin, record.axis, record.refDirection);
+        geo::LocalTran tran(&place);
+        byStorey[record.storey].push_back(
+            Placed{r, product, tran.TransformPoint(record.boxMin), tran.TransformPoint(record.boxMax)});
+    }
+    PendingRemovals removals;
     for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
         CXSpaceRec space;
         if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
@@ -134,28 +205,24 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         if (!built)
             continue;
         IfcTypedAggregate<IfcProduct_Hnd> inside;
-        for (int32_t r = 0; r < context.GetElementRecordCount(); ++r) {
-            CXElementRecord record;
-            if (taken[size_t(r)] || !context.GetElementRecord(r, &record) || record.storey != storey)
+        auto placed = byStorey.find(storey);
+        if (placed == byStorey.end())
+            continue;
+        for (const Placed& element : placed->second) {
+            if (taken[size_t(element.record)])
                 continue;
-            IfcProduct_Hnd product = AsIfcProduct(record.handle);
-            if (!product.IsValid())
-                continue;
-            geo::LocalPlace place(record.origin, record.axis, record.refDirection);
-            geo::LocalTran tran(&place);
-            Vec3 p = tran.TransformPoint(record.boxMin);
-            Vec3 q = tran.TransformPoint(record.boxMax);
-            if (ElementInsideZone(p, q, extent, kSpaceTestTolerance)) {
-                inside.AddHandle(product);
-                taken[size_t(r)] = true;
+            if (ElementInsideZone(element.p, element.q, extent, kSpaceTestTolerance)) {
+                inside.AddHandle(element.product);
+                taken[size_t(element.record)] = true;
             }
         }
         if (inside.GetMemberCount() > 0) {
-            RemoveFromOtherContainment(inside);
+            removals.Note(inside);
             ExportContainment(context, space.space, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription),
                               inside);
         }
     }
+    removals.Apply();
     return true;
 }
 

@@ -137,6 +137,36 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
     EXPECT_EQ(nameOf(next.CurrentProject().defaults[kElemLamp].back().record.lamp.libIndex), "Beta");
 }
 
+// The store searches through tables of names and unique ids: a part added, renamed or given another unique id
+// through Find is found by what it holds now, and the first of two parts of one name wins.
+TEST(LibraryStoreTest, SearchesSeeEveryChange) {
+    host::LibraryStore store;
+    auto part = [](const std::string& name, int32_t kind, const std::string& main) {
+        host::LibPart p;
+        p.name = name;
+        p.kind = kind;
+        p.unId = "{" + main + "}-{00000000-0000-0000-0000-000000000000}";
+        return p;
+    };
+    const std::string mainA = "5CA1E000-0000-4000-8000-00000000000A";
+    const std::string mainB = "5CA1E000-0000-4000-8000-00000000000B";
+    EXPECT_EQ(store.Add(part("Door", kLibDoor, mainA)), 1);
+    EXPECT_EQ(store.FindByName(0, "Door"), 1);
+    EXPECT_EQ(store.Add(part("Door", kLibWindow, mainB)), 2);
+    EXPECT_EQ(store.FindByName(0, "Door"), 1);
+    EXPECT_EQ(store.FindByName(kLibWindow, "Door"), 2);
+    EXPECT_EQ(store.FindByUnId("{" + mainB + "}-{5CA1E000-0000-4000-8000-000000000001}"), 2);
+
+    store.Find(1)->name = "Gate";
+    store.Find(2)->unId = "{5CA1E000-0000-4000-8000-00000000000C}-{00000000-0000-0000-0000-000000000000}";
+    EXPECT_EQ(store.FindByName(kLibDoor, "Door"), 0);
+    EXPECT_EQ(store.FindByName(0, "Gate"), 1);
+    EXPECT_EQ(store.FindByUnId("{" + mainB + "}-{00000000-0000-0000-0000-000000000000}"), 0);
+    EXPECT_EQ(store.FindByUnId("{5ca1e000-0000-4000-8000-00000000000c}-{00000000-0000-0000-0000-000000000000}"), 2);
+    store.Clear();
+    EXPECT_EQ(store.FindByName(0, "Gate"), 0);
+}
+
 TEST_F(LibraryTest, SearchParametersSectionsAndTheSubtypeChain) {
     HostLibPartRecord door{}, special{};
     ASSERT_EQ(CreatePart(u"Door 90", kLibDoor, host::kBaseDoorUnId, door), kOk);

@@ -3,6 +3,7 @@
 #include "RecordsFixture.h"
 
 #include "shell/EnvironmentServices.h"
+#include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
 
 #include <algorithm>
@@ -135,6 +136,36 @@ TEST_F(Host3DComponentTest, TheBodyOfAWallWalkedComponentByComponent) {
     EXPECT_NEAR(volume, 5 * 0.3 * 2.7, kTol);
     for (int32_t e = 1; e <= ne; ++e)
         EXPECT_EQ(used[size_t(e)], 101) << "edge " << e;
+}
+
+// The host builds its model once and keeps it while the project stays as it is; every change shows in the
+// next request: an element added, a story moved (also when changed in place), an element deleted.
+TEST_F(Host3DComponentTest, TheModelFollowsEveryChangeOfTheProject) {
+    int32_t bodies = 0;
+    ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
+    EXPECT_EQ(bodies, 2);
+    const HostGuid second = AddElement(kElemColumn, [](host::Element& e) {
+                                e.record.header.story = 1;
+                                e.record.column.position[0] = 20;
+                            }).record.header.guid;
+    ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
+    EXPECT_EQ(bodies, 3);
+    int32_t first = 0, last = 0;
+    ASSERT_EQ(hostrec::Get3DComponentIds(&second, &first, &last), kOk);
+
+    project().stories.back().level = 4.0;
+    ASSERT_EQ(hostrec::Get3DComponentIds(&wall, &first, &last), kOk);
+    double bounds[6];
+    ASSERT_EQ(hostrec::Get3DBodyReals(first, bounds), kOk);
+    EXPECT_NEAR(bounds[2], 4.1, kTol);
+
+    HostElemHeader header = project().FindElement(wall)->record.header;
+    HostHandle headers = host::NewBlockFrom(&header, sizeof header);
+    ASSERT_EQ(HostDeleteElements(headers, 1), kOk);
+    host::FreeBlock(headers);
+    EXPECT_EQ(hostrec::Get3DComponentIds(&wall, &first, &last), kErrNotFound);
+    ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
+    EXPECT_EQ(bodies, 2);
 }
 
 // The four codes the 3D component request may answer besides 0, and one other error.

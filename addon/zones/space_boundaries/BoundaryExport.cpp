@@ -102,8 +102,22 @@ bool WriteBoundaries(CXSpaceRelGeom& zone, CXIfcExporter& context, const geo::Lo
     return true;
 }
 
+CXZoneListsByIndex ZoneListsByIndex(const CXElemBoxList& boxes, const CXSpaceRelGeomTable& table,
+                                    CXIndexListTable& zoneLists) {
+    CXZoneListsByIndex byIndex;
+    for (int32_t b = 0; b < zoneLists.GetCount(); ++b) {
+        if (zoneLists.At(b).GetCount() == 0)
+            continue;
+        const int32_t tb = zoneLists.At(b).At(0);
+        if (tb >= 0 && tb < table.GetCount() && tb < boxes.GetCount())
+            byIndex[boxes.At(tb).index].push_back(b);
+    }
+    return byIndex;
+}
+
 bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
-                            CXIndexListTable& zoneLists, int32_t a, double spaceTolerance) {
+                            CXIndexListTable& zoneLists, int32_t a, double spaceTolerance,
+                            const CXZoneListsByIndex* byIndex) {
     const int32_t n = zoneLists.GetCount();
     if (a < 0 || a >= n || zoneLists.At(a).GetCount() == 0)
         return false;
@@ -112,10 +126,22 @@ bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, 
         return false;
     CXSpaceRelGeom& zoneA = table.At(ta);
     const double cosLimit = std::cos(zoneA.angle);
+    std::vector<int32_t> later;
     for (int32_t i = 0; i < zoneA.GetFaceCount(); ++i) {
         if (!NamesZone(zoneA, i))
             continue;
-        for (int32_t b = a + 1; b < n; ++b) {
+        // The later zones the face may name: those of its zone's index, or all of them.
+        later.clear();
+        if (byIndex) {
+            if (auto found = byIndex->find(zoneA.records.At(i).elemIndex); found != byIndex->end())
+                for (int32_t b : found->second)
+                    if (b > a && b < n)
+                        later.push_back(b);
+        } else {
+            for (int32_t b = a + 1; b < n; ++b)
+                later.push_back(b);
+        }
+        for (int32_t b : later) {
             if (zoneLists.At(b).GetCount() == 0)
                 continue;
             const int32_t tb = zoneLists.At(b).At(0);

@@ -10,6 +10,9 @@
 
 class CXIfcExporter;
 
+#include <unordered_map>
+#include <vector>
+
 namespace spacebound {
 
 // PHYSICAL for an element that is not an IfcVirtualElement, VIRTUAL for none or a virtual one. Nothing is made
@@ -34,7 +37,14 @@ bool WriteBoundaries(CXSpaceRelGeom& zone, CXIfcExporter& context, const geo::Lo
 // The virtual boundaries of the zone at list position a with every later zone: for each pair of faces that name
 // each other's zone and face each other within the tolerance between spaces (m), a virtual element and a
 // relation on each side; both faces are then marked written. False when a face or space record is missing.
+// With `byIndex` (ZoneListsByIndex) only the zones that a face names are visited, not every later zone.
+using CXZoneListsByIndex = std::unordered_map<int32_t, std::vector<int32_t>>;
 bool WriteVirtualBoundaries(CXIfcExporter& context, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
-                            CXIndexListTable& zoneLists, int32_t a, double spaceTolerance);
+                            CXIndexListTable& zoneLists, int32_t a, double spaceTolerance,
+                            const CXZoneListsByIndex* byIndex = nullptr);
+
+// The zone list positions by the element index of their zone, ascending; lists without a valid zone are left out.
+CXZoneListsByIndex ZoneListsByIndex(const CXElemBoxList& boxes, const CXSpaceRelGeomTable& table,
+                                    CXIndexListTable& zoneLists);
 
 } // namespace spacebound

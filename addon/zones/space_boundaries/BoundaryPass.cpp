@@ -1,6 +1,13 @@
 #include "zones/space_boundaries/BoundaryPass.h"
 
+#include "zones/space_boundaries/BoxGrid.h"
 #include "zones/space_boundaries/OpeningSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace spacebound {
 
@@ -8,12 +15,72 @@ namespace {
 
 bool Cancelled(const std::function<bool()>& cancelled) { return cancelled && cancelled(); }
 
-void Step(const CXBoundaryPassSettings& settings) {
-    if (settings.step)
-        settings.step();
+void Step(const CXBoundaryPassSettings& settings, int32_t count = 1) {
+    if (settings.step && count > 0)
+        settings.step(count);
 }
 
 bool ValidIndex(int32_t i, const CXSpaceRelGeomTable& table) { return i >= 0 && i < table.GetCount(); }
+
+uint64_t ElementKey(int32_t type, int32_t index) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
+}
+
+// For each zone list, the later zone lists whose zone may share faces with its zone: the zones are compared
+// pair by pair only where their boxes come within twice the largest distance over which the pass matches
+// faces (farther apart no two faces face each other within it). A zone without a box is near every zone.
+std::vector<std::vector<int32_t>> NearZones(const std::vector<CXSpaceRelGeom*>& zones, double spaceTolerance) {
+    double reach = std::fabs(spaceTolerance);
+    std::vector<CXBoxGrid::Box> boxes(zones.size());
+    for (size_t i = 0; i < zones.size(); ++i) {
+        if (!zones[i]) {
+            boxes[i].valid = false;
+            continue;
+        }
+        reach = std::max({reach, std::fabs(zones[i]->distance1), std::fabs(zones[i]->distance2)});
+        boxes[i].valid = zones[i]->GetBoundingBox(boxes[i].min, boxes[i].max);
+    }
+    const CXBoxGrid grid(std::move(boxes));
+    std::vector<std::vector<int32_t>> near(zones.size());
+    for (size_t a = 0; a < zones.size(); ++a) {
+        if (!zones[a])
+            continue;
+        for (int32_t b : grid.Near(static_cast<int32_t>(a), 2 * reach + kNearZoneSlack))
+            if (b > static_cast<int32_t>(a) && zones[static_cast<size_t>(b)])
+                near[a].push_back(b);
+    }
+    return near;
+}
+
+// For each zone list, the later zone lists whose zone has faces on an element that its zone has faces on:
+// only those can pair faces across a shared element.
+std::vector<std::vector<int32_t>> ZonesSharingElements(const std::vector<CXSpaceRelGeom*>& zones) {
+    std::unordered_map<uint64_t, std::vector<int32_t>> zonesOf;
+    for (size_t z = 0; z < zones.size(); ++z) {
+        const CXSpaceRelGeom* zone = zones[z];
+        if (!zone)
+            continue;
+        for (int32_t f = 0; f < zone->records.GetCount(); ++f) {
+            const CXBoundaryRec& record = zone->records.At(f);
+            if (record.elemIndex == 0 || record.elemType == kTypeZone)
+                continue;
+            std::vector<int32_t>& list = zonesOf[ElementKey(static_cast<int32_t>(record.elemType),
+                                                            static_cast<int32_t>(record.elemIndex))];
+            if (list.empty() || list.back() != static_cast<int32_t>(z))
+                list.push_back(static_cast<int32_t>(z));
+        }
+    }
+    std::vector<std::vector<int32_t>> sharing(zones.size());
+    for (const auto& entry : zonesOf)
+        for (size_t i = 0; i < entry.second.size(); ++i)
+            for (size_t j = i + 1; j < entry.second.size(); ++j)
+                sharing[static_cast<size_t>(entry.second[i])].push_back(entry.second[j]);
+    for (std::vector<int32_t>& list : sharing) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return sharing;
+}
 
 } // namespace
 
@@ -85,14 +152,24 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             return false;
         Step(settings);
     }
+    // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
+    // their steps taken together.
+    std::vector<CXSpaceRelGeom*> zones(static_cast<size_t>(n));
+    std::vector<int32_t> zonesAfter(static_cast<size_t>(n) + 1, 0);   // zone lists with a zone from i on
+    for (int32_t i = n - 1; i >= 0; --i) {
+        zones[static_cast<size_t>(i)] = zoneOf(i);
+        zonesAfter[static_cast<size_t>(i)] = zonesAfter[static_cast<size_t>(i) + 1] + (zones[static_cast<size_t>(i)] ? 1 : 0);
+    }
+    const std::vector<std::vector<int32_t>> near = NearZones(zones, settings.spaceTolerance);
     for (int32_t a = 0; a < n; ++a) {
-        CXSpaceRelGeom* zoneA = zoneOf(a);
-        for (int32_t b = a + 1; zoneA && b < n; ++b) {
+        CXSpaceRelGeom* zoneA = zones[static_cast<size_t>(a)];
+        if (!zoneA)
+            continue;
+        int32_t passedOver = zonesAfter[static_cast<size_t>(a) + 1];
+        for (int32_t b : near[static_cast<size_t>(a)]) {
             if (Cancelled(settings.cancelled))
                 return false;
-            CXSpaceRelGeom* zoneB = zoneOf(b);
-            if (!zoneB)
-                continue;
+            CXSpaceRelGeom* zoneB = zones[static_cast<size_t>(b)];
             CXSpaceRelGeom before;
             before = *zoneA;   // B is split by A as it was before A's split
             SplitByGeometry(*zoneA, *zoneB, CXElemRef{static_cast<int32_t>(zoneB->elemType),
@@ -102,19 +179,24 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
                                                       static_cast<int32_t>(before.elemIndex)},
                             settings.spaceTolerance - zoneB->distance1, 0, 0, report);
             Step(settings);
+            --passedOver;
         }
-        if (zoneA && settings.writeVirtual)
+        Step(settings, passedOver);
+        if (settings.writeVirtual)
             settings.writeVirtual(a);
     }
+    const std::vector<std::vector<int32_t>> sharing = ZonesSharingElements(zones);
     for (int32_t a = 0; a < n; ++a) {
-        CXSpaceRelGeom* zoneA = zoneOf(a);
-        for (int32_t b = a + 1; zoneA && b < n; ++b) {
+        CXSpaceRelGeom* zoneA = zones[static_cast<size_t>(a)];
+        if (!zoneA)
+            continue;
+        for (int32_t b : sharing[static_cast<size_t>(a)]) {
             if (Cancelled(settings.cancelled))
                 return false;
-            if (CXSpaceRelGeom* zoneB = zoneOf(b))
-                PairElementFaces(*zoneA, zoneLists.At(a).At(0), *zoneB, zoneLists.At(b).At(0), report);
-            Step(settings);
+            PairElementFaces(*zoneA, zoneLists.At(a).At(0), *zones[static_cast<size_t>(b)], zoneLists.At(b).At(0),
+                             report);
         }
+        Step(settings, n - a - 1);
     }
     for (int32_t i = 0; i < n; ++i)
         if (CXSpaceRelGeom* zone = zoneOf(i)) {

@@ -16,7 +16,7 @@ struct CXBoundaryPassSettings {
     int32_t spaceRecordCount = 0;          // exported zones of the storey
     double spaceTolerance = 0.4;           // distance over which two zones face each other (m)
     std::function<bool()> cancelled;       // asked before each zone, element and pair; may be empty
-    std::function<void()> step;            // one step of the progress; may be empty
+    std::function<void(int32_t)> step;     // that many steps of the progress; may be empty
     WallReader readWall;                   // a wall with its openings; empty: no openings are cut
     std::function<void(int32_t)> writeVirtual;   // zone list a was split against the later zones; may be empty
     std::function<void(int32_t)> writeZone;      // the last step, for zone list i; may be empty

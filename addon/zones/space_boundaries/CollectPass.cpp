@@ -7,9 +7,11 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
+#include "zones/space_boundaries/BoxGrid.h"
 #include "zones/space_boundaries/SpaceBoundaryHost.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace spacebound {
@@ -117,10 +119,18 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
     if (zoneLists->GetCount() == 0)
         return true;
 
-    // The zones' boxes, before related elements are appended to the box list.
+    // The zones' boxes, before related elements are appended to the box list, and filed by place: an element
+    // is compared with the zones near it only.
     std::vector<CXElemBox> zoneBoxes;
-    for (int32_t z = 0; z < zoneLists->GetCount(); ++z)
+    std::vector<CXBoxGrid::Box> gridBoxes;
+    for (int32_t z = 0; z < zoneLists->GetCount(); ++z) {
         zoneBoxes.push_back(boxes->At(zoneLists->At(z).At(0)));
+        gridBoxes.push_back(CXBoxGrid::Box{zoneBoxes.back().min, zoneBoxes.back().max, true});
+    }
+    const CXBoxGrid zoneGrid(std::move(gridBoxes));
+    std::vector<int32_t> allZones(zoneBoxes.size());
+    for (size_t z = 0; z < allZones.size(); ++z)
+        allZones[z] = static_cast<int32_t>(z);
     const double slack = std::max(distance1, distance2) + kBoxSlack;
     for (int32_t type : kRelatedTypes) {
         const int32_t count = GetElemCountOfType(type);
@@ -142,18 +152,21 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
             if (hasBox && type == kTypeWall)
                 WidenByOpenings(element, box);
             CXSpaceRelGeom geometry(angle, distance1, distance2);
-            bool built = false;
-            for (int32_t z = 0; z < zoneLists->GetCount(); ++z) {
+            // The element's place in the box list once a zone took it: every zone near it refers to that one.
+            int32_t position = -1;
+            for (int32_t z : hasBox ? zoneGrid.Near(box.min, box.max, slack) : allZones) {
                 if (hasBox && Apart(box, zoneBoxes[static_cast<size_t>(z)], slack))
                     continue;
-                if (!built) {
+                if (position < 0) {
                     // A wall without body still bounds faces through its openings and outline.
                     if (!FillFromHostElement(geometry, record, 0) && type != kTypeWall)
                         break;
                     ReadHostOutline(geometry, element);
-                    built = true;
+                    position = boxes->GetCount();
+                    boxes->Push(box);
+                    table->Push(geometry);
                 }
-                AddRelatedElement(box, geometry, boxes, table, &zoneLists->At(z));
+                zoneLists->At(z).Push(position);
             }
         }
     }

@@ -46,6 +46,8 @@ inline constexpr double kUnlimitedDistance = 3.4028234663852886e38;
 inline constexpr double kPairMinArea = 0.001;
 // Reach of walls just above or below a slab face; largest width of a wall end face.
 inline constexpr double kWallReach = 0.5;
+// Widening (m) of the test that tells which zones are near enough to each other to be compared face by face.
+inline constexpr double kNearZoneSlack = 0.001;
 // Largest uncovered area (m2) that still lets a slab face count as covered by a wall.
 inline constexpr double kSlabUncoveredArea = 0.25;
 // Area-to-perimeter ratio below which a face counts as narrow.

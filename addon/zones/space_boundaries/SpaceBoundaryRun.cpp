@@ -44,10 +44,11 @@ void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& class
     settings.spaceTolerance = spaceTolerance;
     bool cancelled = false;
     settings.cancelled = [&] { return cancelled = cancelled || progress.IsCancelled(); };
-    settings.step = [&] { progress.Increment(1); };
+    settings.step = [&](int32_t count) { progress.Increment(count); };
     settings.readWall = ReadWallOpenings;
+    const CXZoneListsByIndex zonesByIndex = ZoneListsByIndex(boxes, table, zoneLists);
     settings.writeVirtual = [&](int32_t a) {
-        WriteVirtualBoundaries(context, boxes, table, zoneLists, a, spaceTolerance);
+        WriteVirtualBoundaries(context, boxes, table, zoneLists, a, spaceTolerance, &zonesByIndex);
     };
     settings.writeZone = [&](int32_t i) {
         CXSpaceRec record;

@@ -184,6 +184,7 @@ HostResult DeleteElements(AddOnToken, HostHandle headers, int32_t count) {
             return Missing(project, list[i]);
         doomed.push_back(e);
     }
+    project.NoteChange();
     auto remove = [&](Element& e) {
         e.deleted = true;
         const HostGuid g = e.record.header.guid;

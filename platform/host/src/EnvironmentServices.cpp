@@ -79,6 +79,7 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
     Story* story = project.FindStory(c.index);
     if (!story)
         return kErrBadIndex;
+    project.NoteChange();
     switch (c.kind) {
     case kStoryMakeCurrent:
         project.currentStory = c.index;

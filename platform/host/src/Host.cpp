@@ -79,9 +79,11 @@ void Host::DetachAddOn(hostkit::AddOnToken token) { addOns_.erase(token); }
 void Host::SetProject(Project project) {
     *project_ = std::move(project);
     current3DBody.reset();
+    model3DCache.reset();
 }
 
 bool Host::LoadProjectLibraries(std::string& error) {
+    model3DCache.reset();
     library_.Clear();
     std::filesystem::path base = projectFile_.empty() ? std::filesystem::path() : projectFile_.parent_path();
     for (const std::string& folder : project_->libraries) {

@@ -41,6 +41,7 @@ std::string UnIdMain(const std::string& unId) {
 
 void LibraryStore::Clear() {
     parts_.clear();
+    indexed_ = false;
     warnings.clear();
     creating.reset();
     openSection.reset();
@@ -85,6 +86,7 @@ bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
             return false;
         part.file = file;
         parts_.push_back(std::move(part));
+        indexed_ = false;
     }
     return true;
 }
@@ -92,17 +94,42 @@ bool LibraryStore::LoadFolder(const fs::path& folder, std::string& error) {
 LibPart* LibraryStore::Find(int32_t index) {
     if (index < 1 || index > int32_t(parts_.size()))
         return nullptr;
+    indexed_ = false;
     return &parts_[size_t(index - 1)];
 }
 
 const LibPart* LibraryStore::Find(int32_t index) const {
-    return const_cast<LibraryStore*>(this)->Find(index);
+    if (index < 1 || index > int32_t(parts_.size()))
+        return nullptr;
+    return &parts_[size_t(index - 1)];
+}
+
+void LibraryStore::IndexPart(size_t position) const {
+    const LibPart& part = parts_[position];
+    const int32_t index = int32_t(position + 1);
+    if (std::string main = UnIdMain(part.unId); !main.empty())
+        byMain_.emplace(std::move(main), index);
+    byName_[part.name].push_back(index);
+}
+
+void LibraryStore::Index() const {
+    if (indexed_)
+        return;
+    byMain_.clear();
+    byName_.clear();
+    for (size_t i = 0; i < parts_.size(); ++i)
+        IndexPart(i);
+    indexed_ = true;
 }
 
 int32_t LibraryStore::FindByName(int32_t kind, const std::string& name) const {
-    for (size_t i = 0; i < parts_.size(); ++i)
-        if ((kind == 0 || parts_[i].kind == kind) && parts_[i].name == name)
-            return int32_t(i + 1);
+    Index();
+    auto found = byName_.find(name);
+    if (found == byName_.end())
+        return 0;
+    for (int32_t index : found->second)
+        if (kind == 0 || parts_[size_t(index - 1)].kind == kind)
+            return index;
     return 0;
 }
 
@@ -110,14 +137,15 @@ int32_t LibraryStore::FindByUnId(const std::string& unId) const {
     std::string main = UnIdMain(unId);
     if (main.empty())
         return 0;
-    for (size_t i = 0; i < parts_.size(); ++i)
-        if (UnIdMain(parts_[i].unId) == main)
-            return int32_t(i + 1);
-    return 0;
+    Index();
+    auto found = byMain_.find(main);
+    return found == byMain_.end() ? 0 : found->second;
 }
 
 int32_t LibraryStore::Add(LibPart part) {
     parts_.push_back(std::move(part));
+    if (indexed_)
+        IndexPart(parts_.size() - 1);
     return int32_t(parts_.size());
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -56,7 +57,7 @@ HostResult SearchLibPart(AddOnToken, HostLibPartRecord* part) {
         part->index = 0;
         return kErrNotFound;
     }
-    FillRecord(*part, *host.Library().Find(index), index);
+    FillRecord(*part, *std::as_const(host.Library()).Find(index), index);
     return kOk;
 }
 
@@ -65,7 +66,7 @@ HostResult GetLibPart(AddOnToken, HostLibPartRecord* part) {
     host.Enter(kSlotGetLibPart);
     if (!part)
         return kErrBadParameter;
-    LibPart* found = host.Library().Find(part->index);
+    const LibPart* found = std::as_const(host.Library()).Find(part->index);
     part->location = nullptr;
     if (!found)
         return kErrBadIndex;
@@ -79,7 +80,7 @@ HostResult GetLibPartSection(AddOnToken, int32_t index, const HostSectionHeader*
     if (!section || !data)
         return kErrBadParameter;
     *data = nullptr;
-    LibPart* part = host.Library().Find(index);
+    const LibPart* part = std::as_const(host.Library()).Find(index);
     if (!part)
         return kErrBadIndex;
     const LibSection* s = part->Section(section->code, section->subIndex);
@@ -95,7 +96,7 @@ HostResult GetLibPartParams(AddOnToken, int32_t index, double* a, double* b, int
     if (!params)
         return kErrBadParameter;
     *params = nullptr;
-    LibPart* part = host.Library().Find(index);
+    const LibPart* part = std::as_const(host.Library()).Find(index);
     if (!part)
         return kErrBadIndex;
     if (a)

@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace hostkit {
@@ -27,6 +29,79 @@ using namespace hostkit;
 namespace {
 
 std::vector<Element3D> g_extra;
+uint64_t g_extraChanges = 0;   // counts the changes of g_extra
+
+// What a built model depends on, cheap to take and compare: the project with its stamps and change count,
+// its element and story lists, the library, the 3D window's settings and the extra elements of tests.
+struct Model3DSource {
+    const Project* project = nullptr;
+    uint64_t modStamp = 0;
+    uint64_t changeCount = 0;
+    size_t elementSlots = 0;
+    std::vector<std::pair<double, double>> storyLevels;   // level and height by story, in index order
+    int32_t libraryParts = 0;
+    std::vector<int32_t> shownTypes;
+    bool allStories = true;
+    int16_t firstStory = 0, lastStory = 0;
+    uint64_t extraChanges = 0;
+
+    bool operator==(const Model3DSource&) const = default;
+};
+
+Model3DSource SourceOf(Host& host) {
+    const Project& project = host.CurrentProject();
+    Model3DSource source;
+    source.project = &project;
+    source.modStamp = project.modStamp;
+    source.changeCount = project.changeCount;
+    for (const auto& entry : project.elements)
+        source.elementSlots += entry.second.size();
+    for (const Story& story : project.stories)
+        source.storyLevels.emplace_back(story.level, story.height);
+    source.libraryParts = host.Library().Count();
+    source.shownTypes = project.view3D.shownTypes;
+    source.allStories = project.view3D.allStories;
+    source.firstStory = project.view3D.firstStory;
+    source.lastStory = project.view3D.lastStory;
+    source.extraChanges = g_extraChanges;
+    return source;
+}
+
+std::string GuidKey(const HostGuid& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
+
+} // namespace
+
+// The 3D model as the component requests number it: bodies counted over the elements in model order.
+struct Model3DCache {
+    Model3DSource source;
+    std::vector<Element3D> elements;
+    std::vector<int32_t> bodiesBefore;                  // per element, the bodies of the elements before it
+    int32_t bodyCount = 0;
+    std::unordered_map<std::string, size_t> withBodies; // GUID -> first element of it that has bodies
+};
+
+namespace {
+
+// The model of the current project, built again only when what it is built from changed: the export asks for
+// every element's bodies, and building the whole model for each of them made it quadratic in the model.
+const Model3DCache& CurrentModel(Host& host) {
+    Model3DSource source = SourceOf(host);
+    if (host.model3DCache && host.model3DCache->source == source)
+        return *host.model3DCache;
+    auto cache = std::make_shared<Model3DCache>();
+    cache->elements = BuildModel3D(host.CurrentProject());
+    cache->source = std::move(source);
+    cache->bodiesBefore.reserve(cache->elements.size());
+    for (size_t k = 0; k < cache->elements.size(); ++k) {
+        const Element3D& e = cache->elements[k];
+        cache->bodiesBefore.push_back(cache->bodyCount);
+        cache->bodyCount += int32_t(e.bodies.size());
+        if (!e.bodies.empty())
+            cache->withBodies.emplace(GuidKey(e.guid), k);
+    }
+    host.model3DCache = std::move(cache);
+    return *host.model3DCache;
+}
 
 double StoryLevel(const Project& project, int16_t story) {
     const Story* s = project.FindStory(story);
@@ -456,28 +531,18 @@ void Model3DRelease(AddOnToken, HostModel3D*, int32_t kind, void* record) {
     }
 }
 
-// The 3D component request. Its model is the 3D window's, built anew for each body, count and identifier
-// request so that it always shows the current project; the items of a body are read from the body kept as
-// the current one, so walking a body does not rebuild the model.
+// The 3D component request. Its model is the 3D window's as the current project shows it: the body, count and
+// identifier requests read the model built last (CurrentModel), built again whenever the project changed; the
+// items of a body are read from the body kept as the current one.
 
 // The body with the given number over the whole model, or null.
-const Body3D* ModelBody(const std::vector<Element3D>& model, int32_t number) {
-    if (number < 1)
+const Body3D* ModelBody(const Model3DCache& model, int32_t number) {
+    if (number < 1 || number > model.bodyCount)
         return nullptr;
-    int32_t n = number;
-    for (const Element3D& e : model) {
-        if (n <= int32_t(e.bodies.size()))
-            return &e.bodies[size_t(n - 1)];
-        n -= int32_t(e.bodies.size());
-    }
-    return nullptr;
-}
-
-int32_t ModelBodyCount(const std::vector<Element3D>& model) {
-    int32_t count = 0;
-    for (const Element3D& e : model)
-        count += int32_t(e.bodies.size());
-    return count;
+    // The last element whose bodies begin before the number holds it.
+    auto after = std::upper_bound(model.bodiesBefore.begin(), model.bodiesBefore.end(), number - 1);
+    size_t element = size_t(after - model.bodiesBefore.begin()) - 1;
+    return &model.elements[element].bodies[size_t(number - 1 - model.bodiesBefore[element])];
 }
 
 std::shared_ptr<const ComponentBody3D> MakeComponentBody(const Body3D& body) {
@@ -522,7 +587,7 @@ HostResult CountComponents(Host& host, int32_t kind, int32_t& count) {
     const ComponentBody3D* current = host.current3DBody.get();
     switch (kind) {
     case k3DCompBody:
-        count = ModelBodyCount(BuildModel3D(host.CurrentProject()));
+        count = CurrentModel(host).bodyCount;
         return kOk;
     case k3DCompPolygon:
         count = current ? int32_t(current->body.polygons.size()) : 0;
@@ -546,8 +611,7 @@ bool InRange(int32_t index, size_t size) { return index >= 1 && size_t(index) <=
 HostResult FillComponent(Host& host, Host3DComponent& c) {
     const int32_t i = c.index;
     if (c.kind == k3DCompBody) {
-        std::vector<Element3D> model = BuildModel3D(host.CurrentProject());
-        const Body3D* body = ModelBody(model, i);
+        const Body3D* body = ModelBody(CurrentModel(host), i);
         if (!body)
             return kErrBadIndex;
         host.current3DBody = MakeComponentBody(*body);
@@ -609,16 +673,13 @@ HostResult Get3DComponentIds(AddOnToken, const HostGuid* elem, int32_t* firstBod
     if (!elem || !firstBody || !lastBody)
         return kErrBadParameter;
     *firstBody = *lastBody = 0;
-    int32_t before = 0;
-    for (const Element3D& e : BuildModel3D(host.CurrentProject())) {
-        if (std::memcmp(&e.guid, elem, sizeof *elem) == 0 && !e.bodies.empty()) {
-            *firstBody = before + 1;
-            *lastBody = before + int32_t(e.bodies.size());
-            return kOk;
-        }
-        before += int32_t(e.bodies.size());
-    }
-    return kErrNotFound;
+    const Model3DCache& model = CurrentModel(host);
+    auto found = model.withBodies.find(GuidKey(*elem));
+    if (found == model.withBodies.end())
+        return kErrNotFound;
+    *firstBody = model.bodiesBefore[found->second] + 1;
+    *lastBody = model.bodiesBefore[found->second] + int32_t(model.elements[found->second].bodies.size());
+    return kOk;
 }
 
 } // namespace
@@ -736,7 +797,10 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
     return model;
 }
 
-void SetExtraModel3DElements(std::vector<Element3D> elements) { g_extra = std::move(elements); }
+void SetExtraModel3DElements(std::vector<Element3D> elements) {
+    g_extra = std::move(elements);
+    ++g_extraChanges;
+}
 
 void InstallModel3DServices(HostFunctionTable& table) {
     PutService<Model3DOpenFn>(table, kSlotModel3DOpen, Model3DOpen);

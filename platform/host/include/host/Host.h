@@ -21,6 +21,7 @@
 namespace host {
 
 struct ComponentBody3D; // Model3D.h
+struct Model3DCache;    // Model3DServices.cpp
 
 // What the host throws from a service when a test arms a failure; the add-on's guarded layer swallows it.
 struct HostException : std::runtime_error {
@@ -112,6 +113,9 @@ public:
     // The body that the last 3D component body request read: polygons, edge indices, edges and vertices of
     // the component request are numbered within it.
     std::shared_ptr<const ComponentBody3D> current3DBody;
+    // The 3D model the body, count and identifier requests last built, with what it was built from; rebuilt when
+    // the project, its library or the 3D window's settings changed since.
+    std::shared_ptr<const Model3DCache> model3DCache;
     // The element-change flag of 'SECF' and the library reloads of 'RLPC'.
     uint8_t elementChangeFlag = 0;
     int32_t libraryReloads = 0;

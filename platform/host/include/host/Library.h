@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -54,7 +55,9 @@ public:
     void Clear();
 
     int32_t Count() const { return int32_t(parts_.size()); }
-    LibPart* Find(int32_t index);                                  // 1-based; null outside
+    // A part by its 1-based index; null outside. The changing form lets the caller change the part, so the
+    // store looks its names and unique ids up afresh on the next search.
+    LibPart* Find(int32_t index);
     const LibPart* Find(int32_t index) const;
     int32_t FindByName(int32_t kind, const std::string& name) const; // 0 when none; kind 0: any kind
     int32_t FindByUnId(const std::string& unId) const;            // by the main GUID; 0 when none
@@ -76,7 +79,16 @@ public:
     std::optional<LibSection> openSection;
 
 private:
+    // The search tables by name and by main GUID, built on the first search after a change: the export and the
+    // import ask for parts by unique id for every library-part element, and scanning the parts each time made
+    // that cost grow with the library.
+    void Index() const;
+    void IndexPart(size_t position) const;
+
     std::vector<LibPart> parts_;
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string, int32_t> byMain_;              // main GUID -> first part with it
+    mutable std::unordered_map<std::string, std::vector<int32_t>> byName_; // name -> its parts, by index
 };
 
 // The main GUID of a unique id ("{main}-{revision}"), upper-cased; empty when malformed.

@@ -188,6 +188,9 @@ public:
     std::vector<std::string> libraries;                     // library folders, as written in the file
     std::string notes;                                      // the project notes
     uint64_t modStamp = 1;
+    // Counts the changes that no element stamp shows (deletions, stories): with modStamp it tells what the host
+    // builds from the project (its 3D model, its zone relations) that it is out of date.
+    uint64_t changeCount = 0;
 
     // Stories.
     Story* FindStory(int16_t index);
@@ -212,6 +215,7 @@ public:
     bool HasDefault(int32_t type, int32_t index) const;
 
     uint64_t NextStamp() { return ++modStamp; }
+    void NoteChange() { ++changeCount; }
 
 
     // The walls' lists of the windows (memo slot 26) and doors (slot 27) that sit in them, derived from the

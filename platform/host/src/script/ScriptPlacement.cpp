@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace host::script {
 
@@ -117,7 +118,7 @@ bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body
     if ((type != hostkit::kElemObject && type != hostkit::kElemLamp) || !Host::HasCurrent())
         return false;
     const hostkit::HostObject& o = type == hostkit::kElemObject ? e.record.object : e.record.lamp;
-    const LibPart* part = Host::Current().Library().Find(o.libIndex);
+    const LibPart* part = std::as_const(Host::Current().Library()).Find(o.libIndex);
     if (!part)
         return false;
     const LibSection* section = part->Section(hostkit::MakeCode("3DSC"), 0);
