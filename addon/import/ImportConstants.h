@@ -43,6 +43,13 @@ inline constexpr double kElevationTolerance = 0.00001;
 // Thickness comparisons of material layers and composite skins.
 inline constexpr double kThicknessTolerance = 0.00001;
 
+// ---- units ----
+inline constexpr double kFootInMetres = 0.3048;
+inline constexpr double kInchInMetres = 0.0254;
+inline constexpr double kDegreeInRadians = 0.017453292519943295;
+// A "DEGREE" unit whose value lies further than this from the radians of one degree is mended.
+inline constexpr double kDegreeValueTolerance = 0.01;
+
 // ---- host element types (the host's numbering) ----
 inline constexpr int32_t kHostWall = 1;
 inline constexpr int32_t kHostColumn = 2;

@@ -206,6 +206,8 @@ bool RunIfcImport(IfcFile& model) {
     if (projectCount > 0) {
         importer->project = projects[0];
         importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
+        // The file's units hold for the whole run, from the model tree's attribute values on.
+        ReadProjectUnits(*importer, importer->project);
         importer->tree->BuildFromProject();
         // Until here nothing in the host project has changed: a cancel leaves it as it was.
         if (!gSelectionDialog(*importer->tree))
