@@ -37,6 +37,19 @@ inline constexpr int32_t kMaxLenientLinesShown = 200;
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 
+// ---- progress ----
+// The steps of the progress bar of a file's read (one per percent of its bytes), and the bar's text.
+inline constexpr int32_t kReadProgressSteps = 100;
+inline constexpr const char* kReadingPhaseText = "Reading the file";
+
+// The phases of the steps after the elements.
+inline constexpr const char* kPhaseGroups = "Groups";
+inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones and groups";
+inline constexpr const char* kPhaseCoverings = "Coverings";
+inline constexpr const char* kPhasePropertySets = "Property sets";
+inline constexpr const char* kPhaseReport = "Import report";
+inline constexpr const char* kPhaseTree = "Model tree";
+
 // ---- tolerances (host metres) ----
 // A storey's Elevation and its placement height differ when they are further apart than this.
 inline constexpr double kElevationTolerance = 0.00001;

@@ -21,8 +21,11 @@
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
+#include "shell/ShellConstants.h"
 #include "tree/CXIfcTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -40,6 +43,34 @@ SelectionDialogFn gSelectionDialog = &AskSelection;
 struct LenientRead {
     LenientRead() { EdmSetLenientReading(true); }
     ~LenientRead() { EdmSetLenientReading(false); }
+};
+
+// The progress bar of a file's read: one step per percent of the file's bytes read, switched off again when
+// the read ends.
+class ReadProgressBar {
+public:
+    ReadProgressBar() : progress_(IFCXString(shell::kImportStepName)) {
+        progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
+        EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
+    }
+    ~ReadProgressBar() { EdmSetStepReadProgress(nullptr, nullptr); }
+    ReadProgressBar(const ReadProgressBar&) = delete;
+    ReadProgressBar& operator=(const ReadProgressBar&) = delete;
+
+private:
+    static void Tell(int64_t bytesRead, int64_t fileSize, void* user) {
+        auto* bar = static_cast<ReadProgressBar*>(user);
+        if (fileSize <= 0)
+            return;
+        const int64_t step = std::min<int64_t>(kReadProgressSteps, bytesRead * kReadProgressSteps / fileSize);
+        if (step > bar->shown_) {
+            bar->shown_ = int32_t(step);
+            bar->progress_.SetValue(bar->shown_);
+        }
+    }
+
+    CXProgress progress_;
+    int32_t shown_ = 0;
 };
 
 // What the lenient reader skipped or repaired, one line each, with a count of the rest.
@@ -144,6 +175,7 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
             configuration.AppendDataResource(kIfcXmlConfigurationResource);
             read = model->ReadXmlFile(record, path, configuration.GetText());
         } else {
+            ReadProgressBar bar;
             StepHeaderInfo header{};
             read = model->ReadStepFile(record, path, &header);
         }
@@ -228,20 +260,31 @@ bool RunIfcImport(IfcFile& model) {
         return false;
     }
 
+    // The steps after the elements, each shown as a phase of its own.
+    IFCXString finishing;
+    finishing.AppendText135(kLabelConversionTitle);
+    CXProgress progress(finishing);
+    auto phase = [&progress](const char* text) { progress.Start(CXString(text), 1); };
+    phase(kPhaseGroups);
     RecordGroupsOfFile(model);
+    phase(kPhaseTreeObjects);
     importer->tree->ImportRamps(model);
     importer->tree->ImportRoofs(model);
     importer->tree->ImportStairs(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
+    phase(kPhaseCoverings);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
         GetAllIfcRelCoversBldgElements(model, coverings);
         services::Elements().ImportCoveringRelations(coverings);
     }
+    phase(kPhasePropertySets);
     WritePsetAndGroupsXml();
     FreePsetGlobals();
+    phase(kPhaseReport);
     importer->WriteImportReport();
+    phase(kPhaseTree);
     importer->tree->SaveToProject(false);
     return true;
 }
