@@ -42,6 +42,12 @@ inline constexpr int32_t kUpdatePathBuffer = 512;
 inline constexpr int32_t kReadProgressSteps = 100;
 inline constexpr const char* kReadingPhaseText = "Reading the file";
 
+// The phases of the steps before the elements.
+inline constexpr const char* kPhaseOpenModel = "Opening the model";
+inline constexpr const char* kPhaseCollecting = "Collecting the objects";
+inline constexpr const char* kPhaseBuildTree = "Building the model tree";
+inline constexpr const char* kPhaseStoreTree = "Storing the model tree";
+inline constexpr const char* kPhaseStories = "Stories";
 // The phases of the steps after the elements.
 inline constexpr const char* kPhaseGroups = "Groups";
 inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones and groups";

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace import {
@@ -56,6 +57,12 @@ public:
     ~ReadProgressBar() { EdmSetStepReadProgress(nullptr, nullptr); }
     ReadProgressBar(const ReadProgressBar&) = delete;
     ReadProgressBar& operator=(const ReadProgressBar&) = delete;
+
+    // A step after the bytes are read, shown as a phase of its own.
+    void Phase(const char* text) {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        progress_.Start(CXString(text), 1);
+    }
 
 private:
     static void Tell(int64_t bytesRead, int64_t fileSize, void* user) {
@@ -168,6 +175,7 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
     std::unique_ptr<IfcFile> model(new IfcFile);
     bool read = model->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, 0, true);
     model->Close();
+    ReadProgressBar bar;
     if (read) {
         LenientRead lenient;
         if (xml) {
@@ -175,7 +183,6 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
             configuration.AppendDataResource(kIfcXmlConfigurationResource);
             read = model->ReadXmlFile(record, path, configuration.GetText());
         } else {
-            ReadProgressBar bar;
             StepHeaderInfo header{};
             read = model->ReadStepFile(record, path, &header);
         }
@@ -189,6 +196,8 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
                 .Append(path)
                 .Append(": not a readable IFC 2x2 file\n");
     }
+    if (read)
+        bar.Phase(kPhaseOpenModel);
     if (read && model->OpenModel(record))
         return model;
     model->Close();
@@ -231,6 +240,16 @@ bool RunIfcImport(IfcFile& model) {
     gMessageLog.Append("\n\nToolbox Error:     ").AppendInt(0).Append("\n");
     gMessageLog.Append("Toolbox Warning:   ").AppendInt(0).Append("\n\n\n");
 
+    // The steps before the elements, each shown as a phase of its own; the window closes before the
+    // selection dialog and before the elements' own windows.
+    IFCXString preparingTitle;
+    preparingTitle.AppendText135(kLabelConversionTitle);
+    std::optional<CXProgress> preparing(std::in_place, preparingTitle);
+    auto phase = [&preparing](const char* text) {
+        if (preparing)
+            preparing->Start(CXString(text), 1);
+    };
+    phase(kPhaseCollecting);
     GetAllIfcRelAggregates(model, importer->relAggregates);
     GetAllIfcRoot(model, importer->roots);
     GetAllIfcGrid(model, importer->grids);
@@ -240,15 +259,20 @@ bool RunIfcImport(IfcFile& model) {
         importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
         // The file's units hold for the whole run, from the model tree's attribute values on.
         ReadProjectUnits(*importer, importer->project);
+        phase(kPhaseBuildTree);
         importer->tree->BuildFromProject();
+        preparing.reset();
         // Until here nothing in the host project has changed: a cancel leaves it as it was.
         if (!gSelectionDialog(*importer->tree))
             return false;
+        preparing.emplace(preparingTitle);
         ShowAllLayers();
         // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
         // file imported again into its own project finds its stories and changes nothing.
         ResetStoryImportState();
+        phase(kPhaseStoreTree);
         importer->tree->SaveToProject(false);
+        preparing.reset();
         ImportIfcProject(*importer);
     } else {
         IFCXString line;
@@ -264,27 +288,27 @@ bool RunIfcImport(IfcFile& model) {
     IFCXString finishing;
     finishing.AppendText135(kLabelConversionTitle);
     CXProgress progress(finishing);
-    auto phase = [&progress](const char* text) { progress.Start(CXString(text), 1); };
-    phase(kPhaseGroups);
+    auto step = [&progress](const char* text) { progress.Start(CXString(text), 1); };
+    step(kPhaseGroups);
     RecordGroupsOfFile(model);
-    phase(kPhaseTreeObjects);
+    step(kPhaseTreeObjects);
     importer->tree->ImportRamps(model);
     importer->tree->ImportRoofs(model);
     importer->tree->ImportStairs(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
-    phase(kPhaseCoverings);
+    step(kPhaseCoverings);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
         GetAllIfcRelCoversBldgElements(model, coverings);
         services::Elements().ImportCoveringRelations(coverings);
     }
-    phase(kPhasePropertySets);
+    step(kPhasePropertySets);
     WritePsetAndGroupsXml();
     FreePsetGlobals();
-    phase(kPhaseReport);
+    step(kPhaseReport);
     importer->WriteImportReport();
-    phase(kPhaseTree);
+    step(kPhaseTree);
     importer->tree->SaveToProject(false);
     return true;
 }

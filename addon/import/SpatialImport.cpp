@@ -577,11 +577,19 @@ void ImportBuilding(CXIfcImporter& importer) {
     CXIfcProjectStore::SetSpatialGlobalIds(GlobalIdOf(importer.project).GetText(),
                                            importer.site.IsValid() ? GlobalIdOf(importer.site).GetText() : nullptr,
                                            GlobalIdOf(building).GetText());
-    for (const IfcBuildingStorey_Hnd& storey : storeys) {
-        if (importer.IsDone())
-            break;
-        importer.storey = storey;
-        ImportStorey(importer);
+    {
+        IFCXString title;
+        title.AppendText135(kLabelConversionTitle);
+        CXProgress progress(title);
+        progress.Start(CXString(kPhaseStories), int32_t(storeys.size()));
+        int32_t made = 0;
+        for (const IfcBuildingStorey_Hnd& storey : storeys) {
+            if (importer.IsDone())
+                break;
+            importer.storey = storey;
+            ImportStorey(importer);
+            progress.SetValue(++made);
+        }
     }
     for (const IfcBuildingStorey_Hnd& storey : storeys) {
         if (importer.IsDone())
