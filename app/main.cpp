@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +51,8 @@ void PrintUsage(FILE* out) {
                "  settings TYPE PROJECT [-o PROJECT]  open the settings dialog of the tool of element type TYPE\n"
                "                                (1 wall, 2 column, 3 beam, ...) with the add-on's IFC page\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
+               "  --progress-log FILE           write every progress call of the run to FILE, one line each:\n"
+               "                                milliseconds since the start, the call, its value and text\n"
                "  --answers FILE                answer the dialogs, alerts and folder choosers of the run from\n"
                "                                FILE (see docs/dialog-answers.md); without it every dialog\n"
                "                                takes its defaults and every alert its first button\n"
@@ -122,8 +125,30 @@ int Version(const std::string& addonPath) {
     return kExitOk;
 }
 
+// The file of --progress-log, open for the whole run, and the moment the program started.
+FILE*& ProgressLog() {
+    static FILE* log = nullptr;
+    return log;
+}
+
+std::chrono::steady_clock::time_point StartTime() {
+    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return start;
+}
+
+// One line per progress call: "MILLISECONDS KIND VALUE TEXT".
+void LogProgress(const host::InteractionEvent& e) {
+    FILE* log = ProgressLog();
+    if (!log || e.kind.compare(0, 9, "progress-") != 0)
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - StartTime();
+    const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+    std::fprintf(log, "%.3f %s %d %s\n", ms, e.kind.c_str() + 9, e.value, Shown(e.text).c_str());
+}
+
 // Shows on stderr what the host shows the user: alerts, command steps and progress phases.
 void EchoInteraction(const host::InteractionEvent& e) {
+    LogProgress(e);
     static int32_t maximum = 0;
     static int32_t lastTenth = -1;
     if (e.kind == "alert") {
@@ -545,6 +570,8 @@ int Main(int argc, char** argv) {
     std::optional<fs::path> output;
     bool from3D = false;
     std::optional<fs::path> answersFile;
+    std::optional<fs::path> progressLogFile;
+    StartTime();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--3d") {
@@ -552,7 +579,7 @@ int Main(int argc, char** argv) {
             continue;
         }
         bool hasValue = i + 1 < argc;
-        if (a == "--addon" || a == "--home" || a == "-o" || a == "--answers") {
+        if (a == "--addon" || a == "--home" || a == "-o" || a == "--answers" || a == "--progress-log") {
             if (!hasValue) {
                 std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
                 return kExitUsage;
@@ -564,6 +591,8 @@ int Main(int argc, char** argv) {
                 home = fs::path(value);
             else if (a == "--answers")
                 answersFile = fs::path(value);
+            else if (a == "--progress-log")
+                progressLogFile = fs::path(value);
             else
                 output = fs::path(value);
             continue;
@@ -600,6 +629,13 @@ int Main(int argc, char** argv) {
         std::string error;
         if (!ReadAnswers(*answersFile, error)) {
             std::fprintf(stderr, "ifc2x2: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
+    if (progressLogFile) {
+        ProgressLog() = std::fopen(progressLogFile->c_str(), "w");
+        if (!ProgressLog()) {
+            std::fprintf(stderr, "ifc2x2: cannot write the progress log %s\n", Shown(progressLogFile->string()).c_str());
             return kExitUsage;
         }
     }

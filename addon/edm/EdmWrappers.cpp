@@ -314,6 +314,7 @@ bool gLenientReading = false;
 } // namespace
 
 void EdmSetLenientReading(bool lenient) { gLenientReading = lenient; }
+void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user) { edmiSetStepReadProgress(progress, user); }
 bool EdmLenientReading() { return gLenientReading; }
 
 int32_t EdmReadReportCount(bool xml) {

@@ -115,6 +115,11 @@ int32_t EdmReadXmlDocument(SdaiModel model, const char* path);
 // end), and the text of the last failed read (empty after a success); owned by the data manager.
 void EdmSetLenientReading(bool lenient);
 bool EdmLenientReading();
+// The progress of the session's STEP reads: `progress` is told, on the reading thread, the bytes of the file
+// read so far and the file's size after each batch of statements, with `user`; it must not call the data
+// manager. Null switches it off.
+using EdmReadProgressFn = void (*)(int64_t bytesRead, int64_t fileSize, void* user);
+void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user);
 int32_t EdmReadReportCount(bool xml);
 const char* EdmReadReportLine(bool xml, int32_t index);
 const char* EdmLastReadErrorText(bool xml);

@@ -2,6 +2,7 @@
 #include "import/CXIfcImporter.h"
 
 #include "binding/IfcAnyHandle.h"
+#include "binding/generated/IfcHandles.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "hostkit/Elements.h"
@@ -138,6 +139,19 @@ void CXIfcImporter::WriteImportReport() {
         builder.Feed(window, size_t(got));
     }
     gMessageLog.Append(builder.Finish().c_str());
+    // Products of the file that the walk of its spatial structure never reached: the spatial structure itself
+    // and the openings (which come in with the elements they cut) aside.
+    std::map<std::string, int32_t> unreached;
+    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
+        IfcRoot_Hnd root = roots[i];
+        if (!IsIfcProduct(root) || IsIfcSpatialStructureElement(root) || IsIfcOpeningElement(root) ||
+            root.IsDeletedObject() || builder.WasVisited(int64_t(root.GetStepId())))
+            continue;
+        CXString name;
+        root.GetEntityName(name);
+        ++unreached[name.GetText()];
+    }
+    gMessageLog.Append(import::SkippedProductsReport(builder.Unconverted(), unreached).c_str());
 }
 
 // ---- layers ---------------------------------------------------------------------------------------------------------

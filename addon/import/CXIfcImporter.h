@@ -116,7 +116,8 @@ public:
     int32_t siteRefAngles[6] = {};
     std::vector<int16_t> defaultLayers;
     uint8_t done = 0;
-    // The file units per SI unit of the file being read (length, area, volume, plane angle).
+    // The file units per SI unit of the file being read (length, area, volume, plane angle); set with the
+    // program-wide unit factors when the run reads the project's units (ReadProjectUnits).
     double lengthFactor = 1.0;
     double areaFactor = 1.0;
     double volumeFactor = 1.0;

@@ -41,11 +41,37 @@ inline constexpr int32_t kMaxLenientLinesShown = 200;
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 
+// ---- progress ----
+// The steps of the progress bar of a file's read (one per percent of its bytes), and the bar's text.
+inline constexpr int32_t kReadProgressSteps = 100;
+inline constexpr const char* kReadingPhaseText = "Reading the file";
+
+// The phases of the steps before the elements.
+inline constexpr const char* kPhaseOpenModel = "Opening the model";
+inline constexpr const char* kPhaseCollecting = "Collecting the objects";
+inline constexpr const char* kPhaseBuildTree = "Building the model tree";
+inline constexpr const char* kPhaseStoreTree = "Storing the model tree";
+inline constexpr const char* kPhaseStories = "Stories";
+// The phases of the steps after the elements.
+inline constexpr const char* kPhaseGroups = "Groups";
+inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones and groups";
+inline constexpr const char* kPhaseCoverings = "Coverings";
+inline constexpr const char* kPhasePropertySets = "Property sets";
+inline constexpr const char* kPhaseReport = "Import report";
+inline constexpr const char* kPhaseTree = "Model tree";
+
 // ---- tolerances (host metres) ----
 // A storey's Elevation and its placement height differ when they are further apart than this.
 inline constexpr double kElevationTolerance = 0.00001;
 // Thickness comparisons of material layers and composite skins.
 inline constexpr double kThicknessTolerance = 0.00001;
+
+// ---- units ----
+inline constexpr double kFootInMetres = 0.3048;
+inline constexpr double kInchInMetres = 0.0254;
+inline constexpr double kDegreeInRadians = 0.017453292519943295;
+// A "DEGREE" unit whose value lies further than this from the radians of one degree is mended.
+inline constexpr double kDegreeValueTolerance = 0.01;
 
 // ---- host element types (the host's numbering) ----
 inline constexpr int32_t kHostWall = 1;

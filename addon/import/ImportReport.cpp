@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 // ---- the import report ----------------------------------------------------------------------------------------------
 
@@ -61,6 +62,12 @@ void ImportReportBuilder::EndRecord() {
     const size_t n = fields_.size();
     if (n >= 2 && !fields_[1].empty())
         ++entities_[fields_[1]];
+    {
+        char* end = nullptr;
+        const long long number = std::strtoll(fields_[0].c_str(), &end, 10);
+        if (end && *end == '\0' && !fields_[0].empty())
+            visited_.insert(int64_t(number));
+    }
     auto identity = [&] {
         return std::string(" instance number: #") + fields_[0] + " Ifc GUID: " + fields_[2] + " Ifc Entity: " +
                fields_[1];
@@ -68,9 +75,13 @@ void ImportReportBuilder::EndRecord() {
     if (n == 3) {
         out_ += "\nProcessed but no converted to QV element;" + identity();
         ++notConverted_;
+        if (!fields_[1].empty())
+            ++unconverted_[fields_[1]];
     } else if (n == 4 && !fields_[3].empty() && fields_[3][0] == 'F') {
         out_ += "\nProcessed but couldn't convert to QV element;" + identity();
         ++failed_;
+        if (n >= 2 && !fields_[1].empty())
+            ++unconverted_[fields_[1]];
     } else if (n == 5) {
         ++converted_;
         if (extended_)
@@ -96,6 +107,31 @@ std::string ImportReportBuilder::Finish() {
     std::snprintf(line, sizeof line, ", not converted to QV element: %d\n\n", int(notConverted_));
     report += line;
     return report;
+}
+
+std::string SkippedProductsReport(const std::map<std::string, int32_t>& unconverted,
+                                  const std::map<std::string, int32_t>& unreached) {
+    int32_t notConverted = 0, notReached = 0;
+    for (const auto& entry : unconverted)
+        notConverted += entry.second;
+    for (const auto& entry : unreached)
+        notReached += entry.second;
+    if (notConverted == 0 && notReached == 0)
+        return std::string();
+    char line[160];
+    std::snprintf(line, sizeof line, "Skipped: %d products not converted, %d products not reached\n",
+                  int(notConverted), int(notReached));
+    std::string report = line;
+    for (const auto& [name, count] : unconverted) {
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (not converted)\n", int(count), name.c_str());
+        report += line;
+    }
+    for (const auto& [name, count] : unreached) {
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (in no storey, building or site)\n", int(count),
+                      name.c_str());
+        report += line;
+    }
+    return report + "\n";
 }
 
 } // namespace import

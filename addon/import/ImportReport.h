@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     int32_t Converted() const { return converted_; }
     int32_t Failed() const { return failed_; }
     int32_t NotConverted() const { return notConverted_; }
+    // Whether the trace holds a record of the instance (by its STEP number).
+    bool WasVisited(int64_t stepNumber) const { return visited_.count(stepNumber) != 0; }
+    // The entities of the records that made no host element (not converted or failed), with their counts.
+    const std::map<std::string, int32_t>& Unconverted() const { return unconverted_; }
 
 private:
     void EndRecord();
@@ -35,11 +40,20 @@ private:
     bool fieldOpen_ = false;
     std::vector<std::string> fields_;
     std::map<std::string, int32_t, SignedLess> entities_;
+    std::map<std::string, int32_t> unconverted_;
+    std::set<int64_t> visited_;
     std::string out_;
     int32_t converted_ = 0;
     int32_t failed_ = 0;
     int32_t notConverted_ = 0;
 };
+
+// What the import skipped: the entities of the file's products that made no host element, either visited and not
+// converted (`unconverted`) or never reached by the walk of the spatial structure (`unreached`), with their
+// counts; empty when nothing was skipped. The lines follow the report's entity summary:
+//   "\nSkipped: N products not converted, M products not reached" and one "\t%8d - Entity (why)" line each.
+std::string SkippedProductsReport(const std::map<std::string, int32_t>& unconverted,
+                                  const std::map<std::string, int32_t>& unreached);
 
 // The host type name of a trace record's type field ("1" Wall ... "22" Circle; anything else "Undefined").
 const char* HostTypeNameOfField(const std::string& field);

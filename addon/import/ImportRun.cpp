@@ -21,11 +21,15 @@
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/Progress.h"
 #include "shell/Services.h"
+#include "shell/ShellConstants.h"
 #include "tree/CXIfcTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace import {
@@ -41,6 +45,40 @@ SelectionDialogFn gSelectionDialog = &AskSelection;
 struct LenientRead {
     LenientRead() { EdmSetLenientReading(true); }
     ~LenientRead() { EdmSetLenientReading(false); }
+};
+
+// The progress bar of a file's read: one step per percent of the file's bytes read, switched off again when
+// the read ends.
+class ReadProgressBar {
+public:
+    ReadProgressBar() : progress_(IFCXString(shell::kImportStepName)) {
+        progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
+        EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
+    }
+    ~ReadProgressBar() { EdmSetStepReadProgress(nullptr, nullptr); }
+    ReadProgressBar(const ReadProgressBar&) = delete;
+    ReadProgressBar& operator=(const ReadProgressBar&) = delete;
+
+    // A step after the bytes are read, shown as a phase of its own.
+    void Phase(const char* text) {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        progress_.Start(CXString(text), 1);
+    }
+
+private:
+    static void Tell(int64_t bytesRead, int64_t fileSize, void* user) {
+        auto* bar = static_cast<ReadProgressBar*>(user);
+        if (fileSize <= 0)
+            return;
+        const int64_t step = std::min<int64_t>(kReadProgressSteps, bytesRead * kReadProgressSteps / fileSize);
+        if (step > bar->shown_) {
+            bar->shown_ = int32_t(step);
+            bar->progress_.SetValue(bar->shown_);
+        }
+    }
+
+    CXProgress progress_;
+    int32_t shown_ = 0;
 };
 
 // What the lenient reader skipped or repaired, one line each, with a count of the rest.
@@ -138,6 +176,7 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
     std::unique_ptr<IfcFile> model(new IfcFile);
     bool read = model->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, 0, true);
     model->Close();
+    ReadProgressBar bar;
     if (read) {
         LenientRead lenient;
         if (xml) {
@@ -158,6 +197,8 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
                 .Append(path)
                 .Append(": not a readable IFC 2x2 file\n");
     }
+    if (read)
+        bar.Phase(kPhaseOpenModel);
     if (read && model->OpenModel(record))
         return model;
     model->Close();
@@ -200,6 +241,16 @@ bool RunIfcImport(IfcFile& model, bool merge) {
     gMessageLog.Append("\n\nToolbox Error:     ").AppendInt(0).Append("\n");
     gMessageLog.Append("Toolbox Warning:   ").AppendInt(0).Append("\n\n\n");
 
+    // The steps before the elements, each shown as a phase of its own; the window closes before the
+    // selection dialog and before the elements' own windows.
+    IFCXString preparingTitle;
+    preparingTitle.AppendText135(kLabelConversionTitle);
+    std::optional<CXProgress> preparing(std::in_place, preparingTitle);
+    auto phase = [&preparing](const char* text) {
+        if (preparing)
+            preparing->Start(CXString(text), 1);
+    };
+    phase(kPhaseCollecting);
     GetAllIfcRelAggregates(model, importer->relAggregates);
     GetAllIfcRoot(model, importer->roots);
     GetAllIfcGrid(model, importer->grids);
@@ -207,17 +258,24 @@ bool RunIfcImport(IfcFile& model, bool merge) {
     if (projectCount > 0) {
         importer->project = projects[0];
         importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
+        // The file's units hold for the whole run, from the model tree's attribute values on.
+        ReadProjectUnits(*importer, importer->project);
+        phase(kPhaseBuildTree);
         importer->tree->BuildFromProject();
+        preparing.reset();
         // Until here nothing in the host project has changed: a cancel leaves it as it was.
         if (merge && !services::Ui().RunMergeDialog(model, *importer))
             return false;
         if (!gSelectionDialog(*importer->tree))
             return false;
+        preparing.emplace(preparingTitle);
         ShowAllLayers();
         // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
         // file imported again into its own project finds its stories and changes nothing.
         ResetStoryImportState();
+        phase(kPhaseStoreTree);
         importer->tree->SaveToProject(false);
+        preparing.reset();
         ImportIfcProject(*importer);
     } else {
         IFCXString line;
@@ -229,20 +287,31 @@ bool RunIfcImport(IfcFile& model, bool merge) {
         return false;
     }
 
+    // The steps after the elements, each shown as a phase of its own.
+    IFCXString finishing;
+    finishing.AppendText135(kLabelConversionTitle);
+    CXProgress progress(finishing);
+    auto step = [&progress](const char* text) { progress.Start(CXString(text), 1); };
+    step(kPhaseGroups);
     RecordGroupsOfFile(model);
+    step(kPhaseTreeObjects);
     importer->tree->ImportRamps(model);
     importer->tree->ImportRoofs(model);
     importer->tree->ImportStairs(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
+    step(kPhaseCoverings);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;
         GetAllIfcRelCoversBldgElements(model, coverings);
         services::Elements().ImportCoveringRelations(coverings);
     }
+    step(kPhasePropertySets);
     WritePsetAndGroupsXml();
     FreePsetGlobals();
+    step(kPhaseReport);
     importer->WriteImportReport();
+    step(kPhaseTree);
     importer->tree->SaveToProject(false);
     return true;
 }

@@ -8,10 +8,12 @@
 #include "binding/generated/IfcSelects.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "geometry/CXAnyHandle.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "import/ImportDispatch.h"
 #include "import/TrueNorthImport.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
@@ -161,51 +163,128 @@ double PlacementHeight(const IfcProduct_Hnd& product) {
     return world.origin[2];
 }
 
-void ReadProjectUnits(CXIfcImporter& importer, const IfcProject_Hnd& project) {
-    importer.lengthFactor = importer.areaFactor = importer.volumeFactor = importer.angleFactor = 1.0;
-    IfcUnitAssignment_Hnd assignment = project.GetUnitsInContext();
-    if (!assignment.IsValid())
-        return;
-    IfcTypedAggregate<IfcUnit> units = assignment.GetUnits();
-    // Members of a select aggregate are read through its iterator.
-    IfcTypedIterator<IfcUnit> member(units);
-    for (bool more = member.IsValid(); more; more = member.Next()) {
-        IfcUnit unit = member.Current();
-        if (!unit.IsIfcNamedUnit())
-            continue;
-        IfcNamedUnit_Hnd named = unit.AsIfcNamedUnit();
-        const int32_t type = named.GetUnitType().GetValue();
-        double perSi = 1.0; // file units in one SI unit of the kind
-        if (IsIfcSIUnit(named)) {
-            const int32_t exponent = PrefixExponent(AsIfcSIUnit(named).GetPrefix());
-            const int32_t power = type == IfcUnitEnum::AREAUNIT ? 2 : type == IfcUnitEnum::VOLUMEUNIT ? 3 : 1;
-            perSi = std::pow(10.0, -double(exponent * power));
-        } else if (IsIfcConversionBasedUnit(named)) {
-            // The common conversion-based units by their name; others keep the SI factor.
-            IfcLabel label = AsIfcConversionBasedUnit(named).GetName();
-            CXString name(TextOrEmpty(label));
-            struct Known {
-                const char* name;
-                double siPerUnit;
-            };
-            static const Known kKnown[] = {{"FOOT", 0.3048},        {"INCH", 0.0254},
-                                           {"SQUARE FOOT", 0.09290304}, {"CUBIC FOOT", 0.028316846592},
-                                           {"DEGREE", M_PI / 180.0}};
-            for (const Known& k : kKnown)
-                if (name.IsEqual(k.name))
-                    perSi = 1.0 / k.siPerUnit;
-        }
-        if (type == IfcUnitEnum::LENGTHUNIT)
-            importer.lengthFactor = perSi;
-        else if (type == IfcUnitEnum::AREAUNIT)
-            importer.areaFactor = perSi;
-        else if (type == IfcUnitEnum::VOLUMEUNIT)
-            importer.volumeFactor = perSi;
-        else if (type == IfcUnitEnum::PLANEANGLEUNIT)
-            importer.angleFactor = perSi;
+namespace {
+
+// The slot of a unit type among the four factors the import reads; null for any other type.
+double* FactorSlot(CXIfcImporter& importer, int32_t unitType) {
+    switch (unitType) {
+    case IfcUnitEnum::LENGTHUNIT: return &importer.lengthFactor;
+    case IfcUnitEnum::AREAUNIT: return &importer.areaFactor;
+    case IfcUnitEnum::VOLUMEUNIT: return &importer.volumeFactor;
+    case IfcUnitEnum::PLANEANGLEUNIT: return &importer.angleFactor;
+    default: return nullptr;
     }
-    if (!(importer.lengthFactor > 0.0) || !std::isfinite(importer.lengthFactor))
-        importer.lengthFactor = 1.0;
+}
+
+// File units in one SI unit for an SI unit of the given type: the prefix's power of ten, squared for areas
+// and cubed for volumes (a MILLI SQUARE_METRE is a square millimetre).
+double SIUnitFactor(const IfcSIUnit_Hnd& unit, int32_t unitType) {
+    const int32_t exponent = PrefixExponent(unit.GetPrefix());
+    const int32_t power = unitType == IfcUnitEnum::AREAUNIT ? 2 : unitType == IfcUnitEnum::VOLUMEUNIT ? 3 : 1;
+    return std::pow(10.0, -double(exponent * power));
+}
+
+// The SI units in one unit of the common conversion-based units, by name; 0 for a name not listed.
+double KnownConversion(const CXString& name) {
+    struct Known {
+        const char* name;
+        double siPerUnit;
+    };
+    static const Known kKnown[] = {{"FOOT", kFootInMetres},
+                                   {"INCH", kInchInMetres},
+                                   {"SQUARE FOOT", kFootInMetres * kFootInMetres},
+                                   {"SQUARE_FOOT", kFootInMetres * kFootInMetres},
+                                   {"CUBIC FOOT", kFootInMetres * kFootInMetres * kFootInMetres},
+                                   {"CUBIC_FOOT", kFootInMetres * kFootInMetres * kFootInMetres},
+                                   {"DEGREE", kDegreeInRadians}};
+    for (const Known& k : kKnown)
+        if (name.IsEqual(k.name))
+            return k.siPerUnit;
+    return 0.0;
+}
+
+// A conversion-based unit: its value v in units of its unit component, an SI unit, gives that component's
+// factor divided by v. A "DEGREE" that holds the degrees of one radian instead of the radians of one degree is
+// mended with a warning. Without a readable value the common units are known by name.
+void ReadConversionBasedUnit(CXIfcImporter& importer, const IfcConversionBasedUnit_Hnd& unit) {
+    const int32_t ownType = unit.GetUnitType().GetValue();
+    IfcLabel label = unit.GetName();
+    const CXString name(TextOrEmpty(label));
+    IfcMeasureWithUnit_Hnd conversion = unit.GetConversionFactor();
+    double value = 0.0;
+    IfcNamedUnit_Hnd component;
+    if (conversion.IsValid()) {
+        IfcValue measure = conversion.GetValueComponent();
+        if (!measure.Imp() || !measure.IsRealValue() || !measure.Imp()->GetReal(&value) || !std::isfinite(value))
+            value = 0.0;
+        IfcUnit componentUnit = conversion.GetUnitComponent();
+        if (componentUnit.IsIfcNamedUnit())
+            component = componentUnit.AsIfcNamedUnit();
+    }
+    if (value == 0.0 || !component.IsValid() || !IsIfcSIUnit(component)) {
+        const double known = KnownConversion(name);
+        if (double* slot = FactorSlot(importer, ownType); slot && known > 0.0)
+            *slot = 1.0 / known;
+        return;
+    }
+    const int32_t componentType = component.GetUnitType().GetValue();
+    if (name.IsEqual("DEGREE") && std::fabs(value - kDegreeInRadians) > kDegreeValueTolerance &&
+        componentType == IfcUnitEnum::PLANEANGLEUNIT) {
+        gMessageLog.Append("Warning : Fixed the 'DEGREE' conversion based unit that contained the wrong value!\n");
+        value = kDegreeInRadians;
+    }
+    double* slot = FactorSlot(importer, componentType);
+    if (!slot)
+        slot = FactorSlot(importer, ownType);
+    if (slot)
+        *slot = SIUnitFactor(AsIfcSIUnit(component), componentType) / value;
+}
+
+// A factor that is no positive finite number falls back to the default of its kind.
+void KeepUsable(double& factor, double fallback) {
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        factor = fallback;
+}
+
+} // namespace
+
+void ReadProjectUnits(CXIfcImporter& importer, const IfcProject_Hnd& project) {
+    const UnitFactors defaults;
+    importer.lengthFactor = defaults.length;
+    importer.areaFactor = defaults.area;
+    importer.volumeFactor = defaults.volume;
+    importer.angleFactor = defaults.angle;
+    IfcUnitAssignment_Hnd assignment = project.IsValid() ? project.GetUnitsInContext() : IfcUnitAssignment_Hnd();
+    if (assignment.IsValid()) {
+        IfcTypedAggregate<IfcUnit> units = assignment.GetUnits();
+        // Members of a select aggregate are read through its iterator.
+        IfcTypedIterator<IfcUnit> member(units);
+        for (bool more = member.IsValid(); more; more = member.Next()) {
+            IfcUnit unit = member.Current();
+            if (!unit.IsIfcNamedUnit())
+                continue;
+            IfcNamedUnit_Hnd named = unit.AsIfcNamedUnit();
+            const int32_t type = named.GetUnitType().GetValue();
+            if (IsIfcSIUnit(named)) {
+                if (double* slot = FactorSlot(importer, type))
+                    *slot = SIUnitFactor(AsIfcSIUnit(named), type);
+            } else if (IsIfcConversionBasedUnit(named)) {
+                ReadConversionBasedUnit(importer, AsIfcConversionBasedUnit(named));
+            }
+        }
+    }
+    KeepUsable(importer.lengthFactor, defaults.length);
+    KeepUsable(importer.areaFactor, defaults.area);
+    KeepUsable(importer.volumeFactor, defaults.volume);
+    KeepUsable(importer.angleFactor, defaults.angle);
+    // Every reader of the run (the model tree, the geometry, the element importers, the property values)
+    // converts with the program-wide factors: from here on they are the file's.
+    UnitFactors& run = GetUnitFactors();
+    run.length = importer.lengthFactor;
+    run.area = importer.areaFactor;
+    run.volume = importer.volumeFactor;
+    run.angle = importer.angleFactor;
+    CXAnyHandle::RefreshUnitFactors();
 }
 
 // ---- the project's spatial structure --------------------------------------------------------------------------------
@@ -500,11 +579,19 @@ void ImportBuilding(CXIfcImporter& importer) {
     CXIfcProjectStore::SetSpatialGlobalIds(GlobalIdOf(importer.project).GetText(),
                                            importer.site.IsValid() ? GlobalIdOf(importer.site).GetText() : nullptr,
                                            GlobalIdOf(building).GetText());
-    for (const IfcBuildingStorey_Hnd& storey : storeys) {
-        if (importer.IsDone())
-            break;
-        importer.storey = storey;
-        ImportStorey(importer);
+    {
+        IFCXString title;
+        title.AppendText135(kLabelConversionTitle);
+        CXProgress progress(title);
+        progress.Start(CXString(kPhaseStories), int32_t(storeys.size()));
+        int32_t made = 0;
+        for (const IfcBuildingStorey_Hnd& storey : storeys) {
+            if (importer.IsDone())
+                break;
+            importer.storey = storey;
+            ImportStorey(importer);
+            progress.SetValue(++made);
+        }
     }
     for (const IfcBuildingStorey_Hnd& storey : storeys) {
         if (importer.IsDone())

@@ -24,8 +24,10 @@ namespace import {
 // chain longer than the walk's limit, or one that loops, ends the walk where it is).
 double PlacementHeight(const IfcProduct_Hnd& product);
 
-// The file units per SI unit of the project's unit assignment into the context (length, area, volume, angle);
-// a unit the import does not know leaves its factor at 1.
+// The file units per SI unit of the project's unit assignment (length, area, volume, plane angle) into the
+// context and into the program-wide unit factors, through which every reader of the run converts. A kind the
+// assignment does not give, or gives in a unit the import does not know, takes the default (millimetres,
+// square and cubic metres, degrees).
 void ReadProjectUnits(CXIfcImporter& importer, const IfcProject_Hnd& project);
 
 // The project's spatial structure: the sites and buildings of its decompositions, each building through

@@ -2,21 +2,30 @@
 // with site, building and storeys; walls, slabs and columns with local placements and extruded solids; proxies
 // with faceted breps; property sets with typed values; containment, aggregation and property relations.
 //
-//   edmkit_step_generate FILE [MEGABYTES=100]
+//   edmkit_step_generate FILE [MEGABYTES=100] [--unconverted]
+//
+// --unconverted adds products an import does not convert (a virtual element in every storey, an annotation in
+// no storey).
 #include "StepGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
+    edmkit::bench::GeneratorOptions options;
+    if (argc > 2 && std::strcmp(argv[argc - 1], "--unconverted") == 0) {
+        options.unconvertedProducts = true;
+        --argc;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [MEGABYTES=100]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [MEGABYTES=100] [--unconverted]\n", argv[0]);
         return 2;
     }
     double mb = argc > 2 ? std::atof(argv[2]) : 100.0;
     uint64_t bytes = 0;
-    if (!edmkit::bench::GenerateIfcFile(argv[1], uint64_t(mb * 1e6), &bytes)) {
+    if (!edmkit::bench::GenerateIfcFile(argv[1], uint64_t(mb * 1e6), options, &bytes)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

@@ -9,4 +9,12 @@ namespace edmkit::bench {
 // kind of element). Answers false when the file cannot be written; *written gets the file's size.
 bool GenerateIfcFile(const char* path, uint64_t targetBytes, uint64_t* written);
 
+// What a file holds beyond the default.
+struct GeneratorOptions {
+    // Products an import does not convert: every storey gets a virtual element among its contents, and the
+    // file an annotation that no storey contains.
+    bool unconvertedProducts = false;
+};
+bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOptions& options, uint64_t* written);
+
 } // namespace edmkit::bench

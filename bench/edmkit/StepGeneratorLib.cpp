@@ -72,6 +72,10 @@ std::string IdList(const std::vector<uint64_t>& ids) {
 } // namespace
 
 bool GenerateIfcFile(const char* path, uint64_t targetBytes, uint64_t* written) {
+    return GenerateIfcFile(path, targetBytes, GeneratorOptions(), written);
+}
+
+bool GenerateIfcFile(const char* path, uint64_t targetBytes, const GeneratorOptions& options, uint64_t* written) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     uint64_t guid = 0;
@@ -199,11 +203,16 @@ bool GenerateIfcFile(const char* path, uint64_t targetBytes, uint64_t* written) 
                 o.Inst("IFCRELDEFINESBYPROPERTIES('%s',#%llu,$,$,(#%llu),#%llu)", GlobalId(++guid).c_str(), OH,
                        (unsigned long long)el, ps);
             }
+            if (options.unconvertedProducts)
+                contained.push_back(o.Inst("IFCVIRTUALELEMENT('%s',#%llu,'Boundary %d',$,$,#%llu,$,$)",
+                                           GlobalId(++guid).c_str(), OH, s, stPl));
             o.Inst("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',#%llu,$,$,%s,#%llu)", GlobalId(++guid).c_str(), OH,
                    IdList(contained).c_str(), (unsigned long long)storey);
         }
         o.Inst("IFCRELAGGREGATES('%s',#%llu,$,$,#%llu,%s)", GlobalId(++guid).c_str(), OH,
                (unsigned long long)building, IdList(storeys).c_str());
+        if (options.unconvertedProducts)
+            o.Inst("IFCANNOTATION('%s',#%llu,'Note',$,$,#%llu,$)", GlobalId(++guid).c_str(), OH, bldPl);
         o.Raw("ENDSEC;\nEND-ISO-10303-21;\n");
         o.Flush();
         ok = o.ok();

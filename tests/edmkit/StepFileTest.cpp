@@ -7,6 +7,7 @@
 #include "model/Database.h"
 #include "model/Model.h"
 #include "edmkit/sdai.h"
+#include "edmkit/sdai_file.h"
 #include "schema/Schema.h"
 #include "support/IfcChecker.h"
 
@@ -23,6 +24,8 @@
 #include <memory>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace edmkit;
 using namespace edmkit::step;
@@ -464,6 +467,39 @@ TEST_F(StepFileApi, ReadFillsModelAndHeaderModelThenWriteHonoursOptionWords) {
                                 nullptr, nullptr, nullptr),
               edmiOK);
     EXPECT_TRUE(test_support::PassesIfcChecker(bare));
+}
+
+// The read's progress: told the bytes read so far (never more than the file, never backwards) and the file's
+// size after each batch, with the caller's pointer; switched off, it hears nothing more.
+TEST_F(StepFileApi, ReadProgressFollowsTheFileUntilSwitchedOff) {
+    std::string data;
+    for (uint32_t i = 1; i <= 150000; ++i) // some 5 MB, dozens of batches
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    const std::filesystem::path file = TempDir() / "progress.ifc";
+    std::ofstream(file, std::ios::binary) << kHead << data << kTail;
+    const int64_t size = int64_t(std::filesystem::file_size(file));
+    struct Seen {
+        std::vector<std::pair<int64_t, int64_t>> calls;
+    } seen;
+    edmiSetStepReadProgress(
+        [](int64_t bytesRead, int64_t fileSize, void* user) {
+            static_cast<Seen*>(user)->calls.emplace_back(bytesRead, fileSize);
+        },
+        &seen);
+    ASSERT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", "P1", "", "", 0, 0, nullptr), edmiOK);
+    ASSERT_GT(seen.calls.size(), 10u);
+    int64_t previous = 0;
+    for (const auto& [bytesRead, fileSize] : seen.calls) {
+        EXPECT_EQ(fileSize, size);
+        EXPECT_GE(bytesRead, previous);
+        EXPECT_LE(bytesRead, size);
+        previous = bytesRead;
+    }
+    EXPECT_GT(previous, size / 2);
+    const size_t calls = seen.calls.size();
+    edmiSetStepReadProgress(nullptr, nullptr);
+    ASSERT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", "P2", "", "", 0, 0, nullptr), edmiOK);
+    EXPECT_EQ(seen.calls.size(), calls);
 }
 
 TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -91,6 +92,28 @@ TEST(ImportReport, RecordsSplitAcrossPiecesGiveTheSameReport) {
     for (size_t piece : {1u, 7u, 4096u})
         EXPECT_EQ(Report(trace, false, piece), whole) << piece;
     EXPECT_NE(whole.find("Processed: 500, failed: 167, not converted to QV element: 333"), std::string::npos);
+}
+
+// The skipped products: the records that made no host element, by entity, and the products no walk reached.
+TEST(ImportReport, SkippedProductsAreCountedByEntityWithWhy) {
+    const std::string trace = "\n12;IfcVirtualElement;1VirtualElement0000001;"
+                              "\n13;IfcVirtualElement;1VirtualElement0000002;"
+                              "\n14;IfcWall;2O2Fr$t4X7Zf8NOew3FLOH;F;"
+                              "\n15;IfcSlab;2O2Fr$t4X7Zf8NOew3FLOI;8;0000000A-0001-0002-0304050607080910;";
+    import::ImportReportBuilder builder(false);
+    builder.Feed(trace.data(), trace.size());
+    builder.Finish();
+    const std::map<std::string, int32_t> unconverted{{"IfcVirtualElement", 2}, {"IfcWall", 1}};
+    EXPECT_EQ(builder.Unconverted(), unconverted);
+    EXPECT_TRUE(builder.WasVisited(12));
+    EXPECT_TRUE(builder.WasVisited(15));
+    EXPECT_FALSE(builder.WasVisited(16));
+    EXPECT_EQ(import::SkippedProductsReport(builder.Unconverted(), {{"IfcAnnotation", 1}}),
+              "Skipped: 3 products not converted, 1 products not reached\n"
+              "\t       2 - IfcVirtualElement (not converted)\n"
+              "\t       1 - IfcWall (not converted)\n"
+              "\t       1 - IfcAnnotation (in no storey, building or site)\n\n");
+    EXPECT_EQ(import::SkippedProductsReport({}, {}), "");
 }
 
 TEST(ImportReport, ExtendedModeNamesTheHostType) {

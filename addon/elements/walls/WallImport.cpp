@@ -97,29 +97,6 @@ void ImportFillingOnItsOwn(CXIfcImporter& importer, const IfcAnyHandle& filling,
     ImportStandaloneFiller(importer, opening, filling);
 }
 
-// The readers of the geometry take the file's units from the run's unit factors: during a wall's import they
-// are the units of the file being read (its length and plane-angle units).
-class FileUnits {
-public:
-    explicit FileUnits(const CXIfcImporter& importer) : saved_(GetUnitFactors()) {
-        UnitFactors& run = GetUnitFactors();
-        if (importer.lengthFactor > 0.0 && std::isfinite(importer.lengthFactor))
-            run.length = importer.lengthFactor;
-        if (importer.angleFactor > 0.0 && std::isfinite(importer.angleFactor))
-            run.angle = importer.angleFactor;
-        CXAnyHandle::RefreshUnitFactors();
-    }
-    ~FileUnits() {
-        GetUnitFactors() = saved_;
-        CXAnyHandle::RefreshUnitFactors();
-    }
-    FileUnits(const FileUnits&) = delete;
-    FileUnits& operator=(const FileUnits&) = delete;
-
-private:
-    UnitFactors saved_;
-};
-
 } // namespace
 
 IfcElement_Hnd IfcElementList::GetAt(int32_t i) const {
@@ -485,7 +462,6 @@ bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* cre
 bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const IfcWall_Hnd wall = AsIfcWall(object);
     if (!wall.IsValid()) return false;
-    const FileUnits units(importer);
     {
         // Imported before: the wall stays as it is and is only registered and given its node again.
         ElemTable known(1);

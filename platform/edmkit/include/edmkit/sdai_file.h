@@ -51,6 +51,13 @@ EdmiError edmiReadStepFile(const char* fileName, const char* diagnosticFile, con
                            const char* schemaName, const char* reserved2, SdaiInteger reserved3,
                            SdaiInteger options, SdaiInteger* instancesRead);
 
+/* The progress of STEP reads: edmiReadStepFile calls `fn` on the calling thread after each batch of
+   statements it has read (a batch is at most some ten thousand statements) with the bytes of the file read
+   so far, the file's size and `user`. `fn` must not call the data manager. Null switches it off; it stays
+   set for later reads until changed. */
+typedef void (*EdmiStepReadProgress)(int64_t bytesRead, int64_t fileSize, void* user);
+void edmiSetStepReadProgress(EdmiStepReadProgress fn, void* user);
+
 /* Writes the model `modelName` of repository `repositoryName` to `fileName`, with the header section of
    `headerModelName` (may be null). `diagnosticFile` as above; `reserved1` null; `stepVersion` the
    exchange structure edition (8 and 0 write the second edition, which is the only one written).

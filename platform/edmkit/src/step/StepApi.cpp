@@ -18,6 +18,8 @@ namespace {
 
 std::string g_lastStepError;
 std::vector<std::string> g_lastStepReport; // the lines of the last lenient read
+EdmiStepReadProgress g_readProgress = nullptr;
+void* g_readProgressUser = nullptr;
 
 bool Empty(const char* s) { return !s || !*s; }
 
@@ -148,7 +150,13 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
     StepError err;
     StepReadStats stats;
     ReadReport report;
-    const bool read = ReadStepFile(fileName, *header, choose, err, &stats, lenient ? &report : nullptr);
+    ReadProgress progress;
+    if (g_readProgress)
+        progress = [fn = g_readProgress, user = g_readProgressUser](uint64_t done, uint64_t total) {
+            fn(int64_t(done), int64_t(total), user);
+        };
+    const bool read =
+        ReadStepFile(fileName, *header, choose, err, &stats, lenient ? &report : nullptr, progress);
     g_lastStepReport = report.Lines();
     if (!read) {
         if (target.slot && target.slot == createdTarget) {
@@ -171,6 +179,12 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
     WriteDiagnostics(diagnosticFile, &g_lastStepReport);
     ClearError();
     return edmiOK;
+}
+
+extern "C" void edmiSetStepReadProgress(EdmiStepReadProgress fn, void* user) {
+    LogCall("edmiSetStepReadProgress");
+    g_readProgress = fn;
+    g_readProgressUser = user;
 }
 
 extern "C" EdmiError edmiWriteStepFile(const char* repositoryName, const char* headerModelName,

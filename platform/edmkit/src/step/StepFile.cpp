@@ -100,12 +100,15 @@ bool ReadStepBuffer(const char* data, size_t size, Model& header, Model& model, 
 }
 
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
-                  StepReadStats* stats, ReadReport* lenient) {
+                  StepReadStats* stats, ReadReport* lenient, const ReadProgress& progress) {
     MappedFile file;
     if (!file.Open(path, err)) return false;
     StepReader reader(file.data(), file.size());
     reader.SetLenient(lenient);
-    reader.SetReleaseHook([&file](uint64_t offset) { file.Release(offset); });
+    reader.SetReleaseHook([&file, &progress](uint64_t offset) {
+        file.Release(offset);
+        if (progress) progress(offset, file.size());
+    });
     if (!reader.ReadHeader(header, err)) return false;
     Model* model = choose(reader.SchemaNames(), err);
     if (!model) {

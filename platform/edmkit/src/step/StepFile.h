@@ -27,8 +27,13 @@ struct StepReadStats {
     uint64_t bytes = 0;
 };
 
-// Reads a file from disk. On failure the header model and the chosen model are emptied. `lenient` as above.
+// Told after each batch of statements how many bytes of the file the reader has passed, and the file's size.
+using ReadProgress = std::function<void(uint64_t bytesRead, uint64_t fileSize)>;
+
+// Reads a file from disk. On failure the header model and the chosen model are emptied. `lenient` as above;
+// `progress` (may be empty) follows the data section.
 bool ReadStepFile(const std::string& path, Model& header, const ModelChooser& choose, StepError& err,
-                  StepReadStats* stats = nullptr, ReadReport* lenient = nullptr);
+                  StepReadStats* stats = nullptr, ReadReport* lenient = nullptr,
+                  const ReadProgress& progress = {});
 
 } // namespace edmkit::step

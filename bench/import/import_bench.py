@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The import of a large STEP file through the command line, timed: generates the file, runs `ifc2x2 import` on
+it with a progress log, and prints the longest gap between two progress calls, the total time, the peak memory
+and what the import reported as skipped.
+
+usage: import_bench.py --generator EDMKIT_STEP_GENERATE --ifc2x2 IFC2X2 --work FOLDER [--megabytes 100]
+                       [--check]
+
+--check (for a test) exits 1 unless the import ended with exit code 0, called the progress bar and reported
+skipped products; no figure is checked.
+"""
+import argparse
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import time
+
+
+def progress_calls(log):
+    calls = []
+    with open(log, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            parts = line.rstrip("\n").split(" ", 3)
+            if len(parts) >= 3:
+                calls.append((float(parts[0]) / 1000.0, line.rstrip("\n")))
+    return calls
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--generator", required=True)
+    parser.add_argument("--ifc2x2", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--megabytes", type=float, default=100.0)
+    parser.add_argument("--check", action="store_true")
+    args = parser.parse_args()
+
+    os.makedirs(args.work, exist_ok=True)
+    ifc = os.path.join(args.work, "large.ifc")
+    home = os.path.join(args.work, "home")
+    log = os.path.join(args.work, "progress.log")
+    project = os.path.join(args.work, "imported.json")
+    shutil.rmtree(home, ignore_errors=True)
+
+    started = time.monotonic()
+    subprocess.run([args.generator, ifc, str(args.megabytes), "--unconverted"], check=True,
+                   stdout=subprocess.DEVNULL)
+    generated = time.monotonic() - started
+    size = os.path.getsize(ifc)
+
+    started = time.monotonic()
+    run = subprocess.run([args.ifc2x2, "--home", home, "--progress-log", log, "import", ifc, "-o", project],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    total = time.monotonic() - started
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)  # the generator's and the import's; the import's is larger
+
+    calls = progress_calls(log) if os.path.exists(log) else []
+    report = run.stdout
+    processed = re.search(r"Processed: (\d+), failed: (\d+), not converted to QV element: (\d+)", report)
+    skipped = re.search(r"Skipped: (\d+) products not converted, (\d+) products not reached\n((?:\t.*\n)*)", report)
+
+    print(f"file:            {size / 1e6:.1f} MB, generated in {generated:.1f} s")
+    print(f"import:          exit code {run.returncode}, {total:.1f} s wall, "
+          f"{usage.ru_utime + usage.ru_stime:.1f} s CPU (with the generator's)")
+    print(f"peak memory:     {usage.ru_maxrss / 1024:.0f} MB (largest resident set of the generator and the import)")
+    if calls:
+        gaps = [(calls[i + 1][0] - calls[i][0], i) for i in range(len(calls) - 1)]
+        longest, at = max(gaps) if gaps else (0.0, 0)
+        print(f"progress calls:  {len(calls)}, the first {calls[0][0]:.2f} s after the start, the last "
+              f"{total - calls[-1][0]:.2f} s before the end")
+        print(f"longest gap:     {longest:.3f} s, between")
+        print(f"                   {calls[at][1]}")
+        print(f"                   {calls[at + 1][1] if at + 1 < len(calls) else ''}")
+    else:
+        print("progress calls:  none")
+    if processed:
+        print(f"report:          processed {processed.group(1)}, failed {processed.group(2)}, "
+              f"not converted {processed.group(3)}")
+    if skipped:
+        print(f"skipped:         {skipped.group(1)} not converted, {skipped.group(2)} not reached")
+        for line in skipped.group(3).splitlines():
+            print("                 " + line.strip())
+    else:
+        print("skipped:         no report")
+    if run.returncode != 0:
+        sys.stderr.write(run.stderr[-4000:])
+
+    if args.check:
+        problems = []
+        if run.returncode != 0:
+            problems.append(f"the import exited {run.returncode}")
+        if not calls:
+            problems.append("no progress call")
+        if not processed:
+            problems.append("no import report")
+        if not skipped:
+            problems.append("no report of skipped products")
+        for p in problems:
+            print("FAILED: " + p)
+        return 1 if problems else 0
+    return 0 if run.returncode == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
