@@ -40,6 +40,18 @@ namespace exportrun {
 
 namespace {
 
+// The tree's GUID index for the span of one export (no element node is made or dropped while the run writes).
+class GuidIndexScope {
+public:
+    explicit GuidIndexScope(CXIfcTree& tree) : tree_(tree) { tree_.RebuildGuidIndex(); }
+    ~GuidIndexScope() { tree_.FreeGuidIndex(); }
+    GuidIndexScope(const GuidIndexScope&) = delete;
+    GuidIndexScope& operator=(const GuidIndexScope&) = delete;
+
+private:
+    CXIfcTree& tree_;
+};
+
 constexpr int32_t kErrorList = 131;
 constexpr int32_t kEdmErrorItem = 103;       // "EDM Error - code:%d - <%s>"
 constexpr int32_t kWindowUnsuitable = 89;   // "The geometry in the 3D window is not suitable enough ..."
@@ -263,6 +275,8 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     treesync::BuildSpatialNodesFromProject(*tree, CXIfcOptions::GetValue20() != 0);
 
     {
+        // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
+        GuidIndexScope guidIndex(*tree);
         CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
         RunMaterialServices materialServices;
         context.SetMaterialServices(&materialServices);
@@ -339,6 +353,7 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
     CXFillTable fills;
     CXMatTable materials;
     {
+        GuidIndexScope guidIndex(*tree);
         CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
         RunMaterialServices materialServices;
         context.SetMaterialServices(&materialServices);
