@@ -60,6 +60,20 @@ bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, dou
     return true;
 }
 
+namespace {
+
+// The containment relation that holds an element (its first); invalid for a product that is no element or is
+// held by none.
+IfcRelContainedInSpatialStructure_Hnd ContainmentOf(const IfcProduct_Hnd& product) {
+    IfcElement_Hnd element = AsIfcElement(product);
+    if (!element.IsValid())
+        return IfcRelContainedInSpatialStructure_Hnd();
+    IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainedInStructure();
+    return relations.GetMemberCount() > 0 ? relations.GetAt(0) : IfcRelContainedInSpatialStructure_Hnd();
+}
+
+} // namespace
+
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
     std::set<int32_t> listed;
     IfcTypedIterator<IfcProduct_Hnd> it(products);
@@ -67,13 +81,7 @@ void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& product
         listed.insert((*it).GetStepId());
     IfcTypedIterator<IfcProduct_Hnd> product(products);
     for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
-        IfcElement_Hnd element = AsIfcElement(*product);
-        if (!element.IsValid())
-            continue;
-        IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainedInStructure();
-        if (relations.GetMemberCount() == 0)
-            continue;
-        IfcRelContainedInSpatialStructure_Hnd relation = relations.GetAt(0);
+        IfcRelContainedInSpatialStructure_Hnd relation = ContainmentOf(*product);
         if (!relation.IsValid())
             continue;
         IfcTypedAggregate<IfcProduct_Hnd> old = relation.GetRelatedElements();
@@ -102,13 +110,7 @@ public:
     void Note(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
         IfcTypedIterator<IfcProduct_Hnd> product(products);
         for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
-            IfcElement_Hnd element = AsIfcElement(*product);
-            if (!element.IsValid())
-                continue;
-            IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainedInStructure();
-            if (relations.GetMemberCount() == 0)
-                continue;
-            IfcRelContainedInSpatialStructure_Hnd relation = relations.GetAt(0);
+            IfcRelContainedInSpatialStructure_Hnd relation = ContainmentOf(*product);
             if (!relation.IsValid())
                 continue;
             Pending& pending = pending_[relation.GetStepId()];
