@@ -239,4 +239,19 @@ TEST_F(LibraryTest, AMalformedPartFileNamesTheFileAndTheField) {
     EXPECT_NE(error.find("Bad.libpart: (top): field \"kind\""), std::string::npos) << error;
 }
 
+// A section code must be four printable characters: one of other bytes would be written back as its number,
+// which no reader takes.
+TEST(LibraryPartFile, ASectionCodeOfOtherBytesIsRefused) {
+    const std::string head =
+        R"({"format": "ifc2x2-library-part", "version": 1, "name": "P", "kind": 4,)"
+        R"( "unId": "{AAAAAAAA-0000-4000-8000-000000000002}-{00000000-0000-0000-0000-000000000000}",)"
+        R"( "parentUnId": "", "a": 1.0, "b": 1.0, "parameters": [], "sections": [{"code": ")";
+    const std::string tail = R"(", "text": "x"}]})";
+    host::LibPart part;
+    std::string error;
+    EXPECT_TRUE(host::LibPartFromJson(head + "2DSC" + tail, "p.libpart", part, error)) << error;
+    EXPECT_FALSE(host::LibPartFromJson(head + "\xcf\xbbSC" + tail, "p.libpart", part, error));
+    EXPECT_NE(error.find("expected a four-character code"), std::string::npos) << error;
+}
+
 } // namespace

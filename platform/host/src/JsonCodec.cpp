@@ -236,7 +236,9 @@ HostGuid GuidField(const Json& obj, const char* key, const std::string& place) {
 std::string CodeToText(HostCode code) { return CodeText(code); }
 
 HostCode CodeFromText(const std::string& text, const std::string& place, const char* key) {
-    if (text.size() != 4)
+    // Four printable ASCII characters: a code of other bytes could not be written back as the same text.
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    if (text.size() != 4 || !printable)
         Fail(place, Quoted(key) + ": expected a four-character code");
     return MakeCode({text[0], text[1], text[2], text[3], 0});
 }
