@@ -77,6 +77,15 @@ bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& erro
     return runHost.ProjectForSaving(saved, error) && host::SaveProject(file, saved, error);
 }
 
+// A menu item or tool type of the command line: a whole number from 1 to 1000; none for any other text.
+std::optional<int32_t> SmallNumber(const std::string& text) {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!end || *end || end == text.c_str() || number < 1 || number > 1000)
+        return std::nullopt;
+    return int32_t(number);
+}
+
 // Texts that come from the add-on or the project reach the terminal escaped.
 std::string Shown(const std::string& text) { return host::EscapeControls(text); }
 
@@ -653,24 +662,22 @@ int Main(int argc, char** argv) {
     if (command == "menu") {
         if (args.size() != 3)
             return wrongArguments();
-        char* end = nullptr;
-        long item = std::strtol(args[1].c_str(), &end, 10);
-        if (!end || *end || item < 1 || item > 1000) {
+        const std::optional<int32_t> item = SmallNumber(args[1]);
+        if (!item) {
             std::fprintf(stderr, "ifc2x2: menu item must be a number from 1 (got '%s')\n", args[1].c_str());
             return kExitUsage;
         }
-        return Menu(addonPath, home, int32_t(item), args[2], output);
+        return Menu(addonPath, home, *item, args[2], output);
     }
     if (command == "settings") {
         if (args.size() != 3)
             return wrongArguments();
-        char* end = nullptr;
-        long type = std::strtol(args[1].c_str(), &end, 10);
-        if (!end || *end || type < 1 || type > 1000) {
+        const std::optional<int32_t> type = SmallNumber(args[1]);
+        if (!type) {
             std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());
             return kExitUsage;
         }
-        return Settings(addonPath, home, int32_t(type), args[2], output);
+        return Settings(addonPath, home, *type, args[2], output);
     }
     std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
     return kExitUsage;

@@ -112,7 +112,11 @@ bool CXCashDataTable::MarkByInstance(int32_t instance, uint32_t bits) {
     return true;
 }
 
-bool CXMergeCache::CollectBuildings(const IfcObject_Hnd& object, std::vector<IfcBuilding_Hnd>& buildings) {
+namespace {
+
+// Calls visit for every valid part that the object's aggregations relate, in the file's order.
+template <class Visit>
+void ForEachAggregatedPart(const IfcObject_Hnd& object, Visit&& visit) {
     IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = object.GetIsDecomposedBy();
     for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
         IfcRelAggregates_Hnd aggregation = AsIfcRelAggregates(relations.GetAt(r));
@@ -121,32 +125,33 @@ bool CXMergeCache::CollectBuildings(const IfcObject_Hnd& object, std::vector<Ifc
         IfcTypedAggregate<IfcObject_Hnd> related = aggregation.GetRelatedObjects();
         for (int32_t p = 0; p < related.GetMemberCount(); ++p) {
             IfcObject_Hnd part = related.GetAt(p);
-            if (!part.IsValid() || !table_->MarkByInstance(int32_t(part.GetInstanceId()), kCashCollected))
-                continue;
-            if (IsIfcSite(part))
-                CollectBuildings(AsIfcSite(part), buildings);
-            else if (IsIfcBuilding(part))
-                buildings.push_back(AsIfcBuilding(part));
+            if (part.IsValid())
+                visit(part);
         }
     }
+}
+
+} // namespace
+
+bool CXMergeCache::CollectBuildings(const IfcObject_Hnd& object, std::vector<IfcBuilding_Hnd>& buildings) {
+    ForEachAggregatedPart(object, [&](const IfcObject_Hnd& part) {
+        if (!table_->MarkByInstance(int32_t(part.GetInstanceId()), kCashCollected))
+            return;
+        if (IsIfcSite(part))
+            CollectBuildings(AsIfcSite(part), buildings);
+        else if (IsIfcBuilding(part))
+            buildings.push_back(AsIfcBuilding(part));
+    });
     return !buildings.empty();
 }
 
 void CXMergeCache::MarkObjectTree(const IfcObject_Hnd& object, int32_t depth) {
     if (depth > kMaxMergeDepth)
         return;
-    IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = object.GetIsDecomposedBy();
-    for (int32_t r = 0; r < relations.GetMemberCount(); ++r) {
-        IfcRelAggregates_Hnd aggregation = AsIfcRelAggregates(relations.GetAt(r));
-        if (!aggregation.IsValid())
-            continue;
-        IfcTypedAggregate<IfcObject_Hnd> related = aggregation.GetRelatedObjects();
-        for (int32_t p = 0; p < related.GetMemberCount(); ++p) {
-            IfcObject_Hnd part = related.GetAt(p);
-            if (part.IsValid() && table_->MarkByInstance(int32_t(part.GetInstanceId()), kCashVisited))
-                MarkObjectTree(part, depth + 1);
-        }
-    }
+    ForEachAggregatedPart(object, [&](const IfcObject_Hnd& part) {
+        if (table_->MarkByInstance(int32_t(part.GetInstanceId()), kCashVisited))
+            MarkObjectTree(part, depth + 1);
+    });
     IfcSpatialStructureElement_Hnd spatial = AsIfcSpatialStructureElement(object);
     if (!spatial.IsValid())
         return;

@@ -2,7 +2,9 @@
 
 #include "export/ExportMaterials.h"
 #include "foundation/CXMessageLog.h"
+#include "geometry/CXBrep.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ProductIfc.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "tree/CXIfcTreeExport.h"
@@ -61,6 +63,17 @@ void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entit
     gMessageLog.AppendFormat("Error:   The %s of the element %s could not be written.", entityName,
                              table.GuidText(record).GetText());
     gMessageLog.EndLine();
+}
+
+void AppendBoundingBoxRepresentation(CXIfcExporter& exporter, const geo::CXBrep& body,
+                                     IfcTypedAggregate<IfcRepresentation_Hnd>& representations) {
+    Vec3 lo, hi;
+    if (!body.GetBoundingBox(lo, hi))
+        return;
+    IfcShapeRepresentation_Hnd box;
+    geo::CXBBox().WriteIfcBoundingBox(box, exporter, lo, hi - lo);
+    if (box.IsValid())
+        representations.AddHandle(box);
 }
 
 } // namespace elements

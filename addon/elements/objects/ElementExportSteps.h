@@ -3,12 +3,16 @@
 #pragma once
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcHandles.h"
 
 #include <cstdint>
 
 class CXIfcExporter;
 class ElemTable;
+namespace geo {
+class CXBrep;
+}
 
 namespace elements {
 
@@ -45,5 +49,10 @@ bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& t
 
 // One report line for an element for which no entity could be made.
 void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entityName);
+
+// Appends the "BoundingBox" representation of a body's box to a product's representations (nothing for a body
+// without a box or one too small to write).
+void AppendBoundingBoxRepresentation(CXIfcExporter& exporter, const geo::CXBrep& body,
+                                     IfcTypedAggregate<IfcRepresentation_Hnd>& representations);
 
 } // namespace elements

@@ -164,13 +164,7 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
             if (body.WriteIfcBoundary(exporter, boundary) && boundary.IsValid())
                 representations.AddHandle(boundary);
         }
-        Vec3 boxMin, boxMax;
-        if (body.GetBoundingBox(boxMin, boxMax)) {
-            IfcShapeRepresentation_Hnd box;
-            geo::CXBBox().WriteIfcBoundingBox(box, exporter, boxMin, boxMax - boxMin);
-            if (box.IsValid())
-                representations.AddHandle(box);
-        }
+        AppendBoundingBoxRepresentation(exporter, body, representations);
         if (representations.GetMemberCount() > 0) {
             productShape = exporter.CreateProductDefinitionShape(representations);
             placement = body.WritePlacement(request.storeyPlacement, exporter);

@@ -135,13 +135,7 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
             if (body.WriteIfcMapped(exporter, bodyRep, table.GetMemoItemCount(i) == 0, "Body") && bodyRep.IsValid())
                 list.AddHandle(bodyRep);
         }
-        Vec3 boxMin, boxMax;
-        if (body.GetBoundingBox(boxMin, boxMax)) {
-            IfcShapeRepresentation_Hnd box;
-            geo::CXBBox().WriteIfcBoundingBox(box, exporter, boxMin, boxMax - boxMin);
-            if (box.IsValid())
-                list.AddHandle(box);
-        }
+        AppendBoundingBoxRepresentation(exporter, body, list);
         if (list.GetMemberCount() > 0) {
             shape = exporter.CreateProductDefinitionShape(list);
             placement = body.WritePlacement(storeyPlacement, exporter);

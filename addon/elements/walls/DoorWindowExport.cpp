@@ -103,13 +103,7 @@ bool CXDoorWindow::WritePlacementAndShape(CXIfcExporter& exporter, const IfcAnyH
         return true;
     if (bodyRep.IsValid())
         representations.AddHandle(bodyRep);
-    Vec3 lo, hi;
-    if (body.GetBoundingBox(lo, hi)) {
-        IfcShapeRepresentation_Hnd box;
-        geo::CXBBox().WriteIfcBoundingBox(box, exporter, lo, hi - lo);
-        if (box.IsValid())
-            representations.AddHandle(box);
-    }
+    elements::AppendBoundingBoxRepresentation(exporter, body, representations);
     if (representations.GetMemberCount() > 0)
         shape = exporter.CreateProductDefinitionShape(representations);
     return true;
