@@ -1,13 +1,20 @@
 // The listing-database records and their exchange: values read back from single values, record equality, the
 // element fetchers, the complex-property tree written once per export and shared by the elements' sets, the
-// tree read back from the model, and the selected-element lists.
+// tree read back from the model, the selected-element lists, and values stored into record fields and
+// library-part parameters by name.
 #include "PsetExchangeFixture.h"
 
+#include "hostkit/Attributes.h"
+#include "hostkit/Elements.h"
+#include "psets/ElemFieldTables.h"
 #include "psets/listing/ListingExchange.h"
 #include "psets/listing/ListingRecords.h"
 #include "psets/listing/SelectedElements.h"
+#include "shell/RecordEnvironment.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -44,6 +51,66 @@ TEST_F(ListingExchangeTest, ValueObjectsTakeTheKindOfTheNominalValue) {
     EXPECT_TRUE(integer->GetValue(four, sizeof four));
     EXPECT_FALSE(integer->GetValue(three, sizeof three));
     EXPECT_EQ(CreatePropValue(pset::NewSingleValue(target_, "B", IfcValue(IfcBoolean(true)))), nullptr);
+}
+
+TEST_F(ListingExchangeTest, ValuesGoIntoTheRecordFieldOfTheirNameAndKind) {
+    const ElemFieldRow* wallFields = nullptr;
+    const ElemFieldRow* columnFields = nullptr;
+    const char* word = nullptr;
+    ASSERT_TRUE(ElemFieldTable(hostkit::kElemWall, &wallFields, &word));
+    ASSERT_TRUE(ElemFieldTable(hostkit::kElemColumn, &columnFields, &word));
+    char lineType[256] = {};
+    const int32_t lineTypeIndex = 1;
+    ASSERT_TRUE(recenv::GetAttributeName(hostkit::kAttrLineType, lineTypeIndex, lineType));
+    auto value = [&](const char* name, IfcValue v) {
+        return std::unique_ptr<CPropValue>(CreatePropValue(pset::NewSingleValue(target_, name, v)));
+    };
+    hostkit::HostElemRecord wall{}, column{};
+    const std::string longInfo(300, 'x');
+    EXPECT_TRUE(value("INFO", IfcValue(IfcLabel(longInfo.c_str())))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_EQ(std::strlen(wall.wall.info), sizeof wall.wall.info - 1); // cut to the field
+    EXPECT_TRUE(value("WALL USECOMPPENS", IfcValue(IfcInteger(1)))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_EQ(wall.wall.useCompositePens, 1);
+    EXPECT_TRUE(value("WALL CONTLTYPE", IfcValue(IfcLabel(lineType)))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_EQ(wall.wall.lineType, lineTypeIndex);
+    EXPECT_TRUE(value("COLUMN VENTHICK", IfcValue(IfcLengthMeasure(0.05)))->StoreIntoRecord(&column, columnFields));
+    EXPECT_DOUBLE_EQ(column.column.veneerThickness, 0.05);
+    EXPECT_TRUE(value("COLUMN CORETYPE", IfcValue(IfcInteger(2)))->StoreIntoRecord(&column, columnFields));
+    EXPECT_EQ(column.column.coreType, 2);
+
+    // Nothing is stored under another name, into a field of another kind or for a line type the host lacks.
+    const hostkit::HostElemRecord before = wall;
+    EXPECT_FALSE(value("NO SUCH FIELD", IfcValue(IfcInteger(4)))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_FALSE(value("INFO", IfcValue(IfcInteger(4)))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_FALSE(value("WALL USECOMPPENS", IfcValue(IfcLabel("yes")))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_FALSE(value("WALL CONTLTYPE", IfcValue(IfcLabel("no line type of this name")))->StoreIntoRecord(&wall, wallFields));
+    EXPECT_EQ(std::memcmp(&before, &wall, sizeof wall), 0);
+}
+
+TEST_F(ListingExchangeTest, ValuesSetThePrefixedParametersOfTheLibraryPart) {
+    const int32_t lib = AddLibPart(hostkit::kLibObject, "Sign");
+    host().Library().Find(lib)->params = {Param("IFC_Height", 4, 1.0), Param("IFC_Text", 12, 0, u"")};
+    host::Element& e = AddElement(hostkit::kElemObject, [&](host::Element& el) {
+        el.record.object.libIndex = lib;
+        el.record.header.hasMemo = 1;
+        el.memo.params = {Param("IFC_Height", 4, 1.0), Param("IFC_Text", 12, 0, u"")};
+    });
+    ElemTable table(1);
+    Load(table, hostkit::kElemObject, e.record.header.guid);
+    ASSERT_TRUE(table.LoadMemo(0));
+    auto value = [&](const char* name, IfcValue v) {
+        return std::unique_ptr<CPropValue>(CreatePropValue(pset::NewSingleValue(target_, name, v)));
+    };
+    EXPECT_TRUE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, 0));
+    EXPECT_TRUE(value("Text", IfcValue(IfcLabel("EXIT")))->SetAsParameter(table, 0));
+    EXPECT_FALSE(value("Depth", IfcValue(IfcLengthMeasure(2.0)))->SetAsParameter(table, 0));
+    EXPECT_FALSE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, 5));
+    double height = 0;
+    ASSERT_TRUE(table.GetLibPartParamNumber(0, "IFC_Height", -1, &height));
+    EXPECT_DOUBLE_EQ(height, 3.0);
+    CXString text;
+    ASSERT_TRUE(table.GetLibPartParamText(0, "IFC_Text", text));
+    EXPECT_STREQ(text.GetText(), "EXIT");
 }
 
 TEST_F(ListingExchangeTest, DescriptorsDifferingInTheCaseOfTheirCodeAreEqual) {

@@ -6,12 +6,17 @@
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "foundation/CXString.h"
+#include "hostkit/Attributes.h"
+#include "hostkit/Elements.h"
 #include "hostkit/Listing.h"
 #include "hostlayer/HostLayer.h"
+#include "psets/ElemFieldTables.h"
 #include "shell/ElemTable.h"
+#include "shell/RecordEnvironment.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 using namespace hostkit;
@@ -278,6 +283,99 @@ bool CPropString::GetValue(void* buffer, size_t size) const {
 bool CPropString::ToText(CXString& text) const {
     text = value.IsSet() == kIfcTrue ? value.GetText() : "";
     return true;
+}
+
+namespace {
+
+// The row of table named name whose kind is one of kinds; null when there is none. A row must lie inside the
+// host record.
+const ElemFieldRow* FieldRowNamed(const ElemFieldRow* table, const IfcString& name, std::initializer_list<int16_t> kinds) {
+    if (!table || name.IsSet() != kIfcTrue)
+        return nullptr;
+    for (const ElemFieldRow* row = table; row->kind != kFieldEnd; ++row) {
+        if (!row->name || std::strcmp(row->name, name.GetText()) != 0)
+            continue;
+        for (int16_t kind : kinds) {
+            if (row->kind != kind)
+                continue;
+            size_t width = kind == kFieldByte ? 1 : kind == kFieldInt ? 4 : kind == kFieldReal ? 8
+                         : kind == kFieldText ? row->size : 2;
+            if (row->place < 0 || width == 0 || size_t(row->place) + width > sizeof(hostkit::HostElemRecord))
+                return nullptr;
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+int32_t AttributeKindOfField(int16_t kind) {
+    switch (kind) {
+    case kFieldPen: return hostkit::kAttrPen;
+    case kFieldLineType: return hostkit::kAttrLineType;
+    case kFieldMaterial: return hostkit::kAttrMaterial;
+    default: return hostkit::kAttrFill;
+    }
+}
+
+std::string ParameterName(const IfcString& name) {
+    return std::string("IFC_") + (name.IsSet() == kIfcTrue ? name.GetText() : "");
+}
+
+} // namespace
+
+bool CPropInteger::StoreIntoRecord(void* record, const ElemFieldRow* table) const {
+    const ElemFieldRow* row = FieldRowNamed(table, name_, {kFieldByte, kFieldShort, kFieldInt});
+    if (!record || !row)
+        return false;
+    uint8_t* field = static_cast<uint8_t*>(record) + row->place;
+    if (row->kind == kFieldByte) {
+        *field = uint8_t(value);
+    } else if (row->kind == kFieldShort) {
+        int16_t s = int16_t(value);
+        std::memcpy(field, &s, sizeof s);
+    } else {
+        std::memcpy(field, &value, sizeof value);
+    }
+    return true;
+}
+
+bool CPropDouble::StoreIntoRecord(void* record, const ElemFieldRow* table) const {
+    const ElemFieldRow* row = FieldRowNamed(table, name_, {kFieldReal});
+    if (!record || !row)
+        return false;
+    std::memcpy(static_cast<uint8_t*>(record) + row->place, &value, sizeof value);
+    return true;
+}
+
+bool CPropString::StoreIntoRecord(void* record, const ElemFieldRow* table) const {
+    const ElemFieldRow* row = FieldRowNamed(table, name_, {kFieldText, kFieldPen, kFieldLineType, kFieldMaterial, kFieldFill});
+    if (!record || !row)
+        return false;
+    char* field = static_cast<char*>(record) + row->place;
+    const char* text = value.IsSet() == kIfcTrue ? value.GetText() : "";
+    if (row->kind == kFieldText) {
+        CopyText(field, row->size, text);
+        return true;
+    }
+    int32_t index = recenv::FindAttributeByName(AttributeKindOfField(row->kind), text);
+    if (index <= 0)
+        return false;
+    int16_t s = int16_t(index);
+    std::memcpy(field, &s, sizeof s);
+    return true;
+}
+
+bool CPropInteger::SetAsParameter(ElemTable& table, int32_t record) const {
+    return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 1, value, nullptr);
+}
+
+bool CPropDouble::SetAsParameter(ElemTable& table, int32_t record) const {
+    return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 1, value, nullptr);
+}
+
+bool CPropString::SetAsParameter(ElemTable& table, int32_t record) const {
+    const char* text = value.IsSet() == kIfcTrue ? value.GetText() : "";
+    return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 2, 0.0, text);
 }
 
 CPropValue* CreatePropValue(const IfcPropertySingleValue_Hnd& property) {

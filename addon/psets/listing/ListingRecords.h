@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ElemTable;
+struct ElemFieldRow;
 
 namespace listing {
 
@@ -156,6 +157,12 @@ public:
     virtual bool GetValue(void* buffer, size_t size) const = 0;
     virtual bool ToText(CXString& text) const = 0;
     virtual int32_t TypeCode() const = 0; // 1 integer, 2 real, 3 text
+    // Stores the value into the field of a host element record (hostkit::HostElemRecord) whose row in table
+    // carries this value's name; false when no row of a kind this value fits has the name.
+    virtual bool StoreIntoRecord(void* record, const ElemFieldRow* table) const = 0;
+    // Sets the value as the "IFC_"-prefixed parameter of its name on the record's library part: a real
+    // parameter for numbers, a text parameter for texts.
+    virtual bool SetAsParameter(ElemTable& table, int32_t record) const = 0;
     const IfcString& Name() const { return name_; }
 
 protected:
@@ -168,6 +175,8 @@ public:
     bool ReadFrom(const IfcPropertySingleValue_Hnd& property) override;
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
+    bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
+    bool SetAsParameter(ElemTable& table, int32_t record) const override;
     int32_t TypeCode() const override { return 1; }
     int32_t value = 0;
 };
@@ -177,6 +186,8 @@ public:
     bool ReadFrom(const IfcPropertySingleValue_Hnd& property) override;
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
+    bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
+    bool SetAsParameter(ElemTable& table, int32_t record) const override;
     int32_t TypeCode() const override { return 2; }
     double value = 0.0;
 };
@@ -186,6 +197,8 @@ public:
     bool ReadFrom(const IfcPropertySingleValue_Hnd& property) override;
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
+    bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
+    bool SetAsParameter(ElemTable& table, int32_t record) const override;
     int32_t TypeCode() const override { return 3; }
     IfcString value;
 };

@@ -183,7 +183,50 @@ public:
         return read;
     }
 
+    // Every product with a GlobalId: GlobalId -> instance.
+    std::map<std::string, int> Products() const {
+        std::map<std::string, int> out;
+        for (const auto& [id, instance] : instances_)
+            if (setsOf_.count(id) && !instance.args.empty() && instance.args[0].size() == 24)
+                out[Unquoted(instance.args[0])] = id;
+        return out;
+    }
+    // Every value of the object's sets: "set/member/member..." -> the nominal value as written. Sets of one
+    // name are told apart by their order.
+    std::map<std::string, std::string> SetValues(int object) const {
+        std::map<std::string, std::string> out;
+        std::map<std::string, int> seen;
+        auto found = setsOf_.find(object);
+        if (found == setsOf_.end())
+            return out;
+        for (int set : found->second) {
+            const Instance* s = Get(set);
+            if (!s || s->entity != "IFCPROPERTYSET" || s->args.size() < 5)
+                continue;
+            std::string path = Unquoted(s->args[2]);
+            if (int n = seen[path]++; n > 0)
+                path += "#" + std::to_string(n);
+            for (int member : References(s->args[4]))
+                Flatten(member, path, 0, out);
+        }
+        return out;
+    }
+
 private:
+    void Flatten(int id, const std::string& path, int depth, std::map<std::string, std::string>& out) const {
+        const Instance* p = Get(id);
+        if (!p || p->args.empty() || depth > 16)
+            return;
+        const std::string here = path + "/" + Unquoted(p->args[0]);
+        const PropertyRead read = Read(*p);
+        if (p->entity == "IFCPROPERTYSINGLEVALUE") {
+            out[here] = read.value;
+        } else {
+            for (const auto& [name, member] : read.members)
+                Flatten(member, here, depth + 1, out);
+        }
+    }
+
     std::map<int, Instance> instances_;
     std::map<int, std::vector<int>> setsOf_;
 };
@@ -403,6 +446,62 @@ TEST_F(PropertyStepsThroughAppTest, ASecondExportKeepsOneSetOfEachNamePerElement
     }
     EXPECT_GE(checked, 29);
     EXPECT_EQ(file.SetNames(file.FirstOf("IFCBUILDING")), std::vector<std::string>{"QVDBase"});
+}
+
+// Imported into the house, every element gives back the values of its sets: the second export writes each
+// value the first wrote, element by element (by GlobalId), but for what the import gives anew by design:
+struct KnownChange {
+    const char* entity; // "" for every entity
+    const char* path;   // a regular expression over "set/member/..."
+    const char* why;
+};
+const KnownChange kKnownChanges[] = {
+    {"", "Halvorsten QV120 [A-Z]+/[A-Z]+/Quorvane_GUID", "an imported element is a new host element with a GUID of its own"},
+    {"IFCCOLUMN|IFCBEAM|IFCSLAB", "PSet_Draughting/Layername", "members and slabs take the layer of their type's defaults"},
+    {"IFCCOLUMN", "Halvorsten QV120 COLUMN/COLUMN/COLUMN MATER", "a native column takes the defaults' material"},
+    {"", "QV_(Components|Descriptors)/.*", "listing assignments are written, never read back into the host"},
+    {"IFCWINDOW", "Halvorsten QV120 WINDOW/WINDOW/INFO", "a new hole takes a new unique name"},
+    {"", "Halvorsten QV120 (OBJECT|LAMP)/(OBJECT|LAMP)/INFO", "the tree node, named after the object, names it"},
+    {"IFCWINDOW", "Halvorsten QV120 WINDOW/LIBPARAM/A", "a window found by its style keeps its part's width parameter"},
+    {"IFCSPACE", "Halvorsten QV120 SPACE/SPACE/SPACE LIBIND", "the zone's part is found again by name"},
+};
+
+bool IsKnownChange(const std::string& entity, const std::string& path) {
+    for (const KnownChange& known : kKnownChanges)
+        if ((!*known.entity || std::regex_match(entity, std::regex(known.entity))) &&
+            std::regex_match(path, std::regex(known.path)))
+            return true;
+    return false;
+}
+
+TEST_F(PropertyStepsThroughAppTest, EverySetComesBackWithItsValues) {
+    ASSERT_TRUE(reexported_) << ReadText(folder_ / "log.txt");
+    const StepFile first(folder_ / "house.ifc");
+    const StepFile again(folder_ / "again.ifc");
+    const std::map<std::string, int> back = again.Products();
+    int compared = 0, values = 0;
+    for (const auto& [guid, object] : first.Products()) {
+        const std::string entity = first.Get(object)->entity;
+        const std::map<std::string, std::string> written = first.SetValues(object);
+        // An imported door whose part the library lacks goes out as its opening (no filler part yet).
+        if (written.empty() || entity == "IFCDOOR")
+            continue;
+        SCOPED_TRACE(entity + " " + guid);
+        auto found = back.find(guid);
+        ASSERT_NE(found, back.end());
+        const std::map<std::string, std::string> read = again.SetValues(found->second);
+        for (const auto& [path, value] : written) {
+            if (IsKnownChange(entity, path))
+                continue;
+            auto it = read.find(path);
+            EXPECT_TRUE(it != read.end() && it->second == value)
+                << path << ": " << value << " became " << (it == read.end() ? "nothing" : it->second);
+            ++values;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 40);
+    EXPECT_GE(values, 600);
 }
 
 // With the default options (no extended properties), an object's layer comes back through its draughting set.
