@@ -198,8 +198,10 @@ TEST_F(HostileFilesTest, TheReportWindowEndsLinesWhereAskedAndEscapesControlChar
     host.AppendReport("line", 0, host::kReportFlagLineEnd);
     host.AppendReport("\x1b[2Jbell\a\ttab", 0, host::kReportFlagLineEnd);
     host.AppendReport("\x7f", 0, 0);
-    EXPECT_EQ(host.ReportDisplay(0), "first line\n\\x1B[2Jbell\\x07\ttab\n\\x7F");
-    EXPECT_EQ(host.ReportDisplay(2), "\\x1B[2Jbell\\x07\ttab\n\\x7F");
+    host.AppendReport("own line end\r\n", 0, 0);
+    host.AppendReport("lone\rreturn", 0, 0);
+    EXPECT_EQ(host.ReportDisplay(0), "first line\n\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn");
+    EXPECT_EQ(host.ReportDisplay(2), "\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn");
 }
 
 // A host with a root keeps the credential store there, beside its other folders, never in the real user's

@@ -39,7 +39,8 @@ struct ReportLine {
 inline constexpr int32_t kReportFlagLineEnd = 1;
 
 // A text as a terminal may show it: control characters other than line break and tab become \xHH, so
-// bytes from a project or a file never drive the terminal.
+// bytes from a project or a file never drive the terminal; a carriage return before a line break is the
+// text's own line end and goes.
 std::string EscapeControls(const std::string& text);
 // The same on one line: line breaks and tabs become \n, \r and \t as well (messages that quote a file).
 std::string OneLine(const std::string& text);
