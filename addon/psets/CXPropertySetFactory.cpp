@@ -180,8 +180,14 @@ CXPropertySetFactoryXML::CXPropertySetFactoryXML(const CXString& document) {
     } catch (...) {
         parsed = false;
     }
-    if (parsed)
-        parser_ = std::move(parser);
+    if (!parsed)
+        return;
+    parser_ = std::move(parser);
+    for (int32_t i = 0; i < parser_->tags.GetSize(); ++i) {
+        const CXMLTag* tag = parser_->GetTag(i);
+        if (tag && tag->level == kSetNameLevel && IsNamed(tag, "Name"))
+            nameTags_.emplace(tag->text.GetText(), i);
+    }
 }
 
 CXPropertySetFactoryXML::~CXPropertySetFactoryXML() = default;
@@ -195,12 +201,10 @@ CXPropertySetFactoryXML* CXPropertySetFactoryXML::Instance() {
 }
 
 const CXMLTag* CXPropertySetFactoryXML::FindDefinitionName(const CXString& name) const {
-    for (int32_t i = 0; i < parser_->tags.GetSize(); ++i) {
-        const CXMLTag* tag = parser_->GetTag(i);
-        if (tag && tag->level == kSetNameLevel && IsNamed(tag, "Name") && tag->text.IsEqualExact(name))
-            return tag;
-    }
-    return nullptr;
+    if (!parser_)
+        return nullptr;
+    auto found = nameTags_.find(name.GetText());
+    return found == nameTags_.end() ? nullptr : parser_->GetTag(found->second);
 }
 
 CXPropertySetFactoryXML* CXPropertySetFactoryXML::InstanceOrNull() noexcept {

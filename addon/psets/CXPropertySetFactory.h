@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class CXMLParser;
 class CXMLTag;
@@ -74,4 +76,6 @@ private:
     CXProperty* CreateFromPropertyDef(const CXMLTag* propertyDef) const;
 
     std::unique_ptr<CXMLParser> parser_;
+    // The first definition Name tag of each set name, for the lookups of every imported set.
+    std::unordered_map<std::string, int32_t> nameTags_;
 };

@@ -554,44 +554,66 @@ namespace {
 
 bool Plain(const Json& v) { return !v.is_array() && !v.is_object(); }
 
-void PrettyInto(std::string& out, const Json& v, int depth) {
-    const std::string pad(size_t(depth + 1) * 2, ' ');
-    const std::string close(size_t(depth) * 2, ' ');
-    if (v.is_object() && !v.empty()) {
-        out += "{\n";
-        size_t i = 0;
-        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-            out += pad + Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
-            PrettyInto(out, it.value(), depth + 1);
-            out += i + 1 < v.size() ? ",\n" : "\n";
+// Writes the document indented two spaces a level, arrays of plain values on one line. One serializer writes
+// every plain value and key straight into the text, so a large project costs no temporary text per value.
+// Texts that are no UTF-8 (names an add-on gave in another code page) are written with replacement characters
+// rather than not at all.
+class PrettyWriter {
+public:
+    explicit PrettyWriter(std::string& out)
+        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+
+    void Write(const Json& v, int depth) {
+        if (v.is_object() && !v.empty()) {
+            out_ += "{\n";
+            size_t i = 0;
+            for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+                out_.append(size_t(depth + 1) * 2, ' ');
+                key_ = it.key();
+                Value(key_);
+                out_ += ": ";
+                Write(it.value(), depth + 1);
+                out_ += i + 1 < v.size() ? ",\n" : "\n";
+            }
+            out_.append(size_t(depth) * 2, ' ');
+            out_ += '}';
+        } else if (v.is_array() && !v.empty() && !std::all_of(v.begin(), v.end(), Plain)) {
+            out_ += "[\n";
+            for (size_t i = 0; i < v.size(); ++i) {
+                out_.append(size_t(depth + 1) * 2, ' ');
+                Write(v[i], depth + 1);
+                out_ += i + 1 < v.size() ? ",\n" : "\n";
+            }
+            out_.append(size_t(depth) * 2, ' ');
+            out_ += ']';
+        } else if (v.is_array()) {
+            out_ += '[';
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (i)
+                    out_ += ", ";
+                Value(v[i]);
+            }
+            out_ += ']';
+        } else {
+            Value(v);
         }
-        out += close + "}";
-    } else if (v.is_array() && !v.empty() && !std::all_of(v.begin(), v.end(), Plain)) {
-        out += "[\n";
-        for (size_t i = 0; i < v.size(); ++i) {
-            out += pad;
-            PrettyInto(out, v[i], depth + 1);
-            out += i + 1 < v.size() ? ",\n" : "\n";
-        }
-        out += close + "]";
-    } else if (v.is_array()) {
-        out += "[";
-        for (size_t i = 0; i < v.size(); ++i)
-            out += (i ? ", " : "") + v[i].dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += "]";
-    } else {
-        // Texts that are no UTF-8 (names an add-on gave in another code page) are written with replacement
-        // characters rather than not at all.
-        out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
-}
+
+private:
+    void Value(const Json& v) { serializer_.dump(v, false, false, 0); }
+
+    std::string& out_;
+    nlohmann::detail::serializer<Json> serializer_;
+    Json key_ = "";
+};
 
 } // namespace
 
 std::string Pretty(const Json& value) {
     std::string out;
-    PrettyInto(out, value, 0);
-    return out + "\n";
+    PrettyWriter(out).Write(value, 0);
+    out += '\n';
+    return out;
 }
 
 std::string LineColumn(const std::string& text, size_t offset) {
