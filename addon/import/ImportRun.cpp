@@ -312,7 +312,7 @@ bool RunIfcImport(IfcFile& model, bool merge) {
     step(kPhaseReport);
     importer->WriteImportReport();
     step(kPhaseTree);
-    importer->tree->SaveToProject(false);
+    importer->tree->SaveToProject(false, &progress);
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 class CXAttributeSetFactory;
 class CXIfcTreeViewer;
+class CXProgress;
 class CXStream;
 class IFCRealObjectNode;
 class IFCTreeNode;
@@ -70,11 +71,12 @@ public:
 
     // ---- persistence ----
     // Writes 'TRSP' (version 1), then 'TREE' (version 13 with oldForm, else 14); false when either failed.
-    bool SaveToProject(bool oldForm);
+    // A progress window, when given, moves through its current phase as the nodes are written.
+    bool SaveToProject(bool oldForm, CXProgress* progress = nullptr);
     // Reads the tree back (see docs/model-tree-stream.md for what a damaged record does); missing, when given,
     // tells whether the project had no 'TREE'.
     bool LoadFromProject(bool* missing);
-    void WriteTree(CXStream& stream) const;
+    void WriteTree(CXStream& stream, CXProgress* progress = nullptr) const;
     // Replaces the node table by the stream's; throws ExceptionCXStream (also for a slot code without class),
     // leaving the tree's nodes as they were. slotCount and slotsRead say how far it came.
     void ReadTree(CXStream& stream, int32_t& slotCount, int32_t& slotsRead);

@@ -67,9 +67,16 @@ void CXIfcTree::WriteSpatialRootList(CXStream& stream) const {
         stream << index;
 }
 
-void CXIfcTree::WriteTree(CXStream& stream) const {
-    stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << table_->GetSize();
-    for (int32_t i = 0; i < table_->GetSize(); ++i) {
+void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
+    constexpr int32_t kNodesPerStep = 1024;
+    const int32_t count = table_->GetSize();
+    // One step per block of nodes, and one for storing what was written.
+    if (progress)
+        progress->Start(progress->GetPhase(), count / kNodesPerStep + 2);
+    stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << count;
+    for (int32_t i = 0; i < count; ++i) {
+        if (progress && i > 0 && i % kNodesPerStep == 0)
+            progress->Increment(1);
         const CXTreeNode* slot = table_->GetNode(i);
         if (const auto* node = dynamic_cast<const IFCTreeNode*>(slot)) {
             stream << node->GetNodeType();
@@ -83,7 +90,7 @@ void CXIfcTree::WriteTree(CXStream& stream) const {
     }
 }
 
-bool CXIfcTree::SaveToProject(bool oldForm) {
+bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
     try {
         CXStream spatial;
         WriteSpatialRootList(spatial);
@@ -92,7 +99,9 @@ bool CXIfcTree::SaveToProject(bool oldForm) {
         CXStream body;
         const int32_t version = oldForm ? tree::kTreeVersionOldIds : tree::kTreeVersion;
         body.SetVersion(version);
-        WriteTree(body);
+        WriteTree(body, progress);
+        if (progress)
+            progress->Increment(1);
         return CXModulData::WriteModulData(kModulKeyTree, version, body) == 0;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).Append("\n");
