@@ -2,6 +2,7 @@
 #include "geometry/ifc/MappableObjList.h"
 
 #include "geometry/GeoVec.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostkit/Elements.h"
 
@@ -82,4 +83,14 @@ IfcRepresentationMap_Hnd MappableObjList::GetRepresentationMap(CXIfcExporter& ex
             CreateIfcRepresentationMap(exporter.Factory(), IfcAxis2Placement(origin), entry.representation);
     }
     return entry.representationMap;
+}
+
+int32_t MappableObjList::FindByRepresentation(int32_t stepId) const {
+    for (; indexed_ < entries_.GetCount(); ++indexed_) {
+        const IfcRepresentation_Hnd& representation = entries_.At(indexed_).representation;
+        if (IsIfcShapeRepresentation(representation))
+            byRepresentation_.emplace(representation.GetStepId(), indexed_);
+    }
+    auto found = byRepresentation_.find(stepId);
+    return found == byRepresentation_.end() ? -1 : found->second;
 }

@@ -13,6 +13,7 @@
 #include "geometry/CXMappableObj.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 class CXIfcExporter;
 
@@ -49,11 +50,16 @@ public:
     void Append(const CXMappableEntry& entry) { entries_.Push(entry); }
     // The entry's representation map, made once at the origin; an empty handle for an index out of range.
     IfcRepresentationMap_Hnd GetRepresentationMap(CXIfcExporter& exporter, int32_t index);
+    // The first entry whose representation is a shape representation of that STEP number, or -1. Entries are
+    // indexed as they come, so a lookup costs the same however many were converted before.
+    int32_t FindByRepresentation(int32_t stepId) const;
 
     static void SetParameterComparer(ParameterComparer comparer) { comparer_ = comparer; }
     static bool IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b);
 
 private:
     CXPagedArray<CXMappableEntry> entries_;
+    mutable std::unordered_map<int32_t, int32_t> byRepresentation_; // STEP number -> first entry
+    mutable int32_t indexed_ = 0;                                     // entries indexed so far
     static ParameterComparer comparer_;
 };

@@ -55,21 +55,17 @@ bool FindConvertedRepresentation(const CXShapeRep& rep, const MappableObjList* l
         return false;
     IfcRepresentation_Hnd key;
     GetMappedSourceRepresentation(key, rep.representation);
-    const int32_t keyId = key.GetStepId();
-    MappableObjList& entries = const_cast<MappableObjList&>(*list);
-    for (int32_t k = 0; k < entries.GetCount(); ++k) {
-        const CXMappableEntry& entry = entries.At(k);
-        if (!IsIfcShapeRepresentation(entry.representation) || entry.representation.GetStepId() != keyId)
-            continue;
-        if (typeId)
-            *typeId = entry.object.typeId;
-        if (libIndex)
-            *libIndex = entry.object.elemIndex;
-        if (scale)
-            entry.object.GetScaleVector(*scale);
-        return true;
-    }
-    return false;
+    const int32_t k = list->FindByRepresentation(key.GetStepId());
+    if (k < 0)
+        return false;
+    const CXMappableEntry& entry = const_cast<MappableObjList&>(*list).At(k);
+    if (typeId)
+        *typeId = entry.object.typeId;
+    if (libIndex)
+        *libIndex = entry.object.elemIndex;
+    if (scale)
+        entry.object.GetScaleVector(*scale);
+    return true;
 }
 
 bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& list, int32_t typeId, int32_t libIndex,
