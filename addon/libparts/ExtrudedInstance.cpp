@@ -173,6 +173,55 @@ bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile
     return true;
 }
 
+bool RecognizeProfile(const geo::CurveEvaluator& profileIn, RecognizedProfile& out) {
+    out = RecognizedProfile{};
+    geo::CurveEvaluator c = profileIn; // some accessors settle the contour's kind as they test it
+    double* z = out.sizes;
+    Vec3* at = &out.position;
+    Vec3* along = &out.direction;
+    double unused = 0;
+    Vec3 normal;
+    auto found = [&](int32_t type) {
+        out.profileType = type;
+        return true;
+    };
+    if (c.GetIShapeParams(&z[0], &z[1], &z[4], &z[2], &z[3], at, along))
+        return found(41);
+    if (c.GetLShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &unused, &out.cogx, &out.cogy, at, along))
+        return found(42);
+    if (c.GetZShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], at, along))
+        return found(45);
+    if (c.GetUShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &unused, &out.cogx, at, along))
+        return found(44);
+    if (c.GetCShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &out.cogx, at, along))
+        return found(40);
+    if (c.GetTShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &z[6], &unused, &unused, &out.cogy, at, along))
+        return found(43);
+    if (c.GetRectangleParams(&z[0], &z[1], at, &normal, along))
+        return found(kProfileTypeRectangle);
+    if (c.GetRectangleHollowParams(&z[0], &z[1], &z[2], &z[3], &z[4], at, &normal, along))
+        return found(11);
+    if (c.GetTrapeziumParams(&z[0], &z[1], &z[3], &z[2], at, along))
+        return found(30);
+    if (c.GetCircleParams(&z[0], at)) {
+        out.direction = Vec3{1, 0, 0};
+        return found(kProfileTypeCircle);
+    }
+    if (c.GetCircleHollowParams(&z[0], &z[1], at, &normal, along)) {
+        out.direction = Vec3{1, 0, 0};
+        return found(21);
+    }
+    if (c.GetEllipseParams(&z[0], &z[1], at, &normal, along))
+        return found(22);
+    if (c.GetCraneRailFParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &z[6], &z[7], &out.cogy, at, along))
+        return found(51);
+    if (c.GetCraneRailAParams(&z[0], &z[3], &z[1], &z[4], &z[5], &z[2], &z[6], &z[7], &z[8], &z[9], &z[10], &out.cogy,
+                              at, along))
+        return found(50);
+    out = RecognizedProfile{};
+    return false;
+}
+
 int32_t ProfileKindOfType(int32_t profileType) {
     static const std::pair<int32_t, int32_t> kinds[] = {
         {40, kProfileC},       {41, kProfileI},         {42, kProfileL},         {44, kProfileU},
@@ -311,6 +360,13 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i,
         table.SetLibPartParamArray(i, cuts);
     }
     return true;
+}
+
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+                        const char* partName) {
+    ExtrudedShape recognised = shape;
+    RecognizeProfile(profile, recognised.recognized);
+    return GetExtrudedLibPart(recognised, table, i, partName);
 }
 
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes) {

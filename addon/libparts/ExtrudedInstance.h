@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class ElemTable;
+namespace geo {
+class CurveEvaluator;
+}
 
 namespace libparts {
 
@@ -34,6 +37,12 @@ const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count);
 // Sets iProfileType, the type's sizes, cogx, cogy, ltpx, ltpy and prr on record i; false for an unknown type.
 bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile);
 
+// The parametric type of a profile contour lying in the extrusion plane, tried in the order I, L, Z, U, C, T,
+// rectangle, hollow rectangle, trapezium, circle, hollow circle, ellipse, crane rail F, crane rail A: its
+// sizes, the centres of gravity the accessor gives, its position and direction. False (type 0, position at the
+// origin, direction (1, 0, 0)) when no type fits.
+bool RecognizeProfile(const geo::CurveEvaluator& profile, RecognizedProfile& out);
+
 // The fixed extruded part names (the footing part is not read back on export).
 extern const char* const kFixedExtrudedParts[7];
 bool IsFixedExtrudedPart(const char* name, bool forExport);
@@ -42,6 +51,10 @@ bool IsFixedExtrudedPart(const char* name, bool forExport);
 // kind and sizes stand for the recognised profile; rows are written from its outline (rectangle and circle
 // from their sizes).
 bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName);
+// The same with the profile type recognised on the profile contour (in the extrusion plane) in place of the
+// shape's own recognised profile.
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+                        const char* partName);
 
 // The extrusion of an object that uses a fixed extruded part or a steel-section part, from its parameters
 // (and, for a steel part, the cut planes and cut polygons of its script), mirrored when the element is; false
