@@ -893,6 +893,95 @@ bool RebuildParametricProfile(int32_t profileType, const Get& get, ExtrudedShape
 
 } // namespace
 
+int32_t ProfileKindOfIfcSection(const char* section) {
+    constexpr const char* kShape = "\nSHAPE_EXTRUDED\n";
+    const char* shape = section ? std::strstr(section, kShape) : nullptr;
+    if (!shape)
+        return kProfileNone;
+    const char* word = shape + std::strlen(kShape);
+    const size_t length = std::strcspn(word, "\r\n");
+    static const std::pair<const char*, int32_t> kinds[] = {{"PROFILE_RECTANGLE", kProfileRectangle},
+                                                           {"PROFILE_CIRCLE", kProfileCircle},
+                                                           {"PROFILE_ARBITRARY", kProfileArbitrary},
+                                                           {"PROFILE_COMPOSITE", kProfileComposite}};
+    for (const auto& [text, kind] : kinds)
+        if (std::strlen(text) == length && std::strncmp(word, text, length) == 0)
+            return kind;
+    return kProfileNone;
+}
+
+bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,
+                               std::vector<ProfileRows>& holes) {
+    constexpr const char* kSection = "!PROFILE SHAPE";
+    subProfiles.clear();
+    holes.clear();
+    for (const char* at = script ? std::strstr(script, kSection) : nullptr; at; at = std::strstr(at + 1, kSection)) {
+        ProfileRows outline;
+        std::vector<ProfileRows> partHoles;
+        if (!ReadProfileFromScript(at, outline, partHoles))
+            return false;
+        subProfiles.push_back(outline);
+        if (subProfiles.size() == 1)
+            holes = partHoles; // every part carries the same holes: the cut polygons along the extrusion
+    }
+    return !subProfiles.empty();
+}
+
+namespace {
+
+// The profile kind of a part made for an extrusion, none for any other part.
+int32_t GeneratedProfileKind(ElemTable& table, int32_t i) {
+    constexpr int32_t kIfcSectionChars = 512; // the document name and the two words after it
+    char section[kIfcSectionChars] = {};
+    if (table.ReadLibPartIfcSection(i, table.GetTypeId(i), section, kIfcSectionChars) < 0)
+        return kProfileNone;
+    return ProfileKindOfIfcSection(section);
+}
+
+// The cut planes of the "!CUTPLANES" section, written in the extrusion's local system, in element terms.
+void AddScriptCutPlanes(const char* script, ExtrudedShape& out) {
+    std::vector<ExtrusionCutPlane> local;
+    ReadCutPlanesFromScript(script, local);
+    const LocalFrame full = Full(out);
+    for (const ExtrusionCutPlane& p : local) {
+        const Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
+        out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
+    }
+}
+
+// The profile, cut planes and cut polygons of a part made for an extrusion: a rectangle or circle from its sizes
+// at the profile placement (prpx, prpy, prr), an arbitrary profile from its section's rows, a composite one
+// from one section per part; cut polygons along the extrusion come back as holes.
+template <class Get>
+bool GeneratedProfile(int32_t kind, const char* script, const Get& get, ExtrudedShape& out) {
+    out.profileKind = kind;
+    const double prr = get("prr");
+    out.profilePosition = Vec3{get("prpx"), get("prpy"), 0};
+    out.profileDirection = Vec3{std::cos(prr), std::sin(prr), 0};
+    bool profiled = false;
+    if (kind == kProfileRectangle || kind == kProfileCircle) {
+        out.width = get("ws");
+        out.profileDepth = get("ds");
+        out.diameter = kind == kProfileCircle ? get("ds") : 0;
+        if (kind == kProfileCircle)
+            out.width = out.profileDepth = 0;
+        // The outline is built as the fixed parts' one is, with the profile placement as its reference.
+        std::vector<ProfileRows> none;
+        profiled = RebuildParametricProfile(kind == kProfileRectangle ? kProfileTypeRectangle : kProfileTypeCircle,
+                                            get, out, out.outer, none);
+    } else if (kind == kProfileArbitrary) {
+        profiled = ReadProfileFromScript(script, out.outer, out.holes);
+    } else {
+        profiled = ReadSubProfilesFromScript(script, out.subProfiles, out.holes);
+    }
+    if (!profiled)
+        return false;
+    AddScriptCutPlanes(script, out);
+    return ReadScriptCutPolygons(script, out);
+}
+
+} // namespace
+
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
         return false;
@@ -915,7 +1004,9 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;
     const SteelSection* steel = FindSteelSection(partName);
-    if (!IsFixedExtrudedPart(partName, true) && !steel)
+    const int32_t generatedKind =
+        IsFixedExtrudedPart(partName, true) || steel ? int32_t(kProfileNone) : GeneratedProfileKind(table, i);
+    if (!IsFixedExtrudedPart(partName, true) && !steel && generatedKind == kProfileNone)
         return false;
     CXString script;
     if (table.ReadLibPartSectionText(i, script) < 0)
@@ -968,17 +1059,13 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (out.depth < kGeoTolerance)
         return false;
     out.direction = v.Length() >= kGeoTolerance ? Unit(v) : Vec3{0, 0, 1};
+    if (generatedKind != kProfileNone)
+        return GeneratedProfile(generatedKind, script.GetText(), get, out);
     if (steel) {
         // The profile comes from the section's sizes, the cut planes from the script's cut-plane section.
         if (!MakeSteelProfile(steel->profileKind, values, out))
             return false;
-        std::vector<ExtrusionCutPlane> local;
-        ReadCutPlanesFromScript(script.GetText(), local);
-        LocalFrame full = Full(out);
-        for (const ExtrusionCutPlane& p : local) {
-            Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
-            out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
-        }
+        AddScriptCutPlanes(script.GetText(), out);
         return ReadScriptCutPolygons(script.GetText(), out);
     }
     int32_t profileType = int32_t(get("iProfileType"));

@@ -56,8 +56,10 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i,
 bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
                         const char* partName);
 
-// The extrusion of an object that uses a fixed extruded part or a steel-section part, from its parameters
-// (and, for a steel part, the cut planes and cut polygons of its script), mirrored when the element is; false
+// The extrusion of an object that uses a fixed extruded part, a steel-section part or a part made for an
+// extrusion ("SHAPE_EXTRUDED" in its IFC section, with its profile's word), from its parameters (and, for a steel
+// or made part, the cut planes and cut polygons of its script; for a made part's arbitrary or composite profile,
+// the rows of its profile sections), mirrored when the element is; false
 // when the element is no such object, its placement cannot be read or its parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
 // or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
@@ -86,6 +88,15 @@ bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape);
 // profile is mirrored in its own plane, arcs turning the other way; a profile kind that its mirror image does not
 // keep becomes arbitrary (the rows stand for it).
 void MirrorInPlane(ExtrudedShape& shape);
+
+// The profile kind that the IFC section of a part made for an extrusion names (the document name, then
+// "SHAPE_EXTRUDED" and "PROFILE_RECTANGLE", "PROFILE_CIRCLE", "PROFILE_ARBITRARY" or "PROFILE_COMPOSITE" on lines
+// of their own); kProfileNone for any other text.
+int32_t ProfileKindOfIfcSection(const char* section);
+// The parts of a composite profile, one per "!PROFILE SHAPE" section, and the holes of the first; false when
+// there is none or one cannot be read.
+bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,
+                               std::vector<ProfileRows>& holes);
 
 // Cut planes from CutVector values: false unless the count is a multiple of five.
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes);

@@ -1,6 +1,7 @@
 // Extruded parts of every profile kind, clipped by planes and polygons: placed as objects, the host's
 // interpreter gives back the source's volume and box.
 #include "libparts/CXLibNameCollection.h"
+#include "libparts/ExtrudedInstance.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "libparts/LibPartConstants.h"
 
@@ -225,6 +226,69 @@ TEST_F(ExtrudedPartTest, OneTransformPartsGiveBackTheSameBodies) {
     EXPECT_FALSE(MakeExtrudedLibPartXForm(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
     EXPECT_NE(host().ReportText().find("Unhandled profile: LShape_Profile"), std::string::npos);
     EXPECT_TRUE(MakeExtrudedLibPart(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr)); // written as arbitrary
+}
+
+TEST_F(ExtrudedPartTest, GeneratedPartsReadBackIntoTheSameBodies) {
+    // Each part read back from its element (parameters and script sections) makes a part of the same body.
+    for (const ExtrudedCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPart(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        ExtrudedShape back;
+        if (c.shape.profileKind == kProfileHollowCircle) {
+            // Written as rows, a whole circle is a loop of one point and its arc: too short to be read as an
+            // outline, so the part is not taken for an extrusion.
+            EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+            table.ReleaseRecord(0);
+            continue;
+        }
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.cutPlanes.size(), c.shape.cutPlanes.size());
+        EXPECT_NEAR(back.depth, c.shape.depth, 1e-9);
+        // Placed with the parameters read back (a part with the same scripts may be reused for it).
+        int32_t index = 0;
+        const std::vector<host::Body3D> bodies = MakeAndPlace(back, &index);
+        ASSERT_FALSE(bodies.empty());
+        EXPECT_NEAR(TotalVolume(bodies), c.volume, 1e-6 * c.volume);
+        host::Vertex3D lo, hi;
+        ASSERT_TRUE(host::script::BodiesBox(bodies, lo, hi));
+        const double scale = std::max({c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z});
+        for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
+                                 {hi.y, c.max.y}, {hi.z, c.max.z}})
+            EXPECT_NEAR(got, want, 1e-6 * scale);
+        table.ReleaseRecord(0);
+    }
+}
+
+TEST(ExtrudedPartSections, TheIfcSectionNamesTheProfile) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"IFCBEAM_STANDARD\nSHAPE_EXTRUDED\nPROFILE_RECTANGLE", kProfileRectangle},
+        {"IFCSLAB\nSHAPE_EXTRUDED\nPROFILE_COMPOSITE\n", kProfileComposite},
+        {"IFCCOLUMN\r\nSHAPE_EXTRUDED\nPROFILE_CIRCLE\r\n", kProfileCircle},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_ARBITRARY", kProfileArbitrary},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_ARBITRARYX", kProfileNone},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_RECT", kProfileNone},
+        {"X\nSHAPE_EXTRUDED", kProfileNone},
+        {"SHAPE_EXTRUDED\nPROFILE_CIRCLE", kProfileNone}, // no document name before it
+        {"X\nSHAPE_BREP\nPROFILE_CIRCLE", kProfileNone},
+        {"", kProfileNone},
+    };
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(ProfileKindOfIfcSection(text), kind) << text;
+    EXPECT_EQ(ProfileKindOfIfcSection(nullptr), kProfileNone);
+}
+
+TEST_F(ExtrudedPartTest, OnlyPartsMadeForExtrusionsReadBack) {
+    // A part of the library that was not made for an extrusion, and one whose IFC section names no profile.
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemObject);
+    ExtrudedShape s = Column(kProfileRectangle, 3);
+    s.width = s.profileDepth = 1;
+    ASSERT_TRUE(MakeExtrudedLibPartXForm(s, table, 0, "IFCBEAM_STANDARD", "BX", nullptr));
+    ExtrudedShape back;
+    EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back)); // one transform: its section text is its document name only
+    table.ReleaseRecord(0);
 }
 
 TEST_F(ExtrudedPartTest, SectionsOfTheScript) {
