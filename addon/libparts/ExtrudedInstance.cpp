@@ -6,6 +6,7 @@
 #include "geometry/ProfileOutlines.h"
 #include "libparts/SteelSections.h"
 #include "libparts/LibPartConstants.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/CXParamArray.h"
 #include "shell/ElemTable.h"
 
@@ -594,6 +595,30 @@ bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolyg
 
 namespace {
 
+// Section sizes that a part keeps as real numbers are in the IFC length unit (millimetres with the default
+// factor); those of the shape families and hollow sections are brought into model units. Lengths (type 2) are in
+// model units already; crane rails, circles, rectangles, ellipses and trapezia take their values as stored.
+void SectionSizesInModelUnits(int32_t profileKind, const std::map<std::string, int32_t>& types,
+                              std::map<std::string, double>& values) {
+    switch (profileKind) {
+    case kProfileC: case kProfileI: case kProfileL: case kProfileU: case kProfileT: case kProfileZ:
+    case kProfileHollowCircle: case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+        break;
+    default:
+        return;
+    }
+    const double factor = GetUnitFactors().length;
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    static const char* const kSizes[] = {"ws", "ds", "wt", "ft", "rr", "tr", "etr", "Girth", "bs", "cogx", "cogy"};
+    for (const char* name : kSizes) {
+        auto type = types.find(name);
+        auto value = values.find(name);
+        if (type != types.end() && type->second == kParamReal && value != values.end())
+            value->second /= factor;
+    }
+}
+
 // Lengths and extrusion of a steel part without extrusion vector, and its turn about the profile axis.
 void ApplySteelDefaults(const SteelSection& steel, std::map<std::string, double>& values, const std::string& rotAxis) {
     auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
@@ -1012,6 +1037,7 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (table.ReadLibPartSectionText(i, script) < 0)
         return false;
     std::map<std::string, double> values;
+    std::map<std::string, int32_t> types;
     std::string rotAxis;
     std::vector<double> profile, status, cutVector;
     int32_t count = std::min(table.GetLibPartParamCount(i), 1000);
@@ -1024,6 +1050,7 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
             continue;
         if (kind == 1) {
             values[name] = number;
+            types[name] = type;
             continue;
         }
         if (kind == 2) {
@@ -1042,6 +1069,12 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
         for (int32_t r = 0; r < array.Rows(); ++r)
             for (int32_t c = 0; c < array.Columns(); ++c)
                 target->push_back(array.GetValue(r, c));
+    }
+    if (steel || generatedKind == kProfileNone) {
+        auto typeCode = values.find("iProfileType");
+        const int32_t kind =
+            steel ? steel->profileKind : ProfileKindOfType(typeCode == values.end() ? 0 : int32_t(typeCode->second));
+        SectionSizesInModelUnits(kind, types, values);
     }
     if (steel)
         ApplySteelDefaults(*steel, values, rotAxis);

@@ -6,6 +6,7 @@
 
 #include "LibPartTestSupport.h"
 #include "host/Model3D.h"
+#include "host/Library.h"
 #include "host/Script.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
@@ -200,6 +201,43 @@ TEST_F(ExtrudedInstanceTest, SteelSectionPartsReadBackAsTheBodyTheHostBuilds) {
     }
     EXPECT_EQ(FindSteelSection("hea beam"), nullptr);
     EXPECT_EQ(FindSteelSection("Ifc2x2_BeamExtruded"), nullptr);
+}
+
+TEST_F(ExtrudedInstanceTest, SteelSizesKeptAsRealNumbersAreInTheIfcLengthUnit) {
+    // A section part of another library keeps its sizes as real numbers in millimetres: read back, it gives the
+    // same section as the example part that keeps them as lengths in metres.
+    const int32_t metres = FindLibPartForElemType(hostkit::kElemObject, "HEA Column");
+    ASSERT_GT(metres, 0);
+    host::LibPart millimetres = *host().Library().Find(metres);
+    millimetres.name = "IPE Column";
+    millimetres.unId = "{" + host::GuidText(host::NewGuidValue()) + "}-{" + host::GuidText(host::NewGuidValue()) + "}";
+    int32_t changed = 0;
+    for (host::StoredParam& p : millimetres.params)
+        for (const char* size : {"ws", "ds", "wt", "ft", "rr"})
+            if (std::strcmp(p.item.name, size) == 0) {
+                p.item.type = kParamReal;
+                p.item.number *= 1000;
+                ++changed;
+            }
+    ASSERT_EQ(changed, 5);
+    const int32_t realSizes = host().Library().Add(millimetres);
+    ExtrudedShape shapes[2];
+    for (int k = 0; k < 2; ++k) {
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetElemType(0, hostkit::kElemObject, false);
+        const int32_t index = k == 0 ? metres : realSizes;
+        ASSERT_TRUE(table.SetLibIndex(0, index));
+        ASSERT_TRUE(table.SetLibPartParams(0, index));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shapes[k]));
+        table.ReleaseRecord(0);
+    }
+    EXPECT_EQ(shapes[1].profileKind, kProfileI);
+    EXPECT_NEAR(shapes[1].width, shapes[0].width, 1e-12);
+    EXPECT_NEAR(shapes[1].profileDepth, shapes[0].profileDepth, 1e-12);
+    EXPECT_NEAR(shapes[1].webThickness, shapes[0].webThickness, 1e-12);
+    EXPECT_NEAR(ShapeArea(shapes[1]), ShapeArea(shapes[0]), 1e-12);
+    EXPECT_NEAR(shapes[1].depth, shapes[0].depth, 1e-12); // the length is a length either way
 }
 
 TEST_F(ExtrudedInstanceTest, SteelSectionTurnsAndCutPlanes) {
