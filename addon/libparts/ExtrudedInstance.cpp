@@ -655,11 +655,12 @@ void MirrorRows(ProfileRows& rows) {
     }
 }
 
-// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned.
+// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned. A
+// composite profile stays one: its parts are mirrored each.
 bool KeepsKindMirrored(int32_t kind) {
     switch (kind) {
     case kProfileI: case kProfileEllipse: case kProfileCircle: case kProfileHollowCircle: case kProfileRectangle:
-    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP: case kProfileComposite:
         return true;
     default:
         return false;

@@ -279,6 +279,29 @@ TEST(ExtrudedPartSections, TheIfcSectionNamesTheProfile) {
     EXPECT_EQ(ProfileKindOfIfcSection(nullptr), kProfileNone);
 }
 
+TEST_F(ExtrudedPartTest, AMirroredCompositePartStaysComposite) {
+    ExtrudedShape s = Column(kProfileComposite, 2);
+    s.subProfiles.push_back(Rows({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    s.subProfiles.push_back(Rows({{3, 0}, {5, 0}, {5, 1}, {3, 1}}));
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemObject);
+    ASSERT_TRUE(MakeExtrudedLibPart(s, table, 0, "IFCSLAB", "SL", nullptr));
+    table.GetHostElem(0)->object.mirror = 1;
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_EQ(back.profileKind, kProfileComposite);
+    ASSERT_EQ(back.subProfiles.size(), 2u);
+    double lo = 0, hi = 0;
+    for (const ProfileRows& part : back.subProfiles)
+        for (const ProfileRow& r : part) {
+            lo = std::min(lo, r.x);
+            hi = std::max(hi, r.x);
+        }
+    EXPECT_NEAR(lo, -5, 1e-9); // the parts lie on the other side of the mirror plane
+    EXPECT_NEAR(hi, 0, 1e-9);
+    table.ReleaseRecord(0);
+}
+
 TEST_F(ExtrudedPartTest, OnlyPartsMadeForExtrusionsReadBack) {
     // A part of the library that was not made for an extrusion, and one whose IFC section names no profile.
     ElemTable table(1);
