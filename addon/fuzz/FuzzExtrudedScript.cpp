@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(kind == libparts::kProfileNone || kind == libparts::kProfileRectangle || kind == libparts::kProfileCircle ||
               kind == libparts::kProfileArbitrary || kind == libparts::kProfileComposite,
           "a made part names one of its four profiles");
+    const int32_t oneTransform = libparts::OneTransformProfileKind(text.c_str());
+    Check(oneTransform == libparts::kProfileNone || oneTransform == libparts::kProfileI ||
+              oneTransform == libparts::kProfileRectangle || oneTransform == libparts::kProfileCircle ||
+              oneTransform == libparts::kProfileArbitrary,
+          "a one-transform part names one of its four profiles");
     std::vector<libparts::ExtrusionCutPolygon> polygons;
     libparts::ReadCutPolygonsFromScript(text.c_str(), polygons);
     for (const libparts::ExtrusionCutPolygon& p : polygons)

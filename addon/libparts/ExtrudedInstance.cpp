@@ -936,6 +936,21 @@ int32_t ProfileKindOfIfcSection(const char* section) {
     return kProfileNone;
 }
 
+int32_t OneTransformProfileKind(const char* script) {
+    if (!script || !std::strstr(script, "\nXFORM\tT11, T12, T13, T14,"))
+        return kProfileNone;
+    const char* shape = std::strstr(script, "!PROFILE SHAPE");
+    if (!shape)
+        return kProfileNone;
+    if (std::strstr(shape, "\nx1 = ws/2"))
+        return kProfileI;
+    if (std::strstr(shape, "\n-ws/2, -ds/2, 0,"))
+        return kProfileRectangle;
+    if (std::strstr(shape, "\nds/2, 360, 4000"))
+        return kProfileCircle;
+    return kProfileArbitrary;
+}
+
 bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,
                                std::vector<ProfileRows>& holes) {
     constexpr const char* kSection = "!PROFILE SHAPE";
@@ -985,16 +1000,23 @@ bool GeneratedProfile(int32_t kind, const char* script, const Get& get, Extruded
     out.profilePosition = Vec3{get("prpx"), get("prpy"), 0};
     out.profileDirection = Vec3{std::cos(prr), std::sin(prr), 0};
     bool profiled = false;
-    if (kind == kProfileRectangle || kind == kProfileCircle) {
+    if (kind == kProfileRectangle || kind == kProfileCircle || kind == kProfileI) {
         out.width = get("ws");
         out.profileDepth = get("ds");
         out.diameter = kind == kProfileCircle ? get("ds") : 0;
         if (kind == kProfileCircle)
             out.width = out.profileDepth = 0;
+        if (kind == kProfileI) {
+            out.webThickness = get("wt");
+            out.flangeThickness = get("ft");
+            out.filletRadius = get("rr");
+        }
         // The outline is built as the fixed parts' one is, with the profile placement as its reference.
         std::vector<ProfileRows> none;
-        profiled = RebuildParametricProfile(kind == kProfileRectangle ? kProfileTypeRectangle : kProfileTypeCircle,
-                                            get, out, out.outer, none);
+        const int32_t type = kind == kProfileRectangle ? kProfileTypeRectangle
+                             : kind == kProfileCircle  ? kProfileTypeCircle
+                                                       : kProfileTypeI;
+        profiled = RebuildParametricProfile(type, get, out, out.outer, none);
     } else if (kind == kProfileArbitrary) {
         profiled = ReadProfileFromScript(script, out.outer, out.holes);
     } else {
@@ -1030,12 +1052,14 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;
     const SteelSection* steel = FindSteelSection(partName);
-    const int32_t generatedKind =
-        IsFixedExtrudedPart(partName, true) || steel ? int32_t(kProfileNone) : GeneratedProfileKind(table, i);
-    if (!IsFixedExtrudedPart(partName, true) && !steel && generatedKind == kProfileNone)
-        return false;
+    const bool fixed = IsFixedExtrudedPart(partName, true);
+    const int32_t generatedKind = fixed || steel ? int32_t(kProfileNone) : GeneratedProfileKind(table, i);
     CXString script;
     if (table.ReadLibPartSectionText(i, script) < 0)
+        return false;
+    const int32_t oneTransformKind =
+        fixed || steel || generatedKind != kProfileNone ? int32_t(kProfileNone) : OneTransformProfileKind(script.GetText());
+    if (!fixed && !steel && generatedKind == kProfileNone && oneTransformKind == kProfileNone)
         return false;
     std::map<std::string, double> values;
     std::map<std::string, int32_t> types;
@@ -1095,6 +1119,17 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     out.direction = v.Length() >= kGeoTolerance ? Unit(v) : Vec3{0, 0, 1};
     if (generatedKind != kProfileNone)
         return GeneratedProfile(generatedKind, script.GetText(), get, out);
+    if (oneTransformKind != kProfileNone) {
+        // The whole placement is the transform T11 .. T34 (its columns the images of x, y, z and the origin).
+        out.objectX = Vec3{1, 0, 0};
+        out.objectZ = Vec3{0, 0, 1};
+        out.refDirection = Vec3{get("T11"), get("T21"), get("T31")};
+        out.axis = Vec3{get("T13"), get("T23"), get("T33")};
+        out.origin = Vec3{get("T14"), get("T24"), get("T34")};
+        if (Unit(out.axis).Length() == 0 || Cross(Unit(out.axis), Unit(out.refDirection)).Length() < kGeoTolerance)
+            return false;
+        return GeneratedProfile(oneTransformKind, script.GetText(), get, out);
+    }
     if (steel) {
         // The profile comes from the section's sizes, the cut planes from the script's cut-plane section.
         if (!MakeSteelProfile(steel->profileKind, values, out))

@@ -57,9 +57,10 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& p
                         const char* partName);
 
 // The extrusion of an object that uses a fixed extruded part, a steel-section part or a part made for an
-// extrusion ("SHAPE_EXTRUDED" in its IFC section, with its profile's word), from its parameters (and, for a steel
-// or made part, the cut planes and cut polygons of its script; for a made part's arbitrary or composite profile,
-// the rows of its profile sections), mirrored when the element is; false
+// extrusion ("SHAPE_EXTRUDED" in its IFC section, with its profile's word, or its whole placement as one XFORM of
+// T11 .. T34), from its parameters (and, for a steel or made part, the cut planes and cut polygons of its
+// script; for a made part's arbitrary or composite profile, the rows of its profile sections), mirrored when the
+// element is; false
 // when the element is no such object, its placement cannot be read or its parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
 // or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
@@ -93,6 +94,10 @@ void MirrorInPlane(ExtrudedShape& shape);
 // "SHAPE_EXTRUDED" and "PROFILE_RECTANGLE", "PROFILE_CIRCLE", "PROFILE_ARBITRARY" or "PROFILE_COMPOSITE" on lines
 // of their own); kProfileNone for any other text.
 int32_t ProfileKindOfIfcSection(const char* section);
+// The profile kind of a part made for an extrusion with its whole placement as one transform (its script
+// applies XFORM T11 .. T34), from its profile section: an I shape, a rectangle or a circle by their parametric
+// rows, any other rows an arbitrary profile; kProfileNone for any other script.
+int32_t OneTransformProfileKind(const char* script);
 // The parts of a composite profile, one per "!PROFILE SHAPE" section, and the holes of the first; false when
 // there is none or one cannot be read.
 bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,

@@ -4,6 +4,7 @@
 #include "libparts/ExtrudedInstance.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "libparts/LibPartConstants.h"
+#include "libparts/LibPartCreate.h"
 
 #include "LibPartTestSupport.h"
 #include "host/Model3D.h"
@@ -302,16 +303,65 @@ TEST_F(ExtrudedPartTest, AMirroredCompositePartStaysComposite) {
     table.ReleaseRecord(0);
 }
 
+TEST_F(ExtrudedPartTest, OneTransformPartsReadBackIntoTheSameBodies) {
+    int32_t read = 0;
+    for (const ExtrudedCase& c : Cases()) {
+        const int32_t kind = c.shape.profileKind;
+        if (!c.shape.cutPlanes.empty() ||
+            (kind != kProfileRectangle && kind != kProfileCircle && kind != kProfileI && kind != kProfileArbitrary))
+            continue; // what the one-transform part carries
+        SCOPED_TRACE(c.name);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPartXForm(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.profileKind, kind);
+        ++read;
+        // Made again as a part with the usual local systems, the shape read back gives the source's body.
+        int32_t index = 0;
+        const std::vector<host::Body3D> bodies = MakeAndPlace(back, &index);
+        ASSERT_FALSE(bodies.empty());
+        EXPECT_NEAR(TotalVolume(bodies), c.volume, 1e-6 * c.volume);
+        host::Vertex3D lo, hi;
+        ASSERT_TRUE(host::script::BodiesBox(bodies, lo, hi));
+        const double scale = std::max({c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z});
+        for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
+                                 {hi.y, c.max.y}, {hi.z, c.max.z}})
+            EXPECT_NEAR(got, want, 1e-6 * scale);
+        table.ReleaseRecord(0);
+    }
+    EXPECT_GE(read, 4);
+}
+
 TEST_F(ExtrudedPartTest, OnlyPartsMadeForExtrusionsReadBack) {
-    // A part of the library that was not made for an extrusion, and one whose IFC section names no profile.
-    ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    ExtrudedShape s = Column(kProfileRectangle, 3);
-    s.width = s.profileDepth = 1;
-    ASSERT_TRUE(MakeExtrudedLibPartXForm(s, table, 0, "IFCBEAM_STANDARD", "BX", nullptr));
-    ExtrudedShape back;
-    EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back)); // one transform: its section text is its document name only
-    table.ReleaseRecord(0);
+    // Parts whose IFC section or script is not one of an extrusion's.
+    struct Case {
+        const char* what;
+        const char* ifcSection;
+        const char* script;
+    } cases[] = {
+        {"a brep part", "IFCPROXY\nSHAPE_BREP",
+         "\nEXTRUDE 4, 0, 0, 1, 63, 0,0,0, 1,0,0, 1,1,0, 0,1,0\n"},
+        {"no profile word", "IFCPROXY\nSHAPE_EXTRUDED",
+         "\n!PROFILE SHAPE\nEXTRUDE 4, exx, exy, exz, 1+2+4+16+32,\n0, 0, 0,\n1, 0, 0,\n1, 1, 0,\n0, 1, 0\n"},
+        {"a transform without profile section", nullptr, "\nXFORM\tT11, T12, T13, T14,\n\t\tT21, T22, T23, T24,\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibPartDescriptor params;
+        params.Add(CXParam("exz", "Extrusion Z", "1", kParamLength, false, false));
+        ScriptChunkList script2D, script3D;
+        script3D.Append(c.script);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_EQ(Do_LibObjectFromCStr(table, 0, kKindObject, "Part", script2D, script3D, "IFCPROXY", &params, nullptr,
+                                       c.ifcSection, true),
+                  0);
+        ExtrudedShape back;
+        EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+        table.ReleaseRecord(0);
+    }
 }
 
 TEST_F(ExtrudedPartTest, SectionsOfTheScript) {
