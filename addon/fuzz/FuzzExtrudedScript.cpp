@@ -33,6 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<libparts::ProfileRows> scriptHoles;
     if (libparts::ReadProfileFromScript(text.c_str(), scriptOutline, scriptHoles))
         Check(scriptOutline.size() > 2, "a script profile has more than two rows");
+    std::vector<libparts::ProfileRows> subProfiles, subHoles;
+    if (libparts::ReadSubProfilesFromScript(text.c_str(), subProfiles, subHoles))
+        for (const libparts::ProfileRows& part : subProfiles)
+            Check(part.size() > 2, "a part of a composite profile has more than two rows");
+    const int32_t kind = libparts::ProfileKindOfIfcSection(text.c_str());
+    Check(kind == libparts::kProfileNone || kind == libparts::kProfileRectangle || kind == libparts::kProfileCircle ||
+              kind == libparts::kProfileArbitrary || kind == libparts::kProfileComposite,
+          "a made part names one of its four profiles");
+    const int32_t oneTransform = libparts::OneTransformProfileKind(text.c_str());
+    Check(oneTransform == libparts::kProfileNone || oneTransform == libparts::kProfileI ||
+              oneTransform == libparts::kProfileRectangle || oneTransform == libparts::kProfileCircle ||
+              oneTransform == libparts::kProfileArbitrary,
+          "a one-transform part names one of its four profiles");
     std::vector<libparts::ExtrusionCutPolygon> polygons;
     libparts::ReadCutPolygonsFromScript(text.c_str(), polygons);
     for (const libparts::ExtrusionCutPolygon& p : polygons)

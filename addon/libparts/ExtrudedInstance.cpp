@@ -6,6 +6,7 @@
 #include "geometry/ProfileOutlines.h"
 #include "libparts/SteelSections.h"
 #include "libparts/LibPartConstants.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/CXParamArray.h"
 #include "shell/ElemTable.h"
 
@@ -173,6 +174,55 @@ bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile
     return true;
 }
 
+bool RecognizeProfile(const geo::CurveEvaluator& profileIn, RecognizedProfile& out) {
+    out = RecognizedProfile{};
+    geo::CurveEvaluator c = profileIn; // some accessors settle the contour's kind as they test it
+    double* z = out.sizes;
+    Vec3* at = &out.position;
+    Vec3* along = &out.direction;
+    double unused = 0;
+    Vec3 normal;
+    auto found = [&](int32_t type) {
+        out.profileType = type;
+        return true;
+    };
+    if (c.GetIShapeParams(&z[0], &z[1], &z[4], &z[2], &z[3], at, along))
+        return found(41);
+    if (c.GetLShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &unused, &out.cogx, &out.cogy, at, along))
+        return found(42);
+    if (c.GetZShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], at, along))
+        return found(45);
+    if (c.GetUShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &unused, &out.cogx, at, along))
+        return found(44);
+    if (c.GetCShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &out.cogx, at, along))
+        return found(40);
+    if (c.GetTShapeParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &z[6], &unused, &unused, &out.cogy, at, along))
+        return found(43);
+    if (c.GetRectangleParams(&z[0], &z[1], at, &normal, along))
+        return found(kProfileTypeRectangle);
+    if (c.GetRectangleHollowParams(&z[0], &z[1], &z[2], &z[3], &z[4], at, &normal, along))
+        return found(11);
+    if (c.GetTrapeziumParams(&z[0], &z[1], &z[3], &z[2], at, along))
+        return found(30);
+    if (c.GetCircleParams(&z[0], at)) {
+        out.direction = Vec3{1, 0, 0};
+        return found(kProfileTypeCircle);
+    }
+    if (c.GetCircleHollowParams(&z[0], &z[1], at, &normal, along)) {
+        out.direction = Vec3{1, 0, 0};
+        return found(21);
+    }
+    if (c.GetEllipseParams(&z[0], &z[1], at, &normal, along))
+        return found(22);
+    if (c.GetCraneRailFParams(&z[0], &z[1], &z[2], &z[3], &z[4], &z[5], &z[6], &z[7], &out.cogy, at, along))
+        return found(51);
+    if (c.GetCraneRailAParams(&z[0], &z[3], &z[1], &z[4], &z[5], &z[2], &z[6], &z[7], &z[8], &z[9], &z[10], &out.cogy,
+                              at, along))
+        return found(50);
+    out = RecognizedProfile{};
+    return false;
+}
+
 int32_t ProfileKindOfType(int32_t profileType) {
     static const std::pair<int32_t, int32_t> kinds[] = {
         {40, kProfileC},       {41, kProfileI},         {42, kProfileL},         {44, kProfileU},
@@ -311,6 +361,13 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i,
         table.SetLibPartParamArray(i, cuts);
     }
     return true;
+}
+
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+                        const char* partName) {
+    ExtrudedShape recognised = shape;
+    RecognizeProfile(profile, recognised.recognized);
+    return GetExtrudedLibPart(recognised, table, i, partName);
 }
 
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes) {
@@ -538,6 +595,30 @@ bool ReadCutPolygonsFromScript(const char* script, std::vector<ExtrusionCutPolyg
 
 namespace {
 
+// Section sizes that a part keeps as real numbers are in the IFC length unit (millimetres with the default
+// factor); those of the shape families and hollow sections are brought into model units. Lengths (type 2) are in
+// model units already; crane rails, circles, rectangles, ellipses and trapezia take their values as stored.
+void SectionSizesInModelUnits(int32_t profileKind, const std::map<std::string, int32_t>& types,
+                              std::map<std::string, double>& values) {
+    switch (profileKind) {
+    case kProfileC: case kProfileI: case kProfileL: case kProfileU: case kProfileT: case kProfileZ:
+    case kProfileHollowCircle: case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+        break;
+    default:
+        return;
+    }
+    const double factor = GetUnitFactors().length;
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    static const char* const kSizes[] = {"ws", "ds", "wt", "ft", "rr", "tr", "etr", "Girth", "bs", "cogx", "cogy"};
+    for (const char* name : kSizes) {
+        auto type = types.find(name);
+        auto value = values.find(name);
+        if (type != types.end() && type->second == kParamReal && value != values.end())
+            value->second /= factor;
+    }
+}
+
 // Lengths and extrusion of a steel part without extrusion vector, and its turn about the profile axis.
 void ApplySteelDefaults(const SteelSection& steel, std::map<std::string, double>& values, const std::string& rotAxis) {
     auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
@@ -574,11 +655,12 @@ void MirrorRows(ProfileRows& rows) {
     }
 }
 
-// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned.
+// Kinds whose outline is symmetric about both of its own axes: the mirror image is the same kind turned. A
+// composite profile stays one: its parts are mirrored each.
 bool KeepsKindMirrored(int32_t kind) {
     switch (kind) {
     case kProfileI: case kProfileEllipse: case kProfileCircle: case kProfileHollowCircle: case kProfileRectangle:
-    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP:
+    case kProfileHollowRectangle: case kProfileTSInt: case kProfileTSUS: case kProfileP: case kProfileComposite:
         return true;
     default:
         return false;
@@ -837,6 +919,117 @@ bool RebuildParametricProfile(int32_t profileType, const Get& get, ExtrudedShape
 
 } // namespace
 
+int32_t ProfileKindOfIfcSection(const char* section) {
+    constexpr const char* kShape = "\nSHAPE_EXTRUDED\n";
+    const char* shape = section ? std::strstr(section, kShape) : nullptr;
+    if (!shape)
+        return kProfileNone;
+    const char* word = shape + std::strlen(kShape);
+    const size_t length = std::strcspn(word, "\r\n");
+    static const std::pair<const char*, int32_t> kinds[] = {{"PROFILE_RECTANGLE", kProfileRectangle},
+                                                           {"PROFILE_CIRCLE", kProfileCircle},
+                                                           {"PROFILE_ARBITRARY", kProfileArbitrary},
+                                                           {"PROFILE_COMPOSITE", kProfileComposite}};
+    for (const auto& [text, kind] : kinds)
+        if (std::strlen(text) == length && std::strncmp(word, text, length) == 0)
+            return kind;
+    return kProfileNone;
+}
+
+int32_t OneTransformProfileKind(const char* script) {
+    if (!script || !std::strstr(script, "\nXFORM\tT11, T12, T13, T14,"))
+        return kProfileNone;
+    const char* shape = std::strstr(script, "!PROFILE SHAPE");
+    if (!shape)
+        return kProfileNone;
+    if (std::strstr(shape, "\nx1 = ws/2"))
+        return kProfileI;
+    if (std::strstr(shape, "\n-ws/2, -ds/2, 0,"))
+        return kProfileRectangle;
+    if (std::strstr(shape, "\nds/2, 360, 4000"))
+        return kProfileCircle;
+    return kProfileArbitrary;
+}
+
+bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,
+                               std::vector<ProfileRows>& holes) {
+    constexpr const char* kSection = "!PROFILE SHAPE";
+    subProfiles.clear();
+    holes.clear();
+    for (const char* at = script ? std::strstr(script, kSection) : nullptr; at; at = std::strstr(at + 1, kSection)) {
+        ProfileRows outline;
+        std::vector<ProfileRows> partHoles;
+        if (!ReadProfileFromScript(at, outline, partHoles))
+            return false;
+        subProfiles.push_back(outline);
+        if (subProfiles.size() == 1)
+            holes = partHoles; // every part carries the same holes: the cut polygons along the extrusion
+    }
+    return !subProfiles.empty();
+}
+
+namespace {
+
+// The profile kind of a part made for an extrusion, none for any other part.
+int32_t GeneratedProfileKind(ElemTable& table, int32_t i) {
+    constexpr int32_t kIfcSectionChars = 512; // the document name and the two words after it
+    char section[kIfcSectionChars] = {};
+    if (table.ReadLibPartIfcSection(i, table.GetTypeId(i), section, kIfcSectionChars) < 0)
+        return kProfileNone;
+    return ProfileKindOfIfcSection(section);
+}
+
+// The cut planes of the "!CUTPLANES" section, written in the extrusion's local system, in element terms.
+void AddScriptCutPlanes(const char* script, ExtrudedShape& out) {
+    std::vector<ExtrusionCutPlane> local;
+    ReadCutPlanesFromScript(script, local);
+    const LocalFrame full = Full(out);
+    for (const ExtrusionCutPlane& p : local) {
+        const Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
+        out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
+    }
+}
+
+// The profile, cut planes and cut polygons of a part made for an extrusion: a rectangle or circle from its sizes
+// at the profile placement (prpx, prpy, prr), an arbitrary profile from its section's rows, a composite one
+// from one section per part; cut polygons along the extrusion come back as holes.
+template <class Get>
+bool GeneratedProfile(int32_t kind, const char* script, const Get& get, ExtrudedShape& out) {
+    out.profileKind = kind;
+    const double prr = get("prr");
+    out.profilePosition = Vec3{get("prpx"), get("prpy"), 0};
+    out.profileDirection = Vec3{std::cos(prr), std::sin(prr), 0};
+    bool profiled = false;
+    if (kind == kProfileRectangle || kind == kProfileCircle || kind == kProfileI) {
+        out.width = get("ws");
+        out.profileDepth = get("ds");
+        out.diameter = kind == kProfileCircle ? get("ds") : 0;
+        if (kind == kProfileCircle)
+            out.width = out.profileDepth = 0;
+        if (kind == kProfileI) {
+            out.webThickness = get("wt");
+            out.flangeThickness = get("ft");
+            out.filletRadius = get("rr");
+        }
+        // The outline is built as the fixed parts' one is, with the profile placement as its reference.
+        std::vector<ProfileRows> none;
+        const int32_t type = kind == kProfileRectangle ? kProfileTypeRectangle
+                             : kind == kProfileCircle  ? kProfileTypeCircle
+                                                       : kProfileTypeI;
+        profiled = RebuildParametricProfile(type, get, out, out.outer, none);
+    } else if (kind == kProfileArbitrary) {
+        profiled = ReadProfileFromScript(script, out.outer, out.holes);
+    } else {
+        profiled = ReadSubProfilesFromScript(script, out.subProfiles, out.holes);
+    }
+    if (!profiled)
+        return false;
+    AddScriptCutPlanes(script, out);
+    return ReadScriptCutPolygons(script, out);
+}
+
+} // namespace
+
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
         return false;
@@ -859,12 +1052,17 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;
     const SteelSection* steel = FindSteelSection(partName);
-    if (!IsFixedExtrudedPart(partName, true) && !steel)
-        return false;
+    const bool fixed = IsFixedExtrudedPart(partName, true);
+    const int32_t generatedKind = fixed || steel ? int32_t(kProfileNone) : GeneratedProfileKind(table, i);
     CXString script;
     if (table.ReadLibPartSectionText(i, script) < 0)
         return false;
+    const int32_t oneTransformKind =
+        fixed || steel || generatedKind != kProfileNone ? int32_t(kProfileNone) : OneTransformProfileKind(script.GetText());
+    if (!fixed && !steel && generatedKind == kProfileNone && oneTransformKind == kProfileNone)
+        return false;
     std::map<std::string, double> values;
+    std::map<std::string, int32_t> types;
     std::string rotAxis;
     std::vector<double> profile, status, cutVector;
     int32_t count = std::min(table.GetLibPartParamCount(i), 1000);
@@ -877,6 +1075,7 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
             continue;
         if (kind == 1) {
             values[name] = number;
+            types[name] = type;
             continue;
         }
         if (kind == 2) {
@@ -896,6 +1095,12 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
             for (int32_t c = 0; c < array.Columns(); ++c)
                 target->push_back(array.GetValue(r, c));
     }
+    if (steel || generatedKind == kProfileNone) {
+        auto typeCode = values.find("iProfileType");
+        const int32_t kind =
+            steel ? steel->profileKind : ProfileKindOfType(typeCode == values.end() ? 0 : int32_t(typeCode->second));
+        SectionSizesInModelUnits(kind, types, values);
+    }
     if (steel)
         ApplySteelDefaults(*steel, values, rotAxis);
     auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
@@ -912,17 +1117,24 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
     if (out.depth < kGeoTolerance)
         return false;
     out.direction = v.Length() >= kGeoTolerance ? Unit(v) : Vec3{0, 0, 1};
+    if (generatedKind != kProfileNone)
+        return GeneratedProfile(generatedKind, script.GetText(), get, out);
+    if (oneTransformKind != kProfileNone) {
+        // The whole placement is the transform T11 .. T34 (its columns the images of x, y, z and the origin).
+        out.objectX = Vec3{1, 0, 0};
+        out.objectZ = Vec3{0, 0, 1};
+        out.refDirection = Vec3{get("T11"), get("T21"), get("T31")};
+        out.axis = Vec3{get("T13"), get("T23"), get("T33")};
+        out.origin = Vec3{get("T14"), get("T24"), get("T34")};
+        if (Unit(out.axis).Length() == 0 || Cross(Unit(out.axis), Unit(out.refDirection)).Length() < kGeoTolerance)
+            return false;
+        return GeneratedProfile(oneTransformKind, script.GetText(), get, out);
+    }
     if (steel) {
         // The profile comes from the section's sizes, the cut planes from the script's cut-plane section.
         if (!MakeSteelProfile(steel->profileKind, values, out))
             return false;
-        std::vector<ExtrusionCutPlane> local;
-        ReadCutPlanesFromScript(script.GetText(), local);
-        LocalFrame full = Full(out);
-        for (const ExtrusionCutPlane& p : local) {
-            Vec3 n = full.x * p.normal.x + full.y * p.normal.y + full.z * p.normal.z;
-            out.cutPlanes.push_back(ExtrusionCutPlane{n, p.distance + Dot(n, full.o)});
-        }
+        AddScriptCutPlanes(script.GetText(), out);
         return ReadScriptCutPolygons(script.GetText(), out);
     }
     int32_t profileType = int32_t(get("iProfileType"));

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class ElemTable;
+namespace geo {
+class CurveEvaluator;
+}
 
 namespace libparts {
 
@@ -34,6 +37,12 @@ const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count);
 // Sets iProfileType, the type's sizes, cogx, cogy, ltpx, ltpy and prr on record i; false for an unknown type.
 bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile);
 
+// The parametric type of a profile contour lying in the extrusion plane, tried in the order I, L, Z, U, C, T,
+// rectangle, hollow rectangle, trapezium, circle, hollow circle, ellipse, crane rail F, crane rail A: its
+// sizes, the centres of gravity the accessor gives, its position and direction. False (type 0, position at the
+// origin, direction (1, 0, 0)) when no type fits.
+bool RecognizeProfile(const geo::CurveEvaluator& profile, RecognizedProfile& out);
+
 // The fixed extruded part names (the footing part is not read back on export).
 extern const char* const kFixedExtrudedParts[7];
 bool IsFixedExtrudedPart(const char* name, bool forExport);
@@ -42,9 +51,16 @@ bool IsFixedExtrudedPart(const char* name, bool forExport);
 // kind and sizes stand for the recognised profile; rows are written from its outline (rectangle and circle
 // from their sizes).
 bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName);
+// The same with the profile type recognised on the profile contour (in the extrusion plane) in place of the
+// shape's own recognised profile.
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+                        const char* partName);
 
-// The extrusion of an object that uses a fixed extruded part or a steel-section part, from its parameters
-// (and, for a steel part, the cut planes and cut polygons of its script), mirrored when the element is; false
+// The extrusion of an object that uses a fixed extruded part, a steel-section part or a part made for an
+// extrusion ("SHAPE_EXTRUDED" in its IFC section, with its profile's word, or its whole placement as one XFORM of
+// T11 .. T34), from its parameters (and, for a steel or made part, the cut planes and cut polygons of its
+// script; for a made part's arbitrary or composite profile, the rows of its profile sections), mirrored when the
+// element is; false
 // when the element is no such object, its placement cannot be read or its parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
 // or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
@@ -73,6 +89,19 @@ bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape);
 // profile is mirrored in its own plane, arcs turning the other way; a profile kind that its mirror image does not
 // keep becomes arbitrary (the rows stand for it).
 void MirrorInPlane(ExtrudedShape& shape);
+
+// The profile kind that the IFC section of a part made for an extrusion names (the document name, then
+// "SHAPE_EXTRUDED" and "PROFILE_RECTANGLE", "PROFILE_CIRCLE", "PROFILE_ARBITRARY" or "PROFILE_COMPOSITE" on lines
+// of their own); kProfileNone for any other text.
+int32_t ProfileKindOfIfcSection(const char* section);
+// The profile kind of a part made for an extrusion with its whole placement as one transform (its script
+// applies XFORM T11 .. T34), from its profile section: an I shape, a rectangle or a circle by their parametric
+// rows, any other rows an arbitrary profile; kProfileNone for any other script.
+int32_t OneTransformProfileKind(const char* script);
+// The parts of a composite profile, one per "!PROFILE SHAPE" section, and the holes of the first; false when
+// there is none or one cannot be read.
+bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& subProfiles,
+                               std::vector<ProfileRows>& holes);
 
 // Cut planes from CutVector values: false unless the count is a multiple of five.
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes);

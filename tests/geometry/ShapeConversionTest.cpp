@@ -3,6 +3,8 @@
 #include "geometry/ifc/ShapeConversion.h"
 
 #include "GeometryIfcFixture.h"
+#include "geometry/ifc/CXMappedItem.h"
+#include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,20 @@ using geometry_test::GeometryIfcTest;
 namespace {
 
 constexpr int32_t kObjectType = 6;
+
+// Keeps the extent of the last brep and the object system of the last extrusion handed over.
+class CapturingMakers : public RecordingLibPartMakers {
+public:
+    bool MakeBrepLibPart(const CXBrep& brep, const LibPartRequest& request, Vec3& size) override {
+        brep.GetBoundingBox(minimum, maximum);
+        return RecordingLibPartMakers::MakeBrepLibPart(brep, request, size);
+    }
+    bool MakeExtrudedLibPartXForm(const CXExtruded& extruded, const LibPartRequest& request) override {
+        objectOrigin = extruded.objectTran.origin;
+        return RecordingLibPartMakers::MakeExtrudedLibPartXForm(extruded, request);
+    }
+    Vec3 minimum, maximum, objectOrigin;
+};
 
 class ShapeConversionTest : public GeometryIfcTest {
 protected:
@@ -33,7 +49,7 @@ protected:
         return rep;
     }
 
-    RecordingLibPartMakers makers_;
+    CapturingMakers makers_;
     LibPartMakers* previous_ = nullptr;
 };
 
@@ -97,6 +113,119 @@ TEST_F(ShapeConversionTest, MadePartsAreRegisteredForReuse) {
     ASSERT_TRUE(ConvertToObject(wire, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), converted, nullptr));
     EXPECT_EQ(converted->GetCount(), 1);
     DeleteMappableObjList(converted);
+}
+
+TEST_F(ShapeConversionTest, ProfilesWithoutOutlineMakeNoElement) {
+    // Arbitrary profiles bounded by a curve that cannot be read: bare, in a composite profile and clipped.
+    Load("products.ifc");
+    ElemTable table(1);
+    table.ClearRecord(0);
+    table.SetTypeId(0, kObjectType);
+    for (int32_t id : {46, 47, 48}) {
+        SCOPED_TRACE(id);
+        addOn_.Host().ClearReport();
+        makers_.calls.clear();
+        CXExtruded extruded;
+        EXPECT_FALSE(ReadIfc(extruded, At<IfcRepresentation_Hnd>(id), LocalTran(), false));
+        EXPECT_FALSE(extruded.valid);
+        EXPECT_NE(Report().find("An extruded profile gives no outline, InstNum:#"), std::string::npos);
+        CXShapeRep rep(At<IfcRepresentation_Hnd>(id));
+        Vec3 size;
+        EXPECT_FALSE(MakeObjectLibPart(rep, table, 0, "IFCBEAM_ARBITRARY", "BE", LocalTran(), &size, nullptr));
+        EXPECT_TRUE(makers_.calls.empty());
+    }
+    // A profile that reads keeps its extrusion.
+    CXExtruded extruded;
+    EXPECT_TRUE(ReadIfc(extruded, Rep(20, 1), LocalTran(), false));
+}
+
+TEST_F(ShapeConversionTest, MappedItemsReadTheirSourceAndTarget) {
+    Load("products.ifc");
+    struct Case {
+        const char* what;
+        int32_t item;
+        bool read;
+        Vec3 origin, axis1, axis2, scale; // of the target, in model units
+    };
+    const Case cases[] = {
+        {"uniform scale", 213, true, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}},
+        {"turned, moved and scaled per axis", 214, true, {0.5, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 2, 3}},
+        {"a source of polylines only", 242, false, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXMappedItem mapped(At<IfcMappedItem_Hnd>(c.item));
+        ASSERT_EQ(mapped.ReadSourceBrep(false), c.read);
+        EXPECT_FALSE(mapped.scaleFlag);
+        if (!c.read)
+            continue;
+        ASSERT_NE(mapped.sourceBrep, nullptr);
+        EXPECT_EQ(mapped.sourceBrep->vertices.GetCount(), 8);
+        EXPECT_NEAR(mapped.transform.origin.x, 0.1, 1e-12); // the mapping origin, 100 mm
+        EXPECT_LT(Distance(mapped.origin, c.origin), 1e-12);
+        EXPECT_LT(Distance(mapped.axis1, c.axis1), 1e-12);
+        EXPECT_LT(Distance(mapped.axis2, c.axis2), 1e-12);
+        EXPECT_LT(Distance(mapped.scale, c.scale), 1e-12);
+    }
+    CXMappedItem empty;
+    EXPECT_FALSE(empty.ReadSourceBrep(true));
+    EXPECT_EQ(empty.sourceBrep, nullptr);
+
+    // Through a representation: the shareable flag goes in and the target's scale comes out.
+    CXShapeRep rep(At<IfcRepresentation_Hnd>(41));
+    CXMappedItem viaRep;
+    ASSERT_TRUE(ReadMappedItem(rep, &viaRep));
+    EXPECT_TRUE(rep.shareable);
+    EXPECT_LT(Distance(rep.scale, Vec3{1, 2, 3}), 1e-12);
+    CXShapeRep polylines(At<IfcRepresentation_Hnd>(49));
+    CXMappedItem none;
+    EXPECT_FALSE(ReadMappedItem(polylines, &none));
+    EXPECT_FALSE(polylines.shareable);
+}
+
+TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnits) {
+    Load("products.ifc");
+    ElemTable table(1);
+    table.ClearRecord(0);
+    table.SetTypeId(0, kObjectType);
+    CXShapeRep rep(At<IfcRepresentation_Hnd>(50));
+    Vec3 size;
+    MakeObjectLibPart(rep, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr);
+    ASSERT_EQ(makers_.calls, std::vector<std::string>{"extruded-xform"});
+    EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
+}
+
+TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
+    Load("products.ifc");
+    ElemTable table(1);
+    table.ClearRecord(0);
+    table.SetTypeId(0, kObjectType);
+    makers_.answer = true;
+    struct Case {
+        const char* typeName;
+        const char* code;
+        bool scaled;
+        double extent; // of the cube of 1 m handed to the maker
+    };
+    const Case cases[] = {
+        {"IFCOPENING", "OP", false, 1.001},
+        {"IfcOpening", "op", false, 1.001},
+        {"IFCOPENING", "OP", true, 1.0},
+        {"IFCBUILDINGELEMENTPROXY", "PX", false, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typeName) + (c.scaled ? " scaled" : ""));
+        CXShapeRep rep(Rep(22, 0));
+        MappableObjList* converted = nullptr;
+        const bool made =
+            c.scaled ? ConvertToObjectScaled(rep, table, 0, c.typeName, c.code, LocalTran(), converted, nullptr)
+                     : ConvertToObject(rep, table, 0, c.typeName, c.code, LocalTran(), converted, nullptr);
+        EXPECT_TRUE(made);
+        EXPECT_NEAR(makers_.maximum.x - makers_.minimum.x, c.extent, 1e-9);
+        EXPECT_NEAR(makers_.maximum.z - makers_.minimum.z, c.extent, 1e-9);
+        ASSERT_NE(converted, nullptr); // a brep part is registered for reuse either way
+        DeleteMappableObjList(converted);
+    }
 }
 
 } // namespace

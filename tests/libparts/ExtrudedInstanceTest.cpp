@@ -6,6 +6,7 @@
 
 #include "LibPartTestSupport.h"
 #include "host/Model3D.h"
+#include "host/Library.h"
 #include "host/Script.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
@@ -200,6 +201,43 @@ TEST_F(ExtrudedInstanceTest, SteelSectionPartsReadBackAsTheBodyTheHostBuilds) {
     }
     EXPECT_EQ(FindSteelSection("hea beam"), nullptr);
     EXPECT_EQ(FindSteelSection("Ifc2x2_BeamExtruded"), nullptr);
+}
+
+TEST_F(ExtrudedInstanceTest, SteelSizesKeptAsRealNumbersAreInTheIfcLengthUnit) {
+    // A section part of another library keeps its sizes as real numbers in millimetres: read back, it gives the
+    // same section as the example part that keeps them as lengths in metres.
+    const int32_t metres = FindLibPartForElemType(hostkit::kElemObject, "HEA Column");
+    ASSERT_GT(metres, 0);
+    host::LibPart millimetres = *host().Library().Find(metres);
+    millimetres.name = "IPE Column";
+    millimetres.unId = "{" + host::GuidText(host::NewGuidValue()) + "}-{" + host::GuidText(host::NewGuidValue()) + "}";
+    int32_t changed = 0;
+    for (host::StoredParam& p : millimetres.params)
+        for (const char* size : {"ws", "ds", "wt", "ft", "rr"})
+            if (std::strcmp(p.item.name, size) == 0) {
+                p.item.type = kParamReal;
+                p.item.number *= 1000;
+                ++changed;
+            }
+    ASSERT_EQ(changed, 5);
+    const int32_t realSizes = host().Library().Add(millimetres);
+    ExtrudedShape shapes[2];
+    for (int k = 0; k < 2; ++k) {
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetElemType(0, hostkit::kElemObject, false);
+        const int32_t index = k == 0 ? metres : realSizes;
+        ASSERT_TRUE(table.SetLibIndex(0, index));
+        ASSERT_TRUE(table.SetLibPartParams(0, index));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shapes[k]));
+        table.ReleaseRecord(0);
+    }
+    EXPECT_EQ(shapes[1].profileKind, kProfileI);
+    EXPECT_NEAR(shapes[1].width, shapes[0].width, 1e-12);
+    EXPECT_NEAR(shapes[1].profileDepth, shapes[0].profileDepth, 1e-12);
+    EXPECT_NEAR(shapes[1].webThickness, shapes[0].webThickness, 1e-12);
+    EXPECT_NEAR(ShapeArea(shapes[1]), ShapeArea(shapes[0]), 1e-12);
+    EXPECT_NEAR(shapes[1].depth, shapes[0].depth, 1e-12); // the length is a length either way
 }
 
 TEST_F(ExtrudedInstanceTest, SteelSectionTurnsAndCutPlanes) {
@@ -655,6 +693,129 @@ TEST_F(ExtrudedInstanceTest, AMirroredPartReadsBackAsTheBodyTheHostBuilds) {
             ExpectNear(hi, bhi, "high corner of the box");
         }
         EXPECT_TRUE(found);
+        table.ReleaseRecord(0);
+    }
+}
+
+#include "geometry/ProfileKinds.h"
+#include "geometry/ProfileOutlines.h"
+
+#include <functional>
+
+namespace {
+
+// A profile contour as the IFC profile readers leave it: outline, kind, sizes, and the profile's position and
+// x direction.
+geo::CurveEvaluator Contour(const std::function<void(geo::CurveEvaluator&)>& make, const Vec3& at, double angle) {
+    geo::CurveEvaluator c(geo::kCurvePolygon, 1.0);
+    make(c);
+    c.Transform(geo::TranFromPlacement(at, Vec3{0, 0, 1}, Vec3{std::cos(angle), std::sin(angle), 0}));
+    c.Centre = at;
+    c.RefDirection = Vec3{std::cos(angle), std::sin(angle), 0};
+    return c;
+}
+
+} // namespace
+
+TEST_F(ExtrudedInstanceTest, ProfileContoursAreRecognisedInTheirOrder) {
+    const Vec3 at{0.1, 0.2, 0};
+    const double angle = 0.5;
+    struct Case {
+        const char* what;
+        std::function<void(geo::CurveEvaluator&)> make;
+        int32_t type;
+        std::vector<double> sizes; // in the order of the type's size parameters
+        bool turned;               // the direction follows the profile (circles lie along x)
+    };
+    const Case cases[] = {
+        {"I shape", [](geo::CurveEvaluator& c) { geo::MakeIShape(c, 0.2, 0.3, 0.01, 0.02, 0.005); }, 41,
+         {0.2, 0.3, 0.02, 0.005, 0.01}, true},
+        {"L shape", [](geo::CurveEvaluator& c) { geo::MakeLShape(c, 0.15, 0.1, 0.01, 0.004, 0.002, 0, 0.03, 0.05); },
+         42, {0.1, 0.15, 0.01, 0.004, 0.002}, true},
+        {"Z shape", [](geo::CurveEvaluator& c) { geo::MakeZShape(c, 0.2, 0.08, 0.01, 0.012, 0, 0); }, 45,
+         {0.08, 0.2, 0.01, 0.012, 0, 0}, true},
+        {"U shape", [](geo::CurveEvaluator& c) { geo::MakeUShape(c, 0.2, 0.08, 0.01, 0.015, 0, 0, 0, 0.02); }, 44,
+         {0.08, 0.2, 0.01, 0.015, 0, 0}, true},
+        {"T shape", [](geo::CurveEvaluator& c) { geo::MakeTShape(c, 0.2, 0.15, 0.02, 0.03, 0.001, 0.002, 0.003, 0, 0, 0.1); },
+         43, {0.15, 0.2, 0.02, 0.03, 0.001, 0.002, 0.003}, true},
+        {"rectangle", [](geo::CurveEvaluator& c) { geo::MakeRectangle(c, 0.3, 0.5); }, 10, {0.3, 0.5}, true},
+        {"hollow rectangle", [](geo::CurveEvaluator& c) {
+             geo::MakeRectangleHollow(c, 0.4, 0.2, 0.02, 0, 0);
+             c.ProfileKind = geo::kProfileRectangleHollow;
+         }, 11, {0.4, 0.2, 0.02}, true},
+        {"trapezium", [](geo::CurveEvaluator& c) {
+             geo::MakeTrapezium(c, 0.4, 0.2, 0.3, 0.05);
+             c.ProfileKind = geo::kProfileTrapezium;
+         }, 30, {0.4, 0.2, 0.05, 0.3}, true},
+        {"circle", [](geo::CurveEvaluator& c) { geo::MakeCircle(c, 0.4); }, 20, {0.4}, false},
+        {"hollow circle", [](geo::CurveEvaluator& c) { geo::MakeCircleHollow(c, 0.4, 0.05); }, 21, {0.4, 0.05}, false},
+        {"ellipse", [](geo::CurveEvaluator& c) {
+             geo::MakeEllipse(c, 0.3, 0.2);
+             c.ProfileKind = geo::kProfileEllipse;
+         }, 22, {0.3, 0.2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geo::CurveEvaluator contour = Contour(c.make, at, angle);
+        RecognizedProfile found;
+        ASSERT_TRUE(RecognizeProfile(contour, found));
+        EXPECT_EQ(found.profileType, c.type);
+        for (size_t k = 0; k < c.sizes.size(); ++k)
+            EXPECT_NEAR(found.sizes[k], c.sizes[k], 1e-9) << "size " << k;
+        if (c.type != 21) { // a hollow circle's reference point is the corner of its box
+            ExpectNear(found.position, at, "position");
+        }
+        ExpectNear(found.direction, c.turned ? Vec3{std::cos(angle), std::sin(angle), 0} : Vec3{1, 0, 0}, "direction");
+    }
+
+    // An arbitrary outline, and a rectangular one read as arbitrary, have no type.
+    geo::CurveEvaluator arbitrary(geo::kCurvePolygon, 1.0);
+    arbitrary.ProfileKind = geo::kProfileArbitrary;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 0}})
+        arbitrary.AddPoint(p);
+    RecognizedProfile none;
+    none.position = at;
+    EXPECT_FALSE(RecognizeProfile(arbitrary, none));
+    EXPECT_EQ(none.profileType, 0);
+    ExpectNear(none.position, Vec3{}, "no position");
+    ExpectNear(none.direction, Vec3{1, 0, 0}, "no direction");
+}
+
+TEST_F(ExtrudedInstanceTest, RecognisedContoursComeBackFromTheFixedPart) {
+    // The contour's type decides the parameters; read back, the part gives the contour's corners again.
+    const Vec3 at{0.1, 0.2, 0};
+    const double angle = 0.5;
+    const std::pair<const char*, std::function<void(geo::CurveEvaluator&)>> cases[] = {
+        {"I shape", [](geo::CurveEvaluator& c) { geo::MakeIShape(c, 0.2, 0.3, 0.01, 0.02, 0); }},
+        {"rectangle", [](geo::CurveEvaluator& c) { geo::MakeRectangle(c, 0.3, 0.5); }},
+        {"trapezium", [](geo::CurveEvaluator& c) {
+             geo::MakeTrapezium(c, 0.4, 0.2, 0.3, 0.05);
+             c.ProfileKind = geo::kProfileTrapezium;
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        const geo::CurveEvaluator contour = Contour(make, at, angle);
+        ExtrudedShape column;
+        column.profileKind = kProfileArbitrary;
+        column.outer = {ProfileRow{0, 0, 0}, ProfileRow{1, 0, 0}, ProfileRow{1, 1, 0}}; // stands for no type
+        column.depth = 3;
+        ElemTable table(1);
+        ASSERT_TRUE(GetExtrudedLibPart(column, contour, table, 0, "Ifc2x2_ColumnExtruded"));
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_NE(back.profileKind, kProfileArbitrary);
+        size_t corners = 0;
+        for (const ProfileRow& r : back.outer) {
+            if (r.status != 0)
+                continue;
+            ++corners;
+            bool near = false;
+            for (int32_t k = 0; k < contour.Points.GetCount() && !near; ++k)
+                near = geo::DistanceXY(contour.Points.At(k), Vec3{r.x, r.y, 0}) < 1e-6;
+            EXPECT_TRUE(near) << "corner (" << r.x << ", " << r.y << ")";
+        }
+        EXPECT_GE(corners + 1, size_t(contour.Points.GetCount()) - 1);
         table.ReleaseRecord(0);
     }
 }

@@ -1,8 +1,10 @@
 // Extruded parts of every profile kind, clipped by planes and polygons: placed as objects, the host's
 // interpreter gives back the source's volume and box.
 #include "libparts/CXLibNameCollection.h"
+#include "libparts/ExtrudedInstance.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "libparts/LibPartConstants.h"
+#include "libparts/LibPartCreate.h"
 
 #include "LibPartTestSupport.h"
 #include "host/Model3D.h"
@@ -225,6 +227,141 @@ TEST_F(ExtrudedPartTest, OneTransformPartsGiveBackTheSameBodies) {
     EXPECT_FALSE(MakeExtrudedLibPartXForm(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
     EXPECT_NE(host().ReportText().find("Unhandled profile: LShape_Profile"), std::string::npos);
     EXPECT_TRUE(MakeExtrudedLibPart(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr)); // written as arbitrary
+}
+
+TEST_F(ExtrudedPartTest, GeneratedPartsReadBackIntoTheSameBodies) {
+    // Each part read back from its element (parameters and script sections) makes a part of the same body.
+    for (const ExtrudedCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPart(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        ExtrudedShape back;
+        if (c.shape.profileKind == kProfileHollowCircle) {
+            // Written as rows, a whole circle is a loop of one point and its arc: too short to be read as an
+            // outline, so the part is not taken for an extrusion.
+            EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+            table.ReleaseRecord(0);
+            continue;
+        }
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.cutPlanes.size(), c.shape.cutPlanes.size());
+        EXPECT_NEAR(back.depth, c.shape.depth, 1e-9);
+        // Placed with the parameters read back (a part with the same scripts may be reused for it).
+        int32_t index = 0;
+        const std::vector<host::Body3D> bodies = MakeAndPlace(back, &index);
+        ASSERT_FALSE(bodies.empty());
+        EXPECT_NEAR(TotalVolume(bodies), c.volume, 1e-6 * c.volume);
+        host::Vertex3D lo, hi;
+        ASSERT_TRUE(host::script::BodiesBox(bodies, lo, hi));
+        const double scale = std::max({c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z});
+        for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
+                                 {hi.y, c.max.y}, {hi.z, c.max.z}})
+            EXPECT_NEAR(got, want, 1e-6 * scale);
+        table.ReleaseRecord(0);
+    }
+}
+
+TEST(ExtrudedPartSections, TheIfcSectionNamesTheProfile) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"IFCBEAM_STANDARD\nSHAPE_EXTRUDED\nPROFILE_RECTANGLE", kProfileRectangle},
+        {"IFCSLAB\nSHAPE_EXTRUDED\nPROFILE_COMPOSITE\n", kProfileComposite},
+        {"IFCCOLUMN\r\nSHAPE_EXTRUDED\nPROFILE_CIRCLE\r\n", kProfileCircle},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_ARBITRARY", kProfileArbitrary},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_ARBITRARYX", kProfileNone},
+        {"X\nSHAPE_EXTRUDED\nPROFILE_RECT", kProfileNone},
+        {"X\nSHAPE_EXTRUDED", kProfileNone},
+        {"SHAPE_EXTRUDED\nPROFILE_CIRCLE", kProfileNone}, // no document name before it
+        {"X\nSHAPE_BREP\nPROFILE_CIRCLE", kProfileNone},
+        {"", kProfileNone},
+    };
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(ProfileKindOfIfcSection(text), kind) << text;
+    EXPECT_EQ(ProfileKindOfIfcSection(nullptr), kProfileNone);
+}
+
+TEST_F(ExtrudedPartTest, AMirroredCompositePartStaysComposite) {
+    ExtrudedShape s = Column(kProfileComposite, 2);
+    s.subProfiles.push_back(Rows({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    s.subProfiles.push_back(Rows({{3, 0}, {5, 0}, {5, 1}, {3, 1}}));
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemObject);
+    ASSERT_TRUE(MakeExtrudedLibPart(s, table, 0, "IFCSLAB", "SL", nullptr));
+    table.GetHostElem(0)->object.mirror = 1;
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_EQ(back.profileKind, kProfileComposite);
+    ASSERT_EQ(back.subProfiles.size(), 2u);
+    double lo = 0, hi = 0;
+    for (const ProfileRows& part : back.subProfiles)
+        for (const ProfileRow& r : part) {
+            lo = std::min(lo, r.x);
+            hi = std::max(hi, r.x);
+        }
+    EXPECT_NEAR(lo, -5, 1e-9); // the parts lie on the other side of the mirror plane
+    EXPECT_NEAR(hi, 0, 1e-9);
+    table.ReleaseRecord(0);
+}
+
+TEST_F(ExtrudedPartTest, OneTransformPartsReadBackIntoTheSameBodies) {
+    int32_t read = 0;
+    for (const ExtrudedCase& c : Cases()) {
+        const int32_t kind = c.shape.profileKind;
+        if (!c.shape.cutPlanes.empty() ||
+            (kind != kProfileRectangle && kind != kProfileCircle && kind != kProfileI && kind != kProfileArbitrary))
+            continue; // what the one-transform part carries
+        SCOPED_TRACE(c.name);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPartXForm(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        EXPECT_EQ(back.profileKind, kind);
+        ++read;
+        // Made again as a part with the usual local systems, the shape read back gives the source's body.
+        int32_t index = 0;
+        const std::vector<host::Body3D> bodies = MakeAndPlace(back, &index);
+        ASSERT_FALSE(bodies.empty());
+        EXPECT_NEAR(TotalVolume(bodies), c.volume, 1e-6 * c.volume);
+        host::Vertex3D lo, hi;
+        ASSERT_TRUE(host::script::BodiesBox(bodies, lo, hi));
+        const double scale = std::max({c.max.x - c.min.x, c.max.y - c.min.y, c.max.z - c.min.z});
+        for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
+                                 {hi.y, c.max.y}, {hi.z, c.max.z}})
+            EXPECT_NEAR(got, want, 1e-6 * scale);
+        table.ReleaseRecord(0);
+    }
+    EXPECT_GE(read, 4);
+}
+
+TEST_F(ExtrudedPartTest, OnlyPartsMadeForExtrusionsReadBack) {
+    // Parts whose IFC section or script is not one of an extrusion's.
+    struct Case {
+        const char* what;
+        const char* ifcSection;
+        const char* script;
+    } cases[] = {
+        {"a brep part", "IFCPROXY\nSHAPE_BREP",
+         "\nEXTRUDE 4, 0, 0, 1, 63, 0,0,0, 1,0,0, 1,1,0, 0,1,0\n"},
+        {"no profile word", "IFCPROXY\nSHAPE_EXTRUDED",
+         "\n!PROFILE SHAPE\nEXTRUDE 4, exx, exy, exz, 1+2+4+16+32,\n0, 0, 0,\n1, 0, 0,\n1, 1, 0,\n0, 1, 0\n"},
+        {"a transform without profile section", nullptr, "\nXFORM\tT11, T12, T13, T14,\n\t\tT21, T22, T23, T24,\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibPartDescriptor params;
+        params.Add(CXParam("exz", "Extrusion Z", "1", kParamLength, false, false));
+        ScriptChunkList script2D, script3D;
+        script3D.Append(c.script);
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemObject);
+        ASSERT_EQ(Do_LibObjectFromCStr(table, 0, kKindObject, "Part", script2D, script3D, "IFCPROXY", &params, nullptr,
+                                       c.ifcSection, true),
+                  0);
+        ExtrudedShape back;
+        EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+        table.ReleaseRecord(0);
+    }
 }
 
 TEST_F(ExtrudedPartTest, SectionsOfTheScript) {

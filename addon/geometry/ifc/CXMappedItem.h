@@ -1,7 +1,11 @@
 // CXMappedItem: one imported IfcMappedItem, with the brep of its mapped representation, the placement of the
 // mapping source and the mapping target's transformation operator. The wrapper owns the brep; the
-// library-part makers build a part from it. (Header only: the readers of the mapping come with the
-// representation readers.)
+// library-part makers build a part from it.
+//
+// A mapped representation qualifies when one of its items (styled items unwrapped) is a body: a clipping
+// result, a manifold solid brep, a shell- or face-based surface model or an extruded area solid; a mapped item
+// inside it counts only where the caller asks (GetMappedRepresentation), never for the brep (ReadItems).
+// Lengths of the mapping origin and target origin are divided by the class-wide length factor.
 #pragma once
 
 #include "binding/generated/IfcHandles.h"
@@ -12,6 +16,10 @@
 #include <new>
 
 namespace geo {
+
+// The mapped representation of the item when one of its items is a body (mapped items count only when
+// `mappedCounts`), with the placement of its mapping origin; false otherwise (out and origin then untouched).
+bool MappedItemBody(const IfcMappedItem_Hnd& item, bool mappedCounts, IfcRepresentation_Hnd& out, LocalTran& origin);
 
 class CXMappedItem : public CXAnyHandle {
 public:
@@ -27,6 +35,16 @@ public:
         sourceBrep = new (std::nothrow) CXBrep();
         return sourceBrep;
     }
+
+    // The mapped representation (a mapped item inside it qualifies), its mapping origin and the target's
+    // scale; false for an invalid item or a representation without body.
+    bool GetMappedRepresentation(IfcRepresentation_Hnd& mapped, LocalTran& mappingOrigin, Vec3& targetScale) const;
+    // The mapped representation (mapped items inside it do not qualify) into `mapped`, its mapping origin into
+    // transform and the whole target operator into origin, axes and scale.
+    bool ReadItems(IfcRepresentation_Hnd& mapped);
+    // Stores the scale flag and reads the mapping (ReadItems) and the mapped representation into a new source
+    // brep; false for an invalid item, a representation without body or a brep that cannot be read.
+    bool ReadSourceBrep(bool scale);
 
     CXBrep* sourceBrep = nullptr; // the mapped representation's brep (owned), null until read
     LocalTran transform;          // placement of the mapping source

@@ -73,6 +73,22 @@ std::vector<T> Members(const IfcTypedAggregate<T>& list) {
     return out;
 }
 
+// Whether a contour encloses anything: three points, or two joined by an arc (a whole circle).
+bool EnclosesArea(const CurveEvaluator& c) {
+    const int32_t points = c.Points.GetCount();
+    return points >= 3 || (points == 2 && c.Arcs.GetCount() > 0);
+}
+
+// Whether the profile read has an outline (its own or one of a composite's).
+bool HasOutline(const CXExtruded& e) {
+    if (EnclosesArea(e.outer))
+        return true;
+    for (int32_t k = 0; k < e.components.GetCount(); ++k)
+        if (EnclosesArea(e.components.GetContour(k)))
+            return true;
+    return false;
+}
+
 bool IsVertical(const Vec3& v) { return std::fabs(std::fabs(v.z) - 1.0) < kGeomEps; }
 
 } // namespace
@@ -141,6 +157,14 @@ bool ReadIfc(CXExtruded& e, const IfcAnyHandle& representation, const LocalTran&
     frame.depth = &e.depth;
     if (!ReadIfcProfileDef(solid, e.outer, frame) && !ReadIfcCompositeProfileDef(solid, e.components, frame))
         return false;
+    if (!HasOutline(e)) {
+        // A profile of curves that cannot be read gives no outline: no element is made without geometry, the
+        // caller goes on to a library part.
+        gMessageLog.Append("Warning: An extruded profile gives no outline, InstNum:#")
+            .AppendInt(solid.GetStepId())
+            .Append("\n");
+        return false;
+    }
 
     e.origin = e.extrusionTran.origin;
     LocalPlace extrusionPlace(e.origin, e.extrusionTran.TransformVector(kZAxis),

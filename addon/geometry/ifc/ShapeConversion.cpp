@@ -27,34 +27,6 @@ LibPartMakers*& InstalledMakers() {
     return makers;
 }
 
-// The mapped representation of the item when one of its items is a body (mapped items count only when
-// `mappedCounts`), with the mapping origin.
-bool MappedBody(const IfcMappedItem_Hnd& item, bool mappedCounts, IfcRepresentation_Hnd& out, LocalTran& origin) {
-    if (!item.IsValid())
-        return false;
-    const IfcRepresentationMap_Hnd source = item.GetMappingSource();
-    const IfcRepresentation_Hnd mapped = source.GetMappedRepresentation();
-    if (!CXShapeRep(mapped).IsUsable())
-        return false;
-    bool found = false;
-    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = mapped.GetItems();
-    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
-    for (int32_t k = 0; k < items.GetMemberCount() && it.IsValid() && !found; ++k, it.Next()) {
-        const IfcRepresentationItem_Hnd body = UnwrapStyledItem(it.Current());
-        found = IsIfcBooleanClippingResult(body) || (mappedCounts && IsIfcMappedItem(body)) ||
-                IsIfcManifoldSolidBrep(body) || IsIfcShellBasedSurfaceModel(body) ||
-                IsIfcFaceBasedSurfaceModel(body) || IsIfcExtrudedAreaSolid(body);
-    }
-    if (!found)
-        return false;
-    out = mapped;
-    Vec3 location{0, 0, 0}, axis = kZAxis, refDirection = kXAxis;
-    uint8_t is3D = 0;
-    GetAxis2PlacementVectors(source.GetMappingOrigin(), location, axis, refDirection, is3D);
-    origin = TranFromPlacement(location, axis, refDirection);
-    return true;
-}
-
 void ApplySizes(ElemTable& table, int32_t i, const Vec3& size, const RootTypeParamsRef* rootType) {
     SetObjectSizeParams(table, i, &size);
     if (rootType && rootType->apply)
@@ -128,11 +100,7 @@ bool ReadGeometricSet(const CXShapeRep& rep, CXBrep* brep) {
 bool GetItemTransform(const CXShapeRep& rep, IfcRepresentation_Hnd& mapped, LocalTran& mappingOrigin, Vec3& scale) {
     if (!rep.IsUsable())
         return false;
-    const IfcMappedItem_Hnd item = FirstMappedItem(rep.representation);
-    if (!MappedBody(item, true, mapped, mappingOrigin))
-        return false;
-    ReadTransformationOperatorScale(item.GetMappingTarget(), scale);
-    return true;
+    return CXMappedItem(FirstMappedItem(rep.representation)).GetMappedRepresentation(mapped, mappingOrigin, scale);
 }
 
 bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped) {
@@ -142,18 +110,10 @@ bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped) {
     if (!item.IsValid())
         return false;
     mapped->item = item;
-    mapped->shareable = rep.shareable;
-    IfcRepresentation_Hnd source;
-    bool ok = MappedBody(item, false, source, mapped->mappingOrigin);
-    if (ok) {
-        ReadCartesianTransformationOperator(item.GetMappingTarget(), mapped->targetOrigin, mapped->targetAxis1,
-                                            mapped->targetAxis2, mapped->targetAxis3, mapped->targetScale);
-        mapped->targetOrigin = DivideBy(mapped->targetOrigin, CXAnyHandle::lengthFactor);
-        ok = ReadIfc(mapped->source, source);
-    }
-    rep.shareable = ok && mapped->shareable;
+    const bool ok = mapped->ReadSourceBrep(rep.shareable);
+    rep.shareable = ok && mapped->scaleFlag;
     if (rep.shareable)
-        rep.scale = mapped->targetScale;
+        rep.scale = mapped->scale;
     return ok;
 }
 
@@ -230,16 +190,20 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char*
         CXMappedItem mapped;
         if (!ReadMappedItem(rep, &mapped))
             return false;
-        const bool made = makers.MakeBrepLibPart(mapped.source, request, *size);
+        const bool made = makers.MakeBrepLibPart(*mapped.sourceBrep, request, *size);
         ApplySizes(table, i, unit, rootType);
-        const Vec3 s{mapped.targetScale.x * size->x, mapped.targetScale.y * size->y, mapped.targetScale.z * size->z};
-        SetTransformParams(table, i, residual, mapped.targetOrigin, mapped.targetAxis1, mapped.targetAxis2,
-                           mapped.targetAxis3, s);
+        const Vec3 s{mapped.scale.x * size->x, mapped.scale.y * size->y, mapped.scale.z * size->z};
+        SetTransformParams(table, i, residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3, s);
         rep.shareable = true;
         return made;
     }
     // A bounding box alone, or items of no kind: no part.
     return false;
+}
+
+bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                             const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType) {
+    return MakeObjectLibPart(rep, table, i, typeName, code, t, size, rootType, true);
 }
 
 bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
@@ -250,6 +214,11 @@ bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* t
     if (ok && rep.shareable)
         RegisterConvertedRepresentation(rep, converted, table.GetTypeId(i), table.GetLibIndex(i), size);
     return ok;
+}
+
+bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                           const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType) {
+    return ConvertToObject(rep, table, i, typeName, code, t, converted, rootType, true);
 }
 
 } // namespace geo

@@ -8,6 +8,7 @@
 
 #include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"
+#include "geometry/ifc/CXMappedItem.h"
 #include "geometry/ifc/RepresentationReuse.h"
 
 #include <cstdint>
@@ -57,17 +58,6 @@ public:
 LibPartMakers* SetLibPartMakers(LibPartMakers* makers);
 LibPartMakers& GetLibPartMakers();
 
-// The mapped item of a representation: its source body and the transforms that place it.
-struct CXMappedItem {
-    CXBrep source;
-    LocalTran mappingOrigin;
-    Vec3 targetOrigin;
-    Vec3 targetAxis1{1, 0, 0}, targetAxis2{0, 1, 0}, targetAxis3{0, 0, 1};
-    Vec3 targetScale{1, 1, 1};
-    bool shareable = true;
-    IfcMappedItem_Hnd item;
-};
-
 bool ReadExtruded(const CXShapeRep& rep, CXExtruded* extruded, const LocalTran& objectTran, bool level);
 bool ReadBrep(const CXShapeRep& rep, CXBrep* brep);
 bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep);
@@ -82,9 +72,16 @@ bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped);
 // a bounding box is taken only when nothing else is there, and it makes no part.
 bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
                        const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType, bool scaled = false);
+// The same for a part that keeps the product's tilt in its extrusions (the tilted object system is levelled
+// and the tilt carried by the extrusion system) and that never enlarges an opening's brep.
+bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                             const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType);
 // MakeObjectLibPart and, when the part may be shared, its registration in the run's list.
 bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
                      const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType,
                      bool scaled = false);
+// ConvertToObject over MakeObjectLibPartScaled.
+bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+                           const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType);
 
 } // namespace geo
