@@ -402,6 +402,13 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     EXPECT_NEAR(ny, 0, 1e-9);
     const double ifcBeginInHost = 0.1; // the IFC begin lies 0.1 along the wall from the host's begin
     EXPECT_NEAR(nx * ifcBeginInHost + nz * 2.5, distance, 1e-6);
+    // Its door, 1.5 along the wall from the IFC begin, stands in the rewritten wall 1.6 from the host's begin.
+    auto doors = project.elements.find(hostkit::kElemDoor);
+    ASSERT_NE(doors, project.elements.end());
+    ASSERT_EQ(doors->second.size(), 1u);
+    const hostkit::HostOpening& door = doors->second[0].record.door;
+    EXPECT_TRUE(host::SameGuid(door.ownerGuid, gabled->record.header.guid));
+    EXPECT_NEAR(door.centerPosition, 1.6, kSame);
 
     // The stepped section is drawn by the host from its polygon: profile mode 1 without a profile attribute,
     // the drawing offered back with the six corners of the step, 0.3 wide and 2.8 high.
