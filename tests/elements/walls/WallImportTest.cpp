@@ -3,7 +3,7 @@
 // faceted brep becomes a library part of the same volume; hand-written walls whose bodies the reader has to
 // work out (a faceted arc, a trapezoid, a tilted revolution, a wall without body) give their host walls and
 // report lines; a wall that begins inside another one keeps its gable where the host joined it, and a wall of
-// a stepped section is drawn by the host from that section.
+// a stepped section is drawn by the host from that section, and a cut bounded to part of a wall keeps to it.
 #include "elements/walls/WallImport.h"
 #include "host/Host.h"
 #include "host/Model3D.h"
@@ -378,7 +378,7 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     host::Project project;
     ASSERT_TRUE(Load(imported, project));
     const std::vector<host::Element> walls = WallsOf(project);
-    ASSERT_EQ(walls.size(), 3u) << report; // the first wall the host moved is replaced, not kept
+    ASSERT_EQ(walls.size(), 4u) << report; // the first wall the host moved is replaced, not kept
     auto find = [&](double x, double y) -> const host::Element* {
         for (const host::Element& e : walls)
             if (std::hypot(e.record.wall.end[0] - x, e.record.wall.end[1] - y) < kSame) return &e;
@@ -410,6 +410,20 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     EXPECT_TRUE(host::SameGuid(door.ownerGuid, gabled->record.header.guid));
     EXPECT_NEAR(door.centerPosition, 1.6, kSame);
 
+    // The cut bounded to the plan from 2 m along the wall on keeps to the strip it covers, 2 to 6 m along the
+    // wall (its boundary reaches past the wall's end).
+    const host::Element* partly = find(34, 0);
+    ASSERT_NE(partly, nullptr) << report;
+    const auto partlyItems = partly->memo.slots.find(hostkit::kMemoItems);
+    ASSERT_NE(partlyItems, partly->memo.slots.end());
+    ASSERT_EQ(partlyItems->second.size(), sizeof(hostkit::HostMemoItem));
+    hostkit::HostMemoItem strip{};
+    std::memcpy(&strip, partlyItems->second.data(), sizeof strip);
+    EXPECT_NEAR(strip.value[4], 2, 1e-4);
+    EXPECT_NEAR(strip.value[5], 6, 1e-4);
+    EXPECT_NEAR(strip.value[6], 1, 1e-9);
+    EXPECT_NEAR(strip.value[7], 0, 1e-9);
+
     // The stepped section is drawn by the host from its polygon: profile mode 1 without a profile attribute,
     // the drawing offered back with the six corners of the step, 0.3 wide and 2.8 high.
     const host::Element* stepped = find(24, 0);
@@ -439,11 +453,11 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     EXPECT_NEAR(maxX - minX, 0.3, kSame);
     EXPECT_NEAR(maxY - minY, 2.8, kSame);
 
-    // Exported again, the three walls pass the checker.
+    // Exported again, the four walls pass the checker.
     const fs::path second = folder_ / "joined.ifc";
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     EXPECT_EQ(test_support::IfcCheckerReport(second), "");
-    EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 3u);
+    EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 4u);
 }
 
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
