@@ -1,11 +1,15 @@
 // What the host makes of a new wall: the section drawing of a profiled wall (read with every check of an
-// outside reader, kept and offered back) and the join of a wall that begins inside another one.
+// outside reader, kept, offered back and swept along the wall as its body) and the join of a wall that begins
+// inside another one.
 #include "HostFixture.h"
 
+#include "host/Model3D.h"
 #include "host/Project.h"
+#include "host/Script.h"
 #include "host/WallSection.h"
 #include "hostkit/Elements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -154,6 +158,32 @@ TEST_F(WallSectionTest, AProfiledWallNeedsItsDrawingAndGetsItOfferedBack) {
     ASSERT_NE(back[kMemoExtraOut], nullptr);
     EXPECT_EQ(host::BlockBytes(back[kMemoExtraOut]), drawing);
     Call<DisposeMemoFn>(kSlotDisposeMemo, &back);
+
+    // The wall's body is its section swept along it: the section's x to the right of the line (here -y), its
+    // lowest point on the wall's bottom.
+    bool found = false;
+    for (const host::Element3D& element : host::BuildModel3D(project())) {
+        if (!host::SameGuid(element.guid, drawn.header.guid)) continue;
+        found = true;
+        ASSERT_EQ(element.bodies.size(), 1u);
+        const host::Body3D& body = element.bodies[0];
+        EXPECT_NEAR(host::script::BodyVolume(body), 0.25 * 2.8 * 4, 1e-9);
+        double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+        for (const host::Vertex3D& v : body.vertices) {
+            const double c[3] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], c[k]);
+                high[k] = std::max(high[k], c[k]);
+            }
+        }
+        const double level = project().FindStory(drawn.header.story)->level + drawn.wall.bottom;
+        const double expectLow[3] = {0, -0.3, level}, expectHigh[3] = {4, 0, level + 2.8};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(low[k], expectLow[k], 1e-9) << k;
+            EXPECT_NEAR(high[k], expectHigh[k], 1e-9) << k;
+        }
+    }
+    EXPECT_TRUE(found);
 
     // A profile attribute (profile value above 0) needs no drawing.
     HostElemRecord byAttribute = Wall(0, 2, 4, 2);

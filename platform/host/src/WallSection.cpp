@@ -159,6 +159,42 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
     return true;
 }
 
+bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
+                   std::vector<Body3D>& bodies) {
+    bodies.clear();
+    if (!IsStraight(wall) || section.empty())
+        return false;
+    const double length = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
+    const double ex = (wall.end[0] - wall.begin[0]) / length, ey = (wall.end[1] - wall.begin[1]) / length;
+    double lowest = INFINITY;
+    for (const SectionPolygon& polygon : section)
+        for (const SectionPoint& p : polygon.contours.front())
+            lowest = std::min(lowest, p.y);
+    for (const SectionPolygon& polygon : section) {
+        // The section in a system whose x runs to the left of the wall, y up and z along the wall; that system
+        // turns into the model's without a mirror, so the prism's faces keep facing out.
+        std::vector<Vertex3D> outline;
+        double twiceArea = 0;
+        const std::vector<SectionPoint>& contour = polygon.contours.front();
+        for (size_t k = 0; k < contour.size(); ++k) {
+            const SectionPoint &a = contour[k], &b = contour[(k + 1) % contour.size()];
+            twiceArea += (-a.x) * (b.y - lowest) - (-b.x) * (a.y - lowest);
+            outline.push_back(Vertex3D{-a.x, a.y - lowest, 0});
+        }
+        if (twiceArea < 0)
+            std::reverse(outline.begin(), outline.end());
+        Body3D body = Prism(outline, 0, length);
+        for (Vertex3D& v : body.vertices) {
+            const Vertex3D local = v;
+            v.x = wall.begin[0] - local.x * ey + local.z * ex;
+            v.y = wall.begin[1] + local.x * ex + local.z * ey;
+            v.z = base + local.y;
+        }
+        bodies.push_back(std::move(body));
+    }
+    return true;
+}
+
 bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     HostWall& w = record.wall;
     if (record.header.typeId != kElemWall || !IsStraight(w))

@@ -452,6 +452,26 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     }
     EXPECT_NEAR(maxX - minX, 0.3, kSame);
     EXPECT_NEAR(maxY - minY, 2.8, kSame);
+    // The host sweeps it along the wall where the IFC body stood: 0.3 wide up to 1.2, then only from -0.05 to
+    // 0.15 across the axis.
+    bool modelled = false;
+    for (const host::Element3D& element : host::BuildModel3D(project)) {
+        if (!host::SameGuid(element.guid, stepped->record.header.guid)) continue;
+        modelled = true;
+        double volume = 0, upperLow = 1e9, upperHigh = -1e9;
+        for (const host::Body3D& body : element.bodies) {
+            volume += host::script::BodyVolume(body);
+            for (const host::Vertex3D& v : body.vertices)
+                if (v.z > 2) {
+                    upperLow = std::min(upperLow, v.y);
+                    upperHigh = std::max(upperHigh, v.y);
+                }
+        }
+        EXPECT_NEAR(volume, (0.3 * 1.2 + 0.2 * 1.6) * 4, kSame);
+        EXPECT_NEAR(upperLow, -0.05, kSame);
+        EXPECT_NEAR(upperHigh, 0.15, kSame);
+    }
+    EXPECT_TRUE(modelled);
 
     // Exported again, the four walls pass the checker.
     const fs::path second = folder_ / "joined.ifc";

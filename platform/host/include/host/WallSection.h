@@ -3,6 +3,7 @@
 // begins inside another one.
 #pragma once
 
+#include "host/Model3D.h"
 #include "hostkit/Elements.h"
 
 #include <string>
@@ -33,6 +34,13 @@ bool HasCustomSection(const hostkit::HostWall& wall);
 // reason when the image is malformed or holds no polygon with a contour of three points or more; the arcs of
 // a polygon are read as the straight edges between their coordinates.
 bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error);
+
+// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's begin
+// to its end, the section's x to the right of the reference line and its lowest point on the wall's bottom
+// (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a section
+// without polygons.
+bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
+                   std::vector<Body3D>& bodies);
 
 // The join of a new straight wall whose begin lies strictly inside the footprint of a straight wall of its
 // story (not parallel to it): its begin moves along its own line onto the reference line of that wall, as the
