@@ -20,8 +20,7 @@ using namespace hostkit;
 
 namespace {
 
-template <typename T>
-void Put(std::string& bytes, size_t at, T value) {
+template <typename T> void Put(std::string& bytes, size_t at, T value) {
     if (bytes.size() < at + sizeof value) bytes.resize(at + sizeof value, '\0');
     std::memcpy(&bytes[at], &value, sizeof value);
 }
@@ -122,7 +121,8 @@ protected:
     HostElemRecord Wall(double bx, double by, double ex, double ey) {
         HostElemRecord r{};
         r.header.typeId = kElemWall;
-        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)), kOk);
+        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)),
+                  kOk);
         r.wall.begin[0] = bx;
         r.wall.begin[1] = by;
         r.wall.end[0] = ex;

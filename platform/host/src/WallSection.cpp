@@ -15,22 +15,21 @@ using namespace hostkit;
 namespace {
 
 // The layout of docs/vector-image-format.md.
-constexpr size_t kImageHeader = 128;      // header bytes before the first record
-constexpr size_t kUsedSizeAt = 64;        // int32: used size of the image, header included
-constexpr size_t kPolygonHeader = 88;     // header bytes of a filled polygon record
-constexpr uint8_t kFilledPolygon = 6;     // record type of a filled polygon
-constexpr size_t kCoordSize = 16;         // x, y doubles
-constexpr size_t kEndSize = 4;            // int32 contour end
-constexpr size_t kArcSize = 16;           // int32 first, int32 end coordinate, double sweep
-constexpr size_t kMinContourPoints = 3;   // points a contour needs to enclose anything
+constexpr size_t kImageHeader = 128;    // header bytes before the first record
+constexpr size_t kUsedSizeAt = 64;      // int32: used size of the image, header included
+constexpr size_t kPolygonHeader = 88;   // header bytes of a filled polygon record
+constexpr uint8_t kFilledPolygon = 6;   // record type of a filled polygon
+constexpr size_t kCoordSize = 16;       // x, y doubles
+constexpr size_t kEndSize = 4;          // int32 contour end
+constexpr size_t kArcSize = 16;         // int32 first, int32 end coordinate, double sweep
+constexpr size_t kMinContourPoints = 3; // points a contour needs to enclose anything
 
 // A wall joins another when its begin lies this far inside the other's footprint (metres).
 constexpr double kJoinSlack = 1e-4;
 // Directions whose cross product stays below this are parallel: such walls do not join.
 constexpr double kParallel = 1e-6;
 
-template <typename T>
-T ReadAt(const std::string& bytes, size_t at) {
+template <typename T> T ReadAt(const std::string& bytes, size_t at) {
     T value;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
@@ -38,8 +37,7 @@ T ReadAt(const std::string& bytes, size_t at) {
 
 // A block of count items of itemSize bytes at offset within a record of length bytes.
 bool BlockFits(int64_t offset, int64_t count, size_t itemSize, size_t length) {
-    if (offset < int64_t(kPolygonHeader) || count < 0 || uint64_t(offset) > length)
-        return false;
+    if (offset < int64_t(kPolygonHeader) || count < 0 || uint64_t(offset) > length) return false;
     return uint64_t(count) <= (length - uint64_t(offset)) / itemSize;
 }
 
@@ -87,10 +85,10 @@ bool ReadPolygon(const std::string& image, size_t start, size_t length, SectionP
         }
         std::vector<SectionPoint> contour(points.begin() + previous + 1, points.begin() + end + 1);
         previous = end;
-        if (contour.size() > 1 && contour.front().x == contour.back().x && contour.front().y == contour.back().y)
+        if (contour.size() > 1 && contour.front().x == contour.back().x &&
+            contour.front().y == contour.back().y)
             contour.pop_back();
-        if (contour.size() >= kMinContourPoints)
-            polygon.contours.push_back(std::move(contour));
+        if (contour.size() >= kMinContourPoints) polygon.contours.push_back(std::move(contour));
     }
     return true;
 }
@@ -132,8 +130,7 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
     while (at + 5 <= limit) {
         const int32_t length = ReadAt<int32_t>(image, at);
         const uint8_t type = uint8_t(image[at + 4]);
-        if (length <= 0 || type == 0)
-            break;
+        if (length <= 0 || type == 0) break;
         if (size_t(length) > limit - at) {
             error = "a record of the section image runs past its end";
             return false;
@@ -144,10 +141,8 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
                 return false;
             }
             SectionPolygon polygon;
-            if (!ReadPolygon(image, at, size_t(length), polygon, error))
-                return false;
-            if (!polygon.contours.empty())
-                read.push_back(std::move(polygon));
+            if (!ReadPolygon(image, at, size_t(length), polygon, error)) return false;
+            if (!polygon.contours.empty()) read.push_back(std::move(polygon));
         }
         at += size_t(length);
     }
@@ -162,8 +157,7 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
 bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies) {
     bodies.clear();
-    if (!IsStraight(wall) || section.empty())
-        return false;
+    if (!IsStraight(wall) || section.empty()) return false;
     const double length = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
     const double ex = (wall.end[0] - wall.begin[0]) / length, ey = (wall.end[1] - wall.begin[1]) / length;
     double lowest = INFINITY;
@@ -171,8 +165,8 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
         for (const SectionPoint& p : polygon.contours.front())
             lowest = std::min(lowest, p.y);
     for (const SectionPolygon& polygon : section) {
-        // The section in a system whose x runs to the left of the wall, y up and z along the wall; that system
-        // turns into the model's without a mirror, so the prism's faces keep facing out.
+        // The section in a system whose x runs to the left of the wall, y up and z along the wall; that
+        // system turns into the model's without a mirror, so the prism's faces keep facing out.
         std::vector<Vertex3D> outline;
         double twiceArea = 0;
         const std::vector<SectionPoint>& contour = polygon.contours.front();
@@ -181,8 +175,7 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
             twiceArea += (-a.x) * (b.y - lowest) - (-b.x) * (a.y - lowest);
             outline.push_back(Vertex3D{-a.x, a.y - lowest, 0});
         }
-        if (twiceArea < 0)
-            std::reverse(outline.begin(), outline.end());
+        if (twiceArea < 0) std::reverse(outline.begin(), outline.end());
         Body3D body = Prism(outline, 0, length);
         for (Vertex3D& v : body.vertices) {
             const Vertex3D local = v;
@@ -197,17 +190,14 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
 
 bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     HostWall& w = record.wall;
-    if (record.header.typeId != kElemWall || !IsStraight(w))
-        return false;
+    if (record.header.typeId != kElemWall || !IsStraight(w)) return false;
     const double length = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
     const double ex = (w.end[0] - w.begin[0]) / length, ey = (w.end[1] - w.begin[1]) / length;
     auto found = project.elements.find(kElemWall);
-    if (found == project.elements.end())
-        return false;
+    if (found == project.elements.end()) return false;
     for (const Element& other : found->second) {
         const HostWall& o = other.record.wall;
-        if (other.deleted || other.record.header.story != record.header.story || !IsStraight(o))
-            continue;
+        if (other.deleted || other.record.header.story != record.header.story || !IsStraight(o)) continue;
         const double otherLength = std::hypot(o.end[0] - o.begin[0], o.end[1] - o.begin[1]);
         const double dx = (o.end[0] - o.begin[0]) / otherLength, dy = (o.end[1] - o.begin[1]) / otherLength;
         const double px = w.begin[0] - o.begin[0], py = w.begin[1] - o.begin[1];
@@ -218,11 +208,9 @@ bool JoinWallBegin(const Project& project, HostElemRecord& record) {
             across >= high - kJoinSlack)
             continue;
         const double towards = -ex * dy + ey * dx; // the new wall's direction across the other's line
-        if (std::fabs(towards) < kParallel)
-            continue;
+        if (std::fabs(towards) < kParallel) continue;
         const double move = -across / towards;
-        if (move >= length - kJoinSlack || move == 0)
-            continue;
+        if (move >= length - kJoinSlack || move == 0) continue;
         w.begin[0] += ex * move;
         w.begin[1] += ey * move;
         return true;

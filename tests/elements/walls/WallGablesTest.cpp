@@ -1,5 +1,5 @@
-// The gables of a host wall whose begin the host moved as it created the wall: rewritten for the new begin and
-// the wall made again; when the host refuses the rewritten wall, the first one stays and the failure is
+// The gables of a host wall whose begin the host moved as it created the wall: rewritten for the new begin
+// and the wall made again; when the host refuses the rewritten wall, the first one stays and the failure is
 // reported with the wall's number.
 #include "elements/walls/WallImport.h"
 
@@ -39,8 +39,8 @@ protected:
         });
     }
 
-    // Record 0 of the table: a wall from (5, 0.1) to (5, 4) with one gable tilted along it, 2.5 above its begin,
-    // given in the system of that begin.
+    // Record 0 of the table: a wall from (5, 0.1) to (5, 4) with one gable tilted along it, 2.5 above its
+    // begin, given in the system of that begin.
     void PrepareGabledWall(ElemTable& table) {
         table.SetTypeId(0, kElemWall);
         ASSERT_TRUE(table.SetElemType(0, kElemWall, true));
@@ -123,16 +123,18 @@ TEST_F(WallGablesTest, ARefusedRewriteKeepsTheFirstWallAndIsReported) {
     PrepareGabledWall(table);
     ASSERT_EQ(table.CreateElem(0, kWallId, kWallStep), 0);
     const HostGuid firstGuid = LiveWalls()[1]->record.header.guid;
-    table.GetHostElem(0)->header.story = 99; // a story the project does not have: the host refuses the rewrite
+    table.GetHostElem(0)->header.story =
+        99; // a story the project does not have: the host refuses the rewrite
     CXIfcImporter importer;
     EXPECT_FALSE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, 0, importer));
     const std::vector<const host::Element*> walls = LiveWalls();
     ASSERT_EQ(walls.size(), 2u);
     EXPECT_TRUE(host::SameGuid(walls[1]->record.header.guid, firstGuid));
     const std::string report = Report();
-    EXPECT_NE(report.find("Can't make the necessary gable correction, the trimming of the wall element could be "
-                          "corrupt (InstNum: #220)"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("Can't make the necessary gable correction, the trimming of the wall element could be "
+                    "corrupt (InstNum: #220)"),
+        std::string::npos)
         << report;
 }
 

@@ -224,8 +224,9 @@ std::vector<std::string> GeneratedParts(const fs::path& home) {
 TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     const fs::path imported = folder_ / "fillers.json";
     std::string report;
-    ASSERT_EQ(Run("import '" + Fixture("filler-parts.ifc").string() + "' -o '" + imported.string() + "'", &report),
-              0)
+    ASSERT_EQ(
+        Run("import '" + Fixture("filler-parts.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
         << report;
     host::Project project;
     ASSERT_TRUE(Load(imported, project));
@@ -277,8 +278,9 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
         }
         if (part.find("IFCWINDOW_WALLHOLE") != std::string::npos) {
             EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
-            EXPECT_NE(part.find("LINE2  a * (-0.500000000000000),  (0.000000000000000),  a * (0.500000000000000)"),
-                      std::string::npos)
+            EXPECT_NE(
+                part.find("LINE2  a * (-0.500000000000000),  (0.000000000000000),  a * (0.500000000000000)"),
+                std::string::npos)
                 << part;
         }
     }
@@ -385,9 +387,9 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
         return nullptr;
     };
 
-    // The gabled wall began 0.1 inside the outer wall: the host joined it to the outer wall's line. Its gable,
-    // given in the system of the wall's own begin, is rewritten for the begin the host chose, so the tilted
-    // plane still passes through the point 2.5 above the IFC begin.
+    // The gabled wall began 0.1 inside the outer wall: the host joined it to the outer wall's line. Its
+    // gable, given in the system of the wall's own begin, is rewritten for the begin the host chose, so the
+    // tilted plane still passes through the point 2.5 above the IFC begin.
     const host::Element* gabled = find(5, 4);
     ASSERT_NE(gabled, nullptr) << report;
     EXPECT_NEAR(gabled->record.wall.begin[0], 5, kSame);
@@ -402,7 +404,8 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     EXPECT_NEAR(ny, 0, 1e-9);
     const double ifcBeginInHost = 0.1; // the IFC begin lies 0.1 along the wall from the host's begin
     EXPECT_NEAR(nx * ifcBeginInHost + nz * 2.5, distance, 1e-6);
-    // Its door, 1.5 along the wall from the IFC begin, stands in the rewritten wall 1.6 from the host's begin.
+    // Its door, 1.5 along the wall from the IFC begin, stands in the rewritten wall 1.6 from the host's
+    // begin.
     auto doors = project.elements.find(hostkit::kElemDoor);
     ASSERT_NE(doors, project.elements.end());
     ASSERT_EQ(doors->second.size(), 1u);

@@ -1,6 +1,6 @@
 // What the host makes of a new wall: the custom section a profiled wall carries (the filled polygons of the
-// vector image the add-on attaches, byte layout in docs/vector-image-format.md) and the joining of a wall that
-// begins inside another one.
+// vector image the add-on attaches, byte layout in docs/vector-image-format.md) and the joining of a wall
+// that begins inside another one.
 #pragma once
 
 #include "host/Model3D.h"
@@ -35,10 +35,10 @@ bool HasCustomSection(const hostkit::HostWall& wall);
 // a polygon are read as the straight edges between their coordinates.
 bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error);
 
-// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's begin
-// to its end, the section's x to the right of the reference line and its lowest point on the wall's bottom
-// (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a section
-// without polygons.
+// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's
+// begin to its end, the section's x to the right of the reference line and its lowest point on the wall's
+// bottom (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a
+// section without polygons.
 bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies);
 
