@@ -188,9 +188,11 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     std::string error;
     host.LoadProjectLibraries(error);
     // The parts the import generated, in the add-on's library folder of the run's home.
-    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
-        if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home")) {
+        if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB") {
             ASSERT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+        }
+    }
     const host::Project& loaded = host.CurrentProject();
     auto objects = loaded.elements.find(hostkit::kElemObject);
     ASSERT_NE(objects, loaded.elements.end()) << report;
