@@ -93,12 +93,18 @@ TEST(WallSectionReadTest, ReadsTheContoursAndRefusesMalformedDrawings) {
     Put<int32_t>(negative, 128 + 52, -1);
     std::string outside = Drawing().Bytes();
     Put<int64_t>(outside, 128 + 64, int64_t(1) << 40);
+    std::string unused = Drawing().Bytes();
+    Put<int32_t>(unused, 64, 128);
+    std::string noUsedSize = Drawing().Bytes();
+    Put<int32_t>(noUsedSize, 64, 0);
     std::string shortRecord = Drawing().Bytes();
     Put<int32_t>(shortRecord, 128, 40);
     const Case cases[] = {
         {"shorter than the header", std::string(100, '\0')},
         {"no record", std::string(128, '\0')},
         {"a record running past the end", truncated},
+        {"a used size that ends before the record", unused},
+        {"no used size", noUsedSize},
         {"a negative count", negative},
         {"a block outside the record", outside},
         {"a polygon record shorter than its header", shortRecord},

@@ -124,7 +124,8 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
         return false;
     }
     const int32_t used = ReadAt<int32_t>(image, kUsedSizeAt);
-    const size_t limit = used > 0 ? std::min(image.size(), size_t(used)) : image.size();
+    // Records are read up to the smaller of the used size and the image's size.
+    const size_t limit = used > 0 ? std::min(image.size(), size_t(used)) : 0;
     std::vector<SectionPolygon> read;
     size_t at = kImageHeader;
     while (at + 5 <= limit) {
