@@ -478,6 +478,17 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     }
     EXPECT_TRUE(modelled);
 
+    // Imported again into the project it made, the rewritten wall is known as the IFC wall's: nothing comes
+    // twice.
+    const fs::path again = folder_ / "joined-again.json";
+    ASSERT_EQ(Run("import '" + Fixture("joined-walls.ifc").string() + "' '" + imported.string() + "' -o '" +
+                  again.string() + "'"),
+              0);
+    host::Project twice;
+    ASSERT_TRUE(Load(again, twice));
+    EXPECT_EQ(WallsOf(twice).size(), 4u);
+    EXPECT_EQ(twice.elements[hostkit::kElemDoor].size(), 1u);
+
     // Exported again, the four walls pass the checker.
     const fs::path second = folder_ / "joined.ifc";
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
