@@ -27,6 +27,7 @@
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "geometry/Intersections.h"
+#include "geometry/VectorImage.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
@@ -57,6 +58,9 @@ constexpr int32_t kStyleNameLimit = 31;
 constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
 constexpr const char* kWallPartCode = "WA";
 constexpr const char* kOwnIdParam = "IFC2x_ownuid";
+constexpr int16_t kProfileCustomSection = 1;   // profile kind of a wall drawn from its section polygons
+constexpr int16_t kSectionPolygonMaterial = 1; // material entry added for the section drawing
+constexpr int16_t kSectionFill = 11;           // fill of the section drawing's polygons
 
 void ReportError(int32_t item, int32_t stepId) {
     IFCXString text;
@@ -253,7 +257,16 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     const double thickness2 = read.hasThickness ? params.thickness2 : d.endThickness;
 
     // Profile.
-    if (params.kind == kWallSlantedPath) {
+    hostkit::HostHandle section = nullptr;
+    if (params.kind == kWallProfiled && read.polygons.GetCount() > 0) {
+        // A section of its own: the host draws the wall from the section polygons.
+        d.profileValue[0] = kProfileCustomSection;
+        d.profileValue[1] = 0;
+        read.polygonMaterials.Push(kSectionPolygonMaterial);
+        params.flipped = 1;
+        section = geo::CurveEvaluatorList::ToVectorImage(read.polygons, read.polygonMaterials, kSectionFill);
+        if (section) t.SetExtraHandle(0, section);
+    } else if (params.kind == kWallSlantedPath) {
         const bool parallel = std::fabs(params.slantAngle1 - params.slantAngle2) < kTol;
         d.profileValue[0] = int16_t(parallel ? 3 : 5);
         double a1 = params.slantAngle1, a2 = params.slantAngle2;
@@ -316,6 +329,11 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         }
     }
     t.ApplyWallLine(0);
+    if (section) {
+        // The host record names no profile attribute: the section travels with the record.
+        t.GetHostElem(0)->wall.profileMode = kProfileCustomSection;
+        t.GetHostElem(0)->wall.profileValue = 0;
+    }
     // The wall's material association: its fill, or the composite of its layers. A composite cannot structure
     // a polygonal wall: that wall keeps the default structure, with a line of its own.
     import::CXMaterialReader material;

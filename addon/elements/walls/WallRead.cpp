@@ -107,7 +107,11 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
         if (IdentifierIs(rep, "Body") && ReadBody(rep, wall, hasAxis)) break;
     }
     if (params.kind != kWallNone && params.kind != kWallObject && params.kind != kWallStandardPart) {
-        if (cuts.HasCuts()) cuts.TransformAll(placement);
+        if (cuts.HasCuts()) {
+            cuts.TransformAll(placement);
+            // Each cut keeps to the strip of the plan that the body covers.
+            cuts.FitStripsToCurve(read.bodyContour);
+        }
     }
     read.converted = params.kind != kWallNone && params.kind != kWallObject;
     if (read.converted) {

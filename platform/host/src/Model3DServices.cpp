@@ -2,6 +2,7 @@
 #include "host/Model3D.h"
 
 #include "host/Host.h"
+#include "host/WallSection.h"
 #include "script/ScriptPlacement.h"
 #include "hostkit/Model3D.h"
 
@@ -786,6 +787,19 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             if (script::PlacedPartBodies(project, e, partBodies)) {
                 model.push_back(Element3D{e.record.header.guid, type, std::move(partBodies)});
                 continue;
+            }
+            if (type == kElemWall && HasCustomSection(e.record.wall)) {
+                // A wall drawn from its own section: the section swept along the wall.
+                auto drawing = e.memo.slots.find(kMemoExtraOut);
+                std::vector<SectionPolygon> section;
+                std::vector<Body3D> sectionBodies;
+                std::string error;
+                if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
+                    SectionBodies(e.record.wall, section,
+                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom, sectionBodies)) {
+                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    continue;
+                }
             }
             Body3D body;
             if (!BodyOf(project, e, body))

@@ -12,6 +12,7 @@ set(family_sources
   OpeningImportTest.cpp
   WallConnectionsTest.cpp
   WallExportTest.cpp
+  WallGablesTest.cpp
   WallImportTest.cpp
   WallItemTest.cpp
   WallRunTest.cpp)

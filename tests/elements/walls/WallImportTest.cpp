@@ -2,19 +2,22 @@
 // places and sizes (and a second export of the imported project passes the checker); a wall given only as a
 // faceted brep becomes a library part of the same volume; hand-written walls whose bodies the reader has to
 // work out (a faceted arc, a trapezoid, a tilted revolution, a wall without body) give their host walls and
-// report lines.
+// report lines; a wall that begins inside another one keeps its gable where the host joined it, and a wall of
+// a stepped section is drawn by the host from that section, and a cut bounded to part of a wall keeps to it.
 #include "elements/walls/WallImport.h"
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "host/WallSection.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -185,9 +188,11 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     std::string error;
     host.LoadProjectLibraries(error);
     // The parts the import generated, in the add-on's library folder of the run's home.
-    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
-        if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home")) {
+        if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB") {
             ASSERT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+        }
+    }
     const host::Project& loaded = host.CurrentProject();
     auto objects = loaded.elements.find(hostkit::kElemObject);
     ASSERT_NE(objects, loaded.elements.end()) << report;
@@ -221,8 +226,9 @@ std::vector<std::string> GeneratedParts(const fs::path& home) {
 TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     const fs::path imported = folder_ / "fillers.json";
     std::string report;
-    ASSERT_EQ(Run("import '" + Fixture("filler-parts.ifc").string() + "' -o '" + imported.string() + "'", &report),
-              0)
+    ASSERT_EQ(
+        Run("import '" + Fixture("filler-parts.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
         << report;
     host::Project project;
     ASSERT_TRUE(Load(imported, project));
@@ -274,8 +280,9 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
         }
         if (part.find("IFCWINDOW_WALLHOLE") != std::string::npos) {
             EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
-            EXPECT_NE(part.find("LINE2  a * (-0.500000000000000),  (0.000000000000000),  a * (0.500000000000000)"),
-                      std::string::npos)
+            EXPECT_NE(
+                part.find("LINE2  a * (-0.500000000000000),  (0.000000000000000),  a * (0.500000000000000)"),
+                std::string::npos)
                 << part;
         }
     }
@@ -362,6 +369,131 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
               std::string::npos)
         << report;
+}
+
+TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
+    const fs::path imported = folder_ / "joined.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("joined-walls.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
+        << report;
+    EXPECT_EQ(report.find("Can't make the necessary gable correction"), std::string::npos) << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 4u) << report; // the first wall the host moved is replaced, not kept
+    auto find = [&](double x, double y) -> const host::Element* {
+        for (const host::Element& e : walls)
+            if (std::hypot(e.record.wall.end[0] - x, e.record.wall.end[1] - y) < kSame) return &e;
+        return nullptr;
+    };
+
+    // The gabled wall began 0.1 inside the outer wall: the host joined it to the outer wall's line. Its
+    // gable, given in the system of the wall's own begin, is rewritten for the begin the host chose, so the
+    // tilted plane still passes through the point 2.5 above the IFC begin.
+    const host::Element* gabled = find(5, 4);
+    ASSERT_NE(gabled, nullptr) << report;
+    EXPECT_NEAR(gabled->record.wall.begin[0], 5, kSame);
+    EXPECT_NEAR(gabled->record.wall.begin[1], 0, kSame);
+    const auto items = gabled->memo.slots.find(hostkit::kMemoItems);
+    ASSERT_NE(items, gabled->memo.slots.end());
+    ASSERT_EQ(items->second.size(), sizeof(hostkit::HostMemoItem));
+    hostkit::HostMemoItem gable{};
+    std::memcpy(&gable, items->second.data(), sizeof gable);
+    const double nx = gable.value[0], ny = gable.value[1], nz = gable.value[2], distance = gable.value[3];
+    EXPECT_NEAR(std::fabs(nx / nz), 0.1, 1e-6); // tilted along the wall
+    EXPECT_NEAR(ny, 0, 1e-9);
+    const double ifcBeginInHost = 0.1; // the IFC begin lies 0.1 along the wall from the host's begin
+    EXPECT_NEAR(nx * ifcBeginInHost + nz * 2.5, distance, 1e-6);
+    // Its door, 1.5 along the wall from the IFC begin, stands in the rewritten wall 1.6 from the host's
+    // begin.
+    auto doors = project.elements.find(hostkit::kElemDoor);
+    ASSERT_NE(doors, project.elements.end());
+    ASSERT_EQ(doors->second.size(), 1u);
+    const hostkit::HostOpening& door = doors->second[0].record.door;
+    EXPECT_TRUE(host::SameGuid(door.ownerGuid, gabled->record.header.guid));
+    EXPECT_NEAR(door.centerPosition, 1.6, kSame);
+
+    // The cut bounded to the plan from 2 m along the wall on keeps to the strip it covers, 2 to 6 m along the
+    // wall (its boundary reaches past the wall's end).
+    const host::Element* partly = find(34, 0);
+    ASSERT_NE(partly, nullptr) << report;
+    const auto partlyItems = partly->memo.slots.find(hostkit::kMemoItems);
+    ASSERT_NE(partlyItems, partly->memo.slots.end());
+    ASSERT_EQ(partlyItems->second.size(), sizeof(hostkit::HostMemoItem));
+    hostkit::HostMemoItem strip{};
+    std::memcpy(&strip, partlyItems->second.data(), sizeof strip);
+    EXPECT_NEAR(strip.value[4], 2, 1e-4);
+    EXPECT_NEAR(strip.value[5], 6, 1e-4);
+    EXPECT_NEAR(strip.value[6], 1, 1e-9);
+    EXPECT_NEAR(strip.value[7], 0, 1e-9);
+
+    // The stepped section is drawn by the host from its polygon: profile mode 1 without a profile attribute,
+    // the drawing offered back with the six corners of the step, 0.3 wide and 2.8 high.
+    const host::Element* stepped = find(24, 0);
+    ASSERT_NE(stepped, nullptr) << report;
+    const hostkit::HostWall& w = stepped->record.wall;
+    EXPECT_NEAR(w.begin[0], 20, kSame);
+    EXPECT_EQ(w.profileMode, 1);
+    EXPECT_EQ(w.profileValue, 0);
+    EXPECT_NEAR(w.thickness, 0.3, kSame);
+    EXPECT_NEAR(w.height, 2.8, kSame);
+    const auto drawing = stepped->memo.slots.find(hostkit::kMemoExtraOut);
+    ASSERT_NE(drawing, stepped->memo.slots.end());
+    std::vector<host::SectionPolygon> section;
+    std::string error;
+    ASSERT_TRUE(host::ReadWallSection(drawing->second, section, error)) << error;
+    ASSERT_EQ(section.size(), 1u);
+    ASSERT_EQ(section[0].contours.size(), 1u);
+    const std::vector<host::SectionPoint>& corners = section[0].contours[0];
+    EXPECT_EQ(corners.size(), 6u);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const host::SectionPoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(maxX - minX, 0.3, kSame);
+    EXPECT_NEAR(maxY - minY, 2.8, kSame);
+    // The host sweeps it along the wall where the IFC body stood: 0.3 wide up to 1.2, then only from -0.05 to
+    // 0.15 across the axis.
+    bool modelled = false;
+    for (const host::Element3D& element : host::BuildModel3D(project)) {
+        if (!host::SameGuid(element.guid, stepped->record.header.guid)) continue;
+        modelled = true;
+        double volume = 0, upperLow = 1e9, upperHigh = -1e9;
+        for (const host::Body3D& body : element.bodies) {
+            volume += host::script::BodyVolume(body);
+            for (const host::Vertex3D& v : body.vertices)
+                if (v.z > 2) {
+                    upperLow = std::min(upperLow, v.y);
+                    upperHigh = std::max(upperHigh, v.y);
+                }
+        }
+        EXPECT_NEAR(volume, (0.3 * 1.2 + 0.2 * 1.6) * 4, kSame);
+        EXPECT_NEAR(upperLow, -0.05, kSame);
+        EXPECT_NEAR(upperHigh, 0.15, kSame);
+    }
+    EXPECT_TRUE(modelled);
+
+    // Imported again into the project it made, the rewritten wall is known as the IFC wall's: nothing comes
+    // twice.
+    const fs::path again = folder_ / "joined-again.json";
+    ASSERT_EQ(Run("import '" + Fixture("joined-walls.ifc").string() + "' '" + imported.string() + "' -o '" +
+                  again.string() + "'"),
+              0);
+    host::Project twice;
+    ASSERT_TRUE(Load(again, twice));
+    EXPECT_EQ(WallsOf(twice).size(), 4u);
+    EXPECT_EQ(twice.elements[hostkit::kElemDoor].size(), 1u);
+
+    // Exported again, the four walls pass the checker.
+    const fs::path second = folder_ / "joined.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(second), "");
+    EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 4u);
 }
 
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {

@@ -1,0 +1,51 @@
+// What the host makes of a new wall: the custom section a profiled wall carries (the filled polygons of the
+// vector image the add-on attaches, byte layout in docs/vector-image-format.md) and the joining of a wall
+// that begins inside another one.
+#pragma once
+
+#include "host/Model3D.h"
+#include "hostkit/Elements.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Project;
+
+// A point of a section, in the section plane: x across the wall, y up.
+struct SectionPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// One filled polygon of a section: its contours, each with at least three points (the closing repetition of
+// the first point dropped); the first is the outline.
+struct SectionPolygon {
+    std::vector<std::vector<SectionPoint>> contours;
+};
+
+// A wall whose section is its own drawing (profile mode 1 without a profile attribute): the drawing comes in
+// memo slot kMemoExtraIn and the host offers it back in kMemoExtraOut.
+bool HasCustomSection(const hostkit::HostWall& wall);
+
+// Reads the filled polygons of a section image. The image is outside data: every length, count, offset and
+// index is checked before use, and a malformed polygon record refuses the whole image. False with a one-line
+// reason when the image is malformed or holds no polygon with a contour of three points or more; the arcs of
+// a polygon are read as the straight edges between their coordinates.
+bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error);
+
+// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's
+// begin to its end, the section's x to the right of the reference line and its lowest point on the wall's
+// bottom (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a
+// section without polygons.
+bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
+                   std::vector<Body3D>& bodies);
+
+// The join of a new straight wall whose begin lies strictly inside the footprint of a straight wall of its
+// story (not parallel to it): its begin moves along its own line onto the reference line of that wall, as the
+// host connects walls. The cut planes of the wall's memo stay as they were given (in the system of the begin
+// the add-on gave). False, and nothing moved, when no wall is joined.
+bool JoinWallBegin(const Project& project, hostkit::HostElemRecord& wall);
+
+} // namespace host

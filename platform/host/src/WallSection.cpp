@@ -1,0 +1,222 @@
+// The custom section of a profiled wall and the joining of a wall that begins inside another one.
+#include "host/WallSection.h"
+
+#include "host/Project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace host {
+
+using namespace hostkit;
+
+namespace {
+
+// The layout of docs/vector-image-format.md.
+constexpr size_t kImageHeader = 128;    // header bytes before the first record
+constexpr size_t kUsedSizeAt = 64;      // int32: used size of the image, header included
+constexpr size_t kPolygonHeader = 88;   // header bytes of a filled polygon record
+constexpr uint8_t kFilledPolygon = 6;   // record type of a filled polygon
+constexpr size_t kCoordSize = 16;       // x, y doubles
+constexpr size_t kEndSize = 4;          // int32 contour end
+constexpr size_t kArcSize = 16;         // int32 first, int32 end coordinate, double sweep
+constexpr size_t kMinContourPoints = 3; // points a contour needs to enclose anything
+
+// A wall joins another when its begin lies this far inside the other's footprint (metres).
+constexpr double kJoinSlack = 1e-4;
+// Directions whose cross product stays below this are parallel: such walls do not join.
+constexpr double kParallel = 1e-6;
+
+template <typename T> T ReadAt(const std::string& bytes, size_t at) {
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+// A block of count items of itemSize bytes at offset within a record of length bytes.
+bool BlockFits(int64_t offset, int64_t count, size_t itemSize, size_t length) {
+    if (offset < int64_t(kPolygonHeader) || count < 0 || uint64_t(offset) > length) return false;
+    return uint64_t(count) <= (length - uint64_t(offset)) / itemSize;
+}
+
+bool ReadPolygon(const std::string& image, size_t start, size_t length, SectionPolygon& polygon,
+                 std::string& error) {
+    const int32_t coords = ReadAt<int32_t>(image, start + 48);
+    const int32_t contours = ReadAt<int32_t>(image, start + 52);
+    const int32_t arcs = ReadAt<int32_t>(image, start + 56);
+    const int64_t coordsAt = ReadAt<int64_t>(image, start + 64);
+    const int64_t endsAt = ReadAt<int64_t>(image, start + 72);
+    const int64_t arcsAt = ReadAt<int64_t>(image, start + 80);
+    if (coords < 0 || contours < 0 || arcs < 0) {
+        error = "a polygon record has a negative count";
+        return false;
+    }
+    if (!BlockFits(coordsAt, int64_t(coords) + 1, kCoordSize, length) ||
+        !BlockFits(endsAt, int64_t(contours) + 1, kEndSize, length) ||
+        !BlockFits(arcsAt, arcs, kArcSize, length)) {
+        error = "a block of a polygon record lies outside the record";
+        return false;
+    }
+    std::vector<SectionPoint> points(size_t(coords) + 1);
+    for (int32_t k = 1; k <= coords; ++k) {
+        const size_t at = start + size_t(coordsAt) + size_t(k) * kCoordSize;
+        points[size_t(k)] = SectionPoint{ReadAt<double>(image, at), ReadAt<double>(image, at + 8)};
+        if (!std::isfinite(points[size_t(k)].x) || !std::isfinite(points[size_t(k)].y)) {
+            error = "a coordinate of a polygon record is not a finite number";
+            return false;
+        }
+    }
+    for (int32_t k = 0; k < arcs; ++k) {
+        const size_t at = start + size_t(arcsAt) + size_t(k) * kArcSize;
+        const int32_t last = ReadAt<int32_t>(image, at + 4);
+        if (last < 1 || last > coords || !std::isfinite(ReadAt<double>(image, at + 8))) {
+            error = "an arc of a polygon record names no coordinate of it";
+            return false;
+        }
+    }
+    int32_t previous = 0;
+    for (int32_t c = 1; c <= contours; ++c) {
+        const int32_t end = ReadAt<int32_t>(image, start + size_t(endsAt) + size_t(c) * kEndSize);
+        if (end < previous || end > coords) {
+            error = "a contour end of a polygon record names no coordinate of it";
+            return false;
+        }
+        std::vector<SectionPoint> contour(points.begin() + previous + 1, points.begin() + end + 1);
+        previous = end;
+        if (contour.size() > 1 && contour.front().x == contour.back().x &&
+            contour.front().y == contour.back().y)
+            contour.pop_back();
+        if (contour.size() >= kMinContourPoints) polygon.contours.push_back(std::move(contour));
+    }
+    return true;
+}
+
+// The side range of a wall's footprint across its reference line (left positive), as its body has it.
+void SideRange(const HostWall& w, double* low, double* high) {
+    const double t = w.thickness, o = w.refOffset;
+    *low = -t / 2;
+    *high = t / 2;
+    if (w.refLine == 0) {
+        *low = o - t;
+        *high = o;
+    } else if (w.refLine == 2) {
+        *low = -o;
+        *high = t - o;
+    }
+}
+
+bool IsStraight(const HostWall& w) {
+    return w.form == 0 && w.arcAngle == 0 && std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]) > 0;
+}
+
+} // namespace
+
+bool HasCustomSection(const HostWall& wall) {
+    return wall.profileMode == 1 && wall.profileValue == 0;
+}
+
+bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error) {
+    polygons.clear();
+    if (image.size() < kImageHeader) {
+        error = "the section image is shorter than its header";
+        return false;
+    }
+    const int32_t used = ReadAt<int32_t>(image, kUsedSizeAt);
+    // Records are read up to the smaller of the used size and the image's size.
+    const size_t limit = used > 0 ? std::min(image.size(), size_t(used)) : 0;
+    std::vector<SectionPolygon> read;
+    size_t at = kImageHeader;
+    while (at + 5 <= limit) {
+        const int32_t length = ReadAt<int32_t>(image, at);
+        const uint8_t type = uint8_t(image[at + 4]);
+        if (length <= 0 || type == 0) break;
+        if (size_t(length) > limit - at) {
+            error = "a record of the section image runs past its end";
+            return false;
+        }
+        if (type == kFilledPolygon) {
+            if (size_t(length) < kPolygonHeader) {
+                error = "a polygon record is shorter than its header";
+                return false;
+            }
+            SectionPolygon polygon;
+            if (!ReadPolygon(image, at, size_t(length), polygon, error)) return false;
+            if (!polygon.contours.empty()) read.push_back(std::move(polygon));
+        }
+        at += size_t(length);
+    }
+    if (read.empty()) {
+        error = "the section image holds no polygon";
+        return false;
+    }
+    polygons = std::move(read);
+    return true;
+}
+
+bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
+                   std::vector<Body3D>& bodies) {
+    bodies.clear();
+    if (!IsStraight(wall) || section.empty()) return false;
+    const double length = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
+    const double ex = (wall.end[0] - wall.begin[0]) / length, ey = (wall.end[1] - wall.begin[1]) / length;
+    double lowest = INFINITY;
+    for (const SectionPolygon& polygon : section)
+        for (const SectionPoint& p : polygon.contours.front())
+            lowest = std::min(lowest, p.y);
+    for (const SectionPolygon& polygon : section) {
+        // The section in a system whose x runs to the left of the wall, y up and z along the wall; that
+        // system turns into the model's without a mirror, so the prism's faces keep facing out.
+        std::vector<Vertex3D> outline;
+        double twiceArea = 0;
+        const std::vector<SectionPoint>& contour = polygon.contours.front();
+        for (size_t k = 0; k < contour.size(); ++k) {
+            const SectionPoint &a = contour[k], &b = contour[(k + 1) % contour.size()];
+            twiceArea += (-a.x) * (b.y - lowest) - (-b.x) * (a.y - lowest);
+            outline.push_back(Vertex3D{-a.x, a.y - lowest, 0});
+        }
+        if (twiceArea < 0) std::reverse(outline.begin(), outline.end());
+        Body3D body = Prism(outline, 0, length);
+        for (Vertex3D& v : body.vertices) {
+            const Vertex3D local = v;
+            v.x = wall.begin[0] - local.x * ey + local.z * ex;
+            v.y = wall.begin[1] + local.x * ex + local.z * ey;
+            v.z = base + local.y;
+        }
+        bodies.push_back(std::move(body));
+    }
+    return true;
+}
+
+bool JoinWallBegin(const Project& project, HostElemRecord& record) {
+    HostWall& w = record.wall;
+    if (record.header.typeId != kElemWall || !IsStraight(w)) return false;
+    const double length = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
+    const double ex = (w.end[0] - w.begin[0]) / length, ey = (w.end[1] - w.begin[1]) / length;
+    auto found = project.elements.find(kElemWall);
+    if (found == project.elements.end()) return false;
+    for (const Element& other : found->second) {
+        const HostWall& o = other.record.wall;
+        if (other.deleted || other.record.header.story != record.header.story || !IsStraight(o)) continue;
+        const double otherLength = std::hypot(o.end[0] - o.begin[0], o.end[1] - o.begin[1]);
+        const double dx = (o.end[0] - o.begin[0]) / otherLength, dy = (o.end[1] - o.begin[1]) / otherLength;
+        const double px = w.begin[0] - o.begin[0], py = w.begin[1] - o.begin[1];
+        const double along = px * dx + py * dy, across = -px * dy + py * dx;
+        double low = 0, high = 0;
+        SideRange(o, &low, &high);
+        if (along <= kJoinSlack || along >= otherLength - kJoinSlack || across <= low + kJoinSlack ||
+            across >= high - kJoinSlack)
+            continue;
+        const double towards = -ex * dy + ey * dx; // the new wall's direction across the other's line
+        if (std::fabs(towards) < kParallel) continue;
+        const double move = -across / towards;
+        if (move >= length - kJoinSlack || move == 0) continue;
+        w.begin[0] += ex * move;
+        w.begin[1] += ey * move;
+        return true;
+    }
+    return false;
+}
+
+} // namespace host

@@ -1,0 +1,228 @@
+// What the host makes of a new wall: the section drawing of a profiled wall (read with every check of an
+// outside reader, kept, offered back and swept along the wall as its body) and the join of a wall that begins
+// inside another one.
+#include "HostFixture.h"
+
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/Script.h"
+#include "host/WallSection.h"
+#include "hostkit/Elements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace hostkit;
+
+namespace {
+
+template <typename T> void Put(std::string& bytes, size_t at, T value) {
+    if (bytes.size() < at + sizeof value) bytes.resize(at + sizeof value, '\0');
+    std::memcpy(&bytes[at], &value, sizeof value);
+}
+
+// A section drawing of one filled polygon with one closed contour, laid out as docs/vector-image-format.md.
+struct Drawing {
+    std::vector<std::pair<double, double>> points{{0, 0}, {0.3, 0}, {0.3, 2.8}, {0.1, 2.8}, {0, 0}};
+    int32_t contourEnd = -1; // -1: the last point
+    int32_t arcs = 0;
+    int32_t arcEnd = 2;
+
+    std::string Bytes() const {
+        std::string image(128, '\0');
+        std::memcpy(&image[0], "VIMG", 4);
+        Put<int32_t>(image, 4, 1);
+        const size_t n = points.size();
+        const size_t coordsAt = 88, endsAt = coordsAt + (n + 1) * 16, arcsAt = endsAt + 8;
+        const size_t length = arcsAt + size_t(arcs > 0 ? arcs : 0) * 16;
+        std::string record(length, '\0');
+        Put<int32_t>(record, 0, int32_t(length));
+        record[4] = 6;
+        Put<int16_t>(record, 12, 11);
+        Put<int32_t>(record, 48, int32_t(n));
+        Put<int32_t>(record, 52, 1);
+        Put<int32_t>(record, 56, arcs);
+        Put<int64_t>(record, 64, int64_t(coordsAt));
+        Put<int64_t>(record, 72, int64_t(endsAt));
+        Put<int64_t>(record, 80, int64_t(arcsAt));
+        for (size_t k = 0; k < n; ++k) {
+            Put<double>(record, coordsAt + (k + 1) * 16, points[k].first);
+            Put<double>(record, coordsAt + (k + 1) * 16 + 8, points[k].second);
+        }
+        Put<int32_t>(record, endsAt + 4, contourEnd < 0 ? int32_t(n) : contourEnd);
+        for (int32_t k = 0; k < arcs; ++k) {
+            Put<int32_t>(record, arcsAt + size_t(k) * 16, arcEnd - 1);
+            Put<int32_t>(record, arcsAt + size_t(k) * 16 + 4, arcEnd);
+            Put<double>(record, arcsAt + size_t(k) * 16 + 8, 0.5);
+        }
+        image += record;
+        Put<int32_t>(image, 64, int32_t(image.size()));
+        return image;
+    }
+};
+
+TEST(WallSectionReadTest, ReadsTheContoursAndRefusesMalformedDrawings) {
+    std::vector<host::SectionPolygon> polygons;
+    std::string error;
+    ASSERT_TRUE(host::ReadWallSection(Drawing().Bytes(), polygons, error)) << error;
+    ASSERT_EQ(polygons.size(), 1u);
+    ASSERT_EQ(polygons[0].contours.size(), 1u);
+    EXPECT_EQ(polygons[0].contours[0].size(), 4u); // the closing point is dropped
+    EXPECT_DOUBLE_EQ(polygons[0].contours[0][2].y, 2.8);
+    Drawing withArc;
+    withArc.arcs = 1;
+    EXPECT_TRUE(host::ReadWallSection(withArc.Bytes(), polygons, error)) << error;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    Drawing beyond, badArc, notFinite, tooFew;
+    beyond.contourEnd = 9;
+    badArc.arcs = 1;
+    badArc.arcEnd = 7;
+    notFinite.points[1].first = std::numeric_limits<double>::quiet_NaN();
+    tooFew.points = {{0, 0}, {1, 0}, {0, 0}};
+    std::string truncated = Drawing().Bytes();
+    truncated.resize(truncated.size() - 20);
+    std::string negative = Drawing().Bytes();
+    Put<int32_t>(negative, 128 + 52, -1);
+    std::string outside = Drawing().Bytes();
+    Put<int64_t>(outside, 128 + 64, int64_t(1) << 40);
+    std::string unused = Drawing().Bytes();
+    Put<int32_t>(unused, 64, 128);
+    std::string noUsedSize = Drawing().Bytes();
+    Put<int32_t>(noUsedSize, 64, 0);
+    std::string shortRecord = Drawing().Bytes();
+    Put<int32_t>(shortRecord, 128, 40);
+    const Case cases[] = {
+        {"shorter than the header", std::string(100, '\0')},
+        {"no record", std::string(128, '\0')},
+        {"a record running past the end", truncated},
+        {"a used size that ends before the record", unused},
+        {"no used size", noUsedSize},
+        {"a negative count", negative},
+        {"a block outside the record", outside},
+        {"a polygon record shorter than its header", shortRecord},
+        {"a contour end past the coordinates", beyond.Bytes()},
+        {"an arc ending past the coordinates", badArc.Bytes()},
+        {"a coordinate that is not a number", notFinite.Bytes()},
+        {"a contour of two points", tooFew.Bytes()},
+    };
+    for (const Case& c : cases) {
+        polygons.assign(1, host::SectionPolygon{});
+        error.clear();
+        EXPECT_FALSE(host::ReadWallSection(c.bytes, polygons, error)) << c.what;
+        EXPECT_TRUE(polygons.empty()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+class WallSectionTest : public HostTest {
+protected:
+    HostElemRecord Wall(double bx, double by, double ex, double ey) {
+        HostElemRecord r{};
+        r.header.typeId = kElemWall;
+        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)),
+                  kOk);
+        r.wall.begin[0] = bx;
+        r.wall.begin[1] = by;
+        r.wall.end[0] = ex;
+        r.wall.end[1] = ey;
+        r.wall.refLine = 1; // centred on its line
+        r.wall.thickness = 0.3;
+        return r;
+    }
+    HostResult Create(HostElemRecord& r, const HostElemMemo* memo = nullptr) {
+        return Call<CreateElementFn>(kSlotCreateElement, &r, memo);
+    }
+};
+
+TEST_F(WallSectionTest, AProfiledWallNeedsItsDrawingAndGetsItOfferedBack) {
+    HostElemRecord bare = Wall(0, 0, 4, 0);
+    bare.wall.profileMode = 1;
+    bare.wall.profileValue = 0;
+    EXPECT_EQ(Create(bare), kErrBadParameter);
+    HostElemMemo memo{};
+    memo[kMemoExtraIn] = host::NewBlockFrom(std::string(130, '\0'));
+    HostElemRecord badDrawing = bare;
+    EXPECT_EQ(Create(badDrawing, &memo), kErrBadParameter);
+    host::FreeBlock(memo[kMemoExtraIn]);
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 0);
+
+    const std::string drawing = Drawing().Bytes();
+    memo[kMemoExtraIn] = host::NewBlockFrom(drawing);
+    HostElemRecord drawn = bare;
+    ASSERT_EQ(Create(drawn, &memo), kOk);
+    host::FreeBlock(memo[kMemoExtraIn]);
+    HostElemMemo back{};
+    ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, &drawn.header.guid, &back), kOk);
+    ASSERT_NE(back[kMemoExtraOut], nullptr);
+    EXPECT_EQ(host::BlockBytes(back[kMemoExtraOut]), drawing);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &back);
+
+    // The wall's body is its section swept along it: the section's x to the right of the line (here -y), its
+    // lowest point on the wall's bottom.
+    bool found = false;
+    for (const host::Element3D& element : host::BuildModel3D(project())) {
+        if (!host::SameGuid(element.guid, drawn.header.guid)) continue;
+        found = true;
+        ASSERT_EQ(element.bodies.size(), 1u);
+        const host::Body3D& body = element.bodies[0];
+        EXPECT_NEAR(host::script::BodyVolume(body), 0.25 * 2.8 * 4, 1e-9);
+        double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+        for (const host::Vertex3D& v : body.vertices) {
+            const double c[3] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], c[k]);
+                high[k] = std::max(high[k], c[k]);
+            }
+        }
+        const double level = project().FindStory(drawn.header.story)->level + drawn.wall.bottom;
+        const double expectLow[3] = {0, -0.3, level}, expectHigh[3] = {4, 0, level + 2.8};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(low[k], expectLow[k], 1e-9) << k;
+            EXPECT_NEAR(high[k], expectHigh[k], 1e-9) << k;
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // A profile attribute (profile value above 0) needs no drawing.
+    HostElemRecord byAttribute = Wall(0, 2, 4, 2);
+    byAttribute.wall.profileMode = 1;
+    byAttribute.wall.profileValue = 3;
+    EXPECT_EQ(Create(byAttribute), kOk);
+}
+
+TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
+    HostElemRecord outer = Wall(0, 0, 10, 0); // footprint y in [-0.15, 0.15]
+    ASSERT_EQ(Create(outer), kOk);
+    struct Case {
+        const char* what;
+        double bx, by, ex, ey;
+        double expectX, expectY;
+    };
+    const Case cases[] = {
+        {"inside, towards the outside", 5, 0.1, 5, 4, 5, 0},
+        {"inside, slanting", 3, -0.1, 5, 1.9, 3.1, 0},
+        {"on the far face", 6, 0.15, 6, 4, 6, 0.15},
+        {"at the other wall's end", 10, 0, 10, 4, 10, 0},
+        {"outside", 7, 0.5, 7, 4, 7, 0.5},
+        {"parallel inside", 2, 0.1, 4, 0.1, 2, 0.1},
+        {"the line would pass its end", 8, 0.1, 8, 0.05, 8, 0.1},
+    };
+    for (const Case& c : cases) {
+        HostElemRecord w = Wall(c.bx, c.by, c.ex, c.ey);
+        ASSERT_EQ(Create(w), kOk) << c.what;
+        EXPECT_NEAR(w.wall.begin[0], c.expectX, 1e-9) << c.what;
+        EXPECT_NEAR(w.wall.begin[1], c.expectY, 1e-9) << c.what;
+        EXPECT_NEAR(w.wall.end[0], c.ex, 1e-12) << c.what;
+        EXPECT_NEAR(w.wall.end[1], c.ey, 1e-12) << c.what;
+    }
+}
+
+} // namespace
