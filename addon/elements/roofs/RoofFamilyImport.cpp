@@ -1,6 +1,7 @@
 // The import side of the family: the entries of the six roof, stair, ramp and railing entities and of coverings
-// and curtain walls, their body routine (the object-part road, with the railing's own reading of extrusions),
-// the containers' parts, and the covering relations of the file.
+// and curtain walls, their body routine (the object-part road; the railing reads its body by kind: several solids
+// as a generic script part, a plain extrusion as the fixed part of its code), the containers' parts, and the
+// covering relations of the file.
 #include "elements/roofs/RoofFamily.h"
 
 #include "binding/IfcGuidRegistry.h"
@@ -20,6 +21,8 @@
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
+#include "elements/objects/ObjectImport.h"
+#include "elements/roofs/FixedExtrudedPart.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXExtruded.h"
@@ -31,6 +34,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "import/MaterialImport.h"
+#include "libparts/GenericScriptPart.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
@@ -148,6 +152,19 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
     if (!MakeImportedObject(table, i))
         return false;
 
+    bool restored = false;
+    bool answer = false;
+    geo::CXShapeRep shape(body);
+    if (HasComplexSolidItems(body)) {
+        // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
+        if (!libparts::WriteGenericScriptPart(shape, table, i, kRailing.typeText, kRailing.code, t, nullptr))
+            return false;
+        answer = wrapped.PlaceInHost(table, i, true);
+        if (answer)
+            ImportMaterialAndDraughting(element, importer, table, i);
+        return answer;
+    }
+
     int32_t code = GetRepresentationTypeCode(body);
     IfcRepresentation_Hnd classified = body;
     if (code == exportctx::kRepMapped) {
@@ -161,9 +178,6 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
         }
     }
 
-    bool restored = false;
-    bool answer = false;
-    geo::CXShapeRep shape(body);
     if (code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped) {
         if (!ObjectPartOfBody(shape, element, importer, table, i, kRailing, t, &restored))
             return false;
@@ -172,6 +186,13 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
         geo::CXExtruded extruded;
         if (!geo::ReadIfc(extruded, classified, t, false) || !extruded.GetStatusFlag())
             return false;
+        // The library's fixed part of the railing's code stands for a plain extrusion, named as the element.
+        if (PlaceFixedExtrudedPart(extruded, table, i, kRailing.code)) {
+            ImportNameAndDescription(table, i, element);
+            ImportMaterialAndDraughting(element, importer, table, i);
+            return true;
+        }
+        table.SetLibIndex(i, 0);
         // The extrusion's part keeps the element's full transform; the placement below repeats it.
         bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t);
         if (!made && Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
