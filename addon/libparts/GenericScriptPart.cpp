@@ -42,7 +42,11 @@ bool WriteGenericScriptPart(const geo::CXShapeRep& body, ElemTable& table, int32
         table.SetTypeId(i, hostkit::kElemObject);
         return false;
     }
-    return CreateGenericScriptPart(scripts, table, i, docName, rootParams);
+    if (!CreateGenericScriptPart(scripts, table, i, docName, rootParams))
+        return false;
+    if (rootParams)
+        rootParams->ApplyToElement(table, i);
+    return true;
 }
 
 } // namespace libparts

@@ -22,8 +22,9 @@ class IfcRootTypeParams;
 bool CreateGenericScriptPart(const geo::ClippedExtrusionScripts& scripts, ElemTable& table, int32_t i,
                              const char* docName, const IfcRootTypeParams* rootParams);
 
-// The scripts of the body for a product placed by t (geo::WriteLibPartScripts), then the part as above. False,
-// with record i made an object and nothing created, when the body holds no extruded solid.
+// The scripts of the body for a product placed by t (geo::WriteLibPartScripts), then the part as above, and the
+// element's root-type values on record i. False, with record i made an object and nothing created, when the
+// body holds no extruded solid.
 bool WriteGenericScriptPart(const geo::CXShapeRep& body, ElemTable& table, int32_t i, const char* docName,
                             const char* code, const geo::LocalTran& t, const IfcRootTypeParams* rootParams);
 

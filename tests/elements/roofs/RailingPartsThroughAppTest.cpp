@@ -194,3 +194,21 @@ TEST_F(RailingPartsThroughAppTest, TheFixedPartCarriesTheProfileAndTheRailingsNa
     EXPECT_EQ((*name)["value"], "Handrail");
     EXPECT_EQ((*description)["value"], "Oak");
 }
+
+// The generic script parts carry the railing's root type with its attributes as parameters, so that the
+// object goes out again as an IfcRailing.
+TEST_F(RailingPartsThroughAppTest, GeneratedPartsCarryTheRailingRootType) {
+    ASSERT_TRUE(imported_) << ReadText(folder_ / "report.txt");
+    const json project = json::parse(ReadText(folder_ / "imported.json"));
+    int generated = 0;
+    for (const json& e : project["elements"]) {
+        if (e.value("text", "") == "Handrail")
+            continue;
+        ++generated;
+        const json* rootType = Param(e, "Ifc2xRootType");
+        ASSERT_NE(rootType, nullptr) << e.dump();
+        EXPECT_EQ((*rootType)["value"], "IfcRailing");
+        EXPECT_NE(Param(e, "IFC2X2APredefinedType"), nullptr);
+    }
+    EXPECT_EQ(generated, 2);
+}
