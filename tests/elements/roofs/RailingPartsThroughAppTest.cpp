@@ -1,7 +1,7 @@
 // Railings through the command line: a body of several solids and a body mapped with a non-uniform scale come in
-// as generic script parts that rebuild every solid, and a plain rectangular extrusion as the library's fixed
-// part of the railing's code, carrying its profile sizes and the railing's Name and Description; each stands
-// where the file places it, as the host builds its body.
+// as generic script parts that rebuild every solid, and plain rectangular and round extrusions as the library's
+// fixed part of the railing's code, carrying their profile types and sizes and the railing's Name and
+// Description; each stands where the file places it, as the host builds its body.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -113,7 +113,7 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
     const host::Project& project = host.CurrentProject();
     const auto objects = project.elements.find(hostkit::kElemObject);
     ASSERT_NE(objects, project.elements.end());
-    ASSERT_EQ(objects->second.size(), 3u) << ReadText(folder_ / "report.txt");
+    ASSERT_EQ(objects->second.size(), 4u) << ReadText(folder_ / "report.txt");
     const std::vector<host::Element3D> model = host::BuildModel3D(project);
 
     struct Case {
@@ -172,27 +172,45 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
 TEST_F(RailingPartsThroughAppTest, TheFixedPartCarriesTheProfileAndTheRailingsNames) {
     ASSERT_TRUE(imported_) << ReadText(folder_ / "report.txt");
     const json project = json::parse(ReadText(folder_ / "imported.json"));
-    const json* handrail = nullptr;
-    for (const json& e : project["elements"])
-        if (e.value("text", "") == "Handrail")
-            handrail = &e;
-    ASSERT_NE(handrail, nullptr);
     struct Expected {
         const char* name;
         double value;
     };
-    // A rectangle (type 10) of 0.05 x 0.1 whose centre lies at (0.025, 0.05), extruded 1 m up.
-    for (const Expected& e : {Expected{"iProfileType", 10}, Expected{"ws", 0.05}, Expected{"ds", 0.1},
-                              Expected{"ltpx", 0.025}, Expected{"ltpy", 0.05}, Expected{"exz", 1.0}}) {
-        const json* p = Param(*handrail, e.name);
-        ASSERT_NE(p, nullptr) << e.name;
-        EXPECT_NEAR((*p)["value"].get<double>(), e.value, kTolerance) << e.name;
+    struct Case {
+        const char* name;
+        const char* description;
+        std::vector<Expected> params;
+    };
+    const Case cases[] = {
+        // A rectangle (type 10) of 0.05 x 0.1 whose centre lies at (0.025, 0.05), extruded 1 m up.
+        {"Handrail",
+         "Oak",
+         {{"iProfileType", 10}, {"ws", 0.05}, {"ds", 0.1}, {"cogx", 0.025}, {"cogy", 0.05}, {"ltpx", 0.025},
+          {"ltpy", 0.05}, {"prr", 0}, {"exz", 1.0}}},
+        // A circle (type 20) of 0.05 about the origin, 0.9 m up: no turn, the centre of gravity at the centre.
+        {"Round post",
+         "Steel",
+         {{"iProfileType", 20}, {"ds", 0.05}, {"cogx", 0}, {"cogy", 0}, {"ltpx", 0}, {"ltpy", 0}, {"prr", 0},
+          {"exz", 0.9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json* railing = nullptr;
+        for (const json& e : project["elements"])
+            if (e.value("text", "") == c.name)
+                railing = &e;
+        ASSERT_NE(railing, nullptr);
+        for (const Expected& e : c.params) {
+            const json* p = Param(*railing, e.name);
+            ASSERT_NE(p, nullptr) << e.name;
+            EXPECT_NEAR((*p)["value"].get<double>(), e.value, kTolerance) << e.name;
+        }
+        const json* name = Param(*railing, "IFC2x2AName");
+        const json* description = Param(*railing, "IFC2x2ADescription");
+        ASSERT_TRUE(name && description);
+        EXPECT_EQ((*name)["value"], c.name);
+        EXPECT_EQ((*description)["value"], c.description);
     }
-    const json* name = Param(*handrail, "IFC2x2AName");
-    const json* description = Param(*handrail, "IFC2x2ADescription");
-    ASSERT_TRUE(name && description);
-    EXPECT_EQ((*name)["value"], "Handrail");
-    EXPECT_EQ((*description)["value"], "Oak");
 }
 
 // The generic script parts carry the railing's root type with its attributes as parameters, so that the
@@ -202,8 +220,8 @@ TEST_F(RailingPartsThroughAppTest, GeneratedPartsCarryTheRailingRootType) {
     const json project = json::parse(ReadText(folder_ / "imported.json"));
     int generated = 0;
     for (const json& e : project["elements"]) {
-        if (e.value("text", "") == "Handrail")
-            continue;
+        if (Param(e, "iProfileType"))
+            continue; // the library's fixed part
         ++generated;
         const json* rootType = Param(e, "Ifc2xRootType");
         ASSERT_NE(rootType, nullptr) << e.dump();
