@@ -1,7 +1,7 @@
 // The project offset through the command line: the example house exported with an offset places its site there
 // (and says so in the report), the building stands at the site's own origin, so every element lies at its
-// place plus the offset; an offset within the tolerance leaves the site at the world origin. Each file passes
-// the checker.
+// place plus the offset while every coordinate of the file but the site's stays as without offset; an offset
+// within the tolerance leaves the site at the world origin. Each file passes the checker.
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,22 @@ public:
             sum = {sum.x + here.x, sum.y + here.y, sum.z + here.z};
         }
         return sum;
+    }
+    // Every IfcCartesianPoint of the file, coordinates rounded to micro units, with its count.
+    std::map<std::vector<long long>, int> Points() const {
+        std::map<std::vector<long long>, int> points;
+        for (const auto& [number, text] : instances_) {
+            if (text.rfind("IFCCARTESIANPOINT(", 0) != 0)
+                continue;
+            std::vector<long long> key;
+            const std::string list = Attribute(number, 0);
+            const std::regex coordinate("[-+0-9.Ee]+");
+            for (auto it = std::sregex_iterator(list.begin(), list.end(), coordinate); it != std::sregex_iterator();
+                 ++it)
+                key.push_back(std::llround(std::stod(it->str()) * 1e6));
+            ++points[key];
+        }
+        return points;
     }
     const std::string& At(int instance) const {
         static const std::string none;
@@ -202,6 +220,18 @@ TEST_F(ProjectOffsetThroughAppTest, TheSiteStandsAtTheOffsetAndCarriesEveryEleme
         const Point buildingAt = file.Location(buildingPlacement);
         EXPECT_NEAR(buildingAt.x, 0.0, kTolerance);
         EXPECT_NEAR(buildingAt.y, 0.0, kTolerance);
+
+        // Nothing else moves: the file's points are those of the file without offset, and the site's location
+        // when it has one.
+        std::map<std::vector<long long>, int> extra = file.Points();
+        for (const auto& [point, count] : plain.Points())
+            extra[point] -= count;
+        std::map<std::vector<long long>, int> expected;
+        if (c.warning)
+            expected[{std::llround(dx * 1e6), std::llround(dy * 1e6), 0}] = 1;
+        for (const auto& [point, count] : extra)
+            if (count != 0)
+                EXPECT_EQ(expected[point], count) << point[0] * 1e-6 << ", " << point[1] * 1e-6;
 
         // A wall of the house lies at its place plus the offset.
         const int wall = file.Find("^IFCWALL\\w*\\(.*" + std::string(kFirstWallTag));
