@@ -1,12 +1,14 @@
 // Railings through the command line: a body of several solids and a body mapped with a non-uniform scale come in
 // as generic script parts that rebuild every solid, and plain rectangular and round extrusions as the library's
 // fixed part of the railing's code, carrying their profile types and sizes and the railing's Name and
-// Description; each stands where the file places it, as the host builds its body.
+// Description; each stands where the file places it, as the host builds its body, and each goes out again as an
+// IfcRailing.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,8 @@ protected:
         json part = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "library" / "Ifc2x2_MemberExtruded.libpart"));
         part["name"] = "RL";
         part["unId"] = "{3D5E0000-0000-4000-8000-00000000A001}-{3D5E0000-0000-4000-8000-00000000A002}";
+        // Filed under the host's railing subtype, so that it goes out again as a railing.
+        part["parentUnId"] = "{1FC2A000-5B7E-4D10-9C00-000000000012}-{00000000-0000-0000-0000-000000000000}";
         part["parameters"].push_back({{"name", "IFC2x2AName"}, {"type", 12}, {"value", ""}});
         part["parameters"].push_back({{"name", "IFC2x2ADescription"}, {"type", 12}, {"value", ""}});
         std::ofstream(folder_ / "library" / "RL.libpart") << part.dump(2);
@@ -77,6 +82,8 @@ protected:
         imported_ = RunCommand(app + "import '" + fixture.string() + "' '" + (folder_ / "base.json").string() +
                                "' -o '" + (folder_ / "imported.json").string() + "' > '" +
                                (folder_ / "report.txt").string() + "' 2>&1") == 0;
+        exported_ = imported_ && RunCommand(app + "export '" + (folder_ / "imported.json").string() + "' -o '" +
+                                            (folder_ / "exported.ifc").string() + "' > /dev/null 2>&1") == 0;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -99,10 +106,12 @@ protected:
 
     static fs::path folder_;
     static bool imported_;
+    static bool exported_;
 };
 
 fs::path RailingPartsThroughAppTest::folder_;
 bool RailingPartsThroughAppTest::imported_ = false;
+bool RailingPartsThroughAppTest::exported_ = false;
 
 } // namespace
 
@@ -229,4 +238,15 @@ TEST_F(RailingPartsThroughAppTest, GeneratedPartsCarryTheRailingRootType) {
         EXPECT_NE(Param(e, "IFC2X2APredefinedType"), nullptr);
     }
     EXPECT_EQ(generated, 2);
+}
+
+// Exported again, each railing is an IfcRailing of its GlobalId and Name, in a file that passes the checker.
+TEST_F(RailingPartsThroughAppTest, ExportedAgainEachIsARailing) {
+    ASSERT_TRUE(exported_);
+    EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "exported.ifc"));
+    const std::string file = ReadText(folder_ / "exported.ifc");
+    for (const char* railing :
+         {"'3SlRailPostAndRail0001',#\\d+,'Balustrade'", "'3SlRailHandrail0000001',#\\d+,'Handrail','Oak'",
+          "'3SlRailStretchedPost01',#\\d+,'Stretched post'", "'3SlRailRoundPost000001',#\\d+,'Round post','Steel'"})
+        EXPECT_TRUE(std::regex_search(file, std::regex(std::string("IFCRAILING\\(") + railing))) << railing;
 }
