@@ -154,7 +154,8 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
         const host::LibSection* script = part->Section(hostkit::MakeCode("3DSC"), 0);
         ASSERT_NE(script, nullptr);
         int extrusions = 0;
-        for (size_t at = script->bytes.find("EXTRUDE"); at != std::string::npos; at = script->bytes.find("EXTRUDE", at + 1))
+        const std::string& text = script->bytes;
+        for (size_t at = text.find("EXTRUDE"); at != std::string::npos; at = text.find("EXTRUDE", at + 1))
             ++extrusions;
         EXPECT_EQ(extrusions, c.scripts);
 
