@@ -63,6 +63,18 @@ TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
     EXPECT_EQ(host.requestLog[1].slot, kSlotEnvRequestA);
 }
 
+TEST_F(EnvironmentTest, TheProjectOffsetIsAnsweredAsStored) {
+    HostOffsetInfo offset{1, 1};
+    ASSERT_EQ(Request("GOFS", &offset, 0, kSlotEnvRequestA), kOk);
+    EXPECT_EQ(offset.a, 0.0);
+    EXPECT_EQ(offset.b, 0.0);
+    project().offsetX = 250.5;
+    project().offsetY = -12.0;
+    ASSERT_EQ(Request("GOFS", &offset, 0, kSlotEnvRequestA), kOk);
+    EXPECT_EQ(offset.a, 250.5);
+    EXPECT_EQ(offset.b, -12.0);
+}
+
 TEST_F(EnvironmentTest, StoryChangesRenumberAroundIndexZero) {
     struct Step {
         int32_t kind;

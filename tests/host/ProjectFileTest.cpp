@@ -127,6 +127,8 @@ host::Project Everything() {
     p.projectData[{7, 99}] = "image";
     p.libraries = {"lib"};
     p.notes = "Notes\nof two lines";
+    p.offsetX = 120.5;
+    p.offsetY = -30.25;
     host::ListDatabase db;
     db.name = "Materials";
     db.items[1] = {host::ListItem{"K1", "Walls", "", "", 0.0, 0, ""}};
@@ -172,6 +174,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
     EXPECT_EQ(std::memcmp(&original.attributes[kAttrLayer][1].record, &loaded.attributes[kAttrLayer][1].record,
                           sizeof(HostAttributeRecord)),
               0);
+    EXPECT_EQ(loaded.offsetX, 120.5);
+    EXPECT_EQ(loaded.offsetY, -30.25);
     EXPECT_EQ(loaded.Default(kElemZone).addOnData.at(0).bytes, "tag");
     EXPECT_EQ(loaded.moduleData.at({7, 99}).bytes, std::string("\x01\x02", 2));
     ASSERT_EQ(loaded.listDatabases.size(), 1u);
@@ -241,6 +245,8 @@ TEST_F(ProjectFileTest, MalformedFilesNameTheFileThePlaceAndTheField) {
          "stories[1]: field \"index\": stories must be listed with consecutive indices"},
         {project("", R"(, "attributes": {"layers": [{"name": "A"}, {"name": "A"}]})"),
          "attributes.layers[1]: field \"name\": \"A\" is used twice"},
+        {project("", R"(, "offset": [1, 2, 3])"), "(top): field \"offset\": expected lists of 2 values"},
+        {project("", R"(, "offset": [1, "east"])"), "(top): field \"offset\": expected numbers"},
         {project("", R"(, "selection": ["00000001-0000-4000-8000-00000000000F"])"),
          "selection[0]: field \"selection\": 00000001-0000-4000-8000-00000000000F names no element"},
     };

@@ -1,6 +1,7 @@
 // The import side of the family: the entries of the six roof, stair, ramp and railing entities and of coverings
-// and curtain walls, their body routine (the object-part road, with the railing's own reading of extrusions),
-// the containers' parts, and the covering relations of the file.
+// and curtain walls, their body routine (the object-part road; the railing reads its body by kind: several solids
+// as a generic script part, a plain extrusion as the fixed part of its code), the containers' parts, and the
+// covering relations of the file.
 #include "elements/roofs/RoofFamily.h"
 
 #include "binding/IfcGuidRegistry.h"
@@ -20,6 +21,9 @@
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
+#include "elements/objects/ObjectImport.h"
+#include "elements/roofs/FixedExtrudedPart.h"
+#include "elements/slabs/SlabRootTypeRef.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXExtruded.h"
@@ -31,6 +35,8 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "import/MaterialImport.h"
+#include "libparts/GenericScriptPart.h"
+#include "libparts/IfcRootTypeParams.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
@@ -83,6 +89,30 @@ void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& imp
     services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
 }
 
+// The element's IFC root type with its attributes, from the import's root-conversion table (made on first use):
+// the generated part carries them as parameters, and the element their values.
+class ElementRootType {
+public:
+    ElementRootType(const IfcAnyHandle& element, CXIfcImporter& importer) {
+        libparts::RootConversionHolder holder;
+        if (importer.rootConversion)
+            holder.Adopt(importer.rootConversion);
+        loaded_ = params_.LoadForEntity(element, holder);
+        importer.rootConversion = holder.Release();
+        ref_ = SlabRootTypeRef(loaded_ ? &params_ : nullptr);
+    }
+    ElementRootType(const ElementRootType&) = delete;
+    ElementRootType& operator=(const ElementRootType&) = delete;
+    // Null when nothing was loaded.
+    const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
+    const libparts::IfcRootTypeParams* Params() const { return loaded_ ? &params_ : nullptr; }
+
+private:
+    libparts::IfcRootTypeParams params_;
+    geo::RootTypeParamsRef ref_;
+    bool loaded_ = false;
+};
+
 // The fields of an object whose library part the extended properties named.
 void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t i) {
     table.PrepareObject(i);
@@ -94,11 +124,12 @@ void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t 
 // import, the part named by the element's extended properties (upright elements only), a generated part.
 // False when none could be had; restored tells the second.
 bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
-                      int32_t i, const ImportMember& member, const geo::LocalTran& t, bool* restored) {
+                      int32_t i, const ImportMember& member, const geo::LocalTran& t, const ElementRootType& root,
+                      bool* restored) {
     *restored = false;
     // The generated part holds the body in the element's own axes; the element's placement places it.
     const geo::LocalTran partTran = TurnOnly(t);
-    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran))
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), partTran))
         return true;
     if (Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
         RestoreObjectFields(element, table, i);
@@ -106,7 +137,7 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
         return true;
     }
     return geo::ConvertToObject(shape, table, i, member.typeText, member.code, partTran, importer.mappableObjects,
-                                nullptr);
+                                root.Ref());
 }
 
 // The object-part road: record i described as a placed host object of the element's body.
@@ -124,8 +155,9 @@ bool ImportObjectPartBody(CXIfcImporter& importer, int32_t i, ElemTable& table, 
     if (!MakeImportedObject(table, i))
         return false;
     geo::CXShapeRep shape(body);
+    const ElementRootType root(element, importer);
     bool restored = false;
-    if (!ObjectPartOfBody(shape, element, importer, table, i, member, t, &restored))
+    if (!ObjectPartOfBody(shape, element, importer, table, i, member, t, root, &restored))
         return false;
     const bool placed = wrapped.PlaceInHost(table, i, true);
     if (placed && !restored)
@@ -148,6 +180,20 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
     if (!MakeImportedObject(table, i))
         return false;
 
+    bool restored = false;
+    bool answer = false;
+    geo::CXShapeRep shape(body);
+    const ElementRootType root(element, importer);
+    if (HasComplexSolidItems(body)) {
+        // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
+        if (!libparts::WriteGenericScriptPart(shape, table, i, kRailing.typeText, kRailing.code, t, root.Params()))
+            return false;
+        answer = wrapped.PlaceInHost(table, i, true);
+        if (answer)
+            ImportMaterialAndDraughting(element, importer, table, i);
+        return answer;
+    }
+
     int32_t code = GetRepresentationTypeCode(body);
     IfcRepresentation_Hnd classified = body;
     if (code == exportctx::kRepMapped) {
@@ -161,25 +207,29 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
         }
     }
 
-    bool restored = false;
-    bool answer = false;
-    geo::CXShapeRep shape(body);
     if (code == exportctx::kRepSurfaceModel || code == exportctx::kRepBrep || code == exportctx::kRepMapped) {
-        if (!ObjectPartOfBody(shape, element, importer, table, i, kRailing, t, &restored))
+        if (!ObjectPartOfBody(shape, element, importer, table, i, kRailing, t, root, &restored))
             return false;
         answer = wrapped.PlaceInHost(table, i, true);
     } else if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping) {
         geo::CXExtruded extruded;
         if (!geo::ReadIfc(extruded, classified, t, false) || !extruded.GetStatusFlag())
             return false;
+        // The library's fixed part of the railing's code stands for a plain extrusion, named as the element.
+        if (PlaceFixedExtrudedPart(extruded, table, i, kRailing.code)) {
+            ImportNameAndDescription(table, i, element);
+            ImportMaterialAndDraughting(element, importer, table, i);
+            return true;
+        }
+        table.SetLibIndex(i, 0);
         // The extrusion's part keeps the element's full transform; the placement below repeats it.
-        bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t);
+        bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), t);
         if (!made && Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
             RestoreObjectFields(element, table, i);
             made = restored = true;
         }
         if (!made && !geo::ConvertToObject(shape, table, i, kRailing.typeText, kRailing.code, t,
-                                           importer.mappableObjects, nullptr))
+                                           importer.mappableObjects, root.Ref()))
             return false;
         answer = table.SetPlacement(i, t.TransformVector(Vec3(0, 0, 1)), t.TransformVector(Vec3(1, 0, 0)), t.origin,
                                     false);

@@ -1,6 +1,7 @@
 # The sources of this family, relative to this folder.
 set(family_sources
   CoveringAssociation.cpp
+  FixedExtrudedPart.cpp
   RoofConverters.cpp
   RoofFamilyExport.cpp
   RoofFamilyImport.cpp)

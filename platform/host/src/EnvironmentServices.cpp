@@ -391,7 +391,7 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
         static_cast<HostScaleInfo*>(record)->scale = project.drawingScale;
         return kOk;
     case kGOFS:
-        *static_cast<HostOffsetInfo*>(record) = HostOffsetInfo{0.0, 0.0};
+        *static_cast<HostOffsetInfo*>(record) = HostOffsetInfo{project.offsetX, project.offsetY};
         return kOk;
     default:
         host.NoteUnsupportedRequest(code);

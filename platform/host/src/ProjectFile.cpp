@@ -811,6 +811,8 @@ Json ProjectToJson(const Project& p) {
                   {"longitude", p.place.longitude},
                   {"altitude", p.place.altitude},
                   {"city", p.place.city}};
+    if (p.offsetX != 0.0 || p.offsetY != 0.0)
+        j["offset"] = {p.offsetX, p.offsetY};
     Json stories = Json::array();
     for (const Story& s : p.stories)
         stories.push_back({{"index", s.index}, {"id", s.id}, {"name", s.name}, {"level", s.level}, {"height", s.height}});
@@ -942,7 +944,7 @@ HostGuid GuidValue(const Json& v, const std::string& place, const char* key) {
 void ProjectFromJson(const Json& j, Project& p) {
     const std::string top = "(top)";
     RequireObject(j, top);
-    OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "stories", "currentStory",
+    OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "offset", "stories", "currentStory",
                       "nextStoryId", "attributes", "libraries", "notes", "elements", "defaults", "currentDefaults",
                       "selection", "links", "solidLinks", "groups", "listingDatabases", "moduleData", "projectData", "modStamp"});
     if (TextField(j, "format", top, "") != kFormatName)
@@ -1056,6 +1058,11 @@ void ProjectFromJson(const Json& j, Project& p) {
                 Fail(top, "field \"libraries\": expected folder texts");
             p.libraries.push_back(l.get<std::string>());
         }
+    }
+    if (j.contains("offset")) {
+        const Json& o = Tuple(j["offset"], 2, top, "offset");
+        p.offsetX = Num(o[0], top, "offset");
+        p.offsetY = Num(o[1], top, "offset");
     }
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {

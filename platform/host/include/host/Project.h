@@ -168,6 +168,9 @@ public:
     int32_t currentDatabase = hostkit::kDatabaseFloorPlan;
     int32_t areaUnit = 0;
     double drawingScale = 100.0;
+    // The project offset answered to 'GOFS' (x, y in metres): where the project's origin lies in the world.
+    double offsetX = 0.0;
+    double offsetY = 0.0;
 
     std::vector<Story> stories;          // ordered by index, consecutive
     int16_t currentStory = 0;

@@ -1,0 +1,101 @@
+// A read extrusion handed to a fixed extruded part: the shape the part takes (profile rows, and the parametric
+// kind only for a standard profile), and the part read back by the export as the same extrusion in place.
+#include "elements/roofs/FixedExtrudedPart.h"
+#include "elements/slabs/SlabLibPartExtrusion.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/GeoVec.h"
+#include "shell/ElemTable.h"
+#include "shell/RecordsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace elements;
+
+namespace {
+
+constexpr double kNear = 1e-9;
+
+// An extrusion as the reader leaves it: a 4 x 3 outline (the profile plane's own coordinates) swept 0.25 up,
+// its object system at origin turned so that its x axis is xAxis.
+void Plate(geo::CXExtruded& e, const Vec3& origin, const Vec3& xAxis) {
+    e.objectTran = geo::TranFromPlacement(origin, geo::kZAxis, xAxis);
+    e.extrusionTran = geo::TranFromPlacement(geo::kOrigin, geo::kZAxis, geo::kXAxis);
+    e.profileShape = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(0, 3, 0), Vec3(0, 0, 0)})
+        e.profileShape.AddPoint(p);
+    e.outer = e.profileShape;
+    e.depth = 0.25;
+    e.SetStatusFlag(true);
+}
+
+std::vector<Vec3> WorldCorners(const geo::CXExtruded& e, const geo::CurveEvaluator& contour) {
+    std::vector<Vec3> corners;
+    for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+        corners.push_back(e.objectTran.TransformPoint(e.extrusionTran.TransformPoint(contour.Points.At(k))));
+    return corners;
+}
+
+class FixedExtrudedPartTest : public RecordsTest {
+protected:
+    FixedExtrudedPartTest() {
+        std::string error;
+        EXPECT_TRUE(host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    }
+};
+
+} // namespace
+
+TEST_F(FixedExtrudedPartTest, AnOutlineGivesRowsAndNoParametricKind) {
+    geo::CXExtruded e;
+    Plate(e, Vec3(10, 5, 0), geo::kYAxis);
+    const libparts::ExtrudedShape shape = FixedPartShapeOf(e, e.objectTran);
+    // A polygon that happens to be rectangular is no rectangle profile: only a profile read as one is.
+    EXPECT_EQ(shape.profileKind, libparts::kProfileArbitrary);
+    ASSERT_EQ(shape.outer.size(), 5u);
+    EXPECT_NEAR(shape.outer[2].x, 4, kNear);
+    EXPECT_NEAR(shape.outer[2].y, 3, kNear);
+    // Placed at its own system, the object system is the identity.
+    EXPECT_NEAR(shape.objectX.x, 1, kNear);
+    EXPECT_NEAR(shape.objectZ.z, 1, kNear);
+    EXPECT_NEAR(shape.depth, 0.25, kNear);
+}
+
+TEST_F(FixedExtrudedPartTest, ThePlacedPartReadsBackAsTheSameExtrusionInPlace) {
+    struct Case {
+        const char* name;
+        Vec3 origin, xAxis;
+    };
+    const Case cases[] = {
+        {"at the origin", Vec3(0, 0, 0), geo::kXAxis},
+        {"moved and turned a quarter", Vec3(10, 5, 0), geo::kYAxis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        geo::CXExtruded e;
+        Plate(e, c.origin, c.xAxis);
+        ElemTable table(1);
+        ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, 0, "Ifc2x2_PlateExtruded"));
+        geo::CXExtruded back;
+        ASSERT_TRUE(ReadLibPartExtrusion(table, 0, back));
+        EXPECT_NEAR(back.depth, 0.25, kNear);
+        const std::vector<Vec3> expected = WorldCorners(e, e.profileShape);
+        const std::vector<Vec3> got = WorldCorners(back, back.outer);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].x, expected[k].x, kNear) << k;
+            EXPECT_NEAR(got[k].y, expected[k].y, kNear) << k;
+            EXPECT_NEAR(got[k].z, expected[k].z, kNear) << k;
+        }
+    }
+}
+
+TEST_F(FixedExtrudedPartTest, WithoutThePartTheRecordIsAnObjectWithoutPart) {
+    geo::CXExtruded e;
+    Plate(e, Vec3(1, 1, 0), geo::kXAxis);
+    ElemTable table(1);
+    EXPECT_FALSE(PlaceFixedExtrudedPart(e, table, 0, "RL"));
+    EXPECT_EQ(table.GetTypeId(0), hostkit::kElemObject);
+    EXPECT_EQ(table.GetLibIndex(0), 0);
+}
