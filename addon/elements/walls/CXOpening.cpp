@@ -204,6 +204,20 @@ IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& export
     return exporter.CreateProductDefinitionShape(representations);
 }
 
+// An opening of its own keeps its identity: a host element's GlobalId, or for an opening that a wall part's
+// script declares, the GlobalId of the GUID the script gives it (a new one when that is no GUID).
+static IfcGloballyUniqueId BareOpeningGlobalId(int32_t hostType, int32_t elementIndex, const CXString& guidText) {
+    if (hostType != 0)
+        return elements::GlobalIdFromElement(hostType, elementIndex);
+    GUID guid{};
+    char globalId[kGlobalIdSize] = {};
+    if ((ParseGuid(guidText.GetText(), GuidTextForm::Braced, guid) ||
+         ParseGuid(guidText.GetText(), GuidTextForm::Hyphenated, guid)) &&
+        GuidToGlobalId(guid, globalId, int32_t(sizeof globalId)))
+        return IfcGloballyUniqueId(globalId);
+    return elements::NewElementGlobalId();
+}
+
 IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
                                                  const IfcAnyHandle& wallHandle,
                                                  IfcTypedAggregate<IfcProduct_Hnd>* elements) {
@@ -211,7 +225,7 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
-    IfcGloballyUniqueId id = bare ? elements::GlobalIdFromElement(hostType, elementIndex) : elements::NewElementGlobalId();
+    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
     IfcOpeningElement_Hnd opening =
         CreateIfcOpeningElement(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
                                 IfcLabel("Opening"), where, shape, IfcIdentifier(hostGuidText.GetText()));
