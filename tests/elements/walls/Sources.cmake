@@ -14,4 +14,5 @@ set(family_sources
   WallExportTest.cpp
   WallImportTest.cpp
   WallItemTest.cpp
-  WallRunTest.cpp)
+  WallRunTest.cpp
+  WallSectionsTest.cpp)
