@@ -14,5 +14,6 @@ set(family_sources
   WallExportTest.cpp
   WallImportTest.cpp
   WallItemTest.cpp
+  WallPartsExportAppTest.cpp
   WallRunTest.cpp
   WallSectionsTest.cpp)
