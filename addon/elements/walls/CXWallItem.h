@@ -30,6 +30,10 @@ class IfcAggregate;
 template <class T>
 class IfcTypedAggregate;
 
+namespace geo {
+class CXVectorImagePolys;
+}
+
 namespace walls {
 
 class IfcElementList;
@@ -107,6 +111,8 @@ public:
     // The section polygons of a host wall with a profile or slant (record index, prepared as a wall) into
     // polygons; true when any was taken.
     bool ReadSectionProfile(ElemTable& table, int32_t index);
+    // The sections of a profiled wall from its profile drawing as read; true when any was taken.
+    bool ReadProfileImage(const geo::CXVectorImagePolys& image);
     // The slanted section of the two side angles (radians from the ground); false when an angle is out of range.
     bool BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle);
     // The extrusion of one section polygon along the wall's axis, in the wall's local system.

@@ -34,6 +34,10 @@ double LeanOver(double angle, double height) {
 } // namespace
 
 bool CXWallItem::BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle) {
+    // The angles come from a stored record: anything but numbers in range builds nothing.
+    if (!std::isfinite(firstAngle) || !std::isfinite(secondAngle) || !std::isfinite(params.height) ||
+        !std::isfinite(params.thickness) || !std::isfinite(params.faceLow))
+        return false;
     if (firstAngle < kMinSlantAngle || secondAngle > kMaxSlantAngle)
         return false;
     const double height = params.height;
@@ -45,6 +49,8 @@ bool CXWallItem::BuildSlantedSection(int32_t profileFlags, double firstAngle, do
         const double gamma = params.flipped ? firstAngle : kPi - firstAngle;
         alpha = beta = gamma;
         const double s = std::sin(gamma);
+        if (std::fabs(s) < kGeomTolerance)
+            return false; // a face lying flat has no section
         thickness /= s;
         face /= s;
     } else if (params.flipped) {
@@ -54,6 +60,8 @@ bool CXWallItem::BuildSlantedSection(int32_t profileFlags, double firstAngle, do
         alpha = kPi - firstAngle;
         beta = kPi - secondAngle;
     }
+    if (std::fabs(std::sin(alpha)) < kGeomTolerance || std::fabs(std::sin(beta)) < kGeomTolerance)
+        return false;
     const double leanA = LeanOver(alpha, height), leanB = LeanOver(beta, height);
     geo::CurveEvaluator section(geo::kCurvePolygon, 1.0);
     section.AddPoint(Vec3(face, 0, 0));
@@ -80,10 +88,12 @@ bool CXWallItem::ReadSectionProfile(ElemTable& table, int32_t index) {
     if (flags & (kProfileSlantedAlike | kProfileSlantedApart))
         return BuildSlantedSection(flags, d.profileLength[0], d.profileLength[1]);
 
-    // A profiled wall: one contour per polygon and contour of the profile drawing.
     geo::CXVectorImagePolys image;
-    if (!image.ReadFromVectorImage(table.GetExtraHandle(index)))
-        return false;
+    return image.ReadFromVectorImage(table.GetExtraHandle(index)) && ReadProfileImage(image);
+}
+
+bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
+    // One contour per polygon and contour of the profile drawing.
     const int32_t before = polygons.GetCount();
     geo::CurveEvaluator contour(geo::kCurvePolygon, 1.0);
     int16_t fill = 0;

@@ -59,6 +59,10 @@ TEST(SlantedSection, TheSectionLeansEachFaceByItsAngle) {
         {"first angle too flat", kProfileSlantedAlike, false, kPiValue / 6 - 0.01, kPiValue / 2, false, 0, 0, 0, 0},
         {"second angle too steep", kProfileSlantedApart, false, kPiValue / 2, 11 * kPiValue / 6 + 0.01, false, 0, 0,
          0, 0},
+        // Stored records may hold anything: a face lying flat or an angle that is no number builds nothing.
+        {"a face lying flat", kProfileSlantedAlike, false, kPiValue, kPiValue / 2, false, 0, 0, 0, 0},
+        {"second face lying flat", kProfileSlantedApart, false, kPiValue / 2, kPiValue, false, 0, 0, 0, 0},
+        {"no number", kProfileSlantedApart, false, std::nan(""), kPiValue / 2, false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
