@@ -117,6 +117,9 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     params.position = Vec3(d.start + d.width / 2, w.faceLow, d.sill);
     params.depth = w.thickness;
     params.direction = Vec3(1, 0, 0);
+    // In a slanted wall the opening reaches across the whole leaning section.
+    if (!wall.AdjustForSlantedWall(d.flags[1] != 0, &params.depth, &params.height, &params.position))
+        return false;
     double sagitta = 0;
     Vec3 onPath = params.position;
     if (!wall.MapOpeningToArc(&params.width, &params.depth, &sagitta, &onPath, &params.direction))

@@ -163,6 +163,11 @@ public:
     bool ArcOpeningDepth(double width, bool fromOtherSide, double depth, double* out) const;
     bool PathPoint(double distance, double offset, double rise, Vec3* point, geo::LocalTran* transform) const;
     bool ArcCentre(Vec3* centre) const;
+    // For a slanted wall: widens an opening's depth to the whole run of the wall's sections across (position.y
+    // then at their first face) and gives its height the vertical extent of the face it sits in on the side
+    // (the first face when side differs from flipped). False for a missing pointer; true and nothing changed for
+    // other walls.
+    bool AdjustForSlantedWall(bool side, double* depth, double* height, Vec3* position) const;
 
     uint8_t isValid = 0;
     IfcWall_Hnd wallHandle;

@@ -20,6 +20,7 @@
 #include "geometry/ifc/ExtrudedIfc.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace walls {
@@ -129,6 +130,30 @@ bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
     }
     finish();
     return polygons.GetCount() > before;
+}
+
+bool CXWallItem::AdjustForSlantedWall(bool side, double* depth, double* height, Vec3* position) const {
+    if (!depth || !height || !position)
+        return false;
+    if (!params.isSlanted || polygons.GetCount() == 0)
+        return true;
+    double low = 0, high = 0;
+    bool any = false;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k) {
+        const geo::CurveEvaluator& section = polygons.At(k);
+        for (int32_t j = 0; j < section.Points.GetCount(); ++j) {
+            const double x = section.Points.At(j).x;
+            low = any ? std::min(low, x) : x;
+            high = any ? std::max(high, x) : x;
+            any = true;
+        }
+    }
+    if (any && high - low > *depth) {
+        *depth = high - low;
+        position->y = low;
+    }
+    *height *= std::sin(side == (params.flipped != 0) ? params.slantAngle2 : params.slantAngle1);
+    return true;
 }
 
 geo::CXExtruded CXWallItem::SectionExtrusion(const geo::CurveEvaluator& section) const {

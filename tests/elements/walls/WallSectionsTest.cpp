@@ -93,6 +93,41 @@ TEST(SlantedSection, TheSectionLeansEachFaceByItsAngle) {
     }
 }
 
+TEST(SlantedSection, AnOpeningReachesAcrossTheLeaningWall) {
+    CXWallItem item;
+    item.params.height = 3;
+    item.params.thickness = 0.3;
+    item.params.faceLow = -0.15;
+    double depth = 0.3, height = 2;
+    Vec3 position(1, -0.15, 0.9);
+    // An upright wall changes nothing.
+    EXPECT_TRUE(item.AdjustForSlantedWall(false, &depth, &height, &position));
+    EXPECT_EQ(depth, 0.3);
+    EXPECT_EQ(height, 2);
+    EXPECT_FALSE(item.AdjustForSlantedWall(false, nullptr, &height, &position));
+
+    ASSERT_TRUE(item.BuildSlantedSection(kProfileSlantedApart, 1.3, 1.1));
+    double low = 1e300, high = -1e300;
+    for (int32_t k = 0; k < item.polygons.At(0).Points.GetCount(); ++k) {
+        low = std::min(low, item.polygons.At(0).Points.At(k).x);
+        high = std::max(high, item.polygons.At(0).Points.At(k).x);
+    }
+    struct Case {
+        bool side;
+        double angle; // the face the opening sits in
+    } cases[] = {{false, 1.1}, {true, 1.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        depth = 0.3, height = 2;
+        position = Vec3(1, -0.15, 0.9);
+        EXPECT_TRUE(item.AdjustForSlantedWall(c.side, &depth, &height, &position));
+        EXPECT_NEAR(depth, high - low, 1e-12);
+        EXPECT_NEAR(position.y, low, 1e-12);
+        EXPECT_EQ(position.x, 1);
+        EXPECT_NEAR(height, 2 * std::sin(c.angle), 1e-12);
+    }
+}
+
 // A text or enumeration attribute read back.
 std::string TextAttr(SdaiInstance instance, const char* name) {
     char* value = nullptr;
