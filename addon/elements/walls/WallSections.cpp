@@ -11,6 +11,8 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcBuildingElementPart.h"
 #include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelAssociates.h"
+#include "binding/generated/entities/IfcRelDecomposes.h"
 #include "elements/ElementGlobalId.h"
 #include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace walls {
 
@@ -168,7 +171,42 @@ geo::CXExtruded CXWallItem::SectionExtrusion(const geo::CurveEvaluator& section)
     return extrusion;
 }
 
+namespace {
+
+// The building-element parts an earlier export aggregated into the wall.
+std::vector<IfcObject_Hnd> PartsOf(const IfcObject_Hnd& wall) {
+    std::vector<IfcObject_Hnd> parts;
+    if (!wall.IsValid())
+        return parts;
+    const IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = wall.GetIsDecomposedBy();
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        const IfcRelDecomposes_Hnd relation = relations.GetAt(k);
+        if (!IsIfcRelAggregates(relation))
+            continue;
+        const IfcTypedAggregate<IfcObject_Hnd> related = relation.GetRelatedObjects();
+        for (int32_t j = 0; j < related.GetMemberCount(); ++j)
+            if (IsIfcBuildingElementPart(related.GetAt(j)))
+                parts.push_back(related.GetAt(j));
+    }
+    return parts;
+}
+
+// Takes a part out of the model with the material relations that name it alone.
+void DeletePart(IfcObject_Hnd part) {
+    const IfcTypedAggregate<IfcRelAssociates_Hnd> associations = part.GetHasAssociations();
+    std::vector<IfcRelAssociates_Hnd> alone;
+    for (int32_t k = 0; k < associations.GetMemberCount(); ++k)
+        if (associations.GetAt(k).GetRelatedObjects().GetMemberCount() == 1)
+            alone.push_back(associations.GetAt(k));
+    for (IfcRelAssociates_Hnd& relation : alone)
+        relation.DeleteInstance();
+    part.DeleteInstance();
+}
+
+} // namespace
+
 bool CXWallItem::WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const {
+    const std::vector<IfcObject_Hnd> earlier = PartsOf(AsIfcObject(wall));
     IfcTypedAggregate<IfcObject_Hnd> parts(true);
     const geo::LocalTran unmoved;
     for (int32_t k = 0; k < polygons.GetCount(); ++k) {
@@ -195,6 +233,10 @@ bool CXWallItem::WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& 
         parts.AddHandle(part);
     }
     exportrun::ExportRelAggregates(exporter, AsIfcObject(wall), IfcLabel(), IfcText(), parts);
+    // The new parts stand in the wall's aggregation now: those of an earlier export go.
+    if (parts.GetMemberCount() > 0)
+        for (IfcObject_Hnd part : earlier)
+            DeletePart(part);
     return true;
 }
 

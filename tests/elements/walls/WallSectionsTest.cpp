@@ -269,7 +269,9 @@ TEST_F(WallSectionsTest, AWallOfSeveralProfileSectionsWritesOnePartPerSection) {
     MemHandle::Kill(&image);
 
     ExportWall(guid);
-    // Exported again unchanged: nothing more.
+    // Exported again unchanged: nothing more. Then higher: the wall is updated in place, its parts replaced.
+    ExportWall(guid);
+    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.height = 3.5;
     ExportWall(guid);
     SdaiModel model = WriteCheckAndReadBack("profiled-wall.ifc");
     ASSERT_NE(model, 0u);
