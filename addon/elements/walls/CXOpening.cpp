@@ -1,5 +1,6 @@
 #include "elements/walls/CXOpening.h"
 
+#include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "elements/ElementGlobalId.h"
@@ -48,6 +49,15 @@ bool LoadHostElement(ElemTable& table, int32_t type, int32_t index) {
     table.SetTypeId(0, type);
     table.SetElemIndex(0, index);
     return index > 0 && LoadFetched(table);
+}
+
+// What an earlier export of this model registered for the host element (type and index), or an empty handle.
+IfcAnyHandle EarlierExport(int32_t type, int32_t index) {
+    ElemTable table(1);
+    const hostkit::HostGuid* guid = nullptr;
+    if (!LoadHostElement(table, type, index) || !(guid = table.GetGuid(0)))
+        return IfcAnyHandle();
+    return TheGuidRegistry().FindObject(type, *guid);
 }
 
 } // namespace
@@ -228,6 +238,17 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
+    if (bare && hostType != 0) {
+        // An opening of its own that this model holds already is moved and reshaped in place.
+        IfcOpeningElement_Hnd earlier = AsIfcOpeningElement(EarlierExport(hostType, elementIndex));
+        if (earlier.IsValid()) {
+            earlier.SetObjectPlacement(where);
+            if (shape.IsValid())
+                earlier.SetRepresentation(shape);
+            openingElement = earlier;
+            return earlier;
+        }
+    }
     IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
     IfcOpeningElement_Hnd opening =
         CreateIfcOpeningElement(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
@@ -275,6 +296,20 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProduct
     return true;
 }
 
+IfcLocalPlacement_Hnd CXOpening::WriteFillerPlacement(CXIfcExporter& exporter, const IfcAnyHandle& opening) const {
+    // The filling's placement in the opening.
+    geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
+    if (filling.hasStylePart) {
+        geo::LocalTran inverse;
+        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
+        system = inverse;
+    }
+    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
+    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
+                                                                   system.TransformVector(Vec3(1, 0, 0)));
+    return exporter.CreateLocalPlacement(opening, IfcAxis2Placement(axes));
+}
+
 bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
                             IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                             IfcBuildingElement_Hnd& out) {
@@ -295,20 +330,35 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
                 filling.openingSide = d.flags[1];
             }
     }
+    // A filler this model holds already (its wall changed and is written again) is moved and reshaped in place
+    // with its opening: a second one would repeat its GlobalId.
+    IfcBuildingElement_Hnd earlier = AsIfcBuildingElement(EarlierExport(hostType, elementIndex));
+    if (earlier.IsValid()) {
+        out = earlier;
+        fillingElement = earlier;
+        const IfcTypedAggregate<IfcRelFillsElement_Hnd> fills = earlier.GetFillsVoids();
+        IfcOpeningElement_Hnd opening =
+            fills.GetMemberCount() > 0 ? fills.GetAt(0).GetRelatingOpeningElement() : IfcOpeningElement_Hnd();
+        if (!opening.IsValid())
+            return true;
+        openingElement = opening;
+        opening.SetObjectPlacement(WriteOpeningPlacement(exporter, wallHandle));
+        const IfcProductDefinitionShape_Hnd openingShape = WriteOpeningShape(exporter);
+        if (openingShape.IsValid())
+            opening.SetRepresentation(openingShape);
+        IfcProductDefinitionShape_Hnd shape;
+        Vec3 size;
+        if (WriteFillerShape(exporter, share, shape, size)) {
+            earlier.SetObjectPlacement(WriteFillerPlacement(exporter, opening));
+            if (shape.IsValid())
+                earlier.SetRepresentation(shape);
+        }
+        return true;
+    }
     IfcOpeningElement_Hnd opening = WriteIfcOpening(exporter, wall, wallHandle, elements);
     if (!opening.IsValid())
         return false;
-    // The filling's placement in the opening.
-    geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
-    if (filling.hasStylePart) {
-        geo::LocalTran inverse;
-        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
-        system = inverse;
-    }
-    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
-    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
-                                                                   system.TransformVector(Vec3(1, 0, 0)));
-    IfcLocalPlacement_Hnd where = exporter.CreateLocalPlacement(opening, IfcAxis2Placement(axes));
+    IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
     IfcProductDefinitionShape_Hnd shape;
     Vec3 size;
     if (!WriteFillerShape(exporter, share, shape, size)) {

@@ -3,6 +3,7 @@
 // wall part; and the windows of a wall-like part, written as walls of their own.
 #include "elements/walls/CXWallItem.h"
 
+#include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "elements/ElementGlobalId.h"
@@ -128,6 +129,19 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
     Vec3 size;
     if (!WriteFillerShape(exporter, true, shape, size))
         return IfcWall_Hnd();
+    // Written before (its wall changed and is written again): moved and reshaped in place.
+    ElemTable table(1);
+    table.SetTypeId(0, hostType);
+    table.SetElemIndex(0, elementIndex);
+    const bool loaded = elementIndex > 0 && table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0));
+    const hostkit::HostGuid* guid = loaded ? table.GetGuid(0) : nullptr;
+    IfcWall_Hnd earlier = guid ? AsIfcWall(TheGuidRegistry().FindObject(hostType, *guid)) : IfcWall_Hnd();
+    if (earlier.IsValid()) {
+        earlier.SetObjectPlacement(where);
+        if (shape.IsValid())
+            earlier.SetRepresentation(shape);
+        return earlier;
+    }
     const IfcIdentifier tag(filling.tag.IsEmpty() ? hostGuidText.GetText() : filling.tag.GetText());
     IfcWall_Hnd part = CreateIfcWall(exporter.Factory(), elements::GlobalIdFromElement(hostType, elementIndex),
                                      exporter.GetOwnerHistory(), LabelOrUnset(filling.name),
@@ -135,10 +149,7 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
                                      tag);
     if (!part.IsValid())
         return part;
-    ElemTable table(1);
-    table.SetTypeId(0, hostType);
-    table.SetElemIndex(0, elementIndex);
-    if (elementIndex > 0 && table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0))) {
+    if (loaded) {
         TableGuidElements registry(table);
         RegisterElementHandle(registry, 0, part);
         services::PropertySetSteps& steps = services::PropertySteps();

@@ -357,3 +357,31 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WallExportTest, AWallWhoseShapeChangedKeepsEachOfItsDoorsAndWindowsOnce) {
+    // The first wall of the house holds a door and windows; exported, made thicker and exported again into the
+    // same model, its fillers and openings are moved and reshaped in place.
+    const hostkit::HostGuid guid = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front().record.header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.thickness = 0.4;
+    ExportWall(guid, elements);
+    SdaiModel model = WriteCheckAndReadBack("thicker-wall.ifc"); // no GlobalId twice
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcWall").size() + Extent(model, "IfcWallStandardCase").size(), 1u);
+    const size_t fillers = Extent(model, "IfcDoor").size() + Extent(model, "IfcWindow").size();
+    EXPECT_GT(fillers, 0u);
+    EXPECT_EQ(Extent(model, "IfcOpeningElement").size(), fillers);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), fillers);
+    EXPECT_EQ(Extent(model, "IfcRelFillsElement").size(), fillers);
+    // Each opening reaches through the new thickness.
+    const double f = CXAnyHandle::lengthFactor;
+    for (SdaiInstance opening : Extent(model, "IfcOpeningElement")) {
+        SdaiInstance rep = InstanceList(InstanceAttr(opening, "Representation"), "Representations").at(0);
+        EXPECT_NEAR(RealAttr(InstanceList(rep, "Items").at(0), "Depth") / f, 0.4, 1e-9);
+    }
+}
+
+} // namespace
