@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using math::ArcCenter;
 using math::Cross;
@@ -58,6 +59,24 @@ IfcAnyHandle EarlierExport(int32_t type, int32_t index) {
     if (!LoadHostElement(table, type, index) || !(guid = table.GetGuid(0)))
         return IfcAnyHandle();
     return TheGuidRegistry().FindObject(type, *guid);
+}
+
+// The opening of the GlobalId that voids the wall, or an empty handle.
+IfcOpeningElement_Hnd VoidingOpening(const IfcAnyHandle& wall, const IfcGloballyUniqueId& id) {
+    const IfcElement_Hnd element = AsIfcElement(wall);
+    const char* wanted = id.IsSet() == kIfcTrue ? id.GetText() : nullptr;
+    if (!element.IsValid() || !wanted)
+        return IfcOpeningElement_Hnd();
+    const IfcTypedAggregate<IfcRelVoidsElement_Hnd> voids = element.GetHasOpenings();
+    for (int32_t k = 0; k < voids.GetMemberCount(); ++k) {
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(voids.GetAt(k).GetRelatedOpeningElement());
+        if (!opening.IsValid())
+            continue;
+        const IfcGloballyUniqueId other = opening.GetGlobalId();
+        if (other.IsSet() == kIfcTrue && std::strcmp(other.GetText(), wanted) == 0)
+            return opening;
+    }
+    return IfcOpeningElement_Hnd();
 }
 
 } // namespace
@@ -238,9 +257,12 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
-    if (bare && hostType != 0) {
-        // An opening of its own that this model holds already is moved and reshaped in place.
-        IfcOpeningElement_Hnd earlier = AsIfcOpeningElement(EarlierExport(hostType, elementIndex));
+    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
+    if (bare) {
+        // An opening of its own that this model holds already is moved and reshaped in place: a host
+        // element's as registered, a declared one as it voids the wall under the same GlobalId.
+        IfcOpeningElement_Hnd earlier =
+            hostType != 0 ? AsIfcOpeningElement(EarlierExport(hostType, elementIndex)) : VoidingOpening(wallHandle, id);
         if (earlier.IsValid()) {
             earlier.SetObjectPlacement(where);
             if (shape.IsValid())
@@ -249,7 +271,6 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
             return earlier;
         }
     }
-    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
     IfcOpeningElement_Hnd opening =
         CreateIfcOpeningElement(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
                                 IfcLabel("Opening"), where, shape, IfcIdentifier(hostGuidText.GetText()));

@@ -15,6 +15,7 @@
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "foundation/CXPagedArray.h"
+#include "foundation/Guid.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -382,6 +383,46 @@ TEST_F(WallExportTest, AWallWhoseShapeChangedKeepsEachOfItsDoorsAndWindowsOnce) 
         SdaiInstance rep = InstanceList(InstanceAttr(opening, "Representation"), "Representations").at(0);
         EXPECT_NEAR(RealAttr(InstanceList(rep, "Items").at(0), "Depth") / f, 0.4, 1e-9);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WallExportTest, AnOpeningAPartDeclaresIsWrittenOnceWhenItsWallIsWrittenAgain) {
+    host::Element& host = AddWall(0, 400, 4, 400);
+    const hostkit::HostGuid guid = host.record.header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    const IfcAnyHandle wall = TheGuidRegistry().FindObject(hostkit::kElemWall, guid);
+    ASSERT_TRUE(wall.IsValid());
+    // An opening that a wall part's script declares: no host element, a GUID of its own.
+    CXOpening declared;
+    declared.isValid = 1;
+    declared.openingGuidText = "{3E1A0000-0000-4000-8000-0000000000A1}";
+    declared.params.width = 0.8;
+    declared.params.height = 1.0;
+    declared.params.depth = 0.3;
+    declared.placement = geo::TranFromPlacement(Vec3(1, 0, 0.5), Vec3(0, 0, 1), Vec3(1, 0, 0));
+    WallItemParams params;
+    const IfcOpeningElement_Hnd first = declared.WriteIfcOpening(*exporter_, params, wall, &elements);
+    ASSERT_TRUE(first.IsValid());
+    declared.params.depth = 0.4;
+    const IfcOpeningElement_Hnd second = declared.WriteIfcOpening(*exporter_, params, wall, &elements);
+    EXPECT_EQ(second.GetInstanceId(), first.GetInstanceId());
+    SdaiModel model = WriteCheckAndReadBack("declared-opening.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), 1u);
+    // Its GlobalId is the one of its GUID, and it took the second depth.
+    char globalId[kGlobalIdSize] = {};
+    GUID declaredGuid{};
+    ASSERT_TRUE(ParseGuid("{3E1A0000-0000-4000-8000-0000000000A1}", GuidTextForm::Braced, declaredGuid));
+    ASSERT_NE(GuidToGlobalId(declaredGuid, globalId, int32_t(sizeof globalId)), nullptr);
+    EXPECT_EQ(TextAttr(openings[0], "GlobalId"), globalId);
+    SdaiInstance rep = InstanceList(InstanceAttr(openings[0], "Representation"), "Representations").at(0);
+    EXPECT_NEAR(RealAttr(InstanceList(rep, "Items").at(0), "Depth") / CXAnyHandle::lengthFactor, 0.4, 1e-9);
 }
 
 } // namespace
