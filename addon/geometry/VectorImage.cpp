@@ -58,6 +58,7 @@ bool CXVectorImagePolys::ReadFromBytes(const uint8_t* data, size_t size) {
             if (length < vimg::kPolygonHeaderSize)
                 return refuse();
             int16_t attribute = ReadAt<int16_t>(record, vimg::kAttributeAt);
+            int16_t fill = ReadAt<int16_t>(record, vimg::kFillAt);
             int32_t n = ReadAt<int32_t>(record, vimg::kCoordCountAt);
             int32_t contours = ReadAt<int32_t>(record, vimg::kContourCountAt);
             int32_t arcs = ReadAt<int32_t>(record, vimg::kArcCountAt);
@@ -75,6 +76,7 @@ bool CXVectorImagePolys::ReadFromBytes(const uint8_t* data, size_t size) {
                 p.x = ReadAt<double>(record, size_t(coordOffset) + size_t(k) * 16);
                 p.y = ReadAt<double>(record, size_t(coordOffset) + size_t(k) * 16 + 8);
                 p.attribute = attribute;
+                p.fill = fill;
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
                     return refuse();
                 points.Push(p);

@@ -53,6 +53,7 @@ struct VectorImagePoint {
     double y = 0;
     double angle = 0;   // the arc from the previous vertex to this one; 0 for a straight edge
     int16_t attribute = 0;
+    int16_t fill = 0;   // the fill index of the polygon record
 };
 static_assert(sizeof(VectorImagePoint) == 40);
 

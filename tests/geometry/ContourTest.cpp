@@ -157,6 +157,7 @@ TEST_F(VectorImageTest, ContoursWithArcsRoundTrip) {
     VectorImagePoint last;
     ASSERT_TRUE(polys.GetPoint(polys.GetPointCount() - 1, last));
     EXPECT_EQ(last.polygon, 3);
+    EXPECT_EQ(last.fill, 6); // each point carries the fill of its polygon
     MemHandle::Kill(&image);
 
     CXPagedArray<CurveEvaluator> flat;

@@ -1,5 +1,6 @@
 #include "elements/walls/CXOpening.h"
 
+#include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "elements/ElementGlobalId.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using math::ArcCenter;
 using math::Cross;
@@ -48,6 +50,33 @@ bool LoadHostElement(ElemTable& table, int32_t type, int32_t index) {
     table.SetTypeId(0, type);
     table.SetElemIndex(0, index);
     return index > 0 && LoadFetched(table);
+}
+
+// What an earlier export of this model registered for the host element (type and index), or an empty handle.
+IfcAnyHandle EarlierExport(int32_t type, int32_t index) {
+    ElemTable table(1);
+    const hostkit::HostGuid* guid = nullptr;
+    if (!LoadHostElement(table, type, index) || !(guid = table.GetGuid(0)))
+        return IfcAnyHandle();
+    return TheGuidRegistry().FindObject(type, *guid);
+}
+
+// The opening of the GlobalId that voids the wall, or an empty handle.
+IfcOpeningElement_Hnd VoidingOpening(const IfcAnyHandle& wall, const IfcGloballyUniqueId& id) {
+    const IfcElement_Hnd element = AsIfcElement(wall);
+    const char* wanted = id.IsSet() == kIfcTrue ? id.GetText() : nullptr;
+    if (!element.IsValid() || !wanted)
+        return IfcOpeningElement_Hnd();
+    const IfcTypedAggregate<IfcRelVoidsElement_Hnd> voids = element.GetHasOpenings();
+    for (int32_t k = 0; k < voids.GetMemberCount(); ++k) {
+        const IfcOpeningElement_Hnd opening = AsIfcOpeningElement(voids.GetAt(k).GetRelatedOpeningElement());
+        if (!opening.IsValid())
+            continue;
+        const IfcGloballyUniqueId other = opening.GetGlobalId();
+        if (other.IsSet() == kIfcTrue && std::strcmp(other.GetText(), wanted) == 0)
+            return opening;
+    }
+    return IfcOpeningElement_Hnd();
 }
 
 } // namespace
@@ -117,6 +146,9 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     params.position = Vec3(d.start + d.width / 2, w.faceLow, d.sill);
     params.depth = w.thickness;
     params.direction = Vec3(1, 0, 0);
+    // In a slanted wall the opening reaches across the whole leaning section.
+    if (!wall.AdjustForSlantedWall(d.flags[1] != 0, &params.depth, &params.height, &params.position))
+        return false;
     double sagitta = 0;
     Vec3 onPath = params.position;
     if (!wall.MapOpeningToArc(&params.width, &params.depth, &sagitta, &onPath, &params.direction))
@@ -204,6 +236,20 @@ IfcProductDefinitionShape_Hnd CXOpening::WriteOpeningShape(CXIfcExporter& export
     return exporter.CreateProductDefinitionShape(representations);
 }
 
+// An opening of its own keeps its identity: a host element's GlobalId, or for an opening that a wall part's
+// script declares, the GlobalId of the GUID the script gives it (a new one when that is no GUID).
+static IfcGloballyUniqueId BareOpeningGlobalId(int32_t hostType, int32_t elementIndex, const CXString& guidText) {
+    if (hostType != 0)
+        return elements::GlobalIdFromElement(hostType, elementIndex);
+    GUID guid{};
+    char globalId[kGlobalIdSize] = {};
+    if ((ParseGuid(guidText.GetText(), GuidTextForm::Braced, guid) ||
+         ParseGuid(guidText.GetText(), GuidTextForm::Hyphenated, guid)) &&
+        GuidToGlobalId(guid, globalId, int32_t(sizeof globalId)))
+        return IfcGloballyUniqueId(globalId);
+    return elements::NewElementGlobalId();
+}
+
 IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
                                                  const IfcAnyHandle& wallHandle,
                                                  IfcTypedAggregate<IfcProduct_Hnd>* elements) {
@@ -211,7 +257,20 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
-    IfcGloballyUniqueId id = bare ? elements::GlobalIdFromElement(hostType, elementIndex) : elements::NewElementGlobalId();
+    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
+    if (bare) {
+        // An opening of its own that this model holds already is moved and reshaped in place: a host
+        // element's as registered, a declared one as it voids the wall under the same GlobalId.
+        IfcOpeningElement_Hnd earlier =
+            hostType != 0 ? AsIfcOpeningElement(EarlierExport(hostType, elementIndex)) : VoidingOpening(wallHandle, id);
+        if (earlier.IsValid()) {
+            earlier.SetObjectPlacement(where);
+            if (shape.IsValid())
+                earlier.SetRepresentation(shape);
+            openingElement = earlier;
+            return earlier;
+        }
+    }
     IfcOpeningElement_Hnd opening =
         CreateIfcOpeningElement(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
                                 IfcLabel("Opening"), where, shape, IfcIdentifier(hostGuidText.GetText()));
@@ -258,6 +317,20 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProduct
     return true;
 }
 
+IfcLocalPlacement_Hnd CXOpening::WriteFillerPlacement(CXIfcExporter& exporter, const IfcAnyHandle& opening) const {
+    // The filling's placement in the opening.
+    geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
+    if (filling.hasStylePart) {
+        geo::LocalTran inverse;
+        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
+        system = inverse;
+    }
+    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
+    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
+                                                                   system.TransformVector(Vec3(1, 0, 0)));
+    return exporter.CreateLocalPlacement(opening, IfcAxis2Placement(axes));
+}
+
 bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
                             IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                             IfcBuildingElement_Hnd& out) {
@@ -278,20 +351,35 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
                 filling.openingSide = d.flags[1];
             }
     }
+    // A filler this model holds already (its wall changed and is written again) is moved and reshaped in place
+    // with its opening: a second one would repeat its GlobalId.
+    IfcBuildingElement_Hnd earlier = AsIfcBuildingElement(EarlierExport(hostType, elementIndex));
+    if (earlier.IsValid()) {
+        out = earlier;
+        fillingElement = earlier;
+        const IfcTypedAggregate<IfcRelFillsElement_Hnd> fills = earlier.GetFillsVoids();
+        IfcOpeningElement_Hnd opening =
+            fills.GetMemberCount() > 0 ? fills.GetAt(0).GetRelatingOpeningElement() : IfcOpeningElement_Hnd();
+        if (!opening.IsValid())
+            return true;
+        openingElement = opening;
+        opening.SetObjectPlacement(WriteOpeningPlacement(exporter, wallHandle));
+        const IfcProductDefinitionShape_Hnd openingShape = WriteOpeningShape(exporter);
+        if (openingShape.IsValid())
+            opening.SetRepresentation(openingShape);
+        IfcProductDefinitionShape_Hnd shape;
+        Vec3 size;
+        if (WriteFillerShape(exporter, share, shape, size)) {
+            earlier.SetObjectPlacement(WriteFillerPlacement(exporter, opening));
+            if (shape.IsValid())
+                earlier.SetRepresentation(shape);
+        }
+        return true;
+    }
     IfcOpeningElement_Hnd opening = WriteIfcOpening(exporter, wall, wallHandle, elements);
     if (!opening.IsValid())
         return false;
-    // The filling's placement in the opening.
-    geo::LocalTran system = filling.transformSet ? filling.transform : geo::LocalTran();
-    if (filling.hasStylePart) {
-        geo::LocalTran inverse;
-        filling.styleSystem.MultiplyInverse(inverse, filling.styleSystem2);
-        system = inverse;
-    }
-    Vec3 origin = system.TransformPoint(Vec3(0, 0, 0)) * lengthFactor;
-    IfcAxis2Placement3D_Hnd axes = exporter.CreateAxis2Placement3D(origin, system.TransformVector(Vec3(0, 0, 1)),
-                                                                   system.TransformVector(Vec3(1, 0, 0)));
-    IfcLocalPlacement_Hnd where = exporter.CreateLocalPlacement(opening, IfcAxis2Placement(axes));
+    IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
     IfcProductDefinitionShape_Hnd shape;
     Vec3 size;
     if (!WriteFillerShape(exporter, share, shape, size)) {

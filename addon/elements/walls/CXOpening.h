@@ -106,6 +106,11 @@ public:
     IfcWindow_Hnd WriteIfcWallWindow(CXIfcExporter& exporter, const WallItemParams& wall,
                                      const IfcAnyHandle& wallHandle, IfcTypedAggregate<IfcProduct_Hnd>* elements,
                                      int32_t exterior, bool share);
+    // A window of a wall-like part, written as an IfcWall of its own where its opening would be.
+    IfcWall_Hnd WriteIfcWallPart(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
+                                 IfcTypedAggregate<IfcProduct_Hnd>* elements);
+    // The placement of the door or window in its opening.
+    IfcLocalPlacement_Hnd WriteFillerPlacement(CXIfcExporter& exporter, const IfcAnyHandle& opening) const;
     IfcLocalPlacement_Hnd WriteOpeningPlacement(CXIfcExporter& exporter, const IfcAnyHandle& wallHandle) const;
     IfcProductDefinitionShape_Hnd WriteOpeningShape(CXIfcExporter& exporter) const;
     // The filler's representations in the opening's system; size gets the shape's extent. False when the host

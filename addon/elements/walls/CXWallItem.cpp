@@ -1,5 +1,6 @@
 #include "elements/walls/CXWallItem.h"
 
+#include "elements/objects/ObjectClassification.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
@@ -110,11 +111,8 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
     guidText = table.GuidText(index);
     isValid = 0;
     const int32_t type = table.GetTypeId(index);
-    if (type == kTypeObject) {
-        params.kind = kWallObject;
-        isExternal = ExteriorStateOf(table, index);
-        return false; // walls drawn as objects are not built here
-    }
+    if (type == kTypeObject)
+        return FromHostObject(table, index);
     if (type != kTypeWall)
         return false;
     ElemRecord* record = table.PrepareWall(index);
@@ -154,6 +152,13 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
         x = Vec3(x.x * std::cos(turn) - x.y * std::sin(turn), x.x * std::sin(turn) + x.y * std::cos(turn), 0);
     }
     placement = geo::TranFromPlacement(params.start, Vec3(0, 0, 1), x);
+    if (ReadSectionProfile(table, index)) {
+        // A profiled or slanted wall: its sections carry the body; its windows all stay windows.
+        params.kind = kWallProfiled;
+        isValid = 1;
+        CollectOpenings(table, index, false);
+        return true;
+    }
     if (params.kind == kWallPolygonal) {
         geo::CurveEvaluator polygon;
         if (!polygon.FromHostElement(table, index, 1) || polygon.Points.GetCount() < 3)
@@ -174,11 +179,26 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
     }
     isValid = footprint.Points.GetCount() >= 4 ? 1 : 0;
     if (isValid)
-        CollectOpenings(table, index);
+        CollectOpenings(table, index, true);
     return isValid != 0;
 }
 
-void CXWallItem::CollectOpenings(ElemTable& table, int32_t index) {
+// The object kind of the library part of the window of the GUID; a window that cannot be loaded counts as
+// kKindUnloadable.
+static int32_t WindowPartKind(const hostkit::HostGuid& guid) {
+    ElemTable probe(1);
+    probe.SetTypeId(0, kTypeWindow);
+    probe.SetGuid(0, guid);
+    if (!probe.FetchElem(0))
+        return kKindUnloadable;
+    CXString own, parent;
+    if (!probe.GetLibPartUnIDs(0, own, parent))
+        return elements::kind::kNone;
+    const int32_t kind = elements::GetLibraryPartKindByGuid(own.GetText());
+    return kind != elements::kind::kNone ? kind : elements::GetLibraryPartKindByGuid(parent.GetText());
+}
+
+void CXWallItem::CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart) {
     CXPagedArray<hostkit::HostGuid> doorGuids, windowGuids;
     table.CollectLinkedGuidsB(index, doorGuids);
     table.CollectLinkedGuidsA(index, windowGuids);
@@ -194,11 +214,8 @@ void CXWallItem::CollectOpenings(ElemTable& table, int32_t index) {
         if (!opening.FromHostDoorWindow(kTypeWindow, windowGuids.At(k), *this))
             continue;
         opening.wallBase = params.start.z;
-        ElemTable probe(1);
-        probe.SetTypeId(0, kTypeWindow);
-        probe.SetGuid(0, windowGuids.At(k));
-        const int32_t kind = probe.FetchElem(0) ? LibPartKindOf(probe.GetLibIndex(0)) : 82;
-        (kind == 19 ? kind19Windows : windows).Push(opening);
+        const bool wallLike = keepWallLikeApart && WindowPartKind(windowGuids.At(k)) == kKindWallLikeWindow;
+        (wallLike ? kind19Windows : windows).Push(opening);
     }
 }
 

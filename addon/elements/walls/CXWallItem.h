@@ -16,6 +16,7 @@
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 #include "geometry/CXBrep.h"
+#include "geometry/CXExtruded.h"
 #include "geometry/CurveEvaluator.h"
 #include "geometry/CutParams.h"
 #include "geometry/Transforms.h"
@@ -28,6 +29,10 @@ class ElemTable;
 class IfcAggregate;
 template <class T>
 class IfcTypedAggregate;
+
+namespace geo {
+class CXVectorImagePolys;
+}
 
 namespace walls {
 
@@ -102,6 +107,24 @@ public:
     bool GetPlacement(geo::LocalTran* out) const;
     bool GetBodyExtent(Vec3* corner, Vec3* size) const;
 
+    // ---- export of profiled and slanted walls (kind 9) and of walls drawn as library-part objects ----
+    // The section polygons of a host wall with a profile or slant (record index, prepared as a wall) into
+    // polygons; true when any was taken.
+    bool ReadSectionProfile(ElemTable& table, int32_t index);
+    // The sections of a profiled wall from its profile drawing as read; true when any was taken.
+    bool ReadProfileImage(const geo::CXVectorImagePolys& image);
+    // The slanted section of the two side angles (radians from the ground); false when an angle is out of range.
+    bool BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle);
+    // The extrusion of one section polygon along the wall's axis, in the wall's local system.
+    geo::CXExtruded SectionExtrusion(const geo::CurveEvaluator& section) const;
+    // One IfcBuildingElementPart per section polygon, aggregated into the wall.
+    bool WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
+    // A library-part object that stands for a wall (object kind 18): its body without its openings, its
+    // placement, the openings its part's script declares and, for the host's standard wall part, its axis.
+    bool FromHostObject(ElemTable& table, int32_t index);
+    bool ReadLibraryPartOpenings(ElemTable& table, int32_t index);
+    bool ReadStandardWallPart(ElemTable& table, int32_t index);
+
     // ---- import ----
     // Fills the item from an IfcWall of the read model (openings that are not wall openings go to openingList
     // when given); the result is isValid.
@@ -140,6 +163,11 @@ public:
     bool ArcOpeningDepth(double width, bool fromOtherSide, double depth, double* out) const;
     bool PathPoint(double distance, double offset, double rise, Vec3* point, geo::LocalTran* transform) const;
     bool ArcCentre(Vec3* centre) const;
+    // For a slanted wall: widens an opening's depth to the whole run of the wall's sections across (position.y
+    // then at their first face) and gives its height the vertical extent of the face it sits in on the side
+    // (the first face when side differs from flipped). False for a missing pointer; true and nothing changed for
+    // other walls.
+    bool AdjustForSlantedWall(bool side, double* depth, double* height, Vec3* position) const;
 
     uint8_t isValid = 0;
     IfcWall_Hnd wallHandle;
@@ -154,10 +182,14 @@ public:
     CXPagedArray<CXOpening> kind19Windows;
     geo::CXBrep brep;
     uint8_t noMemoItems = 0;
+    // Export: the cross sections of a profiled or slanted wall (kind 9) in the wall's vertical section plane
+    // (x across the wall as local y, y up from the base), with the host fill of each.
+    CXPagedArray<geo::CurveEvaluator> polygons;
+    CXPagedArray<int16_t> polygonMaterials;
 
 private:
     void BuildFootprint();
-    void CollectOpenings(ElemTable& table, int32_t index);
+    void CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart);
 };
 
 // The exterior state of the element's layer when the exterior-layer option is on, else 2.

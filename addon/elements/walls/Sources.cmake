@@ -18,4 +18,6 @@ set(family_sources
   WallRead.cpp
   WallOpeningsRead.cpp
   WallOpeningsReadStyles.cpp
-  WallRegistry.cpp)
+  WallObjects.cpp
+  WallRegistry.cpp
+  WallSections.cpp)

@@ -27,6 +27,17 @@ inline constexpr int32_t kParamReal = 4;
 inline constexpr int32_t kParamText = 12;
 inline constexpr int32_t kParamBoolean = 13;
 
+// Profile flags of a host wall: any bit set gives the wall a section profile; these two make it slanted.
+inline constexpr int32_t kProfileSlantedAlike = 2;  // both faces lean by the first side angle
+inline constexpr int32_t kProfileSlantedApart = 4;  // each face leans by its own side angle
+inline constexpr double kMinSlantAngle = kPi / 6;       // a smaller first side angle builds no slanted section
+inline constexpr double kMaxSlantAngle = 11 * kPi / 6;  // a larger second side angle builds none either
+
+// Object kind of a window part that is written as a wall of its own, and the kind a window that cannot be
+// loaded counts as.
+inline constexpr int32_t kKindWallLikeWindow = 19;
+inline constexpr int32_t kKindUnloadable = 82;
+
 // Model-tree node types of exported walls, windows and doors.
 inline constexpr int32_t kNodeWall = 114;
 inline constexpr int32_t kNodeWindow = 117;

@@ -1,5 +1,5 @@
-// The converters of this family in the converter table: host walls, and the doors and windows that their
-// walls write.
+// The converters of this family in the converter table: host walls and the objects that stand for walls, and
+// the doors and windows that their walls write.
 #include "elements/ConverterTable.h"
 
 #include "binding/IfcGuidRegistry.h"
@@ -18,7 +18,7 @@ namespace elements {
 
 namespace {
 
-// A wall that ends the step without an IfcWall of its own was not converted: the run hears so, and the report
+// A wall (host wall or wall object) that ends the step without an IfcWall of its own was not converted: the run hears so, and the report
 // names the element.
 int32_t ExportWall(const services::ElementExportRequest& request) {
     if (!request.context || !request.table || request.openingPass)
@@ -27,7 +27,8 @@ int32_t ExportWall(const services::ElementExportRequest& request) {
     const int16_t result =
         walls::ExportIfcWall(*request.context, *request.table, request.record, storey, request.elements);
     const hostkit::HostGuid* guid = request.table->GetGuid(request.record);
-    if (result == 0 && guid && TheGuidRegistry().FindObject(walls::kTypeWall, *guid).IsValid())
+    const int32_t type = request.table->GetTypeId(request.record);
+    if (result == 0 && guid && TheGuidRegistry().FindObject(type, *guid).IsValid())
         return 0;
     gMessageLog.AppendFormat("Error:   the wall %s could not be written.\n",
                              request.table->GuidText(request.record).GetText());
@@ -56,6 +57,8 @@ int32_t DoorWindowObject(const services::ElementExportRequest& request) {
 
 void RegisterWallConverters(ConverterTable& table) {
     table.SetExporter(walls::kTypeWall, &ExportWall);
+    // A library-part object that stands for a wall is written as one.
+    table.SetKindExporter(kind::kWall, &ExportWall);
     table.SetExporter(walls::kTypeWindow, &ExportWallFilling);
     table.SetExporter(walls::kTypeDoor, &ExportWallFilling);
     table.SetKindExporter(kind::kDoorExported, &DoorWindowObject<kind::kDoorExported>);

@@ -92,7 +92,6 @@ IfcShapeRepresentation_Hnd CXWallItem::WriteAxis(CXIfcExporter& exporter) const 
 }
 
 IfcShapeRepresentation_Hnd CXWallItem::WriteWallBody(CXIfcExporter& exporter, const IfcAnyHandle& wall) const {
-    (void)wall;
     if (IsStandardKind() || params.kind == kWallTrapezoid || params.kind == kWallPolygonal) {
         geo::ExtrudedSolidParams solid;
         IfcTypedAggregate<IfcHalfSpaceSolid_Hnd> halfSpaces(true);
@@ -113,6 +112,27 @@ IfcShapeRepresentation_Hnd CXWallItem::WriteWallBody(CXIfcExporter& exporter, co
         writer.WriteIfcSolidWithCuts(exporter, solid.contextKind, solid);
         if (solid.result.IsValid())
             return solid.result;
+    } else if (params.kind == kWallProfiled && polygons.GetCount() > 0) {
+        IfcShapeRepresentation_Hnd representation;
+        geo::LocalTran system;
+        Vec3 offset;
+        if (polygons.GetCount() == 1) {
+            const geo::CXExtruded extrusion = SectionExtrusion(polygons.At(0));
+            if (!IsArched())
+                extrusion.WriteBodyRep(exporter, false, representation, system, offset);
+            else
+                extrusion.WriteWallBodyRep(exporter, false, params.start, params.end, params.arcAngle, representation,
+                                           system, offset);
+        } else {
+            // Several sections: the body is the box around them, straight also for an arched wall; the
+            // sections themselves go out as the wall's parts.
+            geo::CurveEvaluator around(geo::kCurvePolygon, 1.0);
+            around.FromPolygonList(polygons);
+            SectionExtrusion(around).WriteBodyRep(exporter, false, representation, system, offset);
+            WriteProfileParts(exporter, wall);
+        }
+        if (representation.IsValid())
+            return representation;
     } else if (brep.valid) {
         geo::CXBrep body = brep;
         IfcShapeRepresentation_Hnd representation;
@@ -162,7 +182,18 @@ IfcMaterialSelect CXWallItem::WriteMaterial(CXIfcExporter& exporter, int32_t* ma
             select = IfcMaterialSelect(usage);
         return select;
     }
-    if (params.material > 0) {
+    if (polygons.GetCount() >= 2) {
+        int32_t created = 0;
+        IfcMaterialList_Hnd list = exportrun::ExportIfcMaterialListOfIndices(exporter, polygonMaterials, &created);
+        if (list.IsValid())
+            select = IfcMaterialSelect(list);
+    } else if (polygons.GetCount() == 1) {
+        IfcMaterial_Hnd material = exportrun::MaterialByFillIndex(exporter, polygonMaterials.At(0));
+        if (material.IsValid()) {
+            kind = 1;
+            select = IfcMaterialSelect(material);
+        }
+    } else if (params.material > 0) {
         IfcMaterial_Hnd material = exportrun::MaterialByFillIndex(exporter, params.material);
         if (material.IsValid()) {
             kind = 1;
@@ -234,6 +265,8 @@ bool CXWallItem::ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wal
         else
             opening.WriteIfcOpening(exporter, params, wall, elements);
     }
+    for (int32_t k = 0; k < kind19Windows.GetCount(); ++k)
+        kind19Windows.Get(k).WriteIfcWallPart(exporter, params, wall, elements);
     return true;
 }
 

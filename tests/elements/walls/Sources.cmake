@@ -15,4 +15,6 @@ set(family_sources
   WallGablesTest.cpp
   WallImportTest.cpp
   WallItemTest.cpp
-  WallRunTest.cpp)
+  WallPartsExportAppTest.cpp
+  WallRunTest.cpp
+  WallSectionsTest.cpp)

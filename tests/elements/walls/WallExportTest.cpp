@@ -15,6 +15,7 @@
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "foundation/CXPagedArray.h"
+#include "foundation/Guid.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -354,6 +355,74 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
     options->SetLayerList(false, CXPagedArray<CXString>(), CXPagedArray<CXString>());
     FreeListingExchange();
     EXPECT_NE(WriteCheckAndReadBack("wall-sets.ifc"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WallExportTest, AWallWhoseShapeChangedKeepsEachOfItsDoorsAndWindowsOnce) {
+    // The first wall of the house holds a door and windows; exported, made thicker and exported again into the
+    // same model, its fillers and openings are moved and reshaped in place.
+    const hostkit::HostGuid guid = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front().record.header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.thickness = 0.4;
+    ExportWall(guid, elements);
+    SdaiModel model = WriteCheckAndReadBack("thicker-wall.ifc"); // no GlobalId twice
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcWall").size() + Extent(model, "IfcWallStandardCase").size(), 1u);
+    const size_t fillers = Extent(model, "IfcDoor").size() + Extent(model, "IfcWindow").size();
+    EXPECT_GT(fillers, 0u);
+    EXPECT_EQ(Extent(model, "IfcOpeningElement").size(), fillers);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), fillers);
+    EXPECT_EQ(Extent(model, "IfcRelFillsElement").size(), fillers);
+    // Each opening reaches through the new thickness.
+    const double f = CXAnyHandle::lengthFactor;
+    for (SdaiInstance opening : Extent(model, "IfcOpeningElement")) {
+        SdaiInstance rep = InstanceList(InstanceAttr(opening, "Representation"), "Representations").at(0);
+        EXPECT_NEAR(RealAttr(InstanceList(rep, "Items").at(0), "Depth") / f, 0.4, 1e-9);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WallExportTest, AnOpeningAPartDeclaresIsWrittenOnceWhenItsWallIsWrittenAgain) {
+    host::Element& host = AddWall(0, 400, 4, 400);
+    const hostkit::HostGuid guid = host.record.header.guid;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(guid, elements);
+    const IfcAnyHandle wall = TheGuidRegistry().FindObject(hostkit::kElemWall, guid);
+    ASSERT_TRUE(wall.IsValid());
+    // An opening that a wall part's script declares: no host element, a GUID of its own.
+    CXOpening declared;
+    declared.isValid = 1;
+    declared.openingGuidText = "{3E1A0000-0000-4000-8000-0000000000A1}";
+    declared.params.width = 0.8;
+    declared.params.height = 1.0;
+    declared.params.depth = 0.3;
+    declared.placement = geo::TranFromPlacement(Vec3(1, 0, 0.5), Vec3(0, 0, 1), Vec3(1, 0, 0));
+    WallItemParams params;
+    const IfcOpeningElement_Hnd first = declared.WriteIfcOpening(*exporter_, params, wall, &elements);
+    ASSERT_TRUE(first.IsValid());
+    declared.params.depth = 0.4;
+    const IfcOpeningElement_Hnd second = declared.WriteIfcOpening(*exporter_, params, wall, &elements);
+    EXPECT_EQ(second.GetInstanceId(), first.GetInstanceId());
+    SdaiModel model = WriteCheckAndReadBack("declared-opening.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), 1u);
+    // Its GlobalId is the one of its GUID, and it took the second depth.
+    char globalId[kGlobalIdSize] = {};
+    GUID declaredGuid{};
+    ASSERT_TRUE(ParseGuid("{3E1A0000-0000-4000-8000-0000000000A1}", GuidTextForm::Braced, declaredGuid));
+    ASSERT_NE(GuidToGlobalId(declaredGuid, globalId, int32_t(sizeof globalId)), nullptr);
+    EXPECT_EQ(TextAttr(openings[0], "GlobalId"), globalId);
+    SdaiInstance rep = InstanceList(InstanceAttr(openings[0], "Representation"), "Representations").at(0);
+    EXPECT_NEAR(RealAttr(InstanceList(rep, "Items").at(0), "Depth") / CXAnyHandle::lengthFactor, 0.4, 1e-9);
 }
 
 } // namespace

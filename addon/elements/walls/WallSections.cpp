@@ -1,0 +1,243 @@
+// Profiled and slanted walls on export: the section polygons of a host wall (from its slant angles or from the
+// profile drawing it carries), their extrusion along the wall's axis, and the building-element parts of a wall
+// of several sections.
+//
+// Notation: a section polygon lies in the wall's vertical section plane with x across the wall (the wall's
+// local y, left of the reference line positive) and y up from the wall's base. The extrusion that carries it
+// along the wall has its Z axis on the wall's local X and its X axis on the wall's local Y.
+#include "elements/walls/CXWallItem.h"
+
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcBuildingElementPart.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelAssociates.h"
+#include "binding/generated/entities/IfcRelDecomposes.h"
+#include "elements/ElementGlobalId.h"
+#include "elements/walls/WallConstants.h"
+#include "export/ExportMaterials.h"
+#include "export/ExportOwnerHistory.h"
+#include "geometry/VectorImage.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/ExtrudedIfc.h"
+#include "shell/ElemTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace walls {
+
+namespace {
+
+// Horizontal run of a face that leans by angle (radians from the ground) over height; 0 for an upright face.
+double LeanOver(double angle, double height) {
+    return std::fabs(angle - kHalfPi) > kGeomTolerance ? height / std::tan(angle) : 0.0;
+}
+
+} // namespace
+
+bool CXWallItem::BuildSlantedSection(int32_t profileFlags, double firstAngle, double secondAngle) {
+    // The angles come from a stored record: anything but numbers in range builds nothing.
+    if (!std::isfinite(firstAngle) || !std::isfinite(secondAngle) || !std::isfinite(params.height) ||
+        !std::isfinite(params.thickness) || !std::isfinite(params.faceLow))
+        return false;
+    if (firstAngle < kMinSlantAngle || secondAngle > kMaxSlantAngle)
+        return false;
+    const double height = params.height;
+    double thickness = params.thickness;
+    // The face the section starts at: the left-hand one, so that the base spans the footprint's width.
+    double face = params.faceLow + params.thickness;
+    double alpha = 0, beta = 0;
+    if (profileFlags & kProfileSlantedAlike) {
+        const double gamma = params.flipped ? firstAngle : kPi - firstAngle;
+        alpha = beta = gamma;
+        const double s = std::sin(gamma);
+        if (std::fabs(s) < kGeomTolerance)
+            return false; // a face lying flat has no section
+        thickness /= s;
+        face /= s;
+    } else if (params.flipped) {
+        alpha = secondAngle;
+        beta = firstAngle;
+    } else {
+        alpha = kPi - firstAngle;
+        beta = kPi - secondAngle;
+    }
+    if (std::fabs(std::sin(alpha)) < kGeomTolerance || std::fabs(std::sin(beta)) < kGeomTolerance)
+        return false;
+    const double leanA = LeanOver(alpha, height), leanB = LeanOver(beta, height);
+    geo::CurveEvaluator section(geo::kCurvePolygon, 1.0);
+    section.AddPoint(Vec3(face, 0, 0));
+    section.AddPoint(Vec3(face - leanA, height, 0));
+    section.AddPoint(Vec3(face - thickness - leanB, height, 0));
+    section.AddPoint(Vec3(face - thickness, 0, 0));
+    section.AddPoint(Vec3(face, 0, 0));
+    params.slantAngle1 = firstAngle;
+    params.slantAngle2 = secondAngle;
+    params.isSlanted = 1;
+    polygons.Push(section);
+    polygonMaterials.Push(int16_t(0));
+    return true;
+}
+
+bool CXWallItem::ReadSectionProfile(ElemTable& table, int32_t index) {
+    ElemRecord* record = table.PrepareWall(index);
+    if (!record)
+        return false;
+    const WallDesc& d = record->desc.wall;
+    const int32_t flags = d.profileValue[0];
+    if (flags == 0)
+        return false;
+    if (flags & (kProfileSlantedAlike | kProfileSlantedApart))
+        return BuildSlantedSection(flags, d.profileLength[0], d.profileLength[1]);
+
+    geo::CXVectorImagePolys image;
+    return image.ReadFromVectorImage(table.GetExtraHandle(index)) && ReadProfileImage(image);
+}
+
+bool CXWallItem::ReadProfileImage(const geo::CXVectorImagePolys& image) {
+    // One contour per polygon and contour of the profile drawing.
+    const int32_t before = polygons.GetCount();
+    geo::CurveEvaluator contour(geo::kCurvePolygon, 1.0);
+    int16_t fill = 0;
+    auto finish = [&]() {
+        if (contour.Points.GetCount() > 1) {
+            if (params.flipped) {
+                for (int32_t k = 0; k < contour.Points.GetCount(); ++k)
+                    contour.Points.Get(k).x = -contour.Points.At(k).x;
+                for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k)
+                    contour.Arcs.Get(k).Angle = -contour.Arcs.At(k).Angle;
+            }
+            polygons.Push(contour);
+            polygonMaterials.Push(fill);
+        }
+        contour = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    };
+    int32_t polygon = -1, part = -1;
+    for (int32_t k = 0; k < image.GetPointCount(); ++k) {
+        geo::VectorImagePoint p;
+        image.GetPoint(k, p);
+        if (p.polygon != polygon || p.contour != part) {
+            finish();
+            polygon = p.polygon;
+            part = p.contour;
+            fill = p.fill;
+        }
+        const bool first = contour.Points.GetCount() == 0;
+        contour.AddPoint(Vec3(p.x, p.y, 0));
+        if (!first && std::fabs(p.angle) > kGeomTolerance) {
+            const int32_t to = contour.Points.GetCount() - 1;
+            contour.AddArc(geo::CurveArc{to - 1, to, p.angle});
+        }
+    }
+    finish();
+    return polygons.GetCount() > before;
+}
+
+bool CXWallItem::AdjustForSlantedWall(bool side, double* depth, double* height, Vec3* position) const {
+    if (!depth || !height || !position)
+        return false;
+    if (!params.isSlanted || polygons.GetCount() == 0)
+        return true;
+    double low = 0, high = 0;
+    bool any = false;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k) {
+        const geo::CurveEvaluator& section = polygons.At(k);
+        for (int32_t j = 0; j < section.Points.GetCount(); ++j) {
+            const double x = section.Points.At(j).x;
+            low = any ? std::min(low, x) : x;
+            high = any ? std::max(high, x) : x;
+            any = true;
+        }
+    }
+    if (any && high - low > *depth) {
+        *depth = high - low;
+        position->y = low;
+    }
+    *height *= std::sin(side == (params.flipped != 0) ? params.slantAngle2 : params.slantAngle1);
+    return true;
+}
+
+geo::CXExtruded CXWallItem::SectionExtrusion(const geo::CurveEvaluator& section) const {
+    geo::CXExtruded extrusion;
+    geo::CurveEvaluator contour = section;
+    contour.Scale = lengthFactor;
+    Vec3 along = params.end - params.start;
+    along.z = 0;
+    const geo::LocalTran sectionSystem = geo::TranFromPlacement(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0));
+    extrusion.FromWall(placement, sectionSystem, contour, along.Length(), cuts);
+    extrusion.valid = true;
+    return extrusion;
+}
+
+namespace {
+
+// The building-element parts an earlier export aggregated into the wall.
+std::vector<IfcObject_Hnd> PartsOf(const IfcObject_Hnd& wall) {
+    std::vector<IfcObject_Hnd> parts;
+    if (!wall.IsValid())
+        return parts;
+    const IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = wall.GetIsDecomposedBy();
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        const IfcRelDecomposes_Hnd relation = relations.GetAt(k);
+        if (!IsIfcRelAggregates(relation))
+            continue;
+        const IfcTypedAggregate<IfcObject_Hnd> related = relation.GetRelatedObjects();
+        for (int32_t j = 0; j < related.GetMemberCount(); ++j)
+            if (IsIfcBuildingElementPart(related.GetAt(j)))
+                parts.push_back(related.GetAt(j));
+    }
+    return parts;
+}
+
+// Takes a part out of the model with the material relations that name it alone.
+void DeletePart(IfcObject_Hnd part) {
+    const IfcTypedAggregate<IfcRelAssociates_Hnd> associations = part.GetHasAssociations();
+    std::vector<IfcRelAssociates_Hnd> alone;
+    for (int32_t k = 0; k < associations.GetMemberCount(); ++k)
+        if (associations.GetAt(k).GetRelatedObjects().GetMemberCount() == 1)
+            alone.push_back(associations.GetAt(k));
+    for (IfcRelAssociates_Hnd& relation : alone)
+        relation.DeleteInstance();
+    part.DeleteInstance();
+}
+
+} // namespace
+
+bool CXWallItem::WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const {
+    const std::vector<IfcObject_Hnd> earlier = PartsOf(AsIfcObject(wall));
+    IfcTypedAggregate<IfcObject_Hnd> parts(true);
+    const geo::LocalTran unmoved;
+    for (int32_t k = 0; k < polygons.GetCount(); ++k) {
+        const geo::CXExtruded extrusion = SectionExtrusion(polygons.At(k));
+        IfcShapeRepresentation_Hnd body;
+        geo::LocalTran system;
+        Vec3 offset;
+        if (!extrusion.WriteBodyRep(exporter, false, body, system, offset) || !body.IsValid())
+            continue;
+        IfcTypedAggregate<IfcRepresentation_Hnd> representations(true);
+        representations.AddHandle(body);
+        IfcBuildingElementPart_Hnd part = CreateIfcBuildingElementPart(
+            exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
+            IfcLabel(), exporter.CreateElementPlacement(wall, unmoved, lengthFactor),
+            exporter.CreateProductDefinitionShape(representations), IfcIdentifier(guidText.GetText()));
+        if (!part.IsValid())
+            continue;
+        const int16_t fill = polygonMaterials.At(k);
+        if (fill > 0) {
+            IfcMaterial_Hnd material = exportrun::MaterialByFillIndex(exporter, fill);
+            if (material.IsValid())
+                exportrun::ExportMaterialAssociation(exporter, part, IfcMaterialSelect(material));
+        }
+        parts.AddHandle(part);
+    }
+    exportrun::ExportRelAggregates(exporter, AsIfcObject(wall), IfcLabel(), IfcText(), parts);
+    // The new parts stand in the wall's aggregation now: those of an earlier export go.
+    if (parts.GetMemberCount() > 0)
+        for (IfcObject_Hnd part : earlier)
+            DeletePart(part);
+    return true;
+}
+
+} // namespace walls

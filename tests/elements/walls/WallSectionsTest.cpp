@@ -1,0 +1,317 @@
+// Profiled and slanted walls on export: the slanted section of the two side angles, the body swept along the
+// wall's axis (revolved for an arched wall), no bounding box, and for a wall of several profile sections one
+// building-element part per section with its material; the written files pass the checker.
+#include "elements/walls/WallExport.h"
+
+#include "binding/IfcGuidRegistry.h"
+#include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
+#include "export/ExportMaterials.h"
+#include "export/ExportOwnerHistory.h"
+#include "hostlayer/HostLayer.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/GeometryIfcSupport.h"
+#include "geometry/VectorImage.h"
+#include "geometry/ifc/CXIfcExporter.h"
+#include "host/Host.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+#include "shell/ElemTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <string>
+#include <vector>
+
+using namespace walls;
+using namespace geoifc_test;
+
+namespace {
+
+constexpr double kPiValue = 3.14159265358979323846;
+
+TEST(SlantedSection, TheSectionLeansEachFaceByItsAngle) {
+    const double h = 3, t = 0.3, low = -0.1; // the faces at local y -0.1 and 0.2
+    struct Case {
+        const char* what;
+        int32_t flags;
+        bool flipped;
+        double first, second;
+        bool built;
+        // The section's corners: base of the left face, its top, top of the right face, base of the right face.
+        double x0, x1, x2, x3;
+    } cases[] = {
+        {"upright", kProfileSlantedAlike, false, kPiValue / 2, kPiValue / 2, true, 0.2, 0.2, -0.1, -0.1},
+        // Both faces lean alike: the thickness across is t / sin, both faces run over h / tan(first).
+        {"alike", kProfileSlantedAlike, false, 1.2, 1.2, true, 0.2 / std::sin(1.2),
+         0.2 / std::sin(1.2) + h / std::tan(1.2), -0.1 / std::sin(1.2) + h / std::tan(1.2), -0.1 / std::sin(1.2)},
+        {"alike, flipped", kProfileSlantedAlike, true, 1.2, 1.2, true, 0.2 / std::sin(1.2),
+         0.2 / std::sin(1.2) - h / std::tan(1.2), -0.1 / std::sin(1.2) - h / std::tan(1.2), -0.1 / std::sin(1.2)},
+        // Each face by its own angle, the thickness at the base as it is.
+        {"apart", kProfileSlantedApart, false, 1.3, 1.1, true, 0.2, 0.2 + h / std::tan(1.3), -0.1 + h / std::tan(1.1),
+         -0.1},
+        {"apart, flipped", kProfileSlantedApart, true, 1.3, 1.1, true, 0.2, 0.2 - h / std::tan(1.1),
+         -0.1 - h / std::tan(1.3), -0.1},
+        {"first angle too flat", kProfileSlantedAlike, false, kPiValue / 6 - 0.01, kPiValue / 2, false, 0, 0, 0, 0},
+        {"second angle too steep", kProfileSlantedApart, false, kPiValue / 2, 11 * kPiValue / 6 + 0.01, false, 0, 0,
+         0, 0},
+        // Stored records may hold anything: a face lying flat or an angle that is no number builds nothing.
+        {"a face lying flat", kProfileSlantedAlike, false, kPiValue, kPiValue / 2, false, 0, 0, 0, 0},
+        {"second face lying flat", kProfileSlantedApart, false, kPiValue / 2, kPiValue, false, 0, 0, 0, 0},
+        {"no number", kProfileSlantedApart, false, std::nan(""), kPiValue / 2, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXWallItem item;
+        item.params.height = h;
+        item.params.thickness = t;
+        item.params.faceLow = low;
+        item.params.flipped = c.flipped ? 1 : 0;
+        EXPECT_EQ(item.BuildSlantedSection(c.flags, c.first, c.second), c.built);
+        if (!c.built) {
+            EXPECT_EQ(item.polygons.GetCount(), 0);
+            EXPECT_FALSE(item.params.isSlanted);
+            continue;
+        }
+        ASSERT_EQ(item.polygons.GetCount(), 1);
+        EXPECT_EQ(item.polygonMaterials.At(0), 0);
+        EXPECT_TRUE(item.params.isSlanted);
+        EXPECT_DOUBLE_EQ(item.params.slantAngle1, c.first);
+        EXPECT_DOUBLE_EQ(item.params.slantAngle2, c.second);
+        const geo::CurveEvaluator& section = item.polygons.At(0);
+        ASSERT_EQ(section.Points.GetCount(), 5);
+        const double xs[] = {c.x0, c.x1, c.x2, c.x3, c.x0};
+        const double ys[] = {0, h, h, 0, 0};
+        for (int32_t k = 0; k < 5; ++k) {
+            EXPECT_NEAR(section.Points.At(k).x, xs[k], 1e-12) << k;
+            EXPECT_NEAR(section.Points.At(k).y, ys[k], 1e-12) << k;
+        }
+    }
+}
+
+TEST(SlantedSection, AnOpeningReachesAcrossTheLeaningWall) {
+    CXWallItem item;
+    item.params.height = 3;
+    item.params.thickness = 0.3;
+    item.params.faceLow = -0.15;
+    double depth = 0.3, height = 2;
+    Vec3 position(1, -0.15, 0.9);
+    // An upright wall changes nothing.
+    EXPECT_TRUE(item.AdjustForSlantedWall(false, &depth, &height, &position));
+    EXPECT_EQ(depth, 0.3);
+    EXPECT_EQ(height, 2);
+    EXPECT_FALSE(item.AdjustForSlantedWall(false, nullptr, &height, &position));
+
+    ASSERT_TRUE(item.BuildSlantedSection(kProfileSlantedApart, 1.3, 1.1));
+    double low = 1e300, high = -1e300;
+    for (int32_t k = 0; k < item.polygons.At(0).Points.GetCount(); ++k) {
+        low = std::min(low, item.polygons.At(0).Points.At(k).x);
+        high = std::max(high, item.polygons.At(0).Points.At(k).x);
+    }
+    struct Case {
+        bool side;
+        double angle; // the face the opening sits in
+    } cases[] = {{false, 1.1}, {true, 1.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        depth = 0.3, height = 2;
+        position = Vec3(1, -0.15, 0.9);
+        EXPECT_TRUE(item.AdjustForSlantedWall(c.side, &depth, &height, &position));
+        EXPECT_NEAR(depth, high - low, 1e-12);
+        EXPECT_NEAR(position.y, low, 1e-12);
+        EXPECT_EQ(position.x, 1);
+        EXPECT_NEAR(height, 2 * std::sin(c.angle), 1e-12);
+    }
+}
+
+// A text or enumeration attribute read back.
+std::string TextAttr(SdaiInstance instance, const char* name) {
+    char* value = nullptr;
+    std::string out;
+    if (sdaiGetAttrBN(instance, name, sdaiSTRING, &value) && value)
+        out = value;
+    if (value)
+        edmiFree(value);
+    return out;
+}
+
+double PolylineArea(SdaiInstance curve) {
+    double area = 0;
+    std::vector<SdaiInstance> points = InstanceList(curve, "Points");
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+        const Vec3 p = PointOf(points[k]), q = PointOf(points[k + 1]);
+        area += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(area) / 2;
+}
+
+class WallSectionsTest : public ExportModelTest {
+protected:
+    void SetUp() override {
+        ExportModelTest::SetUp();
+        std::string error;
+        host::Project house;
+        ASSERT_TRUE(host::LoadProject(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json", house, error)) << error;
+        addOn_.Host().SetProject(house);
+        addOn_.Host().LoadProjectLibraries(error);
+        exportrun::BeginMaterialCache();
+        exporter_->SetMaterialServices(&materials_);
+        exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+        TheGuidRegistry().ClearAll();
+    }
+    void TearDown() override {
+        exportrun::EndMaterialCache();
+        TheGuidRegistry().ClearAll();
+        ExportModelTest::TearDown();
+    }
+    host::Element& AddWall(double bx, double by, double ex, double ey) {
+        host::Element e;
+        e.record = host::BuiltInDefault(hostkit::kElemWall);
+        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
+        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
+        return addOn_.Host().CurrentProject().AddElement(std::move(e));
+    }
+    void ExportWall(const hostkit::HostGuid& guid) {
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemWall);
+        table.SetGuid(0, guid);
+        ASSERT_TRUE(table.FetchElem(0));
+        if (table.HasMemoFlag(0)) {
+            ASSERT_TRUE(table.LoadMemo(0));
+        }
+        EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements_), 0);
+    }
+    // The wall's representations by identifier.
+    std::map<std::string, SdaiInstance> Representations(SdaiInstance product) {
+        std::map<std::string, SdaiInstance> out;
+        for (SdaiInstance rep : InstanceList(InstanceAttr(product, "Representation"), "Representations"))
+            out[TextAttr(rep, "RepresentationIdentifier")] = rep;
+        return out;
+    }
+    exportrun::RunMaterialServices materials_;
+    IfcTypedAggregate<IfcProduct_Hnd> elements_{true};
+};
+
+TEST_F(WallSectionsTest, SlantedWallsSweepTheirSectionAlongTheAxis) {
+    // Straight: an extrusion of the section as long as the wall; arched: the section revolved about the centre.
+    host::Element& straight = AddWall(0, 300, 6, 300);
+    straight.record.wall.height = 3;
+    straight.record.wall.thickness = 0.3;
+    straight.record.wall.profileMode = kProfileSlantedAlike | 1;
+    straight.record.wall.profileLength[0] = straight.record.wall.profileLength[1] = 1.3;
+    const hostkit::HostGuid straightGuid = straight.record.header.guid;
+    host::Element& arched = AddWall(0, 310, 6, 310);
+    arched.record.wall.arcAngle = 1.0;
+    arched.record.wall.profileMode = kProfileSlantedApart | 1;
+    arched.record.wall.profileLength[0] = 1.4;
+    arched.record.wall.profileLength[1] = 1.5;
+    const hostkit::HostGuid archedGuid = arched.record.header.guid;
+    ExportWall(straightGuid);
+    ExportWall(archedGuid);
+    SdaiModel model = WriteCheckAndReadBack("slanted-walls.ifc");
+    ASSERT_NE(model, 0u);
+    const double f = CXAnyHandle::lengthFactor;
+    EXPECT_EQ(Extent(model, "IfcWallStandardCase").size(), 0u);
+    std::vector<SdaiInstance> walls = Extent(model, "IfcWall");
+    ASSERT_EQ(walls.size(), 2u);
+    for (SdaiInstance wall : walls) {
+        const std::string tag = TextAttr(wall, "Tag");
+        const bool isStraight = tag.size() >= 12 && tag.substr(tag.size() - 12) == host::GuidText(straightGuid).substr(24);
+        SCOPED_TRACE(isStraight ? "straight" : "arched");
+        std::map<std::string, SdaiInstance> reps = Representations(wall);
+        EXPECT_EQ(reps.size(), 2u);
+        EXPECT_EQ(reps.count("Axis"), 1u);
+        EXPECT_EQ(reps.count("BoundingBox"), 0u); // the host gives no body to measure
+        ASSERT_EQ(reps.count("Body"), 1u);
+        SdaiInstance solid = InstanceList(reps["Body"], "Items").at(0);
+        SdaiInstance area = InstanceAttr(solid, "SweptArea");
+        ASSERT_TRUE(IsA(area, "IfcArbitraryClosedProfileDef"));
+        if (isStraight) {
+            ASSERT_TRUE(IsA(solid, "IfcExtrudedAreaSolid"));
+            EXPECT_NEAR(RealAttr(solid, "Depth") / f, 6, 1e-9);
+            // A parallelogram as high as the wall and t / sin(angle) across.
+            EXPECT_NEAR(PolylineArea(InstanceAttr(area, "OuterCurve")) / (f * f), 3 * 0.3 / std::sin(1.3), 1e-9);
+        } else {
+            EXPECT_TRUE(IsA(solid, "IfcRevolvedAreaSolid"));
+        }
+        // The layer set of the wall's thickness.
+        std::vector<SdaiInstance> associations = InstanceList(wall, "HasAssociations");
+        ASSERT_EQ(associations.size(), 1u);
+        EXPECT_TRUE(IsA(InstanceAttr(associations[0], "RelatingMaterial"), "IfcMaterialLayerSetUsage"));
+    }
+}
+
+TEST_F(WallSectionsTest, AWallOfSeveralProfileSectionsWritesOnePartPerSection) {
+    host::Element& wall = AddWall(0, 320, 5, 320);
+    wall.record.wall.profileMode = 1;
+    wall.record.wall.profileValue = 1;
+    const hostkit::HostGuid guid = wall.record.header.guid;
+    // Two sections side by side (across the wall, up), of the fills 2 and 3.
+    CXPagedArray<geo::CurveEvaluator> sections;
+    for (const auto& [x0, x1, top] : {std::tuple{-0.15, 0.0, 3.0}, std::tuple{0.0, 0.2, 2.0}}) {
+        geo::CurveEvaluator c(geo::kCurvePolygon, 1.0);
+        for (const Vec3& p : {Vec3(x0, 0, 0), Vec3(x1, 0, 0), Vec3(x1, top, 0), Vec3(x0, top, 0), Vec3(x0, 0, 0)})
+            c.AddPoint(p);
+        sections.Push(c);
+    }
+    CXPagedArray<int16_t> fills;
+    fills.Push(2);
+    fills.Push(3);
+    hostkit::HostHandle image = geo::CurveEvaluatorList::ToVectorImage(sections, fills, 1);
+    ASSERT_NE(image, nullptr);
+    host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
+    stored->memo.slots[hostkit::kMemoExtraOut] = std::string(*image, size_t(MemHandle::GetSize(image)));
+    stored->record.header.hasMemo = 1;
+    MemHandle::Kill(&image);
+
+    ExportWall(guid);
+    // Exported again unchanged: nothing more. Then higher: the wall is updated in place, its parts replaced.
+    ExportWall(guid);
+    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.height = 3.5;
+    ExportWall(guid);
+    SdaiModel model = WriteCheckAndReadBack("profiled-wall.ifc");
+    ASSERT_NE(model, 0u);
+    const double f = CXAnyHandle::lengthFactor;
+    std::vector<SdaiInstance> walls = Extent(model, "IfcWall");
+    ASSERT_EQ(walls.size(), 1u);
+    // The body is the box around the sections, swept along the wall.
+    SdaiInstance body = Representations(walls[0])["Body"];
+    ASSERT_NE(body, 0u);
+    SdaiInstance solid = InstanceList(body, "Items").at(0);
+    EXPECT_NEAR(PolylineArea(InstanceAttr(InstanceAttr(solid, "SweptArea"), "OuterCurve")) / (f * f), 0.35 * 3, 1e-9);
+    // The wall's material: the list of the sections' fills.
+    std::vector<SdaiInstance> associations = InstanceList(walls[0], "HasAssociations");
+    ASSERT_EQ(associations.size(), 1u);
+    SdaiInstance list = InstanceAttr(associations[0], "RelatingMaterial");
+    ASSERT_TRUE(IsA(list, "IfcMaterialList"));
+    EXPECT_EQ(InstanceList(list, "Materials").size(), 2u);
+
+    // One part per section, tagged with the wall's GUID, each swept as long as the wall with its own material.
+    std::vector<SdaiInstance> parts = Extent(model, "IfcBuildingElementPart");
+    ASSERT_EQ(parts.size(), 2u);
+    std::vector<SdaiInstance> aggregates;
+    for (SdaiInstance relation : Extent(model, "IfcRelAggregates"))
+        if (InstanceAttr(relation, "RelatingObject") == walls[0])
+            aggregates.push_back(relation);
+    ASSERT_EQ(aggregates.size(), 1u);
+    EXPECT_EQ(InstanceList(aggregates[0], "RelatedObjects").size(), 2u);
+    std::vector<double> areas;
+    for (SdaiInstance part : parts) {
+        EXPECT_EQ(TextAttr(part, "Tag"), TextAttr(walls[0], "Tag"));
+        SdaiInstance partSolid = InstanceList(Representations(part)["Body"], "Items").at(0);
+        EXPECT_NEAR(RealAttr(partSolid, "Depth") / f, 5, 1e-9);
+        areas.push_back(PolylineArea(InstanceAttr(InstanceAttr(partSolid, "SweptArea"), "OuterCurve")) / (f * f));
+        std::vector<SdaiInstance> material = InstanceList(part, "HasAssociations");
+        ASSERT_EQ(material.size(), 1u);
+        EXPECT_TRUE(IsA(InstanceAttr(material[0], "RelatingMaterial"), "IfcMaterial"));
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 0.2 * 2, 1e-9);
+    EXPECT_NEAR(areas[1], 0.15 * 3, 1e-9);
+}
+
+} // namespace
