@@ -1,5 +1,9 @@
 #include "elements/objects/ObjectLibPartMakers.h"
 
+#include "elements/objects/ObjectExtrudedParts.h"
+#include "libparts/ExtrudedLibPart.h"
+#include "libparts/IfcRootTypeParams.h"
+
 namespace elements {
 
 // The library-part layer's makers (ObjectLibPartBodies.cpp: the two headers declare different mapped items).
@@ -18,10 +22,31 @@ bool ObjectLibPartMakers::MakeWireLibPart(const geo::CXBrep& brep, const geo::Li
            MakeWirePartOfBody(brep, *request.table, request.index, request.kind, request.typeName, request.code);
 }
 
-bool ObjectLibPartMakers::MakeExtrudedLibPart(const geo::CXExtruded&, const geo::LibPartRequest&) { return false; }
+namespace {
 
-bool ObjectLibPartMakers::MakeExtrudedLibPartXForm(const geo::CXExtruded&, const geo::LibPartRequest&) {
-    return false;
+bool MakeExtrudedPart(const geo::CXExtruded& extruded, const geo::LibPartRequest& request, bool xform) {
+    if (!request.table || !request.typeName || !request.code)
+        return false;
+    libparts::ExtrudedShape shape;
+    if (!ExtrudedShapeOf(extruded, UprightPlacementOf(extruded), shape))
+        return false;
+    const auto* root =
+        request.rootType ? static_cast<const libparts::IfcRootTypeParams*>(request.rootType->params) : nullptr;
+    return xform ? libparts::MakeExtrudedLibPartXForm(shape, *request.table, request.index, request.typeName,
+                                                      request.code, root)
+                 : libparts::MakeExtrudedLibPart(shape, *request.table, request.index, request.typeName, request.code,
+                                                 root);
+}
+
+} // namespace
+
+bool ObjectLibPartMakers::MakeExtrudedLibPart(const geo::CXExtruded& extruded, const geo::LibPartRequest& request) {
+    return MakeExtrudedPart(extruded, request, false);
+}
+
+bool ObjectLibPartMakers::MakeExtrudedLibPartXForm(const geo::CXExtruded& extruded,
+                                                   const geo::LibPartRequest& request) {
+    return MakeExtrudedPart(extruded, request, true);
 }
 
 ObjectLibPartMakers& TheObjectLibPartMakers() {
