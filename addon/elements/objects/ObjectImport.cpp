@@ -31,6 +31,7 @@
 #include "binding/generated/entities/IfcTendonAnchor.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/GeoVec.h"
@@ -40,6 +41,8 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
+#include "libparts/ExtrudedInstance.h"
+#include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
 
 #include <cstring>
@@ -55,6 +58,7 @@ constexpr int32_t kNodeLightFixture = 159;
 constexpr const char* kProxyType = "IFCPROXY_ARBITRARY";
 constexpr const char* kBuildingProxyType = "IFCBUILDINGELEMENTPROXY";
 constexpr const char* kProxyCode = "PR";
+constexpr const char* kProxyFixedPart = "PROXY"; // the profiled-extrusion part of building-element proxies
 constexpr const char* kDistributionCode = "DT";
 
 // What the entries differ in: the generated part's type text and code, and the model-tree node (0: none).
@@ -65,6 +69,11 @@ struct ObjectImportKind {
     bool lamp = false;
     bool proxy = false; // proxies take the host object of their extended properties before anything else
     bool wholeOpenings = false; // a part takes the openings of the elements it is a part of
+    // Extruded and clipped bodies go through the extruded road: first the fixed profiled-extrusion part of this
+    // name (null: none), then an equal body converted before, the host object of the extended properties (only
+    // while the element stands upright) and a generated part.
+    bool extrudedRoad = false;
+    const char* fixedPart = nullptr;
 };
 
 // The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
@@ -114,17 +123,23 @@ struct StructuralRow {
     const char* typeText;
     const char* code;
     int32_t nodeType;
+    const char* fixedPart;
 };
 
+// The fixed part of the kinds without a profiled-extrusion part of their own: the plain object part.
+constexpr const char* kPlainObjectPart = "OBJECT";
+
 const StructuralRow kStructuralRows[] = {
-    {IsIfcFooting, "IFCFOOTING", "FO", 177}, {IsIfcMember, "IFCMEMBER", "ME", 178}, {IsIfcPile, "IFCPILE", "PI", 179},
-    {IsIfcPlate, "IFCPLATE", "PL", 184},
+    {IsIfcFooting, "IFCFOOTING", "FO", 177, "Ifc2x2_FootingExtruded"},
+    {IsIfcMember, "IFCMEMBER", "ME", 178, "Ifc2x2_MemberExtruded"},
+    {IsIfcPile, "IFCPILE", "PI", 179, "Ifc2x2_PileExtruded"},
+    {IsIfcPlate, "IFCPLATE", "PL", 184, "Ifc2x2_PlateExtruded"},
 };
 const StructuralRow kReinforcingRows[] = {
-    {IsIfcReinforcingBar, "IFCREINFORCINGBAR", "RB", 180},
-    {IsIfcReinforcingMesh, "IFCREINFORCINGMESH", "RM", 181},
-    {IsIfcTendon, "IFCTENDON", "TE", 182},
-    {IsIfcTendonAnchor, "IFCTENDONANCHOR", "TA", 183},
+    {IsIfcReinforcingBar, "IFCREINFORCINGBAR", "RB", 180, kPlainObjectPart},
+    {IsIfcReinforcingMesh, "IFCREINFORCINGMESH", "RM", 181, kPlainObjectPart},
+    {IsIfcTendon, "IFCTENDON", "TE", 182, kPlainObjectPart},
+    {IsIfcTendonAnchor, "IFCTENDONANCHOR", "TA", 183, kPlainObjectPart},
 };
 
 bool IsLightFixture(const IfcAnyHandle& element) {
@@ -139,6 +154,35 @@ bool IsLightFixture(const IfcAnyHandle& element) {
             return true;
     }
     return false;
+}
+
+// The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
+bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
+                              const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
+                              geo::CXShapeRep& shape, bool& restored) {
+    geo::CXExtruded extruded;
+    if (kind.fixedPart && geo::ReadIfc(extruded, shape.representation, t, false)) {
+        // The fixed part stands upright at the element's place; the tilt goes into its angles.
+        const geo::LocalTran upright = UprightPlacementOf(extruded);
+        libparts::ExtrudedShape fixed;
+        if (ExtrudedShapeOf(extruded, upright, fixed) && libparts::GetExtrudedLibPart(fixed, table, i, kind.fixedPart)) {
+            ImportNameAndDescription(table, i, element);
+            return table.SetPlacement(i, upright.TransformVector(Vec3(0, 0, 1)), upright.TransformVector(Vec3(1, 0, 0)),
+                                      upright.origin, false);
+        }
+        // A fixed part that could not take the extrusion leaves the record an object without a part.
+        table.SetLibIndex(i, 0);
+    }
+    IfcProduct_Hnd product = AsIfcProduct(element);
+    const geo::CXProduct wrapped(product);
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran))
+        return wrapped.PlaceInHost(table, i, true);
+    restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
+               RestoreFromExtendedProperties(element, table, i);
+    if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
+                                           importer.mappableObjects, nullptr))
+        return false;
+    return wrapped.PlaceInHost(table, i, true);
 }
 
 // The body routine of every entry: record i described as a placed host object (or lamp). An element that the
@@ -166,6 +210,15 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
+    const int32_t code = GetRepresentationTypeCode(body);
+    if (kind.extrudedRoad && (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping)) {
+        bool restored = false;
+        if (!ImportExtrudedObjectBody(element, importer, table, i, kind, t, partTran, shape, restored))
+            return false;
+        if (!restored)
+            ImportDraughting(element, importer, table, i);
+        return true;
+    }
     bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);
     if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran)) {
         restored = !kind.proxy && geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
@@ -222,6 +275,8 @@ bool ImportBuildingElementProxy(const IfcAnyHandle& proxy, CXIfcImporter& import
     kind.proxy = true;
     kind.typeText = kBuildingProxyType;
     kind.code = kProxyCode;
+    kind.extrudedRoad = true;
+    kind.fixedPart = kProxyFixedPart;
     return ImportObjectEntry(proxy, importer, kind, nullptr);
 }
 
@@ -259,6 +314,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
         kind.typeText = row.typeText;
         kind.code = row.code;
         kind.nodeType = row.nodeType;
+        kind.fixedPart = row.fixedPart;
     };
     bool found = false;
     for (const StructuralRow& row : kStructuralRows)
@@ -273,11 +329,11 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
                 found = true;
             }
     } else if (!found && IsIfcBuildingElementComponent(element) && IsIfcBuildingElementPart(element)) {
-        take({IsIfcBuildingElementPart, "IFCBUILDINGELEMENTPART", "BP", 186});
+        take({IsIfcBuildingElementPart, "IFCBUILDINGELEMENTPART", "BP", 186, kPlainObjectPart});
         found = true;
     }
     if (!found && IsIfcTransportElement(element)) {
-        take({IsIfcTransportElement, "IFCTRANSPORTELEMENT", "TR", 185});
+        take({IsIfcTransportElement, "IFCTRANSPORTELEMENT", "TR", 185, "Ifc2x2_PlateExtruded"});
         found = true;
     }
     // An element that matches no row keeps no type text: the generated part is then a plain object part.
@@ -286,6 +342,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
         kind.code = "";
     }
     kind.wholeOpenings = true;
+    kind.extrudedRoad = true;
     return ImportObjectEntry(element, importer, kind,
                              "Creation of Structural element is failed. InstNum : #%d!\r\n");
 }

@@ -1,6 +1,7 @@
 // Elements whose bodies are extruded solids only, through the command line: the import gives each a host object
-// with a generated extruded part that the host evaluates to the solid's volume at the solid's place, and the
-// export of the imported project passes the checker.
+// with a generated extruded part (or, for a structural member with a library that has one, the fixed extruded
+// part of its kind) that the host evaluates to the solid's volume at the solid's place, and the export of the
+// imported project passes the checker.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -67,8 +68,9 @@ protected:
             *report = ReadText(out);
         return rc;
     }
-    // The host's bodies of every object of the imported project, with the parts the import generated loaded.
-    std::vector<host::Element3D> ImportedBodies(const fs::path& imported) {
+    // The host's bodies of every object of the imported project, with the parts the import generated loaded;
+    // partNames receives the library-part name of each element, in the same order.
+    std::vector<host::Element3D> ImportedBodies(const fs::path& imported, std::vector<std::string>* partNames = nullptr) {
         host::Host host;
         host.Files().SetRoot(folder_ / "home");
         host::Project project;
@@ -80,7 +82,33 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
             if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
                 EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
-        return host::BuildModel3D(host.CurrentProject());
+        std::vector<host::Element3D> elements = host::BuildModel3D(host.CurrentProject());
+        for (const host::Element3D& element : elements) {
+            if (!partNames)
+                break;
+            std::string name;
+            for (const auto& [type, list] : host.CurrentProject().elements)
+                for (const host::Element& e : list)
+                    if (std::memcmp(&e.record.header.guid, &element.guid, sizeof element.guid) == 0)
+                        if (const host::LibPart* part = host.Library().Find(e.record.object.libIndex))
+                            name = part->name;
+            partNames->push_back(name);
+        }
+        return elements;
+    }
+    // Box and volume of the only element with bodies.
+    static bool OnlyBody(const std::vector<host::Element3D>& elements, host::Vertex3D& min, host::Vertex3D& max,
+                         double& volume) {
+        int32_t found = 0;
+        for (const host::Element3D& element : elements) {
+            if (element.bodies.empty() || !host::script::BodiesBox(element.bodies, min, max))
+                continue;
+            ++found;
+            volume = 0;
+            for (const host::Body3D& body : element.bodies)
+                volume += host::script::BodyVolume(body);
+        }
+        return found == 1;
     }
     fs::path folder_;
 };
@@ -137,4 +165,33 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
     EXPECT_EQ(CountOf(file, "=IFCROOF\\("), 1u);
     EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 3u);
     EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, AMemberTakesTheFixedExtrudedPartOfTheLibrary) {
+    // An empty project whose library holds the fixed extruded parts.
+    const fs::path into = folder_ / "with-library.json";
+    std::ofstream(into) << "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\""
+                        << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
+    const fs::path imported = folder_ / "member.json";
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "extruded-member.ifc";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    std::vector<std::string> names;
+    const std::vector<host::Element3D> elements = ImportedBodies(imported, &names);
+    ASSERT_EQ(names.size(), 1u) << report;
+    EXPECT_EQ(names[0], "Ifc2x2_MemberExtruded");
+    // The 0.2 x 0.3 section, 4 long along y from (1, 2, 2.5), its 0.2 across x.
+    host::Vertex3D min, max;
+    double volume = 0;
+    ASSERT_TRUE(OnlyBody(elements, min, max, volume));
+    EXPECT_NEAR(volume, 0.2 * 0.3 * 4, 1e-6);
+    EXPECT_NEAR(min.x, 0.9, kSame);
+    EXPECT_NEAR(max.x, 1.1, kSame);
+    EXPECT_NEAR(min.y, 2, kSame);
+    EXPECT_NEAR(max.y, 6, kSame);
+    EXPECT_NEAR(min.z, 2.35, kSame);
+    EXPECT_NEAR(max.z, 2.65, kSame);
 }
