@@ -1,6 +1,8 @@
 #include "elements/objects/ObjectExtrudedParts.h"
 
 #include "geometry/CXExtruded.h"
+#include "libparts/ExtrudedInstance.h"
+#include "shell/ElemTable.h"
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "math/VecMath.h"
@@ -68,6 +70,35 @@ void Recognize(geo::CurveEvaluator outline, libparts::RecognizedProfile& recogni
     }
 }
 
+// The contour of profile rows: corners, and arcs given as a centre row followed by an arc row that turns the
+// previous point about the centre; false for an arc row out of place or fewer than three points.
+bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const libparts::ProfileRow& row = rows[k];
+        if (row.status == 0) {
+            contour.AddPoint(Vec3(row.x, row.y, 0));
+            continue;
+        }
+        const int32_t count = contour.Points.GetCount();
+        if (row.status != kArcCentreRow || k + 1 >= rows.size() || rows[k + 1].status != kArcRow || count == 0)
+            return false;
+        const double sweep = rows[k + 1].y / kDegreesPerRadian;
+        const Vec3 from = contour.Points.At(count - 1);
+        const double dx = from.x - row.x, dy = from.y - row.y;
+        const double c = std::cos(sweep), s = std::sin(sweep);
+        contour.AddPoint(Vec3(row.x + dx * c - dy * s, row.y + dx * s + dy * c, 0));
+        contour.AddArc(geo::CurveArc{count - 1, count, sweep});
+        ++k;
+    }
+    const int32_t count = contour.Points.GetCount();
+    if (count < kMinContourPoints && !(count >= 2 && contour.HasArcs()))
+        return false;
+    if (geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) > kSamePoint)
+        contour.AddPoint(contour.Points.At(0));
+    return true;
+}
+
 } // namespace
 
 geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded) {
@@ -120,6 +151,46 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     }
     if (shape.holes.empty() && shape.subProfiles.empty())
         Recognize(extruded.profileShape, shape.recognized);
+    return true;
+}
+
+bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    libparts::ExtrudedShape shape;
+    if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
+        !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSamePoint))
+        return false;
+    geo::CurveEvaluator outline;
+    if (!ContourOf(shape.outer, outline))
+        return false;
+    geo::CXProfile holes;
+    for (const libparts::ProfileRows& rows : shape.holes) {
+        geo::CurveEvaluator hole;
+        if (!ContourOf(rows, hole))
+            return false;
+        holes.AddContour(hole);
+    }
+    Vec3 origin, zAxis, xAxis;
+    if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
+        return false;
+    const geo::LocalTran element = geo::TranFromPlacement(origin, zAxis, xAxis);
+    const geo::LocalTran object = geo::TranFromPlacement(geo::kOrigin, shape.objectZ, shape.objectX);
+    element.Multiply(extruded.objectTran, object);
+    extruded.extrusionTran = geo::TranFromPlacement(shape.origin, shape.axis, shape.refDirection);
+    extruded.origin = shape.origin;
+    extruded.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
+    extruded.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    extruded.direction = shape.direction;
+    extruded.depth = shape.depth;
+    extruded.startOffset = 0;
+    // The written solid takes its profile in the extrusion's own plane.
+    extruded.profileShape = outline;
+    extruded.outer = outline;
+    const Vec3 sweep = extruded.GetSolidTran().TransformVector(shape.direction);
+    for (int32_t k = 0; k < holes.GetCount(); ++k)
+        extruded.holeVectors.AddVector(sweep);
+    extruded.holes = holes;
+    extruded.guidText = table.GuidText(record);
+    extruded.SetStatusFlag(true);
     return true;
 }
 

@@ -29,4 +29,11 @@ geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded);
 // False when the outline has fewer than three points or a contour cannot be brought back into the profile plane.
 bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement, libparts::ExtrudedShape& shape);
 
+// Export: the extrusion of an object whose library part is a fixed profiled-extrusion part, a standard
+// steel-section part or a part with an "iProfileType" parameter, read from its parameters and placed by the
+// element's placement (object system = element placement o the part's object system). Profiles of corners and
+// arcs are read; a part whose extrusion is cut (cut planes or cut polygons) or made of several profiles is
+// left to the body the host builds (false), as is any other element.
+bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
+
 } // namespace elements

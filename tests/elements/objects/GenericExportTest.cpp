@@ -1,12 +1,15 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
-// nothing, requests that are not the generic export's, and type objects shared by equal elements.
+// nothing, requests that are not the generic export's, type objects shared by equal elements, and an object of
+// a profiled-extrusion part written as its extrusion.
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/GenericElementExport.h"
 
 #include "binding/generated/entities/IfcElementType.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "export/ExportOwnerHistory.h"
 #include "export/ExportTestSupport.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
@@ -14,11 +17,16 @@
 #include "host/Host.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
+#include "libparts/ExtrudedInstance.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 using namespace elements;
@@ -148,4 +156,29 @@ TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
     plain.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0);
     EXPECT_EQ(plain.result.GetIsDefinedBy().GetMemberCount(), 0);
+}
+
+TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    ElemTable table(1);
+    Place(table, hostkit::kElemObject, addOn_.Host().Library().FindByName(kObjectPartKind, "Ifc2x2_MemberExtruded"),
+          1.0);
+    // A 0.2 x 0.3 member, 4 long, its section's corner at the element's origin.
+    libparts::ExtrudedShape member;
+    member.profileKind = libparts::kProfileArbitrary;
+    member.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
+    member.depth = 4;
+    ASSERT_TRUE(libparts::GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+    GenericExportRequest request;
+    request.factory = FactoryOfKind(kind::kStandardMember);
+    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+    ASSERT_TRUE(IsIfcMember(request.result));
+    EXPECT_EQ(WriteAndCheck("member.ifc"), "");
+    std::ifstream in(folder_ / "member.ifc");
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(file, std::regex("'Body','SweptSolid'"))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*,4(000)?\\.\\)"))) << file;
+    EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
 }
