@@ -73,7 +73,8 @@ void Recognize(geo::CurveEvaluator outline, libparts::RecognizedProfile& recogni
 // The contour of profile rows: corners, and arcs given as a centre row followed by an arc row that turns the
 // previous point about the centre; false for an arc row out of place or fewer than three points.
 bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
-    contour = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    // The contour's scale is the run's length factor, by which its lengths are written.
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
     for (size_t k = 0; k < rows.size(); ++k) {
         const libparts::ProfileRow& row = rows[k];
         if (row.status == 0) {

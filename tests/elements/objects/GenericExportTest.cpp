@@ -170,6 +170,7 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
     member.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
     member.depth = 4;
     ASSERT_TRUE(libparts::GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+    ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
     exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
     GenericExportRequest request;
     request.factory = FactoryOfKind(kind::kStandardMember);
@@ -179,6 +180,14 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
     std::ifstream in(folder_ / "member.ifc");
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(std::regex_search(file, std::regex("'Body','SweptSolid'"))) << file;
-    EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*,4(000)?\\.\\)"))) << file;
+    // Lengths in the file's unit, the section's included; the element's place and turn in its placement.
+    const double unit = CXAnyHandle::lengthFactor;
+    auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*," + number(4) + "\\)"))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(0.2) + ",0\\.\\)\\)"))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(1) + "," + number(2) + "," +
+                                                   number(0.5) + "\\)\\)")))
+        << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
     EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
 }
