@@ -213,14 +213,18 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
         char partName[kLibPartNameSize] = {};
         const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
         request.result = IfcObject_Hnd();
-        request.factory(request.result, exporter, GetElementGlobalId(table, i), exporter.GetOwnerHistory(),
-                        IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
-                        IfcIdentifier(table.GuidText(i).GetText()));
-        if (!request.result.IsValid()) {
-            ReportElementNotWritten(table, i, "entity");
-            return kNotExported;
+        const IfcGloballyUniqueId id = GetElementGlobalId(table, i);
+        // The entity that the part's root type asks for comes first; it has no type object of its own.
+        if (!WriteRootTypeEntity(exporter, table, i, id, placement, productShape, request.result)) {
+            request.factory(request.result, exporter, id, exporter.GetOwnerHistory(),
+                            IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
+                            IfcIdentifier(table.GuidText(i).GetText()));
+            if (!request.result.IsValid()) {
+                ReportElementNotWritten(table, i, "entity");
+                return kNotExported;
+            }
+            ExportElementType(exporter, request.result, table, i);
         }
-        ExportElementType(exporter, request.result, table, i);
         if (IsIfcElement(request.result) && !IsIfcOpeningElement(request.result) && request.containedElements)
             request.containedElements->AddHandle(request.result);
         RegisterExportedElement(table, i, request.result);

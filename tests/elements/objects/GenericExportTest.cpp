@@ -1,10 +1,12 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
-// nothing, requests that are not the generic export's, type objects shared by equal elements, and an object of
-// a profiled-extrusion part written as its extrusion.
+// nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
+// profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
+// entity.
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/GenericElementExport.h"
 
 #include "binding/generated/entities/IfcElementType.h"
+#include "binding/generated/entities/IfcFurnishingElement.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
 #include "binding/generated/entities/IfcMember.h"
@@ -17,11 +19,16 @@
 #include "host/Host.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
+#include "binding/generated/entities/IfcRailing.h"
+#include "libparts/ElementParamsService.h"
 #include "libparts/ExtrudedInstance.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "libparts/LibPartConstants.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +83,38 @@ protected:
         table.SetTypeId(0, type);
         table.SetGuid(0, stored.record.header.guid);
         ASSERT_TRUE(table.FetchElem(0));
+    }
+    // Record 0: a new object whose memo holds the IFC parameters of the root type, with some of their texts.
+    void PlaceOfRootType(ElemTable& table, const char* rootType,
+                         const std::vector<std::pair<const char*, const char*>>& texts) {
+        libparts::IfcRootTypeParams params;
+        ASSERT_TRUE(params.LoadRootType(rootType, *exporter_->GetRootConversion()));
+        libparts::LibPartDescriptor descriptor;
+        CXString valueList;
+        params.AddLibPartParams(&descriptor, &valueList);
+        host::Element e;
+        e.record = host::BuiltInDefault(hostkit::kElemObject);
+        e.record.header.typeId = hostkit::kElemObject;
+        e.record.header.hasMemo = 1;
+        for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
+            host::StoredParam p;
+            p.item.type = descriptor.At(k).type;
+            std::strncpy(p.item.name, descriptor.At(k).name.GetText(), sizeof p.item.name - 1);
+            std::string value = descriptor.At(k).value.GetText();
+            for (const auto& [name, text] : texts)
+                if (std::strcmp(descriptor.At(k).name.GetText(), name) == 0)
+                    value = text;
+            if (p.item.type == libparts::kParamText)
+                for (size_t c = 0; c < value.size() && c < 255; ++c)
+                    p.item.text[c] = char16_t(value[c]);
+            e.memo.params.push_back(p);
+        }
+        const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
+        table.ReleaseRecord(0);
+        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetGuid(0, stored.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(0));
+        ASSERT_TRUE(table.LoadMemo(0));
     }
     std::string Report() {
         gMessageLog.Append("\n");
@@ -190,4 +229,23 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
         << file;
     EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
     EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
+}
+
+TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithoutATypeObject) {
+    ASSERT_TRUE(libparts::TheElementParamsService().PrepareExportRootConversion(*exporter_));
+    ElemTable table(1);
+    PlaceOfRootType(table, "IfcRailing", {{"IFC2X2AName", "Balustrade"}});
+    GenericExportRequest request;
+    request.factory = NewIfcFurnishingElement;
+    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+    ASSERT_TRUE(IsIfcRailing(request.result));
+    EXPECT_STREQ(AsIfcRailing(request.result).GetName().GetText(), "Balustrade");
+    EXPECT_EQ(request.result.GetIsDefinedBy().GetMemberCount(), 0);
+
+    // A part without root type is the callback's entity.
+    PlaceOfRootType(table, "IfcRailing", {{"Ifc2xRootType", ""}});
+    GenericExportRequest plain;
+    plain.factory = NewIfcFurnishingElement;
+    ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0) << Report();
+    EXPECT_TRUE(IsIfcFurnishingElement(plain.result));
 }
