@@ -70,36 +70,6 @@ void Recognize(geo::CurveEvaluator outline, libparts::RecognizedProfile& recogni
     }
 }
 
-// The contour of profile rows: corners, and arcs given as a centre row followed by an arc row that turns the
-// previous point about the centre; false for an arc row out of place or fewer than three points.
-bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
-    // The contour's scale is the run's length factor, by which its lengths are written.
-    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const libparts::ProfileRow& row = rows[k];
-        if (row.status == 0) {
-            contour.AddPoint(Vec3(row.x, row.y, 0));
-            continue;
-        }
-        const int32_t count = contour.Points.GetCount();
-        if (row.status != kArcCentreRow || k + 1 >= rows.size() || rows[k + 1].status != kArcRow || count == 0)
-            return false;
-        const double sweep = rows[k + 1].y / kDegreesPerRadian;
-        const Vec3 from = contour.Points.At(count - 1);
-        const double dx = from.x - row.x, dy = from.y - row.y;
-        const double c = std::cos(sweep), s = std::sin(sweep);
-        contour.AddPoint(Vec3(row.x + dx * c - dy * s, row.y + dx * s + dy * c, 0));
-        contour.AddArc(geo::CurveArc{count - 1, count, sweep});
-        ++k;
-    }
-    const int32_t count = contour.Points.GetCount();
-    if (count < kMinContourPoints && !(count >= 2 && contour.HasArcs()))
-        return false;
-    if (geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) > kSamePoint)
-        contour.AddPoint(contour.Points.At(0));
-    return true;
-}
-
 } // namespace
 
 geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded) {
@@ -155,18 +125,50 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     return true;
 }
 
+bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
+    // The contour's scale is the run's length factor, by which its lengths are written.
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const libparts::ProfileRow& row = rows[k];
+        if (!std::isfinite(row.x) || !std::isfinite(row.y))
+            return false;
+        if (row.status == 0) {
+            contour.AddPoint(Vec3(row.x, row.y, 0));
+            continue;
+        }
+        const int32_t count = contour.Points.GetCount();
+        if (row.status != kArcCentreRow || k + 1 >= rows.size() || rows[k + 1].status != kArcRow || count == 0)
+            return false;
+        const double sweep = rows[k + 1].y / kDegreesPerRadian;
+        if (!std::isfinite(sweep))
+            return false;
+        const Vec3 from = contour.Points.At(count - 1);
+        const double dx = from.x - row.x, dy = from.y - row.y;
+        const double c = std::cos(sweep), s = std::sin(sweep);
+        contour.AddPoint(Vec3(row.x + dx * c - dy * s, row.y + dx * s + dy * c, 0));
+        contour.AddArc(geo::CurveArc{count - 1, count, sweep});
+        ++k;
+    }
+    const int32_t count = contour.Points.GetCount();
+    if (count < kMinContourPoints && !(count >= 2 && contour.HasArcs()))
+        return false;
+    if (geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) > kSamePoint)
+        contour.AddPoint(contour.Points.At(0));
+    return true;
+}
+
 bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
     libparts::ExtrudedShape shape;
     if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
         !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSamePoint))
         return false;
     geo::CurveEvaluator outline;
-    if (!ContourOf(shape.outer, outline))
+    if (!ContourOfRows(shape.outer, outline))
         return false;
     geo::CXProfile holes;
     for (const libparts::ProfileRows& rows : shape.holes) {
         geo::CurveEvaluator hole;
-        if (!ContourOf(rows, hole))
+        if (!ContourOfRows(rows, hole))
             return false;
         holes.AddContour(hole);
     }

@@ -16,6 +16,7 @@ class ElemTable;
 
 namespace geo {
 class CXExtruded;
+class CurveEvaluator;
 }
 
 namespace elements {
@@ -28,6 +29,11 @@ geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded);
 // circle outline without holes is also recognised with its sizes, so that the fixed parts take it by type.
 // False when the outline has fewer than three points or a contour cannot be brought back into the profile plane.
 bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement, libparts::ExtrudedShape& shape);
+
+// The closed contour of stored profile rows: corners, and arcs given as a centre row followed by an arc row that
+// turns the previous point about the centre by its degrees. False for a centre or arc row out of place, a value
+// that is not finite, or fewer than three points (two with an arc).
+bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour);
 
 // Export: the extrusion of an object whose library part is a fixed profiled-extrusion part, a standard
 // steel-section part or a part with an "iProfileType" parameter, read from its parameters and placed by the
