@@ -134,6 +134,8 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
         // Lying on its side: the tilt stays in the part, the host object stands upright.
         {"tilted proxy", 0.8, 1e-6, {10, -0.5, 0.8}, {12, 0.5, 1.2}},
         {"round proxy", M_PI * 0.25 * 0.25 * 2, kArcVolume, {7.75, 7.75, 0}, {8.25, 8.25, 2}},
+        // A unit cube whose upper half a half-space takes away.
+        {"clipped proxy", 0.5, 1e-6, {20, 0, 0}, {21, 1, 0.5}},
         // The L-shaped roof slab.
         {"roof", 22 * 0.3, 1e-6, {0, 0, 3}, {6, 5, 3.3}},
     };
@@ -163,7 +165,7 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
     const std::string file = ReadText(again);
     EXPECT_EQ(CountOf(file, "=IFCROOF\\("), 1u);
-    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 3u);
+    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 4u);
     EXPECT_EQ(test_support::IfcCheckerReport(again), "");
 }
 
