@@ -42,6 +42,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "libparts/ExtrudedInstance.h"
+#include "libparts/IfcRootTypeParams.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
 
@@ -74,6 +75,7 @@ struct ObjectImportKind {
     // while the element stands upright) and a generated part.
     bool extrudedRoad = false;
     const char* fixedPart = nullptr;
+    bool rootType = true; // the generated part carries the entity's root type
 };
 
 // The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
@@ -156,10 +158,40 @@ bool IsLightFixture(const IfcAnyHandle& element) {
     return false;
 }
 
+// The root type of an imported entity with its attributes from the import's root-conversion table: the
+// generated part carries them as parameters (and the export reads the root type back). Nothing is loaded for
+// a run without the table or an entity without root type.
+class EntityRootType {
+public:
+    EntityRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
+        ref_.params = &params_;
+        ref_.matches = [](const void* params, ElemTable& table, int32_t i) {
+            return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType,
+                                               table, i);
+        };
+        ref_.apply = [](const void* params, ElemTable& table, int32_t i) {
+            static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
+        };
+        if (!importer.rootConversion)
+            return;
+        const CXString name = libparts::RootTypeOfEntity(entity);
+        loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
+    }
+    EntityRootType(const EntityRootType&) = delete;
+    EntityRootType& operator=(const EntityRootType&) = delete;
+    // Null when nothing was loaded.
+    const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
+
+private:
+    libparts::IfcRootTypeParams params_;
+    geo::RootTypeParamsRef ref_;
+    bool loaded_ = false;
+};
+
 // The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
 bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
                               const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
-                              geo::CXShapeRep& shape, bool& restored) {
+                              geo::CXShapeRep& shape, const geo::RootTypeParamsRef* root, bool& restored) {
     geo::CXExtruded extruded;
     if (kind.fixedPart && geo::ReadIfc(extruded, shape.representation, t, false)) {
         // The fixed part stands upright at the element's place; the tilt goes into its angles.
@@ -175,12 +207,12 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
     }
     IfcProduct_Hnd product = AsIfcProduct(element);
     const geo::CXProduct wrapped(product);
-    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran))
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran))
         return wrapped.PlaceInHost(table, i, true);
     restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                RestoreFromExtendedProperties(element, table, i);
     if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
-                                           importer.mappableObjects, nullptr))
+                                           importer.mappableObjects, root))
         return false;
     return wrapped.PlaceInHost(table, i, true);
 }
@@ -210,21 +242,24 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
+    // An IfcProxy stands for no entity of its own: its part carries no root type.
+    const EntityRootType rootType(element, importer);
+    const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
     const int32_t code = GetRepresentationTypeCode(body);
     if (kind.extrudedRoad && (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping)) {
         bool restored = false;
-        if (!ImportExtrudedObjectBody(element, importer, table, i, kind, t, partTran, shape, restored))
+        if (!ImportExtrudedObjectBody(element, importer, table, i, kind, t, partTran, shape, root, restored))
             return false;
         if (!restored)
             ImportDraughting(element, importer, table, i);
         return true;
     }
     bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);
-    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran)) {
+    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran)) {
         restored = !kind.proxy && geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                    RestoreFromExtendedProperties(element, table, i);
         if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
-                                               importer.mappableObjects, nullptr))
+                                               importer.mappableObjects, root))
             return false;
     }
     if (!wrapped.PlaceInHost(table, i, true))
@@ -265,6 +300,7 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
 bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
     ObjectImportKind kind;
     kind.proxy = true;
+    kind.rootType = false;
     kind.typeText = kProxyType;
     kind.code = kProxyCode;
     return ImportObjectEntry(proxy, importer, kind, nullptr);

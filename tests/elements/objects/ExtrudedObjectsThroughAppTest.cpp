@@ -1,7 +1,8 @@
 // Elements whose bodies are extruded solids only, through the command line: the import gives each a host object
 // with a generated extruded part (or, for a structural member with a library that has one, the fixed extruded
 // part of its kind) that the host evaluates to the solid's volume at the solid's place, and the export of the
-// imported project passes the checker.
+// imported project passes the checker; a generated part keeps its entity's root type, so that a flow controller
+// goes out again as one.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -196,4 +197,23 @@ TEST_F(ExtrudedObjectsThroughAppTest, AMemberTakesTheFixedExtrudedPartOfTheLibra
     EXPECT_NEAR(max.y, 6, kSame);
     EXPECT_NEAR(min.z, 2.35, kSame);
     EXPECT_NEAR(max.z, 2.65, kSame);
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, AFlowControllerKeepsItsEntityThroughTheRoundTrip) {
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "flow-controller.ifc";
+    const fs::path imported = folder_ / "controller.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    int rooted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
+        if (entry.path().extension() == ".libpart" && ReadText(entry.path()).find("IfcFlowController") != std::string::npos)
+            ++rooted;
+    EXPECT_EQ(rooted, 1) << "the generated part carries the root type";
+    const fs::path again = folder_ / "controller.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(again);
+    EXPECT_EQ(CountOf(file, "=IFCFLOWCONTROLLER\\('3Ob0000000000000000210'"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
 }
