@@ -2,9 +2,11 @@
 // nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
 // profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
 // entity.
+#include "elements/objects/BeamColumnExport.h"
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/GenericElementExport.h"
 
+#include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcElementType.h"
 #include "binding/generated/entities/IfcFurnishingElement.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
@@ -200,35 +202,55 @@ TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
 TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
     std::string error;
     ASSERT_TRUE(addOn_.Host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
-    ElemTable table(1);
-    Place(table, hostkit::kElemObject, addOn_.Host().Library().FindByName(kObjectPartKind, "Ifc2x2_MemberExtruded"),
-          1.0);
-    // A 0.2 x 0.3 member, 4 long, its section's corner at the element's origin.
-    libparts::ExtrudedShape member;
-    member.profileKind = libparts::kProfileArbitrary;
-    member.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
-    member.depth = 4;
-    ASSERT_TRUE(libparts::GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
-    ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
-    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
-    GenericExportRequest request;
-    request.factory = FactoryOfKind(kind::kStandardMember);
-    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
-    ASSERT_TRUE(IsIfcMember(request.result));
-    EXPECT_EQ(WriteAndCheck("member.ifc"), "");
-    std::ifstream in(folder_ / "member.ifc");
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(std::regex_search(file, std::regex("'Body','SweptSolid'"))) << file;
-    // Lengths in the file's unit, the section's included; the element's place and turn in its placement.
-    const double unit = CXAnyHandle::lengthFactor;
-    auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
-    EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*," + number(4) + "\\)"))) << file;
-    EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(0.2) + ",0\\.\\)\\)"))) << file;
-    EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(1) + "," + number(2) + "," +
-                                                   number(0.5) + "\\)\\)")))
-        << file;
-    EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
-    EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
+    // A 0.2 x 0.3 section, 4 long, its corner at the element's origin, as a member and as a beam object.
+    libparts::ExtrudedShape section;
+    section.profileKind = libparts::kProfileArbitrary;
+    section.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
+    section.depth = 4;
+    const struct {
+        const char* part;
+        const char* file;
+        bool (*is)(const IfcAnyHandle&);
+        bool beam; // written by the beam export, else by the generic export as a member
+    } cases[] = {{"Ifc2x2_MemberExtruded", "member.ifc", IsIfcMember, false},
+                 {"Ifc2x2_BeamExtruded", "beam.ifc", IsIfcBeam, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        ElemTable table(1);
+        Place(table, hostkit::kElemObject, addOn_.Host().Library().FindByName(kObjectPartKind, c.part), 1.0);
+        ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, 0, c.part));
+        ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
+        exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+        IfcObject_Hnd written;
+        if (!c.beam) {
+            GenericExportRequest request;
+            request.factory = FactoryOfKind(kind::kStandardMember);
+            ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+            written = request.result;
+        } else {
+            IfcTypedAggregate<IfcProduct_Hnd> contained(true);
+            MemberExportRequest request;
+            request.containedElements = &contained;
+            ASSERT_EQ(ExportBeam(*exporter_, table, request), 0) << Report();
+            ASSERT_EQ(contained.GetMemberCount(), 1);
+            written = AsIfcObject(*IfcTypedIterator<IfcProduct_Hnd>(contained));
+        }
+        ASSERT_TRUE(c.is(written));
+        EXPECT_EQ(WriteAndCheck(c.file), "");
+        std::ifstream in(folder_ / c.file);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(std::regex_search(file, std::regex("'Body','SweptSolid'"))) << file;
+        EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
+        // Lengths in the file's unit, the section's included; the element's place and turn in its placement.
+        const double unit = CXAnyHandle::lengthFactor;
+        auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*," + number(4) + "\\)"))) << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(0.2) + ",0\\.\\)\\)"))) << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(1) + "," + number(2) + "," +
+                                                       number(0.5) + "\\)\\)")))
+            << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
+    }
 }
 
 TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithoutATypeObject) {
