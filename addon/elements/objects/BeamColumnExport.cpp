@@ -6,6 +6,7 @@
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
+#include "elements/objects/ObjectExtrudedParts.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportQuantities.h"
 #include "foundation/Guid.h"
@@ -75,6 +76,13 @@ bool ReadGeometry(ElemTable& table, int32_t i, const MemberKind& member, MemberG
     }
     if (type != kElemObject && type != member.hostType)
         return false;
+    if (type == kElemObject && ExtrudedOfLibPart(table, i, g.extruded)) {
+        // A profiled-extrusion part goes out as the extrusion it describes.
+        ReadNameAndDescriptionParams(table, i, g.name, g.description);
+        g.kind = Geometry::Extruded;
+        g.localSystem = g.extruded.GetLocalTran();
+        return true;
+    }
     Vec3 origin, zAxis, xAxis;
     if (!table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, nullptr))
         return false;

@@ -5,6 +5,8 @@
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "libparts/IfcRootTypeParams.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "tree/CXIfcTreeExport.h"
@@ -46,6 +48,24 @@ void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandl
 IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     return guid ? TheGuidRegistry().FindObject(typeId, *guid) : IfcAnyHandle();
+}
+
+bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcGloballyUniqueId& id,
+                         const IfcObjectPlacement_Hnd& placement, const IfcProductRepresentation_Hnd& shape,
+                         IfcObject_Hnd& result) {
+    libparts::CXRootConversion* conversion = exporter.GetRootConversion();
+    if (!conversion)
+        return false;
+    IfcElement_Hnd created;
+    if (!libparts::IfcRootTypeParams::WriteForLibPart(*conversion, table, record, exporter.Factory(),
+                                                      exporter.GetOwnerHistory(), id.GetText(), created) ||
+        !created.IsValid())
+        return false;
+    IfcProduct_Hnd product = AsIfcProduct(created);
+    product.SetObjectPlacement(placement);
+    product.SetRepresentation(shape);
+    result = created;
+    return true;
 }
 
 bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcAnyHandle& entity) {

@@ -4,6 +4,7 @@
 
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcHandles.h"
 
 #include <cstdint>
@@ -35,6 +36,14 @@ private:
 // Registers handle for record i's element (registry table of its host type; the GlobalId text and STEP number
 // go into the element's user-data header).
 void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& handle);
+
+// The entity that record i's library part asks for through its root type (IfcRailing, IfcCovering, IfcStair, ...,
+// written by the library-part layer from the part's IFC parameters) with the element's GlobalId, placed and shaped
+// as this export wrote them. False, with result untouched, when the run has no root-conversion table or the
+// root type names no such entity.
+bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcGloballyUniqueId& id,
+                         const IfcObjectPlacement_Hnd& placement, const IfcProductRepresentation_Hnd& shape,
+                         IfcObject_Hnd& result);
 
 // The IfcObject that the registry holds for record i's element in the table of typeId; empty for none.
 IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId);

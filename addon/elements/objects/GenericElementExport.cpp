@@ -15,6 +15,7 @@
 #include "binding/generated/entities/IfcFlowTreatmentDevice.h"
 #include "binding/generated/entities/IfcFooting.h"
 #include "binding/generated/entities/IfcFurnishingElement.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
 #include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcPile.h"
@@ -28,6 +29,9 @@
 #include "elements/ElementGlobalId.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/ElementTypeObjects.h"
+#include "elements/objects/ObjectExtrudedParts.h"
+#include "export/ExportMaterials.h"
+#include "geometry/CXExtruded.h"
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CXIfcExporter.h"
@@ -79,6 +83,16 @@ geo::TranMat34 ElementFrame(CXIfcExporter& exporter, ElemTable& table, int32_t r
 }
 
 bool IsProxy(const IfcAnyHandle& handle) { return IsIfcProxy(handle) || IsIfcBuildingElementProxy(handle); }
+
+// The placement of an extrusion's object system, moved by its start offset, under the storey's placement.
+IfcLocalPlacement_Hnd PlacementUnder(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& storeyPlacement,
+                                     const geo::LocalTran& system, const Vec3& offset) {
+    const Vec3 location = system.TransformPoint(offset) * CXAnyHandle::lengthFactor;
+    IfcAxis2Placement3D_Hnd relative = exporter.CreateAxis2Placement3DAt(
+        location.x, location.y, location.z, exporter.CreateDirection(system.TransformVector(geo::kZAxis)),
+        exporter.CreateDirection(system.TransformVector(geo::kXAxis)));
+    return CreateIfcLocalPlacement(exporter.Factory(), storeyPlacement, IfcAxis2Placement(relative));
+}
 
 } // namespace
 
@@ -147,8 +161,31 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
     CXString nameText, descriptionText;
     bool leaveExistingProxy = false;
 
+    bool materialKnown = false;
+    IfcMaterial_Hnd extrudedMaterial;
+    geo::CXExtruded extruded;
     geo::CXBrep body;
-    if (body.FromElement(table, i, frame, true)) {
+    if (ExtrudedOfLibPart(table, i, extruded)) {
+        // A profiled-extrusion part goes out as the extrusion it describes, with the IFC texts it came with.
+        ReadNameAndDescriptionParams(table, i, nameText, descriptionText);
+        materialKnown = true;
+        IfcShapeRepresentation_Hnd bodyRep;
+        geo::LocalTran system;
+        Vec3 offset;
+        if (extruded.WriteBodyRep(exporter, true, bodyRep, system, offset) && bodyRep.IsValid())
+            representations.AddHandle(bodyRep);
+        Vec3 boxMin, size;
+        if (extruded.GetBoundingBox(&boxMin, &size)) {
+            // The box lies in object coordinates, which the placement moves by the start offset.
+            IfcShapeRepresentation_Hnd box;
+            geo::CXBBox().WriteIfcBoundingBox(box, exporter, boxMin - offset, size);
+            if (box.IsValid())
+                representations.AddHandle(box);
+        }
+        productShape = exporter.CreateProductDefinitionShape(representations);
+        placement = PlacementUnder(exporter, request.storeyPlacement, system, offset);
+        extrudedMaterial = extruded.GetMaterial(exporter);
+    } else if (body.FromElement(table, i, frame, true)) {
         if (!IsProxy(request.result))
             request.result = FindRegisteredObject(table, i, kElemObject);
         if (IsProxy(request.result)) {
@@ -176,14 +213,18 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
         char partName[kLibPartNameSize] = {};
         const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
         request.result = IfcObject_Hnd();
-        request.factory(request.result, exporter, GetElementGlobalId(table, i), exporter.GetOwnerHistory(),
-                        IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
-                        IfcIdentifier(table.GuidText(i).GetText()));
-        if (!request.result.IsValid()) {
-            ReportElementNotWritten(table, i, "entity");
-            return kNotExported;
+        const IfcGloballyUniqueId id = GetElementGlobalId(table, i);
+        // The entity that the part's root type asks for comes first; it has no type object of its own.
+        if (!WriteRootTypeEntity(exporter, table, i, id, placement, productShape, request.result)) {
+            request.factory(request.result, exporter, id, exporter.GetOwnerHistory(),
+                            IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
+                            IfcIdentifier(table.GuidText(i).GetText()));
+            if (!request.result.IsValid()) {
+                ReportElementNotWritten(table, i, "entity");
+                return kNotExported;
+            }
+            ExportElementType(exporter, request.result, table, i);
         }
-        ExportElementType(exporter, request.result, table, i);
         if (IsIfcElement(request.result) && !IsIfcOpeningElement(request.result) && request.containedElements)
             request.containedElements->AddHandle(request.result);
         RegisterExportedElement(table, i, request.result);
@@ -193,7 +234,10 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
         // The parameter conversion of the element runs once, inside its element properties.
         services::PropertySteps().ExportElementProperties(exporter, table, i, request.result);
         services::PropertySteps().ExportLayerAndColor(exporter, table, i, request.result);
-        ExportElementMaterial(exporter, table, i, request.result);
+        if (!materialKnown)
+            ExportElementMaterial(exporter, table, i, request.result);
+        else if (extrudedMaterial.IsValid())
+            exportrun::ExportMaterialAssociation(exporter, request.result, IfcMaterialSelect(extrudedMaterial));
         exporter.SetCurrentElementHandle(request.result);
         exporter.CommitElementRecord();
     }

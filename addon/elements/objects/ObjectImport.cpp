@@ -31,6 +31,7 @@
 #include "binding/generated/entities/IfcTendonAnchor.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/GeoVec.h"
@@ -40,6 +41,9 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
+#include "libparts/ExtrudedInstance.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
 
 #include <cstring>
@@ -55,6 +59,7 @@ constexpr int32_t kNodeLightFixture = 159;
 constexpr const char* kProxyType = "IFCPROXY_ARBITRARY";
 constexpr const char* kBuildingProxyType = "IFCBUILDINGELEMENTPROXY";
 constexpr const char* kProxyCode = "PR";
+constexpr const char* kProxyFixedPart = "PROXY"; // the profiled-extrusion part of building-element proxies
 constexpr const char* kDistributionCode = "DT";
 
 // What the entries differ in: the generated part's type text and code, and the model-tree node (0: none).
@@ -65,6 +70,12 @@ struct ObjectImportKind {
     bool lamp = false;
     bool proxy = false; // proxies take the host object of their extended properties before anything else
     bool wholeOpenings = false; // a part takes the openings of the elements it is a part of
+    // Extruded and clipped bodies go through the extruded road: first the fixed profiled-extrusion part of this
+    // name (null: none), then an equal body converted before, the host object of the extended properties (only
+    // while the element stands upright) and a generated part.
+    bool extrudedRoad = false;
+    const char* fixedPart = nullptr;
+    bool rootType = true; // the generated part carries the entity's root type
 };
 
 // The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
@@ -114,17 +125,23 @@ struct StructuralRow {
     const char* typeText;
     const char* code;
     int32_t nodeType;
+    const char* fixedPart;
 };
 
+// The fixed part of the kinds without a profiled-extrusion part of their own: the plain object part.
+constexpr const char* kPlainObjectPart = "OBJECT";
+
 const StructuralRow kStructuralRows[] = {
-    {IsIfcFooting, "IFCFOOTING", "FO", 177}, {IsIfcMember, "IFCMEMBER", "ME", 178}, {IsIfcPile, "IFCPILE", "PI", 179},
-    {IsIfcPlate, "IFCPLATE", "PL", 184},
+    {IsIfcFooting, "IFCFOOTING", "FO", 177, "Ifc2x2_FootingExtruded"},
+    {IsIfcMember, "IFCMEMBER", "ME", 178, "Ifc2x2_MemberExtruded"},
+    {IsIfcPile, "IFCPILE", "PI", 179, "Ifc2x2_PileExtruded"},
+    {IsIfcPlate, "IFCPLATE", "PL", 184, "Ifc2x2_PlateExtruded"},
 };
 const StructuralRow kReinforcingRows[] = {
-    {IsIfcReinforcingBar, "IFCREINFORCINGBAR", "RB", 180},
-    {IsIfcReinforcingMesh, "IFCREINFORCINGMESH", "RM", 181},
-    {IsIfcTendon, "IFCTENDON", "TE", 182},
-    {IsIfcTendonAnchor, "IFCTENDONANCHOR", "TA", 183},
+    {IsIfcReinforcingBar, "IFCREINFORCINGBAR", "RB", 180, kPlainObjectPart},
+    {IsIfcReinforcingMesh, "IFCREINFORCINGMESH", "RM", 181, kPlainObjectPart},
+    {IsIfcTendon, "IFCTENDON", "TE", 182, kPlainObjectPart},
+    {IsIfcTendonAnchor, "IFCTENDONANCHOR", "TA", 183, kPlainObjectPart},
 };
 
 bool IsLightFixture(const IfcAnyHandle& element) {
@@ -139,6 +156,65 @@ bool IsLightFixture(const IfcAnyHandle& element) {
             return true;
     }
     return false;
+}
+
+// The root type of an imported entity with its attributes from the import's root-conversion table: the
+// generated part carries them as parameters (and the export reads the root type back). Nothing is loaded for
+// a run without the table or an entity without root type.
+class EntityRootType {
+public:
+    EntityRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
+        ref_.params = &params_;
+        ref_.matches = [](const void* params, ElemTable& table, int32_t i) {
+            return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType,
+                                               table, i);
+        };
+        ref_.apply = [](const void* params, ElemTable& table, int32_t i) {
+            static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
+        };
+        if (!importer.rootConversion)
+            return;
+        const CXString name = libparts::RootTypeOfEntity(entity);
+        loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
+    }
+    EntityRootType(const EntityRootType&) = delete;
+    EntityRootType& operator=(const EntityRootType&) = delete;
+    // Null when nothing was loaded.
+    const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
+
+private:
+    libparts::IfcRootTypeParams params_;
+    geo::RootTypeParamsRef ref_;
+    bool loaded_ = false;
+};
+
+// The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
+bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
+                              const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
+                              geo::CXShapeRep& shape, const geo::RootTypeParamsRef* root, bool& restored) {
+    geo::CXExtruded extruded;
+    if (kind.fixedPart && geo::ReadIfc(extruded, shape.representation, t, false)) {
+        // The fixed part stands upright at the element's place; the tilt goes into its angles.
+        const geo::LocalTran upright = UprightPlacementOf(extruded);
+        libparts::ExtrudedShape fixed;
+        if (ExtrudedShapeOf(extruded, upright, fixed) && libparts::GetExtrudedLibPart(fixed, table, i, kind.fixedPart)) {
+            ImportNameAndDescription(table, i, element);
+            return table.SetPlacement(i, upright.TransformVector(Vec3(0, 0, 1)), upright.TransformVector(Vec3(1, 0, 0)),
+                                      upright.origin, false);
+        }
+        // A fixed part that could not take the extrusion leaves the record an object without a part.
+        table.SetLibIndex(i, 0);
+    }
+    IfcProduct_Hnd product = AsIfcProduct(element);
+    const geo::CXProduct wrapped(product);
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran))
+        return wrapped.PlaceInHost(table, i, true);
+    restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
+               RestoreFromExtendedProperties(element, table, i);
+    if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
+                                           importer.mappableObjects, root))
+        return false;
+    return wrapped.PlaceInHost(table, i, true);
 }
 
 // The body routine of every entry: record i described as a placed host object (or lamp). An element that the
@@ -166,12 +242,24 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
+    // An IfcProxy stands for no entity of its own: its part carries no root type.
+    const EntityRootType rootType(element, importer);
+    const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
+    const int32_t code = GetRepresentationTypeCode(body);
+    if (kind.extrudedRoad && (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping)) {
+        bool restored = false;
+        if (!ImportExtrudedObjectBody(element, importer, table, i, kind, t, partTran, shape, root, restored))
+            return false;
+        if (!restored)
+            ImportDraughting(element, importer, table, i);
+        return true;
+    }
     bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);
-    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, partTran)) {
+    if (!restored && !geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran)) {
         restored = !kind.proxy && geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                    RestoreFromExtendedProperties(element, table, i);
         if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
-                                               importer.mappableObjects, nullptr))
+                                               importer.mappableObjects, root))
             return false;
     }
     if (!wrapped.PlaceInHost(table, i, true))
@@ -212,6 +300,7 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
 bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
     ObjectImportKind kind;
     kind.proxy = true;
+    kind.rootType = false;
     kind.typeText = kProxyType;
     kind.code = kProxyCode;
     return ImportObjectEntry(proxy, importer, kind, nullptr);
@@ -222,6 +311,8 @@ bool ImportBuildingElementProxy(const IfcAnyHandle& proxy, CXIfcImporter& import
     kind.proxy = true;
     kind.typeText = kBuildingProxyType;
     kind.code = kProxyCode;
+    kind.extrudedRoad = true;
+    kind.fixedPart = kProxyFixedPart;
     return ImportObjectEntry(proxy, importer, kind, nullptr);
 }
 
@@ -259,6 +350,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
         kind.typeText = row.typeText;
         kind.code = row.code;
         kind.nodeType = row.nodeType;
+        kind.fixedPart = row.fixedPart;
     };
     bool found = false;
     for (const StructuralRow& row : kStructuralRows)
@@ -273,11 +365,11 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
                 found = true;
             }
     } else if (!found && IsIfcBuildingElementComponent(element) && IsIfcBuildingElementPart(element)) {
-        take({IsIfcBuildingElementPart, "IFCBUILDINGELEMENTPART", "BP", 186});
+        take({IsIfcBuildingElementPart, "IFCBUILDINGELEMENTPART", "BP", 186, kPlainObjectPart});
         found = true;
     }
     if (!found && IsIfcTransportElement(element)) {
-        take({IsIfcTransportElement, "IFCTRANSPORTELEMENT", "TR", 185});
+        take({IsIfcTransportElement, "IFCTRANSPORTELEMENT", "TR", 185, "Ifc2x2_PlateExtruded"});
         found = true;
     }
     // An element that matches no row keeps no type text: the generated part is then a plain object part.
@@ -286,6 +378,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
         kind.code = "";
     }
     kind.wholeOpenings = true;
+    kind.extrudedRoad = true;
     return ImportObjectEntry(element, importer, kind,
                              "Creation of Structural element is failed. InstNum : #%d!\r\n");
 }

@@ -57,12 +57,12 @@ bool IsNullGuid(const hostkit::HostGuid* guid) {
 }
 
 // The proxy of an object without exporter: the IfcBuildingElementProxy with the body written for it.
-IfcObject_Hnd WriteProxy(CXIfcExporter& exporter, ElemTable& table, int32_t i,
+IfcObject_Hnd WriteProxy(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcGloballyUniqueId& id,
                         const IfcObjectPlacement_Hnd& placement, const IfcProductDefinitionShape_Hnd& shape) {
     char partName[kLibPartNameSize] = {};
     const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
     IfcObject_Hnd proxy;
-    NewIfcBuildingElementProxy(proxy, exporter, GetElementGlobalId(table, i), exporter.GetOwnerHistory(),
+    NewIfcBuildingElementProxy(proxy, exporter, id, exporter.GetOwnerHistory(),
                                IfcLabel(named ? partName : kNoName), IfcText(), named ? IfcLabel(partName) : IfcLabel(),
                                placement, shape, IfcIdentifier(table.GuidText(i).GetText()));
     return proxy;
@@ -145,7 +145,11 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
     IfcObject_Hnd handle;
     handle = existing;
     if (!leaveExisting && shape.IsValid()) {
-        handle = WriteProxy(exporter, table, i, placement, shape);
+        // The entity that the part's root type asks for, else the proxy.
+        IfcObject_Hnd rooted;
+        const IfcGloballyUniqueId id = GetElementGlobalId(table, i);
+        handle = WriteRootTypeEntity(exporter, table, i, id, placement, shape, rooted) ? rooted
+                                                                                        : WriteProxy(exporter, table, i, id, placement, shape);
         if (IsIfcElement(handle) && request.elements)
             request.elements->AddHandle(handle);
         if (handle.IsValid())

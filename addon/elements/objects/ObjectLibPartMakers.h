@@ -1,5 +1,5 @@
 // The library-part makers of the geometry conversion: imported bodies become generated library parts through
-// the library-part layer (brep and wire-model parts). Installed by the add-on at load.
+// the library-part layer (brep, wire-model and extruded parts). Installed by the add-on at load.
 #pragma once
 
 #include "geometry/ifc/ShapeConversion.h"
@@ -10,8 +10,8 @@ class ObjectLibPartMakers : public geo::LibPartMakers {
 public:
     bool MakeBrepLibPart(const geo::CXBrep& brep, const geo::LibPartRequest& request, Vec3& size) override;
     bool MakeWireLibPart(const geo::CXBrep& brep, const geo::LibPartRequest& request) override;
-    // Extruded parts are made by their callers from the extrusion's shape: these answer false, and the
-    // conversion goes on with the body's other items.
+    // The extrusion's part for an element placed upright at the extrusion's object system (its tilt stays in
+    // the part). A request's root-type parameters, when given, are the library-part layer's IfcRootTypeParams.
     bool MakeExtrudedLibPart(const geo::CXExtruded& extruded, const geo::LibPartRequest& request) override;
     bool MakeExtrudedLibPartXForm(const geo::CXExtruded& extruded, const geo::LibPartRequest& request) override;
 };

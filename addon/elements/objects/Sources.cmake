@@ -9,6 +9,7 @@ set(family_sources
   MemberImport.cpp
   ObjectClassification.cpp
   ObjectConverters.cpp
+  ObjectExtrudedParts.cpp
   ObjectImport.cpp
   ObjectKindExport.cpp
   ObjectLibPartBodies.cpp

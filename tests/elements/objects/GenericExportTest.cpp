@@ -1,12 +1,19 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
-// nothing, requests that are not the generic export's, and type objects shared by equal elements.
+// nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
+// profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
+// entity.
+#include "elements/objects/BeamColumnExport.h"
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/GenericElementExport.h"
 
+#include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcElementType.h"
+#include "binding/generated/entities/IfcFurnishingElement.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "export/ExportOwnerHistory.h"
 #include "export/ExportTestSupport.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
@@ -14,11 +21,21 @@
 #include "host/Host.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
+#include "binding/generated/entities/IfcRailing.h"
+#include "libparts/ElementParamsService.h"
+#include "libparts/ExtrudedInstance.h"
+#include "libparts/IfcRootTypeParams.h"
+#include "libparts/LibPartConstants.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 using namespace elements;
@@ -68,6 +85,38 @@ protected:
         table.SetTypeId(0, type);
         table.SetGuid(0, stored.record.header.guid);
         ASSERT_TRUE(table.FetchElem(0));
+    }
+    // Record 0: a new object whose memo holds the IFC parameters of the root type, with some of their texts.
+    void PlaceOfRootType(ElemTable& table, const char* rootType,
+                         const std::vector<std::pair<const char*, const char*>>& texts) {
+        libparts::IfcRootTypeParams params;
+        ASSERT_TRUE(params.LoadRootType(rootType, *exporter_->GetRootConversion()));
+        libparts::LibPartDescriptor descriptor;
+        CXString valueList;
+        params.AddLibPartParams(&descriptor, &valueList);
+        host::Element e;
+        e.record = host::BuiltInDefault(hostkit::kElemObject);
+        e.record.header.typeId = hostkit::kElemObject;
+        e.record.header.hasMemo = 1;
+        for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
+            host::StoredParam p;
+            p.item.type = descriptor.At(k).type;
+            std::strncpy(p.item.name, descriptor.At(k).name.GetText(), sizeof p.item.name - 1);
+            std::string value = descriptor.At(k).value.GetText();
+            for (const auto& [name, text] : texts)
+                if (std::strcmp(descriptor.At(k).name.GetText(), name) == 0)
+                    value = text;
+            if (p.item.type == libparts::kParamText)
+                for (size_t c = 0; c < value.size() && c < 255; ++c)
+                    p.item.text[c] = char16_t(value[c]);
+            e.memo.params.push_back(p);
+        }
+        const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
+        table.ReleaseRecord(0);
+        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetGuid(0, stored.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(0));
+        ASSERT_TRUE(table.LoadMemo(0));
     }
     std::string Report() {
         gMessageLog.Append("\n");
@@ -148,4 +197,77 @@ TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
     plain.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0);
     EXPECT_EQ(plain.result.GetIsDefinedBy().GetMemberCount(), 0);
+}
+
+TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    // A 0.2 x 0.3 section, 4 long, its corner at the element's origin, as a member and as a beam object.
+    libparts::ExtrudedShape section;
+    section.profileKind = libparts::kProfileArbitrary;
+    section.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
+    section.depth = 4;
+    const struct {
+        const char* part;
+        const char* file;
+        bool (*is)(const IfcAnyHandle&);
+        bool beam; // written by the beam export, else by the generic export as a member
+    } cases[] = {{"Ifc2x2_MemberExtruded", "member.ifc", IsIfcMember, false},
+                 {"Ifc2x2_BeamExtruded", "beam.ifc", IsIfcBeam, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        ElemTable table(1);
+        Place(table, hostkit::kElemObject, addOn_.Host().Library().FindByName(kObjectPartKind, c.part), 1.0);
+        ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, 0, c.part));
+        ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
+        exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+        IfcObject_Hnd written;
+        if (!c.beam) {
+            GenericExportRequest request;
+            request.factory = FactoryOfKind(kind::kStandardMember);
+            ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+            written = request.result;
+        } else {
+            IfcTypedAggregate<IfcProduct_Hnd> contained(true);
+            MemberExportRequest request;
+            request.containedElements = &contained;
+            ASSERT_EQ(ExportBeam(*exporter_, table, request), 0) << Report();
+            ASSERT_EQ(contained.GetMemberCount(), 1);
+            written = AsIfcObject(*IfcTypedIterator<IfcProduct_Hnd>(contained));
+        }
+        ASSERT_TRUE(c.is(written));
+        EXPECT_EQ(WriteAndCheck(c.file), "");
+        std::ifstream in(folder_ / c.file);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(std::regex_search(file, std::regex("'Body','SweptSolid'"))) << file;
+        EXPECT_FALSE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << "the host's body was written";
+        // Lengths in the file's unit, the section's included; the element's place and turn in its placement.
+        const double unit = CXAnyHandle::lengthFactor;
+        auto number = [unit](double metres) { return std::to_string(int(metres * unit + 0.5)) + "\\."; };
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID\\([^;]*," + number(4) + "\\)"))) << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(0.2) + ",0\\.\\)\\)"))) << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCCARTESIANPOINT\\(\\(" + number(1) + "," + number(2) + "," +
+                                                       number(0.5) + "\\)\\)")))
+            << file;
+        EXPECT_TRUE(std::regex_search(file, std::regex("IFCDIRECTION\\(\\(0\\.,1\\.,0\\.\\)\\)"))) << file;
+    }
+}
+
+TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithoutATypeObject) {
+    ASSERT_TRUE(libparts::TheElementParamsService().PrepareExportRootConversion(*exporter_));
+    ElemTable table(1);
+    PlaceOfRootType(table, "IfcRailing", {{"IFC2X2AName", "Balustrade"}});
+    GenericExportRequest request;
+    request.factory = NewIfcFurnishingElement;
+    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+    ASSERT_TRUE(IsIfcRailing(request.result));
+    EXPECT_STREQ(AsIfcRailing(request.result).GetName().GetText(), "Balustrade");
+    EXPECT_EQ(request.result.GetIsDefinedBy().GetMemberCount(), 0);
+
+    // A part without root type is the callback's entity.
+    PlaceOfRootType(table, "IfcRailing", {{"Ifc2xRootType", ""}});
+    GenericExportRequest plain;
+    plain.factory = NewIfcFurnishingElement;
+    ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0) << Report();
+    EXPECT_TRUE(IsIfcFurnishingElement(plain.result));
 }

@@ -1,5 +1,6 @@
 # The test files of this family, relative to this folder.
 set(family_sources
+  ExtrudedObjectsThroughAppTest.cpp
   GenericExportTest.cpp
   MembersThroughAppTest.cpp
   ObjectClassificationTest.cpp

@@ -1,0 +1,200 @@
+#include "elements/objects/ObjectExtrudedParts.h"
+
+#include "geometry/CXExtruded.h"
+#include "libparts/ExtrudedInstance.h"
+#include "shell/ElemTable.h"
+#include "geometry/GeoVec.h"
+#include "geometry/ifc/ProductTransform.h"
+#include "math/VecMath.h"
+
+#include <cmath>
+
+namespace elements {
+
+namespace {
+
+constexpr int32_t kArcCentreRow = 900; // a row holding an arc's centre
+constexpr int32_t kArcRow = 4000;      // the row after a centre: the arc's sweep in degrees
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kSamePoint = 0.00001; // a contour's last point repeats its first within this
+constexpr int32_t kMinContourPoints = 3;
+
+// The rows of a contour in the plane it is given in (corners, and arcs as a centre row and an arc row); a last
+// corner that repeats the first is dropped, the profile being closed anyway.
+bool RowsOf(const geo::CurveEvaluator& contour, libparts::ProfileRows& rows) {
+    int32_t count = contour.Points.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec3& p = contour.Points.At(i);
+        const geo::CurveArc* arc = nullptr;
+        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
+            const geo::CurveArc& candidate = contour.Arcs.At(a);
+            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
+                arc = &candidate;
+        }
+        Vec3 centre;
+        if (arc) {
+            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
+            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
+                rows.push_back({centre.x, centre.y, kArcCentreRow});
+                rows.push_back({0, sweep * kDegreesPerRadian, kArcRow});
+                continue;
+            }
+        }
+        if (i == count - 1 && i > 0 && geo::Distance(p, contour.Points.At(0)) < kSamePoint)
+            break;
+        rows.push_back({p.x, p.y, 0});
+    }
+    int32_t corners = 0;
+    for (const libparts::ProfileRow& row : rows)
+        corners += row.status == 0 ? 1 : 0;
+    return corners >= kMinContourPoints || (corners >= 1 && rows.size() > size_t(corners));
+}
+
+// A rectangle or a circle of the profile plane, for the fixed parts that take profiles by type.
+void Recognize(geo::CurveEvaluator outline, libparts::RecognizedProfile& recognized) {
+    double first = 0, second = 0, diameter = 0;
+    Vec3 centre, normal, xDirection;
+    if (outline.GetRectangleParams(&first, &second, &centre, &normal, &xDirection)) {
+        recognized.profileType = 10; // rectangle: ws, ds
+        recognized.sizes[0] = first;
+        recognized.sizes[1] = second;
+        recognized.cogx = first / 2;
+        recognized.cogy = second / 2;
+        recognized.position = centre;
+        recognized.direction = xDirection;
+    } else if (outline.RecognizeCircle() && outline.GetCircleParams(&diameter, &centre)) {
+        recognized.profileType = 20; // circle: ds
+        recognized.sizes[0] = diameter;
+        recognized.position = centre;
+        recognized.direction = geo::kXAxis;
+    }
+}
+
+} // namespace
+
+geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded) {
+    geo::LocalTran upright;
+    if (!geo::NormalizeLocalTran(extruded.GetLocalTran(), &upright))
+        upright = extruded.GetLocalTran();
+    return upright;
+}
+
+bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement, libparts::ExtrudedShape& shape) {
+    shape = libparts::ExtrudedShape();
+    geo::LocalTran host = placement;
+    const geo::LocalTran object = extruded.GetLocalTran();
+    if (!host.InverseTransformVector(object.TransformVector(geo::kXAxis), &shape.objectX) ||
+        !host.InverseTransformVector(object.TransformVector(geo::kZAxis), &shape.objectZ))
+        return false;
+    shape.origin = extruded.extrusionTran.origin;
+    shape.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
+    shape.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    shape.direction = extruded.direction;
+    shape.depth = extruded.depth;
+    if (extruded.components.GetCount() > 0) {
+        // The parts of a composite profile lie in the profile plane already.
+        shape.profileKind = libparts::kProfileComposite;
+        for (int32_t k = 0; k < extruded.components.GetCount(); ++k) {
+            libparts::ProfileRows rows;
+            if (!RowsOf(extruded.components.GetContour(k), rows))
+                return false;
+            shape.subProfiles.push_back(rows);
+        }
+    } else {
+        shape.profileKind = libparts::kProfileArbitrary;
+        if (!RowsOf(extruded.profileShape, shape.outer))
+            return false;
+    }
+    // The holes were carried out of the profile plane with the outline: back into it.
+    const geo::LocalTran solid = extruded.GetSolidTran();
+    for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
+        geo::CurveEvaluator hole = extruded.holes.GetContour(k);
+        hole.InverseTransform(solid);
+        libparts::ProfileRows rows;
+        if (!RowsOf(hole, rows))
+            return false;
+        shape.holes.push_back(rows);
+    }
+    geo::CutParams cut;
+    for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
+        cut.InverseTransform(placement);
+        shape.cutPlanes.push_back({cut.normal, cut.distance});
+    }
+    if (shape.holes.empty() && shape.subProfiles.empty())
+        Recognize(extruded.profileShape, shape.recognized);
+    return true;
+}
+
+bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
+    // The contour's scale is the run's length factor, by which its lengths are written.
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const libparts::ProfileRow& row = rows[k];
+        if (!std::isfinite(row.x) || !std::isfinite(row.y))
+            return false;
+        if (row.status == 0) {
+            contour.AddPoint(Vec3(row.x, row.y, 0));
+            continue;
+        }
+        const int32_t count = contour.Points.GetCount();
+        if (row.status != kArcCentreRow || k + 1 >= rows.size() || rows[k + 1].status != kArcRow || count == 0)
+            return false;
+        const double sweep = rows[k + 1].y / kDegreesPerRadian;
+        if (!std::isfinite(sweep))
+            return false;
+        const Vec3 from = contour.Points.At(count - 1);
+        const double dx = from.x - row.x, dy = from.y - row.y;
+        const double c = std::cos(sweep), s = std::sin(sweep);
+        contour.AddPoint(Vec3(row.x + dx * c - dy * s, row.y + dx * s + dy * c, 0));
+        contour.AddArc(geo::CurveArc{count - 1, count, sweep});
+        ++k;
+    }
+    const int32_t count = contour.Points.GetCount();
+    if (count < kMinContourPoints && !(count >= 2 && contour.HasArcs()))
+        return false;
+    if (geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) > kSamePoint)
+        contour.AddPoint(contour.Points.At(0));
+    return true;
+}
+
+bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    libparts::ExtrudedShape shape;
+    if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
+        !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSamePoint))
+        return false;
+    geo::CurveEvaluator outline;
+    if (!ContourOfRows(shape.outer, outline))
+        return false;
+    geo::CXProfile holes;
+    for (const libparts::ProfileRows& rows : shape.holes) {
+        geo::CurveEvaluator hole;
+        if (!ContourOfRows(rows, hole))
+            return false;
+        holes.AddContour(hole);
+    }
+    Vec3 origin, zAxis, xAxis;
+    if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
+        return false;
+    const geo::LocalTran element = geo::TranFromPlacement(origin, zAxis, xAxis);
+    const geo::LocalTran object = geo::TranFromPlacement(geo::kOrigin, shape.objectZ, shape.objectX);
+    element.Multiply(extruded.objectTran, object);
+    extruded.extrusionTran = geo::TranFromPlacement(shape.origin, shape.axis, shape.refDirection);
+    extruded.origin = shape.origin;
+    extruded.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
+    extruded.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    extruded.direction = shape.direction;
+    extruded.depth = shape.depth;
+    extruded.startOffset = 0;
+    // The written solid takes its profile in the extrusion's own plane.
+    extruded.profileShape = outline;
+    extruded.outer = outline;
+    const Vec3 sweep = extruded.GetSolidTran().TransformVector(shape.direction);
+    for (int32_t k = 0; k < holes.GetCount(); ++k)
+        extruded.holeVectors.AddVector(sweep);
+    extruded.holes = holes;
+    extruded.guidText = table.GuidText(record);
+    extruded.SetStatusFlag(true);
+    return true;
+}
+
+} // namespace elements

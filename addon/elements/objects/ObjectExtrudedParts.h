@@ -1,0 +1,45 @@
+// Imported extrusions in the terms of the extruded library parts: the kernel extrusion (CXExtruded, placed by its
+// object system) turned into the shape that the generated and fixed extruded parts take, for an element that the
+// host places upright at the object system's origin and turn about z.
+//
+// Notation: O is the extrusion's object system, N its upright host placement (O's origin, the vertical, a
+// horizontal reference direction) and R = N^-1 o O the tilt left to the part. The shape's object axes are R's,
+// its extrusion placement and profile rows are the extrusion's own, and its cut planes are given in N's terms.
+#pragma once
+
+#include "geometry/Transforms.h"
+#include "libparts/ExtrudedLibPart.h"
+
+#include <cstdint>
+
+class ElemTable;
+
+namespace geo {
+class CXExtruded;
+class CurveEvaluator;
+}
+
+namespace elements {
+
+// N of the extrusion's object system.
+geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded);
+
+// The shape of the extrusion for an element placed at placement. The profile is written as rows (corners, and
+// arcs as a centre row and an arc row), its holes and the parts of a composite profile likewise; a rectangle or
+// circle outline without holes is also recognised with its sizes, so that the fixed parts take it by type.
+// False when the outline has fewer than three points or a contour cannot be brought back into the profile plane.
+bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement, libparts::ExtrudedShape& shape);
+
+// The closed contour of stored profile rows: corners, and arcs given as a centre row followed by an arc row that
+// turns the previous point about the centre by its degrees. False for a centre or arc row out of place, a value
+// that is not finite, or fewer than three points (two with an arc).
+bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour);
+
+// Export: the extrusion of an object whose library part is a fixed profiled-extrusion part, a standard
+// steel-section part or a part with an "iProfileType" parameter, read from its parameters and placed by the
+// element's placement (object system = element placement o the part's object system). Profiles of corners and
+// arcs are read; a part whose extrusion is cut (cut planes or cut polygons) or made of several profiles is
+// left to the body the host builds (false), as is any other element.
+bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
+
+} // namespace elements

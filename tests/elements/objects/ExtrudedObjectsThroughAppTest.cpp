@@ -1,0 +1,219 @@
+// Elements whose bodies are extruded solids only, through the command line: the import gives each a host object
+// with a generated extruded part (or, for a structural member with a library that has one, the fixed extruded
+// part of its kind) that the host evaluates to the solid's volume at the solid's place, and the export of the
+// imported project passes the checker; a generated part keeps its entity's root type, so that a flow controller
+// goes out again as one.
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "host/Script.h"
+#include "support/IfcChecker.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSame = 0.001;      // host metres: what the round trip keeps
+constexpr double kArcVolume = 0.02;  // relative: a round profile is evaluated as a polygon
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t CountOf(const std::string& text, const std::string& pattern) {
+    const std::regex re(pattern);
+    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+fs::path AppFixture(const char* name) {
+    return fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "app" / "fixtures" / name;
+}
+
+class ExtrudedObjectsThroughAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("ifc2x2-extruded-objects-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    int Run(const std::string& arguments, std::string* report) {
+        const fs::path out = folder_ / "report.txt";
+        const int rc = RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' " +
+                                  arguments + " > '" + out.string() + "' 2>&1");
+        if (report)
+            *report = ReadText(out);
+        return rc;
+    }
+    // The host's bodies of every object of the imported project, with the parts the import generated loaded;
+    // partNames receives the library-part name of each element, in the same order.
+    std::vector<host::Element3D> ImportedBodies(const fs::path& imported, std::vector<std::string>* partNames = nullptr) {
+        host::Host host;
+        host.Files().SetRoot(folder_ / "home");
+        host::Project project;
+        std::string error;
+        EXPECT_TRUE(host::LoadProject(imported, project, error)) << error;
+        host.SetProject(std::move(project));
+        host.SetProjectFile(fs::absolute(imported));
+        host.LoadProjectLibraries(error);
+        for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
+            if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+                EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+        std::vector<host::Element3D> elements = host::BuildModel3D(host.CurrentProject());
+        for (const host::Element3D& element : elements) {
+            if (!partNames)
+                break;
+            std::string name;
+            for (const auto& [type, list] : host.CurrentProject().elements)
+                for (const host::Element& e : list)
+                    if (std::memcmp(&e.record.header.guid, &element.guid, sizeof element.guid) == 0)
+                        if (const host::LibPart* part = host.Library().Find(e.record.object.libIndex))
+                            name = part->name;
+            partNames->push_back(name);
+        }
+        return elements;
+    }
+    // Box and volume of the only element with bodies.
+    static bool OnlyBody(const std::vector<host::Element3D>& elements, host::Vertex3D& min, host::Vertex3D& max,
+                         double& volume) {
+        int32_t found = 0;
+        for (const host::Element3D& element : elements) {
+            if (element.bodies.empty() || !host::script::BodiesBox(element.bodies, min, max))
+                continue;
+            ++found;
+            volume = 0;
+            for (const host::Body3D& body : element.bodies)
+                volume += host::script::BodyVolume(body);
+        }
+        return found == 1;
+    }
+    fs::path folder_;
+};
+
+} // namespace
+
+TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) {
+    const fs::path imported = folder_ / "imported.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + AppFixture("extruded-proxy-and-roof.ifc").string() + "' -o '" + imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    EXPECT_NE(report.find("not converted to QV element: 0"), std::string::npos) << report;
+
+    struct Case {
+        const char* what;
+        double volume, tolerance;
+        host::Vertex3D min, max;
+    } cases[] = {
+        // A 2 x 1 block whose profile is moved off the axis, turned a quarter about z.
+        {"upright proxy", 1.0, 1e-6, {2, 4, 0}, {3, 6, 0.5}},
+        // Lying on its side: the tilt stays in the part, the host object stands upright.
+        {"tilted proxy", 0.8, 1e-6, {10, -0.5, 0.8}, {12, 0.5, 1.2}},
+        {"round proxy", M_PI * 0.25 * 0.25 * 2, kArcVolume, {7.75, 7.75, 0}, {8.25, 8.25, 2}},
+        // A unit cube whose upper half a half-space takes away.
+        {"clipped proxy", 0.5, 1e-6, {20, 0, 0}, {21, 1, 0.5}},
+        // The L-shaped roof slab.
+        {"roof", 22 * 0.3, 1e-6, {0, 0, 3}, {6, 5, 3.3}},
+    };
+    std::vector<host::Element3D> elements = ImportedBodies(imported);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool found = false;
+        for (const host::Element3D& element : elements) {
+            host::Vertex3D min, max;
+            if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
+                std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
+                continue;
+            found = true;
+            EXPECT_NEAR(max.x, c.max.x, kSame);
+            EXPECT_NEAR(max.y, c.max.y, kSame);
+            EXPECT_NEAR(max.z, c.max.z, kSame);
+            double volume = 0;
+            for (const host::Body3D& body : element.bodies)
+                volume += host::script::BodyVolume(body);
+            EXPECT_NEAR(volume, c.volume, c.volume * c.tolerance);
+        }
+        EXPECT_TRUE(found) << "no body at the solid's place";
+    }
+
+    // Exported again, the objects go out as a roof and proxies, and the file passes the checker.
+    const fs::path again = folder_ / "again.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(again);
+    EXPECT_EQ(CountOf(file, "=IFCROOF\\("), 1u);
+    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 4u);
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, AMemberTakesTheFixedExtrudedPartOfTheLibrary) {
+    // An empty project whose library holds the fixed extruded parts.
+    const fs::path into = folder_ / "with-library.json";
+    std::ofstream(into) << "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\""
+                        << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
+    const fs::path imported = folder_ / "member.json";
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "extruded-member.ifc";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    std::vector<std::string> names;
+    const std::vector<host::Element3D> elements = ImportedBodies(imported, &names);
+    ASSERT_EQ(names.size(), 1u) << report;
+    EXPECT_EQ(names[0], "Ifc2x2_MemberExtruded");
+    // The 0.2 x 0.3 section, 4 long along y from (1, 2, 2.5), its 0.2 across x.
+    host::Vertex3D min, max;
+    double volume = 0;
+    ASSERT_TRUE(OnlyBody(elements, min, max, volume));
+    EXPECT_NEAR(volume, 0.2 * 0.3 * 4, 1e-6);
+    EXPECT_NEAR(min.x, 0.9, kSame);
+    EXPECT_NEAR(max.x, 1.1, kSame);
+    EXPECT_NEAR(min.y, 2, kSame);
+    EXPECT_NEAR(max.y, 6, kSame);
+    EXPECT_NEAR(min.z, 2.35, kSame);
+    EXPECT_NEAR(max.z, 2.65, kSame);
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, AFlowControllerKeepsItsEntityThroughTheRoundTrip) {
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "flow-controller.ifc";
+    const fs::path imported = folder_ / "controller.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    int rooted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
+        if (entry.path().extension() == ".libpart" && ReadText(entry.path()).find("IfcFlowController") != std::string::npos)
+            ++rooted;
+    EXPECT_EQ(rooted, 1) << "the generated part carries the root type";
+    const fs::path again = folder_ / "controller.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(again);
+    EXPECT_EQ(CountOf(file, "=IFCFLOWCONTROLLER\\('3Ob0000000000000000210'"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+}
