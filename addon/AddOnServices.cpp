@@ -22,7 +22,7 @@
 
 namespace {
 
-// The runs service: the Parts built so far (the export and the import), the least bodies for the rest.
+// The runs service: the export and import runs, over files and over the data-manager commands' models.
 class AddOnRuns : public services::LeastIfcRuns {
 public:
     hostkit::HostResult Export(const services::ExportRequest& request) override {
@@ -37,6 +37,8 @@ public:
     void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) override {
         import::VisitImported(handle, importer);
     }
+    bool ExportToDatabaseModel() override { return exportrun::ExportToEdmModel(false) == hostkit::kOk; }
+    bool ImportFromOpenModel(IfcFactory& model) override { return import::ImportOpenModel(model); }
 };
 
 } // namespace
