@@ -14,6 +14,7 @@
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
 #include "tree/TreeServices.h"
+#include "ui/IfcTreeDialog.h"
 #include "ui/UiServices.h"
 #include "win/DebugOutput.h"
 #include "zones/ZoneToolsService.h"
@@ -48,6 +49,8 @@ void InstallAddOnServices() {
     static AddOnRuns runs;
     services::Install(&runs);
     services::Install(&TreeModelTreeService());
+    // The model tree's node operations reach the project's tree through its owner, the tree browser's controller.
+    SetProjectTreeSource(&ui::HolderProjectTree);
     services::Install(&AddOnUserInterface());
     services::Install(&ThePsetSideFileService());
     services::Install(&AddOnEdmCommands());

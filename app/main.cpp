@@ -571,9 +571,11 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
     if (closing == 0)
         return Fail("no settings page for tool type " + std::to_string(toolType));
     std::fprintf(stderr, "ifc2x2: the settings dialog closed with %s\n", closing == 1 ? "OK" : "Cancel");
+    // Saved as the host saves: the add-on hears of it and stores what the page wrote into the selected
+    // elements' tree nodes with the project.
     if (output) {
         std::string error;
-        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+        if (!run.SaveProjectAs(*output, error))
             return Fail(error);
     }
     return kExitOk;
