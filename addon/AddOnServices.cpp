@@ -14,6 +14,7 @@
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
 #include "tree/TreeServices.h"
+#include "ui/IfcTreeDialog.h"
 #include "ui/UiServices.h"
 #include "win/DebugOutput.h"
 #include "zones/ZoneToolsService.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-// The runs service: the Parts built so far (the export and the import), the least bodies for the rest.
+// The runs service: the export and import runs, over files and over the data-manager commands' models.
 class AddOnRuns : public services::LeastIfcRuns {
 public:
     hostkit::HostResult Export(const services::ExportRequest& request) override {
@@ -37,6 +38,8 @@ public:
     void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) override {
         import::VisitImported(handle, importer);
     }
+    bool ExportToDatabaseModel() override { return exportrun::ExportToEdmModel(false) == hostkit::kOk; }
+    bool ImportFromOpenModel(IfcFactory& model) override { return import::ImportOpenModel(model); }
 };
 
 } // namespace
@@ -46,6 +49,8 @@ void InstallAddOnServices() {
     static AddOnRuns runs;
     services::Install(&runs);
     services::Install(&TreeModelTreeService());
+    // The model tree's node operations reach the project's tree through its owner, the tree browser's controller.
+    SetProjectTreeSource(&ui::HolderProjectTree);
     services::Install(&AddOnUserInterface());
     services::Install(&ThePsetSideFileService());
     services::Install(&AddOnEdmCommands());

@@ -33,6 +33,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int32_t kImportRequest = 1;
+constexpr int32_t kMergeRequest = 3; // the host's "merge" file handler: the file goes into the open project
 // What an add-on command answers when its request failed (the import could not read or convert the file).
 constexpr int32_t kCommandRequestFailed = -1;
 constexpr int32_t kMaxPumpRounds = 100000; // actions handed to modeless dialogs after a menu command
@@ -45,9 +46,12 @@ void PrintUsage(FILE* out) {
                "  export PROJECT -o FILE [--3d]  write FILE through the add-on's save handler\n"
                "                                (FILE.ifc: STEP, FILE.ifcxml or FILE.xml: ifcXML), saved\n"
                "                                from the floor plan, or with --3d from the 3D window\n"
-               "  import FILE [INTO] -o PROJECT read FILE through the add-on's import command into a new project,\n"
-               "                                or into the project file INTO\n"
-               "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project\n"
+               "  import FILE [INTO] -o PROJECT [--merge]\n"
+               "                                read FILE through the add-on's import command into a new project,\n"
+               "                                or into the project file INTO; with --merge, FILE is merged\n"
+               "                                into INTO (the add-on's merge dialog first)\n"
+               "  menu N PROJECT [-o PROJECT]   run item N of the add-on's menu on the project; items 11 to 16\n"
+               "                                are the data-manager commands (info lists them)\n"
                "  settings TYPE PROJECT [-o PROJECT]  open the settings dialog of the tool of element type TYPE\n"
                "                                (1 wall, 2 column, 3 beam, ...) with the add-on's IFC page\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
@@ -348,6 +352,28 @@ bool Start(Run& run, const std::string& addonPath, const std::optional<fs::path>
     return true;
 }
 
+// The host's data-manager commands: menu items that the add-on serves without a text of its own in its menu
+// list; the host shows them under these names and delivers them as items of the add-on's menu.
+struct DataManagerItem {
+    int32_t item;
+    const char* name;
+};
+constexpr DataManagerItem kDataManagerItems[] = {
+    {11, "Import from Product Model Server"},
+    {12, "Export to Product Model Server"},
+    {13, "Import from Local EDM database"},
+    {14, "Export to Local EDM database"},
+    {15, "Copy from Local EDM database to Product Model Server"},
+    {16, "Copy from Product Model Server to Local EDM database"},
+};
+
+const DataManagerItem* DataManagerItemOf(int32_t item) {
+    for (const DataManagerItem& d : kDataManagerItems)
+        if (d.item == item)
+            return &d;
+    return nullptr;
+}
+
 std::string MenuItemText(const host::AddOnRecord& r, int32_t listId, int32_t item) {
     std::string text;
     if (!win::LoadStringListItem(r.resourceModule, listId, item, text))
@@ -388,6 +414,9 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
         int32_t items = win::StringListItemCount(r->resourceModule, m.menuListId);
         for (int32_t i = 2; i <= items; ++i)
             std::printf("               item %d: %s\n", i - 1, MenuItemText(*r, m.menuListId, i).c_str());
+        for (const DataManagerItem& d : kDataManagerItems)
+            if (d.item >= items)
+                std::printf("               item %d: %s (data manager)\n", d.item, d.name);
     }
     for (const host::CommandRegistration& c : r->commands)
         std::printf("command:     '%s' version %d\n", host::CodeText(c.code).c_str(), c.version);
@@ -468,7 +497,7 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
 }
 
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
-           const std::optional<fs::path>& into, const fs::path& output) {
+           const std::optional<fs::path>& into, const fs::path& output, bool merge) {
     std::error_code ec;
     if (!fs::is_regular_file(input, ec))
         return Fail(input.string() + ": no such file");
@@ -485,7 +514,8 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
     int32_t version = xml ? 2 : 1;
     if (!run.Session().Record()->CommandHandler(command, version))
         return Fail("the add-on handles no '" + host::CodeText(command) + "' command");
-    HostResult result = run.Session().OpenFileCommand(command, version, kImportRequest, fs::absolute(input).string());
+    HostResult result = run.Session().OpenFileCommand(command, version, merge ? kMergeRequest : kImportRequest,
+                                                      fs::absolute(input).string());
     if (result != kOk)
         return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " +
                     ResultText(result));
@@ -512,7 +542,7 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
         return Fail("the add-on has no menu");
     int32_t list = r->menus[0].menuListId;
     int32_t items = win::StringListItemCount(r->resourceModule, list);
-    if (items > 0 && item >= items)
+    if (items > 0 && item >= items && !DataManagerItemOf(item))
         std::fprintf(stderr, "ifc2x2: note: the menu lists %d items; running item %d anyway\n", items - 1, item);
     HostResult result = run.Session().Menu(list, item);
     if (result != kOk)
@@ -541,9 +571,11 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
     if (closing == 0)
         return Fail("no settings page for tool type " + std::to_string(toolType));
     std::fprintf(stderr, "ifc2x2: the settings dialog closed with %s\n", closing == 1 ? "OK" : "Cancel");
+    // Saved as the host saves: the add-on hears of it and stores what the page wrote into the selected
+    // elements' tree nodes with the project.
     if (output) {
         std::string error;
-        if (!host::SaveProject(*output, run.Host().CurrentProject(), error))
+        if (!run.SaveProjectAs(*output, error))
             return Fail(error);
     }
     return kExitOk;
@@ -578,6 +610,7 @@ int Main(int argc, char** argv) {
     std::vector<std::string> args;
     std::optional<fs::path> output;
     bool from3D = false;
+    bool merge = false;
     std::optional<fs::path> answersFile;
     std::optional<fs::path> progressLogFile;
     StartTime();
@@ -585,6 +618,10 @@ int Main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--3d") {
             from3D = true;
+            continue;
+        }
+        if (a == "--merge") {
+            merge = true;
             continue;
         }
         bool hasValue = i + 1 < argc;
@@ -634,6 +671,9 @@ int Main(int argc, char** argv) {
         return args.size() == 1 ? Version(addonPath) : wrongArguments();
     if (from3D && command != "export")
         return wrongArguments();
+    // A merge needs the project to merge into.
+    if (merge && (command != "import" || args.size() != 3))
+        return wrongArguments();
     if (answersFile) {
         std::string error;
         if (!ReadAnswers(*answersFile, error)) {
@@ -655,7 +695,7 @@ int Main(int argc, char** argv) {
     if (command == "import")
         return (args.size() == 2 || args.size() == 3) && output
                    ? Import(addonPath, home, args[1],
-                            args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt, *output)
+                            args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt, *output, merge)
                    : wrongArguments();
     if (command == "check")
         return args.size() == 2 ? Check(args[1], output) : wrongArguments();

@@ -124,7 +124,7 @@ bool WrittenByHost(const IfcProject_Hnd& project) {
 
 // Every group of the file (zones among them) for the side file, with the host elements that the import made from
 // its members, so that the next export finds the members and writes the group again.
-void RecordGroupsOfFile(IfcFile& model) {
+void RecordGroupsOfFile(IfcFactory& model) {
     IfcTypedAggregate<IfcGroup_Hnd> groups;
     GetAllIfcGroup(model, groups);
     for (int32_t i = 0; i < groups.GetMemberCount(); ++i) {
@@ -221,7 +221,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
     return result;
 }
 
-bool RunIfcImport(IfcFile& model, bool merge) {
+bool RunIfcImport(IfcFactory& model, bool merge) {
     CXIfcImporter::Scope scope;
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
@@ -314,6 +314,16 @@ bool RunIfcImport(IfcFile& model, bool merge) {
     step(kPhaseTree);
     importer->tree->SaveToProject(false, &progress);
     return true;
+}
+
+bool ImportOpenModel(IfcFactory& model) {
+    CloseIfcFileState();
+    gMessageLog.Append("\n");
+    ReloadLibraries(0);
+    bool result = RunIfcImport(model, false);
+    ReloadLibraries(1);
+    gMessageLog.Append("\n");
+    return result;
 }
 
 bool Import(const services::ImportRequest& request) {

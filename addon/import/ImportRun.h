@@ -13,6 +13,7 @@
 class CXIfcBriselTree;
 class CXIfcImporter;
 class IfcAnyHandle;
+class IfcFactory;
 class IfcFile;
 
 namespace import {
@@ -24,8 +25,11 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml);
 // With merge, the file is merged into the open project: the merge dialog (services::UserInterface::RunMergeDialog)
 // comes before the selection, and its Cancel ends the run with the project as it was.
 bool ReadIfcFile(const char* path, bool xml, bool merge = false);
-// The run proper on an opened model.
-bool RunIfcImport(IfcFile& model, bool merge = false);
+// The run proper on the opened (current) model.
+bool RunIfcImport(IfcFactory& model, bool merge = false);
+// The run on a model that was opened elsewhere (a data-manager command's): a new file state, the run, the
+// libraries reloaded; the model stays open.
+bool ImportOpenModel(IfcFactory& model);
 // Clears the IFC GUID registry (a new file state).
 void CloseIfcFileState();
 

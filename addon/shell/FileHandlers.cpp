@@ -171,7 +171,11 @@ HostResult DispatchCommand(HostCommandRequest* request, HostHandle params, int32
     try {
         switch (RequestKind(request, params)) {
         case kRequestImport:
-            return ImportWorker(request, xml ? services::FileFormat::IfcXml : services::FileFormat::Step);
+            return ImportWorker(request, xml ? services::FileFormat::IfcXml : services::FileFormat::Step,
+                                services::ImportMode::NewProject);
+        case kRequestMerge:
+            return ImportWorker(request, xml ? services::FileFormat::IfcXml : services::FileFormat::Step,
+                                services::ImportMode::Merge);
         case kRequestRefused:
             return kErrGeneral;
         case kRequestExportFloorPlan:
@@ -196,21 +200,33 @@ extern "C" HostResult IfcXmlCommandHandler(HostCommandRequest* request, HostHand
     return DispatchCommand(request, params, silent, true);
 }
 
-int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format) {
+namespace {
+
+// How an import meets the host around it.
+struct ImportBracket {
+    bool hostAnnouncesProject = false; // the host reports the imported project as opened (a file import)
+    bool ownCommandStep = false;       // the import opens its own command step (none inside a menu command)
+};
+
+// What surrounds every import into the open project: the tree browser closed and the project store dropped
+// while the run changes the project, no element notifications, the library folder chosen (when the options
+// ask for it), and afterwards the store saved (into `second` too, when given), the browser's tree read back from
+// the project, the file state closed and the view zoomed. `importRun` answers whether the import was done.
+template <class ImportRun>
+int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* second, ImportRun&& importRun) {
     ShellTreeViewerHolder* holder = EnsureTreeViewerHolder();
     if (!holder)
         return kErrGeneral;
     gShellFlags.busy = true;
-    gShellFlags.skipNextProjectEvent = true;
+    if (bracket.hostAnnouncesProject)
+        gShellFlags.skipNextProjectEvent = true;
     bool dialogWasOpen = holder->Close();
     CXIfcProjectStore::Free();
-    services::ImportRequest import;
-    import.format = format;
-    FilePathPair second;
-    bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &import.file, &second);
     SetNotifications(false);
-    IFCXString stepName(kImportStepName);
-    HostOpenCommandStep(stepName.GetText());
+    if (bracket.ownCommandStep) {
+        IFCXString stepName(kImportStepName);
+        HostOpenCommandStep(stepName.GetText());
+    }
     int32_t result = kOk;
     try {
         std::filesystem::path library = AddOnDataFolder();
@@ -236,10 +252,8 @@ int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format) {
         if (!cancelled) {
             if (options)
                 options->SetLibraryPath(libraryPath);
-            if (!pathsFit) {
-                result = kRequestFailed;
-            } else if (services::Runs().Import(import)) {
-                SaveProjectStore(&second);
+            if (importRun()) {
+                SaveProjectStore(second);
                 if (ShellTreeViewerHolder* h = TreeViewerHolder())
                     h->LoadTreeFromProject();
                 services::Runs().CloseFileState();
@@ -252,7 +266,8 @@ int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format) {
         LogRunException();
         result = kErrException;
     }
-    HostCloseCommandStep();
+    if (bracket.ownCommandStep)
+        HostCloseCommandStep();
     SetNotifications(true);
     CXIfcProjectStore::InitRecords(true);
     if (dialogWasOpen)
@@ -260,6 +275,26 @@ int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format) {
             h->Open();
     gShellFlags.busy = false;
     return result;
+}
+
+} // namespace
+
+int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format, services::ImportMode mode) {
+    services::ImportRequest import;
+    import.format = format;
+    import.mode = mode;
+    FilePathPair second;
+    bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &import.file, &second);
+    ImportBracket bracket;
+    bracket.hostAnnouncesProject = true;
+    bracket.ownCommandStep = true;
+    return ImportIntoProject(bracket, &second, [&] { return pathsFit && services::Runs().Import(import); });
+}
+
+bool ImportOpenModel(IfcFactory& model) {
+    // A menu command: the menu handler brackets it with its own command step, and no project event follows.
+    ImportBracket bracket;
+    return ImportIntoProject(bracket, nullptr, [&] { return services::Runs().ImportFromOpenModel(model); }) == kOk;
 }
 
 int32_t ExportFloorPlanCommand(HostCommandRequest* request, bool silent) {

@@ -28,7 +28,7 @@
 
 class IfcAnyHandle;
 class CXIfcImporter;
-class IfcFile;
+class IfcFactory;
 class CXIfcExporter;
 class ElemTable;
 class IfcProduct_Hnd;
@@ -95,9 +95,10 @@ public:
     // The data-manager commands' runs. Exports the project into the local database's model that the options
     // name (no options dialog, no file); true when it was written (least: false, nothing written).
     virtual bool ExportToDatabaseModel() { return false; }
-    // Imports the model that a data-manager command opened and made current into the open project: its
-    // project, the selection dialog, the spatial structure and products; true when imported (least: false).
-    virtual bool ImportFromOpenModel() { return false; }
+    // Imports the model that a data-manager command opened (and made current) through `model` into the open
+    // project: its project, the selection dialog, the spatial structure and products; true when imported (least:
+    // false, nothing changed). The model stays open and the caller's: the command closes it.
+    virtual bool ImportFromOpenModel(IfcFactory& model) { return (void)model, false; }
 };
 
 // ---- the IFC model tree -------------------------------------------------------------------------------------
@@ -219,7 +220,7 @@ public:
     // During an import that merges into the open project, before the selection: builds the context's merge
     // cache of the model and shows the merge dialog. False on Cancel or when no cache could be built (least:
     // true, nothing built).
-    virtual bool RunMergeDialog(IfcFile& model, CXIfcImporter& context) { return (void)model, (void)context, true; }
+    virtual bool RunMergeDialog(IfcFactory& model, CXIfcImporter& context) { return (void)model, (void)context, true; }
     // "Update with custom PSET...": the open-file dialog for the IFC file to update from, starting at path; the
     // chosen file replaces path. False when cancelled (least: false, nothing chosen).
     virtual bool ChooseIfcFileForUpdate(CXString& path) { return (void)path, false; }

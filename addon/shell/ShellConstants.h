@@ -54,6 +54,8 @@ inline constexpr int32_t kCommandIfcXmlVersion = 2;
 // Request kinds of the add-on commands.
 inline constexpr int16_t kRequestImport = 1;
 inline constexpr int16_t kRequestRefused = 2;
+// The host's "merge" file handler: the file is imported into the open project (the merge dialog first).
+inline constexpr int16_t kRequestMerge = 3;
 inline constexpr int16_t kRequestExportFloorPlan = 4;
 inline constexpr int16_t kRequestModulData = 7;
 

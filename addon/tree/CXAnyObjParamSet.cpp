@@ -455,8 +455,13 @@ void CXAnyObjParamSet::SetParamFlag(int32_t i, bool value) {
 }
 
 void CXAnyObjParamSet::SetParamFlag2(int32_t i, bool value) {
-    if (i >= 0 && i < GetCount())
-        params_[size_t(i)].isChanged = value ? 1 : 0;
+    if (i < 0 || i >= GetCount())
+        return;
+    // The row keeps the mark too, as it keeps the active flag: the merge into other sets reads the rows.
+    params_[size_t(i)].isChanged = value ? 1 : 0;
+    const int32_t row = params_[size_t(i)].rowIndex;
+    if (row >= 0 && row < int32_t(rows_.size()))
+        rows_[size_t(row)].isChanged = value ? 1 : 0;
 }
 
 const char* CXAnyObjParamSet::GetListName(int32_t i) const {

@@ -3,16 +3,25 @@
 
 #include "foundation/CXStream.h"
 #include "shell/LeastServices.h"
+#include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
 namespace {
 
-// The project's tree belongs to the tree browser's controller; until it offers the tree here, the element
-// data store finds no tree and no node, and only the template nodes and their records work.
+ProjectTreeSource gTreeSource = nullptr;
+
+// The project's tree belongs to the tree browser's controller, which offers it through the tree source; without
+// one the element data store finds no tree and no node, and only the template nodes and their records work.
 class TreeNodes : public services::LeastModelTreeNodes {
 public:
+    bool TreeExists() override { return gTreeSource && gTreeSource(false); }
+    bool EnsureTree() override { return gTreeSource && gTreeSource(true); }
+    services::ElemTreeNode* FindNodeByGuid(const hostkit::HostGuid& guid) override {
+        CXIfcBriselTree* tree = gTreeSource ? gTreeSource(false) : nullptr;
+        return tree ? ToElemTreeNode(tree->FindByGuid(guid, 0)) : nullptr;
+    }
     void WriteNode(services::ElemTreeNode* node, CXStream& stream) override {
         if (IFCRealObjectNode* real = ToTreeNode(node))
             real->WriteToStream(stream);
@@ -50,6 +59,8 @@ private:
 };
 
 } // namespace
+
+void SetProjectTreeSource(ProjectTreeSource source) { gTreeSource = source; }
 
 IFCRealObjectNode* ToTreeNode(services::ElemTreeNode* node) { return reinterpret_cast<IFCRealObjectNode*>(node); }
 

@@ -4,7 +4,14 @@
 
 #include "shell/Services.h"
 
+class CXIfcBriselTree;
 class IFCRealObjectNode;
+
+// Where the node operations find the project's tree: its owner (the tree browser's controller, above this layer)
+// answers it; with `ensure`, making the owner and loading the tree when needed, else null when there is none yet.
+using ProjectTreeSource = CXIfcBriselTree* (*)(bool ensure);
+// Installed once at load (null: no tree, every node operation on the project's tree fails).
+void SetProjectTreeSource(ProjectTreeSource source);
 
 // The implementation installed at load. Nodes are IFCRealObjectNode objects behind the opaque ElemTreeNode.
 services::ModelTree& TreeModelTreeService();

@@ -6,6 +6,7 @@
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/ShellState.h"
 #include "psets/CXPropertySet.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeSync.h"
@@ -95,6 +96,19 @@ CXIfcBriselTree* CXIfcTreeDialog::EnsureTree() {
         tree_->SetLoaded(true);
     }
     return tree_;
+}
+
+CXIfcBriselTree* CXIfcTreeDialog::ProjectTree(bool synchronise) {
+    CXIfcBriselTree* tree = EnsureTree();
+    if (tree && synchronise && shellTree_ && !shellTree_->IsSynchronised())
+        shellTree_->Refresh(0);
+    return tree;
+}
+
+CXIfcBriselTree* HolderProjectTree(bool ensure) {
+    services::ShellTreeViewerHolder* holder = ensure ? EnsureTreeViewerHolder() : TreeViewerHolder();
+    auto* controller = dynamic_cast<CXIfcTreeDialog*>(holder);
+    return controller ? controller->ProjectTree(ensure) : nullptr;
 }
 
 services::ShellModelTree* CXIfcTreeDialog::GetTree() {

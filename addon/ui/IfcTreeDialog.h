@@ -42,6 +42,9 @@ public:
 
     // ---- the shell's holder ----
     services::ShellModelTree* GetTree() override;
+    // The project's tree, loaded from the project when it was not; with `synchronise`, refreshed from the host
+    // model first when elements changed since the last refresh.
+    CXIfcBriselTree* ProjectTree(bool synchronise);
     bool Close() override;
     void Open() override { Open(false); }
     void CommitAndClearPanels() override;
@@ -98,5 +101,9 @@ private:
     int32_t activeTreeView_ = treedlg::kMainTree;
     int32_t dropTreeView_ = treedlg::kMainTree;
 };
+
+// The project's tree of the tree browser's controller, for the model tree's node operations: with `ensure` the
+// controller is made when missing and the tree synchronised with the host model; else null without controller.
+CXIfcBriselTree* HolderProjectTree(bool ensure);
 
 } // namespace ui

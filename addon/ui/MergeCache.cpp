@@ -173,7 +173,7 @@ bool CXMergeCache::ReadRecords() {
     return ReadIfcModulData();
 }
 
-bool CXMergeCache::Build(IfcFile& model, CXIfcImporter& context, const IfcProject_Hnd& project,
+bool CXMergeCache::Build(IfcFactory& model, CXIfcImporter& context, const IfcProject_Hnd& project,
                          const IfcSite_Hnd& site, const IfcBuilding_Hnd& building) {
     if (!project.IsValid())
         return false;

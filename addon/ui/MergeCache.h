@@ -16,7 +16,7 @@
 
 class CXIfcImporter;
 class IfcBuilding_Hnd;
-class IfcFile;
+class IfcFactory;
 class IfcObject_Hnd;
 class IfcProject_Hnd;
 class IfcSite_Hnd;
@@ -103,7 +103,7 @@ public:
     // Builds the cache of the model (see the file's head); site and building may be empty handles. True when
     // the objects were indexed and the project's module data held 'IFCR' records that were read; false for an
     // invalid project. The context lends its unit reading; its own factors are left as they were.
-    bool Build(IfcFile& model, CXIfcImporter& context, const IfcProject_Hnd& project, const IfcSite_Hnd& site,
+    bool Build(IfcFactory& model, CXIfcImporter& context, const IfcProject_Hnd& project, const IfcSite_Hnd& site,
                const IfcBuilding_Hnd& building);
     void Clear();
 

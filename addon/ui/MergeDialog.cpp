@@ -114,7 +114,7 @@ bool RunIFCMergeDialog(const CXMergeCache& cache) {
     return RunModalDialog(kMergeDialog, dialog) == kOkItem;
 }
 
-bool MergeImportedFile(IfcFile& model, CXIfcImporter& context) {
+bool MergeImportedFile(IfcFactory& model, CXIfcImporter& context) {
     try {
         auto cache = std::make_shared<CXMergeCache>();
         context.mergeCache.reset();

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CXIfcImporter;
-class IfcFile;
+class IfcFactory;
 
 namespace ui {
 
@@ -36,6 +36,6 @@ bool RunIFCMergeDialog(const CXMergeCache& cache);
 
 // The merge step of an import: builds the context's merge cache (replacing an earlier one) from the model and
 // the context's project, site and building, and runs the dialog; true when the merge may go on.
-bool MergeImportedFile(IfcFile& model, CXIfcImporter& context);
+bool MergeImportedFile(IfcFactory& model, CXIfcImporter& context);
 
 } // namespace ui

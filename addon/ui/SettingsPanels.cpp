@@ -3,9 +3,15 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXStream.h"
+#include "foundation/IFCXString.h"
+#include "hostkit/Elements.h"
 #include "hostkit/HostApi.h"
 #include "hostlayer/HostLayer.h"
+#include "shell/CXDataContainer.h"
 #include "shell/UserData.h"
+#include "tree/CXIfcTree.h"
+#include "ui/IfcTreeDialog.h"
+#include "ui/ProgressDialog.h"
 #include "ui/UiConstants.h"
 
 #include <cstring>
@@ -18,6 +24,24 @@ namespace {
 constexpr int16_t kToolDataVersion = 1;
 constexpr int32_t kToolDataFlags = 11;
 constexpr int32_t kToolDataPadding = 16;   // bytes after the stream in the stored record
+constexpr int32_t kUpdateSelectedLabel = 151; // 135: "Update Selected IFC Elements"
+constexpr int32_t kUpdateProgressStep = 10;   // the bar moves every tenth element
+constexpr int32_t kDialogOk = 1;
+
+int32_t LibIndexOfDefault(int32_t elemType, bool tool) {
+    hostkit::HostElemRecord record{};
+    record.header.typeId = elemType;
+    if (HostGetElemDefaults(&record, nullptr) != hostkit::kOk)
+        return 0;
+    switch (elemType) {
+    case hostkit::kElemWindow: return record.window.libIndex;
+    case hostkit::kElemDoor: return record.door.libIndex;
+    case hostkit::kElemObject: return record.object.libIndex;
+    case hostkit::kElemLamp: return tool ? 0 : record.lamp.libIndex;
+    case hostkit::kElemZone: return tool ? 0 : record.zone.libIndex;
+    default: return 0;
+    }
+}
 
 struct PanelKind {
     int32_t panelId;
@@ -73,6 +97,9 @@ bool CXSettingsPanel::CreatePage(intptr_t dialog, intptr_t, intptr_t pageRecord)
     }
 }
 
+int32_t ToolLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, true); }
+int32_t DefaultLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, false); }
+
 ElemSettingsPage::ElemSettingsPage(DialogRef dialog, int32_t elemType) : dialog_(dialog), elemType_(elemType) {}
 
 ElemSettingsPage::~ElemSettingsPage() {
@@ -97,12 +124,7 @@ bool ElemSettingsPage::ReadToolData(CXStream& stream) {
     return buffer.GetData(stream);
 }
 
-void ElemSettingsPage::StoreListInTool() {
-    if (!control_)
-        return;
-    CXStream stream;
-    if (!control_->List().WriteToStream(&stream))
-        return;
+void ElemSettingsPage::WriteToolData(const CXStream& stream) {
     DefaultElemUserData buffer;
     buffer.SetData(stream);
     const int32_t size = buffer.GetSize();
@@ -121,17 +143,102 @@ void ElemSettingsPage::StoreListInTool() {
     MemHandle::Kill(&record.data);
 }
 
-void ElemSettingsPage::Opened() {
-    control_ = std::make_unique<CXParamListControl>(dialog_, kPagePlaceholder, elemType_, 0);
-    observer_ = std::make_unique<CXParamListObserver>(*control_);
+void ElemSettingsPage::StoreListInTool() {
+    if (!control_)
+        return;
     CXStream stream;
-    if (ReadToolData(stream) && stream.GetDataLength() > 0) {
+    if (control_->List().WriteToStream(&stream))
+        WriteToolData(stream);
+}
+
+void ElemSettingsPage::Opened() {
+    control_ = std::make_unique<CXParamListControl>(dialog_, kPagePlaceholder, elemType_, ToolLibIndex(elemType_));
+    observer_ = std::make_unique<CXParamListObserver>(*control_);
+    // With elements of the tool's type selected, the page shows (and the default takes) the data of the one
+    // that comes last in the selection; otherwise what the default carries.
+    CXStream stream;
+    bool fromElement = false;
+    CXDataContainer* container = GetDataContainer();
+    if (container) {
+        container->CollectSelection();
+        CXStream elementData;
+        if (container->GetUserDataOfType(elemType_, elementData) && elementData.GetDataLength() > 0) {
+            stream.Assign(elementData);
+            fromElement = true;
+        }
+    }
+    if (!fromElement)
+        ReadToolData(stream);
+    if (stream.GetDataLength() > 0) {
         stream.SetReadPos(0);
         control_->List().ReadFromStream(stream, true);
     }
+    edited_ = false;
+    opened_.Reset();
+    control_->List().WriteToStream(&opened_);
+    if (fromElement || stream.GetDataLength() > 0)
+        WriteToolData(opened_);
     FillTree();
     control_->SetChangeObserver(this);
     observer_->Refresh(&control_->List(), true);
+    if (container) {
+        container->SetLocked(0);
+        container->SetCurrentRecord(elemType_, 0, opened_);
+    }
+}
+
+void ElemSettingsPage::ClosedWithOk() {
+    CXDataContainer* container = GetDataContainer();
+    if (!control_ || !container)
+        return;
+    CXStream edited;
+    if (!control_->List().WriteToStream(&edited))
+        return;
+    container->PutRecord(elemType_, 0, edited);
+    // The container compares keys and lengths only (a set's image is not the same twice: its property sets get
+    // fresh GlobalIds), so an edit that keeps the length counts through the page's own mark.
+    if (!edited_ && !container->IsCurrentRecordDifferent(elemType_, 0, edited))
+        return;
+    UpdateSelectedElements(*container);
+}
+
+void ElemSettingsPage::UpdateSelectedElements(CXDataContainer& container) {
+    const int32_t count = container.CountOfType(0);
+    if (container.CountOfType(elemType_) == 0)
+        return;
+    IFCXString title(MessageKind::Label, kUpdateSelectedLabel);
+    ScopedProgress progress(title.GetText() ? title.GetText() : "", count);
+    const int32_t libIndex = DefaultLibIndex(elemType_);
+    bool applied = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i % kUpdateProgressStep == 1) {
+            progress.State().value = i;
+            UpdateProgressDialog(&progress.State(), false);
+        }
+        // Elements of other types answer no data and stay as they are.
+        CXStream data;
+        if (!container.GetUserDataAt(elemType_, i, data))
+            continue;
+        libparts::ParamListRef element(elemType_, libIndex);
+        bool fresh = false;
+        if (data.GetDataLength() == 0) {
+            fresh = true;
+            if (!element.WriteToStream(&data) || data.GetDataLength() == 0)
+                continue;
+        }
+        data.SetReadPos(0);
+        if (!element.ReadFromStream(data, true))
+            continue;
+        // A new element takes every editable value of the page; one with data takes the values edited here.
+        const bool merged = fresh ? element.MergeRowsFrom2(control_->List()) : element.MergeRowsFrom(control_->List());
+        CXStream updated;
+        if (merged && element.WriteToStream(&updated))
+            applied = container.ReadStreamAt(elemType_, i, updated) || applied;
+    }
+    // The elements' nodes are the project's tree: stored with the project, as the tree browser's OK stores it.
+    if (applied)
+        if (CXIfcBriselTree* tree = HolderProjectTree(false))
+            tree->SaveToProject(false);
 }
 
 void ElemSettingsPage::HandleEvent(int32_t event, int32_t item) {
@@ -143,6 +250,8 @@ void ElemSettingsPage::HandleEvent(int32_t event, int32_t item) {
         return;
     if (event == kEventClose) {
         control_->SetChangeObserver(nullptr);
+        if (item == kDialogOk)
+            ClosedWithOk();
         return;
     }
     if (item == kPageTreeItem && event == kEventChange) {
@@ -151,6 +260,7 @@ void ElemSettingsPage::HandleEvent(int32_t event, int32_t item) {
     }
     if (item == kPageCreateButton && event == kEventClick) {
         if (RunCreatePropertyDialog(&control_->List())) {
+            edited_ = true;
             observer_->Refresh(&control_->List(), true);
             FillTree();
             StoreListInTool();
@@ -161,8 +271,10 @@ void ElemSettingsPage::HandleEvent(int32_t event, int32_t item) {
 }
 
 void ElemSettingsPage::ParamListChanged(CXParamListControl& control) {
-    if (&control == control_.get())
-        StoreListInTool();
+    if (&control != control_.get())
+        return;
+    edited_ = true;
+    StoreListInTool();
 }
 
 } // namespace ui

@@ -4,12 +4,15 @@
 // of the tool's current element default, from which the page reads it again when it opens.
 #pragma once
 
+#include "foundation/CXStream.h"
 #include "shell/Services.h"
 #include "ui/ParamListControl.h"
 #include "ui/SettingsPage.h"
 
 #include <cstdint>
 #include <memory>
+
+class CXDataContainer;
 
 namespace ui {
 
@@ -30,8 +33,12 @@ public:
 
 private:
     void Opened();
+    // The settings dialog closed with OK: the page's values go into the selected elements of the page's type.
+    void ClosedWithOk();
+    void UpdateSelectedElements(CXDataContainer& container);
     void FillTree();
     bool ReadToolData(CXStream& stream);
+    void WriteToolData(const CXStream& stream);
     void StoreListInTool();
 
     DialogRef dialog_;
@@ -39,7 +46,14 @@ private:
     std::unique_ptr<CXParamListControl> control_;
     std::unique_ptr<CXParamListObserver> observer_;
     SettingsTreeMap map_;
+    CXStream opened_;      // the list's stream image as the page opened
+    bool edited_ = false;  // a value or property was edited since: OK without an edit changes no element
 };
+
+// The library-part index of the current element default of a type: for the page's list the tool's (doors,
+// windows and objects only); for an element's list that of doors, windows, objects, lamps and zones.
+int32_t ToolLibIndex(int32_t elemType);
+int32_t DefaultLibIndex(int32_t elemType);
 
 class CXSettingsPanel final : public services::ShellSettingsPanel {
 public:

@@ -41,7 +41,7 @@ public:
     void RunOptionsDialog() override { ui::RunOptionsDialogFromMenu(false); }
     bool RunOptionsBeforeExport() override { return ui::RunOptionsDialog(); }
     bool RunSelectionDialog(CXIfcTree& tree) override { return ui::RunSelectionDialog(tree); }
-    bool RunMergeDialog(IfcFile& model, CXIfcImporter& context) override {
+    bool RunMergeDialog(IfcFactory& model, CXIfcImporter& context) override {
         return ui::MergeImportedFile(model, context);
     }
     bool ChooseIfcFileForUpdate(CXString& path) override { return ui::ChooseIfcFileForUpdate(path); }

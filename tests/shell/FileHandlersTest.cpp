@@ -7,6 +7,7 @@
 #include "shell/FileHandlers.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/ModulData.h"
+#include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
 
 #include <gtest/gtest.h>
@@ -202,10 +203,10 @@ TEST(Commands, FloorPlanExportOfTheCommand) {
     HostDisposeLocation(location);
 }
 
-HostResult Import(ShellSession& s, HostCode code, int32_t version, const std::string& path) {
+HostResult Import(ShellSession& s, HostCode code, int32_t version, const std::string& path, int16_t kind = 1) {
     HostFileLocation* location = HostNewLocation(path.c_str());
     HostCommandRequest request{};
-    request.requestKind = 1;
+    request.requestKind = kind;
     request.location = location;
     HostResult result = s.Command(code, version, &request);
     HostDisposeLocation(location);
@@ -233,6 +234,23 @@ TEST(ImportWorker, ReadsInsideTheCommandStepAndMakesTheLibraryFolder) {
     EXPECT_NE(CXIfcProjectStore::Current(), nullptr);
     EXPECT_FALSE(gShellFlags.busy);
     EXPECT_TRUE(gShellFlags.notificationsOn);
+}
+
+// The host's "merge" request runs the same import, merged into the open project, in its own command step.
+TEST(ImportWorker, MergeRequestMergesIntoTheOpenProject) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    s.log.clear();
+    EXPECT_EQ(Import(s, kIfci, 1, PathIn(s, "in.ifc"), shell::kRequestMerge), kOk);
+    const std::vector<std::string> expected = {"holder-made", "holder-close", "merge", "read-step", "holder-load",
+                                               "close-file-state"};
+    EXPECT_EQ(s.log, expected);
+    EXPECT_EQ(s.Host().UserInteraction().EventsOf("step-open").size(), 1u);
+    EXPECT_EQ(s.Host().UserInteraction().OpenCommandSteps(), 0);
+    EXPECT_TRUE(gShellFlags.skipNextProjectEvent);
+    s.readSucceeds = false;
+    EXPECT_EQ(Import(s, kIfxi, 2, PathIn(s, "in.ifcxml"), shell::kRequestMerge), -1);
+    EXPECT_TRUE(s.Logged("read-xml"));
 }
 
 TEST(ImportWorker, FailedReadStillClosesTheStepAndReopensTheDialog) {

@@ -49,6 +49,8 @@ HostResult RecordingRuns::Export(const services::ExportRequest& request) {
 bool RecordingRuns::Import(const services::ImportRequest& request) {
     if (before)
         before("import");
+    if (request.mode == services::ImportMode::Merge)
+        s_.log.push_back("merge");
     s_.log.push_back(request.format == services::FileFormat::IfcXml ? "read-xml" : "read-step");
     return s_.readSucceeds;
 }

@@ -110,6 +110,38 @@ TEST_F(ParamSetTest, WallRowsAndGroups) {
     EXPECT_EQ(set.GetCount(), 0);
 }
 
+// The merge into another set copies the rows marked changed, whatever order the value and the mark came in:
+// an edited value is stored first and marked afterwards, as the parameter list does it.
+TEST_F(ParamSetTest, MergeTakesTheRowsMarkedChanged) {
+    CXAnyObjParamSet edited(1, 0);
+    const int32_t common = GroupIndex(edited, "Pset_WallCommon");
+    ASSERT_GE(common, 0);
+    ASSERT_TRUE(edited.SelectGroup(common));
+    ASSERT_GE(edited.GetCount(), 2);
+    CXAnyObjParam first;
+    CXAnyObjParam second;
+    ASSERT_TRUE(edited.GetParamWithValues(0, first, nullptr));
+    ASSERT_TRUE(edited.GetParamWithValues(1, second, nullptr));
+    ASSERT_EQ(first.kind, CXAnyObjParam::kText);
+    first.textValue = "Bricks";
+    ASSERT_TRUE(edited.SetParam(0, first));
+    edited.SetParamFlag2(0, true);
+    // The second row changes without the mark: a merge leaves it alone.
+    second.textValue = "Unmarked";
+    second.kind = CXAnyObjParam::kText;
+    edited.SetParam(1, second);
+
+    CXAnyObjParamSet element(1, 0);
+    ASSERT_TRUE(element.MergeRowsFrom(edited));
+    ASSERT_TRUE(element.SelectGroup(common));
+    CXAnyObjParam merged;
+    ASSERT_TRUE(element.GetParamWithValues(0, merged, nullptr));
+    EXPECT_STREQ(merged.textValue.GetText(), "Bricks");
+    EXPECT_EQ(merged.isChanged, 1);
+    ASSERT_TRUE(element.GetParamWithValues(1, merged, nullptr));
+    EXPECT_STRNE(merged.textValue.GetText(), "Unmarked");
+}
+
 TEST_F(ParamSetTest, ConfigurationFileGivesAllowedValues) {
     WriteConfiguration(R"(<?xml version="1.0"?>
 <Root>

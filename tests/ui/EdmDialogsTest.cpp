@@ -2,6 +2,11 @@
 // model access of the file runs, and the commands against a local model server.
 #include "UiFixture.h"
 
+#include "AddOnServices.h"
+#include "export/ExportRun.h"
+#include "host/ProjectFile.h"
+#include "shell/ShellState.h"
+
 #include "edm/EdmFolders.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -358,6 +363,53 @@ TEST_F(EdmCommandsTest, ModelsGoToTheServerAndBackThroughTheMenuCommands) {
     EXPECT_EQ(file.find(kServerPassword), std::string::npos);
     EXPECT_EQ(file.find(read.databasePassword), std::string::npos);
     EXPECT_STREQ(read.serverPassword, kServerPassword);
+}
+
+// The export to the server builds the project's model in the local database and uploads it; the import from the
+// server downloads it and imports it into the open project.
+TEST_F(EdmCommandsTest, AProjectGoesToTheServerAndComesBackIntoAnEmptyProject) {
+    if (!fs::exists(ServerProcess::Program()))
+        GTEST_SKIP() << "the model server program is not built";
+    ServerProcess server(root / "server");
+    ASSERT_GT(server.Port(), 0);
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            exportrun::ForgetProjectTree();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project house;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json", house, error)) << error;
+    const size_t walls = house.elements[hostkit::kElemWall].size();
+    ASSERT_GT(walls, 0u);
+    host().SetProject(std::move(house));
+    Script(ui::kServerDialog, Connect(server.Port(), "IfcModel1"));
+    ui::RunEdmCommand(services::EdmCommand::ExportToServer);
+    ASSERT_EQ(Runs(ui::kServerDialog).size(), 1u);
+    EXPECT_EQ(Runs(ui::kServerDialog)[0]->Title(), "Export to Product Model Server");
+
+    host::Project empty;
+    empty.stories.push_back(host::Story{0, 1, "Story 1", 0.0, 3.0});
+    empty.nextStoryId = 2;
+    host().SetProject(std::move(empty));
+    Script(ui::kServerDialog, Connect(server.Port(), "FromServer"));
+    ui::RunEdmCommand(services::EdmCommand::ImportFromServer);
+    ASSERT_EQ(Runs(ui::kServerDialog).size(), 2u);
+    const host::Dialog& d = *Runs(ui::kServerDialog)[1];
+    std::vector<std::string> serverNodes;
+    for (int32_t i = 1; i <= d.EntryCount(35); ++i)
+        serverNodes.push_back(d.Entry(35, i));
+    EXPECT_EQ(serverNodes, (std::vector<std::string>{"EDM Server", "Projects", "House"}));
+    host::Project& imported = host().CurrentProject();
+    EXPECT_EQ(imported.elements[hostkit::kElemWall].size(), walls);
+    std::vector<std::string> stories;
+    for (const host::Story& story : imported.stories)
+        stories.push_back(story.name);
+    EXPECT_NE(std::find(stories.begin(), stories.end(), "First Floor"), stories.end());
+    EXPECT_GE(host().zoomRequests, 1);
 }
 
 TEST_F(EdmCommandsTest, TheExportToTheLocalDatabaseHandsTheDatabaseToTheOptionsWithoutThePassword) {

@@ -9,6 +9,7 @@
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/FileHandlers.h"
 #include "ui/Alerts.h"
 #include "ui/ProgressDialog.h"
 #include "ui/UiConstants.h"
@@ -285,9 +286,18 @@ void RunEdmCommand(services::EdmCommand command) {
             info = &c;
     if (!info)
         return;
+    // The dialog opens on the stored record; without one, on the local database that the file runs use.
     EdmParameters record;
     record.Init();
-    ReadEdmParams(record);
+    if (!ReadEdmParams(record)) {
+        EdmParameters defaults;
+        if (SetDefaultEdmParams(defaults)) {
+            defaults.version = record.version;
+            record = defaults;
+        } else {
+            record.Init();
+        }
+    }
     std::string title = Label(info->title);
     bool ok = info->serverDialog ? RunEdmServerDialog(record, title.c_str()) : RunEdmDialog(record, title.c_str(), false);
     if (!ok)
@@ -325,7 +335,7 @@ void RunEdmCommand(services::EdmCommand command) {
             downloaded = factory.RemoteExportModel(record);
         }
         if (downloaded) {
-            bool imported = services::Runs().ImportFromOpenModel();
+            bool imported = ImportOpenModel(factory);
             factory.CloseAfterRemote(record);
             if (imported)
                 Redraw();
@@ -335,7 +345,7 @@ void RunEdmCommand(services::EdmCommand command) {
     case services::EdmCommand::ImportFromLocalDatabase: {
         IfcFactory factory;
         if (factory.OpenModel(record)) {
-            bool imported = services::Runs().ImportFromOpenModel();
+            bool imported = ImportOpenModel(factory);
             factory.Close();
             if (imported)
                 Redraw();
