@@ -33,7 +33,8 @@ bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts:
 
 // The contour of profile rows given as plain corners; false for arcs and loops of fewer than three corners.
 bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
-    contour = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    // Written in the file's length unit, as the outlines of host slabs are.
+    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
     for (const libparts::ProfileRow& row : rows) {
         if (row.status != 0)
             return false;

@@ -78,7 +78,14 @@ TEST_F(FixedExtrudedPartTest, ThePlacedPartReadsBackAsTheSameExtrusionInPlace) {
         ElemTable table(1);
         ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, 0, "Ifc2x2_PlateExtruded"));
         geo::CXExtruded back;
-        ASSERT_TRUE(ReadLibPartExtrusion(table, 0, back));
+        // A file in millimetres: the outline is written in its unit, as a host slab's outline is.
+        const double unit = CXAnyHandle::lengthFactor;
+        CXAnyHandle::lengthFactor = 1000;
+        const bool read = ReadLibPartExtrusion(table, 0, back);
+        const double written = back.outer.Scale;
+        CXAnyHandle::lengthFactor = unit;
+        ASSERT_TRUE(read);
+        EXPECT_DOUBLE_EQ(written, 1000);
         EXPECT_NEAR(back.depth, 0.25, kNear);
         const std::vector<Vec3> expected = WorldCorners(e, e.profileShape);
         const std::vector<Vec3> got = WorldCorners(back, back.outer);
