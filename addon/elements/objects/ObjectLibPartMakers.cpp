@@ -1,34 +1,30 @@
 #include "elements/objects/ObjectLibPartMakers.h"
 
 #include "elements/objects/ObjectExtrudedParts.h"
+#include "libparts/BrepLibPart.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "libparts/IfcRootTypeParams.h"
 
 namespace elements {
 
-// The library-part layer's makers (ObjectLibPartBodies.cpp: the two headers declare different mapped items);
-// rootParams are the library-part layer's IfcRootTypeParams, or null.
-bool MakeBrepPartOfBody(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* typeName,
-                        const char* code, const void* rootParams, Vec3& size);
-bool MakeWirePartOfBody(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* typeName,
-                        const char* code, const void* rootParams);
-
 namespace {
 
-const void* RootParamsOf(const geo::LibPartRequest& request) {
-    return request.rootType ? request.rootType->params : nullptr;
+// rootType params are the library-part layer's IfcRootTypeParams, or null.
+const libparts::IfcRootTypeParams* RootParamsOf(const geo::LibPartRequest& request) {
+    return request.rootType ? static_cast<const libparts::IfcRootTypeParams*>(request.rootType->params) : nullptr;
 }
 
 } // namespace
 
 bool ObjectLibPartMakers::MakeBrepLibPart(const geo::CXBrep& brep, const geo::LibPartRequest& request, Vec3& size) {
-    return request.table && MakeBrepPartOfBody(brep, *request.table, request.index, request.kind, request.typeName,
-                                               request.code, RootParamsOf(request), size);
+    return request.table && libparts::MakeBrepLibPart(brep, *request.table, request.index, request.kind,
+                                                      request.typeName, request.code, nullptr, nullptr, &size,
+                                                      RootParamsOf(request), nullptr, nullptr, nullptr);
 }
 
 bool ObjectLibPartMakers::MakeWireLibPart(const geo::CXBrep& brep, const geo::LibPartRequest& request) {
-    return request.table && MakeWirePartOfBody(brep, *request.table, request.index, request.kind, request.typeName,
-                                               request.code, RootParamsOf(request));
+    return request.table && libparts::MakeWireLibPart(brep, *request.table, request.index, request.kind,
+                                                      request.typeName, request.code, RootParamsOf(request));
 }
 
 namespace {
@@ -39,7 +35,7 @@ bool MakeExtrudedPart(const geo::CXExtruded& extruded, const geo::LibPartRequest
     libparts::ExtrudedShape shape;
     if (!ExtrudedShapeOf(extruded, UprightPlacementOf(extruded), shape))
         return false;
-    const auto* root = static_cast<const libparts::IfcRootTypeParams*>(RootParamsOf(request));
+    const libparts::IfcRootTypeParams* root = RootParamsOf(request);
     return xform ? libparts::MakeExtrudedLibPartXForm(shape, *request.table, request.index, request.typeName,
                                                       request.code, root)
                  : libparts::MakeExtrudedLibPart(shape, *request.table, request.index, request.typeName, request.code,

@@ -12,5 +12,4 @@ set(family_sources
   ObjectExtrudedParts.cpp
   ObjectImport.cpp
   ObjectKindExport.cpp
-  ObjectLibPartBodies.cpp
   ObjectLibPartMakers.cpp)
