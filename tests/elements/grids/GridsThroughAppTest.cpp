@@ -7,6 +7,7 @@
 #include "host/Protocol.h"
 #include "host/Registry.h"
 #include "hostkit/Environment.h"
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 // Once the add-on library was unloaded, its process-wide caches cannot be told from leaks.
@@ -37,16 +40,6 @@ namespace {
 
 const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int Count(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);

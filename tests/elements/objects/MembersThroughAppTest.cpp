@@ -1,6 +1,7 @@
 // Columns and beams through the command line: the example house (with a beam moved to the upper story) is
 // exported, the file passes the independent checker, and its import gives back host columns and beams at the
 // same places, stories and sizes.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -19,24 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::CountOf;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSameSize = 0.001; // host metres: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 class MembersThroughAppTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // part and box are exported as the entities their classification gives, with their type objects and mapped
 // brep bodies; the file passes the checker; the import gives back host objects and a lamp at the same places,
 // each with a generated library part.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -20,19 +21,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool Contains(const std::string& text, const std::string& pattern) { return std::regex_search(text, std::regex(pattern)); }
 

@@ -6,6 +6,7 @@
 // objects come back as the library parts they were, with their parameters and layers; exported again, no
 // element carries two sets of one name. With the default options an object's layer travels through its
 // draughting set alone.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -29,21 +30,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
+using test_support::WriteText;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // ---- a small reader of the written STEP file: instances, their arguments, and the sets of each element ----
 

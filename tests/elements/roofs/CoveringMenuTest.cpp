@@ -1,6 +1,8 @@
 // "Associate covering" (menu item 5) through the command line on the example house with a chosen selection: the
 // coverings selected are linked with the one building element, an old association moves, and a wrong selection
 // gets its message and changes no link.
+#include "support/CommandLine.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
 using nlohmann::json;
 
 constexpr const char* kCovering = "A2000000-0000-4000-8000-A20000000002";
@@ -25,11 +28,6 @@ constexpr const char* kSecondCovering = "A2000000-0000-4000-8000-A200000000C2"; 
 constexpr const char* kWall = "00000000-0000-4000-8000-000000000001";
 constexpr const char* kOtherWall = "00000000-0000-4000-8000-000000000002";
 constexpr const char* kWindow = "00000000-0000-4000-8000-000000000041";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Runs the command and answers its exit code, with its standard output in out.
 int RunCommand(const std::string& command, std::string& out) {

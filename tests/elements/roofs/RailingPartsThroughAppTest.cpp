@@ -8,6 +8,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -29,19 +30,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kTolerance = 1e-6; // metres
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const json* Param(const json& element, const char* name) {
     if (!element.contains("memo") || !element["memo"].contains("params"))

@@ -2,6 +2,7 @@
 // these kinds are exported as their entities, the covering with its IfcRelCoversBldgElements and the curtain
 // wall with its "Axis"; the file passes the checker; the import gives the objects back in place with the
 // covering's link, and a second import of the file into that project makes nothing new.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
@@ -29,16 +32,6 @@ constexpr const char* kStair = "A2000000-0000-4000-8000-A20000000001";
 constexpr const char* kCovering = "A2000000-0000-4000-8000-A20000000002";
 constexpr const char* kCurtainWall = "A2000000-0000-4000-8000-A20000000003";
 constexpr const char* kRoof = "A2000000-0000-4000-8000-A20000000004";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool Contains(const std::string& text, const std::string& pattern) { return std::regex_search(text, std::regex(pattern)); }
 

@@ -2,6 +2,7 @@
 // (and says so in the report), the building stands at the site's own origin, so every element lies at its
 // place plus the offset while every coordinate of the file but the site's stays as without offset; an offset
 // within the tolerance leaves the site at the world origin. Each file passes the checker.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -23,20 +24,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr const char* kFirstWallTag = "'00000000-0000-4000-80-00-000000000001'";
 constexpr double kTolerance = 1e-6; // IFC length units
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Point {
     double x = 0, y = 0, z = 0;

@@ -3,6 +3,7 @@
 // every file passes the checker; the default file imported gives back the terrain mesh within 0.001; importing it
 // again into the imported project creates nothing new; and the imported project exported again keeps the site's
 // GlobalId.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -24,22 +25,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres: what the round trip keeps
 
 // The options dialog's items of the site export: its page in the tab control, then the two pop-ups.
 constexpr int kTabsItem = 4, kExportTab = 2, kSiteItem = 18, kSiteAsItem = 20;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int Count(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);

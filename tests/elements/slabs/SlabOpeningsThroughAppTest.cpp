@@ -2,6 +2,8 @@
 // becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening, a
 // beam's opening and the opening of a slab without a body (cut from the plate it aggregates) each become one
 // hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
+#include "support/CommandLine.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -19,14 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
 using nlohmann::json;
 
 constexpr int32_t kSubtraction = 0x53535542; // 'SSUB'
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
     const fs::path folder = fs::temp_directory_path() / ("ifc2x2-slab-openings-" + std::to_string(::getpid()));

@@ -2,6 +2,7 @@
 // exported as IfcSlab FLOOR and ROOF with the holes as opening elements voiding their slab, and the file passes
 // the checker; the import gives back host slabs and roofs with the same polygons, levels and thicknesses, and a
 // second import of the file into that project creates nothing. A hand-written file takes every import road.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -24,20 +25,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSame = 0.001; // host metres and radians: what the round trip keeps
 constexpr const char* kHoledSlab = "A1000000-";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int CountMatches(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);

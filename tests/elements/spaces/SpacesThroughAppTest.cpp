@@ -4,6 +4,7 @@
 // back zones with their names, numbers, heights, outlines and categories; importing the file a second time into
 // that project makes nothing new; an export of the imported project keeps the spaces' GlobalIds. Edited files
 // show the import's rules for names and classifications and its handling of bodies that cannot be zones.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -27,24 +28,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::CountOf;
+using test_support::ReadText;
+using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSame = 0.001; // host metres: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 // The instances of a STEP file by number: "ENTITY(...)" without the closing ";".
 std::map<int, std::string> Instances(const std::string& text) {

@@ -1,6 +1,8 @@
 // The hand-written wall with its openings through the command line's import: the run ends normally, the door
 // whose wall is missing, the door in a cyclic opening relation and the free door each become one host object,
 // the lost door's report line is written, and no door is left unconverted in the import report.
+#include "support/CommandLine.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -16,11 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test_support::ReadText;
 
 TEST(DoorWindowImportApp, TheOpeningsFileImportsWithItsReportLines) {
     const fs::path folder = fs::temp_directory_path() / ("ifc2x2-openings-" + std::to_string(::getpid()));

@@ -6,6 +6,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
+#include "support/CommandLine.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,18 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadText;
+using test_support::RunCommand;
 
 constexpr double kSame = 0.001; // host metres the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The wall lines of two elements agree (same story, same begin and end).
 bool SameLine(const host::Element& a, const host::Element& b) {

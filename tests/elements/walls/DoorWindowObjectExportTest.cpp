@@ -2,6 +2,7 @@
 // host's exported door and window parts are written as an IfcDoor and an IfcWindow at their places, with their
 // overall sizes from "A" and "B", their styles (a door part that is not left-opening swings right), and not as
 // proxies; the file passes the checker.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -20,17 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::CountOf;
+using test_support::ReadText;
 using nlohmann::json;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 json Part(const char* name, const char* unId, const char* parentUnId, double a, double b, const json& extra) {
     json parameters = {{{"name", "A"}, {"type", 2}, {"value", a}},

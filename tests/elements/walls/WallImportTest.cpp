@@ -11,6 +11,7 @@
 #include "host/ProjectFile.h"
 #include "host/Script.h"
 #include "host/WallSection.h"
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
@@ -31,23 +32,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::CountOf;
+using test_support::ReadText;
+using test_support::RunCommand;
 
 constexpr double kSame = 0.001; // host metres: what the round trip keeps
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 fs::path Fixture(const char* name) {
     return fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "walls" / name;

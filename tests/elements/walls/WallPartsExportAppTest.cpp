@@ -3,6 +3,7 @@
 // opening head (voiding it, where the script cuts, under a GlobalId that stays from one export to the next), an
 // object of the host's standard wall part also has its axis, a wall-like window is written as an IfcWall and not
 // as a window, and a slanted host wall is an IfcWall; the file passes the checker.
+#include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
@@ -21,19 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::CountOf;
+using test_support::ReadText;
 using nlohmann::json;
 
 constexpr const char* kNullRevision = "-{00000000-0000-0000-0000-000000000000}";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 std::string FirstMatch(const std::string& text, const std::string& pattern) {
     std::smatch match;
