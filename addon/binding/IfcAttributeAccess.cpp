@@ -214,6 +214,26 @@ void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggreg
         EdmDeleteAggr(backup);
 }
 
+bool IfcAddToInstanceSet(const IfcAnyHandle& owner, const char* attributeName, const IfcAnyHandle& member) {
+    const SdaiInstance instance = owner.GetInstanceId(), added = member.GetInstanceId();
+    if (instance == 0 || added == 0 || !attributeName)
+        return false;
+    const SdaiAttr attribute = EdmGetAttrDefinition(owner.GetEntityDefinition(), attributeName);
+    if (attribute == 0)
+        return false;
+    SdaiAggr set = IfcReadAggregateId(instance, attribute);
+    const bool made = set == 0;
+    if (made)
+        set = EdmCreateAggr(instance, attribute);
+    if (set == 0)
+        return false;
+    if (EdmAddInstance(set, added))
+        return true;
+    if (made)
+        EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
+    return false;
+}
+
 SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute) {
     SdaiAggr aggregate = IfcReadAggregateId(instance, attribute);
     if (aggregate == 0 || EdmGetMemberCount(aggregate) == 0)
