@@ -123,7 +123,9 @@ bool IfcAggregateIsSet(const IfcAggregate* aggregate) { return aggregate && aggr
 
 SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute) {
     SdaiInteger word = 0;
-    if (!Usable(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
+    // Every aggregate written to a new instance asks for the old one first: testing spares the unset error.
+    if (!Usable(instance, attribute) || EdmAttrIsUnset(instance, attribute) ||
+        !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
         return 0;
     return SdaiAggr(word);
 }
