@@ -60,7 +60,7 @@ void InstallAddOnServices() {
     services::Install(&psetexchange::ThePropertySteps());
     // Shared geometry of an export: two elements share one representation only when their library parts and
     // parameter values are equal too.
-    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters);
+    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
     // Imported bodies become generated library parts.
     geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
 }

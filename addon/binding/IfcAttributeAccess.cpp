@@ -123,7 +123,9 @@ bool IfcAggregateIsSet(const IfcAggregate* aggregate) { return aggregate && aggr
 
 SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute) {
     SdaiInteger word = 0;
-    if (!Usable(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
+    // Every aggregate written to a new instance asks for the old one first: testing spares the unset error.
+    if (!Usable(instance, attribute) || EdmAttrIsUnset(instance, attribute) ||
+        !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
         return 0;
     return SdaiAggr(word);
 }
@@ -212,6 +214,26 @@ void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggreg
         RestoreAggregate(instance, attribute, old, backup);
     if (backup != 0)
         EdmDeleteAggr(backup);
+}
+
+bool IfcAddToInstanceSet(const IfcAnyHandle& owner, const char* attributeName, const IfcAnyHandle& member) {
+    const SdaiInstance instance = owner.GetInstanceId(), added = member.GetInstanceId();
+    if (instance == 0 || added == 0 || !attributeName)
+        return false;
+    const SdaiAttr attribute = EdmGetAttrDefinition(owner.GetEntityDefinition(), attributeName);
+    if (attribute == 0)
+        return false;
+    SdaiAggr set = IfcReadAggregateId(instance, attribute);
+    const bool made = set == 0;
+    if (made)
+        set = EdmCreateAggr(instance, attribute);
+    if (set == 0)
+        return false;
+    if (EdmAddInstance(set, added))
+        return true;
+    if (made)
+        EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
+    return false;
 }
 
 SdaiInstance IfcReadFirstMember(SdaiInstance instance, SdaiAttr attribute) {

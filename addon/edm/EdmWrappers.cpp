@@ -566,6 +566,16 @@ bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, Sda
     return false;
 }
 
+bool EdmAttrIsUnset(SdaiInstance instance, SdaiAttr attribute) {
+    if (instance == 0 || attribute == 0)
+        return false;
+    try {
+        return sdaiTestAttr(instance, attribute) != kEdmTrue;
+    } catch (...) {
+        return false;
+    }
+}
+
 char* EdmGetAttrText(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode) {
     if (instance == 0 || attribute == 0)
         return nullptr;

@@ -176,6 +176,10 @@ SdaiInstance EdmGetAttrInstanceByName(SdaiInstance instance, const char* attribu
 // The 32-bit word of an attribute read with the type code (an aggregate id for code 9, an instance for 8);
 // out word := 0 when unset or after an error. Answers false after a logged error. Label "SDAIGetAttr".
 bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, SdaiInteger* word);
+// True only when the toolkit's attribute test says the attribute holds no value: the read can be left out,
+// without the unset error it raises. False when set, and (without a log line) when the test failed: the read
+// that follows reports what is wrong.
+bool EdmAttrIsUnset(SdaiInstance instance, SdaiAttr attribute);
 // A text attribute (code 4 or 6) as a copy the caller releases with EdmFree; null when unset (no log line) or
 // after an error. Label "SDAIGetAttrString".
 char* EdmGetAttrText(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode);

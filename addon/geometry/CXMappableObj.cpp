@@ -108,6 +108,28 @@ bool SameParameter(const HostLibPartParam& mine, const HostLibPartParam& theirs)
     return true;
 }
 
+// FNV-1a over bytes, continued from a running value; the keys only sort candidates, so collisions cost time only.
+constexpr uint64_t kHashSeed = 14695981039346656037ull;
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t k = 0; k < size; ++k)
+        hash = (hash ^ bytes[k]) * 1099511628211ull;
+    return hash;
+}
+
+template <typename T>
+uint64_t HashValue(uint64_t hash, const T& value) {
+    return HashBytes(hash, &value, sizeof value);
+}
+
+// The name of a parameter as SameParameter compares it: up to its first NUL, at most the whole field.
+uint64_t HashName(uint64_t hash, const HostLibPartParam& p) {
+    size_t length = 0;
+    while (length < sizeof p.name && p.name[length])
+        ++length;
+    return HashValue(HashBytes(hash, p.name, length), length);
+}
+
 } // namespace
 
 bool CXMappableObj::FromElement(ElemTable& table, int32_t i) {
@@ -156,6 +178,43 @@ bool CXMappableObj::IsSameObject(const CXMappableObj& other) const {
 
 bool CXMappableObj::SameParameters(const CXMappableObj& a, const CXMappableObj& b) {
     return a.typeId == b.typeId && SameLibPartParameters(a.typeId, a.guid, b.guid);
+}
+
+bool CXMappableObj::ParameterKeys(const CXMappableObj& object, MappableParameterKeys* keys) {
+    return LibPartParameterKeys(object.typeId, object.guid, keys);
+}
+
+bool LibPartParameterKeys(int32_t elemType, const hostkit::HostGuid& guid, MappableParameterKeys* keys) {
+    const hostkit::HostGuid null{};
+    if (!keys || std::memcmp(&guid, &null, sizeof null) == 0)
+        return false;
+    ElemTable table(1);
+    table.SetTypeId(0, elemType);
+    table.SetGuid(0, guid);
+    const bool loaded = table.FetchElem(0) && table.LoadMemo(0);
+    if (loaded) {
+        int32_t count = 0;
+        const HostLibPartParam* items = ParamItems(table, 0, &count);
+        uint64_t shape = HashValue(kHashSeed, uint8_t(table.IsObjectMirrored(0)));
+        shape = HashValue(HashValue(shape, table.GetLibIndex(0)), count);
+        uint64_t values = kHashSeed;
+        bool single = true; // every parameter one readable value so far
+        std::u16string text;
+        for (int32_t k = 0; items && k < count; ++k) {
+            shape = HashName(shape, items[k]);
+            if (!single)
+                continue;
+            if (items[k].arrayFlag != 0 || !ValueText(items[k], -1, -1, text)) {
+                single = false;
+                continue;
+            }
+            values = HashValue(HashBytes(values, text.data(), text.size() * sizeof(char16_t)), text.size());
+        }
+        keys->shape = shape;
+        keys->values = single ? (values != 0 ? values : 1) : 0;
+    }
+    table.ReleaseRecord(0);
+    return loaded;
 }
 
 bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, const hostkit::HostGuid& second) {

@@ -13,6 +13,18 @@
 
 class ElemTable;
 
+// What the parameter comparison of an element rests on, so that a list of shared geometries can file its entries
+// and compare a new description only with entries that may be equal to it.
+struct MappableParameterKeys {
+    // Equal for any two elements that SameLibPartParameters may find equal (mirror flag, library part, parameter
+    // count and names).
+    uint64_t shape = 0;
+    // 0 when some parameter of the element is a title or an array: the element (compared first) may then equal
+    // elements whose values differ at that parameter. Otherwise every parameter is a single readable value, and
+    // any element that SameLibPartParameters finds equal to this one has the same nonzero value key.
+    uint64_t values = 0;
+};
+
 class CXMappableObj : public CXAnyHandle {
 public:
     CXMappableObj() = default;
@@ -34,6 +46,9 @@ public:
     bool IsSameObject(const CXMappableObj& other) const;
     // Only the parameter comparison of IsSameObject (the comparer a list of shared geometries takes).
     static bool SameParameters(const CXMappableObj& a, const CXMappableObj& b);
+    // The keys of SameParameters (see MappableParameterKeys); false when the element cannot be loaded, which
+    // SameParameters never finds equal to any element.
+    static bool ParameterKeys(const CXMappableObj& object, MappableParameterKeys* keys);
 
     int32_t typeId = 0;         // host element type; on import the first key
     int32_t elemIndex = 0;      // on import the second key (library-part index); 0 on export
@@ -50,3 +65,6 @@ public:
 // parts, and equal parameter value texts (texts with letter case; array cells row by row, at most 100 rows of
 // 100 cells). Elements that cannot be loaded (a null GUID) are never equal.
 bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, const hostkit::HostGuid& second);
+// The keys of an element for SameLibPartParameters: false when it cannot be loaded (a null GUID, no element, no
+// memo), which makes SameLibPartParameters false with any other element on either side.
+bool LibPartParameterKeys(int32_t elemType, const hostkit::HostGuid& guid, MappableParameterKeys* keys);

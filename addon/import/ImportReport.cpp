@@ -60,40 +60,70 @@ void ImportReportBuilder::EndRecord() {
     if (fields_.empty())
         return;
     const size_t n = fields_.size();
-    if (n >= 2 && !fields_[1].empty())
-        ++entities_[fields_[1]];
-    {
-        char* end = nullptr;
-        const long long number = std::strtoll(fields_[0].c_str(), &end, 10);
-        if (end && *end == '\0' && !fields_[0].empty())
-            visited_.insert(int64_t(number));
-    }
-    auto identity = [&] {
-        return std::string(" instance number: #") + fields_[0] + " Ifc GUID: " + fields_[2] + " Ifc Entity: " +
-               fields_[1];
-    };
-    if (n == 3) {
-        out_ += "\nProcessed but no converted to QV element;" + identity();
-        ++notConverted_;
-        if (!fields_[1].empty())
-            ++unconverted_[fields_[1]];
-    } else if (n == 4 && !fields_[3].empty() && fields_[3][0] == 'F') {
-        out_ += "\nProcessed but couldn't convert to QV element;" + identity();
-        ++failed_;
-        if (n >= 2 && !fields_[1].empty())
-            ++unconverted_[fields_[1]];
-    } else if (n == 5) {
-        ++converted_;
-        if (extended_)
-            out_ += "\nProcessed and converted to QV element;" + identity() + " QV type: " +
-                    HostTypeNameOfField(fields_[3]) + ", " + fields_[3] + " QV uid: " + fields_[4];
-    }
+    Entry entry;
+    entry.number = fields_[0];
+    if (n >= 2)
+        entry.entity = fields_[1];
+    if (n >= 3)
+        entry.globalId = fields_[2];
+    if (n == 3)
+        entry.verdict = kNotConverted;
+    else if (n == 4 && !fields_[3].empty() && fields_[3][0] == 'F')
+        entry.verdict = kFailed;
+    else if (n == 5)
+        entry.verdict = kConverted;
+    if (n >= 4)
+        entry.type = fields_[3];
+    if (n >= 5)
+        entry.uid = fields_[4];
     fields_.clear();
+
+    char* end = nullptr;
+    const long long number = std::strtoll(entry.number.c_str(), &end, 10);
+    if (!end || *end != '\0' || entry.number.empty()) {
+        instances_.push_back(std::move(entry)); // no number to know it again by
+        return;
+    }
+    visited_.insert(int64_t(number));
+    const auto [known, added] = byNumber_.emplace(int64_t(number), instances_.size());
+    if (added) {
+        instances_.push_back(std::move(entry));
+        return;
+    }
+    Entry& earlier = instances_[known->second];
+    if (entry.verdict > earlier.verdict) {
+        if (entry.entity.empty())
+            entry.entity = earlier.entity;
+        earlier = std::move(entry);
+    }
 }
 
 std::string ImportReportBuilder::Finish() {
     EndRecord();
-    std::string report = out_;
+    converted_ = failed_ = notConverted_ = 0;
+    entities_.clear();
+    unconverted_.clear();
+    std::string report;
+    for (const Entry& entry : instances_) {
+        if (!entry.entity.empty())
+            ++entities_[entry.entity];
+        const std::string identity = " instance number: #" + entry.number + " Ifc GUID: " + entry.globalId +
+                                     " Ifc Entity: " + entry.entity;
+        if (entry.verdict == kNotConverted) {
+            report += "\nProcessed but no converted to QV element;" + identity;
+            ++notConverted_;
+        } else if (entry.verdict == kFailed) {
+            report += "\nProcessed but couldn't convert to QV element;" + identity;
+            ++failed_;
+        } else if (entry.verdict == kConverted) {
+            ++converted_;
+            if (extended_)
+                report += "\nProcessed and converted to QV element;" + identity + " QV type: " +
+                          HostTypeNameOfField(entry.type) + ", " + entry.type + " QV uid: " + entry.uid;
+        }
+        if ((entry.verdict == kNotConverted || entry.verdict == kFailed) && !entry.entity.empty())
+            ++unconverted_[entry.entity];
+    }
     char line[64];
     for (const auto& [name, count] : entities_) {
         std::snprintf(line, sizeof line, "\n\t%8d - ", int(count));

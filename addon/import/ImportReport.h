@@ -1,7 +1,9 @@
 // The import report: the trace file's records read back (a line break, then fields each ended by ";": instance
 // number; entity name; GlobalId, empty for an object that is no IfcRoot; "F" or the host element type; the
 // element's GUID), a verdict line per record, the entity names with their counts and the totals. Records are
-// parsed by field position, so an empty GlobalId keeps the following fields in their places.
+// parsed by field position, so an empty GlobalId keeps the following fields in their places. An instance recorded
+// more than once (a product passed over by one step and converted by a later one) counts once, with its best
+// verdict: converted before failed before not converted.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,8 @@ class ImportReportBuilder {
 public:
     explicit ImportReportBuilder(bool extended) : extended_(extended) {}
     void Feed(const char* data, size_t size);
-    // Ends the last record and answers the report text (verdict lines, entity summary, totals).
+    // Ends the last record and answers the report text (verdict lines, entity summary, totals); the counts below
+    // are those of the last Finish.
     std::string Finish();
 
     int32_t Converted() const { return converted_; }
@@ -30,6 +33,16 @@ public:
     const std::map<std::string, int32_t>& Unconverted() const { return unconverted_; }
 
 private:
+    // One instance of the trace with its best record so far.
+    struct Entry {
+        std::string number; // the record's first field as written
+        std::string entity;
+        std::string globalId;
+        std::string type;
+        std::string uid;
+        int verdict = kNoVerdict;
+    };
+    static constexpr int kNoVerdict = -1, kNotConverted = 0, kFailed = 1, kConverted = 2;
     void EndRecord();
     struct SignedLess {
         bool operator()(const std::string& a, const std::string& b) const;
@@ -39,10 +52,11 @@ private:
     std::string field_;
     bool fieldOpen_ = false;
     std::vector<std::string> fields_;
+    std::vector<Entry> instances_;                  // in the order of their first record
+    std::map<int64_t, size_t> byNumber_;            // numbered instances: their place in instances_
     std::map<std::string, int32_t, SignedLess> entities_;
     std::map<std::string, int32_t> unconverted_;
     std::set<int64_t> visited_;
-    std::string out_;
     int32_t converted_ = 0;
     int32_t failed_ = 0;
     int32_t notConverted_ = 0;

@@ -3,8 +3,11 @@
 #include "IfcValueFixture.h"
 
 #include "binding/IfcAggregate.h"
+#include "binding/IfcAttributeAccess.h"
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/generated/IfcTypedLists.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,32 @@ TEST_F(IfcAggregateTest, CopyFromReplacesEveryMember) {
     EXPECT_EQ(set->GetMemberCount(), 2);
     for (IfcAggregate* l : {target, empty, source, set})
         IfcAggregate::Release(l);
+}
+
+TEST_F(IfcAggregateTest, AddingToAnInstanceSetWorksInTheModelsOwnSet) {
+    IfcRelDefinesByType_Hnd relation(New("IfcRelDefinesByType"));
+    IfcBuildingElementProxy_Hnd a(New("IfcBuildingElementProxy")), b(New("IfcBuildingElementProxy"));
+    ASSERT_TRUE(IfcAddToInstanceSet(relation, "RelatedObjects", a)); // the unset attribute gets its set
+    std::vector<std::string> calls;
+    calls = CallsDuring([&] {
+        EXPECT_TRUE(IfcAddToInstanceSet(relation, "RelatedObjects", b));
+        EXPECT_TRUE(IfcAddToInstanceSet(relation, "RelatedObjects", a)); // there already: kept once
+    });
+    EXPECT_EQ(Count(calls, "edmiCopyAggr"), 0);
+    EXPECT_EQ(Count(calls, "edmiCreateScratchAggr"), 0);
+    IfcTypedAggregate<IfcObject_Hnd> related = relation.GetRelatedObjects();
+    ASSERT_EQ(related.GetMemberCount(), 2);
+    EXPECT_EQ(related.GetAt(0).GetInstanceId(), a.GetInstanceId());
+    EXPECT_EQ(related.GetAt(1).GetInstanceId(), b.GetInstanceId());
+    // The members see the relation through their inverse attribute.
+    IfcTypedAggregate<IfcRelDefines_Hnd> definedBy = b.GetIsDefinedBy();
+    ASSERT_EQ(definedBy.GetMemberCount(), 1);
+    EXPECT_EQ(definedBy.GetAt(0).GetInstanceId(), relation.GetInstanceId());
+
+    EXPECT_FALSE(IfcAddToInstanceSet(relation, "NoSuchAttribute", a));
+    EXPECT_FALSE(IfcAddToInstanceSet(relation, "RelatedObjects", IfcBuildingElementProxy_Hnd()));
+    EXPECT_FALSE(IfcAddToInstanceSet(IfcRelDefinesByType_Hnd(), "RelatedObjects", a));
+    EXPECT_EQ(relation.GetRelatedObjects().GetMemberCount(), 2);
 }
 
 TEST_F(IfcAggregateTest, IteratorWalksBothWays) {

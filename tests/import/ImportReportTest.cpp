@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"empty_globalid_converted", "\n7;IfcSlab;;8;0000000A-0001-0002-0304050607080910;", 1, 0, 0, ""},
         // A remnant after the last ";" of a trace cut short is no field.
         VerdictCase{"remnant", "\n12;IfcWall;2O2Fr$t4X7Zf8NOew3FLOH;F", 0, 0, 1, ""},
-        VerdictCase{"carriage_returns", "\r\n1;IfcWall;a;\r\n2;IfcWall;b;F;\r\n", 0, 1, 1, ""}),
+        VerdictCase{"carriage_returns", "\r\n1;IfcWall;a;\r\n2;IfcWall;b;F;\r\n", 0, 1, 1, ""},
+        // An instance recorded twice counts once, with its best verdict.
+        VerdictCase{"passed_over_then_converted", "\n12;IfcSpace;g;\n12;IfcSpace;g;17;Z;", 1, 0, 0, ""},
+        VerdictCase{"converted_then_passed_over", "\n12;IfcSpace;g;17;Z;\n12;IfcSpace;g;", 1, 0, 0, ""},
+        VerdictCase{"failed_then_converted", "\n12;IfcSpace;g;F;\n12;IfcSpace;g;17;Z;", 1, 0, 0, ""},
+        VerdictCase{"passed_over_then_failed", "\n12;IfcSpace;g;\n12;IfcSpace;g;F;", 0, 1, 0,
+                    "couldn't convert to QV element; instance number: #12"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportReport, EntitySummaryIsSortedWithCountsInEightColumns) {
@@ -114,6 +120,19 @@ TEST(ImportReport, SkippedProductsAreCountedByEntityWithWhy) {
               "\t       1 - IfcWall (not converted)\n"
               "\t       1 - IfcAnnotation (in no storey, building or site)\n\n");
     EXPECT_EQ(import::SkippedProductsReport({}, {}), "");
+}
+
+TEST(ImportReport, AProductPassedOverAndConvertedLaterIsReportedOnceAsConverted) {
+    // Zones are passed over with the elements of a storey and converted by a later step.
+    const std::string trace = "\n12;IfcSpace;g;\n13;IfcWall;w;1;W;\n14;IfcSpace;h;"
+                              "\n12;IfcSpace;g;17;Z;\n14;IfcSpace;h;17;Y;";
+    import::ImportReportBuilder builder(false);
+    builder.Feed(trace.data(), trace.size());
+    const std::string text = builder.Finish();
+    EXPECT_NE(text.find("\n\t       2 - IfcSpace"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nProcessed: 3, failed: 0, not converted to QV element: 0\n\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no converted"), std::string::npos) << text;
+    EXPECT_TRUE(builder.Unconverted().empty());
 }
 
 TEST(ImportReport, ExtendedModeNamesTheHostType) {

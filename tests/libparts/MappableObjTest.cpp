@@ -1,6 +1,7 @@
 // Shareable geometry: the description of an element's geometry read from the element, and which descriptions
 // name the same geometry (same part, flags and parameter values).
 #include "geometry/CXMappableObj.h"
+#include "geometry/ifc/MappableObjList.h"
 
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace hostkit;
 
@@ -133,6 +135,96 @@ TEST_F(MappableObjTest, ElementsThatCannotBeLoadedNeverShare) {
     Vec3 size;
     EXPECT_FALSE(wall.GetSize(&size));
     table.ReleaseRecord(0);
+}
+
+
+// A parameter of the table below: a value, a title (no value) or a row of reals.
+struct ParamSpec {
+    const char* name;
+    int32_t type; // 2 length, 12 text, 20 a title
+    double number = 0;
+    const char16_t* text = nullptr;
+    std::vector<double> row = {};
+};
+
+TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
+    const int32_t chair = AddPart("Chair"), stool = AddPart("Stool");
+    struct Spec {
+        int32_t part;
+        std::vector<ParamSpec> params;
+        double a = 1;
+        bool mirror = false;
+        bool memo = true;
+    };
+    const std::vector<ParamSpec> oak = {{"Finish", 12, 0, u"oak"}, {"Depth", 2, 0.5}};
+    const std::vector<ParamSpec> beech = {{"Finish", 12, 0, u"beech"}, {"Depth", 2, 0.5}};
+    const std::vector<ParamSpec> deeper = {{"Finish", 12, 0, u"oak"}, {"Depth", 2, 0.75}};
+    const std::vector<ParamSpec> titled = {{"Finish", 12, 0, u"oak"}, {"Depth", 20}};
+    const std::vector<ParamSpec> renamed = {{"Finish", 12, 0, u"oak"}, {"Width", 2, 0.5}};
+    const std::vector<ParamSpec> shortRow = {{"Legs", 2, 0, nullptr, {1, 2}}};
+    const std::vector<ParamSpec> longRow = {{"Legs", 2, 0, nullptr, {1, 2, 3}}};
+    const std::vector<ParamSpec> otherRow = {{"Legs", 2, 0, nullptr, {1, 5}}};
+    // In the order of the export; the comments say which entry comparing with every entry finds first (the
+    // entries are numbered in the order they were added), or that the element adds an entry.
+    const std::vector<Spec> specs = {
+        {chair, oak},                  // adds 0
+        {chair, beech},                // adds 1
+        {chair, oak},                  // 0
+        {chair, oak, 2},               // adds 2: another size
+        {chair, oak, 1, true},         // adds 3: mirrored
+        {chair, deeper},               // adds 4
+        {chair, titled},               // 0: a title of this element compares with any value
+        {chair, deeper},               // 4
+        {chair, renamed},              // adds 5: another name at the same place
+        {stool, oak},                  // adds 6: another part
+        {chair, {}, 1, false, false},  // adds 7: no parameters stored
+        {chair, {}, 1, false, false},  // adds 8: such elements never share
+        {chair, longRow},              // adds 9
+        {chair, shortRow},             // 9: the long row's first cells are equal
+        {chair, otherRow},             // adds 10
+        {chair, longRow},              // 9
+        {chair, beech},                // 1
+    };
+    auto add = [&](const Spec& spec) {
+        return AddElement(kElemObject, [&](host::Element& el) {
+                   el.record.header.hasMemo = spec.memo ? 1 : 0;
+                   el.record.object.libIndex = spec.part;
+                   el.record.object.a = spec.a;
+                   el.record.object.b = 2;
+                   el.record.object.mirror = spec.mirror ? 1 : 0;
+                   for (const ParamSpec& p : spec.params) {
+                       host::StoredParam stored = Param(p.name, p.type, p.number, p.text);
+                       if (!p.row.empty()) {
+                           stored.item.arrayFlag = 2;
+                           stored.item.rows = 1;
+                           stored.item.columns = int32_t(p.row.size());
+                           stored.arrayBytes.assign(reinterpret_cast<const char*>(p.row.data()),
+                                                    p.row.size() * sizeof(double));
+                       }
+                       el.memo.params.push_back(stored);
+                   }
+               }).record.header.guid;
+    };
+    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
+    MappableObjList list;
+    std::vector<int32_t> matches;
+    for (const Spec& spec : specs) {
+        CXMappableEntry description;
+        description.object = Describe(kElemObject, add(spec));
+        description.mirrored = spec.mirror;
+        int32_t expected = -1; // the oracle: every entry in the list's order
+        for (int32_t i = 0; i < list.GetCount() && expected < 0; ++i)
+            if (MappableObjList::IsSameObject(description, list.At(i)) &&
+                description.object.size.x == list.At(i).object.size.x)
+                expected = i;
+        const int32_t found = list.FindMatch(description, nullptr, nullptr);
+        EXPECT_EQ(found, expected) << "element " << matches.size();
+        matches.push_back(found);
+        EXPECT_EQ(list.FindOrAdd(description), found < 0);
+    }
+    MappableObjList::SetParameterComparer(nullptr);
+    const std::vector<int32_t> expected = {-1, -1, 0, -1, -1, -1, 0, 4, -1, -1, -1, -1, -1, 9, -1, 9, 1};
+    EXPECT_EQ(matches, expected);
 }
 
 } // namespace

@@ -266,3 +266,78 @@ TEST(BoundarySteps, SlabFacesAreSplitByTheFootprintsOfWallsAboveThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The states and areas of a zone's faces, in order.
+std::vector<std::pair<int32_t, double>> FaceStates(CXSpaceRelGeom& zone) {
+    std::vector<std::pair<int32_t, double>> states;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        geo::CXFace3D* f = nullptr;
+        states.emplace_back(zone.records.At(i).state, zone.GetFace(i, &f) ? f->GetAreaCached() : -1.0);
+    }
+    return states;
+}
+
+TEST(BoundarySteps, WallStepsWithTheWallIndexDecideAsTryingEveryBoxDoes) {
+    // A room 4 x 3 under a ceiling at 2.5; walls above it, beside it and far away, in an order where the first
+    // wall that applies is not the first in the list, and an element before the walls.
+    struct Placed {
+        uint32_t type, index;
+        Vec3 lo, hi;
+    };
+    const Placed placed[] = {
+        {kTypeSlab, 3, Vec3(-1, -1, 2.5), Vec3(60, 5, 2.7)},
+        {kTypeWall, 7, Vec3(40, 1, 2.7), Vec3(44, 1.3, 5)},  // far along x
+        {kTypeWall, 8, Vec3(0, 1, 2.7), Vec3(4, 1.3, 5)},    // across the ceiling
+        {kTypeWall, 9, Vec3(-1, -1, 2.7), Vec3(5, 4, 5)},    // over the whole ceiling, after wall 8
+        {kTypeWall, 4, Vec3(0, 0, 0), Vec3(5, 0.3, 2.5)},    // the room's wall with an end face
+        {kTypeWall, 11, Vec3(4.2, 0, 2.7), Vec3(4.6, 3, 5)}, // beside the ceiling, within reach
+    };
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    for (const Placed& p : placed) {
+        boxes.Push(CXElemBox{int32_t(p.type), int32_t(p.index), p.lo, p.hi});
+        CXSpaceRelGeom geometry = Box(p.type, p.index, p.lo, p.hi);
+        if (p.type == kTypeWall) {
+            const Vec3& a = p.lo;
+            const Vec3& b = p.hi;
+            CXOutlinePolygon outline{{Vec3(), a, Vec3(b.x, a.y, 0), b, Vec3(a.x, b.y, 0), a}, {0, 5}, {}, {}};
+            ASSERT_TRUE(geometry.ReadOutline(kTypeWall, &outline));
+        }
+        table.Push(geometry);
+    }
+    const CXWallIndex walls(boxes, table);
+    EXPECT_EQ(walls.Find(kTypeWall, 4), 4);
+    EXPECT_EQ(walls.Find(kTypeWall, 5), -1);
+
+    auto room = [] {
+        CXSpaceRelGeom zone;
+        spacebound_test::AddQuad(zone, {Vec3(0, 0, 2.5), Vec3(4, 0, 2.5), Vec3(4, 3, 2.5), Vec3(0, 3, 2.5)});
+        spacebound_test::AddQuad(zone, {Vec3(5, 0, 0), Vec3(5, 0.3, 0), Vec3(5, 0.3, 2.5), Vec3(5, 0, 2.5)});
+        zone.elemType = kTypeZone;
+        zone.elemIndex = 1;
+        zone.InitRecords();
+        zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+        zone.SetFaceElement(1, CXElemRef{kTypeWall, 4});
+        return zone;
+    };
+    CXSpaceRelGeom everyBox = room(), indexed = room();
+    SplitByWallFootprints(everyBox, boxes, table);
+    SplitByWallFootprints(indexed, boxes, table, &walls);
+    const auto split = FaceStates(everyBox);
+    EXPECT_GT(split.size(), 2u); // the ceiling was split
+    EXPECT_EQ(FaceStates(indexed), split);
+    MarkCoveredFaces(everyBox, boxes, table);
+    MarkCoveredFaces(indexed, boxes, table, &walls);
+    EXPECT_EQ(FaceStates(indexed), FaceStates(everyBox));
+    EXPECT_EQ(indexed.records.At(1).state, kStateInternal); // the end face, found through the index
+
+    CXSpaceRelGeom whole = room(), wholeIndexed = room();
+    MarkCoveredFaces(whole, boxes, table);
+    MarkCoveredFaces(wholeIndexed, boxes, table, &walls);
+    EXPECT_EQ(FaceStates(wholeIndexed), FaceStates(whole));
+    EXPECT_EQ(wholeIndexed.records.At(0).state, kStateInternal);
+}
+
+} // namespace

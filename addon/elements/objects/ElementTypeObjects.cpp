@@ -1,5 +1,6 @@
 #include "elements/objects/ElementTypeObjects.h"
 
+#include "binding/IfcAttributeAccess.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcActuatorType.h"
@@ -274,10 +275,7 @@ bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, Ele
             !SameLabel(existing.GetName(), made.GetName()))
             continue;
         made.DeleteInstance();
-        IfcTypedAggregate<IfcObject_Hnd> related = relation.GetRelatedObjects();
-        related.AddHandleToSet(element);
-        relation.SetRelatedObjects(related);
-        return true;
+        return IfcAddToInstanceSet(relation, "RelatedObjects", element);
     }
 
     IfcTypedAggregate<IfcObject_Hnd> related(true);

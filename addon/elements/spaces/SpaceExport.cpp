@@ -1,5 +1,6 @@
 #include "elements/spaces/SpaceExport.h"
 
+#include "binding/IfcAttributeAccess.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -255,10 +256,7 @@ bool ExportSpaceClassification(const IfcSpace_Hnd& space, const CXString& code, 
             if (!relating.IsIfcClassificationReference() ||
                 relating.AsIfcClassificationReference().IsSameInstance(reference) != kIfcTrue)
                 continue;
-            IfcTypedAggregate<IfcRoot_Hnd> related = relation.GetRelatedObjects();
-            related.AddHandleToSet(space);
-            relation.SetRelatedObjects(related);
-            return true;
+            return IfcAddToInstanceSet(relation, "RelatedObjects", space);
         }
         // A reference that no relation uses yet (another exporter's) still classifies the space: it gets its own
         // relation below instead of losing its category.

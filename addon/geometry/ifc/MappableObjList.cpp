@@ -7,8 +7,11 @@
 #include "hostkit/Elements.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 MappableObjList::ParameterComparer MappableObjList::comparer_ = nullptr;
+MappableObjList::ParameterKeyer MappableObjList::keyer_ = nullptr;
 
 namespace {
 
@@ -19,7 +22,64 @@ bool SizesMustAgree(int32_t type) {
            type == hostkit::kElemLamp;
 }
 
+uint64_t Mix(uint64_t hash, uint64_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+uint64_t HashOfBytes(const void* data, size_t size) {
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size));
+}
+
 } // namespace
+
+MappableObjList::Keys MappableObjList::KeysOf(const CXMappableEntry& description) const {
+    const CXMappableObj& object = description.object;
+    Keys keys;
+    // What IsSameObject compares before the parameters.
+    const char* name = object.libPartName.GetText();
+    uint64_t outer = Mix(uint64_t(uint32_t(object.typeId)), HashOfBytes(name, name ? std::strlen(name) : 0));
+    outer = Mix(outer, uint64_t(description.doorFlag) | uint64_t(description.mirrored) << 1);
+    if (!comparer_) {
+        // Only the same element: the GUID decides.
+        keys.comparable = true;
+        keys.values = Mix(outer, HashOfBytes(&object.guid, sizeof object.guid)) | 1;
+        keys.shape = keys.values;
+        return keys;
+    }
+    if (!keyer_) {
+        keys.comparable = true;
+        keys.shape = outer;
+        return keys;
+    }
+    const hostkit::HostGuid null{};
+    const bool cacheable = std::memcmp(&object.guid, &null, sizeof null) != 0;
+    if (!cacheable || !cachedValid_ || cachedKeyer_ != keyer_ || cachedType_ != object.typeId ||
+        std::memcmp(&cachedGuid_, &object.guid, sizeof object.guid) != 0) {
+        cachedKeys_ = MappableParameterKeys{};
+        cachedComparable_ = keyer_(object, &cachedKeys_);
+        cachedValid_ = cacheable;
+        cachedKeyer_ = keyer_;
+        cachedType_ = object.typeId;
+        cachedGuid_ = object.guid;
+    }
+    keys.comparable = cachedComparable_;
+    keys.shape = Mix(outer, cachedKeys_.shape);
+    keys.values = cachedKeys_.values != 0 ? Mix(keys.shape, cachedKeys_.values) | 1 : 0;
+    return keys;
+}
+
+void MappableObjList::Push(const CXMappableEntry& entry, const Keys& keys) {
+    const int32_t index = entries_.GetCount();
+    entries_.Push(entry);
+    if (entries_.GetCount() == index || !keys.comparable)
+        return;
+    byShape_[keys.shape].push_back(index);
+    if (keys.values != 0)
+        byValues_[keys.values].push_back(index);
+}
+
+void MappableObjList::Append(const CXMappableEntry& entry) { Push(entry, KeysOf(entry)); }
 
 bool MappableObjList::IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b) {
     if (a.object.typeId != b.object.typeId || a.object.libPartName.Compare(b.object.libPartName) != 0 ||
@@ -31,9 +91,21 @@ bool MappableObjList::IsSameObject(const CXMappableEntry& a, const CXMappableEnt
 }
 
 int32_t MappableObjList::FindMatch(const CXMappableEntry& description, CXMappableEntry* found, Vec3* scale) const {
+    return FindMatch(description, KeysOf(description), found, scale);
+}
+
+int32_t MappableObjList::FindMatch(const CXMappableEntry& description, const Keys& keys, CXMappableEntry* found,
+                                   Vec3* scale) const {
     if (scale)
         *scale = Vec3{1, 1, 1};
-    for (int32_t i = 0; i < entries_.GetCount(); ++i) {
+    if (!keys.comparable)
+        return -1;
+    // With a value key only entries of the same values can match; without one, every entry of the same shape.
+    const auto& index = keys.values != 0 ? byValues_ : byShape_;
+    const auto candidates = index.find(keys.values != 0 ? keys.values : keys.shape);
+    if (candidates == index.end())
+        return -1;
+    for (const int32_t i : candidates->second) {
         const CXMappableEntry& entry = entries_.At(i);
         if (!IsSameObject(description, entry))
             continue;
@@ -66,9 +138,10 @@ int32_t MappableObjList::FindMatch(const CXMappableEntry& description, CXMappabl
 }
 
 bool MappableObjList::FindOrAdd(const CXMappableEntry& description) {
-    if (FindMatch(description, nullptr, nullptr) >= 0)
+    const Keys keys = KeysOf(description);
+    if (FindMatch(description, keys, nullptr, nullptr) >= 0)
         return false;
-    entries_.Push(description);
+    Push(description, keys);
     return true;
 }
 

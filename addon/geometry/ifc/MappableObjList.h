@@ -6,6 +6,11 @@
 // Two descriptions name the same geometry when their element types, library-part names, door and mirror flags
 // agree and the elements' library-part parameters are equal. The parameters live with the library-part layer,
 // which installs the comparison (SetParameterComparer); without one only the same element is the same object.
+//
+// Matching files every entry under keys that two entries naming the same geometry share (type, part name, flags
+// and the comparison's own keys), so a description is compared only with the entries filed under its keys, in
+// the list's order: the first match is the one a comparison with every entry would find, and the time per
+// match does not grow with the number of different geometries.
 #pragma once
 
 #include "binding/generated/IfcHandles.h"
@@ -14,6 +19,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CXIfcExporter;
 
@@ -31,6 +37,9 @@ class MappableObjList {
 public:
     // Whether the library-part parameters of two described elements are equal.
     using ParameterComparer = bool (*)(const CXMappableObj& a, const CXMappableObj& b);
+    // The keys of an element for the installed comparer (see MappableParameterKeys); false when the comparer
+    // finds the element equal to none.
+    using ParameterKeyer = bool (*)(const CXMappableObj& object, MappableParameterKeys* keys);
 
     MappableObjList() = default;
     MappableObjList(const MappableObjList&) = delete;
@@ -38,7 +47,8 @@ public:
     virtual ~MappableObjList() = default;
 
     int32_t GetCount() const { return entries_.GetCount(); }
-    CXMappableEntry& At(int32_t i) { return entries_.At(i); }
+    // Entry i; its description stays as it was filed (the representation and map may change).
+    const CXMappableEntry& At(int32_t i) const { return entries_.At(i); }
 
     // The index of the first entry describing the same geometry whose size relates to the description's by a
     // per-axis scale (windows, doors, objects and lamps: equal sizes only); the entry is copied into found and
@@ -47,19 +57,44 @@ public:
     // Appends a copy unless an entry matches; true when it appended.
     bool FindOrAdd(const CXMappableEntry& description);
     // Appends a copy whatever the entries hold (the import names its entries by their key representation).
-    void Append(const CXMappableEntry& entry) { entries_.Push(entry); }
+    void Append(const CXMappableEntry& entry);
     // The entry's representation map, made once at the origin; an empty handle for an index out of range.
     IfcRepresentationMap_Hnd GetRepresentationMap(CXIfcExporter& exporter, int32_t index);
     // The first entry whose representation is a shape representation of that STEP number, or -1. Entries are
     // indexed as they come, so a lookup costs the same however many were converted before.
     int32_t FindByRepresentation(int32_t stepId) const;
 
-    static void SetParameterComparer(ParameterComparer comparer) { comparer_ = comparer; }
+    // The comparison of parameters and its keys, installed once before any list is filled (entries stay filed
+    // under the keys of their time); without keys every description is compared with all entries of its type,
+    // part name and flags.
+    static void SetParameterComparer(ParameterComparer comparer, ParameterKeyer keyer = nullptr) {
+        comparer_ = comparer;
+        keyer_ = keyer;
+    }
     static bool IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b);
 
 private:
+    struct Keys {
+        bool comparable = false; // false: equal to no entry
+        uint64_t shape = 0;      // the entries that may be equal share it
+        uint64_t values = 0;     // nonzero: the entries that may be equal share it too
+    };
+    Keys KeysOf(const CXMappableEntry& description) const;
+    int32_t FindMatch(const CXMappableEntry& description, const Keys& keys, CXMappableEntry* found, Vec3* scale) const;
+    void Push(const CXMappableEntry& entry, const Keys& keys);
+
     CXPagedArray<CXMappableEntry> entries_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> byShape_;  // entry indices in the list's order
+    std::unordered_map<uint64_t, std::vector<int32_t>> byValues_; // of entries with a value key
+    // The parameter keys last asked for: a description is looked up and then added with the same element.
+    mutable bool cachedValid_ = false;
+    mutable ParameterKeyer cachedKeyer_ = nullptr;
+    mutable int32_t cachedType_ = 0;
+    mutable hostkit::HostGuid cachedGuid_{};
+    mutable bool cachedComparable_ = false;
+    mutable MappableParameterKeys cachedKeys_;
     mutable std::unordered_map<int32_t, int32_t> byRepresentation_; // STEP number -> first entry
     mutable int32_t indexed_ = 0;                                     // entries indexed so far
     static ParameterComparer comparer_;
+    static ParameterKeyer keyer_;
 };

@@ -58,7 +58,7 @@ bool FindConvertedRepresentation(const CXShapeRep& rep, const MappableObjList* l
     const int32_t k = list->FindByRepresentation(key.GetStepId());
     if (k < 0)
         return false;
-    const CXMappableEntry& entry = const_cast<MappableObjList&>(*list).At(k);
+    const CXMappableEntry& entry = list->At(k);
     if (typeId)
         *typeId = entry.object.typeId;
     if (libIndex)

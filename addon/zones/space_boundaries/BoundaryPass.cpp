@@ -198,10 +198,11 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
         }
         Step(settings, n - a - 1);
     }
+    const CXWallIndex walls(boxes, table);
     for (int32_t i = 0; i < n; ++i)
         if (CXSpaceRelGeom* zone = zoneOf(i)) {
-            SplitByWallFootprints(*zone, boxes, table);
-            MarkCoveredFaces(*zone, boxes, table);
+            SplitByWallFootprints(*zone, boxes, table, &walls);
+            MarkCoveredFaces(*zone, boxes, table, &walls);
         }
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))

@@ -226,7 +226,57 @@ bool FootprintFace(const CXSpaceRelGeom& wall, double z, const Vec3& n, geo::CXF
 
 } // namespace
 
-void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table) {
+CXWallIndex::CXWallIndex(const CXElemBoxList& boxes, const CXSpaceRelGeomTable& table)
+    : grid_([&] {
+          std::vector<CXBoxGrid::Box> plan;
+          const int32_t count = std::min(boxes.GetCount(), table.GetCount());
+          for (int32_t w = 0; w < count; ++w) {
+              const CXElemBox& box = boxes.At(w);
+              if (box.type != kTypeWall)
+                  continue;
+              // The box holds the wall's body, which its faces come from; a wall without a body (an empty box)
+              // has faces from its outline only and may be near anything.
+              const bool empty = box.min.x == box.max.x && box.min.y == box.max.y && box.min.z == box.max.z;
+              plan.push_back(CXBoxGrid::Box{box.min, box.max, !empty});
+              walls_.push_back(w);
+          }
+          return plan;
+      }()) {
+    for (int32_t w = 0; w < boxes.GetCount(); ++w) {
+        const CXElemBox& box = boxes.At(w);
+        first_.emplace(uint64_t(uint32_t(box.type)) << 32 | uint32_t(box.index), w);
+    }
+}
+
+std::vector<int32_t> CXWallIndex::Near(const Vec3& min, const Vec3& max, double slack) const {
+    std::vector<int32_t> places = grid_.Near(min, max, slack);
+    for (int32_t& place : places)
+        place = walls_[static_cast<size_t>(place)];
+    return places;
+}
+
+int32_t CXWallIndex::Find(int32_t type, int32_t index) const {
+    const auto found = first_.find(uint64_t(uint32_t(type)) << 32 | uint32_t(index));
+    return found == first_.end() ? -1 : found->second;
+}
+
+namespace {
+
+// The places of the boxes to try for a face spanning [lo, hi]: the walls near it, or every box.
+std::vector<int32_t> Candidates(const CXWallIndex* walls, const CXElemBoxList& boxes, const Vec3& lo, const Vec3& hi,
+                                double slack) {
+    if (walls)
+        return walls->Near(lo, hi, slack);
+    std::vector<int32_t> all(static_cast<size_t>(boxes.GetCount()));
+    for (int32_t w = 0; w < boxes.GetCount(); ++w)
+        all[static_cast<size_t>(w)] = w;
+    return all;
+}
+
+} // namespace
+
+void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                           const CXWallIndex* walls) {
     const int32_t limit = 2 * zone.GetFaceCount();
     for (int32_t i = 0; i <= limit && i < zone.GetFaceCount(); ++i) {
         if (!NamesElement(zone, i) || zone.records.At(i).state == kStateInternal ||
@@ -239,7 +289,9 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             continue;
         const Vec3 lo(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z));
         const Vec3 hi(std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z));
-        for (int32_t w = 0; w < boxes.GetCount() && w < table.GetCount(); ++w) {
+        for (const int32_t w : Candidates(walls, boxes, lo, hi, kFlatTolerance)) {
+            if (w >= table.GetCount())
+                break;
             const CXElemBox& box = boxes.At(w);
             if (box.type != kTypeWall || box.min.x > hi.x + kFlatTolerance || lo.x > box.max.x + kFlatTolerance ||
                 box.min.y > hi.y + kFlatTolerance || lo.y > box.max.y + kFlatTolerance)
@@ -278,7 +330,8 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
     }
 }
 
-void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table) {
+void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                      const CXWallIndex* walls) {
     for (int32_t r = 0; r < zone.GetFaceCount(); ++r) {
         if (!NamesElement(zone, r) || zone.records.At(r).state == kStateInternal)
             continue;
@@ -289,7 +342,12 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
         CXBoundaryRec& rec = zone.records.At(r);
         if (rec.elemType == kTypeSlab && IsHorizontal(n)) {
             const double faceZ = p1.z;
-            for (int32_t w = 0; w < boxes.GetCount() && rec.state != kStateInternal; ++w) {
+            // A wall whose faces lie more than the reach away in plan covers no part of the face.
+            const Vec3 lo(std::min(p1.x, p2.x), std::min(p1.y, p2.y), 0);
+            const Vec3 hi(std::max(p1.x, p2.x), std::max(p1.y, p2.y), 0);
+            for (const int32_t w : Candidates(walls, boxes, lo, hi, kWallReach)) {
+                if (rec.state == kStateInternal)
+                    break;
                 const CXElemBox& box = boxes.At(w);
                 if (box.type != kTypeWall)
                     continue;
@@ -317,7 +375,8 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
             Vec3 q1(p1.x, p1.y, 0), q2(p2.x, p2.y, 0);
             if ((q2 - q1).Length() > kWallReach)
                 continue;
-            for (int32_t w = 0; w < boxes.GetCount(); ++w) {
+            const int32_t first = walls ? walls->Find(rec.elemType, rec.elemIndex) : 0;
+            for (int32_t w = std::max(first, 0); first >= 0 && w < boxes.GetCount(); ++w) {
                 const CXElemBox& box = boxes.At(w);
                 if (box.type != rec.elemType || box.index != rec.elemIndex)
                     continue;

@@ -3,9 +3,12 @@
 // narrow faces. Messages for the user (a relation too complex to evaluate) are collected in a report.
 #pragma once
 
+#include "zones/space_boundaries/BoxGrid.h"
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace spacebound {
@@ -24,12 +27,33 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
 bool PairElementFaces(CXSpaceRelGeom& a, int32_t aIndex, CXSpaceRelGeom& b, int32_t bIndex,
                       CXBoundaryReport* report);
 
-// Splits the horizontal slab faces of zone by the footprints of the straight walls standing on them or hanging
-// over them (within 0.5 m); the parts under a wall become internal, the rest stays undecided.
-void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table);
+// The walls of a box list filed by the plan extent of their boxes, and each element's first place in the list:
+// the wall steps below compare a zone face with the walls near it only. The boxes are not changed while it is
+// used.
+class CXWallIndex {
+public:
+    CXWallIndex(const CXElemBoxList& boxes, const CXSpaceRelGeomTable& table);
+    // The places of the walls whose box or faces may lie within `slack` of [min, max] in plan, ascending.
+    std::vector<int32_t> Near(const Vec3& min, const Vec3& max, double slack) const;
+    // The first place of the element in the box list; -1 when it has none.
+    int32_t Find(int32_t type, int32_t index) const;
 
-// Makes internal the slab faces a wall stands on or hangs over, and the narrow end faces of walls.
-void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table);
+private:
+    std::vector<int32_t> walls_; // grid position -> place in the box list
+    CXBoxGrid grid_;
+    std::unordered_map<uint64_t, int32_t> first_;
+};
+
+// Splits the horizontal slab faces of zone by the footprints of the straight walls standing on them or hanging
+// over them (within 0.5 m); the parts under a wall become internal, the rest stays undecided. Without an index
+// every box is tried.
+void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                           const CXWallIndex* walls = nullptr);
+
+// Makes internal the slab faces a wall stands on or hangs over, and the narrow end faces of walls. Without an
+// index every box is tried.
+void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                      const CXWallIndex* walls = nullptr);
 
 // Undecided narrow faces of an element that has an internal face become internal too.
 void ResolveNarrowFaces(CXSpaceRelGeom& zone);
