@@ -226,3 +226,56 @@ TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
 }
 
 } // namespace
+
+TEST(SlantedSectionTest, TheFacesLeanByTheSideAngles) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t refLine;  // 1 centred on the line, 0 with refOffset = thickness: the body left of the line
+        double first, second;
+        bool built;
+        double topLeft, topRight;  // the top's x (to the right of the line) at the left and the right face
+    };
+    const double h = 2, t = 0.2, m = h / std::tan(1.2), n = h / std::tan(1.0);
+    const Case cases[] = {
+        {"upright", 0, 1, 1.2, 1.2, false, 0, 0},
+        {"alike", 2, 1, 1.2, 1.2, true, -0.1 / std::sin(1.2) - m, 0.1 / std::sin(1.2) - m},
+        {"alike, body left of the line", 2, 0, 1.2, 1.2, true, -0.2 / std::sin(1.2) + m, m},
+        {"apart", 4, 1, 1.0, 1.2, true, -0.1 - n, 0.1 - m},
+        {"apart, body left of the line", 4, 0, 1.0, 1.2, true, -0.2 + m, n},
+        {"first angle too flat", 2, 1, M_PI / 6 - 0.01, 1.2, false, 0, 0},
+        {"second angle too steep", 4, 1, 1.2, 11 * M_PI / 6 + 0.01, false, 0, 0},
+        {"a face lying flat", 4, 1, 1.2, M_PI, false, 0, 0},
+        {"faces meeting below the top", 4, 1, 1.2, 1.0, false, 0, 0},
+        {"not a number", 2, 1, std::nan(""), 1.2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostWall w{};
+        w.begin[0] = w.begin[1] = 0;
+        w.end[0] = 4;
+        w.height = h;
+        w.thickness = t;
+        w.refLine = c.refLine;
+        w.refOffset = c.refLine == 0 ? t : 0;
+        w.profileMode = c.mode;
+        w.profileLength[0] = c.first;
+        w.profileLength[1] = c.second;
+        std::vector<host::SectionPolygon> section;
+        ASSERT_EQ(host::SlantedSection(w, section), c.built);
+        if (!c.built) {
+            EXPECT_TRUE(section.empty());
+            continue;
+        }
+        ASSERT_EQ(section.size(), 1u);
+        const std::vector<host::SectionPoint>& p = section[0].contours.at(0);
+        ASSERT_EQ(p.size(), 4u);
+        // The bottom stands where an upright wall's does (for bit 2, widened by the tilt).
+        EXPECT_NEAR(p[0].y, 0, 1e-12);
+        EXPECT_NEAR(p[3].y, 0, 1e-12);
+        EXPECT_NEAR(p[1].y, h, 1e-12);
+        EXPECT_NEAR(p[2].y, h, 1e-12);
+        EXPECT_NEAR(p[1].x, c.topLeft, 1e-12);
+        EXPECT_NEAR(p[2].x, c.topRight, 1e-12);
+    }
+}

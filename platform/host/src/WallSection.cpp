@@ -117,6 +117,44 @@ bool HasCustomSection(const HostWall& wall) {
     return wall.profileMode == 1 && wall.profileValue == 0;
 }
 
+bool SlantedSection(const HostWall& wall, std::vector<SectionPolygon>& section) {
+    constexpr int kSlantedAlike = 2, kSlantedApart = 4;
+    constexpr double kFlat = 1e-5;
+    section.clear();
+    if (!(wall.profileMode & (kSlantedAlike | kSlantedApart))) return false;
+    const double first = wall.profileLength[0], second = wall.profileLength[1], h = wall.height;
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(h) || !std::isfinite(wall.thickness) ||
+        !std::isfinite(wall.refOffset) || h <= 0 || wall.thickness <= 0)
+        return false;
+    if (first < M_PI / 6 || second > 11 * M_PI / 6) return false;
+    double low = 0, high = 0;
+    SideRange(wall, &low, &high);
+    const bool leftOfLine = low >= -1e-5;
+    // Each face's angle from the ground on its left (left-positive offsets across the wall).
+    double leftAngle = 0, rightAngle = 0;
+    if (wall.profileMode & kSlantedAlike) {
+        leftAngle = rightAngle = leftOfLine ? first : M_PI - first;
+        const double s = std::sin(leftAngle);
+        if (std::fabs(s) < kFlat) return false;
+        low /= s;
+        high /= s;
+    } else if (leftOfLine) {
+        leftAngle = second;
+        rightAngle = first;
+    } else {
+        leftAngle = M_PI - first;
+        rightAngle = M_PI - second;
+    }
+    if (std::fabs(std::sin(leftAngle)) < kFlat || std::fabs(std::sin(rightAngle)) < kFlat) return false;
+    auto lean = [h](double angle) { return std::fabs(angle - M_PI / 2) > kFlat ? h / std::tan(angle) : 0.0; };
+    if ((high - lean(leftAngle)) - (low - lean(rightAngle)) < kFlat) return false; // faces meeting below the top
+    // The section's x runs to the right of the line.
+    SectionPolygon polygon;
+    polygon.contours.push_back({{-high, 0}, {-(high - lean(leftAngle)), h}, {-(low - lean(rightAngle)), h}, {-low, 0}});
+    section.push_back(std::move(polygon));
+    return true;
+}
+
 bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error) {
     polygons.clear();
     if (image.size() < kImageHeader) {
