@@ -193,36 +193,83 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
     return true;
 }
 
+namespace {
+
+// The stations of a wall's reference line: points with their unit left normals; a straight wall has its two
+// ends, a curved one its arc faceted like every arc of the model. False for a wall of no length.
+bool LineStations(const HostWall& wall, std::vector<Vertex3D>& points, std::vector<Vertex3D>& lefts) {
+    const double dx = wall.end[0] - wall.begin[0], dy = wall.end[1] - wall.begin[1];
+    const double chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(wall.arcAngle)) return false;
+    const double sweep = wall.arcAngle;
+    if (sweep == 0) {
+        points = {Vertex3D{wall.begin[0], wall.begin[1], 0}, Vertex3D{wall.end[0], wall.end[1], 0}};
+        lefts.assign(2, Vertex3D{-dy / chord, dx / chord, 0});
+        return true;
+    }
+    if (std::fabs(sweep) >= 2 * M_PI) return false;
+    // The centre lies left of the chord for a left turn (positive sweep).
+    const double toCentre = chord / 2 / std::tan(sweep / 2);
+    const double cx = (wall.begin[0] + wall.end[0]) / 2 - dy / chord * toCentre;
+    const double cy = (wall.begin[1] + wall.end[1]) / 2 + dx / chord * toCentre;
+    const double rx = wall.begin[0] - cx, ry = wall.begin[1] - cy, radius = std::hypot(rx, ry);
+    const int segments = ArcSegments(sweep);
+    for (int k = 0; k <= segments; ++k) {
+        const double phi = sweep * k / segments, c = std::cos(phi), s = std::sin(phi);
+        const double ux = (rx * c - ry * s) / radius, uy = (rx * s + ry * c) / radius;
+        points.push_back(k == segments ? Vertex3D{wall.end[0], wall.end[1], 0}
+                                       : Vertex3D{cx + ux * radius, cy + uy * radius, 0});
+        // The left normal points to the centre of a left turn and away from it on a right turn.
+        lefts.push_back(sweep > 0 ? Vertex3D{-ux, -uy, 0} : Vertex3D{ux, uy, 0});
+    }
+    return true;
+}
+
+} // namespace
+
 bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies) {
     bodies.clear();
-    if (!IsStraight(wall) || section.empty()) return false;
-    const double length = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
-    const double ex = (wall.end[0] - wall.begin[0]) / length, ey = (wall.end[1] - wall.begin[1]) / length;
+    std::vector<Vertex3D> points, lefts;
+    if (wall.form != 0 || section.empty() || !LineStations(wall, points, lefts)) return false;
     double lowest = INFINITY;
     for (const SectionPolygon& polygon : section)
         for (const SectionPoint& p : polygon.contours.front())
             lowest = std::min(lowest, p.y);
+    const size_t rings = points.size();
     for (const SectionPolygon& polygon : section) {
         // The section in a system whose x runs to the left of the wall, y up and z along the wall; that
-        // system turns into the model's without a mirror, so the prism's faces keep facing out.
-        std::vector<Vertex3D> outline;
+        // system turns into the model's without a mirror, so the swept body's faces keep facing out.
+        std::vector<SectionPoint> outline;
         double twiceArea = 0;
         const std::vector<SectionPoint>& contour = polygon.contours.front();
         for (size_t k = 0; k < contour.size(); ++k) {
             const SectionPoint &a = contour[k], &b = contour[(k + 1) % contour.size()];
             twiceArea += (-a.x) * (b.y - lowest) - (-b.x) * (a.y - lowest);
-            outline.push_back(Vertex3D{-a.x, a.y - lowest, 0});
+            outline.push_back(SectionPoint{-a.x, a.y - lowest});
         }
         if (twiceArea < 0) std::reverse(outline.begin(), outline.end());
-        Body3D body = Prism(outline, 0, length);
-        for (Vertex3D& v : body.vertices) {
-            const Vertex3D local = v;
-            v.x = wall.begin[0] - local.x * ey + local.z * ex;
-            v.y = wall.begin[1] + local.x * ex + local.z * ey;
-            v.z = base + local.y;
+        const int32_t n = int32_t(outline.size());
+        std::vector<Vertex3D> vertices;
+        for (size_t r = 0; r < rings; ++r)
+            for (const SectionPoint& p : outline)
+                vertices.push_back(Vertex3D{points[r].x + lefts[r].x * p.x, points[r].y + lefts[r].y * p.x,
+                                            base + p.y});
+        // The first ring's cap looks back along the wall, the last one's ahead; each stretch between two
+        // rings has a face per edge of the section.
+        std::vector<int32_t> first, last;
+        const int32_t end = int32_t(rings - 1) * n;
+        for (int32_t k = 0; k < n; ++k) {
+            first.push_back(n - 1 - k);
+            last.push_back(end + k);
         }
-        bodies.push_back(std::move(body));
+        std::vector<Face3D> faces{{first}, {last}};
+        for (int32_t r = 0; r + 1 < int32_t(rings); ++r)
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t a = r * n + k, b = r * n + (k + 1) % n;
+                faces.push_back({{a, b, b + n, a + n}});
+            }
+        bodies.push_back(BodyFromFaces(vertices, faces));
     }
     return true;
 }

@@ -45,10 +45,11 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
 // second above 11pi/6, a face lies flat, the faces meet below the top or a value is not a number.
 bool SlantedSection(const hostkit::HostWall& wall, std::vector<SectionPolygon>& section);
 
-// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's
-// begin to its end, the section's x to the right of the reference line and its lowest point on the wall's
-// bottom (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a
-// section without polygons.
+// The bodies of a straight or curved wall drawn from its section: the outline of each polygon swept from the
+// wall's begin to its end along its reference line (a curved one faceted like every arc of the model), the
+// section's x to the right of the line and its lowest point on the wall's bottom (base, the bottom's level in
+// the model). False, and no body, for a trapezoidal or polygonal wall, a wall of no length, a curve of a full
+// turn or more, or a section without polygons.
 bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies);
 
