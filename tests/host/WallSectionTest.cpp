@@ -203,20 +203,21 @@ TEST_F(WallSectionTest, ACurvedWallDrawnFromItsSectionIsTheSectionSweptAlongItsA
     // is the plain wall's body; it differs from it only where the section does.
     Drawing full;
     full.points = {{0, 0}, {0.3, 0}, {0.3, 2.8}, {0, 2.8}, {0, 0}};
-    Drawing notched;  // the top 0.2 narrower on the left
+    Drawing notched; // the top 0.2 narrower on the left
     struct Case {
         const char* what;
         double arcAngle;
         const Drawing* drawing;
-        double share;  // of the body, against the plain wall's
+        double share; // of the body, against the plain wall's
     };
     // A faceted sweep's volume is the section's first moment about the arc's centre times the sum of the
-    // sines of the facets' angles: the left-turning notched wall's share is the ratio of the two moments, with
-    // x to the right of the line, away from the centre, at radius r + x.
+    // sines of the facets' angles: the left-turning notched wall's share is the ratio of the two moments,
+    // with x to the right of the line, away from the centre, at radius r + x.
     const double r = 2 / std::sin(0.5);
     const double fullMoment = 2.8 * (0.3 * r + 0.3 * 0.3 / 2);
     // The notched section spans x from y / 28 to 0.3 at the height y.
-    const double notchedMoment = r * (0.84 - 2.8 * 2.8 / 56) + (0.09 * 2.8 - std::pow(2.8, 3) / (3 * 28 * 28)) / 2;
+    const double notchedMoment =
+        r * (0.84 - 2.8 * 2.8 / 56) + (0.09 * 2.8 - std::pow(2.8, 3) / (3 * 28 * 28)) / 2;
     const Case cases[] = {
         {"left turn", 1.0, &full, 1},
         {"right turn", -2.0, &full, 1},
@@ -300,10 +301,10 @@ TEST(SlantedSectionTest, TheFacesLeanByTheSideAngles) {
     struct Case {
         const char* what;
         int32_t mode;
-        int32_t refLine;  // 1 centred on the line, 0 with refOffset = thickness: the body left of the line
+        int32_t refLine; // 1 centred on the line, 0 with refOffset = thickness: the body left of the line
         double first, second;
         bool built;
-        double topLeft, topRight;  // the top's x (to the right of the line) at the left and the right face
+        double topLeft, topRight; // the top's x (to the right of the line) at the left and the right face
     };
     const double h = 2, t = 0.2, m = h / std::tan(1.2), n = h / std::tan(1.0);
     const Case cases[] = {

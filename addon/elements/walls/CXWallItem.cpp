@@ -190,7 +190,8 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
 void CXWallItem::ReadCutsAndOperations(ElemTable& table, int32_t index, const geo::CurveEvaluator* contour) {
     cuts.Clear();
     // The host keeps the cut planes in the chord system (origin at the start, X towards the end); an arched
-    // wall's system turns X to the tangent, so the contour goes into the chord system and the planes come back.
+    // wall's system turns X to the tangent, so the contour goes into the chord system and the planes come
+    // back.
     Vec3 chord = params.end - params.start;
     chord.z = 0;
     const geo::LocalTran chordSystem = geo::TranFromPlacement(
@@ -214,8 +215,7 @@ void CXWallItem::ReadCutsAndOperations(ElemTable& table, int32_t index, const ge
     }
     const ElemRecord* record = table.GetRecord(index);
     const hostkit::HostGuid* guid = table.GetGuid(index);
-    if (!record || !guid)
-        return;
+    if (!record || !guid) return;
     geo::CXSolidOperation operations(&record->elem, *guid);
     if (operations.ReadRecords() > 0)
         operations.ApplyToBrep(placement, params.storyLevel, contour, &cuts, nullptr);

@@ -807,7 +807,8 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 std::vector<Body3D> sectionBodies;
                 if (SlantedSection(e.record.wall, section) &&
                     SectionBodies(e.record.wall, section,
-                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom, sectionBodies)) {
+                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom,
+                                  sectionBodies)) {
                     model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
                     continue;
                 }

@@ -123,8 +123,8 @@ bool SlantedSection(const HostWall& wall, std::vector<SectionPolygon>& section) 
     section.clear();
     if (!(wall.profileMode & (kSlantedAlike | kSlantedApart))) return false;
     const double first = wall.profileLength[0], second = wall.profileLength[1], h = wall.height;
-    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(h) || !std::isfinite(wall.thickness) ||
-        !std::isfinite(wall.refOffset) || h <= 0 || wall.thickness <= 0)
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(h) ||
+        !std::isfinite(wall.thickness) || !std::isfinite(wall.refOffset) || h <= 0 || wall.thickness <= 0)
         return false;
     if (first < M_PI / 6 || second > 11 * M_PI / 6) return false;
     double low = 0, high = 0;
@@ -147,10 +147,12 @@ bool SlantedSection(const HostWall& wall, std::vector<SectionPolygon>& section) 
     }
     if (std::fabs(std::sin(leftAngle)) < kFlat || std::fabs(std::sin(rightAngle)) < kFlat) return false;
     auto lean = [h](double angle) { return std::fabs(angle - M_PI / 2) > kFlat ? h / std::tan(angle) : 0.0; };
-    if ((high - lean(leftAngle)) - (low - lean(rightAngle)) < kFlat) return false; // faces meeting below the top
+    if ((high - lean(leftAngle)) - (low - lean(rightAngle)) < kFlat)
+        return false; // faces meeting below the top
     // The section's x runs to the right of the line.
     SectionPolygon polygon;
-    polygon.contours.push_back({{-high, 0}, {-(high - lean(leftAngle)), h}, {-(low - lean(rightAngle)), h}, {-low, 0}});
+    polygon.contours.push_back(
+        {{-high, 0}, {-(high - lean(leftAngle)), h}, {-(low - lean(rightAngle)), h}, {-low, 0}});
     section.push_back(std::move(polygon));
     return true;
 }
@@ -253,8 +255,8 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
         std::vector<Vertex3D> vertices;
         for (size_t r = 0; r < rings; ++r)
             for (const SectionPoint& p : outline)
-                vertices.push_back(Vertex3D{points[r].x + lefts[r].x * p.x, points[r].y + lefts[r].y * p.x,
-                                            base + p.y});
+                vertices.push_back(
+                    Vertex3D{points[r].x + lefts[r].x * p.x, points[r].y + lefts[r].y * p.x, base + p.y});
         // The first ring's cap looks back along the wall, the last one's ahead; each stretch between two
         // rings has a face per edge of the section.
         std::vector<int32_t> first, last;

@@ -12,21 +12,21 @@
 #include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportOwnerHistory.h"
-#include "geometry/GeometryIfcSupport.h"
-#include "geometry/CXAnyHandle.h"
-#include "geometry/CutParams.h"
-#include "geometry/ifc/CXIfcExporter.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/CutParams.h"
+#include "geometry/GeometryIfcSupport.h"
+#include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "math/VecMath.h"
-#include "shell/CXIfcOptions.h"
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingExchange.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
 
@@ -443,7 +443,7 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
     struct Case {
         const char* name;
         double arcAngle;
-        int32_t profileFlags;  // the slanted-wall flags, 0 for an upright wall
+        int32_t profileFlags; // the slanted-wall flags, 0 for an upright wall
     };
     const Case cases[] = {
         {"straight", 0.0, 0},
@@ -457,7 +457,7 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
     double x = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::Element& wall = AddWall(x, 0, x, 8);  // along y, so the wall's system is not the storey's
+        host::Element& wall = AddWall(x, 0, x, 8); // along y, so the wall's system is not the storey's
         x += 10;
         wall.record.wall.height = 3;
         wall.record.wall.arcAngle = c.arcAngle;
@@ -481,13 +481,14 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
         ASSERT_TRUE(item.cuts.HasCuts());
         geo::CutParams cut;
         ASSERT_TRUE(item.cuts.Get(cut, 0));
-        // An arched wall's system turns X from the chord to the tangent at the begin: by -arcAngle / 2 about Z.
+        // An arched wall's system turns X from the chord to the tangent at the begin: by -arcAngle / 2 about
+        // Z.
         const double turn = c.arcAngle / 2;
         const Vec3 expected(gable.x * std::cos(turn), gable.x * std::sin(turn), gable.z);
         EXPECT_NEAR(cut.normal.x, expected.x, 1e-9);
         EXPECT_NEAR(cut.normal.y, expected.y, 1e-9);
         EXPECT_NEAR(cut.normal.z, expected.z, 1e-9);
-        EXPECT_NEAR(cut.distance, distance, 1e-9);  // the two systems share their origin
+        EXPECT_NEAR(cut.distance, distance, 1e-9); // the two systems share their origin
 
         ExportWall(guid, elements);
     }
@@ -495,7 +496,8 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
     SdaiModel model = WriteCheckAndReadBack("cut-walls.ifc");
     ASSERT_NE(model, 0u);
     EXPECT_EQ(Extent(model, "IfcBooleanClippingResult").size(), std::size(cases));
-    EXPECT_EQ(Extent(model, "IfcHalfSpaceSolid").size() + Extent(model, "IfcPolygonalBoundedHalfSpace").size(),
+    EXPECT_EQ(Extent(model, "IfcHalfSpaceSolid").size() +
+                  Extent(model, "IfcPolygonalBoundedHalfSpace").size(),
               std::size(cases));
     size_t clippedBodies = 0;
     for (SdaiInstance r : Extent(model, "IfcShapeRepresentation"))
@@ -510,7 +512,7 @@ TEST_F(WallExportTest, ASlantedWallsQuantitiesAreThoseOfItsLeaningBody) {
         int32_t flags;
         double first, second;
         double length;
-        double area;  // of the section
+        double area; // of the section
     };
     const double h = 3, t = 0.3;
     const Case cases[] = {
@@ -537,8 +539,7 @@ TEST_F(WallExportTest, ASlantedWallsQuantitiesAreThoseOfItsLeaningBody) {
     ASSERT_NE(model, 0u);
     std::vector<double> volumes;
     for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
-        if (TextAttr(q, "Name") == "NetVolume")
-            volumes.push_back(RealAttr(q, "VolumeValue"));
+        if (TextAttr(q, "Name") == "NetVolume") volumes.push_back(RealAttr(q, "VolumeValue"));
     ASSERT_EQ(volumes.size(), std::size(cases));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,9 +39,9 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
 // upright): its faces lean from the wall's bottom, where they stand as an upright wall's do. Bit 2 leans both
 // faces by the first angle and keeps the thickness square to them (the wall tilts about its reference line);
 // bit 4 leans the left face by the first angle and the right one by the second. The angles are measured from
-// the ground on the wall's right, so an angle below pi/2 leans a face to the left; a wall whose body lies left
-// of its reference line measures them from the ground on its left, and under bit 4 gives the first angle to
-// its right face. False, and the wall upright, when neither bit is set, the first angle is below pi/6, the
+// the ground on the wall's right, so an angle below pi/2 leans a face to the left; a wall whose body lies
+// left of its reference line measures them from the ground on its left, and under bit 4 gives the first angle
+// to its right face. False, and the wall upright, when neither bit is set, the first angle is below pi/6, the
 // second above 11pi/6, a face lies flat, the faces meet below the top or a value is not a number.
 bool SlantedSection(const hostkit::HostWall& wall, std::vector<SectionPolygon>& section);
 
