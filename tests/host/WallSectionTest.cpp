@@ -198,6 +198,76 @@ TEST_F(WallSectionTest, AProfiledWallNeedsItsDrawingAndGetsItOfferedBack) {
     EXPECT_EQ(Create(byAttribute), kOk);
 }
 
+TEST_F(WallSectionTest, ACurvedWallDrawnFromItsSectionIsTheSectionSweptAlongItsArc) {
+    // A section filling the faces of a wall 0.3 thick right of its line and 2.8 high: swept along the arc it
+    // is the plain wall's body; it differs from it only where the section does.
+    Drawing full;
+    full.points = {{0, 0}, {0.3, 0}, {0.3, 2.8}, {0, 2.8}, {0, 0}};
+    Drawing notched; // the top 0.2 narrower on the left
+    struct Case {
+        const char* what;
+        double arcAngle;
+        const Drawing* drawing;
+        double share; // of the body, against the plain wall's
+    };
+    // A faceted sweep's volume is the section's first moment about the arc's centre times the sum of the
+    // sines of the facets' angles: the left-turning notched wall's share is the ratio of the two moments,
+    // with x to the right of the line, away from the centre, at radius r + x.
+    const double r = 2 / std::sin(0.5);
+    const double fullMoment = 2.8 * (0.3 * r + 0.3 * 0.3 / 2);
+    // The notched section spans x from y / 28 to 0.3 at the height y.
+    const double notchedMoment =
+        r * (0.84 - 2.8 * 2.8 / 56) + (0.09 * 2.8 - std::pow(2.8, 3) / (3 * 28 * 28)) / 2;
+    const Case cases[] = {
+        {"left turn", 1.0, &full, 1},
+        {"right turn", -2.0, &full, 1},
+        {"notched section", 1.0, &notched, notchedMoment / fullMoment},
+    };
+    double y = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto curved = [&](double at) {
+            HostElemRecord r = Wall(0, at, 4, at);
+            r.wall.refLine = 0;
+            r.wall.refOffset = 0;
+            r.wall.height = 2.8;
+            r.wall.arcAngle = c.arcAngle;
+            return r;
+        };
+        HostElemRecord plain = curved(y);
+        ASSERT_EQ(Create(plain), kOk);
+        HostElemRecord drawn = curved(y + 10);
+        drawn.wall.profileMode = 1;
+        drawn.wall.profileValue = 0;
+        HostElemMemo memo{};
+        memo[kMemoExtraIn] = host::NewBlockFrom(c.drawing->Bytes());
+        ASSERT_EQ(Create(drawn, &memo), kOk);
+        host::FreeBlock(memo[kMemoExtraIn]);
+        y += 20;
+
+        double volume[2] = {0, 0}, lowY[2] = {1e9, 1e9}, highZ[2] = {0, 0};
+        int found = 0;
+        for (const host::Element3D& element : host::BuildModel3D(project())) {
+            const int which = host::SameGuid(element.guid, plain.header.guid)   ? 0
+                              : host::SameGuid(element.guid, drawn.header.guid) ? 1
+                                                                                : -1;
+            if (which < 0) continue;
+            ++found;
+            ASSERT_EQ(element.bodies.size(), 1u);
+            volume[which] = host::script::BodyVolume(element.bodies[0]);
+            for (const host::Vertex3D& v : element.bodies[0].vertices) {
+                lowY[which] = std::min(lowY[which], v.y - (which == 1 ? 10 : 0));
+                highZ[which] = std::max(highZ[which], v.z);
+            }
+        }
+        ASSERT_EQ(found, 2);
+        EXPECT_GT(volume[0], 0);
+        EXPECT_NEAR(volume[1], volume[0] * c.share, 1e-9);
+        EXPECT_NEAR(lowY[1], lowY[0], 1e-9);
+        EXPECT_NEAR(highZ[1], highZ[0], 1e-9);
+    }
+}
+
 TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
     HostElemRecord outer = Wall(0, 0, 10, 0); // footprint y in [-0.15, 0.15]
     ASSERT_EQ(Create(outer), kOk);
@@ -226,3 +296,56 @@ TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
 }
 
 } // namespace
+
+TEST(SlantedSectionTest, TheFacesLeanByTheSideAngles) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t refLine; // 1 centred on the line, 0 with refOffset = thickness: the body left of the line
+        double first, second;
+        bool built;
+        double topLeft, topRight; // the top's x (to the right of the line) at the left and the right face
+    };
+    const double h = 2, t = 0.2, m = h / std::tan(1.2), n = h / std::tan(1.0);
+    const Case cases[] = {
+        {"upright", 0, 1, 1.2, 1.2, false, 0, 0},
+        {"alike", 2, 1, 1.2, 1.2, true, -0.1 / std::sin(1.2) - m, 0.1 / std::sin(1.2) - m},
+        {"alike, body left of the line", 2, 0, 1.2, 1.2, true, -0.2 / std::sin(1.2) + m, m},
+        {"apart", 4, 1, 1.0, 1.2, true, -0.1 - n, 0.1 - m},
+        {"apart, body left of the line", 4, 0, 1.0, 1.2, true, -0.2 + m, n},
+        {"first angle too flat", 2, 1, M_PI / 6 - 0.01, 1.2, false, 0, 0},
+        {"second angle too steep", 4, 1, 1.2, 11 * M_PI / 6 + 0.01, false, 0, 0},
+        {"a face lying flat", 4, 1, 1.2, M_PI, false, 0, 0},
+        {"faces meeting below the top", 4, 1, 1.2, 1.0, false, 0, 0},
+        {"not a number", 2, 1, std::nan(""), 1.2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostWall w{};
+        w.begin[0] = w.begin[1] = 0;
+        w.end[0] = 4;
+        w.height = h;
+        w.thickness = t;
+        w.refLine = c.refLine;
+        w.refOffset = c.refLine == 0 ? t : 0;
+        w.profileMode = c.mode;
+        w.profileLength[0] = c.first;
+        w.profileLength[1] = c.second;
+        std::vector<host::SectionPolygon> section;
+        ASSERT_EQ(host::SlantedSection(w, section), c.built);
+        if (!c.built) {
+            EXPECT_TRUE(section.empty());
+            continue;
+        }
+        ASSERT_EQ(section.size(), 1u);
+        const std::vector<host::SectionPoint>& p = section[0].contours.at(0);
+        ASSERT_EQ(p.size(), 4u);
+        // The bottom stands where an upright wall's does (for bit 2, widened by the tilt).
+        EXPECT_NEAR(p[0].y, 0, 1e-12);
+        EXPECT_NEAR(p[3].y, 0, 1e-12);
+        EXPECT_NEAR(p[1].y, h, 1e-12);
+        EXPECT_NEAR(p[2].y, h, 1e-12);
+        EXPECT_NEAR(p[1].x, c.topLeft, 1e-12);
+        EXPECT_NEAR(p[2].x, c.topRight, 1e-12);
+    }
+}

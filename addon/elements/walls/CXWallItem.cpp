@@ -4,6 +4,7 @@
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "geometry/SolidOperation.h"
 #include "hostkit/Elements.h"
 #include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
@@ -156,6 +157,7 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
         // A profiled or slanted wall: its sections carry the body; its windows all stay windows.
         params.kind = kWallProfiled;
         isValid = 1;
+        ReadCutsAndOperations(table, index, nullptr);
         CollectOpenings(table, index, false);
         return true;
     }
@@ -178,9 +180,45 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
         BuildFootprint();
     }
     isValid = footprint.Points.GetCount() >= 4 ? 1 : 0;
-    if (isValid)
+    if (isValid) {
+        ReadCutsAndOperations(table, index, &footprint);
         CollectOpenings(table, index, true);
+    }
     return isValid != 0;
+}
+
+void CXWallItem::ReadCutsAndOperations(ElemTable& table, int32_t index, const geo::CurveEvaluator* contour) {
+    cuts.Clear();
+    // The host keeps the cut planes in the chord system (origin at the start, X towards the end); an arched
+    // wall's system turns X to the tangent, so the contour goes into the chord system and the planes come
+    // back.
+    Vec3 chord = params.end - params.start;
+    chord.z = 0;
+    const geo::LocalTran chordSystem = geo::TranFromPlacement(
+        params.start, Vec3(0, 0, 1), chord.Length() < kGeomTolerance ? Vec3(1, 0, 0) : Normalized(chord));
+    geo::CurveEvaluator inChord;
+    if (contour) {
+        inChord = *contour;
+        if (IsArched()) {
+            for (int32_t k = 0; k < inChord.Points.GetCount(); ++k) {
+                Vec3 p;
+                geo::LocalTran system = chordSystem;
+                if (system.InverseTransformPoint(placement.TransformPoint(inChord.Points.At(k)), &p))
+                    inChord.Points.At(k) = p;
+            }
+        }
+    }
+    geo::ReadElementCutPlanes(table, index, &cuts, contour ? &inChord : nullptr);
+    if (cuts.HasCuts() && IsArched()) {
+        cuts.TransformAll(chordSystem);
+        cuts.InverseTransformAll(placement);
+    }
+    const ElemRecord* record = table.GetRecord(index);
+    const hostkit::HostGuid* guid = table.GetGuid(index);
+    if (!record || !guid) return;
+    geo::CXSolidOperation operations(&record->elem, *guid);
+    if (operations.ReadRecords() > 0)
+        operations.ApplyToBrep(placement, params.storyLevel, contour, &cuts, nullptr);
 }
 
 // The object kind of the library part of the window of the GUID; a window that cannot be loaded counts as

@@ -190,6 +190,9 @@ public:
 private:
     void BuildFootprint();
     void CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart);
+    // The host's cut planes of the element (fitted to contour when given, a contour in the wall's system) and
+    // the upward and downward subtractions acting on it, as half-spaces in the wall's system.
+    void ReadCutsAndOperations(ElemTable& table, int32_t index, const geo::CurveEvaluator* contour);
 };
 
 // The exterior state of the element's layer when the exterior-layer option is on, else 2.

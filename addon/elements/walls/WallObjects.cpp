@@ -54,6 +54,9 @@ bool CXWallItem::FromHostObject(ElemTable& table, int32_t index) {
     params.storyIndex = table.GetStoryIndex(index);
     params.storyLevel = GetStoryLevel(params.storyIndex);
     params.baseOffset = origin.z;
+    // The object's fill (or composite) is the wall's material.
+    int16_t material = 0;
+    if (table.GetCompositeOrFill(index, &material)) params.material = material;
     // What the comparison with an earlier export measures: the place, the direction and the body's height.
     params.start = origin;
     params.end = origin + xAxis;

@@ -801,6 +801,18 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                     continue;
                 }
             }
+            if (type == kElemWall) {
+                // A slanted wall: its leaning section swept along it.
+                std::vector<SectionPolygon> section;
+                std::vector<Body3D> sectionBodies;
+                if (SlantedSection(e.record.wall, section) &&
+                    SectionBodies(e.record.wall, section,
+                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom,
+                                  sectionBodies)) {
+                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    continue;
+                }
+            }
             Body3D body;
             if (!BodyOf(project, e, body))
                 continue;

@@ -117,6 +117,46 @@ bool HasCustomSection(const HostWall& wall) {
     return wall.profileMode == 1 && wall.profileValue == 0;
 }
 
+bool SlantedSection(const HostWall& wall, std::vector<SectionPolygon>& section) {
+    constexpr int kSlantedAlike = 2, kSlantedApart = 4;
+    constexpr double kFlat = 1e-5;
+    section.clear();
+    if (!(wall.profileMode & (kSlantedAlike | kSlantedApart))) return false;
+    const double first = wall.profileLength[0], second = wall.profileLength[1], h = wall.height;
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(h) ||
+        !std::isfinite(wall.thickness) || !std::isfinite(wall.refOffset) || h <= 0 || wall.thickness <= 0)
+        return false;
+    if (first < M_PI / 6 || second > 11 * M_PI / 6) return false;
+    double low = 0, high = 0;
+    SideRange(wall, &low, &high);
+    const bool leftOfLine = low >= -1e-5;
+    // Each face's angle from the ground on its left (left-positive offsets across the wall).
+    double leftAngle = 0, rightAngle = 0;
+    if (wall.profileMode & kSlantedAlike) {
+        leftAngle = rightAngle = leftOfLine ? first : M_PI - first;
+        const double s = std::sin(leftAngle);
+        if (std::fabs(s) < kFlat) return false;
+        low /= s;
+        high /= s;
+    } else if (leftOfLine) {
+        leftAngle = second;
+        rightAngle = first;
+    } else {
+        leftAngle = M_PI - first;
+        rightAngle = M_PI - second;
+    }
+    if (std::fabs(std::sin(leftAngle)) < kFlat || std::fabs(std::sin(rightAngle)) < kFlat) return false;
+    auto lean = [h](double angle) { return std::fabs(angle - M_PI / 2) > kFlat ? h / std::tan(angle) : 0.0; };
+    if ((high - lean(leftAngle)) - (low - lean(rightAngle)) < kFlat)
+        return false; // faces meeting below the top
+    // The section's x runs to the right of the line.
+    SectionPolygon polygon;
+    polygon.contours.push_back(
+        {{-high, 0}, {-(high - lean(leftAngle)), h}, {-(low - lean(rightAngle)), h}, {-low, 0}});
+    section.push_back(std::move(polygon));
+    return true;
+}
+
 bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error) {
     polygons.clear();
     if (image.size() < kImageHeader) {
@@ -155,36 +195,83 @@ bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& poly
     return true;
 }
 
+namespace {
+
+// The stations of a wall's reference line: points with their unit left normals; a straight wall has its two
+// ends, a curved one its arc faceted like every arc of the model. False for a wall of no length.
+bool LineStations(const HostWall& wall, std::vector<Vertex3D>& points, std::vector<Vertex3D>& lefts) {
+    const double dx = wall.end[0] - wall.begin[0], dy = wall.end[1] - wall.begin[1];
+    const double chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(wall.arcAngle)) return false;
+    const double sweep = wall.arcAngle;
+    if (sweep == 0) {
+        points = {Vertex3D{wall.begin[0], wall.begin[1], 0}, Vertex3D{wall.end[0], wall.end[1], 0}};
+        lefts.assign(2, Vertex3D{-dy / chord, dx / chord, 0});
+        return true;
+    }
+    if (std::fabs(sweep) >= 2 * M_PI) return false;
+    // The centre lies left of the chord for a left turn (positive sweep).
+    const double toCentre = chord / 2 / std::tan(sweep / 2);
+    const double cx = (wall.begin[0] + wall.end[0]) / 2 - dy / chord * toCentre;
+    const double cy = (wall.begin[1] + wall.end[1]) / 2 + dx / chord * toCentre;
+    const double rx = wall.begin[0] - cx, ry = wall.begin[1] - cy, radius = std::hypot(rx, ry);
+    const int segments = ArcSegments(sweep);
+    for (int k = 0; k <= segments; ++k) {
+        const double phi = sweep * k / segments, c = std::cos(phi), s = std::sin(phi);
+        const double ux = (rx * c - ry * s) / radius, uy = (rx * s + ry * c) / radius;
+        points.push_back(k == segments ? Vertex3D{wall.end[0], wall.end[1], 0}
+                                       : Vertex3D{cx + ux * radius, cy + uy * radius, 0});
+        // The left normal points to the centre of a left turn and away from it on a right turn.
+        lefts.push_back(sweep > 0 ? Vertex3D{-ux, -uy, 0} : Vertex3D{ux, uy, 0});
+    }
+    return true;
+}
+
+} // namespace
+
 bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies) {
     bodies.clear();
-    if (!IsStraight(wall) || section.empty()) return false;
-    const double length = std::hypot(wall.end[0] - wall.begin[0], wall.end[1] - wall.begin[1]);
-    const double ex = (wall.end[0] - wall.begin[0]) / length, ey = (wall.end[1] - wall.begin[1]) / length;
+    std::vector<Vertex3D> points, lefts;
+    if (wall.form != 0 || section.empty() || !LineStations(wall, points, lefts)) return false;
     double lowest = INFINITY;
     for (const SectionPolygon& polygon : section)
         for (const SectionPoint& p : polygon.contours.front())
             lowest = std::min(lowest, p.y);
+    const size_t rings = points.size();
     for (const SectionPolygon& polygon : section) {
         // The section in a system whose x runs to the left of the wall, y up and z along the wall; that
-        // system turns into the model's without a mirror, so the prism's faces keep facing out.
-        std::vector<Vertex3D> outline;
+        // system turns into the model's without a mirror, so the swept body's faces keep facing out.
+        std::vector<SectionPoint> outline;
         double twiceArea = 0;
         const std::vector<SectionPoint>& contour = polygon.contours.front();
         for (size_t k = 0; k < contour.size(); ++k) {
             const SectionPoint &a = contour[k], &b = contour[(k + 1) % contour.size()];
             twiceArea += (-a.x) * (b.y - lowest) - (-b.x) * (a.y - lowest);
-            outline.push_back(Vertex3D{-a.x, a.y - lowest, 0});
+            outline.push_back(SectionPoint{-a.x, a.y - lowest});
         }
         if (twiceArea < 0) std::reverse(outline.begin(), outline.end());
-        Body3D body = Prism(outline, 0, length);
-        for (Vertex3D& v : body.vertices) {
-            const Vertex3D local = v;
-            v.x = wall.begin[0] - local.x * ey + local.z * ex;
-            v.y = wall.begin[1] + local.x * ex + local.z * ey;
-            v.z = base + local.y;
+        const int32_t n = int32_t(outline.size());
+        std::vector<Vertex3D> vertices;
+        for (size_t r = 0; r < rings; ++r)
+            for (const SectionPoint& p : outline)
+                vertices.push_back(
+                    Vertex3D{points[r].x + lefts[r].x * p.x, points[r].y + lefts[r].y * p.x, base + p.y});
+        // The first ring's cap looks back along the wall, the last one's ahead; each stretch between two
+        // rings has a face per edge of the section.
+        std::vector<int32_t> first, last;
+        const int32_t end = int32_t(rings - 1) * n;
+        for (int32_t k = 0; k < n; ++k) {
+            first.push_back(n - 1 - k);
+            last.push_back(end + k);
         }
-        bodies.push_back(std::move(body));
+        std::vector<Face3D> faces{{first}, {last}};
+        for (int32_t r = 0; r + 1 < int32_t(rings); ++r)
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t a = r * n + k, b = r * n + (k + 1) % n;
+                faces.push_back({{a, b, b + n, a + n}});
+            }
+        bodies.push_back(BodyFromFaces(vertices, faces));
     }
     return true;
 }

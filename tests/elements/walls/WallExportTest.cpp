@@ -9,21 +9,24 @@
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportOwnerHistory.h"
-#include "geometry/GeometryIfcSupport.h"
-#include "geometry/CXAnyHandle.h"
-#include "geometry/ifc/CXIfcExporter.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
+#include "geometry/CXAnyHandle.h"
+#include "geometry/CutParams.h"
+#include "geometry/GeometryIfcSupport.h"
+#include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
-#include "shell/CXIfcOptions.h"
+#include "math/VecMath.h"
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingExchange.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
 
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -426,3 +430,120 @@ TEST_F(WallExportTest, AnOpeningAPartDeclaresIsWrittenOnceWhenItsWallIsWrittenAg
 }
 
 } // namespace
+
+// A cut plane as the host keeps it in a wall's memo: in the chord system of the wall (origin at the begin on
+// the bottom, X towards the end), the normal pointing into the removed part.
+std::string CutPlaneItem(const Vec3& normal, double distance) {
+    hostkit::HostMemoItem item{};
+    item.value[0] = normal.x, item.value[1] = normal.y, item.value[2] = normal.z, item.value[3] = distance;
+    return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+}
+
+TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
+    struct Case {
+        const char* name;
+        double arcAngle;
+        int32_t profileFlags; // the slanted-wall flags, 0 for an upright wall
+    };
+    const Case cases[] = {
+        {"straight", 0.0, 0},
+        {"arched", 0.5, 0},
+        {"slanted", 0.0, kProfileSlantedAlike},
+    };
+    // A gable falling towards the end: the part above the plane through (4, 0, 2) with normal (1, 0, 1) goes.
+    const Vec3 gable = math::Normalized(Vec3(1, 0, 1));
+    const double distance = (4 + 2) / std::sqrt(2.0);
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    double x = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Element& wall = AddWall(x, 0, x, 8); // along y, so the wall's system is not the storey's
+        x += 10;
+        wall.record.wall.height = 3;
+        wall.record.wall.arcAngle = c.arcAngle;
+        if (c.profileFlags != 0) {
+            wall.record.wall.profileMode = c.profileFlags;
+            wall.record.wall.profileLength[0] = wall.record.wall.profileLength[1] = 1.3;
+        }
+        const hostkit::HostGuid guid = wall.record.header.guid;
+        host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
+        stored->memo.slots[hostkit::kMemoItems] = CutPlaneItem(gable, distance);
+        stored->record.header.hasMemo = 1;
+
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemWall);
+        table.SetGuid(0, guid);
+        ASSERT_TRUE(table.FetchElem(0));
+        ASSERT_TRUE(table.LoadMemo(0));
+        CXWallItem item;
+        ASSERT_TRUE(item.FromHostElement(table, 0));
+        EXPECT_EQ(item.params.kind == kWallProfiled, c.profileFlags != 0);
+        ASSERT_TRUE(item.cuts.HasCuts());
+        geo::CutParams cut;
+        ASSERT_TRUE(item.cuts.Get(cut, 0));
+        // An arched wall's system turns X from the chord to the tangent at the begin: by -arcAngle / 2 about
+        // Z.
+        const double turn = c.arcAngle / 2;
+        const Vec3 expected(gable.x * std::cos(turn), gable.x * std::sin(turn), gable.z);
+        EXPECT_NEAR(cut.normal.x, expected.x, 1e-9);
+        EXPECT_NEAR(cut.normal.y, expected.y, 1e-9);
+        EXPECT_NEAR(cut.normal.z, expected.z, 1e-9);
+        EXPECT_NEAR(cut.distance, distance, 1e-9); // the two systems share their origin
+
+        ExportWall(guid, elements);
+    }
+    // Each wall's body is its solid clipped by the one half-space, in a representation of type "Clipping".
+    SdaiModel model = WriteCheckAndReadBack("cut-walls.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcBooleanClippingResult").size(), std::size(cases));
+    EXPECT_EQ(Extent(model, "IfcHalfSpaceSolid").size() +
+                  Extent(model, "IfcPolygonalBoundedHalfSpace").size(),
+              std::size(cases));
+    size_t clippedBodies = 0;
+    for (SdaiInstance r : Extent(model, "IfcShapeRepresentation"))
+        clippedBodies += TextAttr(r, "RepresentationIdentifier") == "Body" &&
+                         TextAttr(r, "RepresentationType") == "Clipping";
+    EXPECT_EQ(clippedBodies, std::size(cases));
+}
+
+TEST_F(WallExportTest, ASlantedWallsQuantitiesAreThoseOfItsLeaningBody) {
+    struct Case {
+        const char* name;
+        int32_t flags;
+        double first, second;
+        double length;
+        double area; // of the section
+    };
+    const double h = 3, t = 0.3;
+    const Case cases[] = {
+        // Both faces lean alike: a parallelogram whose width across is the thickness over the sine.
+        {"alike", kProfileSlantedAlike, 1.2, 1.2, 8, h * t / std::sin(1.2)},
+        // Each its own angle: a trapezoid whose top is wider by the difference of the two leans.
+        {"apart", kProfileSlantedApart, 1.1, 1.3, 6, h * (t + (h / std::tan(1.1) - h / std::tan(1.3)) / 2)},
+    };
+    CXIfcOptions::Get()->SetByte(30, 1);
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    double y = 200;
+    for (const Case& c : cases) {
+        host::Element& wall = AddWall(0, y, c.length, y);
+        y += 20;
+        wall.record.wall.height = h;
+        wall.record.wall.thickness = t;
+        wall.record.wall.profileMode = c.flags;
+        wall.record.wall.profileLength[0] = c.first;
+        wall.record.wall.profileLength[1] = c.second;
+        ExportWall(wall.record.header.guid, elements);
+    }
+    CXIfcOptions::Get()->SetByte(30, 0);
+    SdaiModel model = WriteCheckAndReadBack("slanted.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<double> volumes;
+    for (SdaiInstance q : Extent(model, "IfcQuantityVolume"))
+        if (TextAttr(q, "Name") == "NetVolume") volumes.push_back(RealAttr(q, "VolumeValue"));
+    ASSERT_EQ(volumes.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(),
+                                [&](double v) { return std::fabs(v - c.length * c.area) < 1e-6; }));
+    }
+}

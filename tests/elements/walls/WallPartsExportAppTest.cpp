@@ -114,6 +114,7 @@ TEST_F(WallPartsExportApp, WallObjectsAndWallLikeWindowsAreWrittenAsWalls) {
                     {"memo", {{"params", Sizes(a, b, height)}}}};
     };
     house["elements"].push_back(object("3E1A0011-0000-4000-8000-000000000011", exampleParts + 1, 40, 40, 4, 0.3, 2.5));
+    house["elements"].back()["attr"] = {1, 1, 1, 1, 1, 1, 2}; // filled with the second fill, "Brick"
     house["elements"].push_back(object("3E1A0012-0000-4000-8000-000000000012", exampleParts + 2, 40, 50, 5, 0.25, 2.8));
     house["elements"].push_back({{"type", "wall"}, {"guid", "3E1A0021-0000-4000-8000-000000000021"}, {"story", 0},
                                  {"layer", 1}, {"begin", {60, 60}}, {"end", {66, 60}}, {"profileMode", 3},
@@ -138,6 +139,12 @@ TEST_F(WallPartsExportApp, WallObjectsAndWallLikeWindowsAreWrittenAsWalls) {
     ASSERT_FALSE(wallId.empty());
     ASSERT_FALSE(openingId.empty());
     EXPECT_EQ(CountOf(file, "=IFCRELVOIDSELEMENT\\([^;]*,#" + wallId + ",#" + openingId + "\\);"), 1u);
+    // Its fill is its material.
+    const std::string brickId = FirstMatch(file, "#(\\d+)=IFCMATERIAL\\('Brick'\\);");
+    ASSERT_FALSE(brickId.empty());
+    EXPECT_EQ(
+        CountOf(file, "=IFCRELASSOCIATESMATERIAL\\([^;]*[(,]#" + wallId + "[,)][^;]*,#" + brickId + "\\);"),
+        1u);
     // Where the script cuts (millimetres): 0.8 wide and 1 high from (1.6, 0, 1.25) in the wall's system.
     EXPECT_GE(CountOf(file, "=IFCCARTESIANPOINT\\(\\(1600\\.,0\\.,1250\\.\\)\\);"), 1u);
     EXPECT_GE(CountOf(file, "=IFCCARTESIANPOINT\\(\\(800\\.,1000\\.\\)\\);"), 1u);

@@ -35,10 +35,21 @@ bool HasCustomSection(const hostkit::HostWall& wall);
 // a polygon are read as the straight edges between their coordinates.
 bool ReadWallSection(const std::string& image, std::vector<SectionPolygon>& polygons, std::string& error);
 
-// The bodies of a straight wall drawn from its section: the outline of each polygon swept from the wall's
-// begin to its end, the section's x to the right of the reference line and its lowest point on the wall's
-// bottom (base, the bottom's level in the model). False, and no body, for a wall that is not straight or a
-// section without polygons.
+// The section of a slanted wall (profile mode with bit 2 or bit 4; the two side angles in profileLength, pi/2
+// upright): its faces lean from the wall's bottom, where they stand as an upright wall's do. Bit 2 leans both
+// faces by the first angle and keeps the thickness square to them (the wall tilts about its reference line);
+// bit 4 leans the left face by the first angle and the right one by the second. The angles are measured from
+// the ground on the wall's right, so an angle below pi/2 leans a face to the left; a wall whose body lies
+// left of its reference line measures them from the ground on its left, and under bit 4 gives the first angle
+// to its right face. False, and the wall upright, when neither bit is set, the first angle is below pi/6, the
+// second above 11pi/6, a face lies flat, the faces meet below the top or a value is not a number.
+bool SlantedSection(const hostkit::HostWall& wall, std::vector<SectionPolygon>& section);
+
+// The bodies of a straight or curved wall drawn from its section: the outline of each polygon swept from the
+// wall's begin to its end along its reference line (a curved one faceted like every arc of the model), the
+// section's x to the right of the line and its lowest point on the wall's bottom (base, the bottom's level in
+// the model). False, and no body, for a trapezoidal or polygonal wall, a wall of no length, a curve of a full
+// turn or more, or a section without polygons.
 bool SectionBodies(const hostkit::HostWall& wall, const std::vector<SectionPolygon>& section, double base,
                    std::vector<Body3D>& bodies);
 
