@@ -280,6 +280,14 @@ int32_t RunPanelPage(Host& host, int32_t resourceId, int32_t toolType,
         if (open && type == toolType)
             open->Deliver(DialogEvent{DialogEventKind::ToolData, mask});
     };
+    // Both refer to this run's locals: gone with it, however it ends.
+    struct Unhook {
+        Host& host;
+        ~Unhook() {
+            host.Dialogs().toolDefault = nullptr;
+            host.elemDefaultChanged = nullptr;
+        }
+    } unhook{host};
     int32_t closing = host.Dialogs().RunModal(
         resourceId,
         [&](Dialog&, const DialogEvent& event) -> int32_t {
@@ -296,8 +304,6 @@ int32_t RunPanelPage(Host& host, int32_t resourceId, int32_t toolType,
             Live()[handle] = LiveDialog{&d, 0};
             open = &d;
         });
-    host.Dialogs().toolDefault = nullptr;
-    host.elemDefaultChanged = nullptr;
     Live().erase(handle);
     return created ? closing : 0;
 }
