@@ -7,7 +7,7 @@ namespace {
 
 class DataAccessCommands final : public services::EdmCommands {
 public:
-    void Run(services::EdmCommand) override {}
+    bool Run(services::EdmCommand) override { return false; }
     bool ClearConnectionFile() override { return ClearEdmParamsFile(); }
 };
 

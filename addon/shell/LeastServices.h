@@ -76,7 +76,7 @@ public:
 
 class LeastEdmCommands : public EdmCommands {
 public:
-    void Run(EdmCommand) override {}
+    bool Run(EdmCommand) override { return false; }
     bool ClearConnectionFile() override { return false; }
 };
 

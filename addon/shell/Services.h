@@ -304,7 +304,7 @@ enum class EdmCommand : int32_t {
 class EdmCommands {
 public:
     virtual ~EdmCommands() = default;
-    virtual void Run(EdmCommand command) = 0;      // least: nothing
+    virtual bool Run(EdmCommand command) = 0;      // answers whether it did its work; least: false
     // Creates or empties the connection-record file ("Restore Default" of the options); least: false.
     virtual bool ClearConnectionFile() = 0;
 };

@@ -6,6 +6,9 @@
 #include "foundation/IFCXString.h"
 #include "hostkit/Elements.h"
 #include "hostkit/HostApi.h"
+#include "hostkit/StandardParts.h"
+#include "shell/ElemTable.h"
+#include "ui/Alerts.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXDataContainer.h"
 #include "shell/UserData.h"
@@ -42,6 +45,21 @@ int32_t LibIndexOfDefault(int32_t elemType, bool tool) {
     default: return 0;
     }
 }
+
+constexpr int32_t kCannotConvertError = 67;
+
+// The standard parts that an object's library part is tested against, in order, with the kind each gives.
+struct PartKind {
+    const char* unId;
+    int32_t kind;
+};
+constexpr PartKind kStandardPartKinds[] = {
+    {hostkit::kStdWallPart, 1},     {hostkit::kStdCurvedWallPart, 1}, {hostkit::kStdBeamPart, 3},
+    {hostkit::kStdTrussPart, 3},    {hostkit::kStdColumnPart, 2},     {hostkit::kStdSlabPart, 8},
+    {hostkit::kStdRoofPart, 9},     {hostkit::kStdDoorPart, 5},       {hostkit::kStdWindowPart, 4},
+    {hostkit::kStdLampPart, 7},     {hostkit::kStdSkylightPart, 4},   {hostkit::kStdCornerWindowPart, 4},
+    {hostkit::kStdStairPart, 101},  {hostkit::kStdRailingPart, 102},
+};
 
 struct PanelKind {
     int32_t panelId;
@@ -97,6 +115,18 @@ bool CXSettingsPanel::CreatePage(intptr_t dialog, intptr_t, intptr_t pageRecord)
     }
 }
 
+int32_t SettingsObjectKind(int32_t elemType, int32_t libIndex) {
+    if (elemType != hostkit::kElemObject)
+        return elemType;
+    CXString own, parent;
+    if (libIndex <= 0 || !GetLibPartUnIDs(libIndex, own, parent) || own.IsEmpty())
+        return elemType;
+    for (const PartKind& k : kStandardPartKinds)
+        if (CheckLibPartSubtype(own.GetText(), k.unId) == 0)
+            return k.kind;
+    return elemType;
+}
+
 int32_t ToolLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, true); }
 int32_t DefaultLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, false); }
 
@@ -139,7 +169,9 @@ void ElemSettingsPage::WriteToolData(const CXStream& stream) {
     if (!record.data)
         return;
     std::memcpy(*record.data, bytes.data(), bytes.size());
+    updating_ = true;
     CXZBUserData(elemType_, 0).Set(record);
+    updating_ = false;
     MemHandle::Kill(&record.data);
 }
 
@@ -181,9 +213,88 @@ void ElemSettingsPage::Opened() {
     FillTree();
     control_->SetChangeObserver(this);
     observer_->Refresh(&control_->List(), true);
+    ToolDataChanged(hostkit::kToolDataRecord | hostkit::kToolDataUserData);
     if (container) {
         container->SetLocked(0);
         container->SetCurrentRecord(elemType_, 0, opened_);
+    }
+    snapshot_.Reset();
+    ReadToolData(snapshot_);
+    hasSnapshot_ = true;
+    edited_ = false;
+    if (container)
+        container->SetLocked(0);
+}
+
+void ElemSettingsPage::StoreRecord(int32_t libIndex, int32_t kind) {
+    hasRecord_ = true;
+    recordLibIndex_ = libIndex;
+    recordKind_ = kind;
+}
+
+void ElemSettingsPage::RebuildSet(int32_t libIndex) {
+    control_->List().Recreate(elemType_, libIndex);
+    FillTree();
+}
+
+void ElemSettingsPage::ToolDataChanged(int32_t mask) {
+    CXDataContainer* container = GetDataContainer();
+    if (updating_) {
+        // The page's own write: accepted as it is, and the selected elements take it on OK.
+        if (hasSnapshot_) {
+            if (container)
+                container->SetLocked(1);
+            snapshot_.Reset();
+            ReadToolData(snapshot_);
+        }
+        return;
+    }
+    if (!control_)
+        return;
+    const int32_t libIndex = DefaultLibIndex(elemType_);
+    const int32_t kind = SettingsObjectKind(elemType_, libIndex);
+    if (hasSnapshot_ && (mask & hostkit::kToolDataUserData) != 0) {
+        bool mismatch = false;
+        if (container && hasRecord_ && container->CountOfType(elemType_) > 0 && recordKind_ != kind) {
+            IFCXString format(MessageKind::Word, kErrorPrefixWord);
+            format.AppendError(kCannotConvertError);
+            CXString text;
+            text.FormatText(format, "");
+            AlertError(text);
+            mismatch = true;
+        }
+        CXStream stream;
+        ReadToolData(stream);
+        if (!stream.IsEqual(snapshot_)) {
+            edited_ = true;
+            if (container)
+                container->SetLocked(1);
+        }
+        if (stream.GetDataLength() > 0) {
+            if (mismatch || edited_)
+                RebuildSet(libIndex);
+            stream.SetReadPos(0);
+            if (control_->List().ReadFromStream(stream, false)) {
+                FillTree();
+                SelectGroupFromTree(dialog_, kPageTreeItem, map_, control_->List(), *observer_);
+            }
+        }
+        StoreRecord(libIndex, kind);
+        return;
+    }
+    if (!hasRecord_) {
+        StoreRecord(libIndex, kind);
+        return;
+    }
+    if (libIndex != recordLibIndex_ && kind != recordKind_) {
+        // Another kind of part: the page shows (and the default takes) the set of the new kind.
+        edited_ = true;
+        StoreRecord(libIndex, kind);
+        RebuildSet(libIndex);
+        SelectGroupFromTree(dialog_, kPageTreeItem, map_, control_->List(), *observer_);
+        StoreListInTool();
+        if (container)
+            container->SetLocked(0);
     }
 }
 
@@ -252,6 +363,10 @@ void ElemSettingsPage::HandleEvent(int32_t event, int32_t item) {
         control_->SetChangeObserver(nullptr);
         if (item == kDialogOk)
             ClosedWithOk();
+        return;
+    }
+    if (event == hostkit::kDialogEventToolDataChanged) {
+        ToolDataChanged(item);
         return;
     }
     if (item == kPageTreeItem && event == kEventChange) {

@@ -33,6 +33,11 @@ public:
 
 private:
     void Opened();
+    // The tool's element default changed while the dialog is open (mask: hostkit::kToolData... bits): the page
+    // follows the default's add-on data, and rebuilds its set when the default turned to another kind of part.
+    void ToolDataChanged(int32_t mask);
+    void RebuildSet(int32_t libIndex);
+    void StoreRecord(int32_t libIndex, int32_t kind);
     // The settings dialog closed with OK: the page's values go into the selected elements of the page's type.
     void ClosedWithOk();
     void UpdateSelectedElements(CXDataContainer& container);
@@ -48,7 +53,18 @@ private:
     SettingsTreeMap map_;
     CXStream opened_;      // the list's stream image as the page opened
     bool edited_ = false;  // a value or property was edited since: OK without an edit changes no element
+    bool updating_ = false;    // the page itself is writing the default's add-on data
+    bool hasSnapshot_ = false; // the default's add-on data as last accepted, once the page opened
+    CXStream snapshot_;
+    bool hasRecord_ = false;   // the library part and object kind of the default last seen
+    int32_t recordLibIndex_ = 0;
+    int32_t recordKind_ = 0;
 };
+
+// The kind of element that an element default makes: its element type, or for an object (type 6) the kind of
+// the standard library part that its library part is or derives from (walls 1, beams 3, columns 2, slabs 8,
+// roofs 9, doors 5, windows 4, lamps 7, stairs 101, railings 102); 6 for any other object.
+int32_t SettingsObjectKind(int32_t elemType, int32_t libIndex);
 
 // The library-part index of the current element default of a type: for the page's list the tool's (doors,
 // windows and objects only); for an element's list that of doors, windows, objects, lamps and zones.

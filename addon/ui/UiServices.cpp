@@ -53,7 +53,7 @@ public:
 
 class EdmCommandsService final : public services::EdmCommands {
 public:
-    void Run(services::EdmCommand command) override { ui::RunEdmCommand(command); }
+    bool Run(services::EdmCommand command) override { return ui::RunEdmCommand(command); }
     bool ClearConnectionFile() override { return ui::ClearEdmParamsFile(); }
 };
 

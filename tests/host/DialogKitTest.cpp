@@ -225,6 +225,7 @@ alert 2
 folder /tmp/out
 folder cancel
 dialog 600
+  libpart 12
   cancel
 )",
                                 error);
@@ -241,7 +242,9 @@ dialog 600
     ASSERT_EQ(a->folders.size(), 2u);
     EXPECT_EQ(a->folders[0], "/tmp/out");
     EXPECT_FALSE(a->folders[1]);
-    EXPECT_EQ(a->dialogs[1].actions[0].kind, DialogAction::Kind::Cancel);
+    EXPECT_EQ(a->dialogs[1].actions[0].kind, DialogAction::Kind::PickLibPart);
+    EXPECT_EQ(a->dialogs[1].actions[0].number, 12);
+    EXPECT_EQ(a->dialogs[1].actions[1].kind, DialogAction::Kind::Cancel);
 
     // Driving the kit with the parsed script.
     DialogKit kit = KitWithOptions();
@@ -270,6 +273,8 @@ TEST(Answers, MalformedLinesAreRefusedWithTheLine) {
         {"dialog 5\n  drag 4 0 3", "line 2: cannot read"},
         {"dialog 5\n  drag 4 2", "line 2: cannot read"},
         {"dialog 5\n  hit 4 1 0", "line 2: cannot read"},
+        {"dialog 5\n  libpart 0", "line 2: cannot read"},
+        {"dialog 5\n  libpart 3 4", "line 2: cannot read"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -424,6 +424,18 @@ TEST_F(EdmCommandsTest, TheExportToTheLocalDatabaseHandsTheDatabaseToTheOptionsW
         EXPECT_EQ(options->Block()[ifcopt::kOffPassword + i], 0);
 }
 
+TEST_F(EdmCommandsTest, ImportingAModelTheDatabaseDoesNotHoldIsReportedAsAFailure) {
+    MakeLocalModel(DefaultRecord());
+    const size_t storiesBefore = host().CurrentProject().stories.size();
+    Script(ui::kDatabaseDialog, {Text(10, "IfcRep1"), Text(12, "NoSuchModel"), Click(1)});
+    EXPECT_FALSE(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase));
+    std::vector<host::InteractionEvent> alerts = interaction().EventsOf("alert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].text.find("NoSuchModel"), std::string::npos) << alerts[0].text;
+    EXPECT_EQ(host().CurrentProject().stories.size(), storiesBefore);
+    EXPECT_EQ(host().zoomRequests, 0);
+}
+
 TEST_F(EdmCommandsTest, ACancelledDialogEndsTheCommand) {
     Script(ui::kServerDialog, {{host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
     ui::RunEdmCommand(services::EdmCommand::ImportFromServer);

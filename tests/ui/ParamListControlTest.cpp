@@ -9,7 +9,10 @@
 #include "ui/SettingsPage.h"
 #include "ui/SettingsPanels.h"
 #include "ui/UiConstants.h"
+#include "hostkit/Elements.h"
+#include "hostkit/StandardParts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -235,16 +238,28 @@ namespace {
 // the element default's data at once and shown again when the dialog opens next.
 class SettingsPanelTest : public ParamListControlTest {
 protected:
-    int32_t RunPage(ui::CXSettingsPanel& panel) {
+    int32_t RunPage(ui::CXSettingsPanel& panel, int32_t toolType = hostkit::kElemWall) {
         ui::OwnResourceModule own;
         bool created = false;
-        int32_t closing = host::RunPanelPage(host(), 32426, [&](int32_t handle, hostkit::HostPanelPage& page) {
-            created = panel.CreatePage(handle, 1, reinterpret_cast<intptr_t>(&page));
+        int32_t closing = host::RunPanelPage(host(), 32426, toolType, [&](int32_t handle, hostkit::HostPanelPage& page) {
+            created = panel.CreatePage(handle, toolType, reinterpret_cast<intptr_t>(&page));
             return created;
         });
         if (created)
             panel.DestroyPage();
         return closing;
+    }
+    // A library part of the host's library; `parent` is the unique id it derives from (empty: none).
+    int32_t AddPart(const std::string& name, const std::string& unId, const std::string& parent) {
+        host::LibPart part;
+        part.kind = 1;
+        part.name = name;
+        part.unId = unId;
+        part.parentUnId = parent;
+        return host().Library().Add(std::move(part));
+    }
+    static host::DialogAction PickPart(int32_t index) {
+        return {host::DialogAction::Kind::PickLibPart, 0, {}, index, 0};
     }
     // Page items: OK, Cancel, tree, button, placeholder; then the control's fields and its list box.
     static constexpr int32_t kTree = 3, kPageText = 10, kPageList = 13;
@@ -269,6 +284,51 @@ TEST_F(SettingsPanelTest, AnEditBecomesTheDefaultsDataAndShowsAgain) {
     // Without a page procedure nothing is shown: an unknown panel has no object.
     EXPECT_EQ(ui::MakeSettingsPanel(313), nullptr);
     EXPECT_NE(ui::MakeSettingsPanel(314), nullptr);
+}
+
+TEST_F(SettingsPanelTest, AnObjectsKindIsTheStandardPartItsLibraryPartDerivesFrom) {
+    const std::string zero = "-{00000000-0000-0000-0000-000000000000}";
+    AddPart("Wall", hostkit::kStdWallPart, "");
+    AddPart("Stair", hostkit::kStdStairPart, "");
+    const int32_t brickWall = AddPart("Brick Wall", "{3D200000-0000-4000-8000-000000000001}" + zero, hostkit::kStdWallPart);
+    const int32_t spiral = AddPart("Spiral Stair", "{3D200000-0000-4000-8000-000000000002}" + zero, hostkit::kStdStairPart);
+    const int32_t chair = AddPart("Chair", "{3D200000-0000-4000-8000-000000000003}" + zero, "");
+    struct Case {
+        int32_t type, libIndex, kind;
+    };
+    const Case cases[] = {{hostkit::kElemObject, brickWall, 1}, {hostkit::kElemObject, spiral, 101},
+                          {hostkit::kElemObject, chair, 6},     {hostkit::kElemObject, 0, 6},
+                          {hostkit::kElemDoor, chair, 5},       {hostkit::kElemZone, 0, 17}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::SettingsObjectKind(c.type, c.libIndex), c.kind) << c.type << "/" << c.libIndex;
+}
+
+TEST_F(SettingsPanelTest, APartPickedWhileTheDialogIsOpenReachesThePage) {
+    const std::string zero = "-{00000000-0000-0000-0000-000000000000}";
+    AddPart("Wall", hostkit::kStdWallPart, "");
+    AddPart("Beam", hostkit::kStdBeamPart, "");
+    const int32_t brickWall = AddPart("Brick Wall", "{3D200000-0000-4000-8000-000000000011}" + zero, hostkit::kStdWallPart);
+    const int32_t stoneWall = AddPart("Stone Wall", "{3D200000-0000-4000-8000-000000000012}" + zero, hostkit::kStdWallPart);
+    const int32_t beam = AddPart("Steel Beam", "{3D200000-0000-4000-8000-000000000013}" + zero, hostkit::kStdBeamPart);
+    host().CurrentProject().Default(hostkit::kElemObject).record.object.libIndex = brickWall;
+    ui::CXSettingsPanel panel(308, hostkit::kElemObject);
+    // Each pick changes the tool's default and reaches the open page; the page writes nothing into the default
+    // for a part of the same kind.
+    Script(32426, {PickPart(stoneWall), Click(2)});
+    RunPage(panel, hostkit::kElemObject);
+    const host::ElemDefault& objects = host().CurrentProject().Default(hostkit::kElemObject);
+    EXPECT_EQ(objects.record.object.libIndex, stoneWall);
+    EXPECT_EQ(Runs(32426).back()->EventLog(), (std::vector<std::string>{"init", "tooldata 1", "click 2", "close 2"}));
+    EXPECT_TRUE(objects.addOnData.empty());
+    Script(32426, {PickPart(beam), Click(2)});
+    RunPage(panel, hostkit::kElemObject);
+    EXPECT_EQ(objects.record.object.libIndex, beam);
+    EXPECT_EQ(Runs(32426).back()->EventLog(), (std::vector<std::string>{"init", "tooldata 1", "click 2", "close 2"}));
+    // Picking the part the default already has, or a part the library lacks, tells the page nothing.
+    Script(32426, {PickPart(beam), PickPart(999), Click(2)});
+    RunPage(panel, hostkit::kElemObject);
+    const std::vector<std::string>& none = Runs(32426).back()->EventLog();
+    EXPECT_EQ(std::count_if(none.begin(), none.end(), [](const std::string& e) { return e == "tooldata 1"; }), 0);
 }
 
 } // namespace

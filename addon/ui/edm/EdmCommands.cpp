@@ -27,7 +27,7 @@ namespace ui {
 namespace {
 
 constexpr int32_t kReadingStepLabel = 121, kWritingStepLabel = 122, kTransferLabel = 141;
-constexpr int32_t kModelNullError = 102, kEdmErrorFormat = 103;
+constexpr int32_t kModelNullError = 102, kEdmErrorFormat = 103, kNoSuchLocalModel = 107;
 constexpr int32_t kModelNameLimit = 127;
 constexpr size_t kPatchBuffer = 2000;
 constexpr const char* kFinalSchema = "IFC2X2_FINAL";
@@ -271,6 +271,20 @@ bool Upload(const EdmParameters& record) {
     return EdmSession::RemoteImportModel(record);
 }
 
+// A model that the local database could not open for reading: what the database said, else which model.
+void ReportUnopenedModel(IfcFactory& factory, const EdmParameters& record) {
+    const int32_t code = factory.ErrorQuery();
+    if (code != 0 && code != -1) {
+        ReportError(factory);
+        return;
+    }
+    IFCXString format(MessageKind::Word, kErrorPrefixWord);
+    format.AppendError(kNoSuchLocalModel);
+    CXString message;
+    message.FormatText(format, record.modelName, record.repositoryName);
+    AlertPrintf("%s", message.GetText() ? message.GetText() : "");
+}
+
 void Redraw() {
     EnvironmentRequest(kEnvEDRW, nullptr, 1);
     EnvironmentRequest(kEnvRBLD, nullptr, 0);
@@ -279,13 +293,13 @@ void Redraw() {
 
 } // namespace
 
-void RunEdmCommand(services::EdmCommand command) {
+bool RunEdmCommand(services::EdmCommand command) {
     const CommandInfo* info = nullptr;
     for (const CommandInfo& c : kCommands)
         if (c.command == command)
             info = &c;
     if (!info)
-        return;
+        return false;
     // The dialog opens on the stored record; without one, on the local database that the file runs use.
     EdmParameters record;
     record.Init();
@@ -301,21 +315,17 @@ void RunEdmCommand(services::EdmCommand command) {
     std::string title = Label(info->title);
     bool ok = info->serverDialog ? RunEdmServerDialog(record, title.c_str()) : RunEdmDialog(record, title.c_str(), false);
     if (!ok)
-        return;
+        return false;
     WriteEdmParams(record);
     switch (command) {
     case services::EdmCommand::ExportToLocalDatabase:
         HandOverToOptions(record);
-        services::Runs().ExportToDatabaseModel();
-        break;
+        return services::Runs().ExportToDatabaseModel();
     case services::EdmCommand::ExportToServer:
         HandOverToOptions(record);
-        if (services::Runs().ExportToDatabaseModel())
-            Upload(record);
-        break;
+        return services::Runs().ExportToDatabaseModel() && Upload(record);
     case services::EdmCommand::CopyLocalToServer:
-        Upload(record);
-        break;
+        return Upload(record);
     case services::EdmCommand::CopyServerToLocal: {
         IfcFactory factory;
         bool downloaded = false;
@@ -325,7 +335,7 @@ void RunEdmCommand(services::EdmCommand command) {
         }
         if (downloaded)
             factory.Close();
-        break;
+        return downloaded;
     }
     case services::EdmCommand::ImportFromServer: {
         IfcFactory factory;
@@ -334,25 +344,28 @@ void RunEdmCommand(services::EdmCommand command) {
             ScopedProgress progress(Label(kTransferLabel), 1);
             downloaded = factory.RemoteExportModel(record);
         }
-        if (downloaded) {
-            bool imported = ImportOpenModel(factory);
-            factory.CloseAfterRemote(record);
-            if (imported)
-                Redraw();
-        }
-        break;
+        if (!downloaded)
+            return false;
+        bool imported = ImportOpenModel(factory);
+        factory.CloseAfterRemote(record);
+        if (imported)
+            Redraw();
+        return imported;
     }
     case services::EdmCommand::ImportFromLocalDatabase: {
         IfcFactory factory;
-        if (factory.OpenModel(record)) {
-            bool imported = ImportOpenModel(factory);
-            factory.Close();
-            if (imported)
-                Redraw();
+        if (!factory.OpenModel(record)) {
+            ReportUnopenedModel(factory, record);
+            return false;
         }
-        break;
+        bool imported = ImportOpenModel(factory);
+        factory.Close();
+        if (imported)
+            Redraw();
+        return imported;
     }
     }
+    return false;
 }
 
 } // namespace ui

@@ -16,8 +16,9 @@ inline constexpr const char* kPatchedStepFileName = "TEMPKelmir.IFC";
 inline constexpr int32_t kPatchReadSize = 1998;     // bytes of the header window searched for FILE_SCHEMA
 inline constexpr int32_t kPatchMinimumSize = 100;   // shorter files are read as they are
 
-// Menu items 11 to 16.
-void RunEdmCommand(services::EdmCommand command);
+// Menu items 11 to 16; answers whether the command did its work (false when cancelled or failed; a failure
+// has been shown to the user).
+bool RunEdmCommand(services::EdmCommand command);
 
 // Reads a STEP (or ifcXML) file into a fresh model of the local database and opens it; true with the file in
 // `file`, which must be empty on entry. `ask` shows the database dialog first (Cancel answers false). On every

@@ -59,6 +59,7 @@ int32_t EventCode(DialogEventKind kind) {
     case DialogEventKind::Idle: return kDialogEventIdle;
     case DialogEventKind::Close: return kDialogEventClose;
     case DialogEventKind::Drag: return kDialogEventDragDrop;
+    case DialogEventKind::ToolData: return kDialogEventToolDataChanged;
     }
     return 0;
 }
@@ -242,23 +243,67 @@ HostResult ChooseFile(AddOnToken, const char* title, const char* typeDescription
 
 } // namespace
 
-int32_t RunPanelPage(Host& host, int32_t resourceId, const std::function<bool(int32_t, HostPanelPage&)>& create) {
+namespace {
+
+// The library-part index of an element default, for the tools whose elements are placed library parts.
+int32_t* DefaultLibIndex(HostElemRecord& record) {
+    switch (record.header.typeId) {
+    case kElemWindow: return &record.window.libIndex;
+    case kElemDoor: return &record.door.libIndex;
+    case kElemObject: return &record.object.libIndex;
+    case kElemLamp: return &record.lamp.libIndex;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+int32_t RunPanelPage(Host& host, int32_t resourceId, int32_t toolType,
+                     const std::function<bool(int32_t, HostPanelPage&)>& create) {
     if (!KnowDialog(host, resourceId))
         return 0;
     const int32_t handle = g_nextHandle++;
     HostPanelPage page{nullptr, 0};
     bool created = false;
+    Dialog* open = nullptr;
+    // The tool's part of the settings dialog: picking a library part changes the current default's record.
+    host.Dialogs().toolDefault = [&host, toolType](Dialog& dialog, const DialogAction& action) -> int32_t {
+        if (host.Library().Find(action.number) == nullptr)
+            return 0;
+        int32_t* libIndex = DefaultLibIndex(host.CurrentProject().Default(toolType).record);
+        if (!libIndex || *libIndex == action.number)
+            return 0;
+        *libIndex = action.number;
+        return dialog.Deliver(DialogEvent{DialogEventKind::ToolData, kToolDataRecord});
+    };
+    host.elemDefaultChanged = [&open, toolType](int32_t type, int32_t mask) {
+        if (open && type == toolType)
+            open->Deliver(DialogEvent{DialogEventKind::ToolData, mask});
+    };
+    // Both refer to this run's locals: gone with it, however it ends.
+    struct Unhook {
+        Host& host;
+        ~Unhook() {
+            host.Dialogs().toolDefault = nullptr;
+            host.elemDefaultChanged = nullptr;
+        }
+    } unhook{host};
     int32_t closing = host.Dialogs().RunModal(
         resourceId,
         [&](Dialog&, const DialogEvent& event) -> int32_t {
             if (event.kind == DialogEventKind::Init)
                 created = create(handle, page);
+            if (event.kind == DialogEventKind::Close)
+                open = nullptr;
             if (created && page.callback)
                 page.callback(handle, EventCode(event.kind), event.item, page.userData);
             // The settings dialog's own buttons close it; the page's items never do.
             return event.kind == DialogEventKind::Click && (event.item == 1 || event.item == 2) ? event.item : 0;
         },
-        [handle](Dialog& d) { Live()[handle] = LiveDialog{&d, 0}; });
+        [handle, &open](Dialog& d) {
+            Live()[handle] = LiveDialog{&d, 0};
+            open = &d;
+        });
     Live().erase(handle);
     return created ? closing : 0;
 }

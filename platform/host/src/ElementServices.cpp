@@ -571,6 +571,8 @@ HostResult SetDefaultAddOnData(AddOnToken token, int32_t type, int32_t index, Ho
     auto& list = project.Default(type, index).addOnData;
     std::erase_if(list, [&](const DefaultAddOnData& d) { return d.owner == entry.owner; });
     list.push_back(std::move(entry));
+    if (host.elemDefaultChanged && index <= 0)
+        host.elemDefaultChanged(type, kToolDataUserData);
     return kOk;
 }
 

@@ -424,7 +424,7 @@ int32_t AddOnSession::RunToolSettings(int32_t toolType) {
     // The page is described among the add-on's resources.
     win::ModuleHandle previous = win::SetActiveResourceModule(r->resourceModule);
     bool created = false;
-    int32_t closing = RunPanelPage(host_, panel->pageDialog, [&](int32_t handle, HostPanelPage& page) {
+    int32_t closing = RunPanelPage(host_, panel->pageDialog, toolType, [&](int32_t handle, HostPanelPage& page) {
         created = PanelCreate(panelId, handle, toolType, reinterpret_cast<intptr_t>(&page)) == kOk;
         return created;
     });

@@ -67,7 +67,8 @@ enum class DialogEventKind {
     DoubleClick, // an entry of a list, list box or tree was double-clicked (the selection is that entry)
     Idle,     // the pump ran with nothing else to deliver (modeless dialogs)
     Close,    // the dialog is closing; `item` is the item that closed it (0: closed by the host)
-    Drag      // an entry of a tree view hovers over (then drops on) an entry; `item` is the target tree view
+    Drag,     // an entry of a tree view hovers over (then drops on) an entry; `item` is the target tree view
+    ToolData  // a tool's settings dialog: the tool's element default changed; `item` is the change mask
 };
 const char* DialogEventName(DialogEventKind kind);
 
@@ -198,7 +199,8 @@ private:
 
 // One scripted user action on an open dialog.
 struct DialogAction {
-    enum class Kind { Click, SetText, SetNumber, SetReal, Check, Select, Cancel, DoubleClick, Drag, Hit } kind = Kind::Click;
+    // PickLibPart: in a tool's settings dialog, the user picks library part `number` for the tool's default.
+    enum class Kind { Click, SetText, SetNumber, SetReal, Check, Select, Cancel, DoubleClick, Drag, Hit, PickLibPart } kind = Kind::Click;
     int32_t item = 0;
     std::string text;
     int32_t number = 0;   // Drag: the dragged entry of `item`; Hit: the row clicked
@@ -251,6 +253,10 @@ public:
     const Dialog* LastDialog() const { return last_.get(); }
     // Every dialog run in this kit, in order of opening.
     const std::vector<std::shared_ptr<Dialog>>& History() const { return history_; }
+
+    // Set while a tool's settings dialog runs: applies a PickLibPart action to the tool's element default and
+    // tells the dialog (its ToolData event); answers the closing item or 0. Without it the action is ignored.
+    std::function<int32_t(Dialog&, const DialogAction&)> toolDefault;
 
     // Where each opened dialog is shown as text (the command line prints it); none in tests.
     std::function<void(const Dialog&)> echo;

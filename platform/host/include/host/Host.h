@@ -121,6 +121,9 @@ public:
     uint8_t elementChangeFlag = 0;
     int32_t libraryReloads = 0;
     int32_t zoomRequests = 0;
+    // Set while a tool's settings dialog is open: told of every change of an element default (its type and the
+    // change mask, hostkit::kToolData...), as the dialog's page must hear of them.
+    std::function<void(int32_t type, int32_t mask)> elemDefaultChanged;
     int32_t redrawRequests = 0;
 
     // Report window.
@@ -186,7 +189,9 @@ void InstallDialogServices(hostkit::HostFunctionTable& table);
 // Runs a panel page (a dialog resource of the active resource module) as a tool's settings dialog: as it opens,
 // create gets the page's dialog handle and fills the page's procedure (false: no page, the dialog is answered
 // with 0); every event goes to the procedure; items 1 and 2 close it. Answers the closing item, 0 without page.
-int32_t RunPanelPage(Host& host, int32_t resourceId,
+// While it is open, a change of the current element default of `toolType` (a library part picked in the dialog,
+// add-on data written) reaches the page as kDialogEventToolDataChanged with the change mask.
+int32_t RunPanelPage(Host& host, int32_t resourceId, int32_t toolType,
                      const std::function<bool(int32_t handle, hostkit::HostPanelPage& page)>& create);
 void InstallDescribedDialogServices(hostkit::HostFunctionTable& table);
 void InstallZoneRelationServices(hostkit::HostFunctionTable& table);

@@ -534,6 +534,12 @@ inline constexpr int32_t kDialogEventIdle = 20; // the pump ran with nothing for
 // Drag and drop between entries of tree views: delivered twice, first while the entry hovers over its target
 // (kDialogDragHover; the callback may refuse through kDialogDragRefuse), then, unless refused, on the drop.
 inline constexpr int32_t kDialogEventDragDrop = 17;
+// A tool's settings dialog tells its add-on page that the tool's element default changed while the dialog is
+// open; the item is the change mask: kToolDataRecord when the default's record changed (another library part
+// was picked), kToolDataUserData when its add-on data changed (also when the page wrote it itself).
+inline constexpr int32_t kDialogEventToolDataChanged = 21;
+inline constexpr int32_t kToolDataRecord = 1;
+inline constexpr int32_t kToolDataUserData = 2;
 inline constexpr int32_t kDialogDragHover = 5;
 inline constexpr int32_t kDialogDragDrop = 7;
 

@@ -73,6 +73,7 @@ const char* DialogEventName(DialogEventKind kind) {
     case DialogEventKind::Idle: return "idle";
     case DialogEventKind::Close: return "close";
     case DialogEventKind::Drag: return "drag";
+    case DialogEventKind::ToolData: return "tooldata";
     }
     return "?";
 }

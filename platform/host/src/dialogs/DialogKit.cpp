@@ -69,6 +69,8 @@ int32_t DialogKit::Apply(Dialog& dialog, const DialogAction& action) {
         int32_t cancel = dialog.HasItem(2) && dialog.KindOf(2) == ItemKind::Button ? 2 : 1;
         return Apply(dialog, DialogAction{DialogAction::Kind::Click, cancel, {}, 0, 0});
     }
+    if (action.kind == DialogAction::Kind::PickLibPart)
+        return toolDefault ? toolDefault(dialog, action) : 0;
     if (!dialog.HasItem(action.item))
         return 0;
     const DialogItem& item = dialog.Item(action.item);
@@ -156,6 +158,7 @@ int32_t DialogKit::Apply(Dialog& dialog, const DialogAction& action) {
         return closing;
     }
     case DialogAction::Kind::Cancel:
+    case DialogAction::Kind::PickLibPart:
         break;
     }
     bool click = action.kind == DialogAction::Kind::Click || (action.kind == DialogAction::Kind::Check);
@@ -342,6 +345,8 @@ std::optional<Answers> ParseAnswers(const std::string& text, std::string& error)
         } else if (verb == "hit" && w.size() == 4 && item(a.item) && dialogtext::Number(w[2], a.number) &&
                    dialogtext::Number(w[3], a.target) && a.number > 0 && a.target > 0) {
             a.kind = DialogAction::Kind::Hit;
+        } else if (verb == "libpart" && w.size() == 2 && dialogtext::Number(w[1], a.number) && a.number > 0) {
+            a.kind = DialogAction::Kind::PickLibPart;
         } else if (verb == "select" && w.size() == 3 && item(a.item) && dialogtext::Number(w[2], a.number) &&
                    a.number >= 0) {
             a.kind = DialogAction::Kind::Select;
