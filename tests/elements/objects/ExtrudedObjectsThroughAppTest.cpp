@@ -124,6 +124,8 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
               0)
         << report;
     EXPECT_NE(report.find("not converted to QV element: 0"), std::string::npos) << report;
+    // The library has no fixed part for proxies: said once, and every proxy takes a part of its own.
+    EXPECT_EQ(CountOf(report, "The library holds no part \"PROXY\""), 1u) << report;
 
     struct Case {
         const char* what;
