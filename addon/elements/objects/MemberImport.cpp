@@ -100,8 +100,9 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         if (native)
             return 0;
         // What the native element cannot carry (another profile, a tilted axis) takes the library's fixed
-        // profiled-extrusion part, which keeps the section and the IFC texts for the next export.
-        if (PlaceFixedExtrudedObject(read, table, i, member.fixedPart, importer)) {
+        // profiled-extrusion part, which keeps the section and the IFC texts for the next export. A clipped body
+        // keeps a part of its own: the library's fixed parts do not cut their bodies.
+        if (!read.HasCutItems() && PlaceFixedExtrudedObject(read, table, i, member.fixedPart, importer)) {
             ImportNameAndDescription(table, i, element);
             return 0;
         }
