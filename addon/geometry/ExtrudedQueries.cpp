@@ -202,7 +202,8 @@ void CXExtruded::InverseTransformContours(const LocalTran& tran) {
 
 bool CXExtruded::SetSectFill(ElemTable& table, int32_t i, int16_t fill) {
     fillIndex = fill;
-    return table.SetLibPartParamReal(i, "SectFill", double(fill));
+    // A fill parameter, which the setter of real numbers passes over.
+    return table.SetLibPartParam(i, "SectFill", 1, double(fill), nullptr);
 }
 
 bool CXExtruded::WriteCutPolygonEnd(CXString* script) const {

@@ -124,6 +124,8 @@ public:
     double angleFactor = 1.0;
     // The merge cache of a merging import (the user interface's type); released with the context.
     std::shared_ptr<void> mergeCache;
+    // The fixed extruded parts that the loaded library lacked in this run, each reported once.
+    std::vector<std::string> missingFixedParts;
 
     // Deletes the shareable-geometry list; set by the layer that makes one (the list's class lives there).
     using MappableDeleter = void (*)(MappableObjList*);

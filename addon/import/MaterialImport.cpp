@@ -338,6 +338,12 @@ int16_t CXMaterialReader::GetFillIndex() const {
     return FindOrCreateFillIndex(names.front().GetText());
 }
 
+int16_t CXMaterialReader::GetCompositeIndex() const {
+    if (kind != LayerSetUsage)
+        return -1;
+    return layerSet.CreateHostComposite(kUsageWalls);
+}
+
 bool ImportLayerSetUsage(const IfcMaterialLayerSetUsage_Hnd& usage, int16_t* composite, double lengthScale,
                          int16_t* pen, double* offset, uint8_t* positiveSense, int32_t usageFlags) {
     if (!usage.IsValid())

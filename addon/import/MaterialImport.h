@@ -61,6 +61,8 @@ public:
     void ApplyToElement(ElemTable& table, int32_t record) const;
     // The fill of a single material; -1 for other kinds.
     int16_t GetFillIndex() const;
+    // The host composite of a read layer set (found or made); -1 for other kinds.
+    int16_t GetCompositeIndex() const;
 
     int32_t kind = None;
     std::vector<CXString> names;

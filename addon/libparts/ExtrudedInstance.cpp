@@ -724,6 +724,8 @@ bool ReadScriptCutPolygons(const char* script, ExtrudedShape& shape) {
 
 namespace {
 
+constexpr int32_t kSectionFillType = 10; // the host's parameter type of a fill
+
 bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out);
 
 } // namespace
@@ -1105,6 +1107,9 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
         ApplySteelDefaults(*steel, values, rotAxis);
     auto get = [&](const char* name) { auto it = values.find(name); return it == values.end() ? 0.0 : it->second; };
     out = ExtrudedShape{};
+    // The section's material: a fill parameter only.
+    if (auto fill = types.find("SectFill"); fill != types.end() && fill->second == kSectionFillType)
+        out.sectionFill = int16_t(get("SectFill"));
     double rx = get("rx"), ry = get("ry");
     out.objectX = Vec3{std::cos(ry), 0, -std::sin(ry)};
     out.objectZ = Vec3{std::cos(rx) * std::sin(ry), -std::sin(rx), std::cos(rx) * std::cos(ry)};

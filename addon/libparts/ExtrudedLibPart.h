@@ -73,6 +73,7 @@ struct ExtrudedShape {
     std::vector<ExtrusionCutPlane> cutPlanes;
     std::vector<ExtrusionCutPolygon> cutPolygons;
     RecognizedProfile recognized;            // used by the fixed extruded parts when its type is set
+    int16_t sectionFill = 0;                 // the fill of the section ("SectFill"); 0 or less: none
 };
 
 // The extruded part of record i (kind from the record's element type): created, or an equal part reused.

@@ -15,8 +15,10 @@
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "foundation/Guid.h"
+#include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "import/CXIfcImporter.h"
+#include "import/MaterialImport.h"
 #include "psets/config/ParamConversion.h"
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
@@ -153,6 +155,19 @@ bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table
 
 void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record) {
     services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+}
+
+void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_t record, bool sectionFill) {
+    import::CXMaterialReader material;
+    if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
+        material.ApplyToElement(table, record);
+    if (!sectionFill)
+        return;
+    // A single material would be lost to the extruded export without its fill here.
+    int16_t fill = material.GetCompositeIndex();
+    if (fill < 0)
+        fill = material.GetFillIndex();
+    geo::CXExtruded().SetSectFill(table, record, fill);
 }
 
 void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record) {

@@ -41,6 +41,11 @@ bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table
 // applications.
 void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record);
 
+// The element's material onto record i (its fill, or its composite). With sectionFill the record's "SectFill"
+// parameter takes it too, for an extruded part, whose export reads the section's material from it: the composite
+// of a layer set, else the fill of a single material, else -1.
+void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_t record, bool sectionFill);
+
 // The configured parameter conversion of a created element, applied to its host element.
 void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record);
 

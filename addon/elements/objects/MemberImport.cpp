@@ -5,6 +5,8 @@
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
+#include "elements/objects/ObjectExtrudedParts.h"
+#include "elements/objects/ObjectImport.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/CXIfcExporter.h"
@@ -34,12 +36,14 @@ struct MemberImportKind {
     const char* extrudedType; // the generated part of an extrusion
     const char* arbitraryType; // the generated part of other bodies
     const char* code;
+    const char* fixedPart; // the profiled-extrusion part of the library that takes what the native element cannot
     bool beam;
 };
 
-const MemberImportKind kBeamImport{kElemBeam, kNodeBeam, "IFCBEAM_STANDARD", "IFCBEAM_ARBITRARY", "BE", true};
-const MemberImportKind kColumnImport{kElemColumn, kNodeColumn, "IFCCOLUMN_STANDARD", "IFCCOLUMN_ARBITRARY", "CL",
-                                     false};
+const MemberImportKind kBeamImport{kElemBeam,          kNodeBeam, "IFCBEAM_STANDARD", "IFCBEAM_ARBITRARY", "BE",
+                                   "Ifc2x2_BeamExtruded", true};
+const MemberImportKind kColumnImport{kElemColumn,           kNodeColumn, "IFCCOLUMN_STANDARD", "IFCCOLUMN_ARBITRARY",
+                                     "CL",                  "Ifc2x2_ColumnExtruded", false};
 
 // The sweep of the extrusion in the coordinates its outline is given in.
 Vec3 SweepOf(const geo::CXExtruded& e) {
@@ -60,9 +64,9 @@ bool BeamAxisAccepted(geo::CXExtruded& e) {
 }
 
 // The body of the member as a native element or an object; restored tells an object that came back as the
-// host object of its extended properties.
+// host object of its extended properties, extruded a body read as an extrusion.
 int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
-                          const MemberImportKind& member, bool& restored) {
+                          const MemberImportKind& member, bool& restored, bool& extruded) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     geo::CXProduct wrapped(product);
     geo::LocalTran t;
@@ -82,18 +86,26 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
 
     int32_t answer = -1;
     if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping) {
-        geo::CXExtruded extruded;
-        if (!geo::ReadIfc(extruded, body, t, true))
+        extruded = true;
+        geo::CXExtruded read;
+        if (!geo::ReadIfc(read, body, t, true))
             return -1;
         bool native = false;
         if (member.beam) {
-            if (code == exportctx::kRepSweptSolid && BeamAxisAccepted(extruded))
-                native = NativeBeamFromExtrusion(extruded, table, i);
-        } else if (extruded.IsVerticalSimpleColumn()) {
-            native = NativeColumnFromExtrusion(extruded, table, i);
+            if (code == exportctx::kRepSweptSolid && BeamAxisAccepted(read))
+                native = NativeBeamFromExtrusion(read, table, i);
+        } else if (read.IsVerticalSimpleColumn()) {
+            native = NativeColumnFromExtrusion(read, table, i);
         }
         if (native)
             return 0;
+        // What the native element cannot carry (another profile, a tilted axis) takes the library's fixed
+        // profiled-extrusion part, which keeps the section and the IFC texts for the next export. A clipped body
+        // keeps a part of its own: the library's fixed parts do not cut their bodies.
+        if (!read.HasCutItems() && PlaceFixedExtrudedObject(read, table, i, member.fixedPart, importer)) {
+            ImportNameAndDescription(table, i, element);
+            return 0;
+        }
         if (!MakeImportedObject(table, i))
             return -1;
         restored = RestoreFromExtendedProperties(element, table, i);
@@ -124,10 +136,12 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
 
 int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
                          const MemberImportKind& member) {
-    bool restored = false;
-    const int32_t answer = ImportMemberShape(element, importer, i, table, member, restored);
-    if (answer == 0 && !restored)
+    bool restored = false, extruded = false;
+    const int32_t answer = ImportMemberShape(element, importer, i, table, member, restored, extruded);
+    if (answer == 0 && !restored) {
+        ImportElementMaterial(element, table, i, extruded);
         ImportDraughting(element, importer, table, i);
+    }
     return answer;
 }
 

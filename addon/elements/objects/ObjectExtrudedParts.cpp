@@ -1,12 +1,15 @@
 #include "elements/objects/ObjectExtrudedParts.h"
 
+#include "foundation/CXMessageLog.h"
 #include "geometry/CXExtruded.h"
+#include "import/CXIfcImporter.h"
 #include "libparts/ExtrudedInstance.h"
 #include "shell/ElemTable.h"
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "math/VecMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace elements {
@@ -125,6 +128,31 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     return true;
 }
 
+bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, const char* partName,
+                              CXIfcImporter& importer) {
+    if (FindLibPartForElemType(hostkit::kElemObject, partName) <= 0) {
+        std::vector<std::string>& missing = importer.missingFixedParts;
+        if (std::find(missing.begin(), missing.end(), partName) == missing.end()) {
+            missing.emplace_back(partName);
+            gMessageLog.AppendFormat("Warning: The library holds no part \"%s\": the elements that would use it get "
+                                     "library parts of their own.\n",
+                                     partName);
+        }
+        return false;
+    }
+    const geo::LocalTran upright = UprightPlacementOf(extruded);
+    libparts::ExtrudedShape shape;
+    // The part takes the section by its parametric type where one fits, so that its sizes are the section's.
+    if (!ExtrudedShapeOf(extruded, upright, shape) ||
+        !libparts::GetExtrudedLibPart(shape, extruded.profileShape, table, i, partName) ||
+        !table.SetPlacement(i, upright.TransformVector(geo::kZAxis), upright.TransformVector(geo::kXAxis),
+                            upright.origin, false)) {
+        table.SetLibIndex(i, 0);
+        return false;
+    }
+    return true;
+}
+
 bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
     // The contour's scale is the run's length factor, by which its lengths are written.
     contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
@@ -193,6 +221,7 @@ bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extrud
         extruded.holeVectors.AddVector(sweep);
     extruded.holes = holes;
     extruded.guidText = table.GuidText(record);
+    extruded.fillIndex = shape.sectionFill;
     extruded.SetStatusFlag(true);
     return true;
 }

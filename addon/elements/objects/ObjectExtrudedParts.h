@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class CXIfcImporter;
 class ElemTable;
 
 namespace geo {
@@ -29,6 +30,13 @@ geo::LocalTran UprightPlacementOf(const geo::CXExtruded& extruded);
 // circle outline without holes is also recognised with its sizes, so that the fixed parts take it by type.
 // False when the outline has fewer than three points or a contour cannot be brought back into the profile plane.
 bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement, libparts::ExtrudedShape& shape);
+
+// Record i becomes an object of the fixed extruded part partName standing for the extrusion, placed upright at
+// the extrusion's own origin (the tilt goes into the part's angles). False when the loaded library lacks the part
+// (said once per import run: the elements then take parts of their own) and the record is left as it was, or
+// when the part cannot take the extrusion and the record is an object without a part.
+bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, int32_t record, const char* partName,
+                              CXIfcImporter& importer);
 
 // The closed contour of stored profile rows: corners, and arcs given as a centre row followed by an arc row that
 // turns the previous point about the centre by its degrees. False for a centre or arc row out of place, a value

@@ -193,17 +193,10 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
                               const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
                               geo::CXShapeRep& shape, const geo::RootTypeParamsRef* root, bool& restored) {
     geo::CXExtruded extruded;
-    if (kind.fixedPart && geo::ReadIfc(extruded, shape.representation, t, false)) {
-        // The fixed part stands upright at the element's place; the tilt goes into its angles.
-        const geo::LocalTran upright = UprightPlacementOf(extruded);
-        libparts::ExtrudedShape fixed;
-        if (ExtrudedShapeOf(extruded, upright, fixed) && libparts::GetExtrudedLibPart(fixed, table, i, kind.fixedPart)) {
-            ImportNameAndDescription(table, i, element);
-            return table.SetPlacement(i, upright.TransformVector(Vec3(0, 0, 1)), upright.TransformVector(Vec3(1, 0, 0)),
-                                      upright.origin, false);
-        }
-        // A fixed part that could not take the extrusion leaves the record an object without a part.
-        table.SetLibIndex(i, 0);
+    if (kind.fixedPart && geo::ReadIfc(extruded, shape.representation, t, false) &&
+        PlaceFixedExtrudedObject(extruded, table, i, kind.fixedPart, importer)) {
+        ImportNameAndDescription(table, i, element);
+        return true;
     }
     IfcProduct_Hnd product = AsIfcProduct(element);
     const geo::CXProduct wrapped(product);
@@ -250,8 +243,11 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
         bool restored = false;
         if (!ImportExtrudedObjectBody(element, importer, table, i, kind, t, partTran, shape, root, restored))
             return false;
-        if (!restored)
+        if (!restored) {
+            // A structural element's section material also goes into its part's "SectFill"; a proxy's not.
+            ImportElementMaterial(element, table, i, !kind.proxy);
             ImportDraughting(element, importer, table, i);
+        }
         return true;
     }
     bool restored = kind.proxy && RestoreFromExtendedProperties(element, table, i);

@@ -113,6 +113,8 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
               0)
         << report;
     EXPECT_NE(report.find("not converted to QV element: 0"), std::string::npos) << report;
+    // The library has no fixed part for proxies: said once, and every proxy takes a part of its own.
+    EXPECT_EQ(CountOf(report, "The library holds no part \"PROXY\""), 1u) << report;
 
     struct Case {
         const char* what;
@@ -205,4 +207,61 @@ TEST_F(ExtrudedObjectsThroughAppTest, AFlowControllerKeepsItsEntityThroughTheRou
     EXPECT_EQ(CountOf(file, "=IFCFLOWCONTROLLER\\('3Ob0000000000000000210'"), 1u) << file;
     EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
     EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, ABeamOfAnotherSectionComesBackAsTheSameBeam) {
+    // An I-section beam cannot be a host beam: it takes the library's fixed beam part, which the export writes
+    // as an IfcBeam extrusion of the same section with the beam's texts and material.
+    const fs::path into = folder_ / "with-library.json";
+    std::ofstream(into) << "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\""
+                        << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "profiled-beam.ifc";
+    const fs::path imported = folder_ / "beam.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    // The host's body of the part: the section's 0.2 x 0.3 box, 5 long along x from (1, 2, 2.5).
+    std::vector<std::string> names;
+    const std::vector<host::Element3D> elements = ImportedBodies(imported, &names);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], "Ifc2x2_BeamExtruded");
+    host::Vertex3D min, max;
+    double volume = 0;
+    ASSERT_TRUE(OnlyBody(elements, min, max, volume));
+    EXPECT_NEAR(min.x, 1, kSame);
+    EXPECT_NEAR(max.x, 6, kSame);
+    EXPECT_NEAR(min.y, 1.9, kSame);
+    EXPECT_NEAR(max.y, 2.1, kSame);
+    EXPECT_NEAR(min.z, 2.35, kSame);
+    EXPECT_NEAR(max.z, 2.65, kSame);
+
+    // Written twice (the second time from the project read back from the first file), the beam is the same.
+    const fs::path exported = folder_ / "beam.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    const fs::path again = folder_ / "again.json";
+    ASSERT_EQ(Run("import '" + exported.string() + "' '" + into.string() + "' -o '" + again.string() + "'", &report),
+              0)
+        << report;
+    const fs::path second = folder_ / "again.ifc";
+    ASSERT_EQ(Run("export '" + again.string() + "' -o '" + second.string() + "'", &report), 0) << report;
+    for (const fs::path& written : {exported, second}) {
+        SCOPED_TRACE(written.filename().string());
+        const std::string file = ReadText(written);
+        EXPECT_EQ(CountOf(file, "=IFCBEAM\\('3O20000000000000000110',#\\d+,'Girder','Main girder',"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
+        EXPECT_EQ(CountOf(file, "IFCFACETEDBREP"), 0u) << "the host's body was written, not the section";
+        EXPECT_EQ(CountOf(file, "'Body','SweptSolid'"), 1u);
+        // The I outline: twelve corners, the web 0.01 thick, the flanges 0.2 wide (millimetres in the file).
+        EXPECT_EQ(CountOf(file, "IFCPOLYLINE\\(\\(#\\d+(,#\\d+){12}\\)\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(5\\.,135\\.\\)\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(-100\\.,-150\\.\\)\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "IFCEXTRUDEDAREASOLID\\([^;]*,5000\\.\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(1000\\.,2000\\.,2500\\.\\)\\)"), 1u) << file;
+        // The material came in with the beam and goes out with it.
+        EXPECT_EQ(CountOf(file, "=IFCMATERIAL\\('Steel S235'\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, "=IFCRELASSOCIATESMATERIAL\\("), 1u) << file;
+        EXPECT_EQ(test_support::IfcCheckerReport(written), "");
+    }
 }

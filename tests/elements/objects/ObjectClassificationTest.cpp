@@ -106,3 +106,21 @@ TEST_F(ObjectClassificationTest, OtherElementTypesAreNotClassified) {
     table.SetGuid(0, wall.record.header.guid);
     EXPECT_EQ(ClassifyLibraryObject(table, 0), kind::kNone);
 }
+
+TEST_F(ObjectClassificationTest, TheExampleLibrarysFixedExtrudedPartsGoOutAsTheirMembers) {
+    // Filed under the standard profile and structural parts, each fixed part is exported by its member's
+    // exporter, not as a proxy.
+    std::string error;
+    ASSERT_TRUE(host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    const struct {
+        const char* part;
+        ObjectKind kind;
+    } cases[] = {{"Ifc2x2_BeamExtruded", kind::kProfileBeam},       {"Ifc2x2_ColumnExtruded", kind::kProfileColumn},
+                 {"Ifc2x2_MemberExtruded", kind::kStandardMember},   {"Ifc2x2_PlateExtruded", kind::kStandardPlate},
+                 {"Ifc2x2_FootingExtruded", kind::kStandardFooting}, {"Ifc2x2_PileExtruded", kind::kStandardPile}};
+    for (const auto& c : cases) {
+        const int32_t index = host().Library().FindByName(0, c.part);
+        ASSERT_GT(index, 0) << c.part;
+        EXPECT_EQ(Classify(index), c.kind) << c.part;
+    }
+}
