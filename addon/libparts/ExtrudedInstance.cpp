@@ -4,8 +4,9 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/ScriptScanner.h"
 #include "geometry/ProfileOutlines.h"
-#include "libparts/SteelSections.h"
 #include "libparts/LibPartConstants.h"
+#include "libparts/SteelSections.h"
+#include "math/VecMath.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXParamArray.h"
 #include "shell/ElemTable.h"
@@ -379,6 +380,30 @@ bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<Ex
         planes.push_back(ExtrusionCutPlane{n, Dot(n, Vec3{values[k], values[k + 1], values[k + 2]})});
     }
     return true;
+}
+
+ProfileRows ContourRows(const geo::CurveEvaluator& contour) {
+    ProfileRows rows;
+    for (int32_t i = 0; i < contour.Points.GetCount(); ++i) {
+        const Vec3& p = contour.Points.At(i);
+        const geo::CurveArc* arc = nullptr;
+        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
+            const geo::CurveArc& candidate = contour.Arcs.At(a);
+            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
+                arc = &candidate;
+        }
+        Vec3 centre;
+        if (arc) {
+            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
+            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
+                rows.push_back({centre.x, centre.y, 900});
+                rows.push_back({0, sweep * kRadToDeg, 4000});
+                continue;
+            }
+        }
+        rows.push_back({p.x, p.y, 0});
+    }
+    return rows;
 }
 
 bool ReadProfileFromRows(const ProfileRows& rows, ProfileRows& outline, std::vector<ProfileRows>& holes) {

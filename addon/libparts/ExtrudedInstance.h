@@ -105,6 +105,9 @@ bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& sub
 
 // Cut planes from CutVector values: false unless the count is a multiple of five.
 bool ReadCutPlanesFromValues(const double* values, int32_t count, std::vector<ExtrusionCutPlane>& planes);
+// The rows of a contour in the plane it is given in: every point a corner row, but a point that ends an arc,
+// which gives the arc's centre row (900) and its sweep in degrees (4000) instead.
+ProfileRows ContourRows(const geo::CurveEvaluator& contour);
 // Profile and holes from Profile/PStatus rows: false for a 4000 row without a centre or a short loop.
 bool ReadProfileFromRows(const ProfileRows& rows, ProfileRows& outline, std::vector<ProfileRows>& holes);
 

@@ -4,7 +4,6 @@
 #include "geometry/GeoVec.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "libparts/ExtrudedInstance.h"
-#include "math/VecMath.h"
 #include "shell/ElemTable.h"
 
 #include <cmath>
@@ -13,36 +12,8 @@ namespace elements {
 
 namespace {
 
-constexpr int32_t kArcCentreRow = 900;
-constexpr int32_t kArcRow = 4000;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // Below this a horizontal direction counts as none (metres).
 constexpr double kFlatTolerance = 0.00001;
-
-// The profile rows of a contour: corners, and arcs as a centre row and an arc row.
-libparts::ProfileRows RowsOf(const geo::CurveEvaluator& contour) {
-    libparts::ProfileRows rows;
-    for (int32_t i = 0; i < contour.Points.GetCount(); ++i) {
-        const Vec3& p = contour.Points.At(i);
-        const geo::CurveArc* arc = nullptr;
-        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
-            const geo::CurveArc& candidate = contour.Arcs.At(a);
-            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
-                arc = &candidate;
-        }
-        Vec3 centre;
-        if (arc) {
-            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
-            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
-                rows.push_back({centre.x, centre.y, kArcCentreRow});
-                rows.push_back({0, sweep * kDegreesPerRadian, kArcRow});
-                continue;
-            }
-        }
-        rows.push_back({p.x, p.y, 0});
-    }
-    return rows;
-}
 
 // The parametric kind of a standard profile, with its sizes, position and direction in the profile plane.
 void RecogniseProfile(const geo::CurveEvaluator& profile, libparts::ExtrudedShape& shape) {
@@ -84,14 +55,14 @@ libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const 
     shape.direction = extruded.direction;
     shape.depth = extruded.depth;
     shape.profileKind = libparts::kProfileArbitrary;
-    shape.outer = RowsOf(extruded.profileShape);
+    shape.outer = libparts::ContourRows(extruded.profileShape);
     for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
         geo::CurveEvaluator hole = extruded.holes.GetContour(k);
         // The holes were carried into the storey with the outline: back into the profile plane.
         geo::LocalPlace solidPlace(extruded.extrusionTran.origin, shape.axis, shape.refDirection);
         const geo::LocalTran placed(extruded.objectTran, &solidPlace);
         hole.InverseTransform(placed);
-        shape.holes.push_back(RowsOf(hole));
+        shape.holes.push_back(libparts::ContourRows(hole));
     }
     geo::CutParams cut;
     for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {

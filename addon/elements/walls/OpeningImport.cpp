@@ -28,7 +28,6 @@
 #include "import/CXIfcImporter.h"
 #include "libparts/ExtrudedInstance.h"
 #include "libparts/ExtrudedLibPart.h"
-#include "math/VecMath.h"
 #include "shell/ElemTable.h"
 
 #include <cmath>
@@ -45,9 +44,6 @@ constexpr const char* kFixedOpeningPart = "Ifc2x2_OpeningExtruded";
 constexpr const char* kOpeningTypeWord = "IFCOPENING";
 constexpr const char* kOpeningCode = "OP";
 constexpr int32_t kGlobalIdBuffer = 32;
-constexpr int32_t kArcCentreRow = 900;
-constexpr int32_t kArcRow = 4000;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct ReleaseAggregate {
     void operator()(IfcAggregate* aggregate) const { IfcAggregate::Release(aggregate); }
@@ -71,31 +67,6 @@ void ReportUnhandled(const IfcAnyHandle& opening) {
     gMessageLog.Append("\nUnhandled Opening - GUID:").Append(globalId).EndLine();
 }
 
-// The profile rows of a contour (corners, and arcs as a centre row and an arc row).
-libparts::ProfileRows RowsOf(const geo::CurveEvaluator& contour) {
-    libparts::ProfileRows rows;
-    for (int32_t i = 0; i < contour.Points.GetCount(); ++i) {
-        const Vec3& p = contour.Points.At(i);
-        const geo::CurveArc* arc = nullptr;
-        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
-            const geo::CurveArc& candidate = contour.Arcs.At(a);
-            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
-                arc = &candidate;
-        }
-        Vec3 centre;
-        if (arc) {
-            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
-            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
-                rows.push_back({centre.x, centre.y, kArcCentreRow});
-                rows.push_back({0, sweep * kDegreesPerRadian, kArcRow});
-                continue;
-            }
-        }
-        rows.push_back({p.x, p.y, 0});
-    }
-    return rows;
-}
-
 // The extrusion as the fixed and generated extruded parts take it, for an element placed at placement.
 libparts::ExtrudedShape ShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
     libparts::ExtrudedShape shape;
@@ -113,14 +84,14 @@ libparts::ExtrudedShape ShapeOf(const geo::CXExtruded& extruded, const geo::Loca
     shape.direction = extruded.direction;
     shape.depth = extruded.depth;
     shape.profileKind = libparts::kProfileArbitrary;
-    shape.outer = RowsOf(extruded.profileShape);
+    shape.outer = libparts::ContourRows(extruded.profileShape);
     for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
         geo::CurveEvaluator hole = extruded.holes.GetContour(k);
         // The holes were carried into the storey with the outline: back into the profile plane.
         geo::LocalPlace solidPlace(extruded.extrusionTran.origin, shape.axis, shape.refDirection);
         const geo::LocalTran placed(extruded.objectTran, &solidPlace);
         hole.InverseTransform(placed);
-        shape.holes.push_back(RowsOf(hole));
+        shape.holes.push_back(libparts::ContourRows(hole));
     }
     geo::CutParams cut;
     for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
