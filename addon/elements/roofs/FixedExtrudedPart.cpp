@@ -39,7 +39,7 @@ void RecogniseProfile(const geo::CurveEvaluator& profile, libparts::ExtrudedShap
 
 } // namespace
 
-libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
+libparts::ExtrudedShape ArbitraryShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
     libparts::ExtrudedShape shape;
     // The object system relative to the placement: placement^-1 o objectTran.
     geo::LocalTran copy = placement;
@@ -69,6 +69,11 @@ libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const 
         cut.InverseTransform(placement);
         shape.cutPlanes.push_back({cut.normal, cut.distance});
     }
+    return shape;
+}
+
+libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
+    libparts::ExtrudedShape shape = ArbitraryShapeOf(extruded, placement);
     if (extruded.holes.GetCount() == 0)
         RecogniseProfile(extruded.profileShape, shape);
     return shape;

@@ -15,9 +15,12 @@ class LocalTran;
 
 namespace elements {
 
-// The extrusion as the fixed extruded parts take it, for an element placed at placement: object system and
-// extrusion placement relative to it, profile rows (arcs as centre and angle rows), holes, cut planes, and the
-// kind and sizes of a rectangle or circle profile (an arbitrary outline stays arbitrary).
+// The extrusion as the extruded parts take it, for an element placed at placement: object system and extrusion
+// placement relative to it, profile rows (arcs as centre and angle rows), holes and cut planes; the profile
+// stays arbitrary.
+libparts::ExtrudedShape ArbitraryShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement);
+// The same with the kind and sizes of a rectangle or circle profile, as the fixed extruded parts take it (an
+// arbitrary outline stays arbitrary).
 libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement);
 
 // Record i becomes an object of the library part named partName standing for the extrusion, placed upright at

@@ -12,6 +12,7 @@
 #include "binding/generated/IfcHandles.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ObjectImport.h"
+#include "elements/roofs/FixedExtrudedPart.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallOpeningImport.h"
@@ -67,40 +68,6 @@ void ReportUnhandled(const IfcAnyHandle& opening) {
     gMessageLog.Append("\nUnhandled Opening - GUID:").Append(globalId).EndLine();
 }
 
-// The extrusion as the fixed and generated extruded parts take it, for an element placed at placement.
-libparts::ExtrudedShape ShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& placement) {
-    libparts::ExtrudedShape shape;
-    // The object system relative to the placement: placement^-1 o objectTran.
-    geo::LocalTran relative;
-    geo::LocalTran copy = placement;
-    copy.ComputeInverse();
-    const geo::LocalTran inverse(copy.invRow0, copy.invRow1, copy.invRow2, copy.invOrigin);
-    inverse.Multiply(relative, extruded.objectTran);
-    shape.objectX = relative.TransformVector(geo::kXAxis);
-    shape.objectZ = relative.TransformVector(geo::kZAxis);
-    shape.origin = extruded.extrusionTran.origin;
-    shape.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
-    shape.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
-    shape.direction = extruded.direction;
-    shape.depth = extruded.depth;
-    shape.profileKind = libparts::kProfileArbitrary;
-    shape.outer = libparts::ContourRows(extruded.profileShape);
-    for (int32_t k = 0; k < extruded.holes.GetCount(); ++k) {
-        geo::CurveEvaluator hole = extruded.holes.GetContour(k);
-        // The holes were carried into the storey with the outline: back into the profile plane.
-        geo::LocalPlace solidPlace(extruded.extrusionTran.origin, shape.axis, shape.refDirection);
-        const geo::LocalTran placed(extruded.objectTran, &solidPlace);
-        hole.InverseTransform(placed);
-        shape.holes.push_back(libparts::ContourRows(hole));
-    }
-    geo::CutParams cut;
-    for (int32_t k = 0; extruded.cutPlanes.Get(cut, k); ++k) {
-        cut.InverseTransform(placement);
-        shape.cutPlanes.push_back({cut.normal, cut.distance});
-    }
-    return shape;
-}
-
 // The host placement of a transform (origin, vertical and the horizontal direction) and what remains of it.
 void SplitUpright(const geo::LocalTran& tran, geo::LocalTran* upright) {
     if (!geo::NormalizeLocalTran(tran, upright))
@@ -121,7 +88,7 @@ bool DescribeExtruded(const IfcOpeningElement_Hnd& opening, const IfcRepresentat
     // The fixed opening part, placed at the extrusion's own system.
     geo::LocalTran upright;
     SplitUpright(extruded.GetLocalTran(), &upright);
-    if (libparts::GetExtrudedLibPart(ShapeOf(extruded, upright), table, 0, kFixedOpeningPart)) {
+    if (libparts::GetExtrudedLibPart(elements::ArbitraryShapeOf(extruded, upright), table, 0, kFixedOpeningPart)) {
         elements::ImportNameAndDescription(table, 0, opening);
         return PlaceRecordAt(table, 0, upright);
     }
@@ -286,7 +253,8 @@ bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const 
     geo::CXExtruded extruded;
     if (!geo::ReadIfc(extruded, shape.representation, tran, false))
         return false;
-    if (!libparts::MakeExtrudedLibPartXForm(ShapeOf(extruded, placement), table, 0, typeWord, code, root.Params()))
+    if (!libparts::MakeExtrudedLibPartXForm(elements::ArbitraryShapeOf(extruded, placement), table, 0, typeWord,
+                                            code, root.Params()))
         return false;
     geo::RegisterConvertedRepresentation(shape, importer.mappableObjects, table.GetTypeId(0), table.GetLibIndex(0),
                                          shape.scale);
