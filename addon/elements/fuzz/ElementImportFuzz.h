@@ -7,6 +7,7 @@
 #include "edm/EdmWrappers.h"
 #include "edmkit/sdai.h"
 #include "import/CXIfcImporter.h"
+#include "libparts/ElementParamsService.h"
 #include "support/HostedAddOn.h"
 
 #include <unistd.h>
@@ -76,8 +77,11 @@ inline void ImportEach(SdaiModel model, CXIfcImporter& importer, std::initialize
             Check(entry.import(IfcAnyHandle(id), importer), "the importer takes its entity");
 }
 
-// One fuzz input: the bytes read as a model (inputs the data manager refuses end here), then importAll on it.
-inline int RunOnInput(const uint8_t* data, size_t size, const char* tag, void (*importAll)(SdaiModel)) {
+// One fuzz input: the bytes read as a model (inputs the data manager refuses end here), then importAll on it
+// with an import context prepared as an import run prepares it before its elements (the root-type table,
+// which the context then owns).
+inline int RunOnInput(const uint8_t* data, size_t size, const char* tag,
+                      void (*importAll)(SdaiModel, CXIfcImporter&)) {
     static Session session(tag);
     const std::filesystem::path file = session.folder / "input.ifc";
     {
@@ -98,7 +102,13 @@ inline int RunOnInput(const uint8_t* data, size_t size, const char* tag, void (*
     if (!model)
         return 0;
     EdmCurrentModel = model;
-    importAll(model);
+    {
+        CXIfcImporter::Scope scope;
+        CXIfcImporter* importer = CXIfcImporter::Get();
+        Check(importer != nullptr, "an import context");
+        libparts::TheElementParamsService().PrepareImportRootConversion(*importer);
+        importAll(model, *importer);
+    }
     EdmCurrentModel = 0;
     EdmDeleteModel(model);
     return 0;

@@ -6,17 +6,11 @@
 
 #include "elements/objects/MemberImport.h"
 #include "elements/objects/ObjectImport.h"
-#include "libparts/ElementParamsService.h"
 
 namespace {
 
-void ImportEverything(SdaiModel model) {
-    CXIfcImporter::Scope scope;
-    CXIfcImporter* importer = CXIfcImporter::Get();
-    elementfuzz::Check(importer != nullptr, "an import context");
-    // As an import run does before its elements: the root-type table, which the import context then owns.
-    libparts::TheElementParamsService().PrepareImportRootConversion(*importer);
-    elementfuzz::ImportEach(model, *importer,
+void ImportEverything(SdaiModel model, CXIfcImporter& importer) {
+    elementfuzz::ImportEach(model, importer,
                             {
                                 {"IfcBeam", elements::ImportIfcBeam},
                                 {"IfcColumn", elements::ImportIfcColumn},

@@ -7,17 +7,11 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "elements/roofs/RoofFamily.h"
-#include "libparts/ElementParamsService.h"
 
 namespace {
 
-void ImportEverything(SdaiModel model) {
-    CXIfcImporter::Scope scope;
-    CXIfcImporter* importer = CXIfcImporter::Get();
-    elementfuzz::Check(importer != nullptr, "an import context");
-    // As an import run does before its elements: the root-type table, which the import context then owns.
-    libparts::TheElementParamsService().PrepareImportRootConversion(*importer);
-    elementfuzz::ImportEach(model, *importer,
+void ImportEverything(SdaiModel model, CXIfcImporter& importer) {
+    elementfuzz::ImportEach(model, importer,
                             {
                                 {"IfcRailing", elements::ImportRailing},
                                 {"IfcRamp", elements::ImportRamp},

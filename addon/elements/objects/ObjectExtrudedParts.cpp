@@ -25,28 +25,12 @@ constexpr int32_t kMinContourPoints = 3;
 // The rows of a contour in the plane it is given in (corners, and arcs as a centre row and an arc row); a last
 // corner that repeats the first is dropped, the profile being closed anyway.
 bool RowsOf(const geo::CurveEvaluator& contour, libparts::ProfileRows& rows) {
-    int32_t count = contour.Points.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const Vec3& p = contour.Points.At(i);
-        const geo::CurveArc* arc = nullptr;
-        for (int32_t a = 0; a < contour.Arcs.GetCount() && i > 0; ++a) {
-            const geo::CurveArc& candidate = contour.Arcs.At(a);
-            if ((candidate.From == i - 1 && candidate.To == i) || (candidate.From == i && candidate.To == i - 1))
-                arc = &candidate;
-        }
-        Vec3 centre;
-        if (arc) {
-            const double sweep = arc->To == i ? arc->Angle : -arc->Angle;
-            if (math::ArcCenter(contour.Points.At(i - 1), p, sweep, centre)) {
-                rows.push_back({centre.x, centre.y, kArcCentreRow});
-                rows.push_back({0, sweep * kDegreesPerRadian, kArcRow});
-                continue;
-            }
-        }
-        if (i == count - 1 && i > 0 && geo::Distance(p, contour.Points.At(0)) < kSamePoint)
-            break;
-        rows.push_back({p.x, p.y, 0});
-    }
+    libparts::ProfileRows own = libparts::ContourRows(contour);
+    const int32_t count = contour.Points.GetCount();
+    if (count > 1 && !own.empty() && own.back().status == 0 &&
+        geo::Distance(contour.Points.At(count - 1), contour.Points.At(0)) < kSamePoint)
+        own.pop_back();
+    rows.insert(rows.end(), own.begin(), own.end());
     int32_t corners = 0;
     for (const libparts::ProfileRow& row : rows)
         corners += row.status == 0 ? 1 : 0;

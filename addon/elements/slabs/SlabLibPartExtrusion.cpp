@@ -1,5 +1,6 @@
 #include "elements/slabs/SlabLibPartExtrusion.h"
 
+#include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/slabs/SlabConstants.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
@@ -31,20 +32,13 @@ bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts:
     return true;
 }
 
-// The contour of profile rows given as plain corners; false for arcs and loops of fewer than three corners.
+// The contour of profile rows given as plain corners, in the file's length unit as the outlines of host slabs
+// are; false for arcs and loops of fewer than three corners.
 bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
-    // Written in the file's length unit, as the outlines of host slabs are.
-    contour = geo::CurveEvaluator(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
-    for (const libparts::ProfileRow& row : rows) {
+    for (const libparts::ProfileRow& row : rows)
         if (row.status != 0)
             return false;
-        contour.AddPoint(Vec3(row.x, row.y, 0));
-    }
-    if (contour.Points.GetCount() < 3)
-        return false;
-    if (geo::Distance(contour.Points.At(0), contour.Points.At(contour.Points.GetCount() - 1)) > kSlabTolerance)
-        contour.AddPoint(contour.Points.At(0));
-    return true;
+    return ContourOfRows(rows, contour);
 }
 
 } // namespace
