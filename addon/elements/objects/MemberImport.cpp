@@ -15,6 +15,7 @@
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
+#include "libparts/GenericScriptPart.h"
 #include "shell/ElemTable.h"
 
 #include <cmath>
@@ -78,11 +79,27 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
     IfcRepresentation_Hnd body;
     if (!wrapped.FindBodyRepresentation(&body))
         return -1;
+    int32_t code = GetRepresentationTypeCode(body);
+
+    // Several solids, a solid mapped with a non-uniform scale, and every clipped beam: a script part that
+    // rebuilds the whole body (the library's parts and the host's beam cut no body by half-spaces).
+    if (HasComplexSolidItems(body) || (member.beam && code == exportctx::kRepClipping)) {
+        extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;
+        if (!libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, i, member.arbitraryType, member.code, t,
+                                              nullptr))
+            return -1;
+        const bool placed = wrapped.PlaceInHost(table, i, true);
+        table.SetLayer(i, defaultLayer);
+        return placed ? 0 : -1;
+    }
+    if (code == exportctx::kRepMapped) {
+        IfcRepresentation_Hnd resolved;
+        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid()) {
+            body = resolved;
+            code = GetRepresentationTypeCode(body);
+        }
+    }
     geo::CXShapeRep shape(body);
-    IfcShapeRepresentation_Hnd typed = AsIfcShapeRepresentation(body);
-    const IfcLabel typeText = typed.IsValid() ? typed.GetRepresentationType() : IfcLabel();
-    const int32_t code =
-        exportctx::RepresentationTypeCodeOf(typeText.IsSet() == kIfcTrue ? typeText.GetText() : nullptr);
 
     int32_t answer = -1;
     if (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping) {
@@ -97,8 +114,15 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         } else if (read.IsVerticalSimpleColumn()) {
             native = NativeColumnFromExtrusion(read, table, i);
         }
-        if (native)
+        if (native) {
+            // The half-spaces of a clipped body become the host element's cut planes, in its own axes.
+            Vec3 origin, zAxis, xAxis;
+            if (read.cutPlanes.HasCuts() && table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, nullptr)) {
+                origin.z += GetStoryLevel(table.GetStoryIndex(i));
+                read.cutPlanes.ApplyToHostElement(table, i, geo::TranFromPlacement(origin, zAxis, xAxis));
+            }
             return 0;
+        }
         // What the native element cannot carry (another profile, a tilted axis) takes the library's fixed
         // profiled-extrusion part, which keeps the section and the IFC texts for the next export. A clipped body
         // keeps a part of its own: the library's fixed parts do not cut their bodies.

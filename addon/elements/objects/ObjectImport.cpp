@@ -42,6 +42,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "libparts/ExtrudedInstance.h"
+#include "libparts/GenericScriptPart.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
@@ -76,6 +77,7 @@ struct ObjectImportKind {
     bool extrudedRoad = false;
     const char* fixedPart = nullptr;
     bool rootType = true; // the generated part carries the entity's root type
+    bool material = true; // the element's material goes to the host object (a bare proxy has none)
 };
 
 // The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
@@ -181,6 +183,7 @@ public:
     EntityRootType& operator=(const EntityRootType&) = delete;
     // Null when nothing was loaded.
     const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
+    const libparts::IfcRootTypeParams* Params() const { return loaded_ ? &params_ : nullptr; }
 
 private:
     libparts::IfcRootTypeParams params_;
@@ -228,6 +231,21 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     } else if (!MakeImportedObject(table, i)) {
         return false;
     }
+    // An IfcProxy stands for no entity of its own: its part carries no root type.
+    const EntityRootType rootType(element, importer);
+    const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
+    if (kind.extrudedRoad && HasComplexSolidItems(body)) {
+        // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
+        const bool extruded = GetRepresentationTypeCode(body) == exportctx::kRepSweptSolid ||
+                              GetRepresentationTypeCode(body) == exportctx::kRepClipping;
+        if (!libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, i, kind.typeText, kind.code, t,
+                                              kind.rootType ? rootType.Params() : nullptr) ||
+            !wrapped.PlaceInHost(table, i, true))
+            return false;
+        ImportElementMaterial(element, table, i, extruded && !kind.proxy);
+        ImportDraughting(element, importer, table, i);
+        return true;
+    }
     IfcRepresentation_Hnd resolved;
     if (GetRepresentationTypeCode(body) == exportctx::kRepMapped &&
         ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid())
@@ -235,9 +253,6 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
-    // An IfcProxy stands for no entity of its own: its part carries no root type.
-    const EntityRootType rootType(element, importer);
-    const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
     const int32_t code = GetRepresentationTypeCode(body);
     if (kind.extrudedRoad && (code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping)) {
         bool restored = false;
@@ -260,8 +275,11 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     }
     if (!wrapped.PlaceInHost(table, i, true))
         return false;
-    if (!restored)
+    if (!restored) {
+        if (kind.material)
+            ImportElementMaterial(element, table, i, false);
         ImportDraughting(element, importer, table, i);
+    }
     return true;
 }
 
@@ -297,6 +315,7 @@ bool ImportProxy(const IfcAnyHandle& proxy, CXIfcImporter& importer) {
     ObjectImportKind kind;
     kind.proxy = true;
     kind.rootType = false;
+    kind.material = false;
     kind.typeText = kProxyType;
     kind.code = kProxyCode;
     return ImportObjectEntry(proxy, importer, kind, nullptr);

@@ -12,6 +12,7 @@
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,4 +265,75 @@ TEST_F(ExtrudedObjectsThroughAppTest, ABeamOfAnotherSectionComesBackAsTheSameBea
         EXPECT_EQ(CountOf(file, "=IFCRELASSOCIATESMATERIAL\\("), 1u) << file;
         EXPECT_EQ(test_support::IfcCheckerReport(written), "");
     }
+}
+
+TEST_F(ExtrudedObjectsThroughAppTest, CutAndCompoundBodiesBecomeScriptPartsAndMaterialsComeIn) {
+    // A beam cut by a half-space and a member of two solids become script parts that rebuild their bodies; a
+    // column cut at its top stays a host column; a chair of faces takes its material.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "clipped-members.ifc";
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+
+    const nlohmann::json project = nlohmann::json::parse(ReadText(imported));
+    int columns = 0, objects = 0;
+    int16_t chairFill = 0;
+    for (const nlohmann::json& e : project["elements"]) {
+        columns += e["type"] == "column";
+        if (e["type"] != "object")
+            continue;
+        ++objects;
+        // The project file leaves out values that are zero.
+        const nlohmann::json at = e.value("position", nlohmann::json::array({0.0, 0.0}));
+        if (std::fabs(at[0].get<double>() - 3) < kSame && std::fabs(at[1].get<double>() - 3) < kSame &&
+            e.contains("attr"))
+            chairFill = e["attr"][6].get<int16_t>();
+    }
+    EXPECT_EQ(columns, 1) << "the cut column is a host column";
+    EXPECT_EQ(objects, 3);
+    const nlohmann::json& fills = project["attributes"]["fills"];
+    ASSERT_GT(chairFill, 0);
+    ASSERT_LE(size_t(chairFill), fills.size());
+    EXPECT_EQ(fills[size_t(chairFill - 1)]["name"], "Oak");
+
+    struct Case {
+        const char* what;
+        double volume;
+        host::Vertex3D min, max;
+    } cases[] = {
+        // 0.2 x 0.4 x 4 less the prism x + z > 4 at the far top edge.
+        {"cut beam", 0.32 - 0.004, {0, -0.1, 2.8}, {4, 0.1, 3.2}},
+        {"twin member", 0.01 + 0.02, {-0.5, 2.95, 0}, {0.5, 4.05, 0.2}},
+        {"chair", 0.125, {3, 3, 0}, {3.5, 3.5, 0.5}},
+    };
+    const std::vector<host::Element3D> elements = ImportedBodies(imported);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool found = false;
+        for (const host::Element3D& element : elements) {
+            host::Vertex3D min, max;
+            if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
+                std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
+                continue;
+            found = true;
+            EXPECT_NEAR(max.x, c.max.x, kSame);
+            EXPECT_NEAR(max.y, c.max.y, kSame);
+            EXPECT_NEAR(max.z, c.max.z, kSame);
+            double volume = 0;
+            for (const host::Body3D& body : element.bodies)
+                volume += host::script::BodyVolume(body);
+            EXPECT_NEAR(volume, c.volume, 1e-6);
+        }
+        EXPECT_TRUE(found) << "no body at the element's place";
+    }
+
+    // Exported again: the column keeps its cut, the chair its material, and the file passes the checker.
+    const fs::path again = folder_ / "again.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(again);
+    EXPECT_EQ(CountOf(file, "=IFCCOLUMN\\("), 1u) << file;
+    EXPECT_EQ(CountOf(file, "'Body','Clipping'"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "=IFCMATERIAL\\('Oak'\\)"), 1u) << file;
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
 }
