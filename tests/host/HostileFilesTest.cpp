@@ -200,8 +200,12 @@ TEST_F(HostileFilesTest, TheReportWindowEndsLinesWhereAskedAndEscapesControlChar
     host.AppendReport("\x7f", 0, 0);
     host.AppendReport("own line end\r\n", 0, 0);
     host.AppendReport("lone\rreturn", 0, 0);
-    EXPECT_EQ(host.ReportDisplay(0), "first line\n\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn");
-    EXPECT_EQ(host.ReportDisplay(2), "\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn");
+    host.AppendReport("\r", 0, 0);
+    host.AppendReport("message's return\r", 0, host::kReportFlagLineEnd);
+    EXPECT_EQ(host.ReportDisplay(0), "first line\n\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn\\x0D"
+                                     "message's return\n");
+    EXPECT_EQ(host.ReportDisplay(2), "\\x1B[2Jbell\\x07\ttab\n\\x7Fown line end\nlone\\x0Dreturn\\x0D"
+                                     "message's return\n");
 }
 
 // A host with a root keeps the credential store there, beside its other folders, never in the real user's

@@ -217,8 +217,12 @@ std::string Host::ReportText() const {
 std::string Host::ReportDisplay(size_t first) const {
     std::string out;
     for (size_t i = first; i < report_.size(); ++i) {
-        out += EscapeControls(report_[i].text);
-        if (report_[i].flag & kReportFlagLineEnd)
+        const std::string& text = report_[i].text;
+        const bool lineEnd = (report_[i].flag & kReportFlagLineEnd) != 0;
+        // A text that ends in a carriage return where the report ends the line has a line end of its own.
+        const bool ownReturn = lineEnd && !text.empty() && text.back() == '\r';
+        out += EscapeControls(ownReturn ? text.substr(0, text.size() - 1) : text);
+        if (lineEnd)
             out += '\n';
     }
     return out;
