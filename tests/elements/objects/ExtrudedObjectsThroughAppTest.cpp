@@ -101,6 +101,34 @@ protected:
         }
         return found == 1;
     }
+    // Where a body is expected: its box and volume (within a relative tolerance).
+    struct BodyCase {
+        const char* what;
+        double volume, tolerance;
+        host::Vertex3D min, max;
+    };
+    // Each case has an element whose bodies start at the case's lower corner, with the case's box and volume.
+    static void ExpectBodies(const std::vector<host::Element3D>& elements, const std::vector<BodyCase>& cases) {
+        for (const BodyCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            bool found = false;
+            for (const host::Element3D& element : elements) {
+                host::Vertex3D min, max;
+                if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
+                    std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
+                    continue;
+                found = true;
+                EXPECT_NEAR(max.x, c.max.x, kSame);
+                EXPECT_NEAR(max.y, c.max.y, kSame);
+                EXPECT_NEAR(max.z, c.max.z, kSame);
+                double volume = 0;
+                for (const host::Body3D& body : element.bodies)
+                    volume += host::script::BodyVolume(body);
+                EXPECT_NEAR(volume, c.volume, c.volume * c.tolerance);
+            }
+            EXPECT_TRUE(found) << "no body at the element's place";
+        }
+    }
     fs::path folder_;
 };
 
@@ -117,41 +145,18 @@ TEST_F(ExtrudedObjectsThroughAppTest, ProxiesAndRoofBecomeObjectsOfTheirSolids) 
     // The library has no fixed part for proxies: said once, and every proxy takes a part of its own.
     EXPECT_EQ(CountOf(report, "The library holds no part \"PROXY\""), 1u) << report;
 
-    struct Case {
-        const char* what;
-        double volume, tolerance;
-        host::Vertex3D min, max;
-    } cases[] = {
-        // A 2 x 1 block whose profile is moved off the axis, turned a quarter about z.
-        {"upright proxy", 1.0, 1e-6, {2, 4, 0}, {3, 6, 0.5}},
-        // Lying on its side: the tilt stays in the part, the host object stands upright.
-        {"tilted proxy", 0.8, 1e-6, {10, -0.5, 0.8}, {12, 0.5, 1.2}},
-        {"round proxy", M_PI * 0.25 * 0.25 * 2, kArcVolume, {7.75, 7.75, 0}, {8.25, 8.25, 2}},
-        // A unit cube whose upper half a half-space takes away.
-        {"clipped proxy", 0.5, 1e-6, {20, 0, 0}, {21, 1, 0.5}},
-        // The L-shaped roof slab.
-        {"roof", 22 * 0.3, 1e-6, {0, 0, 3}, {6, 5, 3.3}},
-    };
-    std::vector<host::Element3D> elements = ImportedBodies(imported);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool found = false;
-        for (const host::Element3D& element : elements) {
-            host::Vertex3D min, max;
-            if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
-                std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
-                continue;
-            found = true;
-            EXPECT_NEAR(max.x, c.max.x, kSame);
-            EXPECT_NEAR(max.y, c.max.y, kSame);
-            EXPECT_NEAR(max.z, c.max.z, kSame);
-            double volume = 0;
-            for (const host::Body3D& body : element.bodies)
-                volume += host::script::BodyVolume(body);
-            EXPECT_NEAR(volume, c.volume, c.volume * c.tolerance);
-        }
-        EXPECT_TRUE(found) << "no body at the solid's place";
-    }
+    ExpectBodies(ImportedBodies(imported),
+                 {
+                     // A 2 x 1 block whose profile is moved off the axis, turned a quarter about z.
+                     {"upright proxy", 1.0, 1e-6, {2, 4, 0}, {3, 6, 0.5}},
+                     // Lying on its side: the tilt stays in the part, the host object stands upright.
+                     {"tilted proxy", 0.8, 1e-6, {10, -0.5, 0.8}, {12, 0.5, 1.2}},
+                     {"round proxy", M_PI * 0.25 * 0.25 * 2, kArcVolume, {7.75, 7.75, 0}, {8.25, 8.25, 2}},
+                     // A unit cube whose upper half a half-space takes away.
+                     {"clipped proxy", 0.5, 1e-6, {20, 0, 0}, {21, 1, 0.5}},
+                     // The L-shaped roof slab.
+                     {"roof", 22 * 0.3, 1e-6, {0, 0, 3}, {6, 5, 3.3}},
+                 });
 
     // Exported again, the objects go out as a roof and proxies, and the file passes the checker.
     const fs::path again = folder_ / "again.ifc";
@@ -297,36 +302,13 @@ TEST_F(ExtrudedObjectsThroughAppTest, CutAndCompoundBodiesBecomeScriptPartsAndMa
     ASSERT_LE(size_t(chairFill), fills.size());
     EXPECT_EQ(fills[size_t(chairFill - 1)]["name"], "Oak");
 
-    struct Case {
-        const char* what;
-        double volume;
-        host::Vertex3D min, max;
-    } cases[] = {
-        // 0.2 x 0.4 x 4 less the prism x + z > 4 at the far top edge.
-        {"cut beam", 0.32 - 0.004, {0, -0.1, 2.8}, {4, 0.1, 3.2}},
-        {"twin member", 0.01 + 0.02, {-0.5, 2.95, 0}, {0.5, 4.05, 0.2}},
-        {"chair", 0.125, {3, 3, 0}, {3.5, 3.5, 0.5}},
-    };
-    const std::vector<host::Element3D> elements = ImportedBodies(imported);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool found = false;
-        for (const host::Element3D& element : elements) {
-            host::Vertex3D min, max;
-            if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
-                std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
-                continue;
-            found = true;
-            EXPECT_NEAR(max.x, c.max.x, kSame);
-            EXPECT_NEAR(max.y, c.max.y, kSame);
-            EXPECT_NEAR(max.z, c.max.z, kSame);
-            double volume = 0;
-            for (const host::Body3D& body : element.bodies)
-                volume += host::script::BodyVolume(body);
-            EXPECT_NEAR(volume, c.volume, 1e-6);
-        }
-        EXPECT_TRUE(found) << "no body at the element's place";
-    }
+    ExpectBodies(ImportedBodies(imported),
+                 {
+                     // 0.2 x 0.4 x 4 less the prism x + z > 4 at the far top edge.
+                     {"cut beam", 0.32 - 0.004, 1e-6, {0, -0.1, 2.8}, {4, 0.1, 3.2}},
+                     {"twin member", 0.01 + 0.02, 1e-6, {-0.5, 2.95, 0}, {0.5, 4.05, 0.2}},
+                     {"chair", 0.125, 1e-6, {3, 3, 0}, {3.5, 3.5, 0.5}},
+                 });
 
     // Exported again: the column keeps its cut, the chair its material, and the file passes the checker.
     const fs::path again = folder_ / "again.ifc";
