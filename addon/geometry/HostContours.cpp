@@ -83,11 +83,9 @@ bool AppendColumnSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
     const ColumnDesc& d = r->desc.column;
     HostHandle custom = table.GetExtraHandle(i);
     if (custom) {
-        if (!ContourFromVectorImagePolygon(c, custom, 0))
-            return false;
-        const double turn = d.angle - d.additionalRotation;
-        c.Transform(TranFromPlacement(kOrigin, kZAxis, Vec3{std::cos(turn), std::sin(turn), 0}));
-        return true;
+        // The custom section is drawn in the column's own system, which the extrusion's object system already
+        // turns by the column's angle.
+        return ContourFromVectorImagePolygon(c, custom, 0);
     }
     // x runs along the column's angle (its width), y across it (its depth).
     if (d.value[0] == 1)
