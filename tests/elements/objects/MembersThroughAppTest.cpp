@@ -278,3 +278,44 @@ TEST_F(MembersThroughAppTest, MembersOfOtherOutlinesAreDrawnFromTheirSections) {
         compare(HostBodies(again));
     }
 }
+
+TEST_F(MembersThroughAppTest, OnlyAMemberSweptAlongItsOwnAxisIsDrawnFromItsSection) {
+    // An L column swept down from 3 to the floor stands as one swept up; an L column swept aslant and a beam
+    // whose L lies level (swept up) are no host members and take parts.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "drawn-members-aslant.ifc";
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + ProjectWithLibrary().string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    const json project = json::parse(ReadText(imported));
+    int columns = 0, objects = 0, others = 0;
+    for (const json& e : project["elements"]) {
+        if (e["type"] == "column") {
+            ++columns;
+            EXPECT_EQ(e.value("customSection", 0), 1);
+            EXPECT_NEAR(Number(e, "level", 0), 0, kSameSize);
+            EXPECT_NEAR(Number(e, "height", 3), 3, kSameSize);
+        } else {
+            (e["type"] == "object" ? objects : others) += 1;
+        }
+    }
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(others, 0);
+    int drawn = 0;
+    for (const MemberBody& body : HostBodies(imported)) {
+        if (body.type != 2)
+            continue;
+        ++drawn;
+        EXPECT_NEAR(body.volume, 0.06 * 3, 1e-9);
+        EXPECT_NEAR(body.low.z, 0, kSameSize);
+        EXPECT_NEAR(body.high.z, 3, kSameSize);
+        EXPECT_NEAR(body.low.x, 3, kSameSize);
+        EXPECT_NEAR(body.high.y, 4.4, kSameSize);
+    }
+    EXPECT_EQ(drawn, 1);
+}
