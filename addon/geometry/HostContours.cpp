@@ -62,6 +62,8 @@ bool AppendBeamSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
     // The section lies in the plane across the beam: its x runs up (the beam's height, hanging below the
     // reference level), its y across (the beam's width, shifted by the offset).
     const double w = r->desc.beam.height, h = r->desc.beam.width, o = r->desc.beam.verticalOffset;
+    // The drawing of a custom section comes with the element's memo.
+    table.LoadMemo(i);
     HostHandle custom = table.GetExtraHandle(i);
     if (custom) {
         // The custom section is drawn looking along the beam: mirrored, and its x runs across the beam.
@@ -81,13 +83,12 @@ bool AppendColumnSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
     if (!r)
         return false;
     const ColumnDesc& d = r->desc.column;
+    table.LoadMemo(i);
     HostHandle custom = table.GetExtraHandle(i);
     if (custom) {
-        if (!ContourFromVectorImagePolygon(c, custom, 0))
-            return false;
-        const double turn = d.angle - d.additionalRotation;
-        c.Transform(TranFromPlacement(kOrigin, kZAxis, Vec3{std::cos(turn), std::sin(turn), 0}));
-        return true;
+        // The custom section is drawn in the column's own system, which the extrusion's object system already
+        // turns by the column's angle.
+        return ContourFromVectorImagePolygon(c, custom, 0);
     }
     // x runs along the column's angle (its width), y across it (its depth).
     if (d.value[0] == 1)

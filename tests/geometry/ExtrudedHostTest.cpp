@@ -3,8 +3,10 @@
 // holes, cut planes, clipping openings, and the queries and comparison of extrusions.
 #include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"
+#include "geometry/VectorImage.h"
 
 #include "host/ProjectFile.h"
+#include "hostlayer/HostLayer.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
@@ -171,6 +173,80 @@ TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
         }
     }
     EXPECT_EQ(types.size(), 4u);
+}
+
+TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
+    // An L (area 0.06) drawn as the host keeps a member's own section.
+    CXPagedArray<CurveEvaluator> contours;
+    contours.Push(Polygon({{0, 0, 0}, {0.3, 0, 0}, {0.3, 0.1, 0}, {0.1, 0.1, 0}, {0.1, 0.4, 0}, {0, 0.4, 0}, {0, 0, 0}}));
+    CXPagedArray<int16_t> fills;
+    fills.Push(int16_t(11));
+    HostHandle image = CurveEvaluatorList::ToVectorImage(contours, fills, 1);
+    ASSERT_NE(image, nullptr);
+    const std::string drawing(reinterpret_cast<const char*>(*image), size_t(MemHandle::GetSize(image)));
+    MemHandle::Kill(&image);
+    struct Case {
+        const char* what;
+        int32_t type;
+        double x, y, angle, slant; // a beam runs 4 from (x, y) along the angle
+    };
+    const Case cases[] = {
+        {"beam along x", kElemBeam, 1, 2, 0, 0},
+        {"turned, inclined beam", kElemBeam, 1, 2, 0.9, 0.4},
+        {"beam inclined downward", kElemBeam, -3, 1, 2.5, -0.3},
+        {"column", kElemColumn, 1, 2, 0, 0},
+        {"turned column", kElemColumn, 3, 4, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const host::Element& element = AddElement(c.type, [&](host::Element& e) {
+            if (c.type == kElemBeam) {
+                HostBeam& b = e.record.beam;
+                b.begin[0] = c.x;
+                b.begin[1] = c.y;
+                b.end[0] = c.x + 4 * std::cos(c.angle);
+                b.end[1] = c.y + 4 * std::sin(c.angle);
+                b.level = 2.5;
+                b.slantAngle = c.slant;
+                b.customSection = 1;
+            } else {
+                HostColumn& col = e.record.column;
+                col.position[0] = c.x;
+                col.position[1] = c.y;
+                col.angle = c.angle;
+                col.additionalRotation = c.angle / 2;
+                col.height = 3;
+                col.customSection = 1;
+            }
+            e.memo.slots[kMemoExtraIn] = e.memo.slots[kMemoExtraOut] = drawing;
+            e.record.header.hasMemo = 1;
+        });
+        ElemTable table(1);
+        ASSERT_TRUE(Fetch(table, element.record.header.guid));
+        CXExtruded e;
+        ASSERT_TRUE(e.FromElement(table, 0));
+        CXBrep body;
+        TranMat34 identity;
+        identity.SetIdentity();
+        ASSERT_TRUE(body.FromElement(table, 0, identity, false));
+        double volume = 0;
+        ASSERT_TRUE(body.GetVolume(volume));
+        const Vec3 sweep = Normalized(e.direction) * e.depth;
+        EXPECT_NEAR(PlanArea(e.outer) * std::fabs(sweep.z), volume, 1e-9);
+        EXPECT_NEAR(volume, 0.06 * (c.type == kElemBeam ? 4 : 3), 1e-9);
+        // The section's corners at both ends of the sweep, in the model, against the host's body.
+        Vec3 bodyLo, bodyHi;
+        ASSERT_TRUE(body.GetBoundingBox(bodyLo, bodyHi));
+        const double level = GetStoryLevel(table.GetStoryIndex(0));
+        const LocalTran solid = e.GetSolidTran();
+        Vec3 worldLo{1e30, 1e30, 1e30}, worldHi{-1e30, -1e30, -1e30};
+        for (int32_t k = 0; k < e.outer.Points.GetCount(); ++k)
+            for (double t : {0.0, 1.0})
+                MinMax(solid.TransformPoint(e.outer.Points.At(k) + sweep * t) + Vec3{0, 0, level}, worldLo, worldHi);
+        for (double d : {worldLo.x - bodyLo.x, worldLo.y - bodyLo.y, worldLo.z - bodyLo.z, worldHi.x - bodyHi.x,
+                         worldHi.y - bodyHi.y, worldHi.z - bodyHi.z})
+            EXPECT_NEAR(d, 0, 1e-9);
+    }
 }
 
 TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {

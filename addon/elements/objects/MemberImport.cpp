@@ -9,6 +9,7 @@
 #include "elements/objects/ObjectImport.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "geometry/VectorImage.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
@@ -108,12 +109,19 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         if (!geo::ReadIfc(read, body, t, true))
             return -1;
         bool native = false;
+        const int32_t profileKind = read.GetProfileKind(); // before the tests settle a rectangle's kind
         if (member.beam) {
             if (code == exportctx::kRepSweptSolid && BeamAxisAccepted(read))
-                native = NativeBeamFromExtrusion(read, table, i);
+                native = NativeBeamFromExtrusion(read, table, i, MemberSections::StandardOnly);
         } else if (read.IsVerticalSimpleColumn()) {
-            native = NativeColumnFromExtrusion(read, table, i);
+            native = NativeColumnFromExtrusion(read, table, i, MemberSections::StandardOnly);
         }
+        // Another outline of an arbitrary profile becomes the element's own section; a clipped body of such an
+        // outline keeps a part.
+        if (!native && (profileKind == geo::kProfileArbitrary || profileKind == geo::kProfileTransformed) &&
+            !read.HasCutItems())
+            native = member.beam ? NativeBeamFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles)
+                                 : NativeColumnFromExtrusion(read, table, i, MemberSections::AnyWithoutHoles);
         if (native) {
             // The half-spaces of a clipped body become the host element's cut planes, in its own axes.
             Vec3 origin, zAxis, xAxis;
@@ -195,7 +203,119 @@ bool ImportMember(const IfcAnyHandle& element, CXIfcImporter& importer, const Me
 
 } // namespace
 
-bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+namespace {
+
+constexpr int16_t kDrawnSectionFill = 11; // the fill of a section drawing's polygon
+
+// The profile of the extrusion drawn in a plane of the element: its points brought into the frame's x and y,
+// its arcs turned with the frame, as a host vector image of one filled polygon (null when none can be made);
+// minimum and size receive the drawing's extent. The caller owns the image.
+hostkit::HostHandle SectionDrawing(const geo::CXExtruded& e, geo::LocalTran frame, int16_t pen, Vec3* minimum,
+                                   Vec3* size) {
+    const geo::LocalTran solid = e.GetSolidTran();
+    const geo::CurveEvaluator& profile = e.profileShape;
+    geo::CurveEvaluator drawn(geo::kCurveOpen, profile.Scale);
+    // Offsets from the frame's origin, not model points, so that a profile's coordinates come through turns
+    // by quarter turns exactly, untouched by the rounding of the element's distance from the origin.
+    const Vec3 shift = solid.origin - frame.origin;
+    for (int32_t k = 0; k < profile.Points.GetCount(); ++k) {
+        Vec3 p;
+        if (!frame.InverseTransformVector(solid.TransformVector(profile.Points.At(k)) + shift, &p))
+            return nullptr;
+        drawn.AddPoint(Vec3(p.x, p.y, 0));
+    }
+    // An arc's sweep is counted about the profile's normal; the drawing looks at the profile from one side.
+    const bool turned = geo::Dot(solid.TransformVector(Vec3(0, 0, 1)), frame.TransformVector(Vec3(0, 0, 1))) < 0;
+    for (int32_t k = 0; k < profile.Arcs.GetCount(); ++k) {
+        geo::CurveArc arc = profile.Arcs.At(k);
+        if (turned)
+            arc.Angle = -arc.Angle;
+        drawn.AddArc(arc);
+    }
+    if (!drawn.GetExtent(minimum, size))
+        return nullptr;
+    CXPagedArray<geo::CurveEvaluator> contours;
+    contours.Push(drawn);
+    CXPagedArray<int16_t> fills;
+    fills.Push(kDrawnSectionFill);
+    return geo::CurveEvaluatorList::ToVectorImage(contours, fills, pen);
+}
+
+// A column drawn from its profile: the profile lies level and the sweep (checked vertical by the caller) runs
+// up or down; the drawing's x runs along the profile's x axis, which gives the column its angle.
+bool DrawnColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, const Vec3& sweep) {
+    const geo::LocalTran solid = e.GetSolidTran();
+    if (std::fabs(std::fabs(geo::Normalized(solid.TransformVector(Vec3(0, 0, 1))).z) - 1) > kAxisTolerance)
+        return false;
+    Vec3 xAxis = solid.TransformVector(Vec3(1, 0, 0));
+    xAxis.z = 0;
+    if (geo::Length(xAxis) < kAxisTolerance)
+        return false;
+    xAxis = geo::Normalized(xAxis);
+    const Vec3 origin = solid.origin;
+    hostkit::HostColumn& c = table.GetHostElem(i)->column;
+    Vec3 minimum, size;
+    hostkit::HostHandle drawing = SectionDrawing(e, geo::TranFromPlacement(Vec3(origin.x, origin.y, 0),
+                                                                            Vec3(0, 0, 1), xAxis),
+                                                 c.attr[0], &minimum, &size);
+    if (!drawing)
+        return false;
+    table.SetExtraHandle(i, drawing);
+    c.position[0] = origin.x;
+    c.position[1] = origin.y;
+    c.angle = std::atan2(xAxis.y, xAxis.x);
+    c.additionalRotation = 0;
+    c.coreWidth = size.x;
+    c.coreDepth = size.y;
+    c.veneerThickness = 0;
+    c.height = std::fabs(sweep.z);
+    c.slantAngle = kUpright;
+    c.value[0] = 0;
+    c.customSection = 1;
+    const double bottom = sweep.z > 0 ? origin.z : origin.z + sweep.z;
+    return table.SetPlacement(i, Vec3(0, 0, 1), xAxis, Vec3(origin.x, origin.y, bottom), false);
+}
+
+// A beam drawn from its profile: the profile stands upright, the sweep leaves it without a sideways part, and
+// an upward or downward part of the sweep inclines the beam. The drawing's x runs to the right of the beam,
+// its y up from the profile's origin, which becomes the beam's begin and level.
+bool DrawnBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+    const geo::LocalTran solid = e.GetSolidTran();
+    const Vec3 normal = geo::Normalized(solid.TransformVector(Vec3(0, 0, 1)));
+    const Vec3 sweep = SweepOf(e);
+    if (std::fabs(normal.z) > kAxisTolerance)
+        return false;
+    const double run = geo::Dot(sweep, normal);
+    if (std::fabs(run) < kAxisTolerance)
+        return false;
+    const Vec3 along = geo::Normalized(Vec3(normal.x, normal.y, 0)) * (run > 0 ? 1.0 : -1.0);
+    const Vec3 right = geo::Cross(along, Vec3(0, 0, 1));
+    if (std::fabs(geo::Dot(sweep, right)) > kAxisTolerance)
+        return false;
+    const double length = std::fabs(run);
+    const Vec3 origin = solid.origin;
+    hostkit::HostBeam& b = table.GetHostElem(i)->beam;
+    Vec3 minimum, size;
+    hostkit::HostHandle drawing =
+        SectionDrawing(e, geo::TranFromPlacement(origin, along * -1.0, right), b.attr[0], &minimum, &size);
+    if (!drawing)
+        return false;
+    table.SetExtraHandle(i, drawing);
+    b.begin[0] = origin.x;
+    b.begin[1] = origin.y;
+    b.end[0] = origin.x + along.x * length;
+    b.end[1] = origin.y + along.y * length;
+    b.width = size.x;
+    b.height = size.y;
+    b.verticalOffset = 0;
+    b.slantAngle = std::fabs(sweep.z) > kAxisTolerance ? std::atan2(sweep.z, length) : 0.0;
+    b.customSection = 1;
+    return table.SetPlacement(i, Vec3(0, 0, 1), along, origin, false);
+}
+
+} // namespace
+
+bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, MemberSections sections) {
     if (table.GetTypeId(i) != kElemColumn || e.holes.GetCount() > 0 || e.components.GetCount() > 0)
         return false;
     const Vec3 sweep = SweepOf(e);
@@ -212,7 +332,7 @@ bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32
         circular = true;
         width = depth = diameter;
     } else {
-        return false;
+        return sections == MemberSections::AnyWithoutHoles && DrawnColumnFromExtrusion(e, table, i, sweep);
     }
     const double bottom = sweep.z > 0 ? centre.z : centre.z + sweep.z;
     hostkit::HostColumn& c = table.GetHostElem(i)->column;
@@ -229,17 +349,18 @@ bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32
                               Vec3(centre.x, centre.y, bottom), false);
 }
 
-bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, MemberSections sections) {
     if (table.GetTypeId(i) != kElemBeam || e.holes.GetCount() > 0 || e.components.GetCount() > 0)
         return false;
+    const bool drawnAllowed = sections == MemberSections::AnyWithoutHoles;
     const Vec3 sweep = SweepOf(e);
     if (std::fabs(sweep.z) > kAxisTolerance || geo::Length(sweep) < kAxisTolerance)
-        return false;
+        return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     geo::CurveEvaluator outline = e.outer;
     double first = 0, second = 0;
     Vec3 centre, normal, xAxis;
     if (!outline.GetRectangleParams(&first, &second, &centre, &normal, &xAxis))
-        return false;
+        return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     const Vec3 yAxis = geo::Normalized(geo::Cross(normal, xAxis));
     double width = 0, height = 0;
     if (std::fabs(yAxis.z) > 1.0 - kAxisTolerance) {
@@ -249,7 +370,7 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t
         width = second;
         height = first;
     } else {
-        return false;
+        return drawnAllowed && DrawnBeamFromExtrusion(e, table, i);
     }
     // The host's beam line runs along the top of the section.
     const double top = centre.z + height / 2;

@@ -24,11 +24,20 @@ bool ImportIfcColumn(const IfcAnyHandle& column, CXIfcImporter& importer);
 int32_t ImportBeamBody(const IfcAnyHandle& beam, CXIfcImporter& importer, int32_t record, ElemTable& table);
 int32_t ImportColumnBody(const IfcAnyHandle& column, CXIfcImporter& importer, int32_t record, ElemTable& table);
 
+// The sections a native beam or column may take on: the standard ones only (a rectangle; for a column also a
+// circle), or also any other outline without holes, which the element carries as its own section drawing.
+enum class MemberSections { StandardOnly, AnyWithoutHoles };
+
 // The native element of an extrusion read with the product's full transform: record i (already of the beam
-// or column type) gets the section, place and level. Only rectangle (beams) and rectangle or circle (columns)
-// profiles swept straight along the member are carried; false otherwise (the record's geometry is then left
-// as it was).
-bool NativeColumnFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record);
-bool NativeBeamFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record);
+// or column type) gets the section, place and level. A standard section must be swept straight along the
+// member. Another outline (with AnyWithoutHoles) becomes the record's section drawing: a column's profile must
+// lie level and be swept straight up or down, the drawing's x along the column's angle (the profile's x
+// axis); a beam's profile must stand upright and be swept across its plane without a sideways part, the
+// drawing's x to the right of the beam and its y up, an upward or downward part of the sweep inclining the
+// beam. False otherwise; a record refused before its drawing is attached keeps no drawing.
+bool NativeColumnFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record,
+                               MemberSections sections);
+bool NativeBeamFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record,
+                             MemberSections sections);
 
 } // namespace elements

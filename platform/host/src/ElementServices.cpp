@@ -1,6 +1,7 @@
 // The element database services: elements, memos, defaults, changes by mask, deletion, selection, links,
 // solid-operation links, user data and add-on data on element defaults.
 #include "host/Host.h"
+#include "host/MemberSection.h"
 #include "host/WallSection.h"
 
 #include "hostkit/Elements.h"
@@ -160,20 +161,19 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
     e.record.header.modStamp = 0;
     if (memo)
         TakeMemo(*memo, e.memo);
-    if (type == kElemWall) {
-        if (HasCustomSection(e.record.wall)) {
-            // The wall's own section drawing: refused unless it holds a polygon; the host keeps it and offers
-            // it back as the wall's custom section.
-            auto drawn = e.memo.slots.find(kMemoExtraIn);
-            std::vector<SectionPolygon> section;
-            std::string error;
-            if (drawn == e.memo.slots.end() || !ReadWallSection(drawn->second, section, error))
-                return kErrBadParameter;
-            e.memo.slots[kMemoExtraOut] = drawn->second;
-            e.record.header.hasMemo = 1;
-        }
-        JoinWallBegin(project, e.record);
+    if (DrawnFromSection(e.record)) {
+        // The element's own section drawing (a wall's, beam's or column's): refused unless it holds a polygon;
+        // the host keeps it and offers it back as the element's custom section.
+        auto drawn = e.memo.slots.find(kMemoExtraIn);
+        std::vector<SectionPolygon> section;
+        std::string error;
+        if (drawn == e.memo.slots.end() || !ReadWallSection(drawn->second, section, error))
+            return kErrBadParameter;
+        e.memo.slots[kMemoExtraOut] = drawn->second;
+        e.record.header.hasMemo = 1;
     }
+    if (type == kElemWall)
+        JoinWallBegin(project, e.record);
     Element& created = project.AddElement(std::move(e));
     if (IsOpening(type)) {
         // The wall lists its new opening; a full rebuild per opening would make imports quadratic.

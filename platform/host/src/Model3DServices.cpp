@@ -2,6 +2,7 @@
 #include "host/Model3D.h"
 
 #include "host/Host.h"
+#include "host/MemberSection.h"
 #include "host/WallSection.h"
 #include "script/ScriptPlacement.h"
 #include "hostkit/Model3D.h"
@@ -797,6 +798,22 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
                     SectionBodies(e.record.wall, section,
                                   StoryLevel(project, e.record.header.story) + e.record.wall.bottom, sectionBodies)) {
+                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    continue;
+                }
+            }
+            if ((type == kElemBeam && HasCustomSection(e.record.beam)) ||
+                (type == kElemColumn && HasCustomSection(e.record.column))) {
+                // A beam or column drawn from its own section: the section swept along the beam or up the
+                // column. A drawing that cannot be read leaves the element its box.
+                auto drawing = e.memo.slots.find(kMemoExtraOut);
+                std::vector<SectionPolygon> section;
+                std::vector<Body3D> sectionBodies;
+                std::string error;
+                const double base = StoryLevel(project, e.record.header.story);
+                if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
+                    (type == kElemBeam ? BeamSectionBodies(e.record.beam, section, base, sectionBodies)
+                                       : ColumnSectionBodies(e.record.column, section, base, sectionBodies))) {
                     model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
                     continue;
                 }

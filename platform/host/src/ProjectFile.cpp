@@ -52,7 +52,8 @@ const std::vector<FieldDesc>& ColumnFields() {
         ELEM_FIELD(column, angle), ELEM_FIELD(column, additionalRotation), ELEM_FIELD(column, coreWidth),
         ELEM_FIELD(column, coreDepth), ELEM_FIELD(column, veneerThickness), ELEM_FIELD(column, slantAngle),
         ELEM_FIELD(column, further), ELEM_FIELD(column, attr), ELEM_FIELD(column, material),
-        ELEM_FIELD(column, fill), ELEM_FIELD(column, value), ELEM_FIELD(column, flags), ELEM_FIELD(column, values)};
+        ELEM_FIELD(column, fill), ELEM_FIELD(column, value), ELEM_FIELD(column, flags), ELEM_FIELD(column, values),
+        ELEM_FIELD(column, customSection)};
     return f;
 }
 
@@ -61,7 +62,8 @@ const std::vector<FieldDesc>& BeamFields() {
         ELEM_FIELD(beam, begin), ELEM_FIELD(beam, end), ELEM_FIELD(beam, level), ELEM_FIELD(beam, height),
         ELEM_FIELD(beam, width), ELEM_FIELD(beam, verticalOffset), ELEM_FIELD(beam, angleValue),
         ELEM_FIELD(beam, slantAngle), ELEM_FIELD(beam, further), ELEM_FIELD(beam, attr),
-        ELEM_FIELD(beam, material), ELEM_FIELD(beam, fill), ELEM_FIELD(beam, text), ELEM_FIELD(beam, flags)};
+        ELEM_FIELD(beam, material), ELEM_FIELD(beam, fill), ELEM_FIELD(beam, text), ELEM_FIELD(beam, flags),
+        ELEM_FIELD(beam, customSection)};
     return f;
 }
 

@@ -244,16 +244,22 @@ TEST_F(ExtrudedObjectsThroughAppTest, ABeamOfAnotherSectionComesBackAsTheSameBea
     EXPECT_NEAR(max.z, 2.65, kSame);
 
     // Written twice (the second time from the project read back from the first file), the beam is the same.
+    // The outline written the first time is an arbitrary one, which the host's beam takes on as its own
+    // section: the second time the section is laid as the host's beams lay theirs, its x up and its y across.
     const fs::path exported = folder_ / "beam.ifc";
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
     const fs::path again = folder_ / "again.json";
     ASSERT_EQ(Run("import '" + exported.string() + "' '" + into.string() + "' -o '" + again.string() + "'", &report),
               0)
         << report;
+    const std::string againProject = ReadText(again);
+    EXPECT_EQ(CountOf(againProject, "\"type\": \"beam\""), 1u) << againProject;
+    EXPECT_EQ(CountOf(againProject, "\"customSection\": 1"), 1u) << againProject;
     const fs::path second = folder_ / "again.ifc";
     ASSERT_EQ(Run("export '" + again.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     for (const fs::path& written : {exported, second}) {
         SCOPED_TRACE(written.filename().string());
+        const bool host = written == second;
         const std::string file = ReadText(written);
         EXPECT_EQ(CountOf(file, "=IFCBEAM\\('3O20000000000000000110',#\\d+,'Girder','Main girder',"), 1u) << file;
         EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
@@ -261,8 +267,13 @@ TEST_F(ExtrudedObjectsThroughAppTest, ABeamOfAnotherSectionComesBackAsTheSameBea
         EXPECT_EQ(CountOf(file, "'Body','SweptSolid'"), 1u);
         // The I outline: twelve corners, the web 0.01 thick, the flanges 0.2 wide (millimetres in the file).
         EXPECT_EQ(CountOf(file, "IFCPOLYLINE\\(\\(#\\d+(,#\\d+){12}\\)\\)"), 1u) << file;
-        EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(5\\.,135\\.\\)\\)"), 1u) << file;
-        EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(-100\\.,-150\\.\\)\\)"), 1u) << file;
+        EXPECT_EQ(CountOf(file, host ? "IFCCARTESIANPOINT\\(\\(135\\.,5\\.\\)\\)" : "IFCCARTESIANPOINT\\(\\(5\\.,135\\.\\)\\)"),
+                  1u)
+            << file;
+        EXPECT_EQ(CountOf(file, host ? "IFCCARTESIANPOINT\\(\\(-150\\.,-100\\.\\)\\)"
+                                     : "IFCCARTESIANPOINT\\(\\(-100\\.,-150\\.\\)\\)"),
+                  1u)
+            << file;
         EXPECT_EQ(CountOf(file, "IFCEXTRUDEDAREASOLID\\([^;]*,5000\\.\\)"), 1u) << file;
         EXPECT_EQ(CountOf(file, "IFCCARTESIANPOINT\\(\\(1000\\.,2000\\.,2500\\.\\)\\)"), 1u) << file;
         // The material came in with the beam and goes out with it.

@@ -1,6 +1,12 @@
 // Columns and beams through the command line: the example house (with a beam moved to the upper story) is
 // exported, the file passes the independent checker, and its import gives back host columns and beams at the
-// same places, stories and sizes.
+// same places, stories and sizes; members of other outlines come in as host members drawn from their own
+// sections and go out again as extrusions of those sections.
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "host/Script.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -10,12 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,8 +72,49 @@ protected:
         return file;
     }
     static std::string Check(const fs::path& file) { return test_support::IfcCheckerReport(file); }
+    int Run(const std::string& arguments, std::string* report) {
+        const fs::path out = folder_ / "report.txt";
+        const int rc = RunCommand(App() + arguments + " > '" + out.string() + "' 2>&1");
+        if (report)
+            *report = ReadText(out);
+        return rc;
+    }
+    // An empty project whose library holds the fixed extruded parts, which a member the host cannot carry
+    // would take.
+    fs::path ProjectWithLibrary() {
+        const fs::path into = folder_ / "with-library.json";
+        std::ofstream(into) << "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\""
+                            << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
+        return into;
+    }
     fs::path folder_;
 };
+
+// The host's body of one element: its type, volume and box.
+struct MemberBody {
+    int32_t type = 0;
+    double volume = 0;
+    host::Vertex3D low, high;
+};
+
+std::vector<MemberBody> HostBodies(const fs::path& projectFile) {
+    host::Host host;
+    host::Project project;
+    std::string error;
+    EXPECT_TRUE(host::LoadProject(projectFile, project, error)) << error;
+    host.SetProject(std::move(project));
+    std::vector<MemberBody> bodies;
+    for (const host::Element3D& element : host::BuildModel3D(host.CurrentProject())) {
+        MemberBody b;
+        b.type = element.type;
+        if (!host::script::BodiesBox(element.bodies, b.low, b.high))
+            continue;
+        for (const host::Body3D& body : element.bodies)
+            b.volume += host::script::BodyVolume(body);
+        bodies.push_back(b);
+    }
+    return bodies;
+}
 
 const json* FindElement(const json& project, const char* type, int story) {
     for (const json& e : project["elements"])
@@ -131,4 +180,142 @@ TEST_F(MembersThroughAppTest, ExportedAndImportedBack) {
         EXPECT_EQ(CountOf(second, pattern + "'"), 1u) << id;
     }
     EXPECT_EQ(Check(again), "");
+}
+
+TEST_F(MembersThroughAppTest, MembersOfOtherOutlinesAreDrawnFromTheirSections) {
+    // A T beam, an L column turned by 30 degrees and a rectangle beam given as a polyline whose sweep rises:
+    // each an arbitrary outline that the host carries as the member's own section.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "drawn-members.ifc";
+    const fs::path into = ProjectWithLibrary();
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    const json project = json::parse(ReadText(imported));
+    int beams = 0, columns = 0, others = 0;
+    for (const json& e : project["elements"]) {
+        const std::string type = e["type"];
+        (type == "beam" ? beams : type == "column" ? columns : others) += 1;
+        if (type == "beam" || type == "column")
+            EXPECT_EQ(e.value("customSection", 0), 1) << e.dump();
+    }
+    EXPECT_EQ(beams, 2);
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(others, 0) << "no member became an object";
+    for (const json& e : project["elements"]) {
+        if (e["type"] == "column") {
+            EXPECT_NEAR(e["position"][0].get<double>(), 3, kSameSize);
+            EXPECT_NEAR(e["position"][1].get<double>(), 4, kSameSize);
+            EXPECT_NEAR(Number(e, "angle", 0), M_PI / 6, 1e-6);
+        } else if (e["type"] == "beam" && e["begin"][1].get<double>() > 5) {
+            EXPECT_NEAR(Number(e, "slantAngle", 0), std::atan2(3, 4), 1e-6) << "the rising beam keeps its slope";
+        }
+    }
+
+    // The host's bodies: the T (area 0.0275) along 5, the rising rectangle (0.08) over a run of 4, the L (0.06)
+    // up 3, its corners turned by 30 degrees about (3, 4).
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    struct Expected {
+        const char* what;
+        int32_t type;
+        double volume;
+        host::Vertex3D low, high;
+    };
+    const Expected expected[] = {
+        {"T beam", 3, 0.0275 * 5, {1, 1.85, 2.2}, {6, 2.15, 2.5}},
+        {"rising beam", 3, 0.08 * 4, {1, 7.9, 2.1}, {5, 8.1, 5.5}},
+        {"L column", 2, 0.06 * 3, {3 - 0.4 * s, 4, 0}, {3 + 0.3 * c, 4 + 0.1 * s + 0.4 * c, 3}},
+    };
+    auto compare = [&](const std::vector<MemberBody>& bodies) {
+        ASSERT_EQ(bodies.size(), 3u);
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.what);
+            const MemberBody* found = nullptr;
+            for (const MemberBody& b : bodies)
+                if (b.type == e.type && std::fabs(b.low.y - e.low.y) < 0.01)
+                    found = &b;
+            ASSERT_NE(found, nullptr);
+            EXPECT_NEAR(found->volume, e.volume, 0.001);
+            const double low[3] = {found->low.x, found->low.y, found->low.z};
+            const double high[3] = {found->high.x, found->high.y, found->high.z};
+            const double wantLow[3] = {e.low.x, e.low.y, e.low.z}, wantHigh[3] = {e.high.x, e.high.y, e.high.z};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(low[k], wantLow[k], kSameSize) << k;
+                EXPECT_NEAR(high[k], wantHigh[k], kSameSize) << k;
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("imported");
+        compare(HostBodies(imported));
+    }
+
+    // Exported, each is an extrusion of its own outline; imported again, the same members at the same places.
+    const fs::path exported = folder_ / "members.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    const std::string file = ReadText(exported);
+    EXPECT_EQ(CountOf(file, "=IFCBEAM\\("), 2u);
+    EXPECT_EQ(CountOf(file, "=IFCCOLUMN\\("), 1u);
+    EXPECT_EQ(CountOf(file, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
+    EXPECT_EQ(CountOf(file, "IFCFACETEDBREP"), 0u);
+    EXPECT_EQ(CountOf(file, "'Body','SweptSolid'"), 3u);
+    EXPECT_EQ(CountOf(file, "=IFCARBITRARYCLOSEDPROFILEDEF\\("), 3u) << file;
+    // The outlines: the T's eight corners, the L's six and the rectangle's four, each closed.
+    EXPECT_EQ(CountOf(file, "IFCPOLYLINE\\(\\(#\\d+(,#\\d+){8}\\)\\)"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "IFCPOLYLINE\\(\\(#\\d+(,#\\d+){6}\\)\\)"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "IFCPOLYLINE\\(\\(#\\d+(,#\\d+){4}\\)\\)"), 1u) << file;
+    EXPECT_EQ(CountOf(file, "=IFCBEAM\\('3Od0000000000000000110',#\\d+,'Tee','Tee beam',"), 1u);
+    EXPECT_EQ(Check(exported), "");
+
+    const fs::path again = folder_ / "again.json";
+    ASSERT_EQ(Run("import '" + exported.string() + "' '" + into.string() + "' -o '" + again.string() + "'", &report),
+              0)
+        << report;
+    {
+        SCOPED_TRACE("imported again");
+        compare(HostBodies(again));
+    }
+}
+
+TEST_F(MembersThroughAppTest, OnlyAMemberSweptAlongItsOwnAxisIsDrawnFromItsSection) {
+    // An L column swept down from 3 to the floor stands as one swept up; an L column swept aslant and a beam
+    // whose L lies level (swept up) are no host members and take parts.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "drawn-members-aslant.ifc";
+    const fs::path imported = folder_ / "members.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + ProjectWithLibrary().string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    const json project = json::parse(ReadText(imported));
+    int columns = 0, objects = 0, others = 0;
+    for (const json& e : project["elements"]) {
+        if (e["type"] == "column") {
+            ++columns;
+            EXPECT_EQ(e.value("customSection", 0), 1);
+            EXPECT_NEAR(Number(e, "level", 0), 0, kSameSize);
+            EXPECT_NEAR(Number(e, "height", 3), 3, kSameSize);
+        } else {
+            (e["type"] == "object" ? objects : others) += 1;
+        }
+    }
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(others, 0);
+    int drawn = 0;
+    for (const MemberBody& body : HostBodies(imported)) {
+        if (body.type != 2)
+            continue;
+        ++drawn;
+        EXPECT_NEAR(body.volume, 0.06 * 3, 1e-9);
+        EXPECT_NEAR(body.low.z, 0, kSameSize);
+        EXPECT_NEAR(body.high.z, 3, kSameSize);
+        EXPECT_NEAR(body.low.x, 3, kSameSize);
+        EXPECT_NEAR(body.high.y, 4.4, kSameSize);
+    }
+    EXPECT_EQ(drawn, 1);
 }

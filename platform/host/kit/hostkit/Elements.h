@@ -129,6 +129,7 @@ struct HostColumn {
     int16_t contourPen3D;
     int16_t contourLineType;
     int16_t wrapping;
+    uint8_t customSection;   // 1: drawn from its own section drawing (memo slot 21 in, 22 out)
 };
 
 struct HostBeam {
@@ -166,6 +167,7 @@ struct HostBeam {
     double holeLevel;
     char fillName[256];
     char materialName[5][256]; // reference side, side, opposite side, left, right
+    uint8_t customSection;   // 1: drawn from its own section drawing (memo slot 21 in, 22 out)
 };
 
 // Windows and doors: an opening in a wall.
