@@ -304,9 +304,11 @@ bool GetWholeModulData(void* buffer, int32_t size) {
     return true;
 }
 
-int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion) {
-    if (!bytes || length <= 0)
-        return kErrBadParameter;
+namespace {
+
+// Stores a whole block that lies in `handle` (its first `length` bytes): in the shared project's side file too,
+// when the project is one, and in the project as the host's module data.
+int32_t StoreBlockHandle(HostHandle handle, int32_t length, int32_t infoVersion) {
     HostModuleDataInfo info{};
     info.version = infoVersion;
     info.platformSign = uint16_t(kPlatformSignThis);
@@ -327,15 +329,23 @@ int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersi
         std::memcpy(file.data() + 2, &stamp.changeCount, 2);
         std::memcpy(file.data() + kStampTimeOffset, &stamp.time, 8);
         std::memcpy(file.data() + kStampInfoOffset, &info, sizeof info);
-        const uint8_t* b = static_cast<const uint8_t*>(bytes);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(*handle);
         file.insert(file.end(), b, b + length);
         WriteSideFile(project.sideFile, file);
     }
+    return HostStoreModuleData(&info, handle);
+}
+
+} // namespace
+
+int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion) {
+    if (!bytes || length <= 0)
+        return kErrBadParameter;
     HostHandle handle = MemHandle::Allocate(length);
     if (!handle)
         return kErrNoMemory;
     std::memcpy(*handle, bytes, size_t(length));
-    int32_t result = HostStoreModuleData(&info, handle);
+    int32_t result = StoreBlockHandle(handle, length, infoVersion);
     MemHandle::Kill(&handle);
     return result;
 }
@@ -414,17 +424,23 @@ int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
     return kModulNoMemory;
 }
 
-int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream) {
+int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream,
+                                    const std::function<void()>& step) {
     int32_t length = stream.GetDataLength();
     HostHandle handle = stream.GetHandle();
     if (length <= 0 || !handle || !*handle)
         return kModulMissing;
-    return WriteRaw(key, version, *handle, length);
+    return WriteRaw(key, version, *handle, length, step);
 }
 
-int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length) {
+int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length,
+                              const std::function<void()>& step) {
     if (!bytes || length <= 0)
         return kModulBadParameter;
+    auto tick = [&step] {
+        if (step)
+            step();
+    };
     int32_t size = 0;
     int32_t result = GetWholeModulDataSize(&size);
     std::vector<uint8_t> block;
@@ -446,6 +462,7 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
     } else {
         return result == kErrBadParameter ? kModulBadParameter : kModulHostError;
     }
+    tick();
 
     size_t foundAt = 0;
     uint32_t foundLength = 0;
@@ -461,34 +478,48 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
         ReportBadData();
         return kModulBadData;
     }
-    RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
-    std::vector<uint8_t> record(sizeof header + size_t(length));
-    std::memcpy(record.data(), &header, sizeof header);
-    std::memcpy(record.data() + sizeof header, bytes, size_t(length));
-    try {
-        if (walk == kModulFound) {
-            block.erase(block.begin() + foundAt, block.begin() + foundAt + foundLength);
-            block.insert(block.begin() + foundAt, record.begin(), record.end());
-        } else {
-            // Records beyond those counted are no part of the block; a count larger than the records present
-            // ends where the block ends, so the new count is the number of records present plus one (never a wrapped-round count).
-            size_t end = kCountSize;
-            uint32_t present = 0;
-            WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
-                end = offset + h.length;
-                ++present;
-                return false;
-            });
-            block.resize(end);
-            block.insert(block.end(), record.begin(), record.end());
-            count = present + 1;
-        }
-    } catch (...) {
-        return kModulNoMemory;
+    // The new block: what comes before the record, the record, what comes after it. A record of the key takes
+    // the place of the old one; a new one follows the records present (bytes beyond those counted are no part
+    // of the block, and a count larger than the records present ends where the block ends, so the new count is
+    // the number of records present plus one, never a wrapped-round count).
+    size_t before = 0;
+    size_t afterFrom = 0;
+    size_t afterTo = 0;
+    if (walk == kModulFound) {
+        before = foundAt;
+        afterFrom = foundAt + foundLength;
+        afterTo = block.size();
+    } else {
+        size_t end = kCountSize;
+        uint32_t present = 0;
+        WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+            end = offset + h.length;
+            ++present;
+            return false;
+        });
+        before = end;
+        afterFrom = afterTo = end;
+        count = present + 1;
     }
-    std::memcpy(block.data(), &count, sizeof count);
+    const RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
+    const uint64_t total = uint64_t(before) + sizeof header + uint64_t(length) + (afterTo - afterFrom);
+    if (total > uint64_t(INT32_MAX))
+        return kModulNoMemory;
+    HostHandle handle = MemHandle::Allocate(int32_t(total));
+    if (!handle)
+        return kModulNoMemory;
+    uint8_t* out = reinterpret_cast<uint8_t*>(*handle);
+    std::memcpy(out, block.data(), before);
+    std::memcpy(out, &count, sizeof count);
+    std::memcpy(out + before, &header, sizeof header);
+    std::memcpy(out + before + sizeof header, bytes, size_t(length));
+    if (afterTo > afterFrom)
+        std::memcpy(out + before + sizeof header + size_t(length), block.data() + afterFrom, afterTo - afterFrom);
+    std::vector<uint8_t>().swap(block);
+    tick();
     // The final store's own answer goes back as it is; only a block that could not be made is "no memory".
-    int32_t stored = StoreWholeModulData(block.data(), int32_t(block.size()), 1);
+    int32_t stored = StoreBlockHandle(handle, int32_t(total), 1);
+    MemHandle::Kill(&handle);
     return stored == kErrNoMemory ? kModulNoMemory : stored;
 }
 

@@ -334,6 +334,16 @@ EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
     return edmiOK;
 }
 
+namespace {
+ModelFile::LoadProgress g_loadProgress = nullptr;
+void* g_loadProgressUser = nullptr;
+} // namespace
+
+void ModelFile::SetLoadProgress(LoadProgress progress, void* user) {
+    g_loadProgress = progress;
+    g_loadProgressUser = user;
+}
+
 EdmiError ModelFile::Load(const std::string& path, Model& model) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -370,7 +380,13 @@ EdmiError ModelFile::Load(const std::string& path, Model& model) {
         release(size); // the checksum pass touched every page
         released = 0;
         ::madvise(map, size, MADV_SEQUENTIAL);
-        e = DecodeBody(data + kHeaderSize, bodyLen, model, [&](uint64_t at) { release(at + kHeaderSize); });
+        const LoadProgress progress = g_loadProgress;
+        void* const user = g_loadProgressUser;
+        e = DecodeBody(data + kHeaderSize, bodyLen, model, [&](uint64_t at) {
+            release(at + kHeaderSize);
+            if (progress)
+                progress(int64_t(at + kHeaderSize), int64_t(size), user);
+        });
     }
     ::munmap(map, size);
     if (e) {
