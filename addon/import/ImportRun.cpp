@@ -48,8 +48,8 @@ struct LenientRead {
 };
 
 // The progress bar of a file's read: one step per percent of the file's bytes read, then, as a phase of its
-// own, one step per percent of the stored model decoded when the data manager opens it again; both switched
-// off again when the read ends.
+// own, one step per percent of the data manager opening the stored model again (checking and decoding it);
+// both switched off again when the read ends.
 class ReadProgressBar {
 public:
     ReadProgressBar() : progress_(IFCXString(shell::kImportStepName)) {
