@@ -77,8 +77,9 @@ int Fail(const std::string& reason) {
 
 // Saves the run's project so that the next run finds the library parts this run created.
 bool SaveRunProject(host::Host& runHost, const fs::path& file, std::string& error) {
-    host::Project saved;
-    return runHost.ProjectForSaving(saved, error) && host::SaveProject(file, saved, error);
+    host::SaveChanges changes;
+    return runHost.SavingChanges(changes, error) &&
+           host::SaveProject(file, runHost.CurrentProject(), error, &changes);
 }
 
 // A menu item or tool type of the command line: a whole number from 1 to 1000; none for any other text.

@@ -315,6 +315,7 @@ bool gLenientReading = false;
 
 void EdmSetLenientReading(bool lenient) { gLenientReading = lenient; }
 void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user) { edmiSetStepReadProgress(progress, user); }
+void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user) { edmiSetModelOpenProgress(progress, user); }
 bool EdmLenientReading() { return gLenientReading; }
 
 int32_t EdmReadReportCount(bool xml) {

@@ -120,6 +120,11 @@ bool EdmLenientReading();
 // manager. Null switches it off.
 using EdmReadProgressFn = void (*)(int64_t bytesRead, int64_t fileSize, void* user);
 void EdmSetStepReadProgress(EdmReadProgressFn progress, void* user);
+// The progress of opening a stored model (the data manager checks it and decodes it from its database folder):
+// `progress` is told, on the opening thread, how far it has come of a total, every few megabytes or thousand
+// instances, with `user`; it must not call the data manager. Null switches it off.
+using EdmModelOpenProgressFn = void (*)(int64_t done, int64_t total, void* user);
+void EdmSetModelOpenProgress(EdmModelOpenProgressFn progress, void* user);
 int32_t EdmReadReportCount(bool xml);
 const char* EdmReadReportLine(bool xml, int32_t index);
 const char* EdmLastReadErrorText(bool xml);

@@ -47,30 +47,36 @@ struct LenientRead {
     ~LenientRead() { EdmSetLenientReading(false); }
 };
 
-// The progress bar of a file's read: one step per percent of the file's bytes read, switched off again when
-// the read ends.
+// The progress bar of a file's read: one step per percent of the file's bytes read, then, as a phase of its
+// own, one step per percent of the data manager opening the stored model again (checking and decoding it);
+// both switched off again when the read ends.
 class ReadProgressBar {
 public:
     ReadProgressBar() : progress_(IFCXString(shell::kImportStepName)) {
         progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
         EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
     }
-    ~ReadProgressBar() { EdmSetStepReadProgress(nullptr, nullptr); }
+    ~ReadProgressBar() {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        EdmSetModelOpenProgress(nullptr, nullptr);
+    }
     ReadProgressBar(const ReadProgressBar&) = delete;
     ReadProgressBar& operator=(const ReadProgressBar&) = delete;
 
-    // A step after the bytes are read, shown as a phase of its own.
-    void Phase(const char* text) {
+    // Opening the model the read stored, shown as a phase of its own.
+    void OpenPhase(const char* text) {
         EdmSetStepReadProgress(nullptr, nullptr);
-        progress_.Start(CXString(text), 1);
+        progress_.Start(CXString(text), kReadProgressSteps);
+        shown_ = 0;
+        EdmSetModelOpenProgress(&ReadProgressBar::Tell, this);
     }
 
 private:
-    static void Tell(int64_t bytesRead, int64_t fileSize, void* user) {
+    static void Tell(int64_t done, int64_t total, void* user) {
         auto* bar = static_cast<ReadProgressBar*>(user);
-        if (fileSize <= 0)
+        if (total <= 0)
             return;
-        const int64_t step = std::min<int64_t>(kReadProgressSteps, bytesRead * kReadProgressSteps / fileSize);
+        const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
         if (step > bar->shown_) {
             bar->shown_ = int32_t(step);
             bar->progress_.SetValue(bar->shown_);
@@ -198,7 +204,7 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
                 .Append(": not a readable IFC 2x2 file\n");
     }
     if (read)
-        bar.Phase(kPhaseOpenModel);
+        bar.OpenPhase(kPhaseOpenModel);
     if (read && model->OpenModel(record))
         return model;
     model->Close();

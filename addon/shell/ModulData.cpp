@@ -67,15 +67,23 @@ bool ReadRecordHeader(const uint8_t* p, RecordHeader& h) {
 
 void ReportBadData() { gMessageLog.Append("Error: Bad Module Data\n"); }
 
+// The bytes of a block, wherever they lie.
+struct BlockView {
+    const uint8_t* data;
+    size_t size;
+    BlockView(const std::vector<uint8_t>& block) : data(block.data()), size(block.size()) {}
+    BlockView(const void* bytes, size_t length) : data(static_cast<const uint8_t*>(bytes)), size(length) {}
+};
+
 // The block's record count in this platform's order; false when the info sign is not accepted.
-bool BlockCount(const std::vector<uint8_t>& block, int32_t infoSign, uint32_t* count) {
+bool BlockCount(BlockView block, int32_t infoSign, uint32_t* count) {
     if (!AcceptedSign(infoSign))
         return false;
     *count = 0;
-    if (block.size() < size_t(kCountSize))
+    if (block.size < size_t(kCountSize))
         return true;
     uint32_t raw;
-    std::memcpy(&raw, block.data(), sizeof raw);
+    std::memcpy(&raw, block.data, sizeof raw);
     uint32_t n = FromSign(infoSign, raw);
     if (n > kCountCeiling)
         n = Swap32(n);
@@ -87,14 +95,14 @@ bool BlockCount(const std::vector<uint8_t>& block, int32_t infoSign, uint32_t* c
 // left before it is used: a record that does not fit makes the block bad. A count larger than the records
 // present ends the walk where the block ends.
 template <typename Visit>
-int32_t WalkRecords(const std::vector<uint8_t>& block, uint32_t count, Visit visit) {
+int32_t WalkRecords(BlockView block, uint32_t count, Visit visit) {
     size_t offset = kCountSize;
     for (uint32_t i = 0; i < count; ++i) {
-        if (offset == block.size())
+        if (offset == block.size)
             return kModulMissing;
         RecordHeader h;
-        if (block.size() - offset < size_t(kRecordHeaderSize) || !ReadRecordHeader(block.data() + offset, h) ||
-            h.length < uint32_t(kRecordHeaderSize) || h.length > block.size() - offset)
+        if (block.size - offset < size_t(kRecordHeaderSize) || !ReadRecordHeader(block.data + offset, h) ||
+            h.length < uint32_t(kRecordHeaderSize) || h.length > block.size - offset)
             return kModulBadData;
         if (visit(offset, h))
             return kModulFound;
@@ -229,6 +237,33 @@ int32_t ReadWholeBlock(std::vector<uint8_t>* block, HostModuleDataInfo* info) {
     return result;
 }
 
+// The whole block in a handle of its own (empty when there is none), in which a writer makes the new block;
+// a host result (kErrNoModuleData when there is none).
+int32_t ReadWholeBlockHandle(HostHandle* handle, HostModuleDataInfo* info) {
+    *handle = nullptr;
+    *info = HostModuleDataInfo{};
+    if (QuerySharedProject().shared) {
+        std::vector<uint8_t> block;
+        int32_t result = ReadWholeBlock(&block, info);
+        if (result != kOk)
+            return result;
+        *handle = MemHandle::Allocate(int32_t(block.size()));
+        if (!*handle)
+            return kErrNoMemory;
+        if (!block.empty())
+            std::memcpy(**handle, block.data(), block.size());
+        return kOk;
+    }
+    int32_t size = 0;
+    int32_t result = HostGetModuleDataSize(&size);
+    if (result != kOk)
+        return result;
+    *handle = MemHandle::Allocate(size > 0 ? size : 0);
+    if (!*handle)
+        return kErrNoMemory;
+    return size > 0 ? HostGetModuleData(info, *handle) : kOk;
+}
+
 int32_t MapHostAnswer(int32_t result) {
     if (result == kErrBadParameter)
         return kModulBadParameter;
@@ -304,9 +339,11 @@ bool GetWholeModulData(void* buffer, int32_t size) {
     return true;
 }
 
-int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion) {
-    if (!bytes || length <= 0)
-        return kErrBadParameter;
+namespace {
+
+// Stores a whole block that lies in `handle` (its first `length` bytes): in the shared project's side file too,
+// when the project is one, and in the project as the host's module data.
+int32_t StoreBlockHandle(HostHandle handle, int32_t length, int32_t infoVersion) {
     HostModuleDataInfo info{};
     info.version = infoVersion;
     info.platformSign = uint16_t(kPlatformSignThis);
@@ -327,15 +364,23 @@ int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersi
         std::memcpy(file.data() + 2, &stamp.changeCount, 2);
         std::memcpy(file.data() + kStampTimeOffset, &stamp.time, 8);
         std::memcpy(file.data() + kStampInfoOffset, &info, sizeof info);
-        const uint8_t* b = static_cast<const uint8_t*>(bytes);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(*handle);
         file.insert(file.end(), b, b + length);
         WriteSideFile(project.sideFile, file);
     }
+    return HostStoreModuleData(&info, handle);
+}
+
+} // namespace
+
+int32_t StoreWholeModulData(const void* bytes, int32_t length, int32_t infoVersion) {
+    if (!bytes || length <= 0)
+        return kErrBadParameter;
     HostHandle handle = MemHandle::Allocate(length);
     if (!handle)
         return kErrNoMemory;
     std::memcpy(*handle, bytes, size_t(length));
-    int32_t result = HostStoreModuleData(&info, handle);
+    int32_t result = StoreBlockHandle(handle, length, infoVersion);
     MemHandle::Kill(&handle);
     return result;
 }
@@ -414,42 +459,58 @@ int32_t CXModulData::ReadModulData(HostCode key, CXStream& stream) {
     return kModulNoMemory;
 }
 
-int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream) {
+int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStream& stream,
+                                    const std::function<void()>& step) {
     int32_t length = stream.GetDataLength();
     HostHandle handle = stream.GetHandle();
     if (length <= 0 || !handle || !*handle)
         return kModulMissing;
-    return WriteRaw(key, version, *handle, length);
+    return WriteRaw(key, version, *handle, length, step);
 }
 
-int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length) {
+int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length,
+                              const std::function<void()>& step) {
     if (!bytes || length <= 0)
         return kModulBadParameter;
+    auto tick = [&step] {
+        if (step)
+            step();
+    };
+    // The new block is made in the handle that the old one is read into: a large block is not copied again.
+    struct OwnedHandle {
+        HostHandle handle = nullptr;
+        ~OwnedHandle() { MemHandle::Kill(&handle); }
+    } block;
+    auto blockBytes = [&block] {
+        return BlockView(*block.handle, size_t(MemHandle::GetSize(block.handle)));
+    };
     int32_t size = 0;
     int32_t result = GetWholeModulDataSize(&size);
-    std::vector<uint8_t> block;
     uint32_t count = 0;
     if (result == kOk && size > 0) {
         HostModuleDataInfo info{};
-        result = ReadWholeBlock(&block, &info);
+        result = ReadWholeBlockHandle(&block.handle, &info);
         if (result != kOk && result != kErrNoModuleData)
             return MapHostAnswer(result);
-        if (result == kOk && !BlockCount(block, info.platformSign, &count)) {
+        if (result == kOk && !BlockCount(blockBytes(), info.platformSign, &count)) {
             ReportBadData();
             return kModulBadData;
         }
-        // The count is written back in this platform's order; the records keep their own signs.
-        if (block.size() < size_t(kCountSize))
-            block.assign(size_t(kCountSize), 0);
-    } else if (result == kOk || result == kErrNoModuleData) {
-        block.assign(size_t(kCountSize), 0);
-    } else {
+    } else if (result != kOk && result != kErrNoModuleData) {
         return result == kErrBadParameter ? kModulBadParameter : kModulHostError;
     }
+    // The count is written back in this platform's order; the records keep their own signs.
+    if (!block.handle || MemHandle::GetSize(block.handle) < kCountSize) {
+        MemHandle::Kill(&block.handle);
+        block.handle = MemHandle::Allocate(kCountSize);
+        if (!block.handle)
+            return kModulNoMemory;
+    }
+    tick();
 
     size_t foundAt = 0;
     uint32_t foundLength = 0;
-    int32_t walk = WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
+    int32_t walk = WalkRecords(blockBytes(), count, [&](size_t offset, const RecordHeader& h) {
         if (h.key != key)
             return false;
         foundAt = offset;
@@ -461,34 +522,52 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
         ReportBadData();
         return kModulBadData;
     }
-    RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
-    std::vector<uint8_t> record(sizeof header + size_t(length));
-    std::memcpy(record.data(), &header, sizeof header);
-    std::memcpy(record.data() + sizeof header, bytes, size_t(length));
-    try {
-        if (walk == kModulFound) {
-            block.erase(block.begin() + foundAt, block.begin() + foundAt + foundLength);
-            block.insert(block.begin() + foundAt, record.begin(), record.end());
-        } else {
-            // Records beyond those counted are no part of the block; a count larger than the records present
-            // ends where the block ends, so the new count is the number of records present plus one (never a wrapped-round count).
-            size_t end = kCountSize;
-            uint32_t present = 0;
-            WalkRecords(block, count, [&](size_t offset, const RecordHeader& h) {
-                end = offset + h.length;
-                ++present;
-                return false;
-            });
-            block.resize(end);
-            block.insert(block.end(), record.begin(), record.end());
-            count = present + 1;
-        }
-    } catch (...) {
-        return kModulNoMemory;
+    // The new block: what comes before the record, the record, what comes after it. A record of the key takes
+    // the place of the old one; a new one follows the records present (bytes beyond those counted are no part
+    // of the block, and a count larger than the records present ends where the block ends, so the new count is
+    // the number of records present plus one, never a wrapped-round count).
+    const size_t oldSize = size_t(MemHandle::GetSize(block.handle));
+    size_t before = 0;
+    size_t after = 0; // bytes after the old record
+    if (walk == kModulFound) {
+        before = foundAt;
+        after = oldSize - (foundAt + foundLength);
+    } else {
+        size_t end = kCountSize;
+        uint32_t present = 0;
+        WalkRecords(blockBytes(), count, [&](size_t offset, const RecordHeader& h) {
+            end = offset + h.length;
+            ++present;
+            return false;
+        });
+        before = end;
+        foundLength = 0;
+        count = present + 1;
     }
-    std::memcpy(block.data(), &count, sizeof count);
+    const RecordHeader header{kPlatformSignThis, key, uint32_t(version), uint32_t(length) + kRecordHeaderSize};
+    const size_t recordSize = sizeof header + size_t(length);
+    const uint64_t total = uint64_t(before) + recordSize + after;
+    if (total > uint64_t(INT32_MAX))
+        return kModulNoMemory;
+    // What follows the old record moves to follow the new one: after growing the block, or before shrinking it.
+    const size_t afterFrom = before + foundLength;
+    const size_t afterTo = before + recordSize;
+    if (total > oldSize && !MemHandle::Resize(block.handle, int32_t(total)))
+        return kModulNoMemory;
+    uint8_t* out = reinterpret_cast<uint8_t*>(*block.handle);
+    if (after > 0 && afterFrom != afterTo)
+        std::memmove(out + afterTo, out + afterFrom, after);
+    if (total < oldSize) {
+        if (!MemHandle::Resize(block.handle, int32_t(total)))
+            return kModulNoMemory;
+        out = reinterpret_cast<uint8_t*>(*block.handle);
+    }
+    std::memcpy(out, &count, sizeof count);
+    std::memcpy(out + before, &header, sizeof header);
+    std::memcpy(out + before + sizeof header, bytes, size_t(length));
+    tick();
     // The final store's own answer goes back as it is; only a block that could not be made is "no memory".
-    int32_t stored = StoreWholeModulData(block.data(), int32_t(block.size()), 1);
+    int32_t stored = StoreBlockHandle(block.handle, int32_t(total), 1);
     return stored == kErrNoMemory ? kModulNoMemory : stored;
 }
 

@@ -7,6 +7,7 @@
 #include "hostkit/HostApi.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Find codes of a record.
@@ -38,9 +39,13 @@ public:
     // Fills the stream with the record's content, its version and the writer's sign; a find code.
     static int32_t ReadModulData(hostkit::HostCode key, CXStream& stream);
     // Stores the stream's bytes as the record: 1 for an empty stream, 4 without memory, else the store's answer.
-    static int32_t WriteModulData(hostkit::HostCode key, int32_t version, const CXStream& stream);
+    // `step`, when given, is called between the parts of a large store (reading the block, making the new one),
+    // so that a caller can move a progress bar.
+    static int32_t WriteModulData(hostkit::HostCode key, int32_t version, const CXStream& stream,
+                                  const std::function<void()>& step = {});
     // Stores bytes as the record of the key, replacing a record of the same key: 0 or a find code.
-    static int32_t WriteRaw(hostkit::HostCode key, int32_t version, const void* bytes, int32_t length);
+    static int32_t WriteRaw(hostkit::HostCode key, int32_t version, const void* bytes, int32_t length,
+                            const std::function<void()>& step = {});
     // The record's content, version and writer's sign; a find code.
     static int32_t FindRecord(hostkit::HostCode key, std::vector<uint8_t>* content, int32_t* version,
                               int32_t* sign);

@@ -70,9 +70,9 @@ void CXIfcTree::WriteSpatialRootList(CXStream& stream) const {
 void CXIfcTree::WriteTree(CXStream& stream, CXProgress* progress) const {
     constexpr int32_t kNodesPerStep = 1024;
     const int32_t count = table_->GetSize();
-    // One step per block of nodes, and one for storing what was written.
+    // One step per block of nodes, and three for storing what was written (SaveToProject).
     if (progress)
-        progress->Start(progress->GetPhase(), count / kNodesPerStep + 2);
+        progress->Start(progress->GetPhase(), count / kNodesPerStep + 4);
     stream << uint16_t(kPlatformSignThis) << hostVersionKey_ << upgrade_ << count;
     for (int32_t i = 0; i < count; ++i) {
         if (progress && i > 0 && i % kNodesPerStep == 0)
@@ -102,7 +102,10 @@ bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
         WriteTree(body, progress);
         if (progress)
             progress->Increment(1);
-        return CXModulData::WriteModulData(kModulKeyTree, version, body) == 0;
+        std::function<void()> step;
+        if (progress)
+            step = [progress] { progress->Increment(1); };
+        return CXModulData::WriteModulData(kModulKeyTree, version, body, step) == 0;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).Append("\n");
         return false;

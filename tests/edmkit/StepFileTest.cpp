@@ -502,6 +502,47 @@ TEST_F(StepFileApi, ReadProgressFollowsTheFileUntilSwitchedOff) {
     EXPECT_EQ(seen.calls.size(), calls);
 }
 
+// Opening a stored model again: told how far the check and the decoding of the stored bytes have come (never
+// backwards, never past the total), with the caller's pointer; switched off, it hears nothing more.
+TEST_F(StepFileApi, OpeningAStoredModelTellsItsProgressUntilSwitchedOff) {
+    std::string data;
+    for (uint32_t i = 1; i <= 60000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + std::to_string(i) + ".));\n";
+    const std::filesystem::path file = TempDir() / "open_progress.ifc";
+    std::ofstream(file, std::ios::binary) << kHead << data << kTail;
+    ASSERT_EQ(edmiReadStepFile(file.c_str(), nullptr, nullptr, "IfcRep1", "", "P1", "", "", 0, 0, nullptr), edmiOK);
+    auto reopen = [&] {
+        ASSERT_EQ(Database::Current()->Close("pw"), edmiOK);
+        ASSERT_EQ(Database::Open(dir_.string(), "StepDb", "pw"), edmiOK);
+        repo_ = Database::Current()->FindRepository("IfcRep1");
+        ASSERT_NE(repo_, nullptr);
+    };
+    struct Seen {
+        std::vector<std::pair<int64_t, int64_t>> calls;
+    } seen;
+    edmiSetModelOpenProgress(
+        [](int64_t done, int64_t total, void* user) { static_cast<Seen*>(user)->calls.emplace_back(done, total); },
+        &seen);
+    reopen();
+    Model* m = Open("P1");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->InstanceCount(), 60000u);
+    ASSERT_GT(seen.calls.size(), 10u);
+    int64_t previous = 0;
+    for (const auto& [done, total] : seen.calls) {
+        EXPECT_EQ(total, seen.calls.front().second);
+        EXPECT_GE(done, previous);
+        EXPECT_LE(done, total);
+        previous = done;
+    }
+    EXPECT_GT(previous, seen.calls.front().second / 2) << "the decoding was told too";
+    const size_t calls = seen.calls.size();
+    edmiSetModelOpenProgress(nullptr, nullptr);
+    reopen();
+    ASSERT_NE(Open("P1"), nullptr);
+    EXPECT_EQ(seen.calls.size(), calls);
+}
+
 TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {
     ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "M_HDR", "M", "", "", 0, 0x2040040,
                                nullptr),

@@ -116,6 +116,16 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
     EXPECT_EQ(project().libraries, std::vector<std::string>{"lib"}) << "the open project stays as it is";
     EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
     ASSERT_TRUE(host::SaveProject(root / "project.json", saved, error)) << error;
+    // Saved without a copy, the changes applied as the text is written (as the command line saves): the same bytes.
+    host::SaveChanges changes;
+    ASSERT_TRUE(host.SavingChanges(changes, error)) << error;
+    ASSERT_TRUE(host::SaveProject(root / "direct.json", project(), error, &changes)) << error;
+    auto text = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text(root / "direct.json"), text(root / "project.json"));
+    EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
 
     host::Host next;
     host::Project reopened;

@@ -265,6 +265,40 @@ TEST_F(ProjectFileTest, MalformedFilesNameTheFileThePlaceAndTheField) {
     EXPECT_EQ(error, (root / "none.json").string() + ": cannot be opened");
 }
 
+// The elements are written one at a time, in pieces of the text: none (or only deleted ones) is an empty list,
+// and a project larger than a piece saves to the text it loads back from, every element in its order.
+TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
+    struct Case {
+        int count;
+        bool deleted;
+    };
+    for (const Case c : {Case{0, false}, Case{3, true}, Case{1, false}, Case{4000, false}}) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.deleted ? " deleted" : ""));
+        host::Project p;
+        for (int i = 0; i < c.count; ++i) {
+            host::Element column;
+            column.record.header.typeId = kElemColumn;
+            column.record.header.layer = 1;
+            column.record.column.height = 2.5 + i;
+            column.deleted = c.deleted;
+            p.AddElement(column);
+        }
+        const std::string text = host::ProjectToJsonText(p);
+        const bool none = c.count == 0 || c.deleted;
+        EXPECT_EQ(text.find("\n  \"elements\": [],\n") != std::string::npos, none);
+        std::filesystem::path file = root / "elements.json";
+        std::string error;
+        ASSERT_TRUE(host::SaveProject(file, p, error)) << error;
+        EXPECT_EQ(ReadText(file), text);
+        host::Project loaded;
+        ASSERT_TRUE(host::ProjectFromJsonText(text, "elements.json", loaded, error)) << error;
+        EXPECT_EQ(host::ProjectToJsonText(loaded), text);
+        ASSERT_EQ(loaded.ElementCount(kElemColumn), none ? 0 : c.count);
+        if (!none)
+            EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().record.column.height, 2.5 + (c.count - 1));
+    }
+}
+
 TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile) {
     std::filesystem::path folder = root / "ro";
     std::filesystem::create_directories(folder);

@@ -69,6 +69,16 @@ TEST_F(ModulDataFixture, WritingAKeyTwiceKeepsOneRecord) {
     EXPECT_EQ(Read(MakeCode("TREE"), &code), "x");
     EXPECT_EQ(Block().platformSign, kPlatformSignWin);
     EXPECT_EQ(Block().version, 1);
+    // Growing it moves the one behind it the other way; the caller hears the steps of the store.
+    int steps = 0;
+    const std::string longer(300, 'L');
+    ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 4, longer.data(), int32_t(longer.size()), [&] { ++steps; }), 0);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(Read(MakeCode("TRSP"), &code), "spare");
+    EXPECT_EQ(Read(MakeCode("TREE"), &code), longer);
+    EXPECT_EQ(Block().bytes.size(), 4u + 16u + 300u + 21u);
+    std::memcpy(&count, Block().bytes.data(), 4);
+    EXPECT_EQ(count, 2u);
     CXStream empty;
     EXPECT_EQ(CXModulData::WriteModulData(MakeCode("TREE"), 1, empty), kModulMissing);
     EXPECT_EQ(GetModulDataSize(), int32_t(Block().bytes.size()));

@@ -85,11 +85,15 @@ HostResult StoreModuleData(AddOnToken token, const HostModuleDataInfo* info, Hos
     host.Enter(kSlotStoreModuleData);
     if (!info)
         return kErrBadParameter;
-    DataBlock block;
+    // The bytes go into the add-on's block in place: a block stored again (the model tree, again and again)
+    // reuses the memory of the one it replaces.
+    DataBlock& block = host.CurrentProject().moduleData[IdentityOf(host, token)];
     block.version = info->version;
     block.platformSign = info->platformSign;
-    block.bytes = BlockBytes(data);
-    host.CurrentProject().moduleData[IdentityOf(host, token)] = std::move(block);
+    if (data && *data)
+        block.bytes.assign(*data, size_t(BlockSize(data)));
+    else
+        block.bytes.clear();
     return kOk;
 }
 

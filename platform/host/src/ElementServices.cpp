@@ -748,6 +748,7 @@ std::vector<StoredParam> ParamsFromHandle(HostHandle params) {
     std::vector<StoredParam> out;
     size_t n = size_t(BlockSize(params)) / sizeof(HostLibPartParam);
     const auto* items = params ? reinterpret_cast<const HostLibPartParam*>(*params) : nullptr;
+    out.reserve(n); // an element keeps its parameters for the whole run: no room for more than it has
     for (size_t i = 0; i < n; ++i) {
         StoredParam p;
         p.item = items[i];

@@ -104,25 +104,14 @@ std::filesystem::path SamePlace(const std::filesystem::path& path) {
     return ec ? path.lexically_normal() : canonical;
 }
 
-// The library index field of an element record, or null for types that place no library part.
-int32_t* LibIndexOf(int32_t type, hostkit::HostElemRecord& record) {
-    switch (type) {
-    case hostkit::kElemWindow: return &record.window.libIndex;
-    case hostkit::kElemDoor: return &record.door.libIndex;
-    case hostkit::kElemObject: return &record.object.libIndex;
-    case hostkit::kElemLamp: return &record.lamp.libIndex;
-    case hostkit::kElemZone: return &record.zone.libIndex;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
-bool Host::ProjectForSaving(Project& saved, std::string& error) const {
-    saved = *project_;
+bool Host::SavingChanges(SaveChanges& changes, std::string& error) const {
+    changes = SaveChanges{};
+    changes.libraries = project_->libraries;
     std::filesystem::path base = projectFile_.empty() ? std::filesystem::path() : projectFile_.parent_path();
     std::vector<std::filesystem::path> folders;
-    for (const std::string& folder : saved.libraries) {
+    for (const std::string& folder : changes.libraries) {
         std::filesystem::path path(folder);
         folders.push_back(SamePlace(path.is_relative() ? base / path : path));
     }
@@ -135,7 +124,7 @@ bool Host::ProjectForSaving(Project& saved, std::string& error) const {
         std::filesystem::path folder = SamePlace(part->file.parent_path());
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
-            saved.libraries.push_back(folder.string());
+            changes.libraries.push_back(folder.string());
         }
     }
     // What the next run reads from those folders, and where each part of this run lands in it.
@@ -146,23 +135,27 @@ bool Host::ProjectForSaving(Project& saved, std::string& error) const {
     std::map<std::filesystem::path, int32_t> indexOfFile;
     for (int32_t index = 1; index <= reloaded.Count(); ++index)
         indexOfFile.emplace(SamePlace(reloaded.Find(index)->file), index);
-    std::vector<int32_t> newIndex(size_t(library.Count()) + 1, 0);
+    changes.libIndex.assign(size_t(library.Count()) + 1, 0);
     for (int32_t index = 1; index <= library.Count(); ++index) {
         const LibPart* part = library.Find(index);
         auto found = part->file.empty() ? indexOfFile.end() : indexOfFile.find(SamePlace(part->file));
-        newIndex[size_t(index)] = found == indexOfFile.end() ? 0 : found->second;
+        changes.libIndex[size_t(index)] = found == indexOfFile.end() ? 0 : found->second;
     }
-    auto renumber = [&](int32_t type, hostkit::HostElemRecord& record) {
-        int32_t* libIndex = LibIndexOf(type, record);
-        if (libIndex && *libIndex > 0 && *libIndex < int32_t(newIndex.size()))
-            *libIndex = newIndex[size_t(*libIndex)];
-    };
+    return true;
+}
+
+bool Host::ProjectForSaving(Project& saved, std::string& error) const {
+    SaveChanges changes;
+    if (!SavingChanges(changes, error))
+        return false;
+    saved = *project_;
+    saved.libraries = changes.libraries;
     for (auto& [type, list] : saved.elements)
         for (Element& element : list)
-            renumber(type, element.record);
+            changes.Renumber(type, element.record);
     for (auto& [type, list] : saved.defaults)
         for (ElemDefault& element : list)
-            renumber(type, element.record);
+            changes.Renumber(type, element.record);
     return true;
 }
 

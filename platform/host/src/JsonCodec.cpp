@@ -599,6 +599,58 @@ public:
         }
     }
 
+    // The top-level object with the member `streamed` written from `next`, the text handed to `flush` in pieces.
+    void WriteStreamed(const Json& v, const std::string& streamed, const std::function<bool(Json&)>& next,
+                       const std::function<void(const std::string&)>& flush) {
+        constexpr size_t kPiece = size_t(1) << 20;
+        auto spill = [&] {
+            if (out_.size() >= kPiece) {
+                flush(out_);
+                out_.clear();
+            }
+        };
+        if (!v.is_object() || v.empty()) {
+            Write(v, 0);
+            return;
+        }
+        out_ += "{\n";
+        size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+            out_.append(2, ' ');
+            key_ = it.key();
+            Value(key_);
+            out_ += ": ";
+            if (it.key() == streamed) {
+                // An array of documents: "[]" when there is none, else one line per document (a document is
+                // an object or an array, or the array would have been written on one line).
+                Json current;
+                if (!next(current)) {
+                    out_ += "[]";
+                } else {
+                    out_ += "[\n";
+                    for (;;) {
+                        out_.append(4, ' ');
+                        Write(current, 2);
+                        Json following;
+                        const bool more = next(following);
+                        out_ += more ? ",\n" : "\n";
+                        spill();
+                        if (!more)
+                            break;
+                        current = std::move(following);
+                    }
+                    out_.append(2, ' ');
+                    out_ += ']';
+                }
+            } else {
+                Write(it.value(), 1);
+            }
+            out_ += i + 1 < v.size() ? ",\n" : "\n";
+            spill();
+        }
+        out_ += '}';
+    }
+
 private:
     void Value(const Json& v) { serializer_.dump(v, false, false, 0); }
 
@@ -614,6 +666,14 @@ std::string Pretty(const Json& value) {
     PrettyWriter(out).Write(value, 0);
     out += '\n';
     return out;
+}
+
+void PrettyStreamed(const Json& value, const std::string& streamed, const std::function<bool(Json&)>& next,
+                    const std::function<void(const std::string&)>& flush) {
+    std::string out;
+    PrettyWriter(out).WriteStreamed(value, streamed, next, flush);
+    out += '\n';
+    flush(out);
 }
 
 std::string LineColumn(const std::string& text, size_t offset) {

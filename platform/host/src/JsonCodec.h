@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -96,6 +97,12 @@ StoredParam ParamFromJson(const Json& value, const std::string& place);
 
 // JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.
 std::string Pretty(const Json& value);
+// Writes the object `value` as Pretty does, except that the value of its member `streamed` is not taken from
+// `value` but is the array of the documents that `next` gives one at a time (false when none is left), so that
+// no more than one of them needs to exist at once. The text is the same as Pretty's of the object with that
+// array in place. `flush` receives the text in pieces (of about a megabyte, the last one shorter).
+void PrettyStreamed(const Json& value, const std::string& streamed, const std::function<bool(Json&)>& next,
+                    const std::function<void(const std::string&)>& flush);
 
 // Line and column of a byte offset of a text (1-based), for parse errors.
 std::string LineColumn(const std::string& text, size_t offset);

@@ -249,6 +249,17 @@ HostElemRecord BuiltInDefault(int32_t type) {
     return r;
 }
 
+int32_t* LibIndexOf(int32_t type, hostkit::HostElemRecord& record) {
+    switch (type) {
+    case hostkit::kElemWindow: return &record.window.libIndex;
+    case hostkit::kElemDoor: return &record.door.libIndex;
+    case hostkit::kElemObject: return &record.object.libIndex;
+    case hostkit::kElemLamp: return &record.lamp.libIndex;
+    case hostkit::kElemZone: return &record.zone.libIndex;
+    default: return nullptr;
+    }
+}
+
 HostGuid NewGuidValue() {
     static std::mt19937_64 engine{std::random_device{}()};
     HostGuid g{};

@@ -7,6 +7,7 @@
 #include "hostkit/Listing.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <system_error>
 #include <tuple>
@@ -526,8 +527,9 @@ std::vector<ListEntry> EntriesFromJson(const Json& j, const char* key, const std
     return out;
 }
 
-Json ElementToJson(const Element& e) {
-    const HostElemHeader& h = e.record.header;
+// The element as the file holds it, with `record` in place of its own (a save may renumber it).
+Json ElementToJson(const Element& e, const HostElemRecord& record) {
+    const HostElemHeader& h = record.header;
     Json j;
     j["type"] = ElemTypeName(h.typeId);
     j["guid"] = GuidText(h.guid);
@@ -536,9 +538,9 @@ Json ElementToJson(const Element& e) {
     j["story"] = h.story;
     j["layer"] = h.layer;
     j["modStamp"] = h.modStamp;
-    Json fields = RecordToJson(e.record, h.typeId);
+    Json fields = RecordToJson(record, h.typeId);
     for (auto& [k, v] : fields.items())
-        j[k] = v;
+        j[k] = std::move(v);
     Json memo = MemoToJson(e.memo, h.typeId);
     if (!memo.empty())
         j["memo"] = memo;
@@ -788,7 +790,17 @@ void AttributesFromJson(const Json& j, Project& project, const std::string& plac
     }
 }
 
-Json ProjectToJson(const Project& p) {
+// The record with the library-part index a save gives it.
+HostElemRecord SavedRecord(const HostElemRecord& record, int32_t type, const SaveChanges* changes) {
+    HostElemRecord saved = record;
+    if (changes)
+        changes->Renumber(type, saved);
+    return saved;
+}
+
+// The project as the file holds it, except for its elements: the member "elements" is there, in its place,
+// without a value (SaveProjectText writes the elements one by one).
+Json ProjectToJsonWithoutElements(const Project& p, const SaveChanges* changes) {
     Json j;
     j["format"] = kFormatName;
     j["version"] = kFormatVersion;
@@ -822,18 +834,21 @@ Json ProjectToJson(const Project& p) {
     j["currentStory"] = p.currentStory;
     j["nextStoryId"] = p.nextStoryId;
     j["attributes"] = AttributesToJson(p);
-    if (!p.libraries.empty())
-        j["libraries"] = p.libraries;
+    const std::vector<std::string>& libraries = changes ? changes->libraries : p.libraries;
+    if (!libraries.empty())
+        j["libraries"] = libraries;
     if (!p.notes.empty())
         j["notes"] = p.notes;
-    Json elements = Json::array();
-    for (const auto& [type, list] : p.elements)
-        for (const Element& e : list)
-            if (!e.deleted)
-                elements.push_back(ElementToJson(e));
-    j["elements"] = elements;
+    j["elements"] = nullptr;
     Json defaults = Json::object();
-    for (const auto& [type, list] : p.defaults) {
+    for (const auto& [type, original] : p.defaults) {
+        std::vector<ElemDefault> renumbered;
+        if (changes) {
+            renumbered = original;
+            for (ElemDefault& d : renumbered)
+                changes->Renumber(type, d.record);
+        }
+        const std::vector<ElemDefault>& list = changes ? renumbered : original;
         HostElemRecord builtIn = BuiltInDefault(type);
         bool plain = list.size() == 1 && list[0].memo.Empty() && list[0].addOnData.empty() &&
                      std::memcmp(&list[0].record, &builtIn, sizeof builtIn) == 0;
@@ -1293,17 +1308,48 @@ bool LoadProject(const std::filesystem::path& file, Project& project, std::strin
     return ProjectFromJsonText(text, file.string(), project, error);
 }
 
-std::string ProjectToJsonText(const Project& project) { return Pretty(ProjectToJson(project)); }
+void SaveChanges::Renumber(int32_t type, HostElemRecord& record) const {
+    int32_t* index = LibIndexOf(type, record);
+    if (index && *index > 0 && *index < int32_t(libIndex.size()))
+        *index = libIndex[size_t(*index)];
+}
 
-bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error) {
-    std::string text;
-    try {
-        text = ProjectToJsonText(project);
-    } catch (const std::exception& e) {
-        error = file.string() + ": cannot be written (" + e.what() + ")";
+namespace {
+
+// Writes the project's text in pieces to `flush`: the document without its elements, and each element made
+// into its document only when it is written, so that a large project is never held as a document or a text.
+void SaveProjectText(const Project& project, const SaveChanges* changes,
+                     const std::function<void(const std::string&)>& flush) {
+    const Json document = ProjectToJsonWithoutElements(project, changes);
+    auto type = project.elements.begin();
+    size_t index = 0;
+    auto next = [&](Json& element) {
+        for (; type != project.elements.end(); ++type, index = 0) {
+            while (index < type->second.size()) {
+                const Element& e = type->second[index++];
+                if (e.deleted)
+                    continue;
+                element = ElementToJson(e, SavedRecord(e.record, type->first, changes));
+                return true;
+            }
+        }
         return false;
-    }
-    return ReplaceFileContents(file, text, error);
+    };
+    PrettyStreamed(document, "elements", next, flush);
+}
+
+} // namespace
+
+std::string ProjectToJsonText(const Project& project, const SaveChanges* changes) {
+    std::string text;
+    SaveProjectText(project, changes, [&text](const std::string& piece) { text += piece; });
+    return text;
+}
+
+bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error,
+                 const SaveChanges* changes) {
+    return ReplaceFileStreamed(
+        file, [&](const FileSink& sink) { SaveProjectText(project, changes, sink); }, error);
 }
 
 } // namespace host

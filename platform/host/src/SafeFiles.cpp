@@ -104,7 +104,17 @@ bool ReadRegularFile(const fs::path& file, size_t maxBytes, std::string& text, s
     return true;
 }
 
-bool ReplaceFileContents(const fs::path& file, const std::string& bytes, std::string& error) {
+namespace {
+
+// A write to the file being made that failed, with its errno.
+struct WriteFailure {
+    int error;
+};
+
+} // namespace
+
+bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const FileSink&)>& produce,
+                         std::string& error) {
     auto fail = [&](const std::string& why) {
         error = file.string() + ": cannot be written (" + why + ")";
         return false;
@@ -137,21 +147,38 @@ bool ReplaceFileContents(const fs::path& file, const std::string& bytes, std::st
     };
     if (::fchmod(fd.Get(), mode) != 0)
         return discard(errno);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return discard(errno);
+    const FileSink sink = [&fd](const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw WriteFailure{errno};
+            }
+            done += size_t(n);
         }
-        done += size_t(n);
+    };
+    try {
+        produce(sink);
+    } catch (const WriteFailure& failure) {
+        return discard(failure.error);
+    } catch (const std::exception& e) {
+        ::unlink(temp.c_str());
+        return fail(e.what());
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
     }
     if (!fd.Close())
         return discard(errno);
     if (::rename(temp.c_str(), file.c_str()) != 0)
         return discard(errno);
     return true;
+}
+
+bool ReplaceFileContents(const fs::path& file, const std::string& bytes, std::string& error) {
+    return ReplaceFileStreamed(file, [&bytes](const FileSink& sink) { sink(bytes); }, error);
 }
 
 } // namespace host

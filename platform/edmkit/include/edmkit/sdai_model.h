@@ -72,6 +72,12 @@ EdmiError sdaiDeleteModel(SdaiModel model); /* closes it first when open; remove
 SdaiModel sdaiOpenModel(SdaiModel model, SdaiInteger mode);
 SdaiModel sdaiOpenModelBN(SdaiRepository repository, const char* name, SdaiInteger mode); /* 12: no such model */
 EdmiError sdaiCloseModel(SdaiModel model); /* a model opened read-write is saved when it changed */
+/* The progress of opening a stored model: sdaiOpenModel and sdaiOpenModelBN call `fn` on the calling thread
+   while they read a model from its database folder (a pass that checks the stored bytes, then the decoding),
+   every few megabytes or thousand instances, with how far they have come of `total` and `user`. `fn` must
+   not call the data manager. Null switches it off; it stays set for later opens until changed. */
+typedef void (*EdmiModelOpenProgress)(int64_t done, int64_t total, void* user);
+void edmiSetModelOpenProgress(EdmiModelOpenProgress fn, void* user);
 /* The process-wide current model: 0, or an open model; it becomes 0 when that model is closed or deleted
    or the database is closed. 13 when the model is not open. */
 EdmiError edmiSetCurrentModel(SdaiModel model);

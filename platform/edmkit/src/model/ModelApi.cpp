@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "model/Database.h"
+#include "model/ModelFile.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -581,6 +582,11 @@ SdaiModel sdaiOpenModelBN(SdaiRepository repository, const char* name, SdaiInteg
         return Fail(e), 0;
     ClearError();
     return slot->id;
+}
+
+void edmiSetModelOpenProgress(EdmiModelOpenProgress fn, void* user) {
+    LogCall("edmiSetModelOpenProgress");
+    ModelFile::SetLoadProgress(fn, user);
 }
 
 EdmiError sdaiCloseModel(SdaiModel model) {

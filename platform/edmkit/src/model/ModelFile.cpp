@@ -3,6 +3,7 @@
 
 #include "model/Bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -254,8 +255,10 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     return true;
 }
 
-// Checks the header and checksum of stored bytes; answers the body's length or an error.
-static EdmiError CheckStored(const char* data, size_t size, uint64_t& bodyLen) {
+// Checks the header and checksum of stored bytes; answers the body's length or an error. `checked(offset)` is
+// told how far the checksum has come, every few megabytes.
+template <typename Checked>
+static EdmiError CheckStored(const char* data, size_t size, uint64_t& bodyLen, Checked&& checked) {
     if (size < kHeaderSize || std::memcmp(data, kMagic, 8) != 0)
         return edmiE_CORRUPT;
     ByteReader head(data + 8, kHeaderSize - 8);
@@ -263,7 +266,16 @@ static EdmiError CheckStored(const char* data, size_t size, uint64_t& bodyLen) {
     head.U32();
     bodyLen = head.U64();
     uint64_t sum = head.U64();
-    if (format != ModelFile::kFormatVersion || bodyLen != size - kHeaderSize || sum != Checksum(data + kHeaderSize, bodyLen))
+    if (format != ModelFile::kFormatVersion || bodyLen != size - kHeaderSize)
+        return edmiE_CORRUPT;
+    constexpr uint64_t kChecksumStep = uint64_t(4) << 20;
+    uint64_t h = Checksum(nullptr, 0);
+    for (uint64_t at = 0; at < bodyLen; at += kChecksumStep) {
+        const uint64_t n = std::min(kChecksumStep, bodyLen - at);
+        h = Checksum(data + kHeaderSize + at, size_t(n), h);
+        checked(kHeaderSize + at + n);
+    }
+    if (sum != h)
         return edmiE_CORRUPT;
     return edmiOK;
 }
@@ -323,7 +335,7 @@ static EdmiError DecodeBody(const char* body, uint64_t bodyLen, Model& model, Co
 
 EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
     uint64_t bodyLen = 0;
-    if (EdmiError e = CheckStored(bytes.data(), bytes.size(), bodyLen))
+    if (EdmiError e = CheckStored(bytes.data(), bytes.size(), bodyLen, [](uint64_t) {}))
         return e;
     EdmiError e = DecodeBody(bytes.data() + kHeaderSize, bodyLen, model, [](uint64_t) {});
     if (e) {
@@ -332,6 +344,16 @@ EdmiError ModelFile::Decode(const std::string& bytes, Model& model) {
     }
     model.SetDirty(false);
     return edmiOK;
+}
+
+namespace {
+ModelFile::LoadProgress g_loadProgress = nullptr;
+void* g_loadProgressUser = nullptr;
+} // namespace
+
+void ModelFile::SetLoadProgress(LoadProgress progress, void* user) {
+    g_loadProgress = progress;
+    g_loadProgressUser = user;
 }
 
 EdmiError ModelFile::Load(const std::string& path, Model& model) {
@@ -364,13 +386,24 @@ EdmiError ModelFile::Load(const std::string& path, Model& model) {
             released = end;
         }
     };
+    // The progress runs over the file twice: the checksum pass, then the decoding.
+    const LoadProgress progress = g_loadProgress;
+    void* const user = g_loadProgressUser;
+    const int64_t total = 2 * int64_t(size);
     uint64_t bodyLen = 0;
-    EdmiError e = CheckStored(data, size, bodyLen);
+    EdmiError e = CheckStored(data, size, bodyLen, [&](uint64_t at) {
+        if (progress)
+            progress(int64_t(at), total, user);
+    });
     if (!e) {
         release(size); // the checksum pass touched every page
         released = 0;
         ::madvise(map, size, MADV_SEQUENTIAL);
-        e = DecodeBody(data + kHeaderSize, bodyLen, model, [&](uint64_t at) { release(at + kHeaderSize); });
+        e = DecodeBody(data + kHeaderSize, bodyLen, model, [&](uint64_t at) {
+            release(at + kHeaderSize);
+            if (progress)
+                progress(int64_t(size + kHeaderSize + at), total, user);
+        });
     }
     ::munmap(map, size);
     if (e) {

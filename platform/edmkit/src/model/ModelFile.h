@@ -23,6 +23,10 @@ public:
     // Decodes a stored file into an empty model, reading it through a mapping whose pages are given back
     // as the reading passes them; edmiE_IO when the file cannot be read.
     static EdmiError Load(const std::string& path, Model& model);
+    // Who Load tells how far it has come of a total (twice the stored file's size: the checksum pass over the
+    // file, then the decoding), every few megabytes or thousand instances; null for nobody.
+    using LoadProgress = void (*)(int64_t done, int64_t total, void* user);
+    static void SetLoadProgress(LoadProgress progress, void* user);
 };
 
 } // namespace edmkit

@@ -7,6 +7,7 @@
 #include "host/Library.h"
 #include "host/Preferences.h"
 #include "host/Project.h"
+#include "host/ProjectFile.h"
 #include "host/Registry.h"
 #include "hostkit/HostApi.h"
 #include "win/Resources.h"
@@ -90,6 +91,9 @@ public:
     // each library index of its elements and defaults becomes the one that loading those folders gives (parts
     // the saved folders do not hold get index 0). False with a reason when a folder cannot be read.
     bool ProjectForSaving(Project& saved, std::string& error) const;
+    // The same as changes that a save applies as it writes the current project (SaveProject), without a copy of
+    // the project: the libraries the file names and the new library index of each part.
+    bool SavingChanges(SaveChanges& changes, std::string& error) const;
 
     Interaction& UserInteraction() { return interaction_; }
     DialogKit& Dialogs() { return dialogs_; }

@@ -230,6 +230,9 @@ private:
     std::map<std::string, std::pair<int32_t, int32_t>> guidIndex_;
 };
 
+// The library-part index field of an element record, or null for types that place no library part.
+int32_t* LibIndexOf(int32_t type, hostkit::HostElemRecord& record);
+
 // The built-in default record of an element type (what a fresh host holds before any settings).
 hostkit::HostElemRecord BuiltInDefault(int32_t type);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -14,9 +15,20 @@ bool LoadProject(const std::filesystem::path& file, Project& project, std::strin
 bool ProjectFromJsonText(const std::string& text, const std::string& fileName, Project& project,
                          std::string& error);
 
-// Writes a project (through a temporary file renamed into place: a failed save leaves the old file).
-bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error);
-std::string ProjectToJsonText(const Project& project);
+// What a save changes in the project as it writes it (Host::SavingChanges): the library folders the file names,
+// and the library-part index under which the next run finds each part of the project.
+struct SaveChanges {
+    std::vector<std::string> libraries;
+    std::vector<int32_t> libIndex; // by the project's index; 0 when the part is not found; others stay as they are
+    // Gives the record's library-part index (of the types that place a part) its index in the saved file.
+    void Renumber(int32_t type, hostkit::HostElemRecord& record) const;
+};
+
+// Writes a project (through a temporary file renamed into place: a failed save leaves the old file), with
+// `changes` applied when given. The text is written as it is made, element by element.
+bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error,
+                 const SaveChanges* changes = nullptr);
+std::string ProjectToJsonText(const Project& project, const SaveChanges* changes = nullptr);
 
 // Element type names of the file ("wall", "column", ...) and back; 0 for an unknown name.
 const char* ElemTypeName(int32_t type);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace host {
@@ -24,5 +25,13 @@ bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::st
 // file gets (0666 less the umask), a replaced one keeps its mode. On failure error is "FILE: cannot be
 // written (why)" and file is unchanged.
 bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes, std::string& error);
+
+// Takes the bytes of the file being made, one piece at a time.
+using FileSink = std::function<void(const std::string& bytes)>;
+// Replaces file as ReplaceFileContents does, with the bytes that `produce` hands to its sink piece by piece, so
+// that a large file never needs to be held whole. An exception thrown by `produce` (its text becomes the
+// reason) or a failed write leaves file unchanged.
+bool ReplaceFileStreamed(const std::filesystem::path& file, const std::function<void(const FileSink&)>& produce,
+                         std::string& error);
 
 } // namespace host
