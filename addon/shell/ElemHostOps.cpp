@@ -304,11 +304,9 @@ HostGuid GetElemGuidByIndex(int32_t index, int32_t type) {
 }
 
 int32_t GetElemIndexByGuid(const HostGuid& guid) {
-    ElemTable table(1);
-    if (table.Count() != 1)
-        return 0;
-    table.SetGuid(0, guid);
-    return table.FetchElem(0) ? table.GetElemIndex(0) : 0;
+    HostElemRecord elem{};
+    elem.header.guid = guid;
+    return HostGetElement(&elem) == kOk ? elem.header.index : 0;
 }
 
 int32_t SelectionKindToElemType(int32_t kind) {
