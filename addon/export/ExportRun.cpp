@@ -18,6 +18,7 @@
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/LibPartSubtypeCache.h"
 #include "shell/Model3DIndex.h"
 #include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
@@ -248,6 +249,8 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     if (!ApplyDialogOptions(request.silent))
         return kRunEndedEarly;
     TheGuidRegistry().ClearAll();
+    // Every library-part object asks which standard part its part derives from: the library answers once a part.
+    LibPartSubtypeCacheScope libraryAnswers;
 
     ExportWriteModel model;
     if (!model.Open())

@@ -334,7 +334,14 @@ int32_t HostSetElementChangeFlag(uint8_t flag) {
     return CallResult<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), flag);
 }
 
+namespace {
+uint32_t g_libraryChanges = 0; // library calls that may have changed a part, counted since the add-on was loaded
+} // namespace
+
+uint32_t HostLibraryChangeCount() { return g_libraryChanges; }
+
 int32_t HostReloadLibraryParts(uint8_t flag) {
+    ++g_libraryChanges;
     return Guarded<int32_t>(kNeutralResult, [&] {
         CallHost<EnvRequestFlagFn>(kSlotEnvRequestFlag, kErrMissingService, MakeCode("RLPC"), flag);
         return 0;
@@ -622,7 +629,10 @@ int32_t HostGetLibPartParams(int32_t index, double* a, double* b, int32_t* count
     return CallResult<GetLibPartParamsFn>(kSlotGetLibPartParams, index, a, b, count, params);
 }
 
-int32_t HostCreateLibPart(HostLibPartRecord* part) { return CallResult<CreateLibPartFn>(kSlotCreateLibPart, part); }
+int32_t HostCreateLibPart(HostLibPartRecord* part) {
+    ++g_libraryChanges;
+    return CallResult<CreateLibPartFn>(kSlotCreateLibPart, part);
+}
 
 int32_t HostStartLibPartSection(const HostSectionHeader* section) {
     return CallResult<StartLibPartSectionFn>(kSlotStartLibPartSection, section);
@@ -632,13 +642,20 @@ int32_t HostWriteLibPartSection(const char* data, int32_t length) {
     return CallResult<WriteLibPartSectionFn>(kSlotWriteLibPartSection, data, length);
 }
 
-int32_t HostEndLibPartSection() { return CallResult<EndLibPartSectionFn>(kSlotEndLibPartSection); }
+int32_t HostEndLibPartSection() {
+    ++g_libraryChanges;
+    return CallResult<EndLibPartSectionFn>(kSlotEndLibPartSection);
+}
 
 int32_t HostWriteLibPartParams(double a, double b, HostHandle params, int32_t count) {
+    ++g_libraryChanges;
     return CallResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, a, b, params, count);
 }
 
-int32_t HostSaveLibPart(HostLibPartRecord* part) { return CallResult<SaveLibPartFn>(kSlotSaveLibPart, part); }
+int32_t HostSaveLibPart(HostLibPartRecord* part) {
+    ++g_libraryChanges;
+    return CallResult<SaveLibPartFn>(kSlotSaveLibPart, part);
+}
 
 void HostDisposeLibPartParams(HostHandle* params) {
     if (!params || !*params)

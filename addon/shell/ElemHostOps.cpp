@@ -296,20 +296,17 @@ bool GetElemUserDataRaw(int32_t type, int32_t index, int16_t* version, uint16_t*
 HostGuid GetElemGuidByIndex(int32_t index, int32_t type) {
     if (HostGetElemCount(type) < index)
         return HostGuid{};
-    ElemTable table(1);
-    if (table.Count() != 1)
-        return HostGuid{};
-    table.SetTypeId(0, type);
-    table.SetElemIndex(0, index);
-    return table.FetchElem(0) ? *table.GetGuid(0) : HostGuid{};
+    // Asked for every boundary face and every element of the tree: the bare host record, no record table.
+    HostElemRecord elem{};
+    elem.header.typeId = type;
+    elem.header.index = index;
+    return HostGetElement(&elem) == kOk ? elem.header.guid : HostGuid{};
 }
 
 int32_t GetElemIndexByGuid(const HostGuid& guid) {
-    ElemTable table(1);
-    if (table.Count() != 1)
-        return 0;
-    table.SetGuid(0, guid);
-    return table.FetchElem(0) ? table.GetElemIndex(0) : 0;
+    HostElemRecord elem{};
+    elem.header.guid = guid;
+    return HostGetElement(&elem) == kOk ? elem.header.index : 0;
 }
 
 int32_t SelectionKindToElemType(int32_t kind) {

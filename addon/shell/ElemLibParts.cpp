@@ -7,6 +7,7 @@
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
+#include "shell/LibPartSubtypeCache.h"
 #include "shell/LibPartUnIdIndex.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
@@ -185,9 +186,9 @@ bool ElemTable::GetLibPartUnIDs(int32_t i, CXString& own, CXString& parent) {
 
 bool GetLibPartUnIDs(int32_t index, CXString& own, CXString& parent) { return UnIdsOf(index, own, parent); }
 
-int32_t CheckLibPartSubtype(const char* own, const char* ancestor) {
-    if (!own || !ancestor)
-        return kErrBadParameter;
+namespace {
+
+int32_t AskLibPartSubtype(const char* own, const char* ancestor) {
     LibPartUnId a{}, b{};
     if (ParseUnId(own, a) == 0 && ParseUnId(ancestor, b) == 0 && std::memcmp(&a.main, &b.main, 16) == 0)
         return 0;
@@ -204,6 +205,19 @@ int32_t CheckLibPartSubtype(const char* own, const char* ancestor) {
         StrCopyBounded(ancestorText, loaded.GetText(), sizeof ancestorText);
         result = HostLibraryTextsRequest(MakeCode("CLST"), ownText, ancestorText);
     }
+    return result;
+}
+
+} // namespace
+
+int32_t CheckLibPartSubtype(const char* own, const char* ancestor) {
+    if (!own || !ancestor)
+        return kErrBadParameter;
+    int32_t result = 0;
+    if (FindCachedLibPartSubtype(own, ancestor, &result))
+        return result;
+    result = AskLibPartSubtype(own, ancestor);
+    StoreCachedLibPartSubtype(own, ancestor, result);
     return result;
 }
 

@@ -81,13 +81,18 @@ bool CXIfcTree::NodeIndexOf(int32_t type, int32_t* index) const {
 
 int32_t CXIfcTree::FindIndexByGuid(const GUID& guid, int32_t type) const {
     if (type != tree::kNodeStorey && guidIndexBuilt_) {
-        auto range = std::equal_range(guidIndex_.begin(), guidIndex_.end(), GuidEntry{0, guid},
-                                      [](const GuidEntry& a, const GuidEntry& b) { return CompareGuid(a.guid, b.guid) < 0; });
+        auto found = guidIndex_.find(guid);
+        if (found == guidIndex_.end())
+            return -1;
         // Nodes of different types may stand for one host element: the type decides among them.
-        for (auto it = range.first; it != range.second; ++it) {
-            const IFCRealObjectNode* node = NodeAt(it->node);
+        for (int32_t index : found->second) {
+            const IFCRealObjectNode* node = NodeAt(index);
+            // An index that follows new nodes may hold a slot whose node was removed or replaced since.
+            if (guidIndexFollows_ &&
+                (!node || node->GetHostRefCount() == 0 || CompareGuid(node->GetHostRef(0)->guid, guid) != 0))
+                continue;
             if (type == 0 || (node && node->GetNodeType() == type))
-                return it->node;
+                return index;
         }
         return -1;
     }
@@ -263,24 +268,42 @@ void CXIfcTree::RemoveNode(IFCTreeNode* node, bool notifyViewers, bool withChild
     }
 }
 
-void CXIfcTree::RebuildGuidIndex() {
+size_t CXIfcTree::GuidHash::operator()(const GUID& guid) const noexcept {
+    uint64_t halves[2];
+    static_assert(sizeof halves == sizeof(GUID));
+    std::memcpy(halves, &guid, sizeof halves);
+    return size_t(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull));
+}
+
+bool CXIfcTree::GuidEqual::operator()(const GUID& a, const GUID& b) const noexcept { return CompareGuid(a, b) == 0; }
+
+void CXIfcTree::RebuildGuidIndex(bool followNewNodes) {
     FreeGuidIndex();
     for (int32_t i = 0; i < table_->GetSize(); ++i) {
         const IFCRealObjectNode* node = NodeAt(i);
         if (!node || node->GetHostRefCount() == 0 || node->GetNodeType() == tree::kNodeStorey ||
             !IsInSpatialStructure(node))
             continue;
-        guidIndex_.push_back({i, node->GetHostRef(0)->guid});
+        guidIndex_[node->GetHostRef(0)->guid].push_back(i);
     }
-    std::stable_sort(guidIndex_.begin(), guidIndex_.end(),
-                     [](const GuidEntry& a, const GuidEntry& b) { return CompareGuid(a.guid, b.guid) < 0; });
     guidIndexBuilt_ = true;
+    guidIndexFollows_ = followNewNodes;
+}
+
+void CXIfcTree::NoteHostReference(const IFCRealObjectNode& node) {
+    if (!guidIndexBuilt_ || !guidIndexFollows_ || node.GetHostRefCount() == 0 ||
+        node.GetNodeType() == tree::kNodeStorey || !IsInSpatialStructure(&node))
+        return;
+    std::vector<int32_t>& nodes = guidIndex_[node.GetHostRef(0)->guid];
+    auto place = std::lower_bound(nodes.begin(), nodes.end(), node.me);
+    if (place == nodes.end() || *place != node.me)
+        nodes.insert(place, node.me);
 }
 
 void CXIfcTree::FreeGuidIndex() {
-    guidIndex_.clear();
-    guidIndex_.shrink_to_fit();
+    decltype(guidIndex_)().swap(guidIndex_);
     guidIndexBuilt_ = false;
+    guidIndexFollows_ = false;
 }
 
 void CXIfcTree::ReleaseObjectHandles() {

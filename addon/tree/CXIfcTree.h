@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CXAttributeSetFactory;
@@ -56,7 +57,11 @@ public:
     void RemoveAllNodes();
     void Reset();
     void RemoveNode(IFCTreeNode* node, bool notifyViewers, bool withChildren);
-    void RebuildGuidIndex();
+    // The GUID index holds the nodes with a host reference in the spatial structure (no storeys). With
+    // followNewNodes, a node given its host reference by the tree's synchronisation (NoteHostReference) joins
+    // it, as a tree built from nothing has only such nodes.
+    void RebuildGuidIndex(bool followNewNodes = false);
+    void NoteHostReference(const IFCRealObjectNode& node);
     void FreeGuidIndex();
     bool HasGuidIndex() const { return guidIndexBuilt_; }
     void ReleaseObjectHandles();
@@ -107,12 +112,16 @@ protected:
     std::vector<int32_t> spatialRoots_;
     int32_t hostVersionKey_ = 0;
     uint8_t upgrade_ = 0;
-    struct GuidEntry {
-        int32_t node;
-        GUID guid;
+    struct GuidHash {
+        size_t operator()(const GUID& guid) const noexcept;
     };
-    std::vector<GuidEntry> guidIndex_;
+    struct GuidEqual {
+        bool operator()(const GUID& a, const GUID& b) const noexcept;
+    };
+    // Host GUID -> the nodes that refer to it, in ascending slot order (the first is the one a scan finds).
+    std::unordered_map<GUID, std::vector<int32_t>, GuidHash, GuidEqual> guidIndex_;
     bool guidIndexBuilt_ = false;
+    bool guidIndexFollows_ = false;
     uint8_t loaded_ = 0;
     std::unique_ptr<CXTree> table_;
     CXAttributeSetFactory* factory_;

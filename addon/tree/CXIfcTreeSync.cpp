@@ -331,9 +331,10 @@ IFCRealObjectNode* StoreyNodeOfIndex(CXIfcBriselTree& tree, int32_t storyIndex) 
 }
 
 // A created node's host reference, name and slab type.
-void InitialiseElementNode(IFCRealObjectNode* node, const GUID& guid, int32_t hostType, int32_t elemIndex,
-                           const CXString& label, bool roofSlab) {
+void InitialiseElementNode(CXIfcBriselTree& tree, IFCRealObjectNode* node, const GUID& guid, int32_t hostType,
+                           int32_t elemIndex, const CXString& label, bool roofSlab) {
     node->AddHostElementRef(guid, hostType, elemIndex);
+    tree.NoteHostReference(*node);
     // A host roof goes out as a slab of type ROOF (an enumeration starts at its first literal, FLOOR).
     if (roofSlab)
         node->SetAttributeText(tree::kKeySlabType, kSlabTypeRoofPosition);
@@ -374,7 +375,7 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
     node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, nullptr));
     if (!node)
         return nullptr;
-    InitialiseElementNode(node, guid, hostType, elemIndex, replaced ? CXString() : ElementLabel(table, hostType),
+    InitialiseElementNode(tree, node, guid, hostType, elemIndex, replaced ? CXString() : ElementLabel(table, hostType),
                           objectKind == kObjectKindRoofSlab);
     if (objectKind == kObjectKindSpace) {
         CXString number, name;
@@ -425,7 +426,7 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     if (create) {
         node = dynamic_cast<IFCRealObjectNode*>(tree.AddNode(nodeType, storey->me, false, globalId, 0, nullptr));
         if (node) {
-            InitialiseElementNode(node, guid, hostType, elemIndex, ElementLabel(table, hostType),
+            InitialiseElementNode(tree, node, guid, hostType, elemIndex, ElementLabel(table, hostType),
                                   hostType == kElemRoofType);
             if (hostType == kElemZoneType)
                 node->IFCRealObjectNode::SetLongNameC(ZoneLongName(table).GetText());
@@ -553,6 +554,9 @@ void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
         RemoveStaleElementNodes(tree);
         RemoveDuplicateElementNodes(tree);
         tree.RebuildGuidIndex();
+    } else {
+        // A tree built from nothing: the nodes made below are found again through the index, not a scan.
+        tree.RebuildGuidIndex(true);
     }
     for (const SyncRow& row : kSyncRows) {
         int32_t count = GetElemCountOfType(row.hostType);
@@ -570,10 +574,9 @@ void SyncElementNodes(CXIfcBriselTree& tree, CXProgress* progress, bool fresh) {
                 progress->SetValue(index);
         }
     }
-    if (!fresh) {
-        tree.FreeGuidIndex();
+    tree.FreeGuidIndex();
+    if (!fresh)
         RemoveStaleElementNodes(tree);
-    }
     SortStoreyChildren(tree);
 }
 

@@ -6,6 +6,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "hostlayer/HostLayer.h"
+#include "shell/LibPartSubtypeCache.h"
 #include "shell/LibPartUnIdIndex.h"
 
 #include <string>
@@ -140,6 +141,42 @@ TEST_F(ElemLibPartTest, NamesOfMissingPartsAndShortNames) {
     EXPECT_STREQ(own.GetText(), "{00000000-0000-0000-0000-000000000000}-{00000000-0000-0000-0000-000000000000}");
     ASSERT_TRUE(GetLibPartUnIDs(door, own, parent));
     EXPECT_EQ(SearchLibPartByUnID(kLibDoor, own.GetText()), door);
+}
+
+// A run keeps the library's subtype answers (and the kinds learnt from them) until the add-on changes the
+// library or the run ends: a part it saves may derive from what an earlier answer denied.
+TEST_F(ElemLibPartTest, SubtypeAnswersLastAsLongAsTheLibraryTheyCameFrom) {
+    const std::string family = "{18369A2B-7FFC-4AD2-8070-FE3DFB27E6B4}-{00000000-0000-0000-0000-000000000000}";
+    AddLibPart(kLibObject, "Family", family);
+    const int32_t member = AddLibPart(kLibObject, "Member");
+    CXString own, parent;
+    ASSERT_TRUE(GetLibPartUnIDs(member, own, parent));
+    int32_t kind = 0;
+    {
+        LibPartSubtypeCacheScope run;
+        EXPECT_NE(CheckLibPartSubtype(own.GetText(), family.c_str()), 0);
+        StoreCachedLibPartKind(own.GetText(), 29);
+        ASSERT_TRUE(FindCachedLibPartKind(own.GetText(), &kind));
+        EXPECT_EQ(kind, 29);
+        // Changed in the host behind the add-on's back, within one run: the answer kept is the answer given.
+        host().Library().Find(member)->parentUnId = family;
+        EXPECT_NE(CheckLibPartSubtype(own.GetText(), family.c_str()), 0);
+
+        // The add-on makes and saves a part: every answer is asked again.
+        ElemTable table(1);
+        ASSERT_TRUE(table.SetElemType(0, kElemObject, false));
+        HostFileLocation* folder = Folder(root / "DEFAULT_IFC_LIB");
+        ASSERT_EQ(table.CreateLibPart(0, kLibObject, "Generated", false, folder, nullptr), kOk);
+        ASSERT_EQ(table.SaveLibPart(0), kOk);
+        HostDisposeLocation(folder);
+        EXPECT_EQ(CheckLibPartSubtype(own.GetText(), family.c_str()), 0);
+        EXPECT_FALSE(FindCachedLibPartKind(own.GetText(), &kind));
+        StoreCachedLibPartKind(own.GetText(), 29);
+    }
+    // After the run nothing is kept.
+    EXPECT_FALSE(FindCachedLibPartKind(own.GetText(), &kind));
+    host().Library().Find(member)->parentUnId.clear();
+    EXPECT_NE(CheckLibPartSubtype(own.GetText(), family.c_str()), 0);
 }
 
 TEST_F(ElemLibPartTest, SpecialObjectFamiliesSetTheVariation) {

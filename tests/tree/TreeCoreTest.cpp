@@ -115,6 +115,40 @@ TEST_F(TreeCoreTest, GuidIndexTellsNodesOfOneGuidApartByType) {
     EXPECT_EQ(tree->FindIndexByGuid(Guid(5), 0), wall->me);
 }
 
+// The index of a tree built from nothing takes the nodes noted after it was built, and it answers as a scan
+// would also after a node left or its slot was taken by another.
+TEST_F(TreeCoreTest, AFollowingGuidIndexAnswersAsAScan) {
+    IFCTreeNode* storey = BuildSpatial();
+    tree->RebuildGuidIndex(true);
+    auto addNoted = [&](int32_t type, int32_t guid, int32_t hostType) {
+        auto* node = static_cast<IFCRealObjectNode*>(tree->AddNode(type, storey->me, false, nullptr, 0, nullptr));
+        node->AddHostElementRef(Guid(guid), hostType, 1);
+        tree->NoteHostReference(*node);
+        return node;
+    };
+    IFCRealObjectNode* wall = addNoted(tree::kNodeWall, 5, 1);
+    IFCRealObjectNode* column = addNoted(tree::kNodeColumn, 6, 2);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(5), 0), wall->me);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), tree::kNodeColumn), column->me);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), tree::kNodeWall), -1);
+
+    // The wall leaves; a node of another GUID may take its slot.
+    tree->RemoveNode(wall, false, true);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(5), 0), -1);
+    IFCRealObjectNode* beam = addNoted(tree::kNodeBeam, 7, 3);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(5), 0), -1);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(7), 0), beam->me);
+    // A second node of a GUID in a lower slot than the first is the one found, as a scan finds it.
+    tree->RemoveNode(beam, false, true);
+    IFCRealObjectNode* again = addNoted(tree::kNodeSpace, 6, 17);
+    const int32_t scanned = again->me < column->me ? again->me : column->me;
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), 0), scanned);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), tree::kNodeSpace), again->me);
+    tree->FreeGuidIndex();
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), 0), scanned);
+    EXPECT_EQ(tree->FindIndexByGuid(Guid(6), tree::kNodeSpace), again->me);
+}
+
 TEST_F(TreeCoreTest, ViewersTakeFreeSlotsAndFollowChanges) {
     RecordingViewer first, second, third;
     EXPECT_EQ(tree->AttachViewer(&first), 0);

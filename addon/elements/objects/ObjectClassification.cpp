@@ -5,6 +5,7 @@
 #include "libparts/LibPartScript.h"
 #include "libparts/LibraryIdentifiers.h"
 #include "shell/ElemTable.h"
+#include "shell/LibPartSubtypeCache.h"
 
 #include <cctype>
 #include <cstring>
@@ -152,10 +153,17 @@ ObjectKind KindOfRootType(const char* rootType) {
 ObjectKind GetLibraryPartKindByGuid(const char* unId) {
     if (!unId || !*unId || std::strcmp(unId, kNullLibPartUnId) == 0)
         return kind::kNone;
+    int32_t kept = kind::kNone;
+    if (FindCachedLibPartKind(unId, &kept))
+        return ObjectKind(kept);
+    ObjectKind found = kind::kNone;
     for (const libparts::StandardPartEntry& entry : libparts::kStandardParts)
-        if (CheckLibPartSubtype(unId, entry.unId) == 0)
-            return entry.kind;
-    return kind::kNone;
+        if (CheckLibPartSubtype(unId, entry.unId) == 0) {
+            found = entry.kind;
+            break;
+        }
+    StoreCachedLibPartKind(unId, found);
+    return found;
 }
 
 ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record) {

@@ -13,6 +13,7 @@
 #include "binding/generated/IfcSelects.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/DoorWindowParams.h"
+#include "elements/walls/WallConstants.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 #include "geometry/CXBrep.h"
@@ -177,9 +178,13 @@ public:
     int32_t isExternal = 2;
     geo::CurveEvaluator footprint;
     geo::CXCutParams cuts;
-    CXPagedArray<CXOpening> doors;
-    CXPagedArray<CXOpening> windows;
-    CXPagedArray<CXOpening> kind19Windows;
+    // Small pages: every opening of a page is built with it, and a wall holds a few.
+    CXPagedArray<CXOpening> doors{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
+                                  cxpaged::kLevel3FanOut};
+    CXPagedArray<CXOpening> windows{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
+                                    cxpaged::kLevel3FanOut};
+    CXPagedArray<CXOpening> kind19Windows{kOpeningPageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut,
+                                          cxpaged::kLevel3FanOut};
     geo::CXBrep brep;
     uint8_t noMemoItems = 0;
     // Export: the cross sections of a profiled or slanted wall (kind 9) in the wall's vertical section plane

@@ -45,7 +45,7 @@ bool NamesZone(const CXSpaceRelGeom& g, int32_t i) {
 bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimit, double distance1,
                   double distance2) {
     geo::CXFace3DOperations ops(a, b, cosLimit, distance1, distance2);
-    CXPagedArray<geo::CXFace3D> covered;
+    CXFaceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }
 

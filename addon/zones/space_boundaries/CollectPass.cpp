@@ -151,13 +151,14 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
             const bool hasBox = GetElem3DBox(type, index, box.min, box.max);
             if (hasBox && type == kTypeWall)
                 WidenByOpenings(element, box);
-            CXSpaceRelGeom geometry(angle, distance1, distance2);
             // The element's place in the box list once a zone took it: every zone near it refers to that one.
             int32_t position = -1;
             for (int32_t z : hasBox ? zoneGrid.Near(box.min, box.max, slack) : allZones) {
                 if (hasBox && Apart(box, zoneBoxes[static_cast<size_t>(z)], slack))
                     continue;
                 if (position < 0) {
+                    // Made only for an element that a zone takes.
+                    CXSpaceRelGeom geometry(angle, distance1, distance2);
                     // A wall without body still bounds faces through its openings and outline.
                     if (!FillFromHostElement(geometry, record, 0) && type != kTypeWall)
                         break;

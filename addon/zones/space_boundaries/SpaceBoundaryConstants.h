@@ -14,6 +14,9 @@ inline constexpr double kDefaultDistance = 0.00002;
 inline constexpr double kMinDistance = 0.00001;
 // Limits of a geometry before its limits are set.
 inline constexpr double kUnsetAngle = 0.0;
+// Faces per page of a face list: a geometry or a split has a handful of faces, and every face of a page is
+// built (with its own point and index lists) when the page is.
+inline constexpr int32_t kFacePageSize = 8;
 
 // Host element types met by the passes.
 inline constexpr int32_t kTypeWall = 1;

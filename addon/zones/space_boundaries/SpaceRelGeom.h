@@ -18,6 +18,13 @@
 
 namespace spacebound {
 
+// A list of faces in small pages (kFacePageSize).
+class CXFaceList : public CXPagedArray<geo::CXFace3D> {
+public:
+    CXFaceList()
+        : CXPagedArray(kFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
+};
+
 // A host element named by type and index (index 0: no element).
 struct CXElemRef {
     int32_t type = 0;
@@ -96,7 +103,7 @@ public:
     uint32_t elemIndex = 0;
     CXPagedArray<CXBoundaryRec> records;
     bool facesBuilt = false;
-    CXPagedArray<geo::CXFace3D> faces;
+    CXFaceList faces;
     CXPagedArray<CXOutlinePoint> outline;
     bool hasArcs = false;
 };
