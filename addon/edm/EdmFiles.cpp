@@ -3,6 +3,7 @@
 
 #include "edm/EdmFolders.h"
 #include "edm/EdmSession.h"
+#include "edm/EdmState.h"
 #include "edm/EdmWrappers.h"
 #include "edmkit/sdai.h"
 
@@ -109,6 +110,23 @@ bool EdmSession::WriteStepFile(const EdmParameters& record, const char* path, co
                                       nullptr, options, kStepExchangeVersion, &written, &errors, &reserved);
     EdmCloseSession(session);
     EdmCloseDatabase(PasswordOf(record));
+    return status == 0;
+}
+
+bool EdmSession::WriteOpenModelStepFile(const EdmParameters& record, const char* path,
+                                        const StepHeaderInfo* header) {
+    if (!open_ || modelId_ == 0)
+        return false;
+    const SdaiRepository repository = repositoryId_;
+    const SdaiModel model = modelId_;
+    const char* headerModel = WriteHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header);
+    repositoryId_ = repository;
+    modelId_ = model;
+    EdmCurrentModel = model;
+    int32_t options = kStepWriteOptions | (record.keepInstanceNumbers ? kStepKeepNumbersOption : 0);
+    SdaiInteger written = 0, errors = 0, reserved = 0;
+    int32_t status = EdmWriteStepFile(EdmTextOrNull(repositoryName_), headerModel, EdmTextOrNull(modelName_), path, nullptr,
+                                      nullptr, options, kStepExchangeVersion, &written, &errors, &reserved);
     return status == 0;
 }
 

@@ -65,6 +65,9 @@ public:
     // STEP and ifcXML files (EdmFiles.cpp). Each opens the database by itself and closes it before answering;
     // the session must be closed before.
     bool WriteStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
+    // The same from the model this session holds open (no store and reopen of it before the write); the
+    // session stays open with its model, and closing it stores the model as before.
+    bool WriteOpenModelStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);

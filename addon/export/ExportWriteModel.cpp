@@ -37,8 +37,16 @@ bool ExportWriteModel::Open(const char* modelName) {
 bool ExportWriteModel::WriteStep(const std::filesystem::path& path, const StepHeaderInfo* header) {
     if (!file_)
         return false;
-    file_->Close();
-    bool written = file_->WriteStepFile(params_, path.string().c_str(), header);
+    // Written from the model in memory while it is open; closing stores it afterwards, as it did before.
+    EdmSession* session = file_->Imp() ? file_->Imp()->GetSession() : nullptr;
+    bool written = false;
+    if (session && session->IsOpen() && session->GetModelId() != 0) {
+        written = session->WriteOpenModelStepFile(params_, path.string().c_str(), header);
+        file_->Close();
+    } else {
+        file_->Close();
+        written = file_->WriteStepFile(params_, path.string().c_str(), header);
+    }
     file_.reset();
     return written;
 }

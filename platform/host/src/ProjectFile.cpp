@@ -1083,6 +1083,17 @@ void ProjectFromJson(const Json& j, Project& p) {
     }
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
+        // Each type's list takes its elements without growing (a record is large; a list that doubles
+        // copies all of them again).
+        std::map<int32_t, size_t> perType;
+        for (const Json& e : ArrayOf(j, "elements", top))
+            if (e.is_object() && e.contains("type") && e["type"].is_string())
+                if (int32_t type = ElemTypeFromName(e["type"].get<std::string>()))
+                    ++perType[type];
+        for (const auto& [type, count] : perType) {
+            std::vector<Element>& list = p.elements[type];
+            list.reserve(list.size() + count);
+        }
         size_t k = 0;
         for (const Json& e : ArrayOf(j, "elements", top)) {
             std::string at = "elements[" + std::to_string(k++) + "]";
