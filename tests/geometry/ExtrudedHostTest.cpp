@@ -59,6 +59,12 @@ protected:
         table.SetGuid(0, guid);
         return table.FetchElem(0);
     }
+    // The extrusion of the element of record 0, the body the host's model gives it and its volume.
+    static bool ExtrusionAndBody(ElemTable& table, CXExtruded& e, CXBrep& body, double& volume) {
+        TranMat34 identity;
+        identity.SetIdentity();
+        return e.FromElement(table, 0) && body.FromElement(table, 0, identity, false) && body.GetVolume(volume);
+    }
 };
 
 } // namespace
@@ -143,13 +149,9 @@ TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
             ElemTable table(1);
             ASSERT_TRUE(Fetch(table, element.record.header.guid));
             CXExtruded e;
-            ASSERT_TRUE(e.FromElement(table, 0));
             CXBrep body;
-            TranMat34 identity;
-            identity.SetIdentity();
-            ASSERT_TRUE(body.FromElement(table, 0, identity, false));
             double volume = 0;
-            ASSERT_TRUE(body.GetVolume(volume));
+            ASSERT_TRUE(ExtrusionAndBody(table, e, body, volume));
             // Straight prisms: the section's area (without its holes) times the depth.
             double section = PlanArea(e.outer);
             for (int32_t h = 0; h < e.holes.GetCount(); ++h)
@@ -224,13 +226,9 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
         ElemTable table(1);
         ASSERT_TRUE(Fetch(table, element.record.header.guid));
         CXExtruded e;
-        ASSERT_TRUE(e.FromElement(table, 0));
         CXBrep body;
-        TranMat34 identity;
-        identity.SetIdentity();
-        ASSERT_TRUE(body.FromElement(table, 0, identity, false));
         double volume = 0;
-        ASSERT_TRUE(body.GetVolume(volume));
+        ASSERT_TRUE(ExtrusionAndBody(table, e, body, volume));
         const Vec3 sweep = Normalized(e.direction) * e.depth;
         EXPECT_NEAR(PlanArea(e.outer) * std::fabs(sweep.z), volume, 1e-9);
         EXPECT_NEAR(volume, 0.06 * (c.type == kElemBeam ? 4 : 3), 1e-9);

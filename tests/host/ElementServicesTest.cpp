@@ -12,13 +12,6 @@ namespace {
 
 class ElementTest : public HostTest {
 protected:
-    HostElemRecord Defaults(int32_t type) {
-        HostElemRecord r{};
-        r.header.typeId = type;
-        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)), kOk);
-        return r;
-    }
-
     HostElemRecord Create(HostElemRecord r, const HostElemMemo* memo = nullptr) {
         EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &r, memo), kOk);
         return r;

@@ -33,6 +33,16 @@ protected:
 
     host::Project& project() { return host.CurrentProject(); }
 
+    // The host's defaults of an element type, as a new element of it starts.
+    hostkit::HostElemRecord Defaults(int32_t type) {
+        hostkit::HostElemRecord r{};
+        r.header.typeId = type;
+        EXPECT_EQ(Call<hostkit::GetElemDefaultsFn>(hostkit::kSlotGetElemDefaults, &r,
+                                                   static_cast<hostkit::HostElemMemo*>(nullptr)),
+                  hostkit::kOk);
+        return r;
+    }
+
     std::filesystem::path root;
     host::Host host;
     hostkit::AddOnToken token = 0;

@@ -35,12 +35,6 @@ constexpr double kLArea = 0.06;
 
 class MemberSectionTest : public HostTest {
 protected:
-    HostElemRecord Defaults(int32_t type) {
-        HostElemRecord r{};
-        r.header.typeId = type;
-        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)), kOk);
-        return r;
-    }
     HostElemRecord Beam(double bx, double by, double ex, double ey, double level) {
         HostElemRecord r = Defaults(kElemBeam);
         r.beam.begin[0] = bx;

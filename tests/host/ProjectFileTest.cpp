@@ -294,8 +294,9 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         ASSERT_TRUE(host::ProjectFromJsonText(text, "elements.json", loaded, error)) << error;
         EXPECT_EQ(host::ProjectToJsonText(loaded), text);
         ASSERT_EQ(loaded.ElementCount(kElemColumn), none ? 0 : c.count);
-        if (!none)
+        if (!none) {
             EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().record.column.height, 2.5 + (c.count - 1));
+        }
     }
 }
 

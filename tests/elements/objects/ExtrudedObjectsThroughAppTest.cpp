@@ -70,9 +70,11 @@ protected:
         host.SetProject(std::move(project));
         host.SetProjectFile(fs::absolute(imported));
         host.LoadProjectLibraries(error);
-        for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home"))
-            if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+        for (const auto& entry : fs::recursive_directory_iterator(folder_ / "home")) {
+            if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB") {
                 EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+            }
+        }
         std::vector<host::Element3D> elements = host::BuildModel3D(host.CurrentProject());
         for (const host::Element3D& element : elements) {
             if (!partNames)

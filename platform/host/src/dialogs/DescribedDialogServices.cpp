@@ -23,6 +23,7 @@ int32_t EventCode(DialogEventKind kind) {
     case DialogEventKind::Close: return kDialogEventClose;
     case DialogEventKind::Idle: return 0;
     case DialogEventKind::Drag: return 0;
+    case DialogEventKind::ToolData: return 0; // a tool settings page hears of these, not a described dialog
     }
     return 0;
 }
