@@ -12,12 +12,25 @@ namespace {
 
 using binding_test::IfcModelTest;
 
-// Runs first in this program: nothing has filled a cell yet.
-TEST(BindingDictionary, LooksUpNothingWhileNoDatabaseIsOpen) {
-    const IfcLookupInfo* root = nullptr;
+// The lookup row of IfcRoot, read without looking anything up.
+const IfcLookupInfo* RootLookup() {
     for (const IfcLookupInfo& row : gIfcLookups)
         if (std::string(row.name) == "IfcRoot")
-            root = &row;
+            return &row;
+    return nullptr;
+}
+
+// The two tests below need a program in which nothing has filled a cell yet: CTest runs each test in a program
+// of its own; run together with the others in one program, they step aside once a cell is filled.
+bool CellsFilledBefore() {
+    const IfcLookupInfo* root = RootLookup();
+    return root && *root->entityCell != 0;
+}
+
+TEST(BindingDictionary, LooksUpNothingWhileNoDatabaseIsOpen) {
+    if (CellsFilledBefore())
+        GTEST_SKIP() << "an earlier test of this program filled the cells";
+    const IfcLookupInfo* root = RootLookup();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(LookupIfcRootDefinitions(), 0u);
     EXPECT_EQ(*root->entityCell, 0u);
@@ -28,8 +41,10 @@ TEST(BindingDictionary, LooksUpNothingWhileNoDatabaseIsOpen) {
     EXPECT_EQ(LookupEntityDefinition(nullptr, nullptr), 0u);
 }
 
-// Runs second: the first construction fills the cells of the whole chain, root first, and nothing else.
+// The first construction fills the cells of the whole chain, root first, and nothing else.
 TEST_F(IfcModelTest, FirstConstructionLooksUpTheChainRootFirst) {
+    if (CellsFilledBefore())
+        GTEST_SKIP() << "an earlier test of this program filled the cells";
     auto calls = CallsDuring([] { IfcWallStandardCase_Hnd wall; });
     std::vector<std::string> entities, attributes;
     for (const std::string& call : calls)

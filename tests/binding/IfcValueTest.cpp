@@ -17,10 +17,13 @@ using binding_test::IfcModelTest;
 
 namespace {
 
-// Runs first in this program: no database has been opened and no schema compiled yet.
+// Needs a program in which no database has been opened and no schema compiled yet (CTest runs each test in a
+// program of its own); run together with the others in one program, it steps aside once a type was looked up.
 TEST(IfcValueWithoutDatabase, CarriesTypeIdZeroAndStillWorksAsAPlainValue) {
     HostedAddOn addOn;
     EdmInstallErrorHandler();
+    if (LookupRealTypeId() != 0)
+        GTEST_SKIP() << "an earlier test of this program looked the types up";
     IfcLengthMeasure length(2.5);
     EXPECT_EQ(length.Imp()->GetTypeId(), 0u);
     EXPECT_EQ(length.IsSet(), 2);
