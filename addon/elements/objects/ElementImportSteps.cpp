@@ -17,7 +17,10 @@
 #include "foundation/Guid.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
+#include "libparts/GenericScriptPart.h"
 #include "import/MaterialImport.h"
 #include "psets/config/ParamConversion.h"
 #include "psets/config/PsetSideFile.h"
@@ -28,6 +31,13 @@
 #include <cstring>
 
 namespace elements {
+
+bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, ElemTable& table,
+                            int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
+                            const libparts::IfcRootTypeParams* root) {
+    return libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, record, typeText, code, t, root) &&
+           product.PlaceInHost(table, record, true);
+}
 
 namespace {
 

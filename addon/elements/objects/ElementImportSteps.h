@@ -13,7 +13,21 @@
 class CXIfcImporter;
 class ElemTable;
 
+namespace geo {
+class CXProduct;
+}
+namespace libparts {
+class IfcRootTypeParams;
+}
+
 namespace elements {
+
+// A body that no single solid describes (several solids, or one mapped with a non-uniform scale): record i
+// becomes an object of a generic script part that rebuilds the whole body (typeText and code name the part,
+// root may be null), placed by the product. False when no part was made or it could not be placed.
+bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, ElemTable& table,
+                            int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
+                            const libparts::IfcRootTypeParams* root);
 
 // Record i becomes a library-part object (type id 6, host type 6 without memo).
 bool MakeImportedObject(ElemTable& table, int32_t record);

@@ -16,7 +16,6 @@
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
-#include "libparts/GenericScriptPart.h"
 #include "shell/ElemTable.h"
 
 #include <cmath>
@@ -86,20 +85,13 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
     // rebuilds the whole body (the library's parts and the host's beam cut no body by half-spaces).
     if (HasComplexSolidItems(body) || (member.beam && code == exportctx::kRepClipping)) {
         extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;
-        if (!libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, i, member.arbitraryType, member.code, t,
-                                              nullptr))
-            return -1;
-        const bool placed = wrapped.PlaceInHost(table, i, true);
+        const bool placed =
+            PlaceGenericScriptPart(wrapped, body, table, i, member.arbitraryType, member.code, t, nullptr);
         table.SetLayer(i, defaultLayer);
         return placed ? 0 : -1;
     }
-    if (code == exportctx::kRepMapped) {
-        IfcRepresentation_Hnd resolved;
-        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid()) {
-            body = resolved;
-            code = GetRepresentationTypeCode(body);
-        }
-    }
+    body = MappedSourceOrSelf(body, CXAnyHandle::lengthFactor);
+    code = GetRepresentationTypeCode(body);
     geo::CXShapeRep shape(body);
 
     int32_t answer = -1;

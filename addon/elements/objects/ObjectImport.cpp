@@ -42,7 +42,6 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "libparts/ExtrudedInstance.h"
-#include "libparts/GenericScriptPart.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
@@ -238,18 +237,14 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
         // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
         const bool extruded = GetRepresentationTypeCode(body) == exportctx::kRepSweptSolid ||
                               GetRepresentationTypeCode(body) == exportctx::kRepClipping;
-        if (!libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, i, kind.typeText, kind.code, t,
-                                              kind.rootType ? rootType.Params() : nullptr) ||
-            !wrapped.PlaceInHost(table, i, true))
+        if (!PlaceGenericScriptPart(wrapped, body, table, i, kind.typeText, kind.code, t,
+                                    kind.rootType ? rootType.Params() : nullptr))
             return false;
         ImportElementMaterial(element, table, i, extruded && !kind.proxy);
         ImportDraughting(element, importer, table, i);
         return true;
     }
-    IfcRepresentation_Hnd resolved;
-    if (GetRepresentationTypeCode(body) == exportctx::kRepMapped &&
-        ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) && resolved.IsValid())
-        body = resolved;
+    body = MappedSourceOrSelf(body, CXAnyHandle::lengthFactor);
     geo::CXShapeRep shape(body);
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;

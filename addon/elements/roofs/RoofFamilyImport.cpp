@@ -35,7 +35,6 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "import/MaterialImport.h"
-#include "libparts/GenericScriptPart.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
@@ -186,9 +185,7 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
     const ElementRootType root(element, importer);
     if (HasComplexSolidItems(body)) {
         // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
-        if (!libparts::WriteGenericScriptPart(shape, table, i, kRailing.typeText, kRailing.code, t, root.Params()))
-            return false;
-        answer = wrapped.PlaceInHost(table, i, true);
+        answer = PlaceGenericScriptPart(wrapped, body, table, i, kRailing.typeText, kRailing.code, t, root.Params());
         if (answer)
             ImportMaterialAndDraughting(element, importer, table, i);
         return answer;

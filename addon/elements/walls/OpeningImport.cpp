@@ -132,15 +132,8 @@ bool ConvertOpening(const IfcOpeningElement_Hnd& opening, CXIfcImporter& importe
     IfcRepresentation_Hnd body;
     if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body))
         return false;
-    int32_t code = GetRepresentationTypeCode(body);
-    if (code == exportctx::kRepMapped) {
-        IfcRepresentation_Hnd resolved;
-        if (ResolveMappedRepresentation(body, CXAnyHandle::lengthFactor, &resolved) &&
-            resolved.IsValid()) {
-            body = resolved;
-            code = GetRepresentationTypeCode(body);
-        }
-    }
+    body = MappedSourceOrSelf(body, CXAnyHandle::lengthFactor);
+    const int32_t code = GetRepresentationTypeCode(body);
     ElemTable table(1);
     if (table.Count() < 1)
         return false;

@@ -604,6 +604,14 @@ bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, do
     return true;
 }
 
+IfcRepresentation_Hnd MappedSourceOrSelf(const IfcRepresentation_Hnd& representation, double lengthFactor) {
+    IfcRepresentation_Hnd resolved;
+    if (GetRepresentationTypeCode(representation) == kRepMapped &&
+        ResolveMappedRepresentation(representation, lengthFactor, &resolved) && resolved.IsValid())
+        return resolved;
+    return representation;
+}
+
 bool HasComplexSolidItems(const IfcRepresentation_Hnd& representation) {
     int32_t code = GetRepresentationTypeCode(representation);
     if (code != kRepSweptSolid && code != kRepMapped && code != kRepClipping)

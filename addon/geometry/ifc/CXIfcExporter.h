@@ -328,6 +328,9 @@ int32_t GetRepresentationTypeCode(const IfcRepresentation_Hnd& representation);
 // source, when given, then becomes the mapped shape representation.
 bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, double lengthFactor,
                                  IfcRepresentation_Hnd* source = nullptr);
+// The shape representation that a "MappedRepresentation" maps unchanged (ResolveMappedRepresentation); the
+// representation itself for any other, or when it maps its source elsewhere.
+IfcRepresentation_Hnd MappedSourceOrSelf(const IfcRepresentation_Hnd& representation, double lengthFactor);
 // True when a swept-solid, mapped or clipping representation holds more than one solid item, or its first solid
 // item is a mapped item with a non-uniform 3D transformation.
 bool HasComplexSolidItems(const IfcRepresentation_Hnd& representation);

@@ -1340,7 +1340,9 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
                 const Element& e = type->second[index++];
                 if (e.deleted)
                     continue;
-                element = ElementToJson(e, SavedRecord(e.record, type->first, changes));
+                // Copied only when the save renumbers it.
+                element = changes ? ElementToJson(e, SavedRecord(e.record, type->first, changes))
+                                  : ElementToJson(e, e.record);
                 return true;
             }
         }
