@@ -28,6 +28,10 @@ function(ifc_add_library name)
   endif()
 endfunction()
 
+# The test programs' own code is compiled without optimisation, whatever the build type: it is most of the
+# build's compile time and little of the tests' run time. The code under test keeps the build type's flags.
+set(IFC2X2_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Compile options of the tests' own code, after the build type's")
+
 # The paths every test program is compiled with.
 function(ifc_test_definitions target)
   target_compile_definitions(${target} PRIVATE
@@ -50,10 +54,12 @@ function(ifc_add_gtest name)
     file(WRITE ${CMAKE_BINARY_DIR}/ifc_gtest_pch.cpp "int main() { return 0; }\n")
     add_executable(ifc_gtest_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/ifc_gtest_pch.cpp)
     target_link_libraries(ifc_gtest_pch PRIVATE GTest::gtest GTest::gmock ifc_warnings)
+    target_compile_options(ifc_gtest_pch PRIVATE ${IFC2X2_TEST_COMPILE_OPTIONS})
     ifc_test_definitions(ifc_gtest_pch)
     target_precompile_headers(ifc_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   target_precompile_headers(${name} REUSE_FROM ifc_gtest_pch)
+  target_compile_options(${name} PRIVATE ${IFC2X2_TEST_COMPILE_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   ifc_test_definitions(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${IFC2X2_TEST_TIMEOUT})

@@ -208,9 +208,10 @@ class Schema:
     def __init__(self, path):
         with open(path, encoding="latin-1") as f:
             text = re.sub(r"\(\*.*?\*\)", "", f.read(), flags=re.DOTALL)
-        self.supertype, own = {}, {}
+        self.supertype, own, self.spelling = {}, {}, {}
         for m in re.finditer(r"\bENTITY\s+(\w+)(.*?)\bEND_ENTITY\s*;", text, re.DOTALL | re.IGNORECASE):
             name, body = m.group(1).upper(), m.group(2)
+            self.spelling[name] = m.group(1)
             header, _, rest = body.partition(";")
             sub = re.search(r"SUBTYPE\s+OF\s*\(\s*(\w+)", header, re.IGNORECASE)
             self.supertype[name] = sub.group(1).upper() if sub else None

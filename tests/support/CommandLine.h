@@ -1,35 +1,22 @@
 // Small helpers of the tests that run the command line: files read and written whole, a shell command's exit
-// code, and the matches of a pattern in a written file.
+// code, and the matches of a pattern in a written file (compiled once in the support library, so that the test
+// files that use them do not each compile the regular-expression engine).
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 
 namespace test_support {
 
-inline std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadText(const std::filesystem::path& file);
 
-inline void WriteText(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+void WriteText(const std::filesystem::path& file, const std::string& text);
 
 // The command's exit code; -1 when it did not end by itself.
-inline int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunCommand(const std::string& command);
 
-inline size_t CountOf(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
+// How many times the regular expression `pattern` matches in `text`.
+size_t CountOf(const std::string& text, const std::string& pattern);
 
 } // namespace test_support

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +16,38 @@
 
 namespace test_support {
 
+inline std::string CheckerFileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where a passed verdict is kept: a name made of a hash of the file's bytes, the checker's and the schema's, in
+// the build tree. The checker's verdict depends on nothing else, so a fixture of the source tree (read by many
+// tests, each a program of its own) is checked once per build tree rather than at every load.
+inline std::filesystem::path PassedCheckMark(const std::filesystem::path& file) {
+    uint64_t hash = 1469598103934665603ull; // FNV-1a, 64 bits
+    for (const std::filesystem::path& part : {file, std::filesystem::path(IFC2X2_IFCCHECK),
+                                              std::filesystem::path(IFC2X2_SCHEMA_EXP)}) {
+        const std::string bytes = CheckerFileText(part);
+        for (unsigned char c : bytes) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+        hash ^= 0xff; // parts of other lengths never run together into the same stream
+        hash *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.passed", static_cast<unsigned long long>(hash));
+    return std::filesystem::path(IFC2X2_BINARY_DIR) / "ifccheck-passed" / name;
+}
+
 // Empty when the checker passed the file, else its report (or why it did not run). The report is written to
 // the temporary folder and removed, never beside the file (which may be a fixture of the source tree).
 inline std::string IfcCheckerReport(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path mark = PassedCheckMark(file);
+    if (std::filesystem::exists(mark, ec))
+        return std::string();
     static std::atomic<int> counter{0};
     std::string name = "ifccheck-";
     name.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++)).append(".txt");
@@ -25,15 +56,13 @@ inline std::string IfcCheckerReport(const std::filesystem::path& file) {
     command.append(IFC2X2_IFCCHECK).append("' --schema '").append(IFC2X2_SCHEMA_EXP).append("' '");
     command.append(file.string()).append("' > '").append(report.string()).append("' 2>&1");
     const int status = std::system(command.c_str());
-    std::string text;
-    {
-        std::ifstream in(report);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::error_code ec;
+    std::string text = CheckerFileText(report);
     std::filesystem::remove(report, ec);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::filesystem::create_directories(mark.parent_path(), ec);
+        std::ofstream(mark) << file.string() << "\n";
         return std::string();
+    }
     return text.empty() ? std::string("the checker did not run") : text;
 }
 
