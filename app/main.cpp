@@ -5,13 +5,16 @@
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "host/Protocol.h"
+#include "host/SafeFiles.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Environment.h"
 #include "win/Resources.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,6 +41,7 @@ constexpr int32_t kMergeRequest = 3; // the host's "merge" file handler: the fil
 // What an add-on command answers when its request failed (the import could not read or convert the file).
 constexpr int32_t kCommandRequestFailed = -1;
 constexpr int32_t kMaxPumpRounds = 100000; // actions handed to modeless dialogs after a menu command
+constexpr size_t kMaxAnswersBytes = size_t(16) << 20; // an answers file, read whole before the run
 
 void PrintUsage(FILE* out) {
     std::fputs("usage: ifc2x2 [--addon LIBRARY] [--home FOLDER] COMMAND [ARGUMENTS]\n"
@@ -220,12 +225,12 @@ std::optional<host::Answers>& RunAnswers() {
 }
 
 bool ReadAnswers(const fs::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read the answers file " + file.string();
+    // A regular file of bounded size only: a device or a FIFO would be read without end or wait forever.
+    std::string text;
+    if (!host::ReadRegularFile(file, kMaxAnswersBytes, text, error)) {
+        error = "cannot read the answers file " + error;
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string why;
     RunAnswers() = host::ParseAnswers(text, why);
     if (!RunAnswers()) {
@@ -472,13 +477,17 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail("the add-on saves no " + ext + " files");
 
     // The add-on writes into a private folder beside the target, under the target's own name; only a
-    // complete file replaces the target.
+    // complete file replaces the target. The folder is made new under an unpredictable name (never one that
+    // someone could have planted with a link in it), and a target that is no regular file is left alone.
     fs::path target = fs::absolute(output);
-    fs::path staging = target.parent_path() / (".ifc2x2-export-" + std::to_string(::getpid()));
     std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec)
-        return Fail("cannot write into " + target.parent_path().string() + " (" + ec.message() + ")");
+    const fs::file_status targetStatus = fs::symlink_status(target, ec);
+    if (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus) && !fs::is_symlink(targetStatus))
+        return Fail("cannot write " + target.string() + ": it exists and is no regular file");
+    std::string stagingName = (target.parent_path() / ".ifc2x2-export-XXXXXX").string();
+    if (!::mkdtemp(stagingName.data()))
+        return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
+    const fs::path staging = stagingName;
     fs::path written = staging / target.filename();
     // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
     run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
@@ -497,11 +506,23 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     return exitCode;
 }
 
+// Whether the user closed the dialog with its Cancel button.
+bool ClosedByCancel(const host::Dialog* dialog) {
+    return dialog && !dialog->IsOpen() && dialog->HasItem(dialog->Result()) &&
+           dialog->Item(dialog->Result()).description.kind == host::ItemKind::Button &&
+           dialog->Item(dialog->Result()).text == "Cancel";
+}
+
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
            const std::optional<fs::path>& into, const fs::path& output, bool merge) {
     std::error_code ec;
-    if (!fs::is_regular_file(input, ec))
+    const fs::file_status inputStatus = fs::status(input, ec);
+    if (!fs::exists(inputStatus))
         return Fail(input.string() + ": no such file");
+    if (fs::is_directory(inputStatus))
+        return Fail(input.string() + ": is a folder, not a file");
+    if (!fs::is_regular_file(inputStatus))
+        return Fail(input.string() + ": is no regular file");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
     Run run(home);
@@ -517,9 +538,18 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail("the add-on handles no '" + host::CodeText(command) + "' command");
     HostResult result = run.Session().OpenFileCommand(command, version, merge ? kMergeRequest : kImportRequest,
                                                       fs::absolute(input).string());
-    if (result != kOk)
-        return Fail("import failed: the add-on's '" + host::CodeText(command) + "' command answered " +
-                    ResultText(result));
+    if (result != kOk) {
+        if (ClosedByCancel(run.Host().Dialogs().LastDialog()))
+            return Fail("import of " + input.string() + " cancelled in the add-on's dialog: nothing was imported");
+        // The report's last error names the place and the instance; the line on standard error repeats it.
+        std::string why;
+        std::istringstream report(run.Host().ReportDisplay(0));
+        for (std::string line; std::getline(report, line);)
+            if (Lower(line).find("error") != std::string::npos)
+                why = host::OneLine(line);
+        return Fail("import of " + input.string() + " failed: the add-on's '" + host::CodeText(command) +
+                    "' command answered " + ResultText(result) + (why.empty() ? "" : ": " + why));
+    }
     // The host shows the imported project as its document and tells the add-ons so; the add-on lets this first
     // event after its own import pass, and hears the save that follows.
     run.Session().ProjectEvent(kEventOpen);
@@ -683,6 +713,14 @@ int Main(int argc, char** argv) {
         }
     }
     if (progressLogFile) {
+        // A new or regular file only: opening a FIFO for writing waits for a reader, a device takes anything.
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(*progressLogFile, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            std::fprintf(stderr, "ifc2x2: the progress log %s exists and is no regular file\n",
+                         Shown(progressLogFile->string()).c_str());
+            return kExitUsage;
+        }
         ProgressLog() = std::fopen(progressLogFile->c_str(), "w");
         if (!ProgressLog()) {
             std::fprintf(stderr, "ifc2x2: cannot write the progress log %s\n", Shown(progressLogFile->string()).c_str());

@@ -167,6 +167,24 @@ TEST(DialogKit, DescribeShowsItemsButNeverAPassword) {
     EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
 }
 
+// Texts that came from a file (names of imported elements, property values) never drive the terminal the
+// description is echoed on, and never start a line of their own.
+TEST(DialogKit, DescribeShowsControlCharactersOfTextsEscaped) {
+    DialogKit kit = KitWithOptions();
+    std::string shown;
+    kit.echo = [&](const Dialog& d) { shown = d.Describe(); };
+    kit.RunModal(500, {}, [](Dialog& d) {
+        d.SetText(9, "A\x1b[2JB\x07\nC\rD");
+        d.AppendEntry(11, "Storey\x1b]0;title\x07\nfake 1. line\tcolumn");
+        d.AppendTreeNode(10, 0, "Site\x1b[31m");
+    });
+    EXPECT_NE(shown.find("9 edit: A\\x1B[2JB\\x07\\nC\\rD\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(". Storey\\x1B]0;title\\x07\\nfake 1. line\tcolumn\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(". Site\\x1B[31m\n"), std::string::npos) << shown;
+    for (char c : shown)
+        EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
 TEST(DialogKit, ModelessDialogTakesOneActionPerPumpThenIdles) {
     DialogKit kit = KitWithOptions();
     kit.Script(DialogScript{500, {{DialogAction::Kind::Click, 3, {}, 0, 0}, {DialogAction::Kind::Click, 2, {}, 0, 0}}});

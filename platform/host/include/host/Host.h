@@ -9,6 +9,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Registry.h"
+#include "host/TextEscape.h"
 #include "hostkit/HostApi.h"
 #include "win/Resources.h"
 
@@ -39,12 +40,6 @@ struct ReportLine {
 // The report flag that ends the window's line after the text (else the next text continues the line).
 inline constexpr int32_t kReportFlagLineEnd = 1;
 
-// A text as a terminal may show it: control characters other than line break and tab become \xHH, so
-// bytes from a project or a file never drive the terminal; a carriage return before a line break is the
-// text's own line end and goes.
-std::string EscapeControls(const std::string& text);
-// The same on one line: line breaks and tabs become \n, \r and \t as well (messages that quote a file).
-std::string OneLine(const std::string& text);
 
 class Host {
 public:

@@ -2,6 +2,7 @@
 #include "host/Dialogs.h"
 
 #include "DialogText.h"
+#include "host/TextEscape.h"
 
 #include <algorithm>
 #include <array>
@@ -418,7 +419,7 @@ void Dialog::SetRange(int32_t item, int32_t minimum, int32_t maximum) {
 }
 
 std::string Dialog::Describe() const {
-    std::string out = "dialog " + std::to_string(Id()) + " \"" + Title() + "\"\n";
+    std::string out = "dialog " + std::to_string(Id()) + " \"" + OneLine(Title(), true) + "\"\n";
     for (int32_t i = 1; i <= ItemCount(); ++i) {
         const DialogItem& it = Item(i);
         if (!it.visible || it.description.kind == ItemKind::Separator)
@@ -431,7 +432,7 @@ std::string Dialog::Describe() const {
             break;
         case ItemKind::CheckBox:
         case ItemKind::Radio:
-            out += std::string(it.number ? " [x] " : " [ ] ") + it.text;
+            out += std::string(it.number ? " [x] " : " [ ] ") + OneLine(it.text, true);
             break;
         case ItemKind::ScrollBar:
         case ItemKind::ProgressBar:
@@ -441,7 +442,7 @@ std::string Dialog::Describe() const {
         case ItemKind::TreeView: {
             // In tree order, each node indented below its parent; the numbers are those answers use.
             if (!it.description.text.empty())
-                out += " \"" + it.description.text + "\"";
+                out += " \"" + OneLine(it.description.text, true) + "\"";
             size_t n = it.entries.size();
             std::vector<std::vector<size_t>> children(n + 1);
             for (size_t e = 0; e < n; ++e) {
@@ -456,7 +457,7 @@ std::string Dialog::Describe() const {
                 stack.pop_back();
                 bool selected = static_cast<int32_t>(e) == it.number;
                 out += "\n      " + std::string(selected ? "> " : "  ") + std::to_string(e) + ". " +
-                       std::string(depth * 2, ' ') + it.entries[e - 1];
+                       std::string(depth * 2, ' ') + OneLine(it.entries[e - 1], true);
                 for (auto c = children[e].rbegin(); c != children[e].rend(); ++c)
                     stack.emplace_back(*c, depth + 1);
             }
@@ -468,14 +469,14 @@ std::string Dialog::Describe() const {
         case ItemKind::PushMenu:
         case ItemKind::TabControl:
             if (!it.description.text.empty())
-                out += " \"" + it.description.text + "\"";
+                out += " \"" + OneLine(it.description.text, true) + "\"";
             for (size_t e = 0; e < it.entries.size(); ++e) {
                 bool selected = static_cast<int32_t>(e + 1) == it.number;
-                out += "\n      " + std::string(selected ? "> " : "  ") + std::to_string(e + 1) + ". " + it.entries[e];
+                out += "\n      " + std::string(selected ? "> " : "  ") + std::to_string(e + 1) + ". " + OneLine(it.entries[e], true);
             }
             break;
         default:
-            out += ": " + it.text;
+            out += ": " + OneLine(it.text, true);
             break;
         }
         if (!it.enabled)
