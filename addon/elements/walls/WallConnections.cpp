@@ -279,4 +279,19 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
     return true;
 }
 
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) {
+    bool result = true;
+    IfcTypedIterator<IfcRelConnectsElements_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        const IfcRelConnectsElements_Hnd relation = *it;
+        if (!relation.IsValid() || !IsIfcRelConnectsPathElements(relation))
+            continue;
+        const IfcElement_Hnd relating = relation.GetRelatingElement(), related = relation.GetRelatedElement();
+        if (!relating.IsValid() || !related.IsValid() || !IsIfcWall(relating) || !IsIfcWall(related))
+            continue;
+        result = ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related));
+    }
+    return result;
+}
+
 } // namespace walls

@@ -54,4 +54,9 @@ bool CloseWallGap(WallLine& a, WallLine& b);
 // Moves the host walls of the two imported IfcWalls as CloseWallGap says; true when nothing was left to do.
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related);
 
+// Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
+// (ConnectImportedWalls; the relation's connection types are not looked at). The answer is that of the last
+// pair handled, true when there was none.
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
+
 } // namespace walls

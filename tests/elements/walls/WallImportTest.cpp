@@ -4,7 +4,8 @@
 // work out (a faceted arc, a trapezoid, a tilted revolution, a wall without body) give their host walls and
 // report lines; a wall that begins inside another one keeps its gable where the host joined it, and a wall of
 // a stepped section is drawn by the host from that section, and a cut bounded to part of a wall keeps to it;
-// walls of a layer set carry its composite and export its layers again, in their order.
+// walls of a layer set carry its composite and export its layers again, in their order; a wall that stops short
+// of the wall its path connection names is joined to it.
 #include "elements/walls/WallImport.h"
 #include "host/Host.h"
 #include "host/Model3D.h"
@@ -485,6 +486,51 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     EXPECT_EQ(test_support::IfcCheckerReport(second), "");
     EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 4u);
+}
+
+TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
+    const fs::path imported = folder_ / "connected.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("connected-walls.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 8u) << report;
+    // Each wall along x by the end that stays, and where its other end is to be after the import.
+    struct Case {
+        const char* what;
+        double keptX;     // the end that does not move (y = 0)
+        bool keptIsBegin;
+        double otherX;    // where the other end is expected
+    } cases[] = {
+        {"0.5 short at its end, connected", 0, true, 5},
+        {"0.5 short at its begin, connected", 34, false, 30},
+        {"0.5 short, not connected", 10, true, 14.5},
+        {"1.5 short, connected", 20, true, 23.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const hostkit::HostWall* found = nullptr;
+        for (const host::Element& e : walls) {
+            const double* kept = c.keptIsBegin ? e.record.wall.begin : e.record.wall.end;
+            if (std::hypot(kept[0] - c.keptX, kept[1]) < kSame) found = &e.record.wall;
+        }
+        ASSERT_NE(found, nullptr);
+        const double* other = c.keptIsBegin ? found->end : found->begin;
+        EXPECT_NEAR(other[0], c.otherX, kSame);
+        EXPECT_NEAR(other[1], 0, kSame);
+    }
+    // The walls across stay where they were.
+    for (double x : {5.0, 15.0, 25.0, 30.0}) {
+        int across = 0;
+        for (const host::Element& e : walls)
+            across += std::fabs(e.record.wall.begin[0] - x) < kSame && std::fabs(e.record.wall.end[0] - x) < kSame &&
+                      std::fabs(e.record.wall.begin[1] + 2) < kSame && std::fabs(e.record.wall.end[1] - 2) < kSame;
+        EXPECT_EQ(across, 1) << x;
+    }
 }
 
 // The instances of a STEP file by their numbers: entity name and the text between its outer brackets.
