@@ -62,8 +62,12 @@ IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedA
                                         CXIfcExporter& exporter) {
     geo::LocalTran local;
     geo::LocalTranFromObjectPlacement(local, AsIfcProduct(wall).GetObjectPlacement());
+    // The project offset moves the walls only when it counts for the site's placement (above the tolerance): a
+    // smaller one would move the curve off the walls.
     double offsetX = 0, offsetY = 0;
-    GetStoryOffsets(&offsetX, &offsetY);
+    if (!GetStoryOffsets(&offsetX, &offsetY) ||
+        (std::fabs(offsetX) <= kGeomTolerance && std::fabs(offsetY) <= kGeomTolerance))
+        offsetX = offsetY = 0;
     const double f = GetUnitFactors().length;
     IfcTypedAggregate<IfcCartesianPoint_Hnd> list(true);
     for (int32_t k = 0; k < points.GetCount(); ++k) {

@@ -18,6 +18,7 @@
 #include "geometry/CutParams.h"
 #include "geometry/GeometryIfcSupport.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 using namespace walls;
@@ -176,6 +178,62 @@ TEST_F(WallExportTest, TwoWallsAtACornerAreConnectedOnceByTheLaterOne) {
     // The relating element is B, the wall exported second.
     SdaiInstance relatingWall = InstanceAttr(relations[0], "RelatingElement");
     EXPECT_NE(TextAttr(relatingWall, "Tag").find(host::GuidText(guidB).substr(24)), std::string::npos);
+}
+
+TEST_F(WallExportTest, TheHouseWallsAreConnectedOnceAtEveryCornerAndWhereTheInnerWallMeetsThem) {
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-connections.ifc");
+    ASSERT_NE(model, 0u);
+    EdmCurrentModel = model;
+    // Four corners on each of the three stories, and the two ends of the top story's inner wall on the outer
+    // walls' reference lines.
+    const std::vector<SdaiInstance> relations = Extent(model, "IfcRelConnectsPathElements");
+    ASSERT_EQ(relations.size(), 14u);
+    std::map<SdaiInstance, int> perWall;
+    std::set<std::pair<SdaiInstance, SdaiInstance>> pairs;
+    int corners = 0, onPath = 0;
+    for (SdaiInstance relation : relations) {
+        const SdaiInstance relating = InstanceAttr(relation, "RelatingElement");
+        const SdaiInstance related = InstanceAttr(relation, "RelatedElement");
+        ASSERT_NE(relating, related);
+        EXPECT_TRUE(pairs.insert({std::min(relating, related), std::max(relating, related)}).second);
+        ++perWall[relating];
+        ++perWall[related];
+        const std::string relatingType = TextAttr(relation, "RelatingConnectionType", sdaiENUMERATION);
+        const std::string relatedType = TextAttr(relation, "RelatedConnectionType", sdaiENUMERATION);
+        auto atAnEnd = [](const std::string& type) { return type == "ATSTART" || type == "ATEND"; };
+        if (relatingType == "ATPATH" || relatedType == "ATPATH") {
+            ++onPath;
+        } else {
+            EXPECT_TRUE(atAnEnd(relatingType) && atAnEnd(relatedType)) << relatingType << " " << relatedType;
+            ++corners;
+        }
+        // The join's edge, written in each wall's own system, is the same edge of the plan.
+        const SdaiInstance geometry = InstanceAttr(relation, "ConnectionGeometry");
+        std::vector<Vec3> edges[2];
+        const char* curves[2] = {"CurveOnRelatingElement", "CurveOnRelatedElement"};
+        const SdaiInstance walls[2] = {relating, related};
+        for (int side = 0; side < 2; ++side) {
+            geo::LocalTran place;
+            geo::LocalTranFromObjectPlacement(place, IfcProduct_Hnd(walls[side]).GetObjectPlacement());
+            for (SdaiInstance point : InstanceList(InstanceAttr(geometry, curves[side]), "Points"))
+                edges[side].push_back(place.TransformPoint(PointOf(point)));
+        }
+        ASSERT_EQ(edges[0].size(), 2u);
+        ASSERT_EQ(edges[1].size(), 2u);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_LT((edges[0][k] - edges[1][k]).Length(), 1e-6 * CXAnyHandle::lengthFactor);
+        // At least as long as the thinner wall is thick (the inner wall is 0.2 thick).
+        EXPECT_GE((edges[0][1] - edges[0][0]).Length(), 0.2 * CXAnyHandle::lengthFactor - 1e-6);
+    }
+    EXPECT_EQ(corners, 12);
+    EXPECT_EQ(onPath, 2);
+    // Each wall meets its two neighbours; the two walls the inner wall stands on meet it too.
+    std::map<int, int> wallsByCount;
+    for (const auto& [wall, count] : perWall)
+        ++wallsByCount[count];
+    EXPECT_EQ(wallsByCount, (std::map<int, int>{{2, 11}, {3, 2}}));
 }
 
 TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
