@@ -62,12 +62,9 @@ IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedA
                                         CXIfcExporter& exporter) {
     geo::LocalTran local;
     geo::LocalTranFromObjectPlacement(local, AsIfcProduct(wall).GetObjectPlacement());
-    // The project offset moves the walls only when it counts for the site's placement (above the tolerance): a
-    // smaller one would move the curve off the walls.
+    // The walls stand where the site was moved to; a project offset too small to move it moves nothing.
     double offsetX = 0, offsetY = 0;
-    if (!GetStoryOffsets(&offsetX, &offsetY) ||
-        (std::fabs(offsetX) <= kGeomTolerance && std::fabs(offsetY) <= kGeomTolerance))
-        offsetX = offsetY = 0;
+    PlacedProjectOffset(&offsetX, &offsetY);
     const double f = GetUnitFactors().length;
     IfcTypedAggregate<IfcCartesianPoint_Hnd> list(true);
     for (int32_t k = 0; k < points.GetCount(); ++k) {
@@ -118,6 +115,12 @@ void DeleteWallConnections(const IfcWall_Hnd& wall) {
 }
 
 } // namespace
+
+void PlacedProjectOffset(double* x, double* y) {
+    *x = *y = 0;
+    if (!GetStoryOffsets(x, y) || (std::fabs(*x) <= kGeomTolerance && std::fabs(*y) <= kGeomTolerance))
+        *x = *y = 0;
+}
 
 void ConnectionTypes(int32_t list, bool atEnd, int32_t* relating, int32_t* related) {
     const int32_t named = atEnd ? kConnectAtEnd : kConnectAtStart;

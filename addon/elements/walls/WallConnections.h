@@ -21,6 +21,10 @@ inline constexpr int32_t kConnectAtPath = 0;
 inline constexpr int32_t kConnectAtStart = 1;
 inline constexpr int32_t kConnectAtEnd = 2;
 
+// The project offset by which the export moves the site (none when it is within kGeomTolerance): what turns a
+// point read from the written placements back into the host's plan.
+void PlacedProjectOffset(double* x, double* y);
+
 // One item of the host's four connection lists of a wall: the other wall and whether the join is at the end
 // of the wall whose end it names.
 struct WallConnectionItem {

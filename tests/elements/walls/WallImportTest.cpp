@@ -148,6 +148,18 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
         EXPECT_NEAR(highB, highA, kSame);
     }
 
+    // Each door and window keeps a reveal within its wall (its frame lengths are not its plan place).
+    int fillings = 0;
+    for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow})
+        for (const host::Element& e : after.elements[type]) {
+            const host::Element* wall = after.FindElement(e.record.door.ownerGuid);
+            ASSERT_NE(wall, nullptr);
+            EXPECT_GE(e.record.door.frame[0], 0.0);
+            EXPECT_LE(e.record.door.frame[0], wall->record.wall.thickness + kSame);
+            ++fillings;
+        }
+    EXPECT_EQ(fillings, 7);
+
     // Imported again into the project it made, no wall comes twice.
     const fs::path again = folder_ / "again.json";
     ASSERT_EQ(
@@ -285,6 +297,9 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     const std::string file = ReadText(second);
     EXPECT_EQ(CountOf(file, "IFCDOOR\\("), 1u);
+    // The door's generated part draws its body in the host (its script names only the part's own parameters),
+    // so the door goes out with that body.
+    EXPECT_EQ(CountOf(file, "'Body','Brep'"), 1u);
     EXPECT_EQ(CountOf(file, "IFCWINDOW\\("), 0u);
     EXPECT_EQ(CountOf(file, "IFCOPENINGELEMENT\\("), 2u);
     EXPECT_EQ(CountOf(file, "IFCRELFILLSELEMENT\\("), 1u);
