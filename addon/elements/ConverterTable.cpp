@@ -81,6 +81,10 @@ public:
         if (CoveringRelationsImporter read = Converters().CoveringRelationsImport())
             read(relations);
     }
+    void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) override {
+        if (WallConnectionsImporter join = Converters().WallConnectionsImport())
+            join(relations);
+    }
     bool ImportObject(services::ImporterKind kind, const IfcAnyHandle& object, CXIfcImporter& importer) override {
         ObjectImporter import = Converters().Importer(kind);
         return import && import(object, importer);

@@ -40,6 +40,8 @@ using GridPlacementMaker = IfcGridPlacement_Hnd (*)(CXIfcExporter& context, cons
 using MenuCommand = void (*)();
 using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
 using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
+// Joins the imported walls that the connection relations name; true when the last pair needed nothing more.
+using WallConnectionsImporter = bool (*)(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
 
 class ConverterTable {
 public:
@@ -62,6 +64,7 @@ public:
         coveringExport_ = exporter;
         coveringImport_ = importer;
     }
+    void SetWallConnectionsImporter(WallConnectionsImporter importer) { wallConnectionsImport_ = importer; }
 
     // Null when no family registered one.
     ElementExporter Exporter(int32_t elemType) const;
@@ -76,6 +79,7 @@ public:
     MenuCommand CoveringAssociation() const { return coverings_; }
     CoveringRelationsExporter CoveringRelationsExport() const { return coveringExport_; }
     CoveringRelationsImporter CoveringRelationsImport() const { return coveringImport_; }
+    WallConnectionsImporter WallConnectionsImport() const { return wallConnectionsImport_; }
 
 private:
     static constexpr int32_t kImporterKindCount = int32_t(services::ImporterKind::StructuralElement) + 1;
@@ -91,6 +95,7 @@ private:
     MenuCommand coverings_ = nullptr;
     CoveringRelationsExporter coveringExport_ = nullptr;
     CoveringRelationsImporter coveringImport_ = nullptr;
+    WallConnectionsImporter wallConnectionsImport_ = nullptr;
 };
 
 // The program's table, filled by every family on first use.

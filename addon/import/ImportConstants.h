@@ -55,6 +55,7 @@ inline constexpr const char* kPhaseStories = "Stories";
 // The phases of the steps after the elements.
 inline constexpr const char* kPhaseGroups = "Groups";
 inline constexpr const char* kPhaseTreeObjects = "Ramps, roofs, stairs, zones and groups";
+inline constexpr const char* kPhaseWallConnections = "Wall connections";
 inline constexpr const char* kPhaseCoverings = "Coverings";
 inline constexpr const char* kPhasePropertySets = "Property sets";
 inline constexpr const char* kPhaseReport = "Import report";

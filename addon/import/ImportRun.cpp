@@ -7,6 +7,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRelConnectsElements.h"
 #include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
@@ -306,6 +307,12 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     importer->tree->ImportStairs(model);
     importer->tree->ImportZones(model);
     importer->tree->ImportGroups(model);
+    step(kPhaseWallConnections);
+    {
+        IfcTypedAggregate<IfcRelConnectsElements_Hnd> connections;
+        GetAllIfcRelConnectsElements(model, connections);
+        services::Elements().ImportWallConnections(connections);
+    }
     step(kPhaseCoverings);
     {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> coverings;

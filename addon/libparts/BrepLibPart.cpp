@@ -234,6 +234,10 @@ bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32
     CXString valueList(kHideSizes);
     LibPartDescriptor params;
     AddFillParams(params);
+    // The frame pen the script of a door or window draws with is the part's own: a script that names a pen
+    // the part does not define gives the filling no body.
+    if (IsOpeningKind(kind))
+        params.Add(CXParam("yk_frame_pen", IFCXString(MessageKind::Name, 41).GetText(), "1", kParamPen, false, false));
     params.Add(CXParam("Tans", "TransMatrix", "TransMatrix", kParamTitle, false, true));
     for (int row = 1; row <= 3; ++row)
         for (int col = 1; col <= 4; ++col) {

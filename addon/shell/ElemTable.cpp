@@ -235,7 +235,8 @@ bool ElemTable::GetCompositeOrFill(int32_t i, int16_t* out) const {
 
 bool ElemTable::SetCompositeOrFill(int32_t i, int16_t value) {
     HostElemRecord& e = GetRecord(i)->elem;
-    if (value <= 0)
+    // A fill is positive and a composite its negated index; 0 names no material at all.
+    if (value == 0)
         return false;
     switch (e.header.typeId) {
     case kElemWall: e.wall.fillOrComposite = value; return true;

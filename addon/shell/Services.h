@@ -34,6 +34,7 @@ class ElemTable;
 class IfcProduct_Hnd;
 class IfcObject_Hnd;
 class IfcRelCoversBldgElements_Hnd;
+class IfcRelConnectsElements_Hnd;
 template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
@@ -352,6 +353,12 @@ public:
     // the host elements made of them. May throw; the import command's handler reports it. Default and least:
     // nothing.
     virtual void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations) {
+        (void)relations;
+    }
+    // Called by the import run once after all products with every IfcRelConnectsElements of the model (subtypes
+    // included): joins the host walls made of the IfcWalls that the path connections name. May throw; the import
+    // command's handler reports it. Default and least: nothing.
+    virtual void ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) {
         (void)relations;
     }
     // Called by the import dispatch for one IFC object of the kind: makes its host elements and logs them to the

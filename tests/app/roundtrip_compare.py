@@ -4,7 +4,11 @@
 Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
 structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
 its placement chain in the world, the extruded solids of its shape (depth and profile sizes, looked for through
-clippings and mapped items) and the single values of its property sets; stories also with their elevations.
+clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
+material (a material's name, a material list's names, or a layer set's name with its layers' materials and
+thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
+its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
+connection types); stories also with their elevations.
 Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
 within TOLERANCE.
 
@@ -32,6 +36,9 @@ from collections import Counter
 # Lengths are written in metres: a thousandth is far below what any conversion should lose.
 TOLERANCE = 0.001
 
+# Property sets made anew at every export, each time with a new GlobalId: the draughting set of layer and colour.
+FRESH_PROPERTY_SETS = {"PSet_Draughting"}
+
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
 # "elevation" or "property PSET.NAME", as compare() reports it.
@@ -39,26 +46,33 @@ _PART_NAMES = ("a lamp or a building element proxy is named after its library pa
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
                       "curtain-wall part, which the part the import generates does not")
-_BOX_ONLY_FILLINGS = ("doors and windows are exported with a bounding box only; the import makes them openings "
-                      "without a library part, which the next export writes as an IfcOpeningElement carrying the "
-                      "door's or window's GlobalId, placed at the opening's centre")
+_FILLER_SIDES = ("the import does not give a door or window back its opening side, mirroring and reveal depth, so "
+                 "the next export places it at the other corner or face of its opening")
+_TYPE_NAMES = ("a door's or window's style and the type of a library-part object are named after its library part, "
+               "and the part the import generates for it has a generated name")
+_LOST_TYPES = ("a covering, railing or sanitary terminal comes back without its type object, and the next export "
+               "writes none (a loss still to be mended)")
 _FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
               "GlobalIds every time")
 _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
                   "over the layer their draughting property set names")
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
+_UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
-    **{(entity, what): _BOX_ONLY_FILLINGS for entity in ("IFCDOOR", "IFCWINDOW")
-       for what in ("type", "name", "origin", "shape", "property PSet_Draughting.Layername")},
+    **{(entity, "origin"): _FILLER_SIDES for entity in ("IFCDOOR", "IFCWINDOW")},
+    **{(entity, "type object"): _TYPE_NAMES
+       for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCFLOWTERMINAL")},
+    **{(entity, "type object"): _LOST_TYPES for entity in ("IFCCOVERING", "IFCRAILING")},
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
     **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
+    ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
 }
 
 
@@ -463,6 +477,31 @@ def _value(v):
     return v
 
 
+def _literal(value):
+    """An enumeration's literal as STEP writes it (ifcXML writes it in lower case)."""
+    return None if value is None else str(_value(value)).upper()
+
+
+def _material(model, ref):
+    """A signature of a material select: the material's name, a list's names, a layer set (its name and its layers'
+    materials and thicknesses in order) or a layer-set usage (the set, its direction, sense and offset)."""
+    entity, a = model[ref]
+    if entity == "IFCMATERIAL":
+        return ("material", a.get("Name"))
+    if entity == "IFCMATERIALLIST":
+        return ("list",) + tuple(model[m][1].get("Name") for m in a["Materials"])
+    if entity == "IFCMATERIALLAYERSET":
+        layers = tuple((model[model[layer][1]["Material"]][1].get("Name")
+                        if model[layer][1].get("Material") is not None else None,
+                        float(_value(model[layer][1]["LayerThickness"]))) for layer in a["MaterialLayers"])
+        return ("layer set", a.get("LayerSetName"), layers)
+    if entity == "IFCMATERIALLAYERSETUSAGE":
+        return ("usage", _material(model, a["ForLayerSet"]), _literal(a.get("LayerSetDirection")),
+                _literal(a.get("DirectionSense")),
+                float(_value(a.get("OffsetFromReferenceLine") or 0)))
+    return (entity.lower(),)
+
+
 def summarise(model, schema):
     """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
     products = {}
@@ -496,8 +535,27 @@ def summarise(model, schema):
             for part in a["RelatedObjects"]:
                 if part in by_id:
                     products[by_id[part]]["container"] = by_id.get(a["RelatingObject"])
+        elif entity == "IFCRELASSOCIATESMATERIAL":
+            for obj in a["RelatedObjects"]:
+                if obj in by_id:
+                    products[by_id[obj]]["material"] = _material(model, a["RelatingMaterial"])
+        elif entity == "IFCRELDEFINESBYTYPE":
+            type_entity, type_a = model[a["RelatingType"]]
+            for obj in a["RelatedObjects"]:
+                if obj in by_id:
+                    products[by_id[obj]]["type object"] = (type_entity, type_a.get("Name"))
+        elif entity == "IFCRELCONNECTSPATHELEMENTS":
+            relating, related = _literal(a["RelatingConnectionType"]), _literal(a["RelatedConnectionType"])
+            ends = ((a["RelatingElement"], relating, a["RelatedElement"], related),
+                    (a["RelatedElement"], related, a["RelatingElement"], relating))
+            for own, own_type, other, other_type in ends:
+                if own in by_id:
+                    products[by_id[own]].setdefault("connections", []).append((by_id.get(other), own_type, other_type))
         elif entity == "IFCRELDEFINESBYPROPERTIES":
             pset_entity, pset = model[a["RelatingPropertyDefinition"]]
+            for obj in a["RelatedObjects"]:
+                if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS:
+                    products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
             if pset_entity != "IFCPROPERTYSET":
                 continue
             for prop in pset["HasProperties"]:
@@ -508,6 +566,18 @@ def summarise(model, schema):
                 for obj in a["RelatedObjects"]:
                     if obj in by_id:
                         products[by_id[obj]]["properties"][key] = _value(prop_a.get("NominalValue"))
+    # The fillings of an element's openings, by their GlobalIds (openings get new ones at every export).
+    fills = {a["RelatingOpeningElement"]: a["RelatedBuildingElement"]
+             for entity, a in model.values() if entity == "IFCRELFILLSELEMENT"}
+    for entity, a in model.values():
+        if entity == "IFCRELVOIDSELEMENT" and a["RelatingBuildingElement"] in by_id:
+            filling = fills.get(a["RelatedOpeningElement"])
+            products[by_id[a["RelatingBuildingElement"]]].setdefault("fillings", []).append(
+                by_id.get(filling) if filling is not None else None)
+    for record in products.values():
+        for key in ("connections", "property sets", "fillings"):
+            if key in record:
+                record[key] = sorted(record[key], key=repr)
     return products
 
 
@@ -628,9 +698,10 @@ def roundtrip(opts, schema):
 
 
 def _planted_changes_seen(path, schema, planted):
-    """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed and
-    one space given another GlobalId differs from it in those (the space missing, another one added, and what
-    the space held now held by the other one), and in nothing else."""
+    """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
+    space given another GlobalId, one material layer thicker, one path connection at another place and one filling
+    relation gone differs from it in those (the space missing, another one added, and what the space held now held
+    by the other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -645,6 +716,13 @@ def _planted_changes_seen(path, schema, planted):
     if not (deeper and renamed and space):
         return [f"{path}: holds no extrusion, storey or space to plant a change in"]
     text = text.replace(f"=IFCSPACE('{space.group(1)}'", f"=IFCSPACE('{moved}'", 1)
+    text, thicker = re.subn(r"(=IFCMATERIALLAYER\(#\d+,)([-+0-9.E]+)",
+                            lambda m: f"{m.group(1)}{float(m.group(2)) + 10.0!r}", text, count=1)
+    text, reconnected = re.subn(r"(=IFCRELCONNECTSPATHELEMENTS\([^;]*),\.(?:ATSTART|ATEND)\.\);", r"\1,.ATPATH.);",
+                                text, count=1)
+    text, unfilled = re.subn(r"\n#\d+=IFCRELFILLSELEMENT\([^;]*\);", "", text, count=1)
+    if not (thicker and reconnected and unfilled):
+        return [f"{path}: holds no material layer, path connection or filling to plant a change in"]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -653,6 +731,9 @@ def _planted_changes_seen(path, schema, planted):
         "renamed": lambda line: "IFCBUILDINGSTOREY" in line and line.endswith("became 'Planted'"),
         "missing": lambda line: line.startswith(f"{space.group(1)} (IFCSPACE") and "missing" in line,
         "added": lambda line: line.startswith(f"{moved} (IFCSPACE") and "only in" in line,
+        "thicker": lambda line: ": material " in line,
+        "reconnected": lambda line: ": connections " in line and "'ATPATH'" in line,
+        "unfilled": lambda line: ": fillings " in line and "None" in line,
     }
     seen = {name for name, test in expected.items() for line in found if test(line)}
     unexplained = [line for line in found if not any(test(line) for test in expected.values())

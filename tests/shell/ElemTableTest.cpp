@@ -85,6 +85,17 @@ TEST_F(ElemTableTest, AccessorsOfTheHeaderAndShortText) {
     EXPECT_TRUE(table.SetCompositeOrFill(0, 3));
     EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
     EXPECT_EQ(fill, 3);
+    // The layered types take a composite, stored as its negated index; 0 (no material) changes nothing.
+    for (int32_t type : {kElemWall, kElemSlab, kElemRoof}) {
+        SCOPED_TRACE(type);
+        table.SetTypeId(0, type);
+        EXPECT_TRUE(table.SetCompositeOrFill(0, -2));
+        EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+        EXPECT_EQ(fill, -2);
+        EXPECT_FALSE(table.SetCompositeOrFill(0, 0));
+        EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+        EXPECT_EQ(fill, -2);
+    }
 
     EXPECT_EQ(table.GetMemoPoint(0, -1), nullptr);
     table.SetTypeId(0, kElemMesh);

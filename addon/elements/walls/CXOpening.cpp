@@ -4,15 +4,19 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/objects/ElementExportSteps.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallRegistry.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
+#include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedIfc.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "shell/CXIfcOptions.h"
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
@@ -30,6 +34,35 @@ namespace walls {
 
 namespace {
 
+
+// At most this many placements lie between a filler's and its wall's.
+constexpr int32_t kMaxFillerPlacementDepth = 8;
+
+// The system of a placement in its wall's parent system (the storey's), in host metres: the placements from it up
+// to the wall's placement composed, without the site's and the building's, so that it does not carry the rounding
+// of a project offset. False when the wall's placement is not among its parents.
+bool SystemInStorey(const IfcObjectPlacement_Hnd& placement, const IfcObjectPlacement_Hnd& wallPlacement,
+                    double lengthFactor, geo::LocalTran& out) {
+    if (!wallPlacement.IsValid() || !(lengthFactor > 0))
+        return false;
+    Vec3 origin(0, 0, 0), zAxis(0, 0, 1), xAxis(1, 0, 0);
+    IfcLocalPlacement_Hnd level = AsIfcLocalPlacement(placement);
+    for (int32_t depth = 0; level.IsValid() && depth < kMaxFillerPlacementDepth; ++depth) {
+        Vec3 location, axis, refDirection;
+        uint8_t is3D = 0;
+        geo::GetAxis2PlacementVectors(level.GetRelativePlacement(), location, axis, refDirection, is3D);
+        const geo::LocalTran step = geo::TranFromPlacement(location * (1.0 / lengthFactor), axis, refDirection);
+        origin = step.TransformPoint(origin);
+        zAxis = step.TransformVector(zAxis);
+        xAxis = step.TransformVector(xAxis);
+        if (level.GetInstanceId() == wallPlacement.GetInstanceId()) {
+            out = geo::TranFromPlacement(origin, zAxis, xAxis);
+            return true;
+        }
+        level = AsIfcLocalPlacement(level.GetPlacementRelTo());
+    }
+    return false;
+}
 
 IfcLabel LabelOrUnset(const CXString& text) { return text.IsEmpty() ? IfcLabel() : IfcLabel(text.GetText()); }
 IfcText TextOrUnset(const CXString& text) { return text.IsEmpty() ? IfcText() : IfcText(text.GetText()); }
@@ -291,27 +324,46 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     return opening;
 }
 
-bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProductDefinitionShape_Hnd& shape,
-                                 Vec3& size) const {
-    (void)share;
+bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& system,
+                                 IfcProductDefinitionShape_Hnd& shape, Vec3& size) const {
     ElemTable table(1);
     if (!LoadHostElement(table, hostType, elementIndex))
         return false;
-    // The host's model holds no body of its own for a door or window in a wall: the filling is described by
-    // its box in its own system, its width along X, its frame depth along Y and its height along Z.
-    double depth = 0, b = 0;
-    if (table.GetLibPartParamNumber(0, "B", -1, &b) && b > kGeomTolerance)
-        depth = b;
-    if (depth <= kGeomTolerance || depth > params.depth)
-        depth = params.depth;
-    const Vec3 extent(params.width, depth, params.height);
     IfcTypedAggregate<IfcRepresentation_Hnd> representations;
-    geo::CXBBox box;
-    IfcShapeRepresentation_Hnd boxRep;
-    box.WriteIfcBoundingBox(boxRep, exporter, Vec3(0, 0, 0), extent);
-    if (boxRep.IsValid())
-        representations.AddHandle(boxRep);
-    size = extent;
+    // The body from the host's 3D model, expressed in the filler's own system: its written placement read back
+    // in its storey's system, at the level of the element's story.
+    geo::CXBrep body;
+    geo::LocalTran own;
+    const IfcProduct_Hnd wall = openingElement.IsValid() ? AsIfcProduct(openingElement.GetVoidsElements()
+                                                                              .GetRelatingBuildingElement())
+                                                         : IfcProduct_Hnd();
+    const IfcObjectPlacement_Hnd wallPlacement =
+        wall.IsValid() ? wall.GetObjectPlacement() : AsIfcLocalPlacement(system).GetPlacementRelTo();
+    Vec3 low, high;
+    if (SystemInStorey(system, wallPlacement, lengthFactor, own) && body.FromElementWithTran(table, 0, own, nullptr) &&
+        body.loops.GetCount() > 0 && body.GetBoundingBox(low, high)) {
+        // Each filler gets a body of its own: where it stands across its wall depends on the wall, so two
+        // fillers of one part need not have one body in their own systems.
+        IfcShapeRepresentation_Hnd bodyRep;
+        if (CXIfcOptions::GetFlag28() && body.WriteIfcMapped(exporter, bodyRep, false, "Body") && bodyRep.IsValid())
+            representations.AddHandle(bodyRep);
+        elements::AppendBoundingBoxRepresentation(exporter, body, representations);
+        size = high - low;
+    } else {
+        // No body: the filling is its opening's box in its own system, its width along X, its frame depth along Y
+        // and its height along Z.
+        double depth = 0, b = 0;
+        if (table.GetLibPartParamNumber(0, "B", -1, &b) && b > kGeomTolerance)
+            depth = b;
+        if (depth <= kGeomTolerance || depth > params.depth)
+            depth = params.depth;
+        const Vec3 extent(params.width, depth, params.height);
+        IfcShapeRepresentation_Hnd boxRep;
+        geo::CXBBox().WriteIfcBoundingBox(boxRep, exporter, Vec3(0, 0, 0), extent);
+        if (boxRep.IsValid())
+            representations.AddHandle(boxRep);
+        size = extent;
+    }
     if (representations.GetMemberCount() > 0)
         shape = exporter.CreateProductDefinitionShape(representations);
     return true;
@@ -334,6 +386,8 @@ IfcLocalPlacement_Hnd CXOpening::WriteFillerPlacement(CXIfcExporter& exporter, c
 bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall, const IfcAnyHandle& wallHandle,
                             IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                             IfcBuildingElement_Hnd& out) {
+    // Filler bodies are not shared (WriteFillerShape says why).
+    (void)share;
     out = IfcBuildingElement_Hnd();
     const bool isDoor = hostType == kTypeDoor;
     if (!isDoor) {
@@ -369,8 +423,9 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
             opening.SetRepresentation(openingShape);
         IfcProductDefinitionShape_Hnd shape;
         Vec3 size;
-        if (WriteFillerShape(exporter, share, shape, size)) {
-            earlier.SetObjectPlacement(WriteFillerPlacement(exporter, opening));
+        const IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
+        if (WriteFillerShape(exporter, where, shape, size)) {
+            earlier.SetObjectPlacement(where);
             if (shape.IsValid())
                 earlier.SetRepresentation(shape);
         }
@@ -382,7 +437,7 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
     IfcProductDefinitionShape_Hnd shape;
     Vec3 size;
-    if (!WriteFillerShape(exporter, share, shape, size)) {
+    if (!WriteFillerShape(exporter, where, shape, size)) {
         // The filler failed: the opening and its voiding relation go again, so nothing points at them.
         IfcRelVoidsElement_Hnd voids = opening.GetVoidsElements();
         if (voids.IsValid())

@@ -113,10 +113,12 @@ public:
     IfcLocalPlacement_Hnd WriteFillerPlacement(CXIfcExporter& exporter, const IfcAnyHandle& opening) const;
     IfcLocalPlacement_Hnd WriteOpeningPlacement(CXIfcExporter& exporter, const IfcAnyHandle& wallHandle) const;
     IfcProductDefinitionShape_Hnd WriteOpeningShape(CXIfcExporter& exporter) const;
-    // The filler's representations in the opening's system; size gets the shape's extent. False when the host
-    // element cannot be loaded.
-    bool WriteFillerShape(CXIfcExporter& exporter, bool share, IfcProductDefinitionShape_Hnd& shape,
-                          Vec3& size) const;
+    // The filler's representations in its own system (its placement, already written): the body the host's 3D
+    // model gives the door or window, as a faceted brep when the option "Door/Window as BREP" is on, and its
+    // bounding box; size gets the box's extent. A filling the host gives no body is described by the box of its
+    // opening. False when the host element cannot be loaded.
+    bool WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& system,
+                          IfcProductDefinitionShape_Hnd& shape, Vec3& size) const;
 
     uint8_t isValid = 0;
     int32_t hostType = 0;

@@ -62,8 +62,9 @@ IfcPolyline_Hnd MakeWallConnectionCurve(const IfcAnyHandle& wall, const CXPagedA
                                         CXIfcExporter& exporter) {
     geo::LocalTran local;
     geo::LocalTranFromObjectPlacement(local, AsIfcProduct(wall).GetObjectPlacement());
+    // The walls stand where the site was moved to; a project offset too small to move it moves nothing.
     double offsetX = 0, offsetY = 0;
-    GetStoryOffsets(&offsetX, &offsetY);
+    PlacedProjectOffset(&offsetX, &offsetY);
     const double f = GetUnitFactors().length;
     IfcTypedAggregate<IfcCartesianPoint_Hnd> list(true);
     for (int32_t k = 0; k < points.GetCount(); ++k) {
@@ -114,6 +115,12 @@ void DeleteWallConnections(const IfcWall_Hnd& wall) {
 }
 
 } // namespace
+
+void PlacedProjectOffset(double* x, double* y) {
+    *x = *y = 0;
+    if (!GetStoryOffsets(x, y) || (std::fabs(*x) <= kGeomTolerance && std::fabs(*y) <= kGeomTolerance))
+        *x = *y = 0;
+}
 
 void ConnectionTypes(int32_t list, bool atEnd, int32_t* relating, int32_t* related) {
     const int32_t named = atEnd ? kConnectAtEnd : kConnectAtStart;
@@ -277,6 +284,21 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
             table.MoveWithLinked(k, lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,
                                  lines[k].shift);
     return true;
+}
+
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations) {
+    bool result = true;
+    IfcTypedIterator<IfcRelConnectsElements_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        const IfcRelConnectsElements_Hnd relation = *it;
+        if (!relation.IsValid() || !IsIfcRelConnectsPathElements(relation))
+            continue;
+        const IfcElement_Hnd relating = relation.GetRelatingElement(), related = relation.GetRelatedElement();
+        if (!relating.IsValid() || !related.IsValid() || !IsIfcWall(relating) || !IsIfcWall(related))
+            continue;
+        result = ConnectImportedWalls(AsIfcWall(relating), AsIfcWall(related));
+    }
+    return result;
 }
 
 } // namespace walls

@@ -21,6 +21,10 @@ inline constexpr int32_t kConnectAtPath = 0;
 inline constexpr int32_t kConnectAtStart = 1;
 inline constexpr int32_t kConnectAtEnd = 2;
 
+// The project offset by which the export moves the site (none when it is within kGeomTolerance): what turns a
+// point read from the written placements back into the host's plan.
+void PlacedProjectOffset(double* x, double* y);
+
 // One item of the host's four connection lists of a wall: the other wall and whether the join is at the end
 // of the wall whose end it names.
 struct WallConnectionItem {
@@ -53,5 +57,10 @@ bool CloseWallGap(WallLine& a, WallLine& b);
 
 // Moves the host walls of the two imported IfcWalls as CloseWallGap says; true when nothing was left to do.
 bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& related);
+
+// Joins the imported walls of every IfcRelConnectsPathElements of the list whose two elements are IfcWalls
+// (ConnectImportedWalls; the relation's connection types are not looked at). The answer is that of the last
+// pair handled, true when there was none.
+bool ImportWallConnections(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
 
 } // namespace walls

@@ -7,6 +7,7 @@
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/DoorWindowExport.h"
 #include "elements/walls/DoorWindowImport.h"
+#include "elements/walls/WallConnections.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallExport.h"
 #include "elements/walls/WallImport.h"
@@ -67,6 +68,8 @@ void RegisterWallConverters(ConverterTable& table) {
     table.SetImporter(services::ImporterKind::Wall, &walls::ImportIfcWall);
     // Doors and windows that fill no wall opening come in on their own; the others come with their wall.
     table.SetImporter(services::ImporterKind::DoorWindow, &walls::ImportDoorWindow);
+    // Once every wall exists, the path connections of the file join the walls that stop short of each other.
+    table.SetWallConnectionsImporter(&walls::ImportWallConnections);
     // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
     geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
 }

@@ -225,10 +225,9 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
             table.SetLibPartParam(index, "T24", kParamReal, 1, nullptr);
         }
     }
+    // The opening's plan place and direction follow from its wall and its place along it; the record keeps no
+    // field of their own for them, and writing them over the frame lengths would lose the filling's reveal.
     filling.WriteToRecord(table, index);
-    const double geometry[4] = {opening.params.position.x, opening.params.position.y,
-                                opening.params.direction.x, opening.params.direction.y};
-    table.SetOpeningGeometry(index, geometry);
     return true;
 }
 

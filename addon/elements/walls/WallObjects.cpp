@@ -130,7 +130,7 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
     IfcLocalPlacement_Hnd where = exporter.CreateLocalPlacement(wallHandle, IfcAxis2Placement(axes));
     IfcProductDefinitionShape_Hnd shape;
     Vec3 size;
-    if (!WriteFillerShape(exporter, true, shape, size))
+    if (!WriteFillerShape(exporter, where, shape, size))
         return IfcWall_Hnd();
     // Written before (its wall changed and is written again): moved and reshaped in place.
     ElemTable table(1);

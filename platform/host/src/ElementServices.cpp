@@ -2,6 +2,7 @@
 // solid-operation links, user data and add-on data on element defaults.
 #include "host/Host.h"
 #include "host/MemberSection.h"
+#include "host/WallJoins.h"
 #include "host/WallSection.h"
 
 #include "hostkit/Elements.h"
@@ -77,6 +78,30 @@ void TakeMemo(const HostElemMemo& memo, Memo& into) {
     }
 }
 
+// What the host derives for a wall (its joins and the outline they trim) is the host's: what an add-on hands in
+// for those slots is dropped.
+void DropDerivedSlots(Element& e) {
+    std::erase_if(e.memo.slots, [&](const auto& slot) { return IsDerivedWallSlot(e.record, slot.first); });
+}
+
+// A wall's memo as the host hands it out: its stored slots with the derived ones in place of any stored there.
+bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
+    if (e.record.header.typeId != kElemWall)
+        return true;
+    for (int slot = 1; slot <= kMemoSlots; ++slot)
+        if (IsDerivedWallSlot(e.record, slot)) {
+            FreeBlock(memo[slot]);
+            memo[slot] = nullptr;
+        }
+    WallJoins joins;
+    if (!FindWallJoins(host, e, joins))
+        return true;
+    for (const auto& [slot, bytes] : WallJoinSlots(joins))
+        if (!(memo[slot] = NewBlockFrom(bytes)))
+            return false;
+    return true;
+}
+
 bool ValidPlacement(Project& project, const HostElemRecord& r) {
     return project.FindStory(r.header.story) && project.FindAttribute(kAttrLayer, r.header.layer);
 }
@@ -112,7 +137,7 @@ HostResult GetElemMemo(AddOnToken, const HostGuid* guid, HostElemMemo* memo) {
     Element* e = host.CurrentProject().FindElement(*guid);
     if (!e)
         return kErrNotFound;
-    if (!HandlesFromMemo(e->memo, *memo)) {
+    if (!HandlesFromMemo(e->memo, *memo) || !AddDerivedSlots(host, *e, *memo)) {
         ReleaseMemoHandles(*memo);
         return kErrNoMemory;
     }
@@ -159,8 +184,10 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
     e.record = *elem;
     e.record.header.guid = HostGuid{};
     e.record.header.modStamp = 0;
-    if (memo)
+    if (memo) {
         TakeMemo(*memo, e.memo);
+        DropDerivedSlots(e);
+    }
     if (DrawnFromSection(e.record)) {
         // The element's own section drawing (a wall's, beam's or column's): refused unless it holds a polygon;
         // the host keeps it and offers it back as the element's custom section.
@@ -268,6 +295,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     }
     if (memo)
         TakeMemo(*memo, e->memo);
+    DropDerivedSlots(*e);
     e->record.header.modStamp = project.NextStamp();
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)

@@ -80,6 +80,7 @@ void Host::SetProject(Project project) {
     *project_ = std::move(project);
     current3DBody.reset();
     model3DCache.reset();
+    wallJoinIndex.reset();
 }
 
 bool Host::LoadProjectLibraries(std::string& error) {

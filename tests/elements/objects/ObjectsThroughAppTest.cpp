@@ -110,16 +110,22 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     // The chair, toilet, lamp, railing part and box, and the stair, covering, curtain wall and roof part.
     EXPECT_EQ(compared, 9);
     // Each body became a generated part in the add-on's library folder; beside them, the doors and windows,
-    // whose parts the new project lacks, share one wall-hole part per kind.
-    int parts = 0, wallHoles = 0;
+    // whose parts the new project lacks, get parts made of the bodies they were written with (one door part per
+    // width, the five windows sharing what they share), none of them a mere wall hole.
+    int parts = 0, wallHoles = 0, fillers = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home")) {
         if (entry.path().extension() != ".libpart")
             continue;
-        if (ReadText(entry.path()).find("_WALLHOLE") != std::string::npos)
+        const std::string text = ReadText(entry.path());
+        if (text.find("_WALLHOLE") != std::string::npos)
             ++wallHoles;
+        else if (text.find("IFCDOOR_ARBITRARY") != std::string::npos ||
+                 text.find("IFCWINDOW_ARBITRARY") != std::string::npos)
+            ++fillers;
         else
             ++parts;
     }
     EXPECT_EQ(parts, 9);
-    EXPECT_EQ(wallHoles, 2);
+    EXPECT_EQ(wallHoles, 0);
+    EXPECT_EQ(fillers, 5);
 }

@@ -8,6 +8,7 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcWindow.h"
+#include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
@@ -18,6 +19,7 @@
 #include "geometry/CutParams.h"
 #include "geometry/GeometryIfcSupport.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 using namespace walls;
@@ -53,6 +56,24 @@ std::string TextAttr(SdaiInstance instance, const char* name, SdaiPrimitiveType 
     if (value)
         edmiFree(value);
     return out;
+}
+
+// The volume enclosed by the faces of a faceted brep read back: per bound, the fan volumes of its loop.
+double FacetedBrepVolume(SdaiInstance brep) {
+    double sixTimes = 0;
+    for (SdaiInstance face : InstanceList(InstanceAttr(brep, "Outer"), "CfsFaces"))
+        for (SdaiInstance bound : InstanceList(face, "Bounds")) {
+            SdaiBoolean orientation = sdaiTRUE;
+            sdaiGetAttrBN(bound, "Orientation", sdaiBOOLEAN, &orientation);
+            std::vector<Vec3> p;
+            for (SdaiInstance point : InstanceList(InstanceAttr(bound, "Bound"), "Polygon"))
+                p.push_back(PointOf(point));
+            double loop = 0;
+            for (size_t k = 1; k + 1 < p.size(); ++k)
+                loop += math::Dot(p[0], math::Cross(p[k], p[k + 1]));
+            sixTimes += orientation == sdaiTRUE ? loop : -loop;
+        }
+    return sixTimes / 6.0;
 }
 
 class WallExportTest : public ExportModelTest {
@@ -176,6 +197,176 @@ TEST_F(WallExportTest, TwoWallsAtACornerAreConnectedOnceByTheLaterOne) {
     // The relating element is B, the wall exported second.
     SdaiInstance relatingWall = InstanceAttr(relations[0], "RelatingElement");
     EXPECT_NE(TextAttr(relatingWall, "Tag").find(host::GuidText(guidB).substr(24)), std::string::npos);
+}
+
+TEST_F(WallExportTest, TheHouseWallsAreConnectedOnceAtEveryCornerAndWhereTheInnerWallMeetsThem) {
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-connections.ifc");
+    ASSERT_NE(model, 0u);
+    EdmCurrentModel = model;
+    // Four corners on each of the three stories, and the two ends of the top story's inner wall on the outer
+    // walls' reference lines.
+    const std::vector<SdaiInstance> relations = Extent(model, "IfcRelConnectsPathElements");
+    ASSERT_EQ(relations.size(), 14u);
+    std::map<SdaiInstance, int> perWall;
+    std::set<std::pair<SdaiInstance, SdaiInstance>> pairs;
+    int corners = 0, onPath = 0;
+    for (SdaiInstance relation : relations) {
+        const SdaiInstance relating = InstanceAttr(relation, "RelatingElement");
+        const SdaiInstance related = InstanceAttr(relation, "RelatedElement");
+        ASSERT_NE(relating, related);
+        EXPECT_TRUE(pairs.insert({std::min(relating, related), std::max(relating, related)}).second);
+        ++perWall[relating];
+        ++perWall[related];
+        const std::string relatingType = TextAttr(relation, "RelatingConnectionType", sdaiENUMERATION);
+        const std::string relatedType = TextAttr(relation, "RelatedConnectionType", sdaiENUMERATION);
+        auto atAnEnd = [](const std::string& type) { return type == "ATSTART" || type == "ATEND"; };
+        if (relatingType == "ATPATH" || relatedType == "ATPATH") {
+            ++onPath;
+        } else {
+            EXPECT_TRUE(atAnEnd(relatingType) && atAnEnd(relatedType)) << relatingType << " " << relatedType;
+            ++corners;
+        }
+        // The join's edge, written in each wall's own system, is the same edge of the plan.
+        const SdaiInstance geometry = InstanceAttr(relation, "ConnectionGeometry");
+        std::vector<Vec3> edges[2];
+        const char* curves[2] = {"CurveOnRelatingElement", "CurveOnRelatedElement"};
+        const SdaiInstance walls[2] = {relating, related};
+        for (int side = 0; side < 2; ++side) {
+            geo::LocalTran place;
+            geo::LocalTranFromObjectPlacement(place, IfcProduct_Hnd(walls[side]).GetObjectPlacement());
+            for (SdaiInstance point : InstanceList(InstanceAttr(geometry, curves[side]), "Points"))
+                edges[side].push_back(place.TransformPoint(PointOf(point)));
+        }
+        ASSERT_EQ(edges[0].size(), 2u);
+        ASSERT_EQ(edges[1].size(), 2u);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_LT((edges[0][k] - edges[1][k]).Length(), 1e-6 * CXAnyHandle::lengthFactor);
+        // At least as long as the thinner wall is thick (the inner wall is 0.2 thick).
+        EXPECT_GE((edges[0][1] - edges[0][0]).Length(), 0.2 * CXAnyHandle::lengthFactor - 1e-6);
+    }
+    EXPECT_EQ(corners, 12);
+    EXPECT_EQ(onPath, 2);
+    // Each wall meets its two neighbours; the two walls the inner wall stands on meet it too.
+    std::map<int, int> wallsByCount;
+    for (const auto& [wall, count] : perWall)
+        ++wallsByCount[count];
+    EXPECT_EQ(wallsByCount, (std::map<int, int>{{2, 11}, {3, 2}}));
+}
+
+TEST_F(WallExportTest, DoorsAndWindowsCarryTheHostsBodyWhenTheOptionAsksForIt) {
+    // "Door/Window as BREP" on: each door and window has a "Body" brep (the leaf its part builds: the opening's
+    // width and height, 0.1 across the wall) that stands in its opening, inside its wall, and a bounding box.
+    addOn_.Host().SetProjectFile(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json");
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
+    CXIfcOptions::Get()->SetByte(28, 1);
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    const int32_t walls = ExportAllWalls(elements);
+    CXIfcOptions::Get()->SetByte(28, 0);
+    ASSERT_EQ(walls, 13);
+    SdaiModel model = WriteCheckAndReadBack("house-filler-bodies.ifc");
+    ASSERT_NE(model, 0u);
+    EdmCurrentModel = model;
+    const double f = CXAnyHandle::lengthFactor;
+    host::Project& project = addOn_.Host().CurrentProject();
+    int32_t fillers = 0;
+    for (const char* entity : {"IfcDoor", "IfcWindow"}) {
+        for (SdaiInstance filler : Extent(model, entity)) {
+            SCOPED_TRACE(TextAttr(filler, "Tag"));
+            // The host door or window by its Tag, and its wall.
+            const host::Element* host = nullptr;
+            for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow})
+                for (const host::Element& e : project.elements[type])
+                    if (TextAttr(filler, "Tag").find(host::GuidText(e.record.header.guid).substr(24)) !=
+                        std::string::npos)
+                        host = &e;
+            ASSERT_NE(host, nullptr);
+            const hostkit::HostOpening& o = host->record.door;
+            const host::Element* wall = project.FindElement(o.ownerGuid);
+            ASSERT_NE(wall, nullptr);
+            std::map<std::string, SdaiInstance> representations; // by type
+            for (SdaiInstance rep : InstanceList(InstanceAttr(filler, "Representation"), "Representations"))
+                representations[TextAttr(rep, "RepresentationType")] = rep;
+            ASSERT_EQ(representations.count("Brep"), 1u);
+            EXPECT_EQ(TextAttr(representations["Brep"], "RepresentationIdentifier"), "Body");
+            EXPECT_EQ(representations.count("BoundingBox"), 1u);
+            const std::vector<SdaiInstance> items = InstanceList(representations["Brep"], "Items");
+            ASSERT_EQ(items.size(), 1u);
+            ASSERT_TRUE(IsA(items[0], "IfcFacetedBrep"));
+            EXPECT_NEAR(FacetedBrepVolume(items[0]) / (f * f * f), o.width * o.height * 0.1, 1e-6);
+            // Its vertices: from the sill up through the opening's height (the walls stand in no storey here,
+            // their placements at their bottoms), within the opening along the wall and within the wall across it.
+            geo::LocalTran place;
+            geo::LocalTranFromObjectPlacement(place, IfcProduct_Hnd(filler).GetObjectPlacement());
+            const hostkit::HostWall& w = wall->record.wall;
+            const bool straight = w.arcAngle == 0;
+            const Vec3 begin(w.begin[0], w.begin[1], 0), end(w.end[0], w.end[1], 0);
+            const Vec3 along = math::Normalized(end - begin), left(-along.y, along.x, 0);
+            for (SdaiInstance face : InstanceList(InstanceAttr(items[0], "Outer"), "CfsFaces"))
+                for (SdaiInstance bound : InstanceList(face, "Bounds"))
+                    for (SdaiInstance point : InstanceList(InstanceAttr(bound, "Bound"), "Polygon")) {
+                        const Vec3 p = place.TransformPoint(PointOf(point)) * (1.0 / f);
+                        EXPECT_GE(p.z, w.bottom + o.sill - 1e-6);
+                        EXPECT_LE(p.z, w.bottom + o.sill + o.height + 1e-6);
+                        if (!straight)
+                            continue;
+                        const double at = math::Dot(p - begin, along), across = math::Dot(p - begin, left);
+                        EXPECT_GE(at, o.centerPosition - o.width / 2 - 1e-6);
+                        EXPECT_LE(at, o.centerPosition + o.width / 2 + 1e-6);
+                        EXPECT_GE(across, -w.thickness / 2 - 1e-6); // the house's walls stand on their lines
+                        EXPECT_LE(across, w.thickness / 2 + 1e-6);
+                    }
+            ++fillers;
+        }
+    }
+    EXPECT_EQ(fillers, 7);
+}
+
+TEST_F(WallExportTest, WithoutTheOptionDoorsAndWindowsCarryOnlyTheirBox) {
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-filler-boxes.ifc");
+    ASSERT_NE(model, 0u);
+    for (const char* entity : {"IfcDoor", "IfcWindow"})
+        for (SdaiInstance filler : Extent(model, entity)) {
+            std::vector<std::string> types;
+            for (SdaiInstance rep : InstanceList(InstanceAttr(filler, "Representation"), "Representations"))
+                types.push_back(TextAttr(rep, "RepresentationType"));
+            EXPECT_EQ(types, std::vector<std::string>{"BoundingBox"});
+        }
+    EXPECT_EQ(Extent(model, "IfcFacetedBrep").size(), 0u);
+}
+
+TEST_F(WallExportTest, AFillerThatCannotBeWrittenTakesItsOpeningAndVoidingRelationWithIt) {
+    // A wall written, then a door entry whose host door is gone: its opening is written and voids the wall
+    // until the filler fails; then both go again, and the report names the door.
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    host::Element& wall = AddWall(0, 300, 6, 300);
+    ExportWall(wall.record.header.guid, elements);
+    const IfcAnyHandle written = TheGuidRegistry().FindObject(hostkit::kElemWall, wall.record.header.guid);
+    ASSERT_TRUE(written.IsValid());
+    CXOpening entry;
+    entry.hostType = hostkit::kElemDoor;
+    entry.elementIndex = 999;
+    entry.hostGuidText = "gone";
+    entry.isValid = 1;
+    entry.params.width = 0.9;
+    entry.params.height = 2.1;
+    entry.params.depth = 0.3;
+    entry.filling.kind = kFillDoor;
+    entry.placement = geo::TranFromPlacement(Vec3(2, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0));
+    EXPECT_FALSE(
+        entry.WriteIfcWallDoor(*exporter_, WallItemParams(), written, &elements, kExteriorUnknown, true).IsValid());
+    EXPECT_FALSE(entry.openingElement.IsValid());
+    SdaiModel model = WriteCheckAndReadBack("failed-filler.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(Extent(model, "IfcOpeningElement").size(), 0u);
+    EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), 0u);
+    EXPECT_EQ(Extent(model, "IfcDoor").size(), 0u);
+    EXPECT_NE(addOn_.Host().ReportText().find("the door or window gone could not be written"), std::string::npos)
+        << addOn_.Host().ReportText();
 }
 
 TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {

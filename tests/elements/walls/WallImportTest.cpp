@@ -3,7 +3,9 @@
 // faceted brep becomes a library part of the same volume; hand-written walls whose bodies the reader has to
 // work out (a faceted arc, a trapezoid, a tilted revolution, a wall without body) give their host walls and
 // report lines; a wall that begins inside another one keeps its gable where the host joined it, and a wall of
-// a stepped section is drawn by the host from that section, and a cut bounded to part of a wall keeps to it.
+// a stepped section is drawn by the host from that section, and a cut bounded to part of a wall keeps to it;
+// walls of a layer set carry its composite and export its layers again, in their order; a wall that stops short
+// of the wall its path connection names is joined to it.
 #include "elements/walls/WallImport.h"
 #include "host/Host.h"
 #include "host/Model3D.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -144,6 +147,18 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
         EXPECT_NEAR(lowB, lowA, kSame);
         EXPECT_NEAR(highB, highA, kSame);
     }
+
+    // Each door and window keeps a reveal within its wall (its frame lengths are not its plan place).
+    int fillings = 0;
+    for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow})
+        for (const host::Element& e : after.elements[type]) {
+            const host::Element* wall = after.FindElement(e.record.door.ownerGuid);
+            ASSERT_NE(wall, nullptr);
+            EXPECT_GE(e.record.door.frame[0], 0.0);
+            EXPECT_LE(e.record.door.frame[0], wall->record.wall.thickness + kSame);
+            ++fillings;
+        }
+    EXPECT_EQ(fillings, 7);
 
     // Imported again into the project it made, no wall comes twice.
     const fs::path again = folder_ / "again.json";
@@ -282,6 +297,9 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     const std::string file = ReadText(second);
     EXPECT_EQ(CountOf(file, "IFCDOOR\\("), 1u);
+    // The door's generated part draws its body in the host (its script names only the part's own parameters),
+    // so the door goes out with that body.
+    EXPECT_EQ(CountOf(file, "'Body','Brep'"), 1u);
     EXPECT_EQ(CountOf(file, "IFCWINDOW\\("), 0u);
     EXPECT_EQ(CountOf(file, "IFCOPENINGELEMENT\\("), 2u);
     EXPECT_EQ(CountOf(file, "IFCRELFILLSELEMENT\\("), 1u);
@@ -483,6 +501,167 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
     EXPECT_EQ(test_support::IfcCheckerReport(second), "");
     EXPECT_EQ(CountOf(ReadText(second), "=IFCWALL(STANDARDCASE)?\\("), 4u);
+}
+
+TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
+    const fs::path imported = folder_ / "connected.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("connected-walls.ifc").string() + "' -o '" + imported.string() + "'", &report),
+        0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 8u) << report;
+    // Each wall along x by the end that stays, and where its other end is to be after the import.
+    struct Case {
+        const char* what;
+        double keptX;     // the end that does not move (y = 0)
+        bool keptIsBegin;
+        double otherX;    // where the other end is expected
+    } cases[] = {
+        {"0.5 short at its end, connected", 0, true, 5},
+        {"0.5 short at its begin, connected", 34, false, 30},
+        {"0.5 short, not connected", 10, true, 14.5},
+        {"1.5 short, connected", 20, true, 23.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const hostkit::HostWall* found = nullptr;
+        for (const host::Element& e : walls) {
+            const double* kept = c.keptIsBegin ? e.record.wall.begin : e.record.wall.end;
+            if (std::hypot(kept[0] - c.keptX, kept[1]) < kSame) found = &e.record.wall;
+        }
+        ASSERT_NE(found, nullptr);
+        const double* other = c.keptIsBegin ? found->end : found->begin;
+        EXPECT_NEAR(other[0], c.otherX, kSame);
+        EXPECT_NEAR(other[1], 0, kSame);
+    }
+    // The walls across stay where they were.
+    for (double x : {5.0, 15.0, 25.0, 30.0}) {
+        int across = 0;
+        for (const host::Element& e : walls)
+            across += std::fabs(e.record.wall.begin[0] - x) < kSame && std::fabs(e.record.wall.end[0] - x) < kSame &&
+                      std::fabs(e.record.wall.begin[1] + 2) < kSame && std::fabs(e.record.wall.end[1] - 2) < kSame;
+        EXPECT_EQ(across, 1) << x;
+    }
+}
+
+// The instances of a STEP file by their numbers: entity name and the text between its outer brackets.
+struct StepInstance {
+    std::string entity;
+    std::string arguments;
+};
+std::map<int, StepInstance> StepInstances(const std::string& text) {
+    std::map<int, StepInstance> instances;
+    const std::regex line("#([0-9]+)=([A-Z0-9]+)\\((.*)\\);");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        instances[std::stoi((*it)[1])] = StepInstance{(*it)[2], (*it)[3]};
+    return instances;
+}
+
+// The top-level arguments of an instance (a list stays one argument, brackets included).
+std::vector<std::string> Arguments(const std::string& text) {
+    std::vector<std::string> out(1);
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == '(') ++depth;
+        if (!quoted && c == ')') --depth;
+        if (!quoted && depth == 0 && c == ',') {
+            out.emplace_back();
+            continue;
+        }
+        out.back() += c;
+    }
+    return out;
+}
+
+// The instance numbers of a reference or a list of references.
+std::vector<int> References(const std::string& argument) {
+    std::vector<int> out;
+    const std::regex reference("#([0-9]+)");
+    for (auto it = std::sregex_iterator(argument.begin(), argument.end(), reference); it != std::sregex_iterator();
+         ++it)
+        out.push_back(std::stoi((*it)[1]));
+    return out;
+}
+
+TEST_F(WallImportTest, LayeredWallsKeepTheirCompositeAndExportItsLayersAgain) {
+    const fs::path imported = folder_ / "layered.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("layered-walls.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 2u) << report;
+
+    // Both walls carry the one composite the layer set became, its skins the layers in their order.
+    struct Layer {
+        const char* material;
+        double thickness; // metres
+    };
+    const Layer layers[] = {{"Plaster", 0.015}, {"Brick", 0.175}, {"Insulation", 0.08}, {"Brick", 0.1}};
+    const int16_t composite = walls[0].record.wall.fillOrComposite;
+    ASSERT_LT(composite, 0) << "the wall has no composite";
+    EXPECT_EQ(walls[1].record.wall.fillOrComposite, composite);
+    const host::Attribute* set = project.FindAttribute(hostkit::kAttrComposite, -composite);
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(set->record.name, "Cavity wall");
+    ASSERT_EQ(set->skins.size(), std::size(layers));
+    for (size_t k = 0; k < std::size(layers); ++k) {
+        SCOPED_TRACE(k);
+        const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, set->skins[k].fill);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_STREQ(fill->record.name, layers[k].material);
+        EXPECT_NEAR(set->skins[k].thickness, layers[k].thickness, 1e-9);
+    }
+
+    // Exported again, each wall is associated with a usage of that layer set: the same materials and
+    // thicknesses in the same order, from the same face.
+    const fs::path second = folder_ / "layered.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + second.string() + "'", &report), 0) << report;
+    EXPECT_TRUE(test_support::PassesIfcChecker(second));
+    const std::string text = ReadText(second);
+    const double unit = text.find("LENGTHUNIT.,.MILLI.,.METRE.") != std::string::npos ? 1000.0 : 1.0;
+    const std::map<int, StepInstance> step = StepInstances(text);
+    auto at = [&](int id) -> const StepInstance& {
+        static const StepInstance none;
+        auto found = step.find(id);
+        return found == step.end() ? none : found->second;
+    };
+    int checked = 0;
+    for (const auto& [id, instance] : step) {
+        if (instance.entity != "IFCRELASSOCIATESMATERIAL") continue;
+        const std::vector<std::string> relation = Arguments(instance.arguments);
+        ASSERT_EQ(relation.size(), 6u);
+        for (int related : References(relation[4]))
+            EXPECT_EQ(at(related).entity, "IFCWALLSTANDARDCASE");
+        const StepInstance& usage = at(References(relation[5]).at(0));
+        ASSERT_EQ(usage.entity, "IFCMATERIALLAYERSETUSAGE");
+        const std::vector<std::string> usageArguments = Arguments(usage.arguments);
+        EXPECT_EQ(usageArguments[1], ".AXIS2.");
+        EXPECT_EQ(usageArguments[2], ".POSITIVE.");
+        EXPECT_NEAR(std::stod(usageArguments[3]), -0.185 * unit, 1e-6 * unit);
+        const StepInstance& layerSet = at(References(usageArguments[0]).at(0));
+        ASSERT_EQ(layerSet.entity, "IFCMATERIALLAYERSET");
+        const std::vector<std::string> setArguments = Arguments(layerSet.arguments);
+        EXPECT_EQ(setArguments[1], "'Cavity wall'");
+        const std::vector<int> written = References(setArguments[0]);
+        ASSERT_EQ(written.size(), std::size(layers));
+        for (size_t k = 0; k < written.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<std::string> layer = Arguments(at(written[k]).arguments);
+            EXPECT_EQ(at(References(layer[0]).at(0)).arguments, "'" + std::string(layers[k].material) + "'");
+            EXPECT_NEAR(std::stod(layer[1]), layers[k].thickness * unit, 1e-6 * unit);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
 }
 
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {

@@ -24,6 +24,7 @@ namespace host {
 
 struct ComponentBody3D; // Model3D.h
 struct Model3DCache;    // Model3DServices.cpp
+struct WallJoinIndex;   // WallJoins.h
 
 // What the host throws from a service when a test arms a failure; the add-on's guarded layer swallows it.
 struct HostException : std::runtime_error {
@@ -116,6 +117,8 @@ public:
     // The 3D model the body, count and identifier requests last built, with what it was built from; rebuilt when
     // the project, its library or the 3D window's settings changed since.
     std::shared_ptr<const Model3DCache> model3DCache;
+    // The walls the joins of a wall's memo are looked up in (WallJoins.h); built again when the project changed.
+    std::shared_ptr<WallJoinIndex> wallJoinIndex;
     // The element-change flag of 'SECF' and the library reloads of 'RLPC'.
     uint8_t elementChangeFlag = 0;
     int32_t libraryReloads = 0;

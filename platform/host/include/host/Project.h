@@ -209,6 +209,9 @@ public:
     // Elements: by GUID across all types, or by type and 1-based index; deleted ones are not found.
     Element* FindElement(const hostkit::HostGuid& guid);
     Element* FindElement(int32_t type, int32_t index);
+    const Element* FindElement(const hostkit::HostGuid& guid) const {
+        return const_cast<Project*>(this)->FindElement(guid);
+    }
     // Adds an element: fills in its index, a new GUID when it has none, and a stamp.
     Element& AddElement(Element element);
     int32_t ElementCount(int32_t type) const;

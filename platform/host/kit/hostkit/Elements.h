@@ -612,6 +612,11 @@ inline constexpr int kMemoEdgeAngles = 7;  // HostEdgeAngle, item 0 empty
 inline constexpr int kMemoMeshLevels = 8;  // double per point
 inline constexpr int kMemoMeshPoints = 9;  // HostMeshPoint
 inline constexpr int kMemoMeshLines = 10;  // int32
+// A wall's joins, which the host finds itself (HostWallJoin items; never taken from an add-on).
+inline constexpr int kMemoJoinsAtBegin = 11;   // walls joined at the wall's begin
+inline constexpr int kMemoJoinsAtEnd = 12;     // walls joined at its end
+inline constexpr int kMemoJoinsOnOthers = 13;  // walls on whose reference line its begin or end lies
+inline constexpr int kMemoJoinsOnItself = 14;  // walls whose begin or end lies on its reference line
 inline constexpr int kMemoExtraIn = 21;    // raw bytes the add-on attaches
 inline constexpr int kMemoExtraOut = 22;   // raw bytes the host offers (custom sections)
 inline constexpr int kMemoLinkedA = 26;    // HostGuid
@@ -628,6 +633,16 @@ struct HostPolyArc {
     double angle;
 };
 static_assert(sizeof(HostPolyArc) == 16);
+// One item of a wall's join lists (24 bytes): the other wall, and 1 in atBegin when the join is at the begin,
+// 0 when at the end, of the wall the list names: the other wall in the lists of slots 11, 12 and 14, the wall
+// itself in that of slot 13.
+struct HostWallJoin {
+    HostGuid other;
+    uint8_t atBegin;
+    uint8_t reserved[7];
+};
+static_assert(sizeof(HostWallJoin) == 24);
+static_assert(offsetof(HostWallJoin, atBegin) == 16);
 // An 88-byte item of an element: eight values and an optional polygon (element index for 'POLY').
 struct HostMemoItem {
     double value[8];

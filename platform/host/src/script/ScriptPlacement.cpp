@@ -1,5 +1,5 @@
-// Scripts of placed parts: the variables a part's script sees, the bodies of placed objects and lamps in
-// the host's 3D model, and the measures of bodies.
+// Scripts of placed parts: the variables a part's script sees, the bodies of placed objects, lamps, doors and
+// windows in the host's 3D model, and the measures of bodies.
 #include "ScriptPlacement.h"
 
 #include "host/Host.h"
@@ -113,9 +113,127 @@ bool BodiesBox(const std::vector<Body3D>& bodies, Vertex3D& min, Vertex3D& max) 
     return any;
 }
 
+namespace {
+
+struct Plan {
+    double x = 0, y = 0;
+};
+
+// Where a door or window stands in its wall: its part's local system in the model. The part's x runs along the
+// wall, its y up from the sill and its z across the wall, from the face the filling opens to into the wall; the
+// origin lies in the middle of the opening's width, the reveal depth in from that face. The system is
+// right-handed; a mirrored filling turns its x round, and its bodies are mirrored with it.
+struct FillingSystem {
+    double origin[3] = {0, 0, 0};
+    double x[2] = {1, 0}, z[2] = {0, 1};
+    bool mirrored = false;
+};
+
+bool FillingSystemOf(const Project& project, const hostkit::HostOpening& o, FillingSystem& system) {
+    const Element* owner = project.FindElement(o.ownerGuid);
+    if (!owner || owner->record.header.typeId != hostkit::kElemWall)
+        return false;
+    const hostkit::HostWall& w = owner->record.wall;
+    const Plan a{w.begin[0], w.begin[1]}, b{w.end[0], w.end[1]};
+    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(chord > 0) || !std::isfinite(o.centerPosition) || !std::isfinite(o.sill))
+        return false;
+    // The point of the reference line at the opening's centre and the wall's direction there.
+    Plan p, u;
+    if (w.arcAngle == 0) {
+        u = Plan{(b.x - a.x) / chord, (b.y - a.y) / chord};
+        p = Plan{a.x + u.x * o.centerPosition, a.y + u.y * o.centerPosition};
+    } else {
+        const double t = std::tan(w.arcAngle / 2);
+        if (t == 0 || !std::isfinite(t))
+            return false;
+        const Plan c{(a.x + b.x - (b.y - a.y) / t) / 2, (a.y + b.y + (b.x - a.x) / t) / 2};
+        const double r = std::hypot(a.x - c.x, a.y - c.y), turn = w.arcAngle > 0 ? 1.0 : -1.0;
+        const double angle = std::atan2(a.y - c.y, a.x - c.x) + turn * o.centerPosition / r;
+        p = Plan{c.x + r * std::cos(angle), c.y + r * std::sin(angle)};
+        u = Plan{-turn * std::sin(angle), turn * std::cos(angle)};
+    }
+    const Plan left{-u.y, u.x};
+    // The faces across the reference line (left positive), as the wall's body has them.
+    double low = -w.thickness / 2, high = w.thickness / 2;
+    if (w.refLine == 0) {
+        low = w.refOffset - w.thickness;
+        high = w.refOffset;
+    } else if (w.refLine == 2) {
+        low = -w.refOffset;
+        high = w.thickness - w.refOffset;
+    }
+    const double reveal = std::clamp(o.frame[0], 0.0, std::max(0.0, w.thickness));
+    const bool openingSide = o.orientation[1] != 0;
+    // From the right-hand face leftwards into the wall, or from the left-hand face rightwards.
+    const double across = openingSide ? low + reveal : high - reveal;
+    const double zSign = openingSide ? 1.0 : -1.0;
+    system.z[0] = left.x * zSign, system.z[1] = left.y * zSign;
+    // x = y × z with y up: the right-handed system.
+    system.x[0] = -system.z[1], system.x[1] = system.z[0];
+    system.mirrored = o.orientation[0] != o.orientation[1];
+    if (system.mirrored)
+        system.x[0] = -system.x[0], system.x[1] = -system.x[1];
+    const Story* story = project.FindStory(owner->record.header.story);
+    system.origin[0] = p.x + left.x * across;
+    system.origin[1] = p.y + left.y * across;
+    system.origin[2] = (story ? story->level : 0.0) + w.bottom + o.sill;
+    return true;
+}
+
+// Turns a body inside out: every loop of every polygon runs the other way (its edge references reversed and
+// negated), and the polygons on the two sides of each edge change places.
+void ReverseOrientation(Body3D& body) {
+    for (std::vector<int32_t>& polygon : body.polygons) {
+        auto begin = polygon.begin();
+        while (begin != polygon.end()) {
+            auto end = std::find(begin, polygon.end(), 0);
+            std::reverse(begin, end);
+            for (auto it = begin; it != end; ++it)
+                *it = -*it;
+            begin = end == polygon.end() ? end : end + 1;
+        }
+    }
+    for (Edge3D& edge : body.edges)
+        std::swap(edge.left, edge.right);
+}
+
+// The bodies of a door or window, placed in its wall; A and B of its script are the opening's width and height.
+bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies) {
+    const hostkit::HostOpening& o = e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
+    FillingSystem system;
+    if (!FillingSystemOf(project, o, system))
+        return false;
+    const LibPart* part = std::as_const(Host::Current().Library()).Find(o.libIndex);
+    const LibSection* section = part ? part->Section(hostkit::MakeCode("3DSC"), 0) : nullptr;
+    if (!section)
+        return false;
+    Variables vars = VariablesOf(MergeParams(part->params, e.memo.params), o.width, o.height);
+    vars["A"] = Value{false, o.width, {}};
+    vars["B"] = Value{false, o.height, {}};
+    ScriptResult run = RunScript(Section::Body3D, section->bytes, vars);
+    if (!run.ok || run.bodies.empty())
+        return false;
+    for (Body3D& body : run.bodies) {
+        for (Vertex3D& v : body.vertices)
+            v = Vertex3D{system.origin[0] + system.x[0] * v.x + system.z[0] * v.z,
+                         system.origin[1] + system.x[1] * v.x + system.z[1] * v.z, system.origin[2] + v.y};
+        if (system.mirrored)
+            ReverseOrientation(body);
+        bodies.push_back(std::move(body));
+    }
+    return true;
+}
+
+} // namespace
+
 bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies) {
     int32_t type = e.record.header.typeId;
-    if ((type != hostkit::kElemObject && type != hostkit::kElemLamp) || !Host::HasCurrent())
+    if (!Host::HasCurrent())
+        return false;
+    if (type == hostkit::kElemDoor || type == hostkit::kElemWindow)
+        return FillingBodies(project, e, bodies);
+    if (type != hostkit::kElemObject && type != hostkit::kElemLamp)
         return false;
     const hostkit::HostObject& o = type == hostkit::kElemObject ? e.record.object : e.record.lamp;
     const LibPart* part = std::as_const(Host::Current().Library()).Find(o.libIndex);

@@ -9,8 +9,9 @@
 namespace host::script {
 
 // Runs the 3D script of the element's part with the instance's parameters over the part's defaults, and
-// places the bodies by the element's position, elevation, angle and mirror flag. False for other element
-// types, a missing part or a script the interpreter refuses.
+// places the bodies: an object or lamp by its position, elevation, angle and mirror flag; a door or window in
+// its wall (docs/host-simulator.md, "Doors and windows in their walls"). False for other element types, a
+// missing part or wall, or a script the interpreter refuses.
 bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies);
 
 } // namespace host::script

@@ -1,0 +1,59 @@
+// How the host joins walls: a straight or curved wall is joined to the walls of its story whose begin or end
+// meets its own (an L join, or the continuation of a wall) and to those on whose reference line its begin or end
+// lies, or whose begin or end lies on its own (a T join); its plan outline is trimmed at each joined end (a
+// mitre at an L join, the face of the other wall at a T join). The add-on reads both in the wall's memo: the
+// outline in slots 1 to 3, the four join lists in slots 11 to 14 (docs/host-simulator.md, "Wall joins").
+//
+// Notation: a wall's reference line runs from its begin to its end (a curved wall turns counter-clockwise for a
+// positive arc angle); its faces lie at the side offsets low < high of that line, left of it positive.
+#pragma once
+
+#include "hostkit/Elements.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+class Host;
+class Project;
+struct Element;
+
+// Two ends closer than this (metres) meet; an end this close to another wall's reference line lies on it.
+inline constexpr double kWallJoinTolerance = 1e-4;
+
+// A wall's joins and its outline as they trim it.
+struct WallJoins {
+    // The four lists, in the order of their memo slots (kMemoJoinsAtBegin, kMemoJoinsAtEnd, kMemoJoinsOnOthers,
+    // kMemoJoinsOnItself); each in the order of the other walls in the project.
+    std::vector<hostkit::HostWallJoin> lists[4];
+    // The outline as memo slots 1 to 3 hold a polygon: point 0 empty, then the four corners counter-clockwise
+    // (begin on the low face, end on the low face, end on the high face, begin on the high face) and the first
+    // again; the contour ends {0, 5}; for a curved wall the arcs of its two faces (point numbers from 1).
+    std::vector<hostkit::HostCoord> outline;
+    std::vector<int32_t> ends;
+    std::vector<hostkit::HostPolyArc> arcs;
+};
+
+// The walls of a project as the joins are looked up in: by story, on a grid of their reference lines.
+struct WallJoinIndex;
+
+// The joins of the wall, looked up in an index built for the call. False, and nothing filled, when the element is
+// not a wall the host joins: a straight or curved wall (form 0) of positive length and thickness with finite
+// values, turning less than a full circle.
+bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins);
+// The same through the host's index of its current project, built again only after the project changed.
+bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins);
+
+// The memo blocks of the joins, by slot: the outline (slots 1, 2 and, for a curved wall, 3) and every list that
+// is not empty (slots 11 to 14, HostWallJoin items).
+std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins);
+
+// The memo slots that the host derives for a wall and never takes from an add-on: the join lists of every wall,
+// and the outline of a wall it joins (a polygonal wall's outline is its own, and so is whatever the memo of a
+// wall it cannot join holds in those slots).
+bool IsDerivedWallSlot(const hostkit::HostElemRecord& wall, int slot);
+
+} // namespace host

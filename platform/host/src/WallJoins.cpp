@@ -1,0 +1,443 @@
+// The host's wall joins: which walls of a story meet, and the outline of a wall trimmed at its joined ends.
+#include "host/WallJoins.h"
+
+#include "host/Host.h"
+#include "host/Project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace host {
+
+using namespace hostkit;
+
+namespace {
+
+constexpr double kStraightSweep = 1e-12;   // radians: a smaller arc angle is a straight wall
+constexpr double kMinLength = 1e-6;        // metres: a shorter wall is joined to nothing
+constexpr double kFullTurn = 2 * M_PI - 1e-9;
+constexpr double kParallelJoin = 1e-3;     // sine of the angle below which two walls at a join run on together
+constexpr double kMitreReach = 5.0;        // a mitre point further from the join than this many thicknesses is refused
+constexpr double kIntersectEpsilon = 1e-12;
+constexpr double kCellSize = 4.0;          // metres: the grid the reference lines are filed in
+constexpr int64_t kMaxCellsPerWall = 4096; // a wall covering more cells is looked at by every query
+constexpr double kFarCoordinate = 1e7;     // metres: a wall further out is looked at by every query
+
+struct P {
+    double x = 0, y = 0;
+};
+P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
+P operator*(P a, double f) { return {a.x * f, a.y * f}; }
+double Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
+double Cross(P a, P b) { return a.x * b.y - a.y * b.x; }
+double Length(P a) { return std::hypot(a.x, a.y); }
+P Left(P a) { return {-a.y, a.x}; }
+
+// A wall the host joins: its reference line, side offsets and, when curved, its circle.
+struct Shape {
+    HostGuid guid{};
+    int16_t story = 0;
+    P a, b;               // begin, end
+    double sweep = 0;     // 0 for a straight wall
+    double low = 0, high = 0;
+    double length = 0;    // of the chord
+    P centre;
+    double radius = 0;
+    bool Curved() const { return sweep != 0; }
+    const P& End(bool atEnd) const { return atEnd ? b : a; }
+};
+
+// The direction of travel along the reference line at one of its ends.
+P Travel(const Shape& s, bool atEnd) {
+    if (!s.Curved())
+        return (s.b - s.a) * (1.0 / s.length);
+    const P radial = (s.End(atEnd) - s.centre) * (1.0 / s.radius);
+    return Left(radial) * (s.sweep > 0 ? 1.0 : -1.0);
+}
+
+// The direction from an end into the wall.
+P Inward(const Shape& s, bool atEnd) { return Travel(s, atEnd) * (atEnd ? -1.0 : 1.0); }
+
+// A face of a wall: the line or circle at a side offset of the reference line.
+struct Face {
+    bool circle = false;
+    P point, direction;   // a line: a point and its unit direction
+    P centre;
+    double radius = 0;    // a circle
+};
+
+bool FaceOf(const Shape& s, double offset, Face& face) {
+    if (!s.Curved()) {
+        face.direction = (s.b - s.a) * (1.0 / s.length);
+        face.point = s.a + Left(face.direction) * offset;
+        return true;
+    }
+    face.circle = true;
+    face.centre = s.centre;
+    face.radius = s.radius - (s.sweep > 0 ? offset : -offset);
+    return face.radius > kMinLength;
+}
+
+// The point of the face at an end of the wall (the end left square).
+P CapPoint(const Shape& s, bool atEnd, double offset) { return s.End(atEnd) + Left(Travel(s, atEnd)) * offset; }
+
+void Consider(P candidate, P near, bool* found, P* best) {
+    if (!*found || Length(candidate - near) < Length(*best - near)) {
+        *best = candidate;
+        *found = true;
+    }
+}
+
+void LineCircle(const Face& line, const Face& circle, P near, bool* found, P* best) {
+    const double along = Dot(circle.centre - line.point, line.direction);
+    const P foot = line.point + line.direction * along;
+    const double h2 = circle.radius * circle.radius - Dot(foot - circle.centre, foot - circle.centre);
+    if (h2 < 0)
+        return;
+    const double h = std::sqrt(h2);
+    Consider(foot + line.direction * h, near, found, best);
+    Consider(foot - line.direction * h, near, found, best);
+}
+
+// The meeting point of two faces nearest to a point; false when they do not meet.
+bool Meet(const Face& f, const Face& g, P near, P* out) {
+    bool found = false;
+    if (!f.circle && !g.circle) {
+        const double d = Cross(f.direction, g.direction);
+        if (std::fabs(d) < kIntersectEpsilon)
+            return false;
+        const double t = Cross(g.point - f.point, g.direction) / d;
+        Consider(f.point + f.direction * t, near, &found, out);
+    } else if (f.circle != g.circle) {
+        LineCircle(f.circle ? g : f, f.circle ? f : g, near, &found, out);
+    } else {
+        const P between = g.centre - f.centre;
+        const double d = Length(between);
+        if (d < kIntersectEpsilon || d > f.radius + g.radius || d < std::fabs(f.radius - g.radius))
+            return false;
+        const double along = (f.radius * f.radius - g.radius * g.radius + d * d) / (2 * d);
+        const double h = std::sqrt(std::max(0.0, f.radius * f.radius - along * along));
+        const P unit = between * (1.0 / d), foot = f.centre + unit * along;
+        Consider(foot + Left(unit) * h, near, &found, out);
+        Consider(foot - Left(unit) * h, near, &found, out);
+    }
+    return found;
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+
+bool ShapeOf(const HostElemRecord& record, Shape& s) {
+    const HostWall& w = record.wall;
+    if (record.header.typeId != kElemWall || w.form != 0)
+        return false;
+    for (double v : {w.begin[0], w.begin[1], w.end[0], w.end[1], w.thickness, w.refOffset, w.arcAngle})
+        if (!Finite(v))
+            return false;
+    s.guid = record.header.guid;
+    s.story = record.header.story;
+    s.a = {w.begin[0], w.begin[1]};
+    s.b = {w.end[0], w.end[1]};
+    s.length = Length(s.b - s.a);
+    s.sweep = std::fabs(w.arcAngle) < kStraightSweep ? 0.0 : w.arcAngle;
+    if (s.length < kMinLength || !(w.thickness > 0) || std::fabs(s.sweep) >= kFullTurn)
+        return false;
+    // The side range as the host builds the wall's body.
+    s.low = -w.thickness / 2;
+    s.high = w.thickness / 2;
+    if (w.refLine == 0) {
+        s.low = w.refOffset - w.thickness;
+        s.high = w.refOffset;
+    } else if (w.refLine == 2) {
+        s.low = -w.refOffset;
+        s.high = w.thickness - w.refOffset;
+    }
+    if (s.Curved()) {
+        // The centre lies left of the chord for a left turn: at half the chord's length over tan(sweep / 2).
+        const P mid = (s.a + s.b) * 0.5, chord = (s.b - s.a) * (1.0 / s.length);
+        s.centre = mid + Left(chord) * (s.length / 2 / std::tan(s.sweep / 2));
+        s.radius = Length(s.a - s.centre);
+        Face face;
+        if (!(s.radius > kMinLength) || !FaceOf(s, s.low, face) || !FaceOf(s, s.high, face))
+            return false;
+    }
+    return true;
+}
+
+// The reference line's bounds, with the tolerance of a join.
+void Bounds(const Shape& s, double* x0, double* y0, double* x1, double* y1) {
+    *x0 = std::min(s.a.x, s.b.x) - kWallJoinTolerance;
+    *y0 = std::min(s.a.y, s.b.y) - kWallJoinTolerance;
+    *x1 = std::max(s.a.x, s.b.x) + kWallJoinTolerance;
+    *y1 = std::max(s.a.y, s.b.y) + kWallJoinTolerance;
+}
+
+// Where a point lies on a straight wall's reference line: its distance along the line from the begin and across it.
+void AlongAcross(const Shape& s, P p, double* along, double* across) {
+    const P u = (s.b - s.a) * (1.0 / s.length);
+    *along = Dot(p - s.a, u);
+    *across = Cross(u, p - s.a);
+}
+
+// An end lies on a straight wall's reference line strictly between its ends, and the two walls cross there.
+bool EndOnLine(const Shape& line, const Shape& wall, bool atEnd) {
+    if (line.Curved())
+        return false;
+    double along = 0, across = 0;
+    AlongAcross(line, wall.End(atEnd), &along, &across);
+    if (std::fabs(across) > kWallJoinTolerance || along <= kWallJoinTolerance ||
+        along >= line.length - kWallJoinTolerance)
+        return false;
+    return std::fabs(Cross(Inward(wall, atEnd), (line.b - line.a) * (1.0 / line.length))) > kParallelJoin;
+}
+
+HostWallJoin Join(const HostGuid& other, bool atBegin) {
+    HostWallJoin join{};
+    join.other = other;
+    join.atBegin = atBegin ? 1 : 0;
+    return join;
+}
+
+using CellKey = std::tuple<int16_t, int64_t, int64_t>;
+
+} // namespace
+
+struct WallJoinIndex {
+    // What the index was built from: the project, its stamps and its wall list.
+    const Project* project = nullptr;
+    uint64_t modStamp = 0;
+    uint64_t changeCount = 0;
+    size_t wallSlots = 0;
+
+    std::vector<Shape> shapes;
+    std::map<CellKey, std::vector<uint32_t>> cells;
+    std::vector<uint32_t> wide;   // walls every query looks at
+
+    bool Fresh(const Project& p) const;
+    void Build(const Project& p);
+    std::vector<uint32_t> Near(const Shape& s) const;
+};
+
+namespace {
+
+size_t WallSlots(const Project& project) {
+    auto walls = project.elements.find(kElemWall);
+    return walls == project.elements.end() ? 0 : walls->second.size();
+}
+
+// The cells a wall's reference line covers; false when they are too many to file it in.
+bool CellRange(const Shape& s, int64_t* cx0, int64_t* cy0, int64_t* cx1, int64_t* cy1) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Bounds(s, &x0, &y0, &x1, &y1);
+    for (double v : {x0, y0, x1, y1})
+        if (std::fabs(v) > kFarCoordinate)
+            return false;
+    *cx0 = int64_t(std::floor(x0 / kCellSize));
+    *cy0 = int64_t(std::floor(y0 / kCellSize));
+    *cx1 = int64_t(std::floor(x1 / kCellSize));
+    *cy1 = int64_t(std::floor(y1 / kCellSize));
+    return (*cx1 - *cx0 + 1) * (*cy1 - *cy0 + 1) <= kMaxCellsPerWall;
+}
+
+} // namespace
+
+bool WallJoinIndex::Fresh(const Project& p) const {
+    return project == &p && modStamp == p.modStamp && changeCount == p.changeCount && wallSlots == WallSlots(p);
+}
+
+void WallJoinIndex::Build(const Project& p) {
+    project = &p;
+    modStamp = p.modStamp;
+    changeCount = p.changeCount;
+    wallSlots = WallSlots(p);
+    shapes.clear();
+    cells.clear();
+    wide.clear();
+    auto walls = p.elements.find(kElemWall);
+    if (walls == p.elements.end())
+        return;
+    for (const Element& e : walls->second) {
+        Shape s;
+        if (e.deleted || !ShapeOf(e.record, s))
+            continue;
+        const uint32_t id = uint32_t(shapes.size());
+        shapes.push_back(s);
+        int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        if (!CellRange(s, &cx0, &cy0, &cx1, &cy1)) {
+            wide.push_back(id);
+            continue;
+        }
+        for (int64_t cx = cx0; cx <= cx1; ++cx)
+            for (int64_t cy = cy0; cy <= cy1; ++cy)
+                cells[CellKey{s.story, cx, cy}].push_back(id);
+    }
+}
+
+std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
+    std::vector<uint32_t> found;
+    int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    if (CellRange(s, &cx0, &cy0, &cx1, &cy1)) {
+        for (int64_t cx = cx0; cx <= cx1; ++cx)
+            for (int64_t cy = cy0; cy <= cy1; ++cy) {
+                auto cell = cells.find(CellKey{s.story, cx, cy});
+                if (cell != cells.end())
+                    found.insert(found.end(), cell->second.begin(), cell->second.end());
+            }
+        found.insert(found.end(), wide.begin(), wide.end());
+    } else {
+        for (uint32_t id = 0; id < shapes.size(); ++id)
+            found.push_back(id);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::erase_if(found, [&](uint32_t id) {
+        const Shape& other = shapes[size_t(id)];
+        return other.story != s.story || std::memcmp(&other.guid, &s.guid, sizeof s.guid) == 0;
+    });
+    return found;
+}
+
+namespace {
+
+// The mitre of an L join at one end of a wall with an end of another: the points of the wall's low and high
+// faces where they meet the other wall's faces. False when the walls run on together or the mitre would
+// reach too far (a very sharp join): the end stays square.
+bool Mitre(const Shape& w, bool wAtEnd, const Shape& v, bool vAtEnd, P* onLow, P* onHigh) {
+    const P tw = Inward(w, wAtEnd), tv = Inward(v, vAtEnd);
+    if (std::fabs(Cross(tw, tv)) < kParallelJoin)
+        return false;
+    // Seen from the join into each wall, the left face of one meets the right face of the other.
+    const double wLeft = wAtEnd ? w.low : w.high, wRight = wAtEnd ? w.high : w.low;
+    const double vLeft = vAtEnd ? v.low : v.high, vRight = vAtEnd ? v.high : v.low;
+    const P join = w.End(wAtEnd);
+    const double reach = kMitreReach * std::max(w.high - w.low, v.high - v.low);
+    P left, right;
+    Face wl, wr, vl, vr;
+    if (!FaceOf(w, wLeft, wl) || !FaceOf(w, wRight, wr) || !FaceOf(v, vLeft, vl) || !FaceOf(v, vRight, vr) ||
+        !Meet(wl, vr, join, &left) || !Meet(wr, vl, join, &right) || Length(left - join) > reach ||
+        Length(right - join) > reach)
+        return false;
+    *onLow = wAtEnd ? left : right;
+    *onHigh = wAtEnd ? right : left;
+    return true;
+}
+
+// The end of a wall on another wall's reference line stops at that wall's face on its own side.
+bool AgainstFace(const Shape& w, bool wAtEnd, const Shape& line, P* onLow, P* onHigh) {
+    const P u = (line.b - line.a) * (1.0 / line.length);
+    const double side = Dot(Inward(w, wAtEnd), Left(u)) > 0 ? line.high : line.low;
+    Face face, low, high;
+    face.direction = u;
+    face.point = line.a + Left(u) * side;
+    const P join = w.End(wAtEnd);
+    const double reach = kMitreReach * std::max(w.high - w.low, line.high - line.low);
+    if (!FaceOf(w, w.low, low) || !FaceOf(w, w.high, high) || !Meet(low, face, join, onLow) ||
+        !Meet(high, face, join, onHigh))
+        return false;
+    return Length(*onLow - join) <= reach && Length(*onHigh - join) <= reach;
+}
+
+// The sweep of a face between two of its points, turning the way the wall turns.
+double FaceSweep(const Shape& s, P from, P to) {
+    double turn = std::atan2(to.y - s.centre.y, to.x - s.centre.x) - std::atan2(from.y - s.centre.y, from.x - s.centre.x);
+    if (s.sweep > 0) {
+        while (turn <= 0)
+            turn += 2 * M_PI;
+    } else {
+        while (turn >= 0)
+            turn -= 2 * M_PI;
+    }
+    return turn;
+}
+
+bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins) {
+    Shape w;
+    if (wall.deleted || !ShapeOf(wall.record, w))
+        return false;
+    for (auto& list : joins.lists)
+        list.clear();
+    // Per end of the wall (begin, end): the corners on its low and high faces.
+    P low[2] = {CapPoint(w, false, w.low), CapPoint(w, true, w.low)};
+    P high[2] = {CapPoint(w, false, w.high), CapPoint(w, true, w.high)};
+    bool trimmed[2] = {false, false};
+    for (uint32_t id : index.Near(w)) {
+        const Shape& v = index.shapes[id];
+        const HostGuid& other = v.guid;
+        for (bool wAtEnd : {false, true}) {
+            for (bool vAtEnd : {false, true}) {
+                if (Length(w.End(wAtEnd) - v.End(vAtEnd)) > kWallJoinTolerance)
+                    continue;
+                joins.lists[wAtEnd ? 1 : 0].push_back(Join(other, !vAtEnd));
+                if (!trimmed[wAtEnd])
+                    trimmed[wAtEnd] = Mitre(w, wAtEnd, v, vAtEnd, &low[wAtEnd], &high[wAtEnd]);
+            }
+            if (EndOnLine(v, w, wAtEnd)) {
+                joins.lists[2].push_back(Join(other, !wAtEnd));
+                if (!trimmed[wAtEnd])
+                    trimmed[wAtEnd] = AgainstFace(w, wAtEnd, v, &low[wAtEnd], &high[wAtEnd]);
+            }
+        }
+        for (bool vAtEnd : {false, true})
+            if (EndOnLine(w, v, vAtEnd))
+                joins.lists[3].push_back(Join(other, !vAtEnd));
+    }
+    auto coord = [](P p) { return HostCoord{p.x, p.y}; };
+    joins.outline = {HostCoord{0, 0}, coord(low[0]), coord(low[1]), coord(high[1]), coord(high[0]), coord(low[0])};
+    joins.ends = {0, 5};
+    joins.arcs.clear();
+    if (w.Curved())
+        joins.arcs = {HostPolyArc{1, 2, FaceSweep(w, low[0], low[1])}, HostPolyArc{3, 4, -FaceSweep(w, high[0], high[1])}};
+    return true;
+}
+
+template <typename T>
+std::string Bytes(const std::vector<T>& items) {
+    return std::string(reinterpret_cast<const char*>(items.data()), items.size() * sizeof(T));
+}
+
+} // namespace
+
+bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins) {
+    WallJoinIndex index;
+    index.Build(project);
+    return FindJoins(index, wall, joins);
+}
+
+bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
+    const Project& project = host.CurrentProject();
+    if (!host.wallJoinIndex || !host.wallJoinIndex->Fresh(project)) {
+        auto index = std::make_shared<WallJoinIndex>();
+        index->Build(project);
+        host.wallJoinIndex = std::move(index);
+    }
+    return FindJoins(*host.wallJoinIndex, wall, joins);
+}
+
+std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {
+    std::vector<std::pair<int, std::string>> slots;
+    if (!joins.outline.empty()) {
+        slots.emplace_back(kMemoCoords, Bytes(joins.outline));
+        slots.emplace_back(kMemoEnds, Bytes(joins.ends));
+    }
+    if (!joins.arcs.empty())
+        slots.emplace_back(kMemoArcs, Bytes(joins.arcs));
+    const int listSlots[4] = {kMemoJoinsAtBegin, kMemoJoinsAtEnd, kMemoJoinsOnOthers, kMemoJoinsOnItself};
+    for (int k = 0; k < 4; ++k)
+        if (!joins.lists[k].empty())
+            slots.emplace_back(listSlots[k], Bytes(joins.lists[k]));
+    return slots;
+}
+
+bool IsDerivedWallSlot(const HostElemRecord& wall, int slot) {
+    if (wall.header.typeId != kElemWall)
+        return false;
+    if (slot >= kMemoJoinsAtBegin && slot <= kMemoJoinsOnItself)
+        return true;
+    Shape joined;
+    return (slot == kMemoCoords || slot == kMemoEnds || slot == kMemoArcs) && ShapeOf(wall, joined);
+}
+
+} // namespace host

@@ -1,0 +1,188 @@
+// The host's wall joins: which walls of a story meet at their ends (L joins, walls running on) or with an end on
+// another's reference line (T joins), the outline of each wall trimmed at its joined ends (a mitre, the face of
+// the other wall, a square end), and the join lists and outline in the wall's memo, which the host keeps as its
+// own and finds again after a change.
+#include "HostFixture.h"
+
+#include "host/WallJoins.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace hostkit;
+
+namespace {
+
+constexpr double kSame = 1e-9;
+
+class WallJoinsTest : public HostTest {
+protected:
+    HostGuid AddWall(int16_t story, double bx, double by, double ex, double ey, double arc = 0) {
+        host::Element e;
+        e.record = host::BuiltInDefault(kElemWall);
+        e.record.header.story = story;
+        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
+        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
+        e.record.wall.arcAngle = arc;
+        return project().AddElement(std::move(e)).record.header.guid;
+    }
+    host::WallJoins Joins(const HostGuid& wall) {
+        host::WallJoins joins;
+        EXPECT_TRUE(host::FindWallJoins(project(), *project().FindElement(wall), joins));
+        return joins;
+    }
+};
+
+struct Corner {
+    double x, y;
+};
+
+// The outline's four corners: begin and end on the low face, end and begin on the high face.
+void ExpectOutline(const host::WallJoins& joins, std::initializer_list<Corner> corners) {
+    ASSERT_EQ(joins.outline.size(), 6u);
+    EXPECT_EQ(joins.ends, (std::vector<int32_t>{0, 5}));
+    size_t k = 1;
+    for (const Corner& c : corners) {
+        EXPECT_NEAR(joins.outline[k].x, c.x, kSame) << "corner " << k;
+        EXPECT_NEAR(joins.outline[k].y, c.y, kSame) << "corner " << k;
+        ++k;
+    }
+    EXPECT_EQ(std::memcmp(&joins.outline[5], &joins.outline[1], sizeof(HostCoord)), 0);
+}
+
+TEST_F(WallJoinsTest, ListsOfAnLJoinATJoinAndWallsRunningOn) {
+    // Story 0: A runs east to B's begin (an L corner); C begins on A's line and runs south (a T). Story 1: F and
+    // G run on along one line. Story 2: H lies where A lies, on a story of its own.
+    const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4), c = AddWall(0, 2.5, 0, 2.5, -3);
+    const HostGuid f = AddWall(1, 0, 0, 4, 0), g = AddWall(1, 4, 0, 8, 0), h = AddWall(2, 0, 0, 5, 0);
+    struct Item {
+        HostGuid other;
+        int atBegin;
+    };
+    struct Case {
+        const char* what;
+        HostGuid wall;
+        std::vector<Item> lists[4];
+    } cases[] = {
+        {"A: B at its end, C's begin on its line", a, {{}, {{b, 1}}, {}, {{c, 1}}}},
+        {"B: A's end at its begin", b, {{{a, 0}}, {}, {}, {}}},
+        {"C: its begin on A's line", c, {{}, {}, {{a, 1}}, {}}},
+        {"F: G running on at its end", f, {{}, {{g, 1}}, {}, {}}},
+        {"G: F at its begin", g, {{{f, 0}}, {}, {}, {}}},
+        {"H: alone on its story", h, {{}, {}, {}, {}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const host::WallJoins joins = Joins(k.wall);
+        for (int list = 0; list < 4; ++list) {
+            SCOPED_TRACE(list + 1);
+            ASSERT_EQ(joins.lists[list].size(), k.lists[list].size());
+            for (size_t i = 0; i < k.lists[list].size(); ++i) {
+                EXPECT_TRUE(host::SameGuid(joins.lists[list][i].other, k.lists[list][i].other));
+                EXPECT_EQ(joins.lists[list][i].atBegin, k.lists[list][i].atBegin);
+            }
+        }
+    }
+}
+
+TEST_F(WallJoinsTest, OutlinesMitredAtCornersStoppedAtFacesAndSquareWhereWallsRunOn) {
+    // Walls 0.3 thick on their reference lines.
+    const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4), c = AddWall(0, 2.5, 0, 2.5, -3);
+    const HostGuid f = AddWall(1, 0, 0, 4, 0), g = AddWall(1, 4, 0, 8, 0);
+    {
+        SCOPED_TRACE("A: mitred at its end, where its outer face meets B's");
+        ExpectOutline(Joins(a), {{0, -0.15}, {5.15, -0.15}, {4.85, 0.15}, {0, 0.15}});
+    }
+    {
+        SCOPED_TRACE("B: the same mitre at its begin");
+        ExpectOutline(Joins(b), {{5.15, -0.15}, {5.15, 4}, {4.85, 4}, {4.85, 0.15}});
+    }
+    {
+        SCOPED_TRACE("C: its begin stops at A's face on its side");
+        ExpectOutline(Joins(c), {{2.35, -0.15}, {2.35, -3}, {2.65, -3}, {2.65, -0.15}});
+    }
+    {
+        SCOPED_TRACE("F and G: square where they run on");
+        ExpectOutline(Joins(f), {{0, -0.15}, {4, -0.15}, {4, 0.15}, {0, 0.15}});
+        ExpectOutline(Joins(g), {{4, -0.15}, {8, -0.15}, {8, 0.15}, {4, 0.15}});
+    }
+}
+
+TEST_F(WallJoinsTest, ACurvedWallsMitreLiesOnItsFaces) {
+    // A quarter circle turning clockwise about (8, 0), radius 4, from the end of a straight wall running east.
+    const HostGuid straight = AddWall(0, 0, 0, 4, 0), curved = AddWall(0, 4, 0, 8, 4, -M_PI / 2);
+    const host::WallJoins s = Joins(straight), k = Joins(curved);
+    ASSERT_EQ(s.lists[1].size(), 1u);
+    ASSERT_EQ(k.lists[0].size(), 1u);
+    ASSERT_EQ(k.outline.size(), 6u);
+    ASSERT_EQ(s.outline.size(), 6u);
+    // The straight wall's end corners are the curved wall's begin corners, on its faces: the low face (right of
+    // a clockwise turn, towards the centre) at radius 3.85, the high one at 4.15.
+    const HostCoord sLow = s.outline[2], sHigh = s.outline[3], kLow = k.outline[1], kHigh = k.outline[4];
+    EXPECT_NEAR(sLow.x, kLow.x, kSame);
+    EXPECT_NEAR(sLow.y, kLow.y, kSame);
+    EXPECT_NEAR(sHigh.x, kHigh.x, kSame);
+    EXPECT_NEAR(sHigh.y, kHigh.y, kSame);
+    EXPECT_NEAR(kLow.y, -0.15, kSame);
+    EXPECT_NEAR(kHigh.y, 0.15, kSame);
+    EXPECT_NEAR(std::hypot(kLow.x - 8, kLow.y), 3.85, kSame);
+    EXPECT_NEAR(std::hypot(kHigh.x - 8, kHigh.y), 4.15, kSame);
+    // Its faces are arcs turning as it turns: the low one from begin to end, the high one back.
+    ASSERT_EQ(k.arcs.size(), 2u);
+    EXPECT_EQ(k.arcs[0].begin, 1);
+    EXPECT_EQ(k.arcs[0].end, 2);
+    EXPECT_LT(k.arcs[0].angle, 0);
+    EXPECT_GT(k.arcs[1].angle, 0);
+    EXPECT_TRUE(s.arcs.empty());
+}
+
+TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {
+    const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4);
+    auto memoOf = [&](const HostGuid& wall, HostElemMemo& memo) {
+        ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, &wall, &memo), kOk);
+    };
+    HostElemMemo memo{};
+    memoOf(a, memo);
+    // A's end is joined to B's begin: one item in slot 12, none in the other lists; the outline in slots 1, 2.
+    ASSERT_NE(memo[kMemoJoinsAtEnd], nullptr);
+    const std::string items = host::BlockBytes(memo[kMemoJoinsAtEnd]);
+    ASSERT_EQ(items.size(), sizeof(HostWallJoin));
+    HostWallJoin item{};
+    std::memcpy(&item, items.data(), sizeof item);
+    EXPECT_TRUE(host::SameGuid(item.other, b));
+    EXPECT_EQ(item.atBegin, 1);
+    for (int slot : {kMemoJoinsAtBegin, kMemoJoinsOnOthers, kMemoJoinsOnItself})
+        EXPECT_EQ(memo[slot], nullptr) << slot;
+    EXPECT_EQ(host::BlockSize(memo[kMemoCoords]), int32_t(6 * sizeof(HostCoord)));
+    EXPECT_EQ(host::BlockSize(memo[kMemoEnds]), int32_t(2 * sizeof(int32_t)));
+
+    // Handed back with a change, what the host derives is not kept: nothing of it is stored.
+    HostElemRecord record = project().FindElement(a)->record;
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &record, static_cast<const HostElemRecord*>(nullptr),
+                                    static_cast<const HostElemMemo*>(&memo)),
+              kOk);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    EXPECT_TRUE(project().FindElement(a)->memo.slots.empty());
+
+    // B moved away: A is joined to nothing any more.
+    HostElemRecord moved = project().FindElement(b)->record;
+    moved.wall.begin[1] = 1;
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &moved, static_cast<const HostElemRecord*>(nullptr),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kOk);
+    memoOf(a, memo);
+    EXPECT_EQ(memo[kMemoJoinsAtEnd], nullptr);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+
+    // A polygonal wall's outline is its own; the join lists are the host's for every wall.
+    HostElemRecord polygonal = host::BuiltInDefault(kElemWall);
+    polygonal.wall.form = 2;
+    EXPECT_FALSE(host::IsDerivedWallSlot(polygonal, kMemoCoords));
+    EXPECT_TRUE(host::IsDerivedWallSlot(polygonal, kMemoJoinsAtBegin));
+    EXPECT_TRUE(host::IsDerivedWallSlot(project().FindElement(a)->record, kMemoCoords));
+}
+
+} // namespace
