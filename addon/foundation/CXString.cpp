@@ -583,6 +583,20 @@ uint32_t HashName(const char* text) {
     return result;
 }
 
+size_t Utf8CutLength(const char* text, size_t maxBytes) {
+    if (!text)
+        return 0;
+    const size_t length = strnlen(text, maxBytes + 1);
+    if (length <= maxBytes)
+        return length;
+    constexpr size_t kMaxContinuation = 3; // bytes a UTF-8 character carries after its first
+    size_t cut = maxBytes;
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    for (size_t backed = 0; cut > 0 && backed < kMaxContinuation && continues(cut); ++backed)
+        --cut;
+    return continues(cut) ? maxBytes : cut;
+}
+
 bool StrCopyBounded(char* buffer, const char* text, int32_t size) {
     if (!buffer || !text || size < 0)
         return false;
@@ -590,8 +604,9 @@ bool StrCopyBounded(char* buffer, const char* text, int32_t size) {
         return true;
     size_t n = strnlen(text, size_t(size));
     if (n >= size_t(size)) {
-        std::memcpy(buffer, text, size_t(size) - 1);
-        buffer[size - 1] = 0;
+        const size_t kept = Utf8CutLength(text, size_t(size) - 1);
+        std::memcpy(buffer, text, kept);
+        buffer[kept] = 0;
         return false;
     }
     std::memcpy(buffer, text, n + 1);
@@ -615,7 +630,8 @@ bool StrAppendBounded(char* buffer, const char* text, int32_t size) {
         std::memcpy(buffer + used, text, n + 1);
         return true;
     }
-    std::memcpy(buffer + used, text, room);
-    buffer[size - 1] = 0;
+    const size_t kept = Utf8CutLength(text, room);
+    std::memcpy(buffer + used, text, kept);
+    buffer[used + kept] = 0;
     return false;
 }

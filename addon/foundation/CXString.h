@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 class CXStream;
@@ -127,7 +128,12 @@ private:
 // 32-bit hash of a text: the tail bytes packed high to low, then each little-endian word rotated and xored in.
 uint32_t HashName(const char* text);
 
-// Copy or append a C text into a fixed buffer of size bytes, always terminated; false when the text was cut
-// or the buffer is null, true for size 0 (nothing written).
+// How many bytes of a UTF-8 text to keep when it must fit in maxBytes: all of it when it fits (up to its
+// terminator), else at most maxBytes, cut before a character that would not fit whole, so that a name cut to
+// the size of a field stays text (a byte that continues no character is not looked behind more than 3 bytes).
+std::size_t Utf8CutLength(const char* text, std::size_t maxBytes);
+
+// Copy or append a C text into a fixed buffer of size bytes, always terminated and cut on a character
+// (Utf8CutLength); false when the text was cut or the buffer is null, true for size 0 (nothing written).
 bool StrCopyBounded(char* buffer, const char* text, int32_t size);
 bool StrAppendBounded(char* buffer, const char* text, int32_t size);

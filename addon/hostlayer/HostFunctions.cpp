@@ -6,6 +6,7 @@
 hostkit::HostFunctionTable g_hostFunctionTable{};
 bool g_hostTableReceived = false;
 hostkit::AddOnToken g_addOnToken = 0;
+uint32_t g_hostNotFiniteRefusals = 0;
 
 void InstallHostFunctionTable(const hostkit::HostFunctionTable* table, hostkit::AddOnToken token) {
     if (table) {

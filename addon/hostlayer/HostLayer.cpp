@@ -233,6 +233,8 @@ void SetExtensionInitialised(bool initialised) { g_extensionInitialised = initia
 
 bool NotNearlyEqual(double a, double b) { return std::fabs(a - b) >= 1e-12; }
 
+uint32_t HostNotFiniteRefusals() { return g_hostNotFiniteRefusals; }
+
 // ---------------------------------------------------------------------------------------------------------
 // Host services beyond the foundation.
 

@@ -54,6 +54,11 @@ void SetExtensionInitialised(bool initialised);
 // True when two reals differ by 1e-12 or more.
 bool NotNearlyEqual(double a, double b);
 
+// How many times the host refused a number that is not finite (a NaN or an infinity in an element, a story,
+// an attribute, a library part or the project's place) since the add-on was loaded: the import compares the
+// count before and after each instance it converts and names the instance whose values were refused.
+uint32_t HostNotFiniteRefusals();
+
 // ---------------------------------------------------------------------------------------------------------
 // Host services beyond the foundation. Each wrapper calls one service inside a catch-all and answers the
 // neutral result when the host throws or the service's slot is empty; a missing slot answers

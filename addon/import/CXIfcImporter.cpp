@@ -14,6 +14,7 @@
 #include "shell/RecordEnvironment.h"
 #include "tree/CXIfcTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,43 @@ void CXIfcImporter::WriteImportReport() {
         ++unreached[name.GetText()];
     }
     gMessageLog.Append(import::SkippedProductsReport(builder.Unconverted(), unreached).c_str());
+}
+
+// ---- values the host refused ----------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t gNotFiniteReported = 0; // the host's refusal count up to which the refusals were reported
+
+} // namespace
+
+NotFiniteWatch::NotFiniteWatch(const IfcAnyHandle& instance)
+    : instance_(instance.GetInstanceId()), start_(HostNotFiniteRefusals()) {}
+
+NotFiniteWatch::~NotFiniteWatch() {
+    const uint32_t now = HostNotFiniteRefusals();
+    const uint32_t from = std::max(start_, gNotFiniteReported);
+    gNotFiniteReported = std::max(gNotFiniteReported, now);
+    if (now <= from)
+        return;
+    try {
+        IfcAnyHandle instance{static_cast<SdaiInstance>(instance_)};
+        CXString entity;
+        instance.GetEntityName(entity);
+        gMessageLog.AppendFormat("Error:   #%d (%s): numbers of it are not finite (NaN, infinite or too large to "
+                                 "compose); the host refused them, so what it became is left out or kept as it was\n",
+                                 int(instance.GetStepId()), entity.GetText());
+    } catch (...) {
+    }
+}
+
+void NotFiniteWatch::ReportUnnamed() {
+    const uint32_t now = HostNotFiniteRefusals();
+    if (now > gNotFiniteReported)
+        gMessageLog.AppendFormat("Error:   the host refused %u further values of the file that are not finite numbers "
+                                 "(NaN, infinite or too large to compose)\n",
+                                 unsigned(now - gNotFiniteReported));
+    gNotFiniteReported = now;
 }
 
 // ---- layers ---------------------------------------------------------------------------------------------------------

@@ -137,3 +137,22 @@ public:
 // Gives the element of the table's record its layer by the name in the record, creating the layer when
 // missing; false (with a warning line) when the layer can be neither found nor created.
 bool SetElementLayer(ElemTable& table, int32_t index);
+
+// Names the instance whose values the host refused while it was converted because they are not finite (a NaN or
+// an infinity of an ifcXML file, or numbers of a STEP file that overflow when composed): the host's count of such
+// refusals is taken when the conversion of the instance starts, and one error line naming the instance is written
+// when it ends with more. A watch inside another reports its own refusals; the outer one only those after it.
+class NotFiniteWatch {
+public:
+    explicit NotFiniteWatch(const IfcAnyHandle& instance);
+    ~NotFiniteWatch();
+    NotFiniteWatch(const NotFiniteWatch&) = delete;
+    NotFiniteWatch& operator=(const NotFiniteWatch&) = delete;
+
+    // Refusals no watch saw (at the end of a run): one error line with their number.
+    static void ReportUnnamed();
+
+private:
+    int64_t instance_;
+    uint32_t start_;
+};

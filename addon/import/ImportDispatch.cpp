@@ -93,6 +93,7 @@ void ReportUnhandledEntity(const IfcAnyHandle& object) {
 
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
     importer.TraceVisited(object);
+    const NotFiniteWatch watch(object);
     const DispatchResult result = ClassifyForImport(object);
     switch (result.verdict) {
     case DispatchVerdict::Importer:

@@ -319,6 +319,7 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
         GetAllIfcRelCoversBldgElements(model, coverings);
         services::Elements().ImportCoveringRelations(coverings);
     }
+    NotFiniteWatch::ReportUnnamed();
     step(kPhasePropertySets);
     WritePsetAndGroupsXml();
     FreePsetGlobals();

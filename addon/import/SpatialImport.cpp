@@ -330,6 +330,7 @@ void ImportDecomposedParts(CXIfcImporter& importer, const IfcObject_Hnd& whole, 
 
 void ImportSite(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vector<SdaiInstance>& path) {
     importer.site = site;
+    const NotFiniteWatch watch(site);
     // The element converters import the whole site when they are built; otherwise its parts are walked here.
     if (services::Elements().ImportSite(importer))
         return;
@@ -401,7 +402,9 @@ double StoreyElevation(const IfcBuildingStorey_Hnd& storey, double lengthFactor)
     const double z = PlacementHeight(storey) / lengthFactor;
     IfcLengthMeasure elevation = storey.GetElevation();
     const double e = IsSetValue(elevation) ? elevation.GetReal() / lengthFactor : 0.0;
-    return e != 0.0 ? e : z;
+    // Sorted by this value: a NaN would break the order itself.
+    const double elevationOrHeight = e != 0.0 && std::isfinite(e) ? e : z;
+    return std::isfinite(elevationOrHeight) ? elevationOrHeight : 0.0;
 }
 
 bool SortStoreysByElevation(StoreyList* storeys, double lengthFactor) {
@@ -455,9 +458,20 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
             IFCXString line;
             line.AppendWarning(kWarnElevationOverridden);
             gMessageLog.AppendFormatText(line, int(storey.GetStepId()));
-            if (std::fabs(d) > kElevationTolerance)
+            if (std::fabs(d) > kElevationTolerance && std::isfinite(d))
                 level = d;
         }
+    }
+    if (!std::isfinite(level)) {
+        // A level the host cannot hold (an elevation of NaN or infinity, or a placement that overflows): the
+        // placement's height when that is finite, else 0. Said once, when the storey's story is made.
+        const double repaired = std::isfinite(d) ? d : 0.0;
+        double made = 0.0;
+        if (!importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made))
+            gMessageLog.AppendFormat("Warning: #%d (IfcBuildingStorey): its elevation is not a finite number; the "
+                                     "story is placed at level %.4f\n",
+                                     int(storey.GetStepId()), repaired);
+        level = repaired;
     }
     IfcLabel name = storey.GetName();
     table.InitStoryRecord(index, level, TextOrEmpty(name), storey.GetStepId());

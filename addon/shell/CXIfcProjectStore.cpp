@@ -1,6 +1,7 @@
 // The project store and its image in the project's add-on data.
 #include "shell/CXIfcProjectStore.h"
 
+#include "foundation/CXString.h"
 #include "foundation/Guid.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordUtilities.h"
@@ -64,7 +65,7 @@ CXString TextField(const uint8_t* p, int32_t field, int32_t max) {
 void CopyText(char* target, int32_t size, const char* text) {
     std::memset(target, 0, size_t(size));
     if (text)
-        std::strncpy(target, text, size_t(size - 1));
+        StrCopyBounded(target, text, size);
 }
 
 // The length a record of a known tag must have (the record list: its least length); 0 for other tags.

@@ -2,6 +2,7 @@
 // contour directions, polygonal walls, openings and the polygons of memo items.
 #include "shell/ElemTable.h"
 
+#include "foundation/CXString.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "math/VecMath.h"
@@ -366,8 +367,7 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
         number = g_openingNameCounter;
     std::memset(destination, 0, kElemTextSize);
     if (source && *source) {
-        std::strncpy(destination, source, kOpeningNameChars);
-        destination[kOpeningNameChars] = 0;
+        StrCopyBounded(destination, source, kOpeningNameChars + 1);
         if (char* brace = std::strchr(destination, '{')) {
             *brace = 0;
             return;

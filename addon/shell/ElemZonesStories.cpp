@@ -4,6 +4,7 @@
 #include "shell/Services.h"
 
 #include "foundation/CXMessageLog.h"
+#include "foundation/CXString.h"
 #include "foundation/IFCXString.h"
 #include "shell/EnvironmentServices.h"
 #include "hostlayer/HostLayer.h"
@@ -55,9 +56,7 @@ HostAttributeRecord CategoryByName(const char* name, bool* found) {
 
 void SetZoneText(char* field, size_t size, const char* text, int32_t maxChars) {
     std::memset(field, 0, size);
-    size_t n = std::min(std::strlen(text), size_t(maxChars));
-    n = std::min(n, size - 1);
-    std::memcpy(field, text, n);
+    std::memcpy(field, text, Utf8CutLength(text, std::min(size_t(maxChars), size - 1)));
 }
 
 bool StoryCommandOn(int32_t kind, int16_t index, double height, double level, const char* name) {
@@ -178,7 +177,7 @@ bool ElemTable::SetZoneName(int32_t i, const char* name) {
     if (!zone)
         return false;
     char cut[kZoneNameChars + 1] = {};
-    std::strncpy(cut, name ? name : "", kZoneNameChars);
+    StrCopyBounded(cut, name ? name : "", int32_t(sizeof cut));
     SetZoneText(zone->name, sizeof zone->name, cut, kZoneNameChars);
     if (GetRecord(i)->memo[kMemoParams])
         SetIfcTextParam(i, "ROOM_NAME", cut);
@@ -190,7 +189,7 @@ bool ElemTable::SetZoneNumber(int32_t i, const char* number) {
     if (!zone)
         return false;
     char cut[kZoneNumberChars + 1] = {};
-    std::strncpy(cut, number ? number : "", kZoneNumberChars);
+    StrCopyBounded(cut, number ? number : "", int32_t(sizeof cut));
     SetZoneText(zone->number, sizeof zone->number, cut, kZoneNumberChars);
     if (GetRecord(i)->memo[kMemoParams])
         SetIfcTextParam(i, "ROOM_NUMBER", cut);
@@ -218,7 +217,7 @@ void ElemTable::InitStoryRecord(int32_t i, double level, const char* name, int32
     r->desc.story.level = level;
     std::memset(r->desc.story.name, 0, sizeof r->desc.story.name);
     if (name && *name)
-        std::strncpy(r->desc.story.name, name, sizeof r->desc.story.name - 1);
+        StrCopyBounded(r->desc.story.name, name, int32_t(sizeof r->desc.story.name));
     else
         std::snprintf(r->desc.story.name, sizeof r->desc.story.name, "Ifc_Storey{#%" PRId32 "}", number);
 }
@@ -260,7 +259,7 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
     char name[kStoryRecordNameChars + 1] = {};
     // The story's name is cut to the field of the story record; `name` is cleared, so it stays terminated.
     const char* source = r->elem.header.typeId == kStoryRecordType ? r->desc.story.name : kStoryNameError;
-    std::memcpy(name, source, ::strnlen(source, kStoryRecordNameChars));
+    std::memcpy(name, source, Utf8CutLength(source, kStoryRecordNameChars));
 
     HostStoryInfo info;
     if (!recenv::LoadStories(&info))

@@ -3,6 +3,7 @@
 #include "tree/IFCTreeNode.h"
 
 #include "binding/IfcAnyHandle.h"
+#include "foundation/CXString.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "psets/CXPropertySet.h"
@@ -178,7 +179,7 @@ void IFCRealObjectNode::RenameHostElement(const char* text) {
     TruncateWithEllipsis(tree::kRenameLength, text, shortened);
     constexpr size_t kFieldSize = sizeof(record.wall.info);
     char wanted[kFieldSize] = {};
-    std::strncpy(wanted, shortened.GetText(), kFieldSize - 1);
+    StrCopyBounded(wanted, shortened.GetText(), int32_t(kFieldSize));
     if (std::strncmp(field, wanted, kFieldSize) == 0)
         return;
     const size_t offset = size_t(field - reinterpret_cast<char*>(&record));

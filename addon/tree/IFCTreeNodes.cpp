@@ -1,12 +1,14 @@
 // The node class table and the behaviour of the node classes that the table cannot give.
 #include "tree/IFCTreeNodes.h"
 
+#include "foundation/CXString.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
 #include "shell/EnvironmentServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -161,7 +163,7 @@ constexpr size_t kZoneLongNameBytes = 32;
 // zone on the host when the field held something else.
 void ChangeZoneField(hostkit::HostElemRecord& record, char* field, size_t fieldSize, size_t limit, const CXString& text) {
     char wanted[256] = {};
-    std::strncpy(wanted, text.GetText(), limit - 1);
+    StrCopyBounded(wanted, text.GetText(), int32_t(std::min(limit, sizeof wanted)));
     if (std::strncmp(field, wanted, fieldSize) == 0)
         return;
     const size_t offset = size_t(field - reinterpret_cast<char*>(&record));

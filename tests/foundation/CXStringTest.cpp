@@ -204,6 +204,34 @@ TEST(CXString, BoundedCopies) {
     EXPECT_STREQ(unterminated, "abc");
 }
 
+// A text cut to a field is cut before the character that does not fit whole: "ü" is two bytes, "–" three.
+TEST(CXString, BoundedCopiesCutOnACharacter) {
+    struct Case {
+        const char* text;
+        int32_t size;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"S\xC3\xBC" "d", 3, "S"},          // the first byte of "ü" would be the last one kept
+        {"S\xC3\xBC" "d", 4, "S\xC3\xBC"},  // "ü" fits whole
+        {"a\xE2\x80\x93", 3, "a"},          // two of the three bytes of "–"
+        {"a\xE2\x80\x93", 4, "a"},
+        {"a\xE2\x80\x93" "b", 5, "a\xE2\x80\x93"},
+        {"\x80\x80\x80\x80\x80", 3, "\x80\x80"}, // no character to cut before: cut where the size says
+        {"abcdef", 4, "abc"},
+    };
+    for (const Case& c : cases) {
+        char field[8] = {};
+        EXPECT_FALSE(StrCopyBounded(field, c.text, c.size)) << c.text;
+        EXPECT_STREQ(field, c.kept) << c.text;
+        char appended[8] = {};
+        EXPECT_FALSE(StrAppendBounded(appended, c.text, c.size)) << c.text;
+        EXPECT_STREQ(appended, c.kept) << c.text;
+    }
+    EXPECT_EQ(Utf8CutLength("S\xC3\xBC", 8), 3u) << "a text that fits is kept whole";
+    EXPECT_EQ(Utf8CutLength(nullptr, 8), 0u);
+}
+
 TEST(CXString, HashNameAndHashStrings) {
     EXPECT_EQ(HashName("abc"), (uint32_t('a') << 16) | (uint32_t('b') << 8) | uint32_t('c'));
     EXPECT_EQ(HashName("abcd"), uint32_t('a') | (uint32_t('b') << 8) | (uint32_t('c') << 16) | (uint32_t('d') << 24));

@@ -4,6 +4,7 @@
 #include "hostkit/Attributes.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace hostkit;
 
@@ -90,6 +91,19 @@ TEST_F(AttributeTest, CompositesCarryTheirSkins) {
     EXPECT_EQ(host::BlockSize(got.skins), int32_t(sizeof skins));
     Call<DisposeAttributeExtraFn>(kSlotDisposeAttributeExtra, &got);
     EXPECT_EQ(host.LiveHandleCount(), 0);
+
+    // A skin whose thickness is not finite is refused, on creating and on changing.
+    skins[1].thickness = std::numeric_limits<double>::infinity();
+    extra.skins = host::NewBlockFrom(skins, sizeof skins);
+    HostAttributeRecord broken = Named(kAttrComposite, "Brick 30");
+    EXPECT_EQ(Call<CreateAttributeFn>(kSlotCreateAttribute, &broken, static_cast<const HostAttributeExtra*>(&extra)),
+              kErrNotFinite);
+    EXPECT_EQ(Call<ChangeAttributeFn>(kSlotChangeAttribute, static_cast<const HostAttributeRecord*>(&back),
+                                      static_cast<const HostAttributeExtra*>(&extra)),
+              kErrNotFinite);
+    Call<DisposeAttributeExtraFn>(kSlotDisposeAttributeExtra, &extra);
+    EXPECT_DOUBLE_EQ(project().FindAttribute(kAttrComposite, back.index)->record.composite.thickness, 0.25);
+    EXPECT_EQ(project().FindAttributeByName(kAttrComposite, "Brick 30"), nullptr);
 }
 
 } // namespace

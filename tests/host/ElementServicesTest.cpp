@@ -5,6 +5,8 @@
 #include "hostkit/Elements.h"
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace hostkit;
 
@@ -228,6 +230,73 @@ TEST_F(ElementTest, ParameterChangesReplaceTheParametersOfEachElement) {
     const host::Element* stored = project().FindElement(object.header.guid);
     ASSERT_EQ(stored->memo.params.size(), 1u);
     EXPECT_DOUBLE_EQ(stored->memo.params[0].item.number, 2.5);
+}
+
+// A number that is not finite has no place in the project file: the host refuses an element, a change or
+// parameters that hold one, in the record or in the memo, and the element stays as it was.
+TEST_F(ElementTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    HostElemRecord wall = Create(Defaults(kElemWall));
+    const HostElemRecord before = wall;
+
+    HostElemRecord bad = Defaults(kElemWall);
+    bad.wall.end[1] = inf;
+    EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &bad, static_cast<const HostElemMemo*>(nullptr)),
+              kErrNotFinite);
+    bad = wall;
+    bad.wall.height = nan;
+    EXPECT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &bad, static_cast<const HostElemRecord*>(nullptr),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kErrNotFinite);
+
+    struct MemoCase {
+        const char* name;
+        int slot;
+        std::vector<double> doubles; // the slot's bytes as doubles
+    };
+    const MemoCase memos[] = {
+        {"coords", kMemoCoords, {0, 0, 1, 1, nan, 2}},
+        {"arcs", kMemoArcs, {0, -inf}},
+        {"meshLevels", kMemoMeshLevels, {1, inf}},
+    };
+    for (const MemoCase& c : memos) {
+        SCOPED_TRACE(c.name);
+        HostElemMemo memo{};
+        memo[c.slot] = host::NewBlockFrom(c.doubles.data(), c.doubles.size() * sizeof(double));
+        HostElemRecord slab = Defaults(kElemSlab);
+        EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &slab, static_cast<const HostElemMemo*>(&memo)),
+                  kErrNotFinite);
+        HostElemRecord change = wall;
+        EXPECT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &change, static_cast<const HostElemRecord*>(nullptr),
+                                        static_cast<const HostElemMemo*>(&memo)),
+                  kErrNotFinite);
+        Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+    }
+
+    HostElemRecord object = Create(Defaults(kElemObject));
+    HostLibPartParam param{};
+    std::strcpy(param.name, "A");
+    param.type = 2;
+    param.number = nan;
+    HostElemMemo memo{};
+    memo[kMemoParams] = host::NewBlockFrom(&param, sizeof param);
+    HostHandle headers = Headers({object.header});
+    EXPECT_EQ(Call<ChangeElemParamsFn>(kSlotChangeElemParams, headers, int32_t(1),
+                                       static_cast<const HostElemMemo*>(&memo)),
+              kErrNotFinite);
+    HostElemRecord placed = Defaults(kElemObject);
+    EXPECT_EQ(Call<CreateElementFn>(kSlotCreateElement, &placed, static_cast<const HostElemMemo*>(&memo)),
+              kErrNotFinite);
+    host::FreeBlock(headers);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 1);
+    EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemSlab), 0);
+    const host::Element* stored = project().FindElement(wall.header.guid);
+    EXPECT_EQ(std::memcmp(&stored->record, &before, sizeof before), 0);
+    EXPECT_TRUE(stored->memo.Empty());
+    EXPECT_TRUE(project().FindElement(object.header.guid)->memo.params.empty());
+    EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
 TEST_F(ElementTest, SelectionAndFilters) {

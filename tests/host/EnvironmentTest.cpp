@@ -7,6 +7,7 @@
 #include "hostkit/Library.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace hostkit;
 
@@ -109,6 +110,22 @@ TEST_F(EnvironmentTest, StoryChangesRenumberAroundIndexZero) {
     EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
+// What the project file cannot hold never gets in: a level or height that is not finite is refused, and a name
+// is cut before the character that does not fit whole and keeps no byte that is no text.
+TEST_F(EnvironmentTest, StoriesTakeNoNumberThatIsNotFiniteAndNoBrokenName) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Story(kStoryInsertAbove, 0, inf), kErrNotFinite);
+    EXPECT_EQ(Story(kStorySetLevel, 0, 0.0, nan), kErrNotFinite);
+    EXPECT_EQ(Story(kStorySetHeightAndLevel, 0, 3.0, -inf), kErrNotFinite);
+    EXPECT_EQ(Story(kStorySetHeight, 0, nan), kErrNotFinite);
+    EXPECT_EQ(Stories(), std::vector<std::string>{"0:Ground Floor@0"});
+    // 30 bytes, then the two of "\u00FC": 32 in all; the first of a three-byte character at the 33rd.
+    ASSERT_EQ(Story(kStoryRename, 0, 0.0, 0.0, "Untergeschoss \xE2\x80\x93" " Tiefgarage S\xC3\xBC\xE2\x80\x93"), kOk);
+    EXPECT_EQ(project().FindStory(0)->name, "Untergeschoss \xE2\x80\x93" " Tiefgarage S\xC3\xBC");
+    ASSERT_EQ(Story(kStoryRename, 0, 0.0, 0.0, "Keller \xC3 S\xFC" "d"), kOk);
+    EXPECT_EQ(project().FindStory(0)->name, "Keller ? S?d");
+}
+
 // Story ids are 16-bit and never reused: once the last id is given, no story is added (the id would wrap).
 TEST_F(EnvironmentTest, NoStoryIsAddedWhenTheIdsAreUsedUp) {
     project().nextStoryId = INT16_MAX - 1;
@@ -155,6 +172,11 @@ TEST_F(EnvironmentTest, ProjectPlaceAndSwitches) {
     EXPECT_DOUBLE_EQ(back.north, 0.5);
     place.cityIndex = 3;
     EXPECT_EQ(Request("CPLA", &place, 0), kErrBadParameter) << "no such city";
+    place.cityIndex = 0;
+    place.altitude = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Request("CPLA", &place, 0), kErrNotFinite);
+    EXPECT_EQ(Request("GPLA", &back, 0), kOk);
+    EXPECT_DOUBLE_EQ(back.altitude, 0.0);
 
     EXPECT_EQ(Call<EnvRequestFlagFn>(kSlotEnvRequestFlag, MakeCode("SECF"), uint8_t(1)), kOk);
     EXPECT_EQ(host.elementChangeFlag, 1);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace hostkit;
@@ -298,6 +299,20 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
             EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().record.column.height, 2.5 + (c.count - 1));
         }
     }
+}
+
+// A number that is not finite has no JSON form: the save refuses the project and leaves the old file, rather
+// than write a file that no load takes back.
+TEST_F(ProjectFileTest, ANumberThatIsNotFiniteIsNeverSaved) {
+    std::filesystem::path file = root / "p.json";
+    std::ofstream(file) << "old";
+    host::Project project;
+    project.place.north = std::numeric_limits<double>::quiet_NaN();
+    std::string error;
+    EXPECT_FALSE(host::SaveProject(file, project, error));
+    EXPECT_NE(error.find("p.json: cannot be written (field \"north\": not a finite number)"), std::string::npos)
+        << error;
+    EXPECT_EQ(ReadText(file), "old");
 }
 
 TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFile) {

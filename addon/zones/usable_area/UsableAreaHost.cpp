@@ -1,6 +1,7 @@
 // ZoneElement: the host access of the usable-area tools.
 #include "zones/usable_area/UsableAreaHost.h"
 
+#include "foundation/CXString.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "math/VecMath.h"
@@ -204,8 +205,8 @@ bool ZoneElement::CreateZone(int16_t story, const UsableAreaPolygon& polygon, co
         z.category = categoryField;
     std::memset(z.name, 0, sizeof z.name);
     std::memset(z.number, 0, sizeof z.number);
-    std::strncpy(z.name, name.GetText(), 255);
-    std::strncpy(z.number, number.GetText(), 31);
+    StrCopyBounded(z.name, name.GetText(), 256);
+    StrCopyBounded(z.number, number.GetText(), 32);
     z.zoneFlag = 1;
     loaded_ = true;
     return t.CreateHostElem(0) == kOk;

@@ -1,5 +1,6 @@
 // Attribute services: pens, layers, line types, fills, composites, materials, zone categories and cities.
 #include "host/Host.h"
+#include "host/ProjectFile.h"
 
 #include "hostkit/Attributes.h"
 
@@ -95,6 +96,8 @@ HostResult CreateAttribute(AddOnToken, HostAttributeRecord* attr, const HostAttr
     a.record.name[sizeof a.record.name - 1] = 0;
     if (attr->kind == kAttrComposite)
         TakeSkins(a, extra);
+    if (!NonFiniteNumberOf(a.record, a.skins).empty())
+        return kErrNotFinite;
     list.push_back(a);
     attr->index = a.record.index;
     return kOk;
@@ -113,10 +116,14 @@ HostResult ChangeAttribute(AddOnToken, const HostAttributeRecord* attr, const Ho
     Attribute* same = project.FindAttributeByName(attr->kind, name.c_str());
     if (same && same != target)
         return kErrNameTaken;
-    target->record = *attr;
-    target->record.name[sizeof target->record.name - 1] = 0;
+    Attribute changed = *target;
+    changed.record = *attr;
+    changed.record.name[sizeof changed.record.name - 1] = 0;
     if (attr->kind == kAttrComposite)
-        TakeSkins(*target, extra);
+        TakeSkins(changed, extra);
+    if (!NonFiniteNumberOf(changed.record, changed.skins).empty())
+        return kErrNotFinite;
+    *target = std::move(changed);
     return kOk;
 }
 

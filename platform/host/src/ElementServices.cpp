@@ -2,6 +2,7 @@
 // solid-operation links, user data and add-on data on element defaults.
 #include "host/Host.h"
 #include "host/MemberSection.h"
+#include "host/ProjectFile.h"
 #include "host/WallJoins.h"
 #include "host/WallSection.h"
 
@@ -188,6 +189,8 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         TakeMemo(*memo, e.memo);
         DropDerivedSlots(e);
     }
+    if (!NonFiniteNumberOf(e.record, e.memo).empty())
+        return kErrNotFinite;
     if (DrawnFromSection(e.record)) {
         // The element's own section drawing (a wall's, beam's or column's): refused unless it holds a polygon;
         // the host keeps it and offers it back as the element's custom section.
@@ -284,6 +287,14 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     }
     if (IsOpening(changed.header.typeId))
         changed.header.story = project.FindElement(changed.window.ownerGuid)->record.header.story;
+    // Checked whole before anything changes: a refused change leaves the element as it was.
+    Memo changedMemo;
+    if (memo) {
+        changedMemo = e->memo;
+        TakeMemo(*memo, changedMemo);
+    }
+    if (!NonFiniteNumberOf(changed, memo ? changedMemo : e->memo).empty())
+        return kErrNotFinite;
     bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->record.header.story;
     e->record = changed;
     if (storyMoved) {
@@ -294,7 +305,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
                     o.record.header.story = changed.header.story;
     }
     if (memo)
-        TakeMemo(*memo, e->memo);
+        e->memo = std::move(changedMemo);
     DropDerivedSlots(*e);
     e->record.header.modStamp = project.NextStamp();
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
@@ -311,11 +322,14 @@ HostResult ChangeElemParams(AddOnToken, HostHandle headers, int32_t count, const
         return kErrBadParameter;
     Project& project = host.CurrentProject();
     auto* list = reinterpret_cast<HostElemHeader*>(*headers);
+    const std::vector<StoredParam> params = ParamsFromHandle((*memo)[kMemoParams]);
+    if (!NonFiniteParameterOf(params).empty())
+        return kErrNotFinite;
     for (int32_t i = 0; i < count; ++i) {
         Element* e = Named(project, list[i]);
         if (!e)
             return Missing(project, list[i]);
-        e->memo.params = ParamsFromHandle((*memo)[kMemoParams]);
+        e->memo.params = params;
         e->record.header.modStamp = project.NextStamp();
         e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
         list[i] = e->record.header;

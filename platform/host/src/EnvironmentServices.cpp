@@ -2,12 +2,14 @@
 // polygons, library unique ids and the small switches around element changes.
 #include "host/FileSystem.h"
 #include "host/Host.h"
+#include "host/TextEscape.h"
 
 #include "hostkit/Elements.h"
 #include "hostkit/Environment.h"
 #include "hostkit/Library.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -68,17 +70,21 @@ void SortStories(Project& project) {
               [](const Story& a, const Story& b) { return a.index < b.index; });
 }
 
+// A story's name as the project keeps it: a text the project file holds as it is, cut on a character.
 std::string NameOf(const HostStoryCommand& c) {
-    std::string name(c.name, strnlen(c.name, sizeof c.name));
-    if (name.size() > size_t(kStoryNameMax))
-        name.resize(size_t(kStoryNameMax));
-    return name;
+    return FitUtf8(std::string_view(c.name, strnlen(c.name, sizeof c.name)), size_t(kStoryNameMax));
 }
 
 HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
     Story* story = project.FindStory(c.index);
     if (!story)
         return kErrBadIndex;
+    // A level or height that is not finite is refused: the project could not hold it.
+    const bool setsLevel = c.kind == kStorySetLevel || c.kind == kStorySetHeightAndLevel;
+    const bool setsHeight = c.kind == kStoryInsertAbove || c.kind == kStoryInsertBelow ||
+                            c.kind == kStorySetHeightAndLevel || c.kind == kStorySetHeight;
+    if ((setsLevel && !std::isfinite(c.level)) || (setsHeight && !std::isfinite(c.height)))
+        return kErrNotFinite;
     project.NoteChange();
     switch (c.kind) {
     case kStoryMakeCurrent:
@@ -305,6 +311,9 @@ HostResult Dispatch(HostSlot slot, HostCode code, void* record, intptr_t arg) {
         const auto* place = static_cast<const HostPlaceInfo*>(record);
         if (place->cityIndex != 0 && !project.FindAttribute(kAttrCity, place->cityIndex))
             return kErrBadParameter;
+        if (!std::isfinite(place->north) || !std::isfinite(place->latitude) || !std::isfinite(place->longitude) ||
+            !std::isfinite(place->altitude))
+            return kErrNotFinite;
         project.place.north = place->north;
         project.place.latitude = place->latitude;
         project.place.longitude = place->longitude;

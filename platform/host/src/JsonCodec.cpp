@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace host::codec {
 
@@ -652,7 +653,14 @@ public:
     }
 
 private:
-    void Value(const Json& v) { serializer_.dump(v, false, false, 0); }
+    // A number that is not finite has no JSON form (the library would write null, which no load takes back):
+    // the file is not written at all.
+    void Value(const Json& v) {
+        if (v.is_number_float() && !std::isfinite(v.get<double>()))
+            throw std::runtime_error("field \"" + (key_.is_string() ? key_.get<std::string>() : std::string()) +
+                                     "\": not a finite number");
+        serializer_.dump(v, false, false, 0);
+    }
 
     std::string& out_;
     nlohmann::detail::serializer<Json> serializer_;

@@ -1,12 +1,14 @@
 // Library-part services: count, search, get, sections, default parameters, creation section by section, save.
 #include "host/FileSystem.h"
 #include "host/Host.h"
+#include "host/ProjectFile.h"
 
 #include "JsonCodec.h"
 #include "ParamHandles.h"
 #include "hostkit/Library.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -174,10 +176,12 @@ HostResult WriteLibPartParams(AddOnToken, double a, double b, HostHandle params,
     LibraryStore& library = host.Library();
     if (!library.creating || count < 0 || size_t(BlockSize(params)) < size_t(count) * sizeof(HostLibPartParam))
         return kErrBadParameter;
-    library.creating->a = a;
-    library.creating->b = b;
     std::vector<StoredParam> all = ParamsFromHandle(params);
     all.resize(size_t(count));
+    if (!std::isfinite(a) || !std::isfinite(b) || !NonFiniteParameterOf(all).empty())
+        return kErrNotFinite;
+    library.creating->a = a;
+    library.creating->b = b;
     library.creating->params = std::move(all);
     return kOk;
 }

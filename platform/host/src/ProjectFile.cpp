@@ -7,6 +7,8 @@
 #include "hostkit/Listing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <cstring>
 #include <system_error>
@@ -1275,6 +1277,94 @@ void ProjectFromJson(const Json& j, Project& p) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether every double of the bytes, read in steps of `stride` from `offset` on, `count` doubles a step, is finite.
+bool FiniteDoubles(const std::string& bytes, size_t stride, size_t offset, size_t count) {
+    for (size_t at = 0; at + stride <= bytes.size(); at += stride)
+        for (size_t k = 0; k < count; ++k) {
+            double v;
+            std::memcpy(&v, bytes.data() + at + offset + 8 * k, 8);
+            if (!std::isfinite(v))
+                return false;
+        }
+    return true;
+}
+
+// The memo slots that hold numbers the file writes as numbers, with the layout of their items.
+struct NumberSlot {
+    int slot;
+    const char* name;
+    size_t stride, offset, count;
+};
+constexpr NumberSlot kNumberSlots[] = {
+    {kMemoCoords, "coords", sizeof(HostCoord), 0, 2},
+    {kMemoArcs, "arcs", sizeof(HostPolyArc), offsetof(HostPolyArc, angle), 1},
+    {kMemoItems, "items", sizeof(HostMemoItem), 0, 8},
+    {kMemoEdgeAngles, "edgeAngles", sizeof(HostEdgeAngle), offsetof(HostEdgeAngle, angle), 1},
+    {kMemoMeshLevels, "meshLevels", sizeof(double), 0, 1},
+    {kMemoMeshPoints, "meshPoints", sizeof(HostMeshPoint), 0, 3},
+};
+
+} // namespace
+
+std::string NonFiniteParameterOf(const std::vector<StoredParam>& params) {
+    for (const StoredParam& p : params) {
+        if (p.item.type == kParamText)
+            continue;
+        const bool finite = p.item.arrayFlag == 0 ? std::isfinite(p.item.number)
+                                                  : FiniteDoubles(p.arrayBytes, sizeof(double), 0, 1);
+        if (!finite)
+            return "parameter \"" + std::string(p.item.name, strnlen(p.item.name, sizeof p.item.name)) + "\"";
+    }
+    return {};
+}
+
+namespace {
+
+// The first of the record's number fields that is not finite, as "field \"NAME\""; empty when there is none.
+std::string NonFiniteField(const std::vector<FieldDesc>& fields, const void* record) {
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    for (const FieldDesc& f : fields) {
+        if (f.kind != FieldKind::F64)
+            continue;
+        for (size_t i = 0; i < f.count; ++i) {
+            double v;
+            std::memcpy(&v, bytes + f.offset + 8 * i, 8);
+            if (!std::isfinite(v))
+                return std::string("field \"") + f.name + "\"";
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string NonFiniteNumberOf(const HostAttributeRecord& record, const std::vector<HostCompositeSkin>& skins) {
+    for (const AttrKind& kind : AttrKinds())
+        if (kind.kind == record.kind) {
+            std::string field = NonFiniteField(kind.fields, &record);
+            if (!field.empty())
+                return field;
+        }
+    for (const HostCompositeSkin& skin : skins)
+        if (!std::isfinite(skin.thickness))
+            return "field \"thickness\" of a skin";
+    return {};
+}
+
+std::string NonFiniteNumberOf(const HostElemRecord& record, const Memo& memo) {
+    std::string field = NonFiniteField(FieldsOf(record.header.typeId), &record);
+    if (!field.empty())
+        return field;
+    for (const NumberSlot& n : kNumberSlots) {
+        auto slot = memo.slots.find(n.slot);
+        if (slot != memo.slots.end() && !FiniteDoubles(slot->second, n.stride, n.offset, n.count))
+            return std::string("memo: field \"") + n.name + "\"";
+    }
+    return NonFiniteParameterOf(memo.params);
+}
 
 const char* ElemTypeName(int32_t type) {
     std::string key = std::to_string(type);

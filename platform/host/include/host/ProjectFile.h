@@ -30,6 +30,16 @@ bool SaveProject(const std::filesystem::path& file, const Project& project, std:
                  const SaveChanges* changes = nullptr);
 std::string ProjectToJsonText(const Project& project, const SaveChanges* changes = nullptr);
 
+// What the project file cannot hold is refused on the way in: the first number of an element's record or memo
+// (its library-part parameters among them) that is not finite, named as the file names it ("field \"begin\"",
+// "memo: field \"coords\"", "parameter \"A\""); empty when every number is finite.
+std::string NonFiniteNumberOf(const hostkit::HostElemRecord& record, const Memo& memo);
+// The same for an attribute and the skins of a composite.
+std::string NonFiniteNumberOf(const hostkit::HostAttributeRecord& record,
+                              const std::vector<hostkit::HostCompositeSkin>& skins);
+// The same for library-part parameters alone.
+std::string NonFiniteParameterOf(const std::vector<StoredParam>& params);
+
 // Element type names of the file ("wall", "column", ...) and back; 0 for an unknown name.
 const char* ElemTypeName(int32_t type);
 int32_t ElemTypeFromName(const std::string& name);

@@ -646,6 +646,8 @@ inline constexpr HostResult kErrNotFound = int32_t(0x81060004u);
 inline constexpr HostResult kErrDeleted = int32_t(0x81060005u);
 inline constexpr HostResult kErrNoMemory = int32_t(0x81060006u);
 inline constexpr HostResult kErrBadIndex = int32_t(0x81060069u);
+// A number handed to the host is not finite (NaN or infinite): the project could not hold it.
+inline constexpr HostResult kErrNotFinite = int32_t(0x8106006Au);
 inline constexpr HostResult kErrNameTaken = int32_t(0x8106012Du);
 inline constexpr HostResult kErrLibPartExists = int32_t(0x810600CCu);
 inline constexpr HostResult kErrNotSupported = int32_t(0x81060386u);
