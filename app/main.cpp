@@ -306,11 +306,32 @@ public:
 
     // Saves the open project under path as the host's "Save as" does: the project takes the new name, the
     // add-on hears of the save (its side file is written beside the new file), then the project is written.
+    // When the add-on answers that it could not store its side file (it never replaces a file it did not write,
+    // such as the ifcXML file an import read), the project is not written either: what it refers to would be
+    // missing.
     bool SaveProjectAs(const fs::path& path, std::string& error) {
         host_.SetProjectFile(fs::absolute(path));
-        if (session_.IsRunning())
-            session_.ProjectEvent(kEventSave);
+        if (session_.IsRunning()) {
+            const HostResult heard = session_.ProjectEvent(kEventSave);
+            if (heard != kOk && heard != kErrMissingService) {
+                const std::string why = LastReportError(0);
+                error = path.string() + ": not saved: the add-on could not store its data beside it" +
+                        (why.empty() ? std::string() : ": " + why);
+                return false;
+            }
+        }
         return SaveRunProject(host_, path, error);
+    }
+
+    // The last line of the report window that tells of an error, from line `from` on, on one line; empty when
+    // there is none.
+    std::string LastReportError(size_t from) {
+        std::string why;
+        std::istringstream report(host_.ReportDisplay(from));
+        for (std::string line; std::getline(report, line);)
+            if (Lower(line).find("error") != std::string::npos)
+                why = host::OneLine(line);
+        return why;
     }
 
     // The report window's new lines as the window shows them (ending a line where the add-on asked).
@@ -542,11 +563,7 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         if (ClosedByCancel(run.Host().Dialogs().LastDialog()))
             return Fail("import of " + input.string() + " cancelled in the add-on's dialog: nothing was imported");
         // The report's last error names the place and the instance; the line on standard error repeats it.
-        std::string why;
-        std::istringstream report(run.Host().ReportDisplay(0));
-        for (std::string line; std::getline(report, line);)
-            if (Lower(line).find("error") != std::string::npos)
-                why = host::OneLine(line);
+        const std::string why = run.LastReportError(0);
         return Fail("import of " + input.string() + " failed: the add-on's '" + host::CodeText(command) +
                     "' command answered " + ResultText(result) + (why.empty() ? "" : ": " + why));
     }

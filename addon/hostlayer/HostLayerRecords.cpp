@@ -74,6 +74,7 @@ HostResult WriteFile(HostFile* file, const void* buffer, int32_t count) {
 }
 
 HostResult CloseFile(HostFile* file) { return Result<CloseFileFn>(kSlotCloseFile, file); }
+HostResult DiscardFile(HostFile* file) { return Result<DiscardFileFn>(kSlotDiscardFile, file); }
 
 HostResult GetFileLength(const HostFileLocation* location, int64_t* length) {
     return Result<GetFileLengthFn>(kSlotGetFileLength, location, length);

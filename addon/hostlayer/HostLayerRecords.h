@@ -39,6 +39,8 @@ HostResult OpenFile(const hostkit::HostFileLocation* location, int32_t mode, hos
 HostResult ReadFile(hostkit::HostFile* file, void* buffer, int32_t* count);
 HostResult WriteFile(hostkit::HostFile* file, const void* buffer, int32_t count);
 HostResult CloseFile(hostkit::HostFile* file);
+// Closes a file without keeping what was written (a kFileReplace file leaves its location as it was).
+HostResult DiscardFile(hostkit::HostFile* file);
 HostResult GetFileLength(const hostkit::HostFileLocation* location, int64_t* length);
 
 // The host modeler's 3D model (Model3D.h).

@@ -205,15 +205,11 @@ bool CXIfcOptions::Save(const char* fileName) {
     std::memcpy(image, block_, sizeof image);
     std::memset(image + kOffExtraReserved, 0, 4);
     std::memset(image + kOffPassword, 0, kPasswordSize);
-    HostFile* file = nullptr;
-    if (OpenFileAtPath(path, &file, true) != kOk || !file)
-        return false;
-    bool ok = WriteFileBytes(file, image, kBlockSize) == kOk;
-    if (ok && GetByte(kOffExtraPresent))
-        ok = WriteFileBytes(file, extra_.data(), GetInt(kOffExtraSize)) == kOk;
-    if (CloseFile(file) != kOk)
-        ok = false;
-    return ok;
+    // Written whole through a new file beside the old one, never through a link planted under the name.
+    std::vector<uint8_t> bytes(image, image + kBlockSize);
+    if (GetByte(kOffExtraPresent))
+        bytes.insert(bytes.end(), extra_.begin(), extra_.begin() + std::min<size_t>(extra_.size(), size_t(GetInt(kOffExtraSize))));
+    return WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 int32_t CXIfcOptions::GetValue20() {

@@ -194,7 +194,9 @@ extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
                 WakeUp(true);
             break;
         case kEventSave:
-            services::SideFile().Run(services::SideFileCommand::Save);
+            // The host hears when the side file beside the project could not be written (the report says why).
+            if (!services::SideFile().Run(services::SideFileCommand::Save))
+                return kErrFileIO;
             break;
         case kEventClose:
             DropProjectState();

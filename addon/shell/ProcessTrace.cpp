@@ -9,7 +9,11 @@
 #include "shell/UserData.h"
 #include "shell/ShellState.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -122,7 +126,13 @@ bool ProcessTrace::EnsureOpen() {
         return true;
     }
     path_ = folder / kTraceFile;
-    file_ = std::fopen(path_.c_str(), "w");
+    // Made new for every run: the old trace goes, and the new one is created exclusively, so that a link
+    // planted under its fixed name is never written through.
+    ::unlink(path_.c_str());
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    file_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !file_)
+        ::close(fd);
     return file_ != nullptr;
 }
 
@@ -131,9 +141,15 @@ void ProcessTrace::Write(const char* text) {
         return;
     if (extended_) {
         // The extended trace survives a crash of the import: every record is on disk when it is written.
-        if (std::FILE* f = std::fopen(path_.c_str(), "a")) {
+        // The user made the file; it is appended to, never through a link.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (std::FILE* f = ::fdopen(fd, "a")) {
             std::fputs(text, f);
             std::fclose(f);
+        } else {
+            ::close(fd);
         }
         return;
     }

@@ -7,6 +7,8 @@
 #include "shell/RecordEnvironment.h"
 #include "shell/Tolerances.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -455,6 +457,30 @@ bool ReplaceFile(const fs::path& source, const fs::path& target) {
     // rename() swaps the directory entry in one step; a failure leaves the old target in place.
     fs::rename(source, source.parent_path() / target.filename(), ec);
     return !ec;
+}
+
+bool WriteFileReplacing(const fs::path& path, const void* bytes, size_t size) {
+    HostFileLocation* location = LocationOf(path);
+    if (!location)
+        return false;
+    HostFile* file = nullptr;
+    const HostResult opened = hostrec::OpenFile(location, kFileReplace, &file);
+    hostrec::DisposeLocation(&location);
+    if (opened != kOk || !file)
+        return false;
+    const auto* data = static_cast<const char*>(bytes);
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        const int32_t piece = int32_t(std::min<size_t>(size - done, size_t(INT32_MAX)));
+        ok = WriteFileBytes(file, data + done, piece) == kOk;
+        done += size_t(piece);
+    }
+    // Closing renames the new file over the path; after a failed write it is discarded instead.
+    if (!ok) {
+        hostrec::DiscardFile(file);
+        return false;
+    }
+    return CloseFile(file) == kOk;
 }
 
 bool ExtractResourceToFile(const fs::path& folder, const char* fileName, int32_t resourceId) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 inline constexpr const char* kMakerFolder = "Halvorsten";
 inline constexpr int32_t kPlainGuidLength = 37;
@@ -61,6 +62,12 @@ int32_t ValidateFolderPath(const std::filesystem::path& path, bool needsWriting)
 // Puts the source file in place of the target (the target's name in the source's folder) in one step: the
 // target is either the old or the new file, never missing.
 bool ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// Replaces the file at path by size bytes through the host's replacing files (kFileReplace): they go into a new
+// file beside it, created exclusively under an unpredictable name (so that nothing planted under a fixed name is
+// followed or written through), which is renamed over the path when it is complete; the path holds the old or
+// the new file, never a part. A path that exists and is no regular file (a folder, a pipe, a device) is left
+// alone. False when the file could not be written.
+bool WriteFileReplacing(const std::filesystem::path& path, const void* bytes, size_t size);
 bool ExtractResourceToFile(const std::filesystem::path& folder, const char* fileName, int32_t resourceId);
 int32_t OpenFileAtPath(const std::filesystem::path& path, hostkit::HostFile** file, bool forWriting);
 int32_t CloseFile(hostkit::HostFile* file);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,4 +129,93 @@ TEST_F(HostileImportThroughAppTest, AStoreyNameIsCutOnACharacter) {
     EXPECT_EQ(Run("check '" + Path("long-name.json") + "'", "long-name-check"), 0) << Output("long-name-check");
     EXPECT_NE(ReadText(folder_ / "long-name.json").find("\"name\": \"Untergeschoss \xE2\x80\x93 Tiefgarage S\""),
               std::string::npos);
+}
+
+namespace {
+
+const fs::path kWallWithSets = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "app" / "fixtures" / "wall-with-sets.ifc";
+
+} // namespace
+
+// The side file of imported property sets is named after the project ("p.json" keeps it in "p.xml"): the add-on
+// writes it only when the import met sets or groups, and never replaces a file there that it did not write, such
+// as the ifcXML file being imported. Then the project is not saved either (exit 1, one line naming both files);
+// a side file the add-on wrote before is replaced.
+TEST_F(HostileImportThroughAppTest, TheSideFileNeverReplacesAFileTheAddOnDidNotWrite) {
+    // An ifcXML file with property sets: the wall with sets imported and exported again.
+    ASSERT_EQ(Run("import '" + kWallWithSets.string() + "' -o '" + Path("sets.json") + "'"), 0);
+    ASSERT_EQ(Run("export '" + Path("sets.json") + "' -o '" + Path("sets.ifcxml") + "'"), 0);
+    const std::string withSets = Exported("sets.ifcxml");
+    ASSERT_NE(withSets.find("IfcPropertySet"), std::string::npos);
+    ASSERT_EQ(Exported("sets.xml").rfind("<?xml", 0), 0u) << "the side file beside sets.json";
+
+    // The ifcXML file named like the side file of the project the import saves.
+    WriteText(folder_ / "model.xml", withSets);
+    EXPECT_EQ(Run("import '" + Path("model.xml") + "' -o '" + Path("model.json") + "'", "model"), 1);
+    EXPECT_EQ(Exported("model.xml"), withSets) << "the file being imported is left as it was";
+    EXPECT_FALSE(fs::exists(folder_ / "model.json"));
+    EXPECT_TRUE(std::regex_search(Output("model"),
+                                  std::regex("ifc2x2: [^\n]*model\\.json: not saved: [^\n]*model\\.xml: not replaced: it "
+                                             "is no side file of imported property sets")))
+        << Output("model");
+
+    // The user's own file where the side file would go.
+    WriteText(folder_ / "notes.xml", "my notes\n");
+    EXPECT_EQ(Run("import '" + kWallWithSets.string() + "' -o '" + Path("notes.json") + "'", "notes"), 1);
+    EXPECT_EQ(Exported("notes.xml"), "my notes\n");
+    EXPECT_FALSE(fs::exists(folder_ / "notes.json"));
+
+    // A file without property sets or groups writes no side file, and leaves one that is there alone.
+    const fs::path plain = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "import" / "house.ifc";
+    EXPECT_EQ(Run("import '" + plain.string() + "' -o '" + Path("plain.json") + "'"), 0);
+    EXPECT_TRUE(fs::exists(folder_ / "plain.json"));
+    EXPECT_FALSE(fs::exists(folder_ / "plain.xml"));
+    WriteText(folder_ / "kept.xml", "kept\n");
+    EXPECT_EQ(Run("import '" + plain.string() + "' -o '" + Path("kept.json") + "'"), 0);
+    EXPECT_EQ(Exported("kept.xml"), "kept\n");
+
+    // A side file the add-on wrote is replaced by the next import saved there.
+    EXPECT_EQ(Run("import '" + kWallWithSets.string() + "' -o '" + Path("sets.json") + "'"), 0);
+    EXPECT_NE(Exported("sets.xml").find("<IfcPropertySet Name=\"Pset_WallCommon\""), std::string::npos);
+}
+
+// Links planted under every name the import writes through or beside (the side file's and the data manager's
+// temporary names, the trace): the run writes its files anew and never into what a link points at.
+TEST_F(HostileImportThroughAppTest, NoFileIsWrittenThroughAPlantedLink) {
+    // A first run in a home of its own makes the folders and names the files of a run.
+    const fs::path first = folder_ / "links-first-home";
+    ASSERT_EQ(RunCommand("'" + std::string(IFC2X2_APP) + "' --home '" + first.string() + "' import '" +
+                         kWallWithSets.string() + "' -o '" + Path("links-first.json") + "' > /dev/null 2>&1"),
+              0);
+    const fs::path home = folder_ / "links-home";
+    const fs::path victim = folder_ / "victim.txt";
+    WriteText(victim, "victim\n");
+    size_t planted = 0;
+    auto plant = [&](const fs::path& at) {
+        std::error_code ec;
+        fs::create_symlink(victim, at, ec);
+        planted += ec ? 0 : 1;
+    };
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(first))
+        if (entry.is_regular_file())
+            written.push_back(fs::relative(entry.path(), first));
+    for (const fs::path& relative : written) {
+        fs::create_directories(home / relative.parent_path());
+        for (const char* suffix : {".tmp", ".new"})
+            plant(home / (relative.string() + suffix));
+        // The data manager's models are numbered; the run's own numbers are not known beforehand.
+        if (relative.filename() == "catalog.edmk")
+            for (int model = 1; model <= 64; ++model)
+                plant(home / relative.parent_path() / ("m" + std::to_string(model) + ".edmm.tmp"));
+        if (relative.filename() == "process_trace.txt")
+            plant(home / relative);
+    }
+    plant(folder_ / "links.xml.tmp");
+    ASSERT_GT(planted, 70u);
+    EXPECT_EQ(RunCommand("'" + std::string(IFC2X2_APP) + "' --home '" + home.string() + "' import '" +
+                         kWallWithSets.string() + "' -o '" + Path("links.json") + "' > /dev/null 2>&1"),
+              0);
+    EXPECT_EQ(ReadText(victim), "victim\n");
+    EXPECT_NE(Exported("links.xml").find("<Ifc_Pset_And_Groups>"), std::string::npos);
 }

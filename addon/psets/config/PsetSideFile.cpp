@@ -4,6 +4,7 @@
 
 #include "binding/IfcBinding.h"
 #include "binding/IfcGuidRegistry.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
@@ -13,9 +14,17 @@
 #include "psets/config/ParamConversionConfig.h"
 #include "shell/RecordUtilities.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 using namespace psetcfg;
 namespace fs = std::filesystem;
@@ -36,17 +45,56 @@ bool FileExists(const fs::path& path) {
     return exists;
 }
 
-// Writes text to a temporary file beside the path and puts it in place of the path in one step.
-bool WriteWholeFile(const fs::path& path, const CXString& text) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    hostkit::HostFile* file = nullptr;
-    if (OpenFileAtPath(temporary, &file, true) != hostkit::kOk || !file)
+constexpr size_t kSideFileHeadBytes = 256; // bytes read to tell a side file by its root element
+
+// Whether the file at the path is one this add-on wrote: a regular file whose root element, after the XML
+// declaration, is the side file's. Anything else there (the user's own file, the ifcXML file being imported
+// when the project is named after it) is never replaced.
+bool IsOwnSideFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
-    bool ok = text.IsEmpty() || WriteFileBytes(file, text.GetText(), text.GetLength()) == hostkit::kOk;
-    if (CloseFile(file) != hostkit::kOk)
-        ok = false;
-    return ok && ReplaceFile(temporary, path);
+    struct stat st {};
+    char head[kSideFileHeadBytes];
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    std::string_view text(head, got > 0 ? size_t(got) : 0);
+    auto skipBlanks = [&text] {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+            text.remove_prefix(1);
+    };
+    skipBlanks();
+    if (text.substr(0, 5) == "<?xml") {
+        const size_t end = text.find("?>");
+        if (end == std::string_view::npos)
+            return false;
+        text.remove_prefix(end + 2);
+        skipBlanks();
+    }
+    const std::string_view root = "<Ifc_Pset_And_Groups";
+    return text.substr(0, root.size()) == root &&
+           (text.size() == root.size() || text[root.size()] == '>' || std::isspace(static_cast<unsigned char>(text[root.size()])));
+}
+
+// Puts the text in place of the file at the path in one step, through a new file of an unpredictable name
+// beside it; a file there that this add-on did not write is left alone. A refusal or a failure is one error
+// line of the report naming the file.
+bool WriteWholeFile(const fs::path& path, const CXString& text) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::exists(status) && !IsOwnSideFile(path)) {
+        gMessageLog.Append("Error:   ").Append(path.string().c_str())
+            .Append(": not replaced: it is no side file of imported property sets written by this add-on; the "
+                    "imported property sets and groups are not saved\n");
+        return false;
+    }
+    if (WriteFileReplacing(path, text.GetText(), size_t(text.GetLength())))
+        return true;
+    gMessageLog.Append("Error:   ").Append(path.string().c_str())
+        .Append(": the side file of imported property sets cannot be written\n");
+    return false;
 }
 
 // The whole memory text.
@@ -277,8 +325,11 @@ bool CXInOutXML::Flush() {
         return true;
     if (path_.empty())
         return true; // kept in memory until the project has a file
-    if (!WriteWholeFile(path_, TextOf(file)))
+    if (!WriteWholeFile(path_, TextOf(file))) {
+        // Said once: the text is not tried on that file again (a save under another name writes it there).
+        written_ = false;
         return false;
+    }
     written_ = false;
     return true;
 }
@@ -367,7 +418,7 @@ void CreatePsetXmlIo(int32_t argument) {
 
 CXInOutXML* GetPsetXmlIo() { return gSideFile.get(); }
 
-void PsetXmlFileCommand(int32_t command, int32_t argument) {
+bool PsetXmlFileCommand(int32_t command, int32_t argument) {
     fs::path path;
     switch (command) {
     case 0: CreatePsetXmlIo(argument); break;
@@ -379,7 +430,7 @@ void PsetXmlFileCommand(int32_t command, int32_t argument) {
         if (!GetSideFilePath(path))
             CreatePsetXmlIo(argument);
         else if (gSideFile && gSideFile->text.IsOpen())
-            gSideFile->MoveTo(path);
+            return gSideFile->MoveTo(path);
         else if (gSideFile)
             gSideFile->OpenAt(path);
         break;
@@ -390,9 +441,14 @@ void PsetXmlFileCommand(int32_t command, int32_t argument) {
         break;
     default: break;
     }
+    return true;
 }
 
 void WritePsetAndGroupsXml() {
+    // An import that met no property set and no group has nothing to keep: no side file is written (nor an
+    // existing one emptied).
+    if ((!gPsets || gPsets->GetCount() == 0) && (!gGroups || gGroups->GetCount() == 0))
+        return;
     CXInOutXML* side = EnsureOpenSideFile();
     if (!side)
         return;
@@ -537,8 +593,7 @@ int32_t SideFileSetIndex::ReadSetsOf(int32_t elemType, const hostkit::HostGuid& 
 // ---- service --------------------------------------------------------------------------------------------------
 
 bool PsetSideFileService::Run(services::SideFileCommand command) {
-    PsetXmlFileCommand(static_cast<int32_t>(command), 0);
-    return true;
+    return PsetXmlFileCommand(static_cast<int32_t>(command), 0);
 }
 
 PsetSideFileService& ThePsetSideFileService() {

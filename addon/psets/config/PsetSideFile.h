@@ -89,8 +89,9 @@ const CXPagedArray<SideFileGroupRecord>* RecordedGroups();
 // Deletes the records and the conversion configuration (end of every import and export run).
 void FreePsetGlobals();
 
-// The side-file commands (SideFileCommand of the service registry).
-void PsetXmlFileCommand(int32_t command, int32_t argument);
+// The side-file commands (SideFileCommand of the service registry): false when a save (2) did not write the
+// side file (a report line says why: a file there that this add-on did not write is never replaced).
+bool PsetXmlFileCommand(int32_t command, int32_t argument);
 void CreatePsetXmlIo(int32_t argument);
 CXInOutXML* GetPsetXmlIo();
 

@@ -15,7 +15,11 @@
 #include "ui/UiConstants.h"
 #include "ui/edm/EdmDialogs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -106,20 +110,33 @@ std::string PatchFileSchema(const char* source) {
     if (copy.empty() || !EdmCreateFolder(copy))
         return source;
     copy /= kPatchedStepFileName;
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    if (!out)
+    // The copy is made new each time: the old one goes and the new one is created exclusively, so that a link
+    // planted under its fixed name is never written through.
+    ::unlink(copy.c_str());
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0)
+            ::close(fd);
         return source;
-    out.write(head.data(), std::streamsize(first + 1));
-    out << kFinalSchema;
-    out.write(head.data() + second, std::streamsize(head.size() - second));
+    }
+    bool ok = std::fwrite(head.data(), 1, first + 1, out) == first + 1;
+    ok = ok && std::fputs(kFinalSchema, out) >= 0;
+    ok = ok && std::fwrite(head.data() + second, 1, head.size() - second, out) == head.size() - second;
     std::ifstream rest(fs::path(source), std::ios::binary);
-    if (!rest)
+    ok = ok && bool(rest);
+    if (ok) {
+        rest.seekg(read);
+        char piece[kPatchReadSize];
+        while (ok && (rest.read(piece, sizeof piece) || rest.gcount() > 0))
+            ok = std::fwrite(piece, 1, size_t(rest.gcount()), out) == size_t(rest.gcount());
+    }
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        ::unlink(copy.c_str());
         return {};
-    rest.seekg(read);
-    char piece[kPatchReadSize];
-    while (rest.read(piece, sizeof piece) || rest.gcount() > 0)
-        out.write(piece, rest.gcount());
-    return out ? copy.string() : std::string();
+    }
+    return copy.string();
 }
 
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {

@@ -5,6 +5,7 @@
 #include "edm/EdmParamsFile.h"
 #include "foundation/CXString.h"
 #include "foundation/IFCXString.h"
+#include "shell/RecordUtilities.h"
 #include "ui/Choosers.h"
 #include "ui/UiConstants.h"
 
@@ -302,10 +303,8 @@ bool AskEdmParams(EdmParameters& record, const char* title, bool showKeepNumbers
         return false;
     CXResourceBlock schema(kIfcSchemaResource);
     std::filesystem::path folder(std::string(record.databaseFolder, strnlen(record.databaseFolder, sizeof record.databaseFolder)));
-    if (schema.GetData() && !folder.empty()) {
-        std::ofstream out(folder / kEdmSchemaFileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(schema.GetData()), schema.GetLength());
-    }
+    if (schema.GetData() && !folder.empty())
+        WriteFileReplacing(folder / kEdmSchemaFileName, schema.GetData(), size_t(schema.GetLength()));
     WriteEdmParams(record);
     return true;
 }

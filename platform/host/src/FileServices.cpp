@@ -2,6 +2,7 @@
 #include "host/FileSystem.h"
 
 #include "host/Host.h"
+#include "host/SafeFiles.h"
 #include "hostkit/Environment.h"
 #include "win/Credentials.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -19,7 +21,10 @@ struct HostFileLocation {
     std::filesystem::path path;
 };
 struct HostFile {
-    std::FILE* file;
+    std::FILE* file = nullptr;
+    // kFileReplace: the new file, renamed over the location when it is closed unless a write failed.
+    std::unique_ptr<host::FileReplacement> replacement;
+    bool failed = false;
 };
 } // namespace hostkit
 
@@ -198,13 +203,24 @@ HostResult OpenFile(AddOnToken, const HostFileLocation* location, int32_t mode, 
     if (!location || !file)
         return kErrBadParameter;
     *file = nullptr;
+    if (mode == kFileReplace) {
+        auto made = std::unique_ptr<HostFile>(new (std::nothrow) HostFile);
+        if (!made)
+            return kErrNoMemory;
+        made->replacement = std::make_unique<host::FileReplacement>();
+        std::string error;
+        if (!made->replacement->Open(location->path, error))
+            return kErrFileIO;
+        *file = made.release();
+        return kOk;
+    }
     const char* how = mode == kFileRead ? "rb" : mode == kFileWrite ? "wb" : mode == kFileAppend ? "ab" : nullptr;
     if (!how)
         return kErrBadParameter;
     std::FILE* f = std::fopen(location->path.c_str(), how);
     if (!f)
         return mode == kFileRead ? kErrNotFound : kErrFileIO;
-    *file = new (std::nothrow) HostFile{f};
+    *file = new (std::nothrow) HostFile{f, nullptr, false};
     if (!*file) {
         std::fclose(f);
         return kErrNoMemory;
@@ -214,7 +230,7 @@ HostResult OpenFile(AddOnToken, const HostFileLocation* location, int32_t mode, 
 
 HostResult ReadFile(AddOnToken, HostFile* file, void* buffer, int32_t* count) {
     Host::Current().Enter(kSlotReadFile);
-    if (!file || !count || *count < 0 || (!buffer && *count > 0))
+    if (!file || !count || *count < 0 || (!buffer && *count > 0) || !file->file)
         return kErrBadParameter;
     size_t wanted = size_t(*count);
     size_t got = std::fread(buffer, 1, wanted, file->file);
@@ -228,6 +244,14 @@ HostResult WriteFile(AddOnToken, HostFile* file, const void* buffer, int32_t cou
     Host::Current().Enter(kSlotWriteFile);
     if (!file || count < 0 || (!buffer && count > 0))
         return kErrBadParameter;
+    if (file->replacement) {
+        std::string error;
+        if (file->failed || !file->replacement->Write(buffer, size_t(count), error)) {
+            file->failed = true;
+            return kErrFileIO;
+        }
+        return kOk;
+    }
     return std::fwrite(buffer, 1, size_t(count), file->file) == size_t(count) ? kOk : kErrFileIO;
 }
 
@@ -235,7 +259,26 @@ HostResult CloseFile(AddOnToken, HostFile* file) {
     Host::Current().Enter(kSlotCloseFile);
     if (!file)
         return kErrBadParameter;
-    bool ok = std::fclose(file->file) == 0;
+    bool ok;
+    if (file->replacement) {
+        std::string error;
+        ok = !file->failed && file->replacement->Commit(error);
+    } else {
+        ok = std::fclose(file->file) == 0;
+    }
+    delete file;
+    return ok ? kOk : kErrFileIO;
+}
+
+HostResult DiscardFile(AddOnToken, HostFile* file) {
+    Host::Current().Enter(kSlotDiscardFile);
+    if (!file)
+        return kErrBadParameter;
+    bool ok = true;
+    if (file->replacement)
+        file->replacement->Discard();
+    else
+        ok = std::fclose(file->file) == 0;
     delete file;
     return ok ? kOk : kErrFileIO;
 }
@@ -270,6 +313,7 @@ void InstallFileServices(HostFunctionTable& table) {
     PutService<ReadFileFn>(table, kSlotReadFile, ReadFile);
     PutService<WriteFileFn>(table, kSlotWriteFile, WriteFile);
     PutService<CloseFileFn>(table, kSlotCloseFile, CloseFile);
+    PutService<DiscardFileFn>(table, kSlotDiscardFile, DiscardFile);
     PutService<GetFileLengthFn>(table, kSlotGetFileLength, GetFileLength);
 }
 

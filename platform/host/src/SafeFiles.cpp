@@ -113,8 +113,9 @@ struct WriteFailure {
 
 } // namespace
 
-bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const FileSink&)>& produce,
-                         std::string& error) {
+bool FileReplacement::Open(const fs::path& file, std::string& error) {
+    Discard();
+    target_ = file;
     auto fail = [&](const std::string& why) {
         error = file.string() + ": cannot be written (" + why + ")";
         return false;
@@ -137,44 +138,89 @@ bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const Fi
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkostemp creates the file with O_CREAT | O_EXCL: a link or file planted under the name makes it fail.
-    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.Get() < 0)
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
         return fail(Why(errno));
-    const std::string temp(name.data());
-    auto discard = [&](int e) {
-        ::unlink(temp.c_str());
+    fd_ = fd;
+    temporary_ = name.data();
+    if (::fchmod(fd_, mode) != 0) {
+        const int e = errno;
+        Discard();
         return fail(Why(e));
-    };
-    if (::fchmod(fd.Get(), mode) != 0)
-        return discard(errno);
-    const FileSink sink = [&fd](const std::string& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw WriteFailure{errno};
-            }
-            done += size_t(n);
+    }
+    return true;
+}
+
+bool FileReplacement::Write(const void* bytes, size_t size, std::string& error) {
+    const auto* data = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (fd_ >= 0 && done < size) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
+            Discard();
+            error = target_.string() + ": cannot be written (" + Why(e) + ")";
+            return false;
         }
+        done += size_t(n);
+    }
+    if (fd_ < 0) {
+        error = target_.string() + ": cannot be written (not open)";
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::Commit(std::string& error) {
+    if (fd_ < 0) {
+        error = target_.string() + ": cannot be written (not open)";
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    int e = ::close(fd) == 0 ? 0 : errno;
+    if (!e && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+        e = errno;
+    if (e) {
+        Discard();
+        error = target_.string() + ": cannot be written (" + Why(e) + ")";
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void FileReplacement::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool ReplaceFileStreamed(const fs::path& file, const std::function<void(const FileSink&)>& produce,
+                         std::string& error) {
+    FileReplacement replacement;
+    if (!replacement.Open(file, error))
+        return false;
+    std::string writeError;
+    const FileSink sink = [&](const std::string& bytes) {
+        if (!replacement.Write(bytes.data(), bytes.size(), writeError))
+            throw WriteFailure{0};
     };
     try {
         produce(sink);
-    } catch (const WriteFailure& failure) {
-        return discard(failure.error);
+    } catch (const WriteFailure&) {
+        error = writeError;
+        return false;
     } catch (const std::exception& e) {
-        ::unlink(temp.c_str());
-        return fail(e.what());
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+        error = file.string() + ": cannot be written (" + e.what() + ")";
+        return false;
     }
-    if (!fd.Close())
-        return discard(errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0)
-        return discard(errno);
-    return true;
+    return replacement.Commit(error);
 }
 
 bool ReplaceFileContents(const fs::path& file, const std::string& bytes, std::string& error) {

@@ -1,6 +1,7 @@
 // Encoding and decoding of stored models, and the file helpers of the database folder.
 #include "model/ModelFile.h"
 
+#include "core/ReplacingFile.h"
 #include "model/Bytes.h"
 
 #include <algorithm>
@@ -225,10 +226,14 @@ std::string ModelFile::Encode(const Model& model) {
 }
 
 bool ModelFile::Save(const Model& model, const std::string& path) {
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    ReplacingFile replacing;
+    const int fd = replacing.Create(path);
+    if (fd < 0)
+        return false;
+    std::FILE* f = ::fdopen(fd, "wb");
     if (!f)
         return false;
+    replacing.Release(); // the stream closes it
     char header[kHeaderSize] = {};
     bool ok = std::fwrite(header, 1, kHeaderSize, f) == kHeaderSize;
     ByteWriter w(f);
@@ -245,14 +250,7 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
          std::fwrite(head.Buffer().data(), 1, kHeaderSize, f) == kHeaderSize;
     ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(tmp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return ok && replacing.Commit();
 }
 
 // Checks the header and checksum of stored bytes; answers the body's length or an error. `checked(offset)` is
@@ -430,23 +428,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(data.data(), std::streamsize(data.size()));
-        out.flush();
-        if (!out)
-            return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(path, data.data(), data.size());
 }
 
 } // namespace edmkit

@@ -1,6 +1,8 @@
 // The schemas of the open database, kept as EXPRESS texts in the database folder.
 #include "schema/DatabaseSchemas.h"
 
+#include "core/ReplacingFile.h"
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -68,24 +70,9 @@ EdmiError DatabaseSchemas::Add(const std::vector<const SchemaDef*>& schemas) {
     for (const SchemaDef* s : schemas) {
         if (s == &SchemaRegistry::Instance().HeaderSchema() || s == &SchemaRegistry::Instance().SystemSchema())
             continue;
-        fs::path target = dir / (s->upperName + kSchemaExtension);
-        fs::path temp = target;
-        temp += ".new";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(s->source.data(), std::streamsize(s->source.size()));
-            out.flush();
-            if (!out) {
-                out.close();
-                fs::remove(temp, ec);
-                return edmiE_IO;
-            }
-        }
-        fs::rename(temp, target, ec);
-        if (ec) {
-            fs::remove(temp, ec);
+        const fs::path target = dir / (s->upperName + kSchemaExtension);
+        if (!WriteFileReplacing(target.string(), s->source.data(), s->source.size()))
             return edmiE_IO;
-        }
         // A schema of the same name replaces the earlier one in this database.
         auto same = std::find_if(schemas_.begin(), schemas_.end(),
                                  [&](const SchemaDef* d) { return d->upperName == s->upperName; });

@@ -16,9 +16,7 @@ StepOutput::~StepOutput() {
 
 bool StepOutput::Open(const std::string& path) {
     Abandon();
-    path_ = path;
-    tmp_ = path + ".tmp" + std::to_string(::getpid());
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = file_.Create(path);
     if (fd_ < 0) return false;
     if (!buf_) buf_ = new char[kBufferSize];
     used_ = 0;
@@ -49,24 +47,17 @@ void StepOutput::Flush() {
 bool StepOutput::Commit() {
     if (fd_ < 0) return false;
     Flush();
-    bool good = ok_;
-    if (::close(fd_) != 0) good = false;
     fd_ = -1;
-    if (good && std::rename(tmp_.c_str(), path_.c_str()) != 0) good = false;
-    if (!good) ::unlink(tmp_.c_str());
-    tmp_.clear();
-    return good;
+    if (!ok_) {
+        file_.Discard();
+        return false;
+    }
+    return file_.Commit();
 }
 
 void StepOutput::Abandon() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!tmp_.empty()) {
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
-    }
+    fd_ = -1;
+    file_.Discard();
     used_ = 0;
 }
 

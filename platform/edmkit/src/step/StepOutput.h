@@ -1,6 +1,8 @@
-// Buffered output of a STEP file: large chunks written with write(2) into a temporary file that replaces the
-// target only once everything was written.
+// Buffered output of a STEP file: large chunks written with write(2) into a new file of an unpredictable name
+// beside the target (core/ReplacingFile.h) that replaces the target only once everything was written.
 #pragma once
+
+#include "core/ReplacingFile.h"
 
 #include <cstddef>
 #include <cstring>
@@ -18,7 +20,7 @@ public:
     StepOutput& operator=(const StepOutput&) = delete;
     ~StepOutput(); // an output not committed is removed
 
-    // Creates "<path>.tmp<pid>" beside the target. False (errno kept) when it cannot be created.
+    // Creates the new file beside the target. False (errno kept) when it cannot be created.
     bool Open(const std::string& path);
     // Flushes, syncs nothing, closes and renames the temporary file onto the target.
     bool Commit();
@@ -53,12 +55,12 @@ private:
     void Flush();
     void WriteAll(const char* p, size_t n);
 
-    int fd_ = -1;
+    ReplacingFile file_;
+    int fd_ = -1; // file_'s descriptor while it is open
     char* buf_ = nullptr;
     size_t used_ = 0;
     unsigned long long written_ = 0;
     bool ok_ = true;
-    std::string path_, tmp_;
 };
 
 } // namespace edmkit::step

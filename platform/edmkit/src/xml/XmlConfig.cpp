@@ -5,6 +5,7 @@
 #include "xml/XmlText.h"
 
 #include "core/IdSpace.h"
+#include "core/ReplacingFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -216,33 +217,17 @@ EdmiError XmlConfigurations::Put(const SchemaDef& schema, const std::string& nam
 
 bool XmlConfigurations::Save() const {
     const fs::path target = fs::path(folder_) / kConfigurationFile;
-    const fs::path tmp = target.string() + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << kFileMagic;
-        for (const auto& c : items_) {
-            WriteField(out, c->schemaName);
-            WriteField(out, c->name);
-            WriteField(out, c->nameSpace);
-            WriteField(out, c->schemaLocation);
-            WriteField(out, c->text);
-        }
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
+    std::ostringstream out;
+    out << kFileMagic;
+    for (const auto& c : items_) {
+        WriteField(out, c->schemaName);
+        WriteField(out, c->name);
+        WriteField(out, c->nameSpace);
+        WriteField(out, c->schemaLocation);
+        WriteField(out, c->text);
     }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return false;
-    }
-    return true;
+    const std::string bytes = out.str();
+    return WriteFileReplacing(target.string(), bytes.data(), bytes.size());
 }
 
 } // namespace edmkit::xml

@@ -26,6 +26,28 @@ bool ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::st
 // written (why)" and file is unchanged.
 bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes, std::string& error);
 
+// The file being made that replaces `file` as ReplaceFileContents does, written a piece at a time by its owner:
+// Open creates the new file beside the target (exclusively, under an unpredictable name), Write adds bytes,
+// Commit renames it over the target. One that is never committed (or whose write failed) is removed and the
+// target stays as it was. Each failure answers false with error "FILE: ...".
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement() { Discard(); }
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool Open(const std::filesystem::path& file, std::string& error);
+    bool Write(const void* bytes, size_t size, std::string& error);
+    bool Commit(std::string& error);
+    void Discard();
+
+private:
+    std::filesystem::path target_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
 // Takes the bytes of the file being made, one piece at a time.
 using FileSink = std::function<void(const std::string& bytes)>;
 // Replaces file as ReplaceFileContents does, with the bytes that `produce` hands to its sink piece by piece, so

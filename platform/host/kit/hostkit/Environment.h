@@ -322,6 +322,10 @@ inline constexpr int32_t kLocPreferences = 7;   // user preferences
 inline constexpr int32_t kFileRead = 0;
 inline constexpr int32_t kFileWrite = 1;
 inline constexpr int32_t kFileAppend = 2;
+// Replaces the file when it is closed: the writes go into a new file beside it (created exclusively under an
+// unpredictable name, never through a link planted there), which CloseFile renames over the file when every
+// write succeeded and removes otherwise. A location that exists and is no regular file is refused.
+inline constexpr int32_t kFileReplace = 3;
 
 // Project events.
 inline constexpr int32_t kEventNewProject = 1;

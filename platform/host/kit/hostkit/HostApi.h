@@ -261,6 +261,7 @@ enum HostSlot : int32_t {
     kSlotDescribedDialogItem = 361,      // DescribedDialogItemFn
     kSlotGetZoneRelations = 362,         // GetZoneRelationsFn (Elements.h holds the record)
     kSlotDisposeZoneRelations = 363,     // DisposeZoneRelationsFn
+    kSlotDiscardFile = 364,              // DiscardFileFn
 };
 
 // Signatures. Texts are 8-bit in the host's default code page unless said otherwise.
@@ -475,12 +476,16 @@ using FolderStatusFn = HostResult (*)(AddOnToken, const HostFileLocation* locati
 using CreateFolderFn = HostResult (*)(AddOnToken, const HostFileLocation* location);
 // 1 when the file or folder exists, else 0.
 using LocationExistsFn = int32_t (*)(AddOnToken, const HostFileLocation* location);
-// Modes: kFileRead, kFileWrite (created or truncated), kFileAppend.
+// Modes: kFileRead, kFileWrite (created or truncated), kFileAppend, kFileReplace (a new file renamed over the
+// location by CloseFile).
 using OpenFileFn = HostResult (*)(AddOnToken, const HostFileLocation* location, int32_t mode, HostFile** file);
 // count in: bytes wanted; out: bytes read. Reading fewer than wanted answers kErrEndOfFile.
 using ReadFileFn = HostResult (*)(AddOnToken, HostFile* file, void* buffer, int32_t* count);
 using WriteFileFn = HostResult (*)(AddOnToken, HostFile* file, const void* buffer, int32_t count);
 using CloseFileFn = HostResult (*)(AddOnToken, HostFile* file);
+// Closes a file without keeping what was written: a kFileReplace file is removed and its location left as it
+// was (other files are closed as CloseFile closes them).
+using DiscardFileFn = HostResult (*)(AddOnToken, HostFile* file);
 using GetFileLengthFn = HostResult (*)(AddOnToken, const HostFileLocation* location, int64_t* length);
 
 // Interaction. An alert answers the 1-based number of the button chosen.
