@@ -5,6 +5,9 @@
 #include "hostkit/Environment.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace hostkit;
 
@@ -75,6 +78,47 @@ TEST_F(FileSystemTest, FilesAreWrittenAndReadThroughLocations) {
     EXPECT_EQ(Call<OpenFileFn>(kSlotOpenFile, static_cast<const HostFileLocation*>(file), kFileRead, &f), kErrNotFound);
     Call<DisposeLocationFn>(kSlotDisposeLocation, file);
     Call<DisposeLocationFn>(kSlotDisposeLocation, folder);
+}
+
+// A replacing file (kFileReplace) is written beside its location under a name of its own and renamed over it
+// when it is closed: a link planted under the location's name plus ".tmp" is never followed, a discarded or
+// failed file leaves the location as it was and no file behind, and a location that is no regular file is
+// refused.
+TEST_F(FileSystemTest, ReplacingFilesReplaceTheirLocationWhenClosed) {
+    namespace fs = std::filesystem;
+    const fs::path target = root / "side.xml";
+    const fs::path victim = root / "victim.txt";
+    std::ofstream(target) << "old";
+    std::ofstream(victim) << "victim";
+    fs::create_symlink(victim, root / "side.xml.tmp");
+    const auto write = [&](const fs::path& path, const char* text, bool keep) {
+        HostFileLocation* location = host::MakeLocation(path);
+        HostFile* f = nullptr;
+        HostResult result = Call<OpenFileFn>(kSlotOpenFile, static_cast<const HostFileLocation*>(location),
+                                             kFileReplace, &f);
+        host::DeleteLocation(location);
+        if (result != kOk)
+            return result;
+        EXPECT_EQ(Call<WriteFileFn>(kSlotWriteFile, f, static_cast<const void*>(text), int32_t(std::strlen(text))),
+                  kOk);
+        return keep ? Call<CloseFileFn>(kSlotCloseFile, f) : Call<DiscardFileFn>(kSlotDiscardFile, f);
+    };
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(write(target, "discarded", false), kOk);
+    EXPECT_EQ(text(target), "old");
+    EXPECT_EQ(write(target, "new", true), kOk);
+    EXPECT_EQ(text(target), "new");
+    EXPECT_EQ(text(victim), "victim");
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(root))
+        files += entry.is_regular_file() || entry.is_symlink() ? 1 : 0;
+    EXPECT_EQ(files, 3u) << "the side file, the victim and the link: nothing left behind";
+    fs::create_directories(root / "folder.xml");
+    EXPECT_EQ(write(root / "folder.xml", "x", true), kErrFileIO);
+    EXPECT_TRUE(fs::is_directory(root / "folder.xml"));
 }
 
 } // namespace
