@@ -11,6 +11,7 @@ inline constexpr double kNorthTolerance = 0.00001; // a north shorter than this 
 // ---- message lists (foundation/IFCXString.h) ----
 inline constexpr int32_t kErrMoreThanOneProject = 2;        // list 131: "More than one project found in the file!"
 inline constexpr int32_t kErrProjectNotFound = 3;           // list 131: "Project is not found in the file!"
+inline constexpr int32_t kMaxProjectsNamed = 8;             // projects of a file the error line names
 inline constexpr int32_t kErrMoreThanOneBaseContainer = 21; // list 131, with the storey's #id
 inline constexpr int32_t kErrPsetConfigDisabled = 64;       // list 131: "IFC Property Set configuration disabled!"
 inline constexpr int32_t kErrNorthConflict = 83;            // list 131: contexts define different north directions

@@ -31,7 +31,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 namespace import {
 
@@ -150,6 +153,81 @@ void RecordGroupsOfFile(IfcFactory& model) {
     }
 }
 
+// Whether a text is a GlobalId: 22 characters of the IFC base-64 alphabet, the first of them 0 to 3 (128 bits).
+bool IsWellFormedGlobalId(std::string_view text) {
+    static constexpr std::string_view kAlphabet =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    if (text.size() != size_t(kGlobalIdLength) || text[0] < '0' || text[0] > '3')
+        return false;
+    return text.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+// Every root of the file gets a GlobalId of its own before anything reads them (the model tree, the element
+// importers, the registry): an instance whose GlobalId is malformed, or the same as an earlier instance's, is
+// given a new one, with a warning line naming it, so that what the import makes (and the next export writes)
+// never carries a GlobalId twice. The first instance that holds a GlobalId keeps it.
+void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
+    std::unordered_map<std::string, int32_t> holders; // GlobalId -> STEP number of the instance that keeps it
+    holders.reserve(size_t(roots.GetMemberCount()));
+    int32_t given = 0;
+    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
+        IfcRoot_Hnd root = roots[i];
+        const IfcGloballyUniqueId id = root.GetGlobalId();
+        const std::string text = TextOf(id);
+        const bool wellFormed = IsWellFormedGlobalId(text);
+        int32_t holder = 0;
+        if (wellFormed) {
+            const auto held = holders.emplace(text, int32_t(root.GetStepId()));
+            if (held.second)
+                continue;
+            holder = held.first->second;
+        }
+        CXString fresh = NewGlobalIdString();
+        while (!fresh.IsEmpty() && !holders.emplace(fresh.GetText(), int32_t(root.GetStepId())).second)
+            fresh = NewGlobalIdString();
+        if (fresh.IsEmpty())
+            continue;
+        root.SetGlobalId(IfcGloballyUniqueId(fresh.GetText()));
+        if (std::string_view(TextOf(root.GetGlobalId())) != fresh.GetText())
+            continue;
+        if (++given > kMaxLenientLinesShown)
+            continue;
+        CXString entity;
+        root.GetEntityName(entity);
+        CXString why;
+        if (wellFormed)
+            why.Format("is also the GlobalId of #%d", int(holder));
+        else
+            why.Assign("is no GlobalId (22 characters of the IFC base-64 alphabet)");
+        gMessageLog.AppendFormat("Warning: #%d (%s): its GlobalId '%.40s' %s; it is imported with the new GlobalId "
+                                 "%s\n",
+                                 int(root.GetStepId()), entity.GetText(), text.c_str(), why.GetText(),
+                                 fresh.GetText());
+    }
+    if (given > kMaxLenientLinesShown)
+        gMessageLog.AppendFormat("Warning: ... and %d more instances were given new GlobalIds\n",
+                                 int(given - kMaxLenientLinesShown));
+}
+
+// The error line of a file without a project or with more than one, naming the projects' instances.
+void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects) {
+    const int32_t count = projects.GetMemberCount();
+    IFCXString line;
+    line.AppendError(count == 0 ? kErrProjectNotFound : kErrMoreThanOneProject);
+    CXString text(line.GetText());
+    while (text.GetLength() > 0 && (text.GetText()[text.GetLength() - 1] == '\n' ||
+                                    text.GetText()[text.GetLength() - 1] == '\r'))
+        text.Truncate(text.GetLength() - 1);
+    for (int32_t i = 0; i < count && i < kMaxProjectsNamed; ++i)
+        text.Append(i == 0 ? " (#" : ", #").AppendInt(projects[i].GetStepId());
+    if (count > kMaxProjectsNamed)
+        text.Append(", ...");
+    if (count > 0)
+        text.Append(")");
+    text.Append(" Nothing was imported.\n");
+    gMessageLog.Append(text);
+}
+
 } // namespace
 
 SelectionDialogFn SetSelectionDialog(SelectionDialogFn dialog) {
@@ -233,18 +311,20 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
         return false;
+    IfcTypedAggregate<IfcProject_Hnd> projects;
+    GetAllIfcProject(model, projects);
+    const int32_t projectCount = projects.GetMemberCount();
+    // An import takes the file's one project: without one there is no spatial structure to import, with more
+    // no telling which is meant. Either way the run fails here, before anything of the host's project changed,
+    // so that nothing is saved and a project imported into stays as it was.
+    if (projectCount != 1) {
+        ReportProjectCount(projects);
+        return false;
+    }
     importer->siteLocationSet = 0;
     // The table that turns IFC root attributes into library-part parameters, checked before any element.
     services::ElemParams().PrepareImportRootConversion(*importer);
 
-    IfcTypedAggregate<IfcProject_Hnd> projects;
-    GetAllIfcProject(model, projects);
-    const int32_t projectCount = projects.GetMemberCount();
-    if (projectCount > 0 && projectCount != 1) {
-        IFCXString line;
-        line.AppendError(kErrMoreThanOneProject);
-        gMessageLog.Append(line);
-    }
     gMessageLog.Append("\n\nToolbox Error:     ").AppendInt(0).Append("\n");
     gMessageLog.Append("Toolbox Warning:   ").AppendInt(0).Append("\n\n\n");
 
@@ -261,34 +341,29 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     GetAllIfcRelAggregates(model, importer->relAggregates);
     GetAllIfcRoot(model, importer->roots);
     GetAllIfcGrid(model, importer->grids);
+    GiveUniqueGlobalIds(importer->roots);
 
-    if (projectCount > 0) {
-        importer->project = projects[0];
-        importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
-        // The file's units hold for the whole run, from the model tree's attribute values on.
-        ReadProjectUnits(*importer, importer->project);
-        phase(kPhaseBuildTree);
-        importer->tree->BuildFromProject();
-        preparing.reset();
-        // Until here nothing in the host project has changed: a cancel leaves it as it was.
-        if (merge && !services::Ui().RunMergeDialog(model, *importer))
-            return false;
-        if (!gSelectionDialog(*importer->tree))
-            return false;
-        preparing.emplace(preparingTitle);
-        ShowAllLayers();
-        // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
-        // file imported again into its own project finds its stories and changes nothing.
-        ResetStoryImportState();
-        phase(kPhaseStoreTree);
-        importer->tree->SaveToProject(false);
-        preparing.reset();
-        ImportIfcProject(*importer);
-    } else {
-        IFCXString line;
-        line.AppendError(kErrProjectNotFound);
-        gMessageLog.Append(line);
-    }
+    importer->project = projects[0];
+    importer->hostFile = WrittenByHost(importer->project) ? 1 : 0;
+    // The file's units hold for the whole run, from the model tree's attribute values on.
+    ReadProjectUnits(*importer, importer->project);
+    phase(kPhaseBuildTree);
+    importer->tree->BuildFromProject();
+    preparing.reset();
+    // Until here nothing in the host project has changed: a cancel leaves it as it was.
+    if (merge && !services::Ui().RunMergeDialog(model, *importer))
+        return false;
+    if (!gSelectionDialog(*importer->tree))
+        return false;
+    preparing.emplace(preparingTitle);
+    ShowAllLayers();
+    // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
+    // file imported again into its own project finds its stories and changes nothing.
+    ResetStoryImportState();
+    phase(kPhaseStoreTree);
+    importer->tree->SaveToProject(false);
+    preparing.reset();
+    ImportIfcProject(*importer);
     if (importer->IsDone()) {
         FreePsetGlobals();
         return false;

@@ -2,6 +2,7 @@
 // ifcXML file, STEP values that overflow when they are composed) and names cut inside a character never make a
 // project that no command can open again; each is answered by a line of the report naming the instance.
 #include "support/CommandLine.h"
+#include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -218,4 +219,70 @@ TEST_F(HostileImportThroughAppTest, NoFileIsWrittenThroughAPlantedLink) {
               0);
     EXPECT_EQ(ReadText(victim), "victim\n");
     EXPECT_NE(Exported("links.xml").find("<Ifc_Pset_And_Groups>"), std::string::npos);
+}
+
+// A file without a project, or with two, is a failure: exit 1, one line naming the file and the projects, and the
+// project imported into stays as it was, byte for byte, even when it is also the output.
+TEST_F(HostileImportThroughAppTest, AFileWithoutOneProjectFailsAndWritesNothing) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    std::smatch project;
+    ASSERT_TRUE(std::regex_search(step, project, std::regex("\n(#\\d+)=IFCPROJECT\\(([^\n]*)\n")));
+    const std::string withoutProject = std::regex_replace(step, std::regex("\n#\\d+=IFCPROJECT\\([^\n]*\n"), "\n");
+    const std::string twoProjects = ReplaceAll(step, "ENDSEC;\nEND-ISO-10303-21;",
+                                               "#999999=IFCPROJECT('1YvctVUKr0kugbFTf53O9L'" +
+                                                   project[2].str().substr(project[2].str().find(',')) +
+                                                   "\nENDSEC;\nEND-ISO-10303-21;");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no-project.ifc", withoutProject, "Project is not found in the file! Nothing was imported\\."},
+        {"two-projects.ifc", twoProjects,
+         "More than one project found in the file! \\(" + project[1].str() + ", #999999\\) Nothing was imported\\."},
+    };
+    const std::string house = ReadText(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string into = std::string(c.name) + "-into.json";
+        WriteText(folder_ / into, house);
+        EXPECT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(std::string(c.name) + ".json") + "'", c.name), 1);
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".json")));
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex("ifc2x2: import of [^\n]*" + std::string(c.name) +
+                                                                 " failed: [^\n]*" + c.line + "\n")))
+            << Output(c.name);
+        EXPECT_EQ(Run("import '" + Path(c.name) + "' '" + Path(into) + "' -o '" + Path(into) + "'"), 1);
+        EXPECT_EQ(ReadText(folder_ / into), house);
+    }
+}
+
+// GlobalIds that are malformed or held by an earlier instance are replaced on the way in, each with a warning line
+// naming the instance, so that the imported project exported again passes the checker.
+TEST_F(HostileImportThroughAppTest, DuplicateAndMalformedGlobalIdsAreGivenNewOnes) {
+    ASSERT_TRUE(exported_);
+    std::string step = Exported("house.ifc");
+    std::vector<std::string> walls;
+    const std::regex wall("(#\\d+)=IFCWALLSTANDARDCASE\\('([^']*)'");
+    for (std::sregex_iterator it(step.begin(), step.end(), wall), end; it != end; ++it)
+        walls.push_back((*it)[2].str());
+    ASSERT_GE(walls.size(), 3u);
+    // The second wall takes the first one's GlobalId, the third one a text that is no GlobalId.
+    step = ReplaceAll(step, "'" + walls[1] + "'", "'" + walls[0] + "'");
+    step = ReplaceAll(step, "'" + walls[2] + "'", "'not a GlobalId'");
+    WriteText(folder_ / "same-ids.ifc", step);
+    ASSERT_EQ(Run("import '" + Path("same-ids.ifc") + "' -o '" + Path("same-ids.json") + "'", "same-ids"), 0)
+        << Output("same-ids");
+    const std::string report = Output("same-ids");
+    EXPECT_TRUE(std::regex_search(report, std::regex("Warning: #\\d+ \\(IfcWallStandardCase\\): its GlobalId '" +
+                                                     walls[0] + "' is also the GlobalId of #\\d+; it is imported "
+                                                     "with the new GlobalId [0-3][0-9A-Za-z_$]{21}\n")))
+        << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("Warning: #\\d+ \\(IfcWallStandardCase\\): its GlobalId 'not a "
+                                                     "GlobalId' is no GlobalId")))
+        << report;
+    ASSERT_EQ(Run("export '" + Path("same-ids.json") + "' -o '" + Path("same-ids-again.ifc") + "'"), 0);
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "same-ids-again.ifc"), "");
 }

@@ -169,19 +169,38 @@ TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
     EXPECT_EQ(ProjectText(), before);
 }
 
-TEST_F(ImportRunTest, AFileWithoutProjectIsReportedAndChangesNoStory) {
+// A file without a project, or with two, has no one spatial structure to import: the run fails with one error
+// line naming the projects and leaves the project imported into as it was.
+TEST_F(ImportRunTest, AFileWithoutProjectOrWithTwoFailsAndChangesNothing) {
     LoadProject(ExampleProject());
     const std::string house = ReadText(Fixture("house.ifc"));
-    std::string noProject;
+    std::string noProject, twoProjects;
     std::istringstream lines(house);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         // Without the project and the relation that aggregates into it.
         if (line.rfind("#16=", 0) != 0 && line.rfind("#21=", 0) != 0)
             noProject += line + "\n";
-    const auto stories = Stories();
-    EXPECT_TRUE(Import(WriteFile("no_project.ifc", noProject)));
-    EXPECT_NE(LogText().find("Project is not found in the file!"), std::string::npos);
-    EXPECT_EQ(Stories(), stories);
+        if (line == "ENDSEC;" && twoProjects.find("DATA;") != std::string::npos)
+            twoProjects += "#90=IFCPROJECT('1YvctVUKr0kugbFTf53O9L',#5,'Other',$,$,$,$,(#15),#10);\n";
+        twoProjects += line + "\n";
+    }
+    struct Case {
+        const char* name;
+        const std::string& text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no_project.ifc", noProject, "Error:   Project is not found in the file! Nothing was imported.\n"},
+        {"two_projects.ifc", twoProjects,
+         "Error:   More than one project found in the file! (#16, #90) Nothing was imported.\n"},
+    };
+    const std::string before = ProjectText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Import(WriteFile(c.name, c.text)));
+        EXPECT_NE(LogText().find(c.line), std::string::npos) << LogText();
+        EXPECT_EQ(ProjectText(), before);
+    }
 }
 
 TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
