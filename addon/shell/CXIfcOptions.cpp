@@ -1,6 +1,7 @@
 // The options object and its file, the unit factors, the layer-side lists and the save scope.
 #include "shell/CXIfcOptions.h"
 
+#include "foundation/CXMessageLog.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 using namespace hostkit;
 using namespace ifcopt;
@@ -142,6 +144,26 @@ bool CXIfcOptions::ReadExtraBlock(HostFile* file, uint32_t extraSize) {
     return true;
 }
 
+namespace {
+
+// The damage said last: the options are read more than once in a run, and each damage is said once.
+std::string& ReportedDamage() {
+    static std::string reported;
+    return reported;
+}
+
+// One line of the report when an options file that is there cannot be used as it is.
+void ReportDamagedOptions(const fs::path& path, const char* what, const char* consequence) {
+    const std::string damage = path.string() + '\n' + what;
+    if (ReportedDamage() == damage)
+        return;
+    ReportedDamage() = damage;
+    gMessageLog.Append("Warning: the options file ").Append(path.string().c_str()).Append(" is damaged (")
+        .Append(what).Append("); ").Append(consequence).Append("\n");
+}
+
+} // namespace
+
 bool CXIfcOptions::Load(const char* fileName) {
     bool fits = false;
     fs::path path = FilePath(fileName, kLoadPathLimit, &fits);
@@ -156,6 +178,7 @@ bool CXIfcOptions::Load(const char* fileName) {
     if (!complete) {
         CloseFile(file);
         SetDefaults(false);
+        ReportDamagedOptions(path, "shorter than its block", "the default options are used");
         return false;
     }
     std::memcpy(block_, block, sizeof block_);
@@ -172,6 +195,7 @@ bool CXIfcOptions::Load(const char* fileName) {
             extra_.clear();
             SetByte(kOffExtraPresent, 0);
             SetInt(kOffExtraSize, 0);
+            ReportDamagedOptions(path, "its layer lists are cut short", "they are left out");
         }
     } else {
         SetByte(kOffExtraPresent, 0);
@@ -184,8 +208,11 @@ bool CXIfcOptions::Load(const char* fileName) {
     layersBuilt_ = false;
     if (!IsValid()) {
         SetDefaults(false);
+        ReportDamagedOptions(path, "its size or a unit or site setting is out of range",
+                             "the default options are used");
         return false;
     }
+    ReportedDamage().clear();
     return true;
 }
 

@@ -188,6 +188,17 @@ TEST(StepRead, MalformedInputsNameTheirPlace) {
     }
 }
 
+// A file of another schema is refused with the schema names it gives, shown so that they cannot drive a
+// terminal.
+TEST(StepRead, ASchemaMismatchNamesTheFilesSchemas) {
+    auto l = Read("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+                  "FILE_SCHEMA(('IFC4','\\X\\1B[31m'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
+    EXPECT_FALSE(l->ok);
+    EXPECT_EQ(l->err.code, StepErrorCode::SchemaMismatch);
+    EXPECT_NE(l->err.Message().find("the file's schema is 'IFC4', '?[31m', not IFC2X2_FINAL"), std::string::npos)
+        << l->err.Message();
+}
+
 // A file large enough to be scanned ahead on a thread of its own reads the same as a small one: every
 // instance, and an error or a cut end many batches in named at its place.
 TEST(StepRead, LargeFilesScannedAheadReadAndFailAlike) {

@@ -1,6 +1,7 @@
-// Reading IFC points, directions, axis placements and object placements; the transforms of imported products
-// and the reading of transformation operators.
+// Reading IFC points, directions, axis placements and object placements; the transforms of imported products,
+// the reading of transformation operators, and the bounds of placement and clipping chains.
 #include "geometry/ifc/PlacementIfc.h"
+#include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/ProductTransform.h"
 
@@ -8,6 +9,7 @@
 #include "binding/IfcFactorySession.h"
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
+#include "support/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -96,18 +98,46 @@ TEST_F(PlacementIfcTest, AxisPlacementsAndObjectPlacementChains) {
 
 TEST_F(PlacementIfcTest, CircularAndMalformedPlacementsAreCutAndReported) {
     Load("placements-bad.ifc", false);
-    // Two placements naming each other: a chain of 101 places and one error line, not an endless recursion.
-    LocalPlace* chain = LocalPlaceFromObjectPlacement(At<IfcObjectPlacement_Hnd>(3), 0);
-    ASSERT_NE(chain, nullptr);
-    int32_t levels = 0;
-    for (const LocalPlace* p = chain; p; p = p->GetParent())
-        ++levels;
-    EXPECT_EQ(levels, kMaxObjectPlacementDepth + 1);
-    delete chain;
+    // Two placements naming each other: the chain is cut where the cycle closes, with one error line naming the
+    // placements, however often the cycle is read.
+    for (int round = 0; round < 2; ++round) {
+        LocalPlace* chain = LocalPlaceFromObjectPlacement(At<IfcObjectPlacement_Hnd>(3), 0);
+        ASSERT_NE(chain, nullptr);
+        int32_t levels = 0;
+        for (const LocalPlace* p = chain; p; p = p->GetParent())
+            ++levels;
+        EXPECT_EQ(levels, 2);
+        delete chain;
+    }
     std::string report = Report();
-    size_t first = report.find("PlacementToLocalPlace failed!");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(report.find("PlacementToLocalPlace failed!", first + 1), std::string::npos);
+    const std::string line = "Error:   #4 (IfcLocalPlacement): the placements #3, #4 are placed relative to each other "
+                             "in a cycle; the cycle is cut at #4";
+    const size_t first = report.find(line);
+    ASSERT_NE(first, std::string::npos) << report;
+    EXPECT_EQ(report.find("Error", first + 1), std::string::npos) << report;
+    EXPECT_EQ(report.find("failed!"), std::string::npos) << report;
+
+    // A chain longer than the limit (no cycle): cut at the limit, with one line naming where.
+    {
+        IfcFactory factory;
+        EdmCurrentModel = model_;
+        const IfcAxis2Placement relative(At<IfcAnyHandle>(2));
+        IfcLocalPlacement_Hnd top = CreateIfcLocalPlacement(factory, IfcObjectPlacement_Hnd(), relative);
+        for (int32_t k = 0; k < kMaxObjectPlacementDepth + 20; ++k)
+            top = CreateIfcLocalPlacement(factory, top, relative);
+        LocalPlace* chain = LocalPlaceFromObjectPlacement(top, 0);
+        ASSERT_NE(chain, nullptr);
+        int32_t levels = 0;
+        for (const LocalPlace* p = chain; p; p = p->GetParent())
+            ++levels;
+        EXPECT_EQ(levels, kMaxObjectPlacementDepth + 1);
+        delete chain;
+        report = Report();
+        EXPECT_EQ(test_support::CountOf(report, "Error:   #\\d+ \\(IfcLocalPlacement\\): placed relative to a "
+                                                "chain of more than 100 placements; the chain is cut at #\\d+"),
+                  1u)
+            << report;
+    }
 
     Vec3 v{7, 7, 7};
     EXPECT_EQ(Vec3FromIfcDirection(At<IfcDirection_Hnd>(5), v), kIfcFalse); // a zero direction
@@ -137,6 +167,17 @@ public:
     }
     int32_t seen = 0;
 };
+
+// Two clipping results that clip each other: the walk stops at its bound with one line naming the chain.
+TEST_F(PlacementIfcTest, AClippingLoopIsCutWithOneLineNamingIt) {
+    Load("clipping-loop.ifc", false);
+    EXPECT_FALSE(UnwrapClipping(At<IfcAnyHandle>(10)).IsValid());
+    const std::string report = Report();
+    EXPECT_EQ(test_support::CountOf(report, "Error:   #10 \\(IfcBooleanClippingResult\\): a chain of more than 200 "
+                                            "clippings \\(or a cycle\\); it is cut before #10"),
+              1u)
+        << report;
+}
 
 TEST_F(PlacementIfcTest, GridPlacementsAskTheElementConverters) {
     Load("placements-bad.ifc", false);

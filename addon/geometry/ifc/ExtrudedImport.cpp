@@ -39,7 +39,9 @@ void WalkClippingChain(const IfcAnyHandle& clipping, Visit& visit) {
         current = first.AsIfcBooleanResult();
     }
     if (visited == kMaxClippingDepth)
-        gMessageLog.Append("BooleanClippingResult more then ").AppendInt(kMaxClippingDepth).Append("\n");
+        gMessageLog.AppendFormat("Error:   #%d (IfcBooleanClippingResult): a chain of more than %d clippings (or a "
+                                 "cycle); it is cut before #%d\n",
+                                 int(clipping.GetStepId()), int(kMaxClippingDepth), int(current.GetStepId()));
 }
 
 struct SolidFinder {

@@ -6,7 +6,9 @@
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "shell/Services.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace geo {
 
@@ -153,16 +155,35 @@ void GetAxis2PlacementVectors(const IfcAxis2Placement& select, Vec3& location, V
     }
 }
 
-LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth) {
-    if (depth > kMaxObjectPlacementDepth) {
-        AppendGeometryError(kErrPlacementToLocalPlace);
-        gMessageLog.Append("!\n");
-        return nullptr;
+namespace {
+
+CXString EntityOf(const IfcAnyHandle& handle) {
+    CXString name;
+    handle.GetEntityName(name);
+    return name;
+}
+
+// The cycle whose line was written last, by its first member's instance: every product placed on the same cycle
+// finds it again, and it is said once.
+SdaiInstance gReportedCycle = 0;
+
+// The placements the cycle closed at `from` in the chain, in chain order, as "#3, #4".
+CXString CycleText(const std::vector<SdaiInstance>& chain, size_t from) {
+    CXString text;
+    for (size_t k = from; k < chain.size(); ++k) {
+        if (k > from)
+            text.Append(", ");
+        text.Append("#").AppendInt(IfcAnyHandle{chain[k]}.GetStepId());
     }
+    return text;
+}
+
+// The place of one placement, with its parents read in turn; `chain` holds the placements below it (instance
+// ids) to find a cycle where it closes.
+LocalPlace* PlaceWithParents(const IfcObjectPlacement_Hnd& placement, int32_t depth, std::vector<SdaiInstance>& chain) {
     LocalPlace* place = new (std::nothrow) LocalPlace();
     if (!place) {
         AppendGeometryError(kErrAllocation);
-        gMessageLog.Append("!\n");
         return nullptr;
     }
     IfcObjectPlacement_Hnd parent;
@@ -187,20 +208,42 @@ LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placemen
             AppendPlacementError("Error: Invalid Grid Placement (#", placement.GetStepId());
     }
 
+    LocalPlace* parentPlace = nullptr;
     if (parent.IsValid()) {
-        LocalPlace* parentPlace = LocalPlaceFromObjectPlacement(parent, depth + 1);
-        if (parentPlace) {
-            if (!place->SetWithParent(location, axis, refDirection, parentPlace)) {
-                delete parentPlace;
-                place->Set(location, axis, refDirection);
-            }
+        const auto closing = std::find(chain.begin(), chain.end(), parent.GetInstanceId());
+        if (closing != chain.end()) {
+            // The parent is one of the placements below: the chain is a cycle, cut here.
+            const size_t from = size_t(closing - chain.begin());
+            const SdaiInstance first = *std::min_element(closing, chain.end());
+            if (first != gReportedCycle)
+                gMessageLog.AppendFormat("Error:   #%d (%s): the placements %s are placed relative to each other "
+                                         "in a cycle; the cycle is cut at #%d\n",
+                                         int(placement.GetStepId()), EntityOf(placement).GetText(),
+                                         CycleText(chain, from).GetText(), int(placement.GetStepId()));
+            gReportedCycle = first;
+        } else if (depth >= kMaxObjectPlacementDepth) {
+            gMessageLog.AppendFormat("Error:   #%d (%s): placed relative to a chain of more than %d placements; the "
+                                     "chain is cut at #%d\n",
+                                     int(placement.GetStepId()), EntityOf(placement).GetText(),
+                                     int(kMaxObjectPlacementDepth), int(placement.GetStepId()));
         } else {
-            place->Set(location, axis, refDirection);
+            chain.push_back(parent.GetInstanceId());
+            parentPlace = PlaceWithParents(parent, depth + 1, chain);
+            chain.pop_back();
         }
-    } else {
+    }
+    if (!parentPlace || !place->SetWithParent(location, axis, refDirection, parentPlace)) {
+        delete parentPlace;
         place->Set(location, axis, refDirection);
     }
     return place;
+}
+
+} // namespace
+
+LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth) {
+    std::vector<SdaiInstance> chain{placement.GetInstanceId()};
+    return PlaceWithParents(placement, depth, chain);
 }
 
 LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement_Hnd& placement) {
@@ -211,7 +254,6 @@ LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement
         delete chain;
     } else {
         AppendGeometryError(kErrPlacementToLocalPlace);
-        gMessageLog.Append("!\n");
     }
     return out;
 }

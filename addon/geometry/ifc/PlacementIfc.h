@@ -40,7 +40,8 @@ void GetAxis2PlacementVectors(const IfcAxis2Placement& select, Vec3& location, V
                               uint8_t& is3D);
 
 // A new chain owned by the caller (each place owns its parent), or null. A PlacementRelTo chain longer than
-// kMaxObjectPlacementDepth levels, or a circular one, is cut there with one report line.
+// kMaxObjectPlacementDepth levels is cut there, and a circular one where it closes, with one report line naming
+// the placement cut (and, for a cycle, its placements; a cycle is said once however many products stand on it).
 LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth);
 LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement_Hnd& placement);
 // The placement's transform with its origin divided by the length factor (IFC length units per host unit).

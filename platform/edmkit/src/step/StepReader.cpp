@@ -294,6 +294,27 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
 
 // ---- Data -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The schema names of FILE_SCHEMA as a message shows them: each quoted, cut to kMaxNameShown bytes, with bytes
+// that are no printable ASCII shown as '?', at most kMaxNamesShown of them.
+std::string SchemaNamesText(const std::vector<std::string>& names) {
+    constexpr size_t kMaxNameShown = 64, kMaxNamesShown = 4;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kMaxNamesShown; ++i) {
+        text += i ? ", '" : "'";
+        for (size_t k = 0; k < names[i].size() && k < kMaxNameShown; ++k) {
+            const unsigned char c = static_cast<unsigned char>(names[i][k]);
+            text += c >= 0x20 && c < 0x7F ? char(c) : '?';
+        }
+        text += names[i].size() > kMaxNameShown ? "...'" : "'";
+    }
+    if (names.size() > kMaxNamesShown) text += ", ...";
+    return text;
+}
+
+} // namespace
+
 bool StepReader::ReadData(Model& model, StepError& err) {
     err_ = &err;
     model_ = &model;
@@ -304,7 +325,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
         for (const std::string& s : schemaNames_) named = named || NamesEqual(s, model.Schema().name);
         if (!named)
             return Fail(StepErrorCode::SchemaMismatch, fileSchemaOffset_,
-                        "the file's schema is not " + model.Schema().name);
+                        "the file's schema is " + SchemaNamesText(schemaNames_) + ", not " + model.Schema().name);
         for (;;) {
             currentId_ = 0;
             if (!NextStatement(err)) return false;
