@@ -80,6 +80,14 @@ std::string WithOverflowingPlacements(const std::string& file) {
     return ReplaceAll(out, "ENDSEC;\nEND-ISO-10303-21;", chain + "ENDSEC;\nEND-ISO-10303-21;");
 }
 
+// The STEP file with every trimmed curve trimmed by the parameters -1e308 and 1e308: each is finite, the length
+// between them is not.
+std::string WithHugeTrimParameters(const std::string& file) {
+    const std::string trim = "\\((?:#\\d+,)?IFCPARAMETERVALUE\\([^)]*\\)(?:,#\\d+)?\\)";
+    return std::regex_replace(file, std::regex("IFCTRIMMEDCURVE\\((#\\d+)," + trim + "," + trim + ",(\\.[TF]\\.),\\.CARTESIAN\\.\\)"),
+                              "IFCTRIMMEDCURVE($1,(IFCPARAMETERVALUE(-1.E308)),(IFCPARAMETERVALUE(1.E308)),$2,.PARAMETER.)");
+}
+
 } // namespace
 
 // Each file imports (the values that are not finite are refused or repaired, with a line naming the instance) and
@@ -104,10 +112,12 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
          "level 0\\.0000"},
         {"overflowing-placements.ifc", WithOverflowingPlacements(step),
          "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
+        {"trim-parameters.ifc", WithHugeTrimParameters(step),
+         "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NE(c.text, c.name == std::string("overflowing-placements.ifc") ? step : xml);
+        ASSERT_NE(c.text, std::string(c.name).ends_with(".ifc") ? step : xml);
         WriteText(folder_ / c.name, c.text);
         const std::string project = std::string(c.name) + ".json";
         EXPECT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(project) + "'", c.name), 0) << Output(c.name);
