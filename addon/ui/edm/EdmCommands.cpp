@@ -173,6 +173,9 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
                 std::string source = PatchFileSchema(path);
                 StepHeaderInfo header{};
                 read = !source.empty() && fresh->ReadStepFile(record, source.c_str(), &header);
+                // The patched copy served this read only.
+                if (!source.empty() && source != path)
+                    ::unlink(source.c_str());
                 if (read)
                     ReportStepHeader(header);
             }
