@@ -234,8 +234,10 @@ bool CXIfcOptions::Save(const char* fileName) {
     std::memset(image + kOffPassword, 0, kPasswordSize);
     // Written whole through a new file beside the old one, never through a link planted under the name.
     std::vector<uint8_t> bytes(image, image + kBlockSize);
-    if (GetByte(kOffExtraPresent))
-        bytes.insert(bytes.end(), extra_.begin(), extra_.begin() + std::min<size_t>(extra_.size(), size_t(GetInt(kOffExtraSize))));
+    if (GetByte(kOffExtraPresent)) {
+        const size_t extraSize = std::min<size_t>(extra_.size(), size_t(GetInt(kOffExtraSize)));
+        bytes.insert(bytes.end(), extra_.begin(), extra_.begin() + ptrdiff_t(extraSize));
+    }
     return WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 

@@ -84,8 +84,9 @@ std::string WithOverflowingPlacements(const std::string& file) {
 // between them is not.
 std::string WithHugeTrimParameters(const std::string& file) {
     const std::string trim = "\\((?:#\\d+,)?IFCPARAMETERVALUE\\([^)]*\\)(?:,#\\d+)?\\)";
-    return std::regex_replace(file, std::regex("IFCTRIMMEDCURVE\\((#\\d+)," + trim + "," + trim + ",(\\.[TF]\\.),\\.CARTESIAN\\.\\)"),
-                              "IFCTRIMMEDCURVE($1,(IFCPARAMETERVALUE(-1.E308)),(IFCPARAMETERVALUE(1.E308)),$2,.PARAMETER.)");
+    const std::regex trimmed("IFCTRIMMEDCURVE\\((#\\d+)," + trim + "," + trim + ",(\\.[TF]\\.),\\.CARTESIAN\\.\\)");
+    return std::regex_replace(
+        file, trimmed, "IFCTRIMMEDCURVE($1,(IFCPARAMETERVALUE(-1.E308)),(IFCPARAMETERVALUE(1.E308)),$2,.PARAMETER.)");
 }
 
 } // namespace
@@ -165,10 +166,9 @@ TEST_F(HostileImportThroughAppTest, TheSideFileNeverReplacesAFileTheAddOnDidNotW
     EXPECT_EQ(Run("import '" + Path("model.xml") + "' -o '" + Path("model.json") + "'", "model"), 1);
     EXPECT_EQ(Exported("model.xml"), withSets) << "the file being imported is left as it was";
     EXPECT_FALSE(fs::exists(folder_ / "model.json"));
-    EXPECT_TRUE(std::regex_search(Output("model"),
-                                  std::regex("ifc2x2: [^\n]*model\\.json: not saved: [^\n]*model\\.xml: not replaced: it "
-                                             "is no side file of imported property sets")))
-        << Output("model");
+    const std::regex refused("ifc2x2: [^\n]*model\\.json: not saved: [^\n]*model\\.xml: not replaced: it is no side "
+                             "file of imported property sets");
+    EXPECT_TRUE(std::regex_search(Output("model"), refused)) << Output("model");
 
     // The user's own file where the side file would go.
     WriteText(folder_ / "notes.xml", "my notes\n");

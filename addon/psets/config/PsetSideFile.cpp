@@ -74,8 +74,10 @@ bool IsOwnSideFile(const fs::path& path) {
         skipBlanks();
     }
     const std::string_view root = "<Ifc_Pset_And_Groups";
-    return text.substr(0, root.size()) == root &&
-           (text.size() == root.size() || text[root.size()] == '>' || std::isspace(static_cast<unsigned char>(text[root.size()])));
+    if (text.substr(0, root.size()) != root)
+        return false;
+    const unsigned char after = text.size() > root.size() ? static_cast<unsigned char>(text[root.size()]) : '>';
+    return after == '>' || std::isspace(after);
 }
 
 // Puts the text in place of the file at the path in one step, through a new file of an unpredictable name
