@@ -287,13 +287,12 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     }
     if (IsOpening(changed.header.typeId))
         changed.header.story = project.FindElement(changed.window.ownerGuid)->record.header.story;
-    // Checked whole before anything changes: a refused change leaves the element as it was.
-    Memo changedMemo;
-    if (memo) {
-        changedMemo = e->memo;
-        TakeMemo(*memo, changedMemo);
-    }
-    if (!NonFiniteNumberOf(changed, memo ? changedMemo : e->memo).empty())
+    // Checked before anything changes (the record and the slots handed in; the slots kept were checked when
+    // they came): a refused change leaves the element as it was.
+    Memo incoming;
+    if (memo)
+        TakeMemo(*memo, incoming);
+    if (!NonFiniteNumberOf(changed, incoming).empty())
         return kErrNotFinite;
     bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->record.header.story;
     e->record = changed;
@@ -304,8 +303,12 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
                 if (!o.deleted && SameGuid(o.record.window.ownerGuid, changed.header.guid))
                     o.record.header.story = changed.header.story;
     }
-    if (memo)
-        e->memo = std::move(changedMemo);
+    if (memo) {
+        for (auto& [slot, bytes] : incoming.slots)
+            e->memo.slots[slot] = std::move(bytes);
+        if ((*memo)[kMemoParams])
+            e->memo.params = std::move(incoming.params);
+    }
     DropDerivedSlots(*e);
     e->record.header.modStamp = project.NextStamp();
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
