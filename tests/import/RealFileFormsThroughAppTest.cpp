@@ -6,9 +6,12 @@
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "support/CommandLine.h"
+#include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <cstring>
@@ -208,6 +211,30 @@ TEST_F(RealFileFormsThroughAppTest, DraftDocumentFormOfALaterSchemaImports) {
     EXPECT_EQ(CountOf(side, "Name=\"IsExternal\"[^>]*IfcBoolean=\"True\""), 2u) << side;
     EXPECT_EQ(CountOf(side, "Name=\"Reference\"[^>]*IfcIdentifier=\"W-300\""), 2u) << side;
     EXPECT_EQ(CountOf(side, "Name=\"Nominal Width\"[^>]*IfcLengthMeasure=\"15\\.(7|69999)"), 2u) << side;
+}
+
+// The header of a STEP file may name the schema as other programs spell it; the file is read all the same and
+// its header reported. The fixture passes the checker; its copies differ from it in that one name only.
+TEST_F(RealFileFormsThroughAppTest, StepFileSchemaSpellingsImport) {
+    const fs::path fixture = kFixtures / "small-storey.ifc";
+    ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
+    const std::string original = ReadText(fixture);
+    const std::string named = "FILE_SCHEMA(('IFC2X2_FINAL'));";
+    const size_t at = original.find(named);
+    ASSERT_NE(at, std::string::npos);
+    const char* const spellings[] = {"IFC2X2", "IFC2x2", "ifc2x2_final", "IFC2x2 Final"};
+    int index = 0;
+    for (const char* spelling : spellings) {
+        const std::string stem = "spelling-" + std::to_string(index++);
+        std::string copy = original;
+        copy.replace(at, named.size(), std::string("FILE_SCHEMA(('") + spelling + "'));");
+        const fs::path file = folder_ / (stem + ".ifc");
+        std::ofstream(file, std::ios::binary) << copy;
+        ASSERT_EQ(Import(file, stem), 0) << spelling << "\n" << ReadText(Path(stem + ".log"));
+        ExpectSmallStorey(Path(stem + ".json"), spelling);
+        const std::string log = ReadText(Path(stem + ".log"));
+        EXPECT_EQ(CountOf(log, "Name: +small-storey\\.ifc\n"), 1u) << spelling << ": the header is reported\n" << log;
+    }
 }
 
 } // namespace
