@@ -4,7 +4,6 @@
 #include "binding/IfcFileAccess.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
-#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
