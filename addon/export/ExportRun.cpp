@@ -253,7 +253,7 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     LibPartSubtypeCacheScope libraryAnswers;
 
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.OpenForRun(CXIfcOptions::GetFlag1993()))
         return kRunEndedEarly;
     BeginMaterialCache();
     UpdateExportUnitFactors();
@@ -342,7 +342,7 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
     if (!tree->IsLoaded())
         treesync::RefreshTree(*tree, true);
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.OpenForRun(false)) // the database model's export never shows the database dialog
         return kRunEndedEarly;
     BeginMaterialCache();
     UpdateExportUnitFactors();
