@@ -11,8 +11,12 @@
 #include "shell/Progress.h"
 #include "shell/Services.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +47,9 @@ struct LenientRead {
     LenientRead& operator=(const LenientRead&) = delete;
 };
 
-// The progress window of a file's read: one step per percent of the file's bytes read, then, as a phase of its
-// own, one step per percent of the data manager opening the stored model again (checking and decoding it);
-// both switched off again when the read ends.
+// The progress window of a file's read: one step per percent of the file's bytes read, then, as a phase of
+// its own, one step per percent of the data manager opening the stored model again (checking and decoding
+// it); both switched off again when the read ends.
 class ReadProgressBar {
 public:
     ReadProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {
@@ -70,8 +74,7 @@ public:
 private:
     static void Tell(int64_t done, int64_t total, void* user) {
         auto* bar = static_cast<ReadProgressBar*>(user);
-        if (total <= 0)
-            return;
+        if (total <= 0) return;
         const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
         if (step > bar->shown_) {
             bar->shown_ = int32_t(step);
@@ -88,12 +91,12 @@ void ReportReaderRepairs(bool xml) {
     const int32_t count = EdmReadReportCount(xml);
     for (int32_t i = 0; i < count; ++i) {
         if (i == kMaxLenientLinesShown) {
-            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n", int(count - i));
+            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n",
+                                     int(count - i));
             break;
         }
         const char* line = EdmReadReportLine(xml, i);
-        if (line)
-            gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
+        if (line) gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
     }
 }
 
@@ -134,8 +137,8 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
         const std::string source = PatchFileSchema(path);
         StepHeaderInfo header{};
         read = !source.empty() && file.ReadStepFile(record, source.c_str(), &header);
-        if (read)
-            ReportStepHeader(header);
+        RemovePatchedCopy(path, source);
+        if (read) ReportStepHeader(header);
     }
     if (read)
         ReportReaderRepairs(xml);
@@ -144,13 +147,16 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
     return read;
 }
 
-// The record of a run: the defaults of the local database, or, when `ask`, what the user chose in the database
-// dialog; then "edmParam.dat" over it, written back. False when there is no local database (with a report line
-// saying what cannot be `done`) or on Cancel.
-bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool keepNumbersBox, const char* done) {
+// The record of a run: the defaults of the local database, or, when `ask`, what the user chose in the
+// database dialog; then "edmParam.dat" over it, written back. False when there is no local database (with a
+// report line saying what cannot be `done`) or on Cancel.
+bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool keepNumbersBox,
+                   const char* done) {
     record.Init();
     if (!SetDefaultEdmParams(record)) {
-        gMessageLog.Append("Error:   The IFC file cannot be ").Append(done).Append(": no local EDM database\n");
+        gMessageLog.Append("Error:   The IFC file cannot be ")
+            .Append(done)
+            .Append(": no local EDM database\n");
         return false;
     }
     if (ask && !services::Ui().AskEdmDatabase(record, Label(titleLabel).c_str(), keepNumbersBox))
@@ -164,10 +170,10 @@ bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool kee
 // name.
 bool SchemaNameAt(const std::string& head, size_t& first, size_t& second) {
     std::string upper = head;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     const size_t schema = upper.find("FILE_SCHEMA");
-    if (schema == std::string::npos)
-        return false;
+    if (schema == std::string::npos) return false;
     first = head.find('\'', schema);
     second = first == std::string::npos ? first : head.find('\'', first + 1);
     return second != std::string::npos;
@@ -178,19 +184,16 @@ bool SchemaNameAt(const std::string& head, size_t& first, size_t& second) {
 bool SpellsSchemaName(std::string_view name) {
     std::string plain;
     for (char c : name)
-        if (c != ' ' && c != '_')
-            plain += char(std::toupper(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '_') plain += char(std::toupper(static_cast<unsigned char>(c)));
     return plain == "IFC2X2" || plain == "IFC2X2FINAL";
 }
 
 // The name as the data manager reads it without a copy.
 bool IsFinalSchemaName(std::string_view name) {
     const std::string_view final(kFinalSchema);
-    if (name.size() != final.size())
-        return false;
+    if (name.size() != final.size()) return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != final[i])
-            return false;
+        if (std::toupper(static_cast<unsigned char>(name[i])) != final[i]) return false;
     return true;
 }
 
@@ -201,18 +204,16 @@ void ReportStepHeader(const StepHeaderInfo& header) {
         int32_t label;
         const char* value;
     };
-    const Line lines[] = {{1, header.name},         {2, header.timeStamp},           {3, header.author},
-                          {4, header.organisation}, {5, header.preprocessorVersion}, {6, header.originatingSystem},
-                          {8, header.description1}};
+    const Line lines[] = {
+        {1, header.name},         {2, header.timeStamp},           {3, header.author},
+        {4, header.organisation}, {5, header.preprocessorVersion}, {6, header.originatingSystem},
+        {8, header.description1}};
     for (const Line& line : lines)
-        if (line.value)
-            gMessageLog.AppendLabel(line.label).Append(line.value).EndLine();
+        if (line.value) gMessageLog.AppendLabel(line.label).Append(line.value).EndLine();
     if (header.description2)
         gMessageLog.Append("                     ").Append(header.description2).EndLine();
-    if (header.implementationLevel)
-        gMessageLog.AppendLabel(9).Append(header.implementationLevel).EndLine();
-    if (header.schemaIdentifier)
-        gMessageLog.Append("Schema identifier:   ").Append(header.schemaIdentifier);
+    if (header.implementationLevel) gMessageLog.AppendLabel(9).Append(header.implementationLevel).EndLine();
+    if (header.schemaIdentifier) gMessageLog.Append("Schema identifier:   ").Append(header.schemaIdentifier);
 }
 
 void ReportError(IfcFactory& file) {
@@ -236,60 +237,66 @@ void ReportFileError(IfcFactory* file) {
     ReportError(*file);
 }
 
-// The data manager reads only files whose FILE_SCHEMA names its schema as it is called, IFC2X2_FINAL; files of
-// other programs name it IFC2X2 or IFC2x2. Such a file is read from a copy whose header names IFC2X2_FINAL.
-// Whether a copy is made is told by FILE_SCHEMA's own first name, not by the schema's name appearing somewhere
-// in the header (a description may mention it while FILE_SCHEMA names it otherwise). A file of another schema
-// (IFC2X3, IFC4) is not copied: the reader refuses it as what it is.
+// The data manager reads only files whose FILE_SCHEMA names its schema as it is called, IFC2X2_FINAL; files
+// of other programs name it IFC2X2 or IFC2x2. Such a file is read from a copy whose header names
+// IFC2X2_FINAL. Whether a copy is made is told by FILE_SCHEMA's own first name, not by the schema's name
+// appearing somewhere in the header (a description may mention it while FILE_SCHEMA names it otherwise). A
+// file of another schema (IFC2X3, IFC4) is not copied: the reader refuses it as what it is.
 std::string PatchFileSchema(const char* source) {
-    if (!source)
-        return {};
+    if (!source) return {};
     std::ifstream in(fs::path(source), std::ios::binary);
-    if (!in)
-        return {};
+    if (!in) return {};
     std::vector<char> buffer(kPatchBuffer, '\0');
     in.read(buffer.data(), kPatchReadSize);
     const std::streamsize read = in.gcount();
     in.close();
-    if (read <= kPatchMinimumSize)
-        return source;
+    if (read <= kPatchMinimumSize) return source;
     const std::string head(buffer.data(), size_t(read));
     size_t first = 0, second = 0;
-    if (!SchemaNameAt(head, first, second))
-        return source;
+    if (!SchemaNameAt(head, first, second)) return source;
     const std::string_view named = std::string_view(head).substr(first + 1, second - first - 1);
-    if (IsFinalSchemaName(named) || !SpellsSchemaName(named))
-        return source;
-    fs::path copy = EdmAddOnDataFolder();
-    if (copy.empty() || !EdmCreateFolder(copy))
-        return source;
-    copy /= kPatchedStepFileName;
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return source;
-    out.write(head.data(), std::streamsize(first + 1));
-    out << kFinalSchema;
-    out.write(head.data() + second, std::streamsize(head.size() - second));
-    std::ifstream rest(fs::path(source), std::ios::binary);
-    if (!rest)
+    if (IsFinalSchemaName(named) || !SpellsSchemaName(named)) return source;
+    const fs::path folder = EdmAddOnDataFolder();
+    if (folder.empty() || !EdmCreateFolder(folder)) return source;
+    std::string copy =
+        (folder / (std::string(kPatchedStepFileStem) + "XXXXXX" + kPatchedStepFileExtension)).string();
+    const int descriptor = ::mkstemps(copy.data(), int(std::strlen(kPatchedStepFileExtension)));
+    if (descriptor < 0) return source;
+    std::FILE* out = ::fdopen(descriptor, "wb");
+    if (!out) {
+        ::close(descriptor);
+        RemovePatchedCopy(source, copy);
         return {};
-    rest.seekg(read);
+    }
+    bool written = std::fwrite(head.data(), 1, size_t(first + 1), out) == size_t(first + 1) &&
+                   std::fputs(kFinalSchema, out) >= 0 &&
+                   std::fwrite(head.data() + second, 1, head.size() - second, out) == head.size() - second;
+    std::ifstream rest(fs::path(source), std::ios::binary);
+    written = written && rest && rest.seekg(read);
     char piece[kPatchReadSize];
-    while (rest.read(piece, sizeof piece) || rest.gcount() > 0)
-        out.write(piece, rest.gcount());
-    return out ? copy.string() : std::string();
+    while (written && (rest.read(piece, sizeof piece) || rest.gcount() > 0))
+        written = std::fwrite(piece, 1, size_t(rest.gcount()), out) == size_t(rest.gcount());
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        RemovePatchedCopy(source, copy);
+        return {};
+    }
+    return copy;
+}
+
+void RemovePatchedCopy(const char* source, const std::string& read) {
+    if (!source || read.empty() || read == source) return;
+    std::error_code ec;
+    fs::remove(fs::path(read), ec);
 }
 
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {
-    if (file || !path || !*path || !IsReadableFile(path))
-        return false;
+    if (file || !path || !*path || !IsReadableFile(path)) return false;
     EdmParameters record;
-    if (!PrepareRecord(record, ask, kReadingStepLabel, false, "read"))
-        return false;
+    if (!PrepareRecord(record, ask, kReadingStepLabel, false, "read")) return false;
     try {
         // A database of another version is removed only when the user agrees; otherwise nothing is read.
-        if (!EdmCheckDatabaseVersion(record))
-            return false;
+        if (!EdmCheckDatabaseVersion(record)) return false;
         auto fresh = std::make_unique<IfcFile>();
         if (!fresh->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, true)) {
             ReportFileError(fresh.get());
@@ -316,13 +323,10 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
 }
 
 bool CreateStepWriteModel(std::unique_ptr<IfcFile>& file, bool ask) {
-    if (file)
-        return false;
+    if (file) return false;
     EdmParameters record;
-    if (!PrepareRecord(record, ask, kWritingStepLabel, true, "written"))
-        return false;
-    if (!EdmCheckDatabaseVersion(record))
-        return false;
+    if (!PrepareRecord(record, ask, kWritingStepLabel, true, "written")) return false;
+    if (!EdmCheckDatabaseVersion(record)) return false;
     auto fresh = std::make_unique<IfcFile>();
     if (!fresh->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, false)) {
         ReportFileError(fresh.get());
@@ -336,8 +340,7 @@ bool FinishWithParams(std::unique_ptr<IfcFile>& file, const char* path, const St
                       const char* modelName) {
     EdmParameters record;
     record.Init();
-    if (!ReadEdmParams(record) || !file || !path)
-        return false;
+    if (!ReadEdmParams(record) || !file || !path) return false;
     if (modelName) {
         std::memset(record.modelName, 0, sizeof record.modelName);
         std::strncpy(record.modelName, modelName, kModelNameLimit);
@@ -352,8 +355,7 @@ bool FinishWithParams2(std::unique_ptr<IfcFile>& file, const char* path, const S
     (void)header;
     EdmParameters record;
     record.Init();
-    if (!ReadEdmParams(record) || !file)
-        return false;
+    if (!ReadEdmParams(record) || !file) return false;
     file->Close();
     IFCXString configuration;
     configuration.AppendDataResource(kIfcXmlConfigurationResource);
@@ -363,8 +365,7 @@ bool FinishWithParams2(std::unique_ptr<IfcFile>& file, const char* path, const S
 }
 
 bool CloseAndDelete(std::unique_ptr<IfcFile>& file) {
-    if (!file)
-        return false;
+    if (!file) return false;
     file->Close();
     file.reset();
     return true;

@@ -28,8 +28,14 @@ int RunOne(const uint8_t* data, size_t size) {
     Check(!read.empty(), "a readable file is always answered");
     if (read == file.string())
         return 0;
-    std::ifstream in(read, std::ios::binary);
-    std::string copy((std::istreambuf_iterator<char>(in)), {});
+    std::string copy;
+    {
+        std::ifstream in(read, std::ios::binary);
+        copy.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Each copy is new: removed here as the file runs remove it once read, so runs leave nothing behind.
+    RemovePatchedCopy(file.string().c_str(), read);
+    Check(!std::filesystem::exists(read), "the copy is removed once read");
     std::string upper = copy;
     for (char& c : upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));

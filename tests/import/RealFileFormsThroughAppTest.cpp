@@ -2,6 +2,7 @@
 // of the draft standard with data of IFC 2x3 in the IFC 2x2 namespace, and STEP files whose header spells the
 // schema's name in other ways. Each gives the host elements of one small storey (tests/fixtures/import/
 // small-storey.*) with the sizes and places of the file; what IFC 2x2 lacks is named once on the report.
+#include "binding/IfcFileAccess.h"
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
@@ -234,6 +235,10 @@ TEST_F(RealFileFormsThroughAppTest, StepFileSchemaSpellingsImport) {
         ExpectSmallStorey(Path(stem + ".json"), spelling);
         const std::string log = ReadText(Path(stem + ".log"));
         EXPECT_EQ(CountOf(log, "Name: +small-storey\\.ifc\n"), 1u) << spelling << ": the header is reported\n" << log;
+        // The copy read in the file's place is the run's own and is gone once read.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / ("home-" + stem)))
+            EXPECT_EQ(entry.path().filename().string().find(kPatchedStepFileStem), std::string::npos)
+                << spelling << ": " << entry.path();
     }
 }
 

@@ -187,11 +187,20 @@ TEST_F(EdmDialogsTest, AnOlderSchemaNameIsReadFromAPatchedCopy) {
             EXPECT_EQ(read, source.string()) << c.name;
             continue;
         }
-        EXPECT_EQ(fs::path(read).filename(), kPatchedStepFileName) << c.name;
+        const std::string name = fs::path(read).filename().string();
+        EXPECT_EQ(name.rfind(kPatchedStepFileStem, 0), 0u) << c.name << ": " << name;
+        EXPECT_TRUE(name.size() > std::strlen(kPatchedStepFileExtension) &&
+                    name.compare(name.size() - std::strlen(kPatchedStepFileExtension), std::string::npos,
+                                 kPatchedStepFileExtension) == 0)
+            << c.name << ": " << name;
         std::string copy = Bytes(read);
         std::string expected = c.content;
         expected.replace(expected.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
         EXPECT_EQ(copy, expected) << c.name;
+        RemovePatchedCopy(source.string().c_str(), read);
+        EXPECT_FALSE(fs::exists(read)) << c.name;
+        RemovePatchedCopy(source.string().c_str(), source.string());
+        EXPECT_TRUE(fs::exists(source)) << c.name << ": the source itself is never removed";
     }
     EXPECT_EQ(PatchFileSchema((root / "nowhere.ifc").string().c_str()), "");
 }
@@ -203,7 +212,9 @@ TEST_F(EdmDialogsTest, ALongFileIsCopiedWholeBehindThePatchedHeader) {
     content += "ENDSEC;\nEND-ISO-10303-21;\n";
     fs::path source = root / "long.ifc";
     { std::ofstream(source, std::ios::binary) << content; }
-    std::string copy = Bytes(PatchFileSchema(source.string().c_str()));
+    const std::string read = PatchFileSchema(source.string().c_str());
+    std::string copy = Bytes(read);
+    RemovePatchedCopy(source.string().c_str(), read);
     content.replace(content.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
     EXPECT_EQ(copy.size(), content.size());
     EXPECT_TRUE(copy == content);
