@@ -14,9 +14,11 @@ within TOLERANCE.
 
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
-                         --schema S.exp --ifccheck ifccheck.py
-        exports the project to the format, imports that file into a new project (with the example's library),
-        exports that project to STEP and compares the two files; both STEP files must pass the checker.
+                         --schema S.exp --ifccheck ifccheck.py [--library example|none]
+        exports the project to the format, imports that file into a new project, exports that project to STEP and
+        compares the two files; both STEP files must pass the checker. The new project has the example's library
+        loaded (example, the default), or no library at all (none: what a user has who receives the file from
+        elsewhere, so the import generates every part it needs).
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -48,10 +50,10 @@ _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part deriv
                       "curtain-wall part, which the part the import generates does not")
 _FILLER_SIDES = ("the import does not give a door or window back its opening side, mirroring and reveal depth, so "
                  "the next export places it at the other corner or face of its opening")
-_TYPE_NAMES = ("a door's or window's style and the type of a library-part object are named after its library part, "
-               "and the part the import generates for it has a generated name")
-_LOST_TYPES = ("a covering, railing or sanitary terminal comes back without its type object, and the next export "
-               "writes none (a loss still to be mended)")
+_TYPE_NAMES = ("a door's or window's style and the type object of a library-part object are named after its library "
+               "part, and the part the import generates for it has a generated name")
+_SANITARY_TYPE = (_TYPE_NAMES + "; a sanitary terminal's type object is written only for a part derived from the "
+                  "host's standard sanitary part, which the generated part is not, so it comes back without one")
 _FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
               "GlobalIds every time")
 _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
@@ -65,14 +67,18 @@ SKIPPED = {
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
     **{(entity, "origin"): _FILLER_SIDES for entity in ("IFCDOOR", "IFCWINDOW")},
     **{(entity, "type object"): _TYPE_NAMES
-       for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCFLOWTERMINAL")},
-    **{(entity, "type object"): _LOST_TYPES for entity in ("IFCCOVERING", "IFCRAILING")},
+       for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCCOVERING", "IFCRAILING")},
+    ("IFCFLOWTERMINAL", "type object"): _SANITARY_TYPE,
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
     **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+}
+
+# Known losses of the trip into a new project without the example's library, beyond SKIPPED.
+SKIPPED_WITHOUT_LIBRARY = {
 }
 
 
@@ -594,12 +600,11 @@ def _same(a, b):
     return a == b
 
 
-def _skipped(entity, what):
-    return (entity, what) in SKIPPED
-
-
-def compare(first, second):
-    """Lines naming each difference between two summaries."""
+def compare(first, second, more_skipped=None):
+    """Lines naming each difference between two summaries, leaving out the known losses (SKIPPED and
+    more_skipped)."""
+    skipped = {**SKIPPED, **(more_skipped or {})}
+    _skipped = lambda entity, what: (entity, what) in skipped
     lines = []
     for gid in sorted(first.keys() - second.keys()):
         if not _skipped(first[gid]["type"], "lost"):
@@ -632,8 +637,9 @@ def read_model(path, schema):
     return named(read_step(path), schema)
 
 
-def compare_files(first, second, schema):
-    return compare(summarise(read_model(first, schema), schema), summarise(read_model(second, schema), schema))
+def compare_files(first, second, schema, more_skipped=None):
+    return compare(summarise(read_model(first, schema), schema), summarise(read_model(second, schema), schema),
+                   more_skipped)
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -665,7 +671,8 @@ def _run(command, what):
 def roundtrip(opts, schema):
     ifc2x2 = opts.ifc2x2.split("|")
     name = os.path.splitext(os.path.basename(opts.project))[0]
-    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}")
+    without_library = opts.library == "none"
+    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else ""))
     first = f"{stem}-first.{opts.format}"
     imported = f"{stem}-imported.json"
     second = f"{stem}-second.ifc"
@@ -675,16 +682,18 @@ def roundtrip(opts, schema):
     # A host folder of the run's own, emptied: options and generated parts of an earlier run do not leak in.
     if "--home" in ifc2x2[:-1]:
         shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
-    # The new project has the example's library loaded, as a host always has its library.
-    with open(opts.project, encoding="utf-8") as f:
-        folders = json.load(f).get("libraries", [])
-    base = os.path.dirname(os.path.abspath(opts.project))
-    new_project = f"{stem}-new.json"
-    with open(new_project, "w", encoding="utf-8") as f:
-        json.dump({"format": "ifc2x2-host-project", "version": 1,
-                   "libraries": [os.path.join(base, folder) for folder in folders]}, f)
+    # With the example's library the new project has it loaded; without, the import makes a project of its own.
+    into = []
+    if not without_library:
+        with open(opts.project, encoding="utf-8") as f:
+            folders = json.load(f).get("libraries", [])
+        base = os.path.dirname(os.path.abspath(opts.project))
+        into = [f"{stem}-new.json"]
+        with open(into[0], "w", encoding="utf-8") as f:
+            json.dump({"format": "ifc2x2-host-project", "version": 1,
+                       "libraries": [os.path.join(base, folder) for folder in folders]}, f)
     _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
-    _run(ifc2x2 + ["import", first, new_project, "-o", imported], "the import")
+    _run(ifc2x2 + ["import", first] + into + ["-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
     lines = []
     for written in ([first] if opts.format == "ifc" else []) + [second]:
@@ -692,7 +701,7 @@ def roundtrip(opts, schema):
                                  capture_output=True, text=True)
         if checked.returncode != 0:
             lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
-    lines += compare_files(first, second, schema)
+    lines += compare_files(first, second, schema, SKIPPED_WITHOUT_LIBRARY if without_library else {})
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
 
@@ -754,6 +763,7 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--ifccheck")
     parser.add_argument("--reader")
+    parser.add_argument("--library", choices=["example", "none"], default="example")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)
