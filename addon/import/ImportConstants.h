@@ -36,8 +36,14 @@ inline constexpr int32_t kLayerTypeLimit = 200;
 inline constexpr int32_t kReportWindow = 4096;
 // A report record holds at most this many stored fields.
 inline constexpr int32_t kReportFields = 5;
-// How many skipped-instance lines of a lenient read the report shows before it counts the rest.
+// How many kinds of repairs of a lenient read the report shows before it counts the rest.
 inline constexpr int32_t kMaxLenientLinesShown = 200;
+// The file beside the import's trace that holds every line of a lenient read's report.
+inline constexpr const char* kReaderReportFile = "reader_report.txt";
+
+// ---- reasons the report gives for products that made no host element ----
+inline constexpr const char* kAnnotationsLeftOut = "2D annotations are not imported";
+inline constexpr const char* kNoConverterForEntity = "the import has no converter for this entity";
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 

@@ -2,6 +2,7 @@
 #include "import/ImportReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,32 +99,57 @@ void ImportReportBuilder::EndRecord() {
     }
 }
 
-std::string ImportReportBuilder::Finish() {
+std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
     EndRecord();
     converted_ = failed_ = notConverted_ = 0;
     entities_.clear();
-    unconverted_.clear();
+    skipped_.clear();
     std::string report;
+    // Verdict lines listed and left out per entity and verdict (0 failed, 1 not converted).
+    std::map<std::pair<int, std::string>, int32_t> listed, unlisted;
     for (const Entry& entry : instances_) {
         if (!entry.entity.empty())
             ++entities_[entry.entity];
+        const SkipReason* reason = nullptr;
+        if (reasons && entry.verdict != kConverted) {
+            char* end = nullptr;
+            const long long number = std::strtoll(entry.number.c_str(), &end, 10);
+            const auto found = end && *end == '\0' ? reasons->find(int64_t(number)) : reasons->end();
+            if (found != reasons->end())
+                reason = &found->second;
+        }
+        int verdict = entry.verdict;
+        if (verdict == kNotConverted && reason && reason->failed)
+            verdict = kFailed;
         const std::string identity = " instance number: #" + entry.number + " Ifc GUID: " + entry.globalId +
                                      " Ifc Entity: " + entry.entity;
-        if (entry.verdict == kNotConverted) {
-            report += "\nProcessed but no converted to QV element;" + identity;
-            ++notConverted_;
-        } else if (entry.verdict == kFailed) {
-            report += "\nProcessed but couldn't convert to QV element;" + identity;
-            ++failed_;
-        } else if (entry.verdict == kConverted) {
+        if (verdict == kNotConverted || verdict == kFailed) {
+            const int kind = verdict == kFailed ? 0 : 1;
+            if (kind == 0)
+                ++failed_;
+            else
+                ++notConverted_;
+            if (!entry.entity.empty())
+                ++skipped_[{kind, entry.entity, reason ? reason->why : std::string()}];
+            int32_t& shown = listed[{kind, entry.entity}];
+            if (shown < kMaxVerdictLinesPerEntity) {
+                ++shown;
+                report += kind == 0 ? "\nProcessed but couldn't convert to QV element;"
+                                    : "\nProcessed but no converted to QV element;";
+                report += identity;
+            } else {
+                ++unlisted[{kind, entry.entity}];
+            }
+        } else if (verdict == kConverted) {
             ++converted_;
             if (extended_)
                 report += "\nProcessed and converted to QV element;" + identity + " QV type: " +
                           HostTypeNameOfField(entry.type) + ", " + entry.type + " QV uid: " + entry.uid;
         }
-        if ((entry.verdict == kNotConverted || entry.verdict == kFailed) && !entry.entity.empty())
-            ++unconverted_[entry.entity];
     }
+    for (const auto& [key, count] : unlisted)
+        report += "\n... and " + std::to_string(count) + " more " + key.second +
+                  (key.first == 0 ? " that could not be converted" : " not converted") + ", not listed";
     char line[64];
     for (const auto& [name, count] : entities_) {
         std::snprintf(line, sizeof line, "\n\t%8d - ", int(count));
@@ -139,29 +165,99 @@ std::string ImportReportBuilder::Finish() {
     return report;
 }
 
-std::string SkippedProductsReport(const std::map<std::string, int32_t>& unconverted,
-                                  const std::map<std::string, int32_t>& unreached) {
-    int32_t notConverted = 0, notReached = 0;
-    for (const auto& entry : unconverted)
-        notConverted += entry.second;
+std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached) {
+    int32_t failed = 0, notConverted = 0, notReached = 0;
+    for (const auto& [key, count] : skipped)
+        (std::get<0>(key) == 0 ? failed : notConverted) += count;
     for (const auto& entry : unreached)
         notReached += entry.second;
-    if (notConverted == 0 && notReached == 0)
+    if (failed == 0 && notConverted == 0 && notReached == 0)
         return std::string();
-    char line[160];
-    std::snprintf(line, sizeof line, "Skipped: %d products not converted, %d products not reached\n",
-                  int(notConverted), int(notReached));
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Skipped: %d products not converted, %d products not reached, %d products failed\n",
+                  int(notConverted), int(notReached), int(failed));
     std::string report = line;
-    for (const auto& [name, count] : unconverted) {
-        std::snprintf(line, sizeof line, "\t%8d - %.100s (not converted)\n", int(count), name.c_str());
+    for (const auto& [key, count] : skipped) {
+        const std::string& why = std::get<2>(key);
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (%s%s%.200s)\n", int(count), std::get<1>(key).c_str(),
+                      std::get<0>(key) == 0 ? "failed" : "not converted", why.empty() ? "" : ": ", why.c_str());
         report += line;
     }
     for (const auto& [name, count] : unreached) {
-        std::snprintf(line, sizeof line, "\t%8d - %.100s (in no storey, building or site)\n", int(count),
-                      name.c_str());
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (not reached: in no storey, building or site)\n",
+                      int(count), name.c_str());
         report += line;
     }
     return report + "\n";
+}
+
+namespace {
+
+// The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
+void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
+    const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
+    size_t cut = std::string::npos;
+    if (line.compare(0, 5, "line ") == 0)
+        cut = end;
+    place = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
+    const std::string rest = cut == std::string::npos ? line : line.substr(cut + 3);
+    what.clear();
+    for (size_t i = 0; i < rest.size(); ++i) {
+        what.push_back(rest[i]);
+        if (rest[i] == '#' && i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1]))) {
+            what.push_back('n');
+            while (i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1])))
+                ++i;
+        }
+    }
+}
+
+} // namespace
+
+std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t maxKinds, const std::string& fullList) {
+    struct Kind {
+        std::string firstLine, firstPlace;
+        int32_t count = 0;
+    };
+    std::vector<std::string> order; // kinds in the order of their first line
+    std::map<std::string, Kind> kinds;
+    for (const std::string& line : lines) {
+        std::string place, what;
+        SplitReaderLine(line, place, what);
+        Kind& kind = kinds[what];
+        if (kind.count++ == 0) {
+            kind.firstLine = line;
+            kind.firstPlace = place;
+            order.push_back(what);
+        }
+    }
+    std::string report;
+    int32_t shown = 0, restKinds = 0, restLines = 0;
+    for (const std::string& what : order) {
+        const Kind& kind = kinds[what];
+        if (shown >= maxKinds) {
+            ++restKinds;
+            restLines += kind.count;
+            continue;
+        }
+        ++shown;
+        if (kind.count == 1) {
+            report += "Warning: skipped while reading: " + kind.firstLine + "\n";
+            continue;
+        }
+        report += "Warning: skipped while reading, " + std::to_string(kind.count) + " times: " + what;
+        if (!kind.firstPlace.empty())
+            report += " (first at " + kind.firstPlace + ")";
+        report += "\n";
+    }
+    if (restKinds > 0)
+        report += "Warning: ... and " + std::to_string(restKinds) + " more kinds of repairs (" +
+                  std::to_string(restLines) + " lines)" + (fullList.empty() ? "" : "; every line is in " + fullList) +
+                  "\n";
+    else if (!fullList.empty() && int32_t(order.size()) < int32_t(lines.size()))
+        report += "Warning: every line of the reader's report is in " + fullList + "\n";
+    return report;
 }
 
 } // namespace import

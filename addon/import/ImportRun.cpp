@@ -21,6 +21,7 @@
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/ProcessTrace.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
 #include "shell/ShellConstants.h"
@@ -29,8 +30,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace import {
 
@@ -87,18 +91,31 @@ private:
     int32_t shown_ = 0;
 };
 
-// What the lenient reader skipped or repaired, one line each, with a count of the rest.
+// What the lenient reader skipped or repaired: one line per kind of repair with its count; every line is kept in
+// a file beside the import's trace, which the report names when it does not show them all.
 void ReportReaderRepairs(bool xml) {
     const int32_t count = EdmReadReportCount(xml);
-    for (int32_t i = 0; i < count; ++i) {
-        if (i == kMaxLenientLinesShown) {
-            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n", int(count - i));
-            break;
-        }
-        const char* line = EdmReadReportLine(xml, i);
-        if (line)
-            gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
+    if (count <= 0)
+        return;
+    std::vector<std::string> lines;
+    lines.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        if (const char* line = EdmReadReportLine(xml, i))
+            lines.emplace_back(line);
+    std::string fullList;
+    const std::filesystem::path folder = ProcessTrace::TraceFolder();
+    std::error_code ec;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    if (!folder.empty() && !ec) {
+        const std::filesystem::path file = folder / kReaderReportFile;
+        std::ofstream out(file, std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\n";
+        if (out.good())
+            fullList = file.string();
     }
+    gMessageLog.Append(ReaderRepairsReport(lines, kMaxLenientLinesShown, fullList).c_str());
 }
 
 // Shows and unlocks every hidden or locked layer, so that imported elements can be placed on them.

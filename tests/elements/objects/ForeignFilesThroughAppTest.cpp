@@ -95,6 +95,51 @@ protected:
         return true;
     }
     std::string Written(const char* file) { return ReadText(folder_ / file); }
+
+    // The host's bodies of every element of an imported project, with the parts the imports generated loaded.
+    std::vector<host::Element3D> ImportedBodies(const char* project) {
+        host::Host host;
+        host.Files().SetRoot(folder_ / "home");
+        host::Project loaded;
+        std::string error;
+        EXPECT_TRUE(host::LoadProject(folder_ / project, loaded, error)) << error;
+        host.SetProject(std::move(loaded));
+        host.SetProjectFile(fs::absolute(folder_ / project));
+        host.LoadProjectLibraries(error);
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+                EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+        return host::BuildModel3D(host.CurrentProject());
+    }
+    // Where a body is expected: the box of the element's bodies and their volume (relative tolerance).
+    struct BodyCase {
+        const char* what;
+        host::Vertex3D min, max;
+        double volume;
+        double tolerance = 1e-6; // relative, of the volume: arcs are evaluated as polygons
+    };
+    // Each case has exactly one element whose bodies start at its lower corner, with its box and volume.
+    static void ExpectBodies(const std::vector<host::Element3D>& elements, const std::vector<BodyCase>& cases) {
+        for (const BodyCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            int found = 0;
+            for (const host::Element3D& element : elements) {
+                host::Vertex3D min, max;
+                if (!host::script::BodiesBox(element.bodies, min, max) || std::fabs(min.x - c.min.x) > kSame ||
+                    std::fabs(min.y - c.min.y) > kSame || std::fabs(min.z - c.min.z) > kSame)
+                    continue;
+                ++found;
+                EXPECT_NEAR(max.x, c.max.x, kSame);
+                EXPECT_NEAR(max.y, c.max.y, kSame);
+                EXPECT_NEAR(max.z, c.max.z, kSame);
+                double volume = 0;
+                for (const host::Body3D& body : element.bodies)
+                    volume += host::script::BodyVolume(body);
+                EXPECT_NEAR(volume, c.volume, c.volume * c.tolerance);
+            }
+            EXPECT_EQ(found, 1) << "elements with bodies at the lower corner";
+        }
+    }
     fs::path folder_;
 };
 
@@ -128,4 +173,101 @@ TEST_F(ForeignFilesThroughAppTest, APropertySetOfSeveralElementsStaysOneSet) {
                       1u);
         }
     }
+}
+
+TEST_F(ForeignFilesThroughAppTest, FurnitureOfSharedMappedBodiesKeepsItsSizes) {
+    // A chair of two solids, a stool of one brep and a table of one extrusion, each mapped four times: as it is,
+    // twice its size off its own origin, stretched (1.5, 0.5, 1.2) and turned a quarter, and as it is turned
+    // the other way. Every object keeps its box after the import and after an export and a second import.
+    const std::vector<BodyCase> cases = {
+        {"chair as it is", {0, 0, 0}, {1, 0.6, 0.95}, 0.32},
+        {"chair twice its size", {4.5, 0.5, 0}, {6.5, 1.7, 1.9}, 0.32 * 8},
+        {"chair stretched and turned", {9.7, 3, 0}, {10, 4.5, 1.14}, 0.32 * 0.9},
+        {"chair turned back", {14, -1, 0}, {14.6, 0, 0.95}, 0.32},
+        {"stool as it is", {0.1, 10.1, 0}, {0.5, 10.5, 0.5}, 0.08},
+        {"stool twice its size", {4.7, 10.7, 0}, {5.5, 11.5, 1}, 0.08 * 8},
+        {"stool stretched and turned", {9.75, 13.15, 0}, {9.95, 13.75, 0.6}, 0.08 * 0.9},
+        {"stool turned back", {14.1, 9.5, 0}, {14.5, 9.9, 0.5}, 0.08},
+        {"table as it is", {0, 20, 0.7}, {1.2, 20.8, 0.75}, 0.048},
+        {"table twice its size", {4.5, 20.5, 1.4}, {6.9, 22.1, 1.5}, 0.048 * 8},
+        {"table stretched and turned", {9.6, 23, 0.84}, {10, 24.8, 0.9}, 0.048 * 0.9},
+        {"table turned back", {14, 18.8, 0.7}, {14.8, 20, 0.75}, 0.048},
+    };
+    std::string report;
+    ASSERT_TRUE(Import(Fixture("mapped-furniture.ifc"), "first.json", &report));
+    EXPECT_NE(report.find("Processed: 12, failed: 0, not converted to QV element: 0"), std::string::npos) << report;
+    {
+        SCOPED_TRACE("imported");
+        ExpectBodies(ImportedBodies("first.json"), cases);
+    }
+    ASSERT_TRUE(Export("first.json", "first.ifc"));
+    EXPECT_EQ(CountOf(Written("first.ifc"), "=IFCFURNISHINGELEMENT\\("), 12u);
+    ASSERT_TRUE(Import(folder_ / "first.ifc", "second.json"));
+    {
+        SCOPED_TRACE("exported and imported again");
+        ExpectBodies(ImportedBodies("second.json"), cases);
+    }
+}
+
+TEST_F(ForeignFilesThroughAppTest, AStairOfSolidBodiesComesInWholeAndTheReportSaysWhyTheStairMakesNothing) {
+    // The flight is sixteen treads with rounded nosings (composite curves of lines and arcs), the stringers and
+    // the railing are the stair's parts of their own kinds, the landing is a slab: each becomes an element at its
+    // place with its volume. The stair itself has no body: the report says its parts stand for it.
+    const std::vector<BodyCase> cases = {
+        {"flight", {2, 1, 0.135}, {6.02, 2, 2.8}, 0.1727382, 2e-3},
+        {"stringer on the left", {2, 0.95, 0}, {6.3, 1, 3.1}, 0.10425},
+        {"stringer on the right", {2, 2, 0}, {6.3, 2.05, 3.1}, 0.10425},
+        {"railing", {1.982796, 2.06, 0.175}, {6.017204, 2.14, 3.929577}, 0.02333744},
+        {"landing", {6, 1, 2.6}, {7.2, 2, 2.8}, 0.24},
+    };
+    std::string report;
+    ASSERT_TRUE(Import(Fixture("stair-of-solids.ifc"), "first.json", &report));
+    EXPECT_NE(report.find("Processed: 6, failed: 0, not converted to QV element: 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 - IfcStair (not converted: a container without a body of its own: its parts were "
+                          "imported)"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("(not reached"), std::string::npos) << report;
+    {
+        SCOPED_TRACE("imported");
+        ExpectBodies(ImportedBodies("first.json"), cases);
+    }
+    ASSERT_TRUE(Export("first.json", "first.ifc"));
+    const std::string file = Written("first.ifc");
+    for (const char* entity : {"IFCSTAIRFLIGHT", "IFCRAILING", "IFCSLAB", "IFCSTAIR"})
+        EXPECT_EQ(CountOf(file, std::string("=") + entity + "\\("), 1u) << entity;
+    EXPECT_EQ(CountOf(file, "=IFCMEMBER\\("), 2u);
+    ASSERT_TRUE(Import(folder_ / "first.ifc", "second.json"));
+    {
+        SCOPED_TRACE("exported and imported again");
+        ExpectBodies(ImportedBodies("second.json"), cases);
+    }
+}
+
+TEST_F(ForeignFilesThroughAppTest, TheReportCountsWhatItLeavesOutAndWhatFailedWithTheirReasons) {
+    // Fifty 2D annotations, a grid that a project without the grid parts cannot make, and a box in no storey:
+    // the report lists a few annotations and counts the rest, and its totals give every product that made
+    // nothing with the reason, the failed grid among the failed.
+    std::string report;
+    ASSERT_TRUE(Import(Fixture("annotations.ifc"), "first.json", &report));
+    EXPECT_EQ(CountOf(report, "Not handled object"), 0u) << report;
+    EXPECT_EQ(CountOf(report, "\nError:"), 1u) << report; // the grid's
+    EXPECT_EQ(CountOf(report, "no converted to QV element; instance number: #\\d+ [^\n]*IfcAnnotation"), 10u);
+    struct Line {
+        const char* what;
+        const char* text;
+    } lines[] = {
+        {"the rest of the annotations", "\n... and 40 more IfcAnnotation not converted, not listed\n"},
+        {"the grid's verdict", "couldn't convert to QV element; instance number: #"},
+        {"totals", "\nProcessed: 52, failed: 1, not converted to QV element: 50\n"},
+        {"skipped", "\nSkipped: 50 products not converted, 1 products not reached, 1 products failed\n"},
+        {"the grid", "\t       1 - IfcGrid (failed: the library holds neither the grid marker nor the structural grid "
+                     "part)\n"},
+        {"the annotations", "\t      50 - IfcAnnotation (not converted: 2D annotations are not imported)\n"},
+        {"the box", "\t       1 - IfcBuildingElementProxy (not reached: in no storey, building or site)\n"},
+    };
+    for (const Line& line : lines)
+        EXPECT_NE(report.find(line.text), std::string::npos) << line.what << "\n" << report;
+    ASSERT_TRUE(Export("first.json", "first.ifc"));
+    EXPECT_EQ(CountOf(Written("first.ifc"), "=IFCWALL(STANDARDCASE)?\\("), 1u);
 }
