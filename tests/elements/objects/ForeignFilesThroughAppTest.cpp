@@ -92,6 +92,8 @@ protected:
             return false;
         EXPECT_EQ(test_support::IfcCheckerReport(folder_ / file), "");
         EXPECT_EQ(RepeatedGlobalIds(ReadText(folder_ / file)), std::vector<std::string>());
+        // An imported project has no geographic location unless its file gave one: nothing is wrong with that.
+        EXPECT_EQ(text.find("geographical coordinates"), std::string::npos) << text;
         return true;
     }
     std::string Written(const char* file) { return ReadText(folder_ / file); }
