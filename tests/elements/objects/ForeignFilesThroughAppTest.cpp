@@ -51,6 +51,15 @@ std::vector<std::string> RepeatedGlobalIds(const std::string& file) {
 }
 
 class ForeignFilesThroughAppTest : public ::testing::Test {
+public:
+    // Where a body is expected: the box of the element's bodies and their volume (relative tolerance).
+    struct BodyCase {
+        const char* what;
+        host::Vertex3D min, max;
+        double volume;
+        double tolerance = 1e-6; // relative, of the volume: arcs are evaluated as polygons
+    };
+
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
@@ -98,28 +107,24 @@ protected:
     }
     std::string Written(const char* file) { return ReadText(folder_ / file); }
 
-    // The host's bodies of every element of an imported project, with the parts the imports generated loaded.
-    std::vector<host::Element3D> ImportedBodies(const char* project) {
+    // The host's bodies of every element of an imported project (a name in the test's folder or a path), with the
+    // parts of the project's library folders loaded and, unless projectLibrariesOnly, every generated part.
+    std::vector<host::Element3D> ImportedBodies(const fs::path& project, bool projectLibrariesOnly = false) {
+        const fs::path file = project.is_absolute() ? project : folder_ / project;
         host::Host host;
         host.Files().SetRoot(folder_ / "home");
         host::Project loaded;
         std::string error;
-        EXPECT_TRUE(host::LoadProject(folder_ / project, loaded, error)) << error;
+        EXPECT_TRUE(host::LoadProject(file, loaded, error)) << error;
         host.SetProject(std::move(loaded));
-        host.SetProjectFile(fs::absolute(folder_ / project));
-        host.LoadProjectLibraries(error);
-        for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
-                EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
+        host.SetProjectFile(fs::absolute(file));
+        EXPECT_TRUE(host.LoadProjectLibraries(error)) << error;
+        if (!projectLibrariesOnly)
+            for (const auto& entry : fs::recursive_directory_iterator(folder_))
+                if (entry.is_directory() && entry.path().filename() == "DEFAULT_IFC_LIB")
+                    EXPECT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
         return host::BuildModel3D(host.CurrentProject());
     }
-    // Where a body is expected: the box of the element's bodies and their volume (relative tolerance).
-    struct BodyCase {
-        const char* what;
-        host::Vertex3D min, max;
-        double volume;
-        double tolerance = 1e-6; // relative, of the volume: arcs are evaluated as polygons
-    };
     // Each case has exactly one element whose bodies start at its lower corner, with its box and volume.
     static void ExpectBodies(const std::vector<host::Element3D>& elements, const std::vector<BodyCase>& cases) {
         for (const BodyCase& c : cases) {
@@ -211,17 +216,23 @@ TEST_F(ForeignFilesThroughAppTest, FurnitureOfSharedMappedBodiesKeepsItsSizes) {
     }
 }
 
-TEST_F(ForeignFilesThroughAppTest, AStairOfSolidBodiesComesInWholeAndTheReportSaysWhyTheStairMakesNothing) {
-    // The flight is sixteen treads with rounded nosings (composite curves of lines and arcs), the stringers and
-    // the railing are the stair's parts of their own kinds, the landing is a slab: each becomes an element at its
-    // place with its volume. The stair itself has no body: the report says its parts stand for it.
-    const std::vector<BodyCase> cases = {
+// The elements of stair-of-solids.ifc: the flight is sixteen treads with rounded nosings (composite curves of
+// lines and arcs), the stringers and the railing are the stair's parts of their own kinds, the landing is a slab.
+const std::vector<ForeignFilesThroughAppTest::BodyCase>& StairBodies() {
+    static const std::vector<ForeignFilesThroughAppTest::BodyCase> cases = {
         {"flight", {2, 1, 0.135}, {6.02, 2, 2.8}, 0.1727382, 2e-3},
         {"stringer on the left", {2, 0.95, 0}, {6.3, 1, 3.1}, 0.10425},
         {"stringer on the right", {2, 2, 0}, {6.3, 2.05, 3.1}, 0.10425},
         {"railing", {1.982796, 2.06, 0.175}, {6.017204, 2.14, 3.929577}, 0.02333744},
         {"landing", {6, 1, 2.6}, {7.2, 2, 2.8}, 0.24},
     };
+    return cases;
+}
+
+TEST_F(ForeignFilesThroughAppTest, AStairOfSolidBodiesComesInWholeAndTheReportSaysWhyTheStairMakesNothing) {
+    // Each element of the stair becomes an element at its place with its volume. The stair itself has no body:
+    // the report says its parts stand for it.
+    const std::vector<BodyCase>& cases = StairBodies();
     std::string report;
     ASSERT_TRUE(Import(Fixture("stair-of-solids.ifc"), "first.json", &report));
     EXPECT_NE(report.find("Processed: 6, failed: 0, not converted to QV element: 1"), std::string::npos) << report;
@@ -272,4 +283,30 @@ TEST_F(ForeignFilesThroughAppTest, TheReportCountsWhatItLeavesOutAndWhatFailedWi
         EXPECT_NE(report.find(line.text), std::string::npos) << line.what << "\n" << report;
     ASSERT_TRUE(Export("first.json", "first.ifc"));
     EXPECT_EQ(CountOf(Written("first.ifc"), "=IFCWALL(STANDARDCASE)?\\("), 1u);
+}
+
+TEST_F(ForeignFilesThroughAppTest, AGeneratedLibraryInsideTheProjectFolderTravelsWithIt) {
+    // The import's library folder chosen inside the project's folder ("Show IFC library selection before Load"
+    // on, the folder chooser answered): the project names it relative to itself, so the folder moved elsewhere
+    // still shows every body.
+    const fs::path project = folder_ / "project";
+    fs::create_directories(project);
+    test_support::WriteText(folder_ / "options.txt", "dialog 32590\n  click 92\n  ok\n");
+    test_support::WriteText(folder_ / "library.txt", "folder " + (project / "library").string() + "\n");
+    std::string report;
+    ASSERT_EQ(Run("--answers '" + (folder_ / "options.txt").string() + "' menu 3 '" +
+                      (fs::path(HOST_EXAMPLES_DIR) / "house.json").string() + "'",
+                  &report),
+              0)
+        << report;
+    ASSERT_EQ(Run("--answers '" + (folder_ / "library.txt").string() + "' import '" +
+                      Fixture("stair-of-solids.ifc").string() + "' -o '" + (project / "stair.json").string() + "'",
+                  &report),
+              0)
+        << report;
+    const nlohmann::json saved = nlohmann::json::parse(ReadText(project / "stair.json"));
+    EXPECT_EQ(saved["libraries"], nlohmann::json::array({"library"})) << saved["libraries"];
+    const fs::path moved = folder_ / "moved";
+    fs::rename(project, moved);
+    ExpectBodies(ImportedBodies(moved / "stair.json", true), StairBodies());
 }
