@@ -8,6 +8,7 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "shell/ProcessTrace.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
 
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <map>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -86,18 +89,50 @@ private:
     int32_t shown_ = 0;
 };
 
-// What the lenient reader skipped or repaired, one line each, with a count of the rest.
+// The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
+void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
+    const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
+    size_t cut = std::string::npos;
+    if (line.compare(0, 5, "line ") == 0)
+        cut = end;
+    place = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
+    const std::string rest = cut == std::string::npos ? line : line.substr(cut + 3);
+    what.clear();
+    for (size_t i = 0; i < rest.size(); ++i) {
+        what.push_back(rest[i]);
+        if (rest[i] == '#' && i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1]))) {
+            what.push_back('n');
+            while (i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1])))
+                ++i;
+        }
+    }
+}
+
+// What the lenient reader skipped or repaired: one line per kind of repair with its count; every line is kept in
+// a file beside the import's trace, which the report names when it does not show them all.
 void ReportReaderRepairs(bool xml) {
     const int32_t count = EdmReadReportCount(xml);
-    for (int32_t i = 0; i < count; ++i) {
-        if (i == kMaxLenientLinesShown) {
-            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n",
-                                     int(count - i));
-            break;
-        }
-        const char* line = EdmReadReportLine(xml, i);
-        if (line) gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
+    if (count <= 0)
+        return;
+    std::vector<std::string> lines;
+    lines.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        if (const char* line = EdmReadReportLine(xml, i))
+            lines.emplace_back(line);
+    std::string fullList;
+    const fs::path folder = ProcessTrace::TraceFolder();
+    std::error_code ec;
+    if (!folder.empty())
+        fs::create_directories(folder, ec);
+    if (!folder.empty() && !ec) {
+        const fs::path file = folder / kReaderReportFile;
+        std::ofstream out(file, std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\n";
+        if (out.good())
+            fullList = file.string();
     }
+    gMessageLog.Append(ReaderRepairsReport(lines, kMaxLenientLinesShown, fullList).c_str());
 }
 
 // A read that failed: the reader's text names the file, the place and what was wrong.
@@ -198,6 +233,51 @@ bool IsFinalSchemaName(std::string_view name) {
 }
 
 } // namespace
+
+std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t maxKinds, const std::string& fullList) {
+    struct Kind {
+        std::string firstLine, firstPlace;
+        int32_t count = 0;
+    };
+    std::vector<std::string> order; // kinds in the order of their first line
+    std::map<std::string, Kind> kinds;
+    for (const std::string& line : lines) {
+        std::string place, what;
+        SplitReaderLine(line, place, what);
+        Kind& kind = kinds[what];
+        if (kind.count++ == 0) {
+            kind.firstLine = line;
+            kind.firstPlace = place;
+            order.push_back(what);
+        }
+    }
+    std::string report;
+    int32_t shown = 0, restKinds = 0, restLines = 0;
+    for (const std::string& what : order) {
+        const Kind& kind = kinds[what];
+        if (shown >= maxKinds) {
+            ++restKinds;
+            restLines += kind.count;
+            continue;
+        }
+        ++shown;
+        if (kind.count == 1) {
+            report += "Warning: skipped while reading: " + kind.firstLine + "\n";
+            continue;
+        }
+        report += "Warning: skipped while reading, " + std::to_string(kind.count) + " times: " + what;
+        if (!kind.firstPlace.empty())
+            report += " (first at " + kind.firstPlace + ")";
+        report += "\n";
+    }
+    if (restKinds > 0)
+        report += "Warning: ... and " + std::to_string(restKinds) + " more kinds of repairs (" +
+                  std::to_string(restLines) + " lines)" + (fullList.empty() ? "" : "; every line is in " + fullList) +
+                  "\n";
+    else if (!fullList.empty() && int32_t(order.size()) < int32_t(lines.size()))
+        report += "Warning: every line of the reader's report is in " + fullList + "\n";
+    return report;
+}
 
 void ReportStepHeader(const StepHeaderInfo& header) {
     struct Line {

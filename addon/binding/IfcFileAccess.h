@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The copy of a STEP file whose header names the schema otherwise, in the add-on data folder: the name's stem
 // and extension, between which six characters make each copy's name new. The copy is made exclusively (never
@@ -26,8 +27,10 @@ inline constexpr int32_t kWritingStepLabel = 122; // "Writing the STEP file"
 inline constexpr int32_t kReadProgressSteps = 100;
 inline constexpr const char* kReadingPhaseText = "Reading the file";
 inline constexpr const char* kPhaseOpenModel = "Opening the model";
-// How many lines of a lenient read's report reach the report window before the rest are counted.
+// How many kinds of repairs of a lenient read the report shows before it counts the rest.
 inline constexpr int32_t kMaxLenientLinesShown = 200;
+// The file beside the import's trace that holds every line of a lenient read's report.
+inline constexpr const char* kReaderReportFile = "reader_report.txt";
 
 // Reads a STEP (or ifcXML) file into a fresh model of the local database and opens it; true with the file in
 // `file`, which must be empty on entry. `ask` shows the database dialog first (Cancel answers false). The
@@ -54,6 +57,11 @@ void ReportFileError(IfcFactory* file);
 // The file the STEP reader is to read: the source, or, when the source's FILE_SCHEMA spells IFC 2x2 otherwise
 // (IFC2X2, IFC2x2), a new copy in the add-on data folder whose FILE_SCHEMA names IFC2X2_FINAL; empty when the
 // source cannot be read or the copy not written.
+// The lines of a lenient read's report (each "line L, column C (#id): what was done"), grouped by what was done,
+// instance numbers read alike: a kind met once keeps its line, a kind met more often gives one line with its
+// count and first place. At most maxKinds kinds are listed; a last line counts the rest and names fullList, where
+// every line was written, when it is not empty. Every line is a "Warning: " line.
+std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t maxKinds, const std::string& fullList);
 std::string PatchFileSchema(const char* source);
 // Removes the copy PatchFileSchema made of source once it has been read (nothing when `read` is the source).
 void RemovePatchedCopy(const char* source, const std::string& read);

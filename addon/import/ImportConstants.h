@@ -36,6 +36,9 @@ inline constexpr int32_t kLayerTypeLimit = 200;
 inline constexpr int32_t kReportWindow = 4096;
 // A report record holds at most this many stored fields.
 inline constexpr int32_t kReportFields = 5;
+// ---- reasons the report gives for products that made no host element ----
+inline constexpr const char* kAnnotationsLeftOut = "2D annotations are not imported";
+inline constexpr const char* kNoConverterForEntity = "the import has no converter for this entity";
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 

@@ -193,6 +193,8 @@ TEST_F(RealFileFormsThroughAppTest, DraftDocumentFormOfALaterSchemaImports) {
     ASSERT_EQ(Import(kFixtures / "small-storey.ifcxml", "xml"), 0) << ReadText(Path("xml.log"));
     ExpectSmallStorey(Path("xml.json"), "small-storey.ifcxml");
     const std::string log = ReadText(Path("xml.log"));
+    // A first import into a new home finds no local database yet: it makes one without a toolkit error.
+    EXPECT_EQ(CountOf(log, "Error - code"), 0u) << log;
     // Each entity and attribute that IFC 2x2 lacks is named once, however often the file holds it.
     const char* const namedOnce[] = {
         "the document's data is of the schema IFC2X3 \\(doc:express\\)",

@@ -361,6 +361,7 @@ bool ImportGrid(const IfcAnyHandle& handle, CXIfcImporter& importer) {
     }
     if (request.libIndex <= 0) {
         ReportGridCreationFailed(grid);
+        importer.NoteSkipped(grid, true, "the library holds neither the grid marker nor the structural grid part");
         return true;
     }
     ElemTable table(1);

@@ -331,6 +331,7 @@ bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, do
 // The shape representation that a "MappedRepresentation" maps unchanged (ResolveMappedRepresentation); the
 // representation itself for any other, or when it maps its source elsewhere.
 IfcRepresentation_Hnd MappedSourceOrSelf(const IfcRepresentation_Hnd& representation, double lengthFactor);
-// True when a swept-solid, mapped or clipping representation holds more than one solid item, or its first solid
-// item is a mapped item with a non-uniform 3D transformation.
+// True when a swept-solid, mapped or clipping representation holds more than one solid item, or a mapped item
+// whose source holds several extruded or clipped solids, or such a solid that the item does not place as it
+// stands (its map origin or target is no identity): bodies that only a script part of the whole body rebuilds.
 bool HasComplexSolidItems(const IfcRepresentation_Hnd& representation);

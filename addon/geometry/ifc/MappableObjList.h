@@ -29,6 +29,7 @@ struct CXMappableEntry {
     bool mirrored = false;
     bool doorFlag = false;
     bool sizeValid = true;
+    bool unitBody = false; // the converted representation's part holds its body in a unit box (CXShapeRep)
     IfcRepresentation_Hnd representation;
     IfcRepresentationMap_Hnd representationMap;
 };
