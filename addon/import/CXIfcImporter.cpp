@@ -2,7 +2,10 @@
 #include "import/CXIfcImporter.h"
 
 #include "binding/IfcAnyHandle.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "hostkit/Elements.h"

@@ -3,7 +3,8 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelDecomposes.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"

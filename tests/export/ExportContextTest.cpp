@@ -4,6 +4,19 @@
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcActorRole.h"
+#include "binding/generated/entities/IfcBuilding.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcOrganization.h"
+#include "binding/generated/entities/IfcPerson.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
+#include "binding/generated/entities/IfcSIUnit.h"
+#include "binding/generated/entities/IfcUnitAssignment.h"
+#include "binding/generated/entities/IfcProfileDef.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,9 @@
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcFurnitureType.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "GeometryIfcFixture.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
 

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcRepresentation.h"
 #include "geometry/Transforms.h"
 #include "hostkit/Elements.h"
 

@@ -6,6 +6,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "elements/site/SiteConstants.h"
 #include "elements/site/SiteGeometry.h"

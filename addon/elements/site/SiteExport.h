@@ -4,7 +4,8 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcSite.h"
 
 #include <cstdint>
 

@@ -3,6 +3,11 @@
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "foundation/CXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"

@@ -13,7 +13,8 @@
 // match does not grow with the number of different geometries.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "foundation/CXPagedArray.h"
 #include "geometry/CXMappableObj.h"
 

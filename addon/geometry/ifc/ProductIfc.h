@@ -7,7 +7,11 @@
 // the item-level operations of CXProduct do not. All tests are kind-of tests.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/Transforms.h"
 

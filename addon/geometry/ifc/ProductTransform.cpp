@@ -2,6 +2,7 @@
 #include "geometry/ifc/ProductTransform.h"
 
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/PlacementIfc.h"

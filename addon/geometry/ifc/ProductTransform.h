@@ -4,7 +4,7 @@
 // "T34" of an element and as XFORM statements of generated scripts.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/IfcAnyHandle.h"
 #include "foundation/CXString.h"
 #include "geometry/Transforms.h"
 

@@ -3,6 +3,9 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
