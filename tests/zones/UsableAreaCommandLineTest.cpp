@@ -22,7 +22,9 @@ protected:
         fs::path app(IFC2X2_APP);
         if (!fs::exists(app) || !fs::exists(app.parent_path() / "libifc2x2.so"))
             GTEST_SKIP() << "the command line or the add-on library is not built";
-        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "zones-cli";
+        // A folder of each test's own: the tests run beside each other.
+        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "zones-cli" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         // The saved projects name their library folder relative to themselves.
