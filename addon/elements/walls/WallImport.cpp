@@ -208,7 +208,9 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
             if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
         }
     }
-    const double frame[4] = {filling.insetDepth, filling.sideLeft, filling.sideRight, filling.extraA};
+    // A rebated outline tells the reveal; otherwise the filling's placement does.
+    const double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
+    const double frame[4] = {reveal, filling.sideLeft, filling.sideRight, filling.extraA};
     OpeningSides sides;
     if (restoredByStyle) {
         sides.mirrored = mirrored;

@@ -507,13 +507,11 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     if (FillingAcrossWall(wall, place.position, place.direction, &rightFace, &across)) {
         // In a straight wall the filling's own placement tells the host's side and reveal depth as the export
         // writes them: turned against the wall it opens to the right-hand face, and it stands back from that
-        // face by the reveal depth less the lining depth on that side. A rebated outline has told the reveal.
+        // face by the reveal depth less the lining depth on that side.
         filling.openingSide = rightFace ? 1 : 0;
-        if (filling.insetDepth <= kGeomTolerance) {
-            const double lining =
-                hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
-            filling.insetDepth = std::clamp(across + (rightFace ? lining : 0.0), 0.0, std::max(0.0, wall.params.thickness));
-        }
+        const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
+        filling.revealDepth =
+            std::clamp(across + (rightFace ? lining : 0.0), 0.0, std::max(0.0, wall.params.thickness));
         if (rightFace)
             std::swap(filling.sideLeft, filling.sideRight);
     } else if (placed) {
