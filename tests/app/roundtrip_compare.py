@@ -3,8 +3,8 @@
 
 Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
 structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
-its placement chain in the world, the extruded solids of its shape (depth and profile sizes, looked for through
-clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
+its placement chain in the world (for a door or window also its axes), the extruded solids of its shape (depth
+and profile sizes, looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
 material (a material's name, a material list's names, or a layer set's name with its layers' materials and
 thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
 its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
@@ -48,8 +48,6 @@ _PART_NAMES = ("a lamp or a building element proxy is named after its library pa
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
                       "curtain-wall part, which the part the import generates does not")
-_FILLER_SIDES = ("the import does not give a door or window back its opening side, mirroring and reveal depth, so "
-                 "the next export places it at the other corner or face of its opening (a loss still to be mended)")
 _TYPE_NAMES = ("a door's or window's style and the type object of a library-part object are named after its library "
                "part, and the part the import generates for it has a generated name")
 _SANITARY_TYPE = (_TYPE_NAMES + "; a sanitary terminal's type object is written only for a part derived from the "
@@ -65,7 +63,6 @@ SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
-    **{(entity, "origin"): _FILLER_SIDES for entity in ("IFCDOOR", "IFCWINDOW")},
     **{(entity, "type object"): _TYPE_NAMES
        for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCCOVERING", "IFCRAILING")},
     ("IFCFLOWTERMINAL", "type object"): _SANITARY_TYPE,
@@ -520,7 +517,11 @@ def summarise(model, schema):
             raise StepError(f"GlobalId {gid} is used twice")
         record = {"type": entity, "name": a.get("Name"), "_id": ident, "properties": {}}
         if entity != "IFCPROJECT":
-            record["origin"] = _world_origin(model, a.get("ObjectPlacement"))[0]
+            world = _world_origin(model, a.get("ObjectPlacement"))
+            record["origin"] = world[0]
+            if entity in ("IFCDOOR", "IFCWINDOW"):
+                # Which way a door or window is turned in its opening: its X and Z axes in the world.
+                record["axes"] = (world[1], world[3])
             shapes = []
             if a.get("Representation") is not None:
                 for rep in model[a["Representation"]][1]["Representations"]:
