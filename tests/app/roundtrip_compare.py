@@ -8,7 +8,8 @@ and profile sizes, looked for through clippings and mapped items), the single va
 material (a material's name, a material list's names, or a layer set's name with its layers' materials and
 thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
 its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
-connection types); stories also with their elevations.
+connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
+external); stories also with their elevations.
 Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
 within TOLERANCE.
 
@@ -40,6 +41,10 @@ TOLERANCE = 0.001
 
 # Property sets made anew at every export, each time with a new GlobalId: the draughting set of layer and colour.
 FRESH_PROPERTY_SETS = {"PSet_Draughting"}
+
+# Products derived anew at every export, each time with new GlobalIds: openings and the virtual elements of space
+# boundaries.
+FRESH_ENTITIES = {"IFCOPENINGELEMENT", "IFCVIRTUALELEMENT"}
 
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
@@ -582,8 +587,26 @@ def summarise(model, schema):
             filling = fills.get(a["RelatedOpeningElement"])
             products[by_id[a["RelatingBuildingElement"]]].setdefault("fillings", []).append(
                 by_id.get(filling) if filling is not None else None)
+    # The boundaries of a space: the bounding element's GlobalId (for an element derived anew at every export, a
+    # virtual one, its entity and the GlobalIds of all spaces it bounds), physical or virtual, internal or external.
+    bounded = {}
+    for entity, a in model.values():
+        if entity == "IFCRELSPACEBOUNDARY" and a.get("RelatedBuildingElement") is not None:
+            bounded.setdefault(a["RelatedBuildingElement"], set()).add(by_id.get(a["RelatingSpace"]))
+    for entity, a in model.values():
+        if entity != "IFCRELSPACEBOUNDARY" or a["RelatingSpace"] not in by_id:
+            continue
+        element = a.get("RelatedBuildingElement")
+        if element is None:
+            label = None
+        elif model[element][0] in FRESH_ENTITIES:
+            label = (model[element][0], tuple(sorted(str(s) for s in bounded[element])))
+        else:
+            label = by_id.get(element)
+        products[by_id[a["RelatingSpace"]]].setdefault("space boundaries", []).append(
+            (label, _literal(a.get("PhysicalOrVirtualBoundary")), _literal(a.get("InternalOrExternalBoundary"))))
     for record in products.values():
-        for key in ("connections", "property sets", "fillings"):
+        for key in ("connections", "property sets", "fillings", "space boundaries"):
             if key in record:
                 record[key] = sorted(record[key], key=repr)
     return products
@@ -710,9 +733,10 @@ def roundtrip(opts, schema):
 
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
-    space given another GlobalId, one material layer thicker, one path connection at another place and one filling
-    relation gone differs from it in those (the space missing, another one added, and what the space held now held
-    by the other one) and in nothing else."""
+    space given another GlobalId, one material layer thicker, one path connection at another place, one filling
+    relation gone and one external physical space boundary made internal differs from it in those (the space
+    missing, another one added, and what the space held or shared boundaries with now naming the other one) and in
+    nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -734,6 +758,14 @@ def _planted_changes_seen(path, schema, planted):
     text, unfilled = re.subn(r"\n#\d+=IFCRELFILLSELEMENT\([^;]*\);", "", text, count=1)
     if not (thicker and reconnected and unfilled):
         return [f"{path}: holds no material layer, path connection or filling to plant a change in"]
+    # A physical boundary of another space than the one given another GlobalId turns from external to internal.
+    moved_space = re.search(r"#(\d+)=IFCSPACE\('" + moved, text).group(1)
+    boundary = re.search(r"=IFCRELSPACEBOUNDARY\((?:[^,;]*,){4}#(?!" + moved_space + r",)\d+,#(\d+),[^,;]*,"
+                         r"\.PHYSICAL\.,\.EXTERNAL\.\);", text)
+    if not boundary:
+        return [f"{path}: holds no external physical space boundary to plant a change in"]
+    bounding = re.search(r"#" + boundary.group(1) + r"=IFC\w+\('([^']*)'", text).group(1)
+    text = text[:boundary.start()] + boundary.group().replace(".EXTERNAL.);", ".INTERNAL.);") + text[boundary.end():]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -745,10 +777,14 @@ def _planted_changes_seen(path, schema, planted):
         "thicker": lambda line: ": material " in line,
         "reconnected": lambda line: ": connections " in line and "'ATPATH'" in line,
         "unfilled": lambda line: ": fillings " in line and "None" in line,
+        "internal": lambda line: ": space boundaries " in line and f"('{bounding}', 'PHYSICAL', 'INTERNAL')" in line,
     }
     seen = {name for name, test in expected.items() for line in found if test(line)}
+    # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
+    # name the other one.
     unexplained = [line for line in found if not any(test(line) for test in expected.values())
-                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")]
+                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")
+                   and not (": space boundaries " in line and f"'{moved}'" in line)]
     if seen != expected.keys() or unexplained:
         return [f"the comparison does not see the changes planted in {planted} as planted:"] + found
     return []
