@@ -9,7 +9,8 @@ material (a material's name, a material list's names, or a layer set's name with
 thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
 its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
-external); stories also with their elevations.
+external); grids with their axes (tags, senses and the curves' points in the world); a product placed on a grid
+with the crossing it is placed at (the axes' tags and the offsets); stories also with their elevations.
 Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
 within TOLERANCE.
 
@@ -441,6 +442,58 @@ def _grid_origin(model, placement, depth):
     return [go[i] + gx[i] * local[0] + gy[i] * local[1] for i in range(3)]
 
 
+def _place(axes, point):
+    """A point given in the axes (origin, x, y, z) in the frame they are given in."""
+    o, x, y, z = axes
+    p = list(point) + [0.0] * (3 - len(point))
+    return [o[i] + x[i] * p[0] + y[i] * p[1] + z[i] * p[2] for i in range(3)]
+
+
+def _curve_points(model, ref, depth=0):
+    """The points that mark a curve: a polyline's points, a trimmed curve's trimming points (or its basis curve's),
+    a composite curve's segments' points, a circle's extreme points along its axes, a line's point."""
+    if depth > 32:
+        raise StepError(f"#{ref}: curves nest too deep")
+    entity, a = model[ref]
+    if entity == "IFCPOLYLINE":
+        return [_vec(model, p, (0, 0, 0)) for p in a["Points"]]
+    if entity == "IFCCOMPOSITECURVE":
+        return [p for segment in a["Segments"]
+                for p in _curve_points(model, model[segment][1]["ParentCurve"], depth + 1)]
+    if entity == "IFCTRIMMEDCURVE":
+        trims = [_vec(model, t, (0, 0, 0)) for trim in (a["Trim1"], a["Trim2"]) for t in trim
+                 if isinstance(t, Ref) and model[t][0] == "IFCCARTESIANPOINT"]
+        return trims if len(trims) == 2 else _curve_points(model, a["BasisCurve"], depth + 1)
+    if entity in ("IFCCIRCLE", "IFCELLIPSE"):
+        axes = _axes(model, a["Position"])
+        r1 = float(a.get("Radius", a.get("SemiAxis1")))
+        r2 = float(a.get("Radius", a.get("SemiAxis2")))
+        return [_place(axes, (sx * r1, sy * r2)) for sx, sy in ((1, 0), (-1, 0), (0, 1), (0, -1))]
+    if entity == "IFCLINE":
+        return [_vec(model, a["Pnt"], (0, 0, 0))]
+    raise StepError(f"#{ref}: curve {entity} not known")
+
+
+def _grid_axes(model, grid):
+    """A grid's axes by direction (U, V, W): each axis's tag, sense and its curve's points in the world."""
+    axes = _world_origin(model, grid.get("ObjectPlacement"))
+    if axes[1] is None:
+        raise StepError("a grid placed on a grid")
+    return {direction: [(model[axis][1].get("AxisTag"), _literal(model[axis][1].get("SameSense")),
+                         [_place(axes, p) for p in _curve_points(model, model[axis][1]["AxisCurve"])])
+                        for axis in grid.get(f"{direction}Axes") or []]
+            for direction in ("U", "V", "W")}
+
+
+def _grid_placement(model, placement):
+    """A grid placement's crossing (its axes' tags and the offsets from it) and the crossing that gives its
+    direction, if any."""
+    crossing = lambda ref: None if ref is None else (
+        tuple(model[axis][1].get("AxisTag") for axis in model[ref][1]["IntersectingAxes"]),
+        tuple(float(_value(v)) for v in model[ref][1]["OffsetDistances"]))
+    return crossing(placement["PlacementLocation"]), crossing(placement.get("PlacementRefDirection"))
+
+
 def _profile(model, ref):
     entity, a = model[ref]
     if entity == "IFCRECTANGLEPROFILEDEF":
@@ -537,6 +590,11 @@ def summarise(model, schema):
             record["shape"] = sorted(shapes, key=repr)
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
+        if entity == "IFCGRID":
+            record["grid axes"] = _grid_axes(model, a)
+        placement = a.get("ObjectPlacement")
+        if placement is not None and model[placement][0] == "IFCGRIDPLACEMENT":
+            record["grid placement"] = _grid_placement(model, model[placement][1])
         products[gid] = record
     by_id = {r["_id"]: gid for gid, r in products.items()}
     for ident, (entity, a) in model.items():
@@ -734,9 +792,9 @@ def roundtrip(opts, schema):
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
-    relation gone and one external physical space boundary made internal differs from it in those (the space
-    missing, another one added, and what the space held or shared boundaries with now naming the other one) and in
-    nothing else."""
+    relation gone, one external physical space boundary made internal and the axis of a grid placement's crossing
+    retagged differs from it in those (the space missing, another one added, and what the space held or shared
+    boundaries with now naming the other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -766,6 +824,13 @@ def _planted_changes_seen(path, schema, planted):
         return [f"{path}: holds no external physical space boundary to plant a change in"]
     bounding = re.search(r"#" + boundary.group(1) + r"=IFC\w+\('([^']*)'", text).group(1)
     text = text[:boundary.start()] + boundary.group().replace(".EXTERNAL.);", ".INTERNAL.);") + text[boundary.end():]
+    # The first axis of the crossing a product is placed at on a grid gets another tag.
+    crossing = re.search(r"=IFCVIRTUALGRIDINTERSECTION\(\(#(\d+),", text)
+    retagged = 0
+    if crossing:
+        text, retagged = re.subn(r"(#" + crossing.group(1) + r"=IFCGRIDAXIS\()'[^']*'", r"\1'Planted'", text, count=1)
+    if not retagged:
+        return [f"{path}: holds no grid placement to plant a change in"]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -778,6 +843,8 @@ def _planted_changes_seen(path, schema, planted):
         "reconnected": lambda line: ": connections " in line and "'ATPATH'" in line,
         "unfilled": lambda line: ": fillings " in line and "None" in line,
         "internal": lambda line: ": space boundaries " in line and f"('{bounding}', 'PHYSICAL', 'INTERNAL')" in line,
+        "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
+        "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
     }
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
