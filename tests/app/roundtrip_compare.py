@@ -7,7 +7,8 @@ its placement chain in the world (for a door or window also its axes), the extru
 and profile sizes, looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
 material (a material's name, a material list's names, or a layer set's name with its layers' materials and
 thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
-its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
+its openings (by the fillings' GlobalIds), the box in the world around the points that mark its Body (polyline and
+loop points, an extrusion's profile points at both ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
 external); grids with their axes (tags, senses and the curves' points in the world); a product placed on a grid
 with the crossing it is placed at (the axes' tags and the offsets); stories also with their elevations.
@@ -65,6 +66,9 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
+_BODY_ACROSS_WALL = ("a loss still to be mended: a door or window set back from its wall's face by a reveal depth "
+                     "comes back with its body moved across the wall by that depth (a window of the house out of its "
+                     "wall), its place and axes unchanged")
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
@@ -78,6 +82,7 @@ SKIPPED = {
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+    **{(entity, "body box"): _BODY_ACROSS_WALL for entity in ("IFCDOOR", "IFCWINDOW")},
 }
 
 # Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
@@ -531,6 +536,113 @@ def _solids(model, item, out, depth=0):
         out.append((entity.lower(),))
 
 
+def _direct(axes, v):
+    """A direction given in the axes in the frame they are given in."""
+    o, x, y, z = axes
+    return [x[i] * v[0] + y[i] * v[1] + z[i] * v[2] for i in range(3)]
+
+
+def _within(outer, inner):
+    """Axes given in the axes outer, in outer's frame."""
+    return (_place(outer, inner[0]),) + tuple(_direct(outer, v) for v in inner[1:])
+
+
+def _profile_points(model, ref):
+    """The points that mark a profile's outline, in the profile's plane."""
+    entity, a = model[ref]
+    if entity in ("IFCARBITRARYCLOSEDPROFILEDEF", "IFCARBITRARYPROFILEDEFWITHVOIDS"):
+        return _curve_points(model, a["OuterCurve"])
+    if entity in ("IFCRECTANGLEPROFILEDEF", "IFCCIRCLEPROFILEDEF"):
+        axes = _axes(model, a["Position"]) if a.get("Position") is not None else _axes_identity()
+        if entity == "IFCRECTANGLEPROFILEDEF":
+            dx, dy = float(a["XDim"]) / 2, float(a["YDim"]) / 2
+        else:
+            dx = dy = float(a["Radius"])
+        return [_place(axes, (sx * dx, sy * dy)) for sx in (-1, 1) for sy in (-1, 1)]
+    return []
+
+
+def _axes_identity():
+    return [0.0, 0.0, 0.0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]
+
+
+def _transformation(model, ref):
+    """The axes of a cartesian transformation operator, scaled."""
+    entity, a = model[ref]
+    scale = float(a.get("Scale") or 1.0)
+    z = _normalise(_vec(model, a.get("Axis3"), (0, 0, 1)))
+    x = _normalise(_vec(model, a.get("Axis1"), (1, 0, 0)))
+    dot = sum(p * q for p, q in zip(x, z))
+    x = _normalise([p - dot * q for p, q in zip(x, z)])
+    y = _cross(z, x)
+    return (_vec(model, a["LocalOrigin"], (0, 0, 0)),) + tuple([c * scale for c in v] for v in (x, y, z))
+
+
+def _item_points(model, item, axes, out, depth=0):
+    """Appends the points that mark a representation item, in the frame of axes: a polyline's or a loop's points,
+    a faceted brep's or a face set's vertices, an extrusion's profile points at both ends, a clipping's first operand,
+    a mapped item's items where its target puts them."""
+    if depth > 32:
+        raise StepError(f"#{item}: representation items nest too deep")
+    entity, a = model[item]
+    if entity == "IFCEXTRUDEDAREASOLID":
+        solid = _within(axes, _axes(model, a["Position"]))
+        sweep = [c * float(a["Depth"]) for c in _vec(model, a["ExtrudedDirection"], (0, 0, 1))]
+        for p in _profile_points(model, a["SweptArea"]):
+            out += [_place(solid, p), _place(solid, [p[i] + sweep[i] for i in range(3)])]
+    elif entity in ("IFCFACETEDBREP", "IFCFACETEDBREPWITHVOIDS"):
+        _item_points(model, a["Outer"], axes, out, depth + 1)
+    elif entity in ("IFCCLOSEDSHELL", "IFCOPENSHELL", "IFCCONNECTEDFACESET"):
+        for face in a["CfsFaces"]:
+            _item_points(model, face, axes, out, depth + 1)
+    elif entity in ("IFCFACE", "IFCFACESURFACE"):
+        for bound in a["Bounds"]:
+            _item_points(model, model[bound][1]["Bound"], axes, out, depth + 1)
+    elif entity == "IFCPOLYLOOP":
+        out += [_place(axes, _vec(model, p, (0, 0, 0))) for p in a["Polygon"]]
+    elif entity in ("IFCFACEBASEDSURFACEMODEL", "IFCSHELLBASEDSURFACEMODEL"):
+        for shell in a.get("FbsmFaces", a.get("SbsmBoundary")):
+            _item_points(model, shell, axes, out, depth + 1)
+    elif entity in ("IFCGEOMETRICSET", "IFCGEOMETRICCURVESET"):
+        for element in a["Elements"]:
+            _item_points(model, element, axes, out, depth + 1)
+    elif entity == "IFCCARTESIANPOINT":
+        out.append(_place(axes, _vec(model, item, (0, 0, 0))))
+    elif entity in ("IFCPOLYLINE", "IFCCOMPOSITECURVE", "IFCTRIMMEDCURVE", "IFCCIRCLE", "IFCELLIPSE"):
+        out += [_place(axes, p) for p in _curve_points(model, item)]
+    elif entity == "IFCBOOLEANCLIPPINGRESULT":
+        _item_points(model, a["FirstOperand"], axes, out, depth + 1)
+    elif entity == "IFCBOOLEANRESULT":
+        _item_points(model, a["FirstOperand"], axes, out, depth + 1)
+        if _literal(a.get("Operator")) != "DIFFERENCE":
+            _item_points(model, a["SecondOperand"], axes, out, depth + 1)
+    elif entity == "IFCMAPPEDITEM":
+        source = model[a["MappingSource"]][1]
+        target = _within(axes, _transformation(model, a["MappingTarget"]))
+        mapped = _within(target, _axes(model, source["MappingOrigin"]))
+        for sub in model[source["MappedRepresentation"]][1]["Items"]:
+            _item_points(model, sub, mapped, out, depth + 1)
+    elif entity == "IFCBOUNDINGBOX":
+        corner = _vec(model, a["Corner"], (0, 0, 0))
+        size = [float(a["XDim"]), float(a["YDim"]), float(a["ZDim"])]
+        out += [_place(axes, [corner[i] + size[i] * ((k >> i) & 1) for i in range(3)]) for k in range(8)]
+
+
+def _body_box(model, shape, axes):
+    """The box in the world around all points that mark the items of a product's Body representations (see
+    _item_points), as [lowest x, y, z, highest x, y, z]; None without a Body or points."""
+    if shape is None:
+        return None
+    points = []
+    for rep in model[shape][1]["Representations"]:
+        if model[rep][1].get("RepresentationIdentifier") == "Body":
+            for item in model[rep][1]["Items"]:
+                _item_points(model, item, axes, points)
+    if not points:
+        return None
+    return [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
+
+
 def _value(v):
     if isinstance(v, Typed):
         return _value(v.value)
@@ -588,6 +700,11 @@ def summarise(model, schema):
                         shapes.append((rep_a.get("RepresentationIdentifier"),))
                         _solids(model, item, shapes)
             record["shape"] = sorted(shapes, key=repr)
+            if world[1] is not None or all(isinstance(c, float) for c in world[0]):
+                box = _body_box(model, a.get("Representation"),
+                                world if world[1] is not None else (world[0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]))
+                if box is not None:
+                    record["body box"] = box
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
         if entity == "IFCGRID":
@@ -789,11 +906,27 @@ def roundtrip(opts, schema):
     return lines, (first, second)
 
 
+def _first_compared_loop(model, schema):
+    """The first polygon loop of a faceted body of a product whose body box the comparison does not leave out."""
+    for entity, a in model.values():
+        if not is_a(schema, entity, "IFCPRODUCT") or (entity, "body box") in SKIPPED \
+                or a.get("Representation") is None:
+            continue
+        for rep in model[a["Representation"]][1]["Representations"]:
+            if model[rep][1].get("RepresentationIdentifier") != "Body":
+                continue
+            for item in model[rep][1]["Items"]:
+                if model[item][0] == "IFCFACETEDBREP":
+                    face = model[model[item][1]["Outer"]][1]["CfsFaces"][0]
+                    return model[model[face][1]["Bounds"][0]][1]["Bound"]
+    return None
+
+
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
-    relation gone, one external physical space boundary made internal and the axis of a grid placement's crossing
-    retagged differs from it in those (the space missing, another one added, and what the space held or shared
+    relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
+    retagged and one vertex of a faceted body moved far away differs from it in those (the space missing, another one added, and what the space held or shared
     boundaries with now naming the other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
@@ -831,6 +964,16 @@ def _planted_changes_seen(path, schema, planted):
         text, retagged = re.subn(r"(#" + crossing.group(1) + r"=IFCGRIDAXIS\()'[^']*'", r"\1'Planted'", text, count=1)
     if not retagged:
         return [f"{path}: holds no grid placement to plant a change in"]
+    # One vertex of a faceted body (of a product whose body is compared) moves far away.
+    loop = _first_compared_loop(read_model(path, schema), schema)
+    far = max(int(i) for i in re.findall(r"^#(\d+)=", text, re.MULTILINE)) + 1
+    moved_vertex = 0
+    if loop is not None:
+        text, moved_vertex = re.subn(r"(\n#" + str(loop) + r"=IFCPOLYLOOP\(\()#\d+", rf"\1#{far}", text, count=1)
+    end = text.rfind("ENDSEC;")
+    if not moved_vertex or end < 0:
+        return [f"{path}: holds no faceted body to plant a change in"]
+    text = text[:end] + f"#{far}=IFCCARTESIANPOINT((1.E6,1.E6,1.E6));\n" + text[end:]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -845,7 +988,12 @@ def _planted_changes_seen(path, schema, planted):
         "internal": lambda line: ": space boundaries " in line and f"('{bounding}', 'PHYSICAL', 'INTERNAL')" in line,
         "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
         "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
+        "far vertex": lambda line: ": body box " in line and max(
+            abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
+    # The deeper extrusion also makes its product's body box bigger.
+    deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
+    expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
     # name the other one.
