@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Compares two files (STEP or ifcXML) the add-on wrote for the same project, element by element.
 
-Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
-structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
-its placement chain in the world (for a door or window also its axes), the extruded solids of its shape (depth
-and profile sizes, looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
-material (a material's name, a material list's names, or a layer set's name with its layers' materials and
-thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
-its openings (by the fillings' GlobalIds), the box in the world around the points that mark its Body (polyline and
-loop points, an extrusion's profile points at both ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
+Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial structure
+included) with its entity type, name, what holds it (storey, space, building, site), the origin of its placement
+chain in the world (for a door or window also its axes), the extruded solids of its shape (depth and profile sizes,
+looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those
+sets, its element quantities' values (when the file holds any), its material (a material's name, a material list's
+names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
+sense), its type object (entity and name), the fillings of its openings (by the fillings' GlobalIds), the box in
+the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
+ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
 external); grids with their axes (tags, senses and the curves' points in the world); a product placed on a grid
 with the crossing it is placed at (the axes' tags and the offsets); stories also with their elevations.
@@ -50,7 +51,7 @@ FRESH_ENTITIES = {"IFCOPENINGELEMENT", "IFCVIRTUALELEMENT"}
 
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
-# "elevation" or "property PSET.NAME", as compare() reports it.
+# "elevation", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
@@ -643,6 +644,21 @@ def _body_box(model, shape, axes):
     return [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
 
 
+_QUANTITY_VALUES = ("LengthValue", "AreaValue", "VolumeValue", "CountValue", "WeightValue", "TimeValue")
+
+
+def _quantities(model, quantities, prefix):
+    """(SET.NAME, value) of each quantity of an element quantity set; a complex quantity's own ones as
+    SET.NAME.OWN."""
+    for ref in quantities:
+        entity, a = model[ref]
+        name = f"{prefix}.{a.get('Name')}"
+        if entity == "IFCPHYSICALCOMPLEXQUANTITY":
+            yield from _quantities(model, a["HasQuantities"], name)
+        else:
+            yield name, next((float(_value(a[k])) for k in _QUANTITY_VALUES if a.get(k) is not None), None)
+
+
 def _value(v):
     if isinstance(v, Typed):
         return _value(v.value)
@@ -744,6 +760,11 @@ def summarise(model, schema):
             for obj in a["RelatedObjects"]:
                 if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS:
                     products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
+            if pset_entity == "IFCELEMENTQUANTITY":
+                for name, value in _quantities(model, pset["Quantities"], pset.get("Name")):
+                    for obj in a["RelatedObjects"]:
+                        if obj in by_id:
+                            products[by_id[obj]].setdefault("quantities", {})[name] = value
             if pset_entity != "IFCPROPERTYSET":
                 continue
             for prop in pset["HasProperties"]:
@@ -815,18 +836,20 @@ def compare(first, second, more_skipped=None):
     for gid in sorted(first.keys() & second.keys()):
         a, b = first[gid], second[gid]
         label = f"{gid} ({a['type']} '{a['name']}')"
-        keys = (a.keys() | b.keys()) - {"_id", "properties"}
+        keys = (a.keys() | b.keys()) - {"_id", "properties", "quantities"}
         for key in sorted(keys):
             if _skipped(a["type"], key):
                 continue
             if not _same(a.get(key), b.get(key)):
                 lines.append(f"{label}: {key} {a.get(key)!r} became {b.get(key)!r}")
-        pa, pb = a["properties"], b["properties"]
-        for key in sorted(pa.keys() | pb.keys()):
-            if _skipped(a["type"], "property " + key):
-                continue
-            if not _same(pa.get(key), pb.get(key)):
-                lines.append(f"{label}: property {key} {pa.get(key)!r} became {pb.get(key)!r}")
+        # Property and quantity values one by one, by set and name.
+        for values, what in (("properties", "property"), ("quantities", "quantity")):
+            pa, pb = a.get(values, {}), b.get(values, {})
+            for key in sorted(pa.keys() | pb.keys()):
+                if _skipped(a["type"], f"{what} {key}"):
+                    continue
+                if not _same(pa.get(key), pb.get(key)):
+                    lines.append(f"{label}: {what} {key} {pa.get(key)!r} became {pb.get(key)!r}")
     return lines
 
 
@@ -926,7 +949,8 @@ def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
     relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
-    retagged and one vertex of a faceted body moved far away differs from it in those (the space missing, another one added, and what the space held or shared
+    retagged, one vertex of a faceted body moved far away and one quantity changed (or, in a file without any, one
+    quantity set added) differs from it in those (the space missing, another one added, and what the space held or shared
     boundaries with now naming the other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
@@ -974,6 +998,20 @@ def _planted_changes_seen(path, schema, planted):
     if not moved_vertex or end < 0:
         return [f"{path}: holds no faceted body to plant a change in"]
     text = text[:end] + f"#{far}=IFCCARTESIANPOINT((1.E6,1.E6,1.E6));\n" + text[end:]
+    # One quantity value grows by 1; in a file without quantities, one element gets a set of one length of 2.5.
+    quantity_set = "0000000000000000000001"
+    text, grown = re.subn(r"(=IFCQUANTITY(?:LENGTH|AREA|VOLUME|COUNT|WEIGHT|TIME)\((?:[^,;]*,){3})([-+0-9.E]+)\)",
+                          lambda m: f"{m.group(1)}{float(m.group(2)) + 1.0!r})", text, count=1)
+    if not grown:
+        relation = re.search(r"=IFCRELDEFINESBYPROPERTIES\('[^']*',(#\d+),[^,;]*,[^,;]*,\((#(?!" + moved_space +
+                             r"\b)\d+)", text)
+        if not relation:
+            return [f"{path}: holds no property set relation to plant a quantity beside"]
+        end = text.rfind("ENDSEC;")
+        text = (text[:end] + f"#{far + 1}=IFCQUANTITYLENGTH('Planted',$,$,2.5);\n"
+                f"#{far + 2}=IFCELEMENTQUANTITY('{quantity_set}',{relation.group(1)},'Planted',$,$,(#{far + 1}));\n"
+                f"#{far + 3}=IFCRELDEFINESBYPROPERTIES('0000000000000000000002',{relation.group(1)},$,$,"
+                f"({relation.group(2)}),#{far + 2});\n" + text[end:])
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -988,12 +1026,17 @@ def _planted_changes_seen(path, schema, planted):
         "internal": lambda line: ": space boundaries " in line and f"('{bounding}', 'PHYSICAL', 'INTERNAL')" in line,
         "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
         "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
+        "quantity": (lambda line: ": quantity " in line) if grown else
+                    (lambda line: line.endswith(": quantity Planted.Planted None became 2.5")),
         "far vertex": lambda line: ": body box " in line and max(
             abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
     # The deeper extrusion also makes its product's body box bigger.
     deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
     expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
+    if not grown:
+        # The planted quantity set is a set of the element's too.
+        expected["quantity set"] = lambda line: ": property sets " in line and f"'{quantity_set}'" in line
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
     # name the other one.
