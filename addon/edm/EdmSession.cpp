@@ -146,7 +146,8 @@ bool EdmSession::GetDatabaseVersion(const EdmParameters& record, int32_t* toolki
     if (path.IsEmpty() || !EdmFolderExists(path.GetText()))
         return false;
     SdaiInteger version = 0;
-    if (EdmGetDatabaseVersion(path.GetText(), record.databaseName, &version) != 0)
+    // A folder without the database yet (made by an earlier step of the run) is no error: there is no version.
+    if (EdmGetDatabaseVersion(path.GetText(), record.databaseName, &version, kEdmCodeNotFound) != 0)
         return false;
     if (databaseVersion)
         *databaseVersion = version;

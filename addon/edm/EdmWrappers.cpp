@@ -214,9 +214,9 @@ int32_t EdmGetToolkitVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkit
     return status;
 }
 
-int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version) {
+int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version, int32_t expected) {
     SdaiInteger formatVersion = 0, reserved = 0;
-    return Status("EDMIGetDatabaseVersion", kEdmNoExpectedCode,
+    return Status("EDMIGetDatabaseVersion", expected,
                   [&] { return edmiGetDatabaseVersion(path, name, version, &formatVersion, &reserved); });
 }
 

@@ -88,7 +88,8 @@ int32_t EdmGetSchema(const char* schemaName, SdaiSchema* schema, int32_t expecte
 int32_t EdmTrace(int32_t code);
 // The toolkit's two version texts are released here. Label "EDMIVersion".
 int32_t EdmGetToolkitVersion(SdaiInteger* interfaceVersion, SdaiInteger* toolkitVersion);
-int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version);
+int32_t EdmGetDatabaseVersion(const char* path, const char* name, SdaiInteger* version,
+                              int32_t expected = kEdmNoExpectedCode);
 // The toolkit's current error code; 99 after an error. Label "EDMIErrorQuery".
 int32_t EdmErrorQuery();
 // The toolkit's text for a code (the caller releases it with EdmFree); null after an error.

@@ -2,7 +2,7 @@
 // writes as the owning user, kept in an IFC file of their own ("_edm_person_org_t2x2_.ifc" in "EDMDB").
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcPersonAndOrganization.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 

@@ -2,7 +2,9 @@
 // no IfcTable is written from them. FindIfcTableByName looks a table up in a model by name.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcClassification.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcTable.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 

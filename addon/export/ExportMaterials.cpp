@@ -5,6 +5,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcRelAssociatesMaterial.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "shell/ElemTable.h"

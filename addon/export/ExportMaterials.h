@@ -3,8 +3,10 @@
 // material. Lengths are host metres; the caller passes the run's length scale.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialLayerSetUsage.h"
+#include "binding/generated/entities/IfcMaterialList.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 #include "geometry/ifc/CXIfcExporter.h"

@@ -3,6 +3,13 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcActorRole.h"
+#include "binding/generated/entities/IfcAddress.h"
+#include "binding/generated/entities/IfcOrganization.h"
+#include "binding/generated/entities/IfcPerson.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
+#include "binding/generated/entities/IfcRelNests.h"
 #include "export/CXPersonOrgDefaults.h"
 #include "export/ExportConstants.h"
 #include "foundation/CXString.h"

@@ -4,7 +4,11 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcApplication.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcSpatialStructureElement.h"
 
 class CXIfcExporter;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "binding/generated/IfcEnums.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcUnitAssignment.h"
 
 class CXIfcExporter;
 

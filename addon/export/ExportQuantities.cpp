@@ -3,6 +3,10 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcElementQuantity.h"
+#include "binding/generated/entities/IfcQuantityArea.h"
+#include "binding/generated/entities/IfcQuantityVolume.h"
+#include "binding/generated/entities/IfcRelDefinesByProperties.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "geometry/CXBrep.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcPhysicalQuantity.h"
 #include "foundation/CXPagedArray.h"
 
 class CXIfcExporter;

@@ -6,6 +6,7 @@
 #include "export/CXTables.h"
 #include "export/Export3DWindowCheck.h"
 #include "export/ExportConstants.h"
+#include "export/ExportGlobalIds.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportProject.h"
 #include "export/ExportWriteModel.h"
@@ -152,6 +153,8 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
         ConfExportContext conf{&factory, context.GetOwnerHistory(), context.GetProject(), &createdUnits,
                                &writtenGroups};
         ExportPsetsFromXml(conf);
+        // Last, when every writer is done: one GlobalId per object, shared property sets shared again.
+        MakeGlobalIdsUnique(factory);
     } catch (...) {
         ReportEdmError(&factory);
     }
@@ -253,7 +256,7 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     LibPartSubtypeCacheScope libraryAnswers;
 
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.OpenForRun(CXIfcOptions::GetFlag1993()))
         return kRunEndedEarly;
     BeginMaterialCache();
     UpdateExportUnitFactors();
@@ -342,7 +345,7 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
     if (!tree->IsLoaded())
         treesync::RefreshTree(*tree, true);
     ExportWriteModel model;
-    if (!model.Open())
+    if (!model.OpenForRun(false)) // the database model's export never shows the database dialog
         return kRunEndedEarly;
     BeginMaterialCache();
     UpdateExportUnitFactors();

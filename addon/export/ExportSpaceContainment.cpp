@@ -1,6 +1,8 @@
 // Storey levels and space containment.
 #include "export/ExportSpaceContainment.h"
 
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "foundation/CXMessageLog.h"

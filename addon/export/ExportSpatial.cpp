@@ -6,6 +6,8 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
+#include "binding/generated/entities/IfcSite.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "export/ExportSpaceContainment.h"

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcBuilding.h"
+#include "binding/generated/entities/IfcBuildingStorey.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcProduct.h"
 #include "foundation/CXPagedArray.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The export's write model.
 #include "export/ExportWriteModel.h"
 
+#include "binding/IfcFileAccess.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -29,6 +30,19 @@ bool ExportWriteModel::Open(const char* modelName) {
     file_ = std::make_unique<IfcFile>();
     if (!file_->OpenOrCreateDatabase(params_, kEdmSchemaFileName, kIfcSchemaName, false)) {
         file_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ExportWriteModel::OpenForRun(bool ask) {
+    Close();
+    if (!CreateStepWriteModel(file_, ask))
+        return false;
+    // The record the model was made with, as the model access left it in "edmParam.dat".
+    params_.Init();
+    if (!ReadEdmParams(params_) && !SetDefaultEdmParams(params_)) {
+        Close();
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 // The write model of an export: the local data-manager database opened from the connection record, a model
-// started afresh, and the STEP or ifcXML write of that model. What the user-interface subsystem will offer with
-// its database dialog; until then a run opens the database without asking.
+// started afresh, and the STEP or ifcXML write of that model. A file run opens it through the model access of
+// the file runs (binding/IfcFileAccess.h): the database dialog when its option asks, the version check.
 #pragma once
 
 #include "binding/IfcFactorySession.h"
@@ -23,6 +23,9 @@ public:
     bool PrepareParameters(const char* modelName = nullptr);
     // Opens or creates the database and starts the record's model empty, current for the factory.
     bool Open(const char* modelName = nullptr);
+    // The same for an export run (CreateStepWriteModel): first the database dialog when `ask` (Cancel: false),
+    // then the database's version check (a refused one: false).
+    bool OpenForRun(bool ask);
     bool IsOpen() const { return file_ != nullptr; }
     IfcFactory& Factory() { return *file_; }
     const EdmParameters& Parameters() const { return params_; }

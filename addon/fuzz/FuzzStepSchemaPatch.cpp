@@ -1,7 +1,7 @@
 // libFuzzer target of the STEP schema patch: any file is answered as it is, as a patched copy, or not at all,
 // never read beyond its end; a patched copy differs from the file only in the quoted schema name it replaced.
 #include "AddOnFuzz.h"
-#include "ui/edm/EdmCommands.h"
+#include "binding/IfcFileAccess.h"
 
 #include <cctype>
 #include <cstdint>
@@ -24,12 +24,18 @@ int RunOne(const uint8_t* data, size_t size) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(source.data(), std::streamsize(source.size()));
     }
-    std::string read = ui::PatchFileSchema(file.string().c_str());
+    std::string read = PatchFileSchema(file.string().c_str());
     Check(!read.empty(), "a readable file is always answered");
     if (read == file.string())
         return 0;
-    std::ifstream in(read, std::ios::binary);
-    std::string copy((std::istreambuf_iterator<char>(in)), {});
+    std::string copy;
+    {
+        std::ifstream in(read, std::ios::binary);
+        copy.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Each copy is new: removed here as the file runs remove it once read, so runs leave nothing behind.
+    RemovePatchedCopy(file.string().c_str(), read);
+    Check(!std::filesystem::exists(read), "the copy is removed once read");
     std::string upper = copy;
     for (char& c : upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));

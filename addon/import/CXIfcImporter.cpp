@@ -2,7 +2,10 @@
 #include "import/CXIfcImporter.h"
 
 #include "binding/IfcAnyHandle.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "hostkit/Elements.h"
@@ -120,6 +123,11 @@ void CXIfcImporter::TraceFlush() {
         trace->FlushPending();
 }
 
+void CXIfcImporter::NoteSkipped(const IfcAnyHandle& product, bool failed, const std::string& why) {
+    if (product.IsValid())
+        skipReasons_[int64_t(product.GetStepId())] = import::SkipReason{failed, why};
+}
+
 void CXIfcImporter::WriteImportReport() {
     if (!trace || trace->Path().empty())
         return;
@@ -139,7 +147,7 @@ void CXIfcImporter::WriteImportReport() {
             break;
         builder.Feed(window, size_t(got));
     }
-    gMessageLog.Append(builder.Finish().c_str());
+    gMessageLog.Append(builder.Finish(&skipReasons_).c_str());
     // Products of the file that the walk of its spatial structure never reached: the spatial structure itself
     // and the openings (which come in with the elements they cut) aside.
     std::map<std::string, int32_t> unreached;
@@ -152,7 +160,7 @@ void CXIfcImporter::WriteImportReport() {
         root.GetEntityName(name);
         ++unreached[name.GetText()];
     }
-    gMessageLog.Append(import::SkippedProductsReport(builder.Unconverted(), unreached).c_str());
+    gMessageLog.Append(import::SkippedProductsReport(builder.Skipped(), unreached).c_str());
 }
 
 // ---- values the host refused ----------------------------------------------------------------------------------------

@@ -90,6 +90,11 @@ public:
     // Queues instances for the trace, and writes the record of the oldest queued one.
     void TraceElement(const IfcAnyHandle& first, const IfcAnyHandle& second);
     void TraceFlush();
+    // Says why a product made no host element: failed (it was tried and could not be made) or left out (the
+    // import converts no such product, or others stand for it). The report counts the product so and names the
+    // reason; a later word about the same product replaces an earlier one.
+    void NoteSkipped(const IfcAnyHandle& product, bool failed, const std::string& why);
+    const import::SkipReasons& SkipReasons() const { return skipReasons_; }
     // Reads the trace file back and writes the import report to the report log; nothing without a trace.
     void WriteImportReport();
     // The layer of the host's defaults of an element type, cached for the run; 0 for none.
@@ -132,6 +137,9 @@ public:
     static void SetMappableDeleter(MappableDeleter deleter);
     using RootConversionDeleter = void (*)(libparts::CXRootConversion*);
     static void SetRootConversionDeleter(RootConversionDeleter deleter);
+
+private:
+    import::SkipReasons skipReasons_;
 };
 
 // Gives the element of the table's record its layer by the name in the record, creating the layer when

@@ -37,18 +37,14 @@ inline constexpr int32_t kLayerTypeLimit = 200;
 inline constexpr int32_t kReportWindow = 4096;
 // A report record holds at most this many stored fields.
 inline constexpr int32_t kReportFields = 5;
-// How many skipped-instance lines of a lenient read the report shows before it counts the rest.
-inline constexpr int32_t kMaxLenientLinesShown = 200;
+// ---- reasons the report gives for products that made no host element ----
+inline constexpr const char* kAnnotationsLeftOut = "2D annotations are not imported";
+inline constexpr const char* kNoConverterForEntity = "the import has no converter for this entity";
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 
 // ---- progress ----
-// The steps of the progress bar of a file's read (one per percent of its bytes), and the bar's text.
-inline constexpr int32_t kReadProgressSteps = 100;
-inline constexpr const char* kReadingPhaseText = "Reading the file";
-
 // The phases of the steps before the elements.
-inline constexpr const char* kPhaseOpenModel = "Opening the model";
 inline constexpr const char* kPhaseCollecting = "Collecting the objects";
 inline constexpr const char* kPhaseBuildTree = "Building the model tree";
 inline constexpr const char* kPhaseStoreTree = "Storing the model tree";

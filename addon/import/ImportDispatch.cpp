@@ -3,11 +3,13 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelDecomposes.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "import/CXIfcImporter.h"
+#include "import/ImportConstants.h"
 
 #include <algorithm>
 
@@ -84,11 +86,11 @@ DispatchResult ClassifyForImport(const IfcAnyHandle& object) {
     return result;
 }
 
-void ReportUnhandledEntity(const IfcAnyHandle& object) {
-    CXString name;
-    object.GetEntityName(name);
-    gMessageLog.AppendFormat("Error: Not handled object in the IFC file!! %s (InstNum = #%d)\n", name.GetText(),
-                             int(object.GetStepId()));
+void ReportUnhandledEntity(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    // One line per object would bury the report under a file's annotations: the report's totals count them by
+    // entity with the reason.
+    const bool annotation = object.IsKindOf(EdmGetEntityDefinition("IfcAnnotation"));
+    importer.NoteSkipped(object, false, annotation ? kAnnotationsLeftOut : kNoConverterForEntity);
 }
 
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
@@ -98,13 +100,13 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
     switch (result.verdict) {
     case DispatchVerdict::Importer:
         if (!services::Elements().ImportObject(result.kind, object, importer))
-            ReportUnhandledEntity(object);
+            ReportUnhandledEntity(object, importer);
         break;
     case DispatchVerdict::Decomposition:
         ImportDecomposition(importer, object);
         break;
     case DispatchVerdict::Unhandled:
-        ReportUnhandledEntity(object);
+        ReportUnhandledEntity(object, importer);
         break;
     case DispatchVerdict::Opening:
     case DispatchVerdict::Ignored:

@@ -38,7 +38,8 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer);
 // it is reported once per meeting ("Error: Cyclic decomposition ...") and not followed.
 void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object);
 
-// The line of an object that no importer takes.
-void ReportUnhandledEntity(const IfcAnyHandle& object);
+// An object that no importer takes: left out, with the reason the report gives (2D annotations are not imported;
+// any other entity has no converter).
+void ReportUnhandledEntity(const IfcAnyHandle& object, CXIfcImporter& importer);
 
 } // namespace import

@@ -2,6 +2,7 @@
 #include "import/ImportReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,32 +99,57 @@ void ImportReportBuilder::EndRecord() {
     }
 }
 
-std::string ImportReportBuilder::Finish() {
+std::string ImportReportBuilder::Finish(const SkipReasons* reasons) {
     EndRecord();
     converted_ = failed_ = notConverted_ = 0;
     entities_.clear();
-    unconverted_.clear();
+    skipped_.clear();
     std::string report;
+    // Verdict lines listed and left out per entity and verdict (0 failed, 1 not converted).
+    std::map<std::pair<int, std::string>, int32_t> listed, unlisted;
     for (const Entry& entry : instances_) {
         if (!entry.entity.empty())
             ++entities_[entry.entity];
+        const SkipReason* reason = nullptr;
+        if (reasons && entry.verdict != kConverted) {
+            char* end = nullptr;
+            const long long number = std::strtoll(entry.number.c_str(), &end, 10);
+            const auto found = end && *end == '\0' ? reasons->find(int64_t(number)) : reasons->end();
+            if (found != reasons->end())
+                reason = &found->second;
+        }
+        int verdict = entry.verdict;
+        if (verdict == kNotConverted && reason && reason->failed)
+            verdict = kFailed;
         const std::string identity = " instance number: #" + entry.number + " Ifc GUID: " + entry.globalId +
                                      " Ifc Entity: " + entry.entity;
-        if (entry.verdict == kNotConverted) {
-            report += "\nProcessed but no converted to QV element;" + identity;
-            ++notConverted_;
-        } else if (entry.verdict == kFailed) {
-            report += "\nProcessed but couldn't convert to QV element;" + identity;
-            ++failed_;
-        } else if (entry.verdict == kConverted) {
+        if (verdict == kNotConverted || verdict == kFailed) {
+            const int kind = verdict == kFailed ? 0 : 1;
+            if (kind == 0)
+                ++failed_;
+            else
+                ++notConverted_;
+            if (!entry.entity.empty())
+                ++skipped_[{kind, entry.entity, reason ? reason->why : std::string()}];
+            int32_t& shown = listed[{kind, entry.entity}];
+            if (shown < kMaxVerdictLinesPerEntity) {
+                ++shown;
+                report += kind == 0 ? "\nProcessed but couldn't convert to QV element;"
+                                    : "\nProcessed but no converted to QV element;";
+                report += identity;
+            } else {
+                ++unlisted[{kind, entry.entity}];
+            }
+        } else if (verdict == kConverted) {
             ++converted_;
             if (extended_)
                 report += "\nProcessed and converted to QV element;" + identity + " QV type: " +
                           HostTypeNameOfField(entry.type) + ", " + entry.type + " QV uid: " + entry.uid;
         }
-        if ((entry.verdict == kNotConverted || entry.verdict == kFailed) && !entry.entity.empty())
-            ++unconverted_[entry.entity];
     }
+    for (const auto& [key, count] : unlisted)
+        report += "\n... and " + std::to_string(count) + " more " + key.second +
+                  (key.first == 0 ? " that could not be converted" : " not converted") + ", not listed";
     char line[64];
     for (const auto& [name, count] : entities_) {
         std::snprintf(line, sizeof line, "\n\t%8d - ", int(count));
@@ -139,26 +165,28 @@ std::string ImportReportBuilder::Finish() {
     return report;
 }
 
-std::string SkippedProductsReport(const std::map<std::string, int32_t>& unconverted,
-                                  const std::map<std::string, int32_t>& unreached) {
-    int32_t notConverted = 0, notReached = 0;
-    for (const auto& entry : unconverted)
-        notConverted += entry.second;
+std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached) {
+    int32_t failed = 0, notConverted = 0, notReached = 0;
+    for (const auto& [key, count] : skipped)
+        (std::get<0>(key) == 0 ? failed : notConverted) += count;
     for (const auto& entry : unreached)
         notReached += entry.second;
-    if (notConverted == 0 && notReached == 0)
+    if (failed == 0 && notConverted == 0 && notReached == 0)
         return std::string();
-    char line[160];
-    std::snprintf(line, sizeof line, "Skipped: %d products not converted, %d products not reached\n",
-                  int(notConverted), int(notReached));
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Skipped: %d products not converted, %d products not reached, %d products failed\n",
+                  int(notConverted), int(notReached), int(failed));
     std::string report = line;
-    for (const auto& [name, count] : unconverted) {
-        std::snprintf(line, sizeof line, "\t%8d - %.100s (not converted)\n", int(count), name.c_str());
+    for (const auto& [key, count] : skipped) {
+        const std::string& why = std::get<2>(key);
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (%s%s%.200s)\n", int(count), std::get<1>(key).c_str(),
+                      std::get<0>(key) == 0 ? "failed" : "not converted", why.empty() ? "" : ": ", why.c_str());
         report += line;
     }
     for (const auto& [name, count] : unreached) {
-        std::snprintf(line, sizeof line, "\t%8d - %.100s (in no storey, building or site)\n", int(count),
-                      name.c_str());
+        std::snprintf(line, sizeof line, "\t%8d - %.100s (not reached: in no storey, building or site)\n",
+                      int(count), name.c_str());
         report += line;
     }
     return report + "\n";

@@ -1,9 +1,9 @@
 // The import report: the trace file's records read back (a line break, then fields each ended by ";": instance
 // number; entity name; GlobalId, empty for an object that is no IfcRoot; "F" or the host element type; the
-// element's GUID), a verdict line per record, the entity names with their counts and the totals. Records are
-// parsed by field position, so an empty GlobalId keeps the following fields in their places. An instance recorded
-// more than once (a product passed over by one step and converted by a later one) counts once, with its best
-// verdict: converted before failed before not converted.
+// element's GUID), a verdict line per record (the first few of each entity), the entity names with their counts
+// and the totals. Records are parsed by field position, so an empty GlobalId keeps the following fields in their
+// places. An instance recorded more than once (a product passed over by one step and converted by a later one)
+// counts once, with its best verdict: converted before failed before not converted.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,26 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace import {
+
+// Why a product made no host element, as the step that gave it up said: it failed (the import tried and could
+// not), or it was left out (the import converts no such product, or another element stands for it).
+struct SkipReason {
+    bool failed = false;
+    std::string why;
+};
+// The reasons of one run, by STEP number.
+using SkipReasons = std::map<int64_t, SkipReason>;
+
+// The products that made no host element, counted by verdict, entity and reason: the key is (0 failed, 1 not
+// converted; entity; reason, empty when no step gave one).
+using SkippedCounts = std::map<std::tuple<int, std::string, std::string>, int32_t>;
+
+// Verdict lines are listed for at most this many products of one entity and verdict; the rest are counted.
+inline constexpr int32_t kMaxVerdictLinesPerEntity = 10;
 
 // The import report of a trace, built while the trace's bytes are fed in pieces (a record may span pieces).
 class ImportReportBuilder {
@@ -21,16 +38,18 @@ public:
     explicit ImportReportBuilder(bool extended) : extended_(extended) {}
     void Feed(const char* data, size_t size);
     // Ends the last record and answers the report text (verdict lines, entity summary, totals); the counts below
-    // are those of the last Finish.
-    std::string Finish();
+    // are those of the last Finish. A record without a result whose product a step reported failed (reasons,
+    // may be null) counts as failed. Verdict lines are listed for the first kMaxVerdictLinesPerEntity products of
+    // each entity and verdict, then one line counts the rest.
+    std::string Finish(const SkipReasons* reasons = nullptr);
 
     int32_t Converted() const { return converted_; }
     int32_t Failed() const { return failed_; }
     int32_t NotConverted() const { return notConverted_; }
     // Whether the trace holds a record of the instance (by its STEP number).
     bool WasVisited(int64_t stepNumber) const { return visited_.count(stepNumber) != 0; }
-    // The entities of the records that made no host element (not converted or failed), with their counts.
-    const std::map<std::string, int32_t>& Unconverted() const { return unconverted_; }
+    // The records that made no host element (not converted or failed) by verdict, entity and reason.
+    const SkippedCounts& Skipped() const { return skipped_; }
 
 private:
     // One instance of the trace with its best record so far.
@@ -55,19 +74,19 @@ private:
     std::vector<Entry> instances_;                  // in the order of their first record
     std::map<int64_t, size_t> byNumber_;            // numbered instances: their place in instances_
     std::map<std::string, int32_t, SignedLess> entities_;
-    std::map<std::string, int32_t> unconverted_;
+    SkippedCounts skipped_;
     std::set<int64_t> visited_;
     int32_t converted_ = 0;
     int32_t failed_ = 0;
     int32_t notConverted_ = 0;
 };
 
-// What the import skipped: the entities of the file's products that made no host element, either visited and not
-// converted (`unconverted`) or never reached by the walk of the spatial structure (`unreached`), with their
-// counts; empty when nothing was skipped. The lines follow the report's entity summary:
-//   "\nSkipped: N products not converted, M products not reached" and one "\t%8d - Entity (why)" line each.
-std::string SkippedProductsReport(const std::map<std::string, int32_t>& unconverted,
-                                  const std::map<std::string, int32_t>& unreached);
+// What the import skipped: the file's products that made no host element, either visited and failed or not
+// converted (`skipped`, with the reasons the steps gave) or never reached by the walk of the spatial structure
+// (`unreached`), with their counts; empty when nothing was skipped. The lines follow the report's totals:
+//   "Skipped: N products not converted, M products not reached, F products failed" and one line each,
+//   "\t%8d - Entity (failed: why)", "(not converted: why)" or "(not reached: in no storey, building or site)".
+std::string SkippedProductsReport(const SkippedCounts& skipped, const std::map<std::string, int32_t>& unreached);
 
 // The host type name of a trace record's type field ("1" Wall ... "22" Circle; anything else "Undefined").
 const char* HostTypeNameOfField(const std::string& field);

@@ -2,13 +2,25 @@
 #include "import/ImportRun.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcFileAccess.h"
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcApplication.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcGrid.h"
+#include "binding/generated/entities/IfcGroup.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcProject.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelAssignsToGroup.h"
 #include "binding/generated/entities/IfcRelConnectsElements.h"
 #include "binding/generated/entities/IfcRelCoversBldgElements.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -20,6 +32,7 @@
 #include "import/ImportDispatch.h"
 #include "import/SpatialImport.h"
 #include "psets/config/PsetSideFile.h"
+#include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -29,11 +42,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 
 namespace import {
@@ -44,66 +55,6 @@ namespace {
 bool AskSelection(CXIfcBriselTree& tree) { return services::Ui().RunSelectionDialog(tree); }
 
 SelectionDialogFn gSelectionDialog = &AskSelection;
-
-// Switches lenient reading on for one read and back off after it.
-struct LenientRead {
-    LenientRead() { EdmSetLenientReading(true); }
-    ~LenientRead() { EdmSetLenientReading(false); }
-};
-
-// The progress bar of a file's read: one step per percent of the file's bytes read, then, as a phase of its
-// own, one step per percent of the data manager opening the stored model again (checking and decoding it);
-// both switched off again when the read ends.
-class ReadProgressBar {
-public:
-    ReadProgressBar() : progress_(IFCXString(shell::kImportStepName)) {
-        progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
-        EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
-    }
-    ~ReadProgressBar() {
-        EdmSetStepReadProgress(nullptr, nullptr);
-        EdmSetModelOpenProgress(nullptr, nullptr);
-    }
-    ReadProgressBar(const ReadProgressBar&) = delete;
-    ReadProgressBar& operator=(const ReadProgressBar&) = delete;
-
-    // Opening the model the read stored, shown as a phase of its own.
-    void OpenPhase(const char* text) {
-        EdmSetStepReadProgress(nullptr, nullptr);
-        progress_.Start(CXString(text), kReadProgressSteps);
-        shown_ = 0;
-        EdmSetModelOpenProgress(&ReadProgressBar::Tell, this);
-    }
-
-private:
-    static void Tell(int64_t done, int64_t total, void* user) {
-        auto* bar = static_cast<ReadProgressBar*>(user);
-        if (total <= 0)
-            return;
-        const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
-        if (step > bar->shown_) {
-            bar->shown_ = int32_t(step);
-            bar->progress_.SetValue(bar->shown_);
-        }
-    }
-
-    CXProgress progress_;
-    int32_t shown_ = 0;
-};
-
-// What the lenient reader skipped or repaired, one line each, with a count of the rest.
-void ReportReaderRepairs(bool xml) {
-    const int32_t count = EdmReadReportCount(xml);
-    for (int32_t i = 0; i < count; ++i) {
-        if (i == kMaxLenientLinesShown) {
-            gMessageLog.AppendFormat("Warning: ... and %d more lines of the reader's report\n", int(count - i));
-            break;
-        }
-        const char* line = EdmReadReportLine(xml, i);
-        if (line)
-            gMessageLog.Append("Warning: skipped while reading: ").Append(line).Append("\n");
-    }
-}
 
 // Shows and unlocks every hidden or locked layer, so that imported elements can be placed on them.
 void ShowAllLayers() {
@@ -240,54 +191,10 @@ void CloseIfcFileState() { TheGuidRegistry().ClearAll(); }
 
 std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
     CloseIfcFileState();
-    if (!path || !*path)
+    std::unique_ptr<IfcFile> model;
+    if (!ReadStepFileToModel(model, path, xml, CXIfcOptions::GetFlag1993()))
         return nullptr;
-    std::error_code ec;
-    const std::filesystem::path file(path);
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        gMessageLog.Append("Error:   The IFC file cannot be read: ").Append(path).Append(": no such file\n");
-        return nullptr;
-    }
-    if (std::filesystem::file_size(file, ec) == 0) {
-        gMessageLog.Append("Error:   The IFC file cannot be read: ").Append(path).Append(": the file is empty\n");
-        return nullptr;
-    }
-    EdmParameters record;
-    record.Init();
-    if (!ReadEdmParams(record) && !SetDefaultEdmParams(record)) {
-        gMessageLog.Append("Error:   The IFC file cannot be read: no local EDM database\n");
-        return nullptr;
-    }
-    std::unique_ptr<IfcFile> model(new IfcFile);
-    bool read = model->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, 0, true);
-    model->Close();
-    ReadProgressBar bar;
-    if (read) {
-        LenientRead lenient;
-        if (xml) {
-            IFCXString configuration;
-            configuration.AppendDataResource(kIfcXmlConfigurationResource);
-            read = model->ReadXmlFile(record, path, configuration.GetText());
-        } else {
-            StepHeaderInfo header{};
-            read = model->ReadStepFile(record, path, &header);
-        }
-        if (read)
-            ReportReaderRepairs(xml);
-        else if (*EdmLastReadErrorText(xml))
-            // The reader's text names the file, the place and what was wrong.
-            gMessageLog.Append("\nError:   The IFC file cannot be read: ").Append(EdmLastReadErrorText(xml)).Append("\n");
-        else
-            gMessageLog.Append("\nError:   The IFC file cannot be read: ")
-                .Append(path)
-                .Append(": not a readable IFC 2x2 file\n");
-    }
-    if (read)
-        bar.OpenPhase(kPhaseOpenModel);
-    if (read && model->OpenModel(record))
-        return model;
-    model->Close();
-    return nullptr;
+    return model;
 }
 
 bool ReadIfcFile(const char* path, bool xml, bool merge) {

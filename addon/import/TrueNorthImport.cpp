@@ -3,8 +3,12 @@
 
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
+#include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcGeometricRepresentationContext.h"
+#include "binding/generated/entities/IfcProject.h"
+#include "binding/generated/entities/IfcRepresentationContext.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "import/ImportConstants.h"

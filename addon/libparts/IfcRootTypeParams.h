@@ -3,7 +3,8 @@
 // share of the part hash.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 #include "libparts/CXRootConversion.h"

@@ -2,7 +2,9 @@
 // data-type names the system understands.
 #include "psets/CXPropertyHandler.h"
 
-#include "binding/IfcBinding.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcSelects.h"
 #include "psets/CXPropertyValue.h"
 #include "psets/PsetConstants.h"
 

@@ -1,6 +1,12 @@
 // The property sets of model-tree nodes written to IFC and read back.
 #include "psets/PropertySetExchange.h"
 
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcPropertyBoundedValue.h"
+#include "binding/generated/entities/IfcPropertyEnumeratedValue.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "binding/generated/entities/IfcTypeObject.h"
 #include "psets/CXAttribute.h"
 #include "psets/CXProperty.h"
 #include "psets/CXPropertyHandler.h"

@@ -1,6 +1,8 @@
 // Small IFC writers and readers shared by the property-set exchanges.
 #include "psets/PsetIfc.h"
 
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "foundation/Guid.h"
 
 #include <cstring>

@@ -3,7 +3,18 @@
 // text comparison.
 #pragma once
 
-#include "binding/IfcBinding.h"
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcFactorySession.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcComplexProperty.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcProperty.h"
+#include "binding/generated/entities/IfcPropertySet.h"
+#include "binding/generated/entities/IfcPropertySetDefinition.h"
+#include "binding/generated/entities/IfcPropertySingleValue.h"
+#include "binding/generated/entities/IfcRelDefinesByProperties.h"
 #include "foundation/CXString.h"
 
 #include <cstdint>

@@ -100,6 +100,19 @@ void CXIfcOptions::SetDefaults(bool clearEdmFile) {
         services::Edm().ClearConnectionFile();
 }
 
+CXIfcOptions::Values CXIfcOptions::GetValues() const {
+    Values values;
+    std::memcpy(values.block.data(), block_, sizeof block_);
+    values.extra = extra_;
+    return values;
+}
+
+void CXIfcOptions::SetValues(const Values& values) {
+    std::memcpy(block_, values.block.data(), sizeof block_);
+    extra_ = values.extra;
+    layersBuilt_ = false;
+}
+
 bool CXIfcOptions::IsValid() const {
     if (uint32_t(GetInt(kOffSize)) != uint32_t(kBlockSize))
         return false;

@@ -7,6 +7,7 @@
 #include "foundation/CXString.h"
 #include "hostkit/HostApi.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -65,6 +66,14 @@ public:
 
     void SetDefaults(bool clearEdmFile);
     bool IsValid() const;
+
+    // The option values as they stand (block and extra block), to be put back when an edit is abandoned.
+    struct Values {
+        std::array<uint8_t, ifcopt::kBlockSize> block{};
+        std::vector<uint8_t> extra;
+    };
+    Values GetValues() const;
+    void SetValues(const Values& values);
     bool Load(const char* fileName = ifcopt::kFileName);
     // True only when the whole file was written and closed.
     bool Save(const char* fileName = ifcopt::kFileName);

@@ -126,23 +126,30 @@ bool SetProjectNorth(double angle) {
     return SetPlace(place);
 }
 
-bool GetGeoLocationValues(int32_t* latDeg, int32_t* latMin, int32_t* latSec, int32_t* lonDeg, int32_t* lonMin,
-                          int32_t* lonSec) {
+GeoLocationAnswer ReadGeoLocationValues(int32_t* latDeg, int32_t* latMin, int32_t* latSec, int32_t* lonDeg,
+                                        int32_t* lonMin, int32_t* lonSec) {
     HostPlaceInfo place{};
-    if (!GetPlace(place) || place.cityIndex <= 0)
-        return false;
+    if (!GetPlace(place))
+        return GeoLocationAnswer::HostFailed;
+    if (place.cityIndex <= 0)
+        return GeoLocationAnswer::NoLocation;
     HostAttributeRecord city{};
     city.kind = kAttrCity;
     city.index = int16_t(place.cityIndex);
     if (HostGetAttribute(&city) != kOk)
-        return false;
+        return GeoLocationAnswer::HostFailed;
     *latDeg = city.city.latitude / 60;
     *latMin = city.city.latitude % 60;
     *latSec = 0;
     *lonDeg = city.city.longitude / 60;
     *lonMin = city.city.longitude % 60;
     *lonSec = 0;
-    return true;
+    return GeoLocationAnswer::Given;
+}
+
+bool GetGeoLocationValues(int32_t* latDeg, int32_t* latMin, int32_t* latSec, int32_t* lonDeg, int32_t* lonMin,
+                          int32_t* lonSec) {
+    return ReadGeoLocationValues(latDeg, latMin, latSec, lonDeg, lonMin, lonSec) == GeoLocationAnswer::Given;
 }
 
 int32_t LatitudeMinutes(int32_t degrees, int32_t minutes, int32_t seconds) {

@@ -22,6 +22,15 @@ bool GetProjectFileName(char* buffer /* 512 */);
 bool GetAreaUnitPreference(int32_t* unit);
 bool GetGeoLocation(double* value);
 bool SetProjectNorth(double angle);
+// What the host answered about the project's geographic location.
+enum class GeoLocationAnswer {
+    Given,      // the location's latitude and longitude were written
+    NoLocation, // the project has no location (no city chosen): nothing to write, nothing wrong
+    HostFailed, // the host did not answer, or names a city it does not have
+};
+GeoLocationAnswer ReadGeoLocationValues(int32_t* latDeg, int32_t* latMin, int32_t* latSec, int32_t* lonDeg,
+                                        int32_t* lonMin, int32_t* lonSec);
+// True when the location was given (ReadGeoLocationValues).
 bool GetGeoLocationValues(int32_t* latDeg, int32_t* latMin, int32_t* latSec, int32_t* lonDeg, int32_t* lonMin,
                           int32_t* lonSec);
 bool ApplySiteLocation(int32_t latDeg, int32_t latMin, int32_t latSec, int32_t lonDeg, int32_t lonMin,

@@ -28,6 +28,7 @@
 
 class IfcAnyHandle;
 class CXIfcImporter;
+struct EdmParameters;
 class IfcFactory;
 class CXIfcExporter;
 class ElemTable;
@@ -225,6 +226,13 @@ public:
     // "Update with custom PSET...": the open-file dialog for the IFC file to update from, starting at path; the
     // chosen file replaces path. False when cancelled (least: false, nothing chosen).
     virtual bool ChooseIfcFileForUpdate(CXString& path) { return (void)path, false; }
+    // Before a file run reads or writes its model, when the option "Show EDM database dialog before Save and
+    // Load" is on: the local database dialog titled `title`, on `record` (with the box that keeps the instance
+    // numbers when `keepNumbersBox`); OK stores the user's choice in the record and in "edmParam.dat". False on
+    // Cancel (least: true, no dialog, the record untouched).
+    virtual bool AskEdmDatabase(EdmParameters& record, const char* title, bool keepNumbersBox) {
+        return (void)record, (void)title, (void)keepNumbersBox, true;
+    }
 };
 
 // ---- the property side file -------------------------------------------------------------------------------

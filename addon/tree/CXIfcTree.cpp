@@ -1,7 +1,7 @@
 // The model tree core: construction, folders, nodes, lookups, the GUID index and the viewers.
 #include "tree/CXIfcTree.h"
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcProject.h"
 #include "hostlayer/HostLayer.h"
 #include "tree/CXAttributeSetFactory.h"
 #include "tree/CXIfcTreeViewer.h"

@@ -3,7 +3,7 @@
 // Every instance is created through the export context's factory and gets the run's owner history.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "foundation/CXString.h"
 
 #include <cstdint>

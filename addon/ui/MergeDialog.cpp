@@ -5,7 +5,7 @@
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "foundation/CXString.h"
 #include "import/CXIfcImporter.h"
 #include "ui/MergeCache.h"

@@ -12,6 +12,7 @@
 #include "ui/PersonOrgDialog.h"
 #include "ui/PersonOrgStore.h"
 #include "ui/UiConstants.h"
+#include "ui/edm/EdmDialogs.h"
 
 #include <array>
 #include <memory>
@@ -255,7 +256,18 @@ int32_t OptionsDialog::StorePages(DialogRef dialog) {
     ReadOrgPage(dialog, CurrentPersonOrgDefaults());
     SavePersonOrgFromDialog();
     options->Save();
+    // "Restore Default" confirmed: the saved data-manager connection goes with the other settings.
+    if (beforeRestore_)
+        ClearEdmParamsFile();
+    beforeRestore_.reset();
     return 1;
+}
+
+void OptionsDialog::Abandon() {
+    CXIfcOptions* options = CXIfcOptions::Get();
+    if (options && beforeRestore_)
+        options->SetValues(*beforeRestore_);
+    beforeRestore_.reset();
 }
 
 void OptionsDialog::ShowPage(DialogRef dialog, int32_t entry) {
@@ -292,8 +304,11 @@ int32_t OptionsDialog::HandleClick(DialogRef dialog, int32_t item) {
     case kCancelItem:
         return kCancelItem;
     case kRestoreItem:
-        if (CXIfcOptions* options = CXIfcOptions::Get())
-            options->SetDefaults(true);
+        if (CXIfcOptions* options = CXIfcOptions::Get()) {
+            if (!beforeRestore_)
+                beforeRestore_ = options->GetValues();
+            options->SetDefaults(false);
+        }
         FillPages(dialog, false);
         return 0;
     case kPreviousItem:
@@ -371,7 +386,10 @@ int32_t OptionsDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t item
 
 bool RunOptionsDialogFromMenu(bool filterAllowed) {
     OptionsDialog dialog(filterAllowed);
-    return RunModalDialog(kOptionsDialog, dialog) == kOkItem;
+    if (RunModalDialog(kOptionsDialog, dialog) == kOkItem)
+        return true;
+    dialog.Abandon();
+    return false;
 }
 
 bool RunOptionsDialog() {

@@ -5,9 +5,11 @@
 // the pages keep their own item numbers in the code while the dialog numbers its items through.
 #pragma once
 
+#include "shell/CXIfcOptions.h"
 #include "ui/DialogRunner.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ui {
 
@@ -23,6 +25,8 @@ public:
 
     void FillPages(DialogRef dialog, bool reload);
     int32_t StorePages(DialogRef dialog);
+    // The dialog closed without OK: the options "Restore Default" reset are put back as they were.
+    void Abandon();
 
 private:
     int32_t HandleClick(DialogRef dialog, int32_t item);
@@ -35,6 +39,9 @@ private:
 
     bool filterAllowed_;
     bool noSiteRefused_ = false;  // the stored tree has a site: "No site" cannot be chosen
+    // The options before the first "Restore Default" of this run. The reset only shows the defaults; they are
+    // stored, and the data-manager connection file emptied, when the dialog ends with OK.
+    std::optional<CXIfcOptions::Values> beforeRestore_;
 };
 
 // The menu's "Options...": true when the dialog ended with OK.

@@ -45,6 +45,9 @@ public:
         return ui::MergeImportedFile(model, context);
     }
     bool ChooseIfcFileForUpdate(CXString& path) override { return ui::ChooseIfcFileForUpdate(path); }
+    bool AskEdmDatabase(EdmParameters& record, const char* title, bool keepNumbersBox) override {
+        return ui::AskEdmParams(record, title ? title : "", keepNumbersBox);
+    }
     void RunUpdatePropertiesDialog() override {
         ui::UpdatePsetRecord record;
         ui::RunUpdatePropertySetDialog(record);

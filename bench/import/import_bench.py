@@ -60,7 +60,8 @@ def main():
     calls = progress_calls(log) if os.path.exists(log) else []
     report = run.stdout
     processed = re.search(r"Processed: (\d+), failed: (\d+), not converted to QV element: (\d+)", report)
-    skipped = re.search(r"Skipped: (\d+) products not converted, (\d+) products not reached\n((?:\t.*\n)*)", report)
+    skipped = re.search(r"Skipped: (\d+) products not converted, (\d+) products not reached, (\d+) products failed\n"
+                        r"((?:\t.*\n)*)", report)
 
     print(f"file:            {size / 1e6:.1f} MB, generated in {generated:.1f} s")
     print(f"import:          exit code {run.returncode}, {total:.1f} s wall, "
@@ -80,8 +81,9 @@ def main():
         print(f"report:          processed {processed.group(1)}, failed {processed.group(2)}, "
               f"not converted {processed.group(3)}")
     if skipped:
-        print(f"skipped:         {skipped.group(1)} not converted, {skipped.group(2)} not reached")
-        for line in skipped.group(3).splitlines():
+        print(f"skipped:         {skipped.group(1)} not converted, {skipped.group(2)} not reached, "
+              f"{skipped.group(3)} failed")
+        for line in skipped.group(4).splitlines():
             print("                 " + line.strip())
     else:
         print("skipped:         no report")

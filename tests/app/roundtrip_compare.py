@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
 """Compares two files (STEP or ifcXML) the add-on wrote for the same project, element by element.
 
-Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial
-structure included) with its entity type, name, what holds it (storey, space, building, site), the origin of
-its placement chain in the world, the extruded solids of its shape (depth and profile sizes, looked for through
-clippings and mapped items), the single values of its property sets and the GlobalIds of those sets, its
-material (a material's name, a material list's names, or a layer set's name with its layers' materials and
-thicknesses in order and the usage's direction and sense), its type object (entity and name), the fillings of
-its openings (by the fillings' GlobalIds) and its path connections (the other element's GlobalId and the two
-connection types); stories also with their elevations.
+Each file is summarised on its own, by GlobalId: every product (IfcProduct and its subtypes, the spatial structure
+included) with its entity type, name, what holds it (storey, space, building, site), the origin of its placement
+chain in the world (for a door or window also its axes), the extruded solids of its shape (depth and profile sizes,
+looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those
+sets, its element quantities' values (when the file holds any), its material (a material's name, a material list's
+names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
+sense), its type object (entity and name), the fillings of its openings (by the fillings' GlobalIds), the box in
+the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
+ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
+connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
+external); grids with their axes (tags, senses and the curves' points in the world); a product placed on a grid
+with the crossing it is placed at (the axes' tags and the offsets); stories also with their elevations.
 Two summaries must agree: the same GlobalIds, types, stories, names and property values, and numbers
 within TOLERANCE.
 
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
-                         --schema S.exp --ifccheck ifccheck.py
-        exports the project to the format, imports that file into a new project (with the example's library),
-        exports that project to STEP and compares the two files; both STEP files must pass the checker.
+                         --schema S.exp --ifccheck ifccheck.py [--library example|none]
+        exports the project to the format, imports that file into a new project, exports that project to STEP and
+        compares the two files; both STEP files must pass the checker. The new project has the example's library
+        loaded (example, the default), or no library at all (none: what a user has who receives the file from
+        elsewhere, so the import generates every part it needs).
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -39,19 +45,21 @@ TOLERANCE = 0.001
 # Property sets made anew at every export, each time with a new GlobalId: the draughting set of layer and colour.
 FRESH_PROPERTY_SETS = {"PSet_Draughting"}
 
+# Products derived anew at every export, each time with new GlobalIds: openings and the virtual elements of space
+# boundaries.
+FRESH_ENTITIES = {"IFCOPENINGELEMENT", "IFCVIRTUALELEMENT"}
+
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
-# "elevation" or "property PSET.NAME", as compare() reports it.
+# "elevation", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
                       "curtain-wall part, which the part the import generates does not")
-_FILLER_SIDES = ("the import does not give a door or window back its opening side, mirroring and reveal depth, so "
-                 "the next export places it at the other corner or face of its opening")
-_TYPE_NAMES = ("a door's or window's style and the type of a library-part object are named after its library part, "
-               "and the part the import generates for it has a generated name")
-_LOST_TYPES = ("a covering, railing or sanitary terminal comes back without its type object, and the next export "
-               "writes none (a loss still to be mended)")
+_TYPE_NAMES = ("a door's or window's style and the type object of a library-part object are named after its library "
+               "part, and the part the import generates for it has a generated name")
+_SANITARY_TYPE = (_TYPE_NAMES + "; a sanitary terminal's type object is written only for a part derived from the "
+                  "host's standard sanitary part, which the generated part is not, so it comes back without one")
 _FRESH_IDS = ("openings and the virtual elements of space boundaries are derived at each export and get new "
               "GlobalIds every time")
 _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's default layer of their type, "
@@ -59,20 +67,28 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
+_BODY_ACROSS_WALL = ("a loss still to be mended: a door or window set back from its wall's face by a reveal depth "
+                     "comes back with its body moved across the wall by that depth (a window of the house out of its "
+                     "wall), its place and axes unchanged")
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
-    **{(entity, "origin"): _FILLER_SIDES for entity in ("IFCDOOR", "IFCWINDOW")},
     **{(entity, "type object"): _TYPE_NAMES
-       for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCFLOWTERMINAL")},
-    **{(entity, "type object"): _LOST_TYPES for entity in ("IFCCOVERING", "IFCRAILING")},
+       for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCCOVERING", "IFCRAILING")},
+    ("IFCFLOWTERMINAL", "type object"): _SANITARY_TYPE,
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
     **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+    **{(entity, "body box"): _BODY_ACROSS_WALL for entity in ("IFCDOOR", "IFCWINDOW")},
+}
+
+# Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
+# parts such a project lacks, grid markers, doors and windows among them, are generated by the import).
+SKIPPED_WITHOUT_LIBRARY = {
 }
 
 
@@ -432,6 +448,58 @@ def _grid_origin(model, placement, depth):
     return [go[i] + gx[i] * local[0] + gy[i] * local[1] for i in range(3)]
 
 
+def _place(axes, point):
+    """A point given in the axes (origin, x, y, z) in the frame they are given in."""
+    o, x, y, z = axes
+    p = list(point) + [0.0] * (3 - len(point))
+    return [o[i] + x[i] * p[0] + y[i] * p[1] + z[i] * p[2] for i in range(3)]
+
+
+def _curve_points(model, ref, depth=0):
+    """The points that mark a curve: a polyline's points, a trimmed curve's trimming points (or its basis curve's),
+    a composite curve's segments' points, a circle's extreme points along its axes, a line's point."""
+    if depth > 32:
+        raise StepError(f"#{ref}: curves nest too deep")
+    entity, a = model[ref]
+    if entity == "IFCPOLYLINE":
+        return [_vec(model, p, (0, 0, 0)) for p in a["Points"]]
+    if entity == "IFCCOMPOSITECURVE":
+        return [p for segment in a["Segments"]
+                for p in _curve_points(model, model[segment][1]["ParentCurve"], depth + 1)]
+    if entity == "IFCTRIMMEDCURVE":
+        trims = [_vec(model, t, (0, 0, 0)) for trim in (a["Trim1"], a["Trim2"]) for t in trim
+                 if isinstance(t, Ref) and model[t][0] == "IFCCARTESIANPOINT"]
+        return trims if len(trims) == 2 else _curve_points(model, a["BasisCurve"], depth + 1)
+    if entity in ("IFCCIRCLE", "IFCELLIPSE"):
+        axes = _axes(model, a["Position"])
+        r1 = float(a.get("Radius", a.get("SemiAxis1")))
+        r2 = float(a.get("Radius", a.get("SemiAxis2")))
+        return [_place(axes, (sx * r1, sy * r2)) for sx, sy in ((1, 0), (-1, 0), (0, 1), (0, -1))]
+    if entity == "IFCLINE":
+        return [_vec(model, a["Pnt"], (0, 0, 0))]
+    raise StepError(f"#{ref}: curve {entity} not known")
+
+
+def _grid_axes(model, grid):
+    """A grid's axes by direction (U, V, W): each axis's tag, sense and its curve's points in the world."""
+    axes = _world_origin(model, grid.get("ObjectPlacement"))
+    if axes[1] is None:
+        raise StepError("a grid placed on a grid")
+    return {direction: [(model[axis][1].get("AxisTag"), _literal(model[axis][1].get("SameSense")),
+                         [_place(axes, p) for p in _curve_points(model, model[axis][1]["AxisCurve"])])
+                        for axis in grid.get(f"{direction}Axes") or []]
+            for direction in ("U", "V", "W")}
+
+
+def _grid_placement(model, placement):
+    """A grid placement's crossing (its axes' tags and the offsets from it) and the crossing that gives its
+    direction, if any."""
+    crossing = lambda ref: None if ref is None else (
+        tuple(model[axis][1].get("AxisTag") for axis in model[ref][1]["IntersectingAxes"]),
+        tuple(float(_value(v)) for v in model[ref][1]["OffsetDistances"]))
+    return crossing(placement["PlacementLocation"]), crossing(placement.get("PlacementRefDirection"))
+
+
 def _profile(model, ref):
     entity, a = model[ref]
     if entity == "IFCRECTANGLEPROFILEDEF":
@@ -467,6 +535,128 @@ def _solids(model, item, out, depth=0):
         out.append(("brep", len(model[a["Outer"]][1]["CfsFaces"])))
     else:
         out.append((entity.lower(),))
+
+
+def _direct(axes, v):
+    """A direction given in the axes in the frame they are given in."""
+    o, x, y, z = axes
+    return [x[i] * v[0] + y[i] * v[1] + z[i] * v[2] for i in range(3)]
+
+
+def _within(outer, inner):
+    """Axes given in the axes outer, in outer's frame."""
+    return (_place(outer, inner[0]),) + tuple(_direct(outer, v) for v in inner[1:])
+
+
+def _profile_points(model, ref):
+    """The points that mark a profile's outline, in the profile's plane."""
+    entity, a = model[ref]
+    if entity in ("IFCARBITRARYCLOSEDPROFILEDEF", "IFCARBITRARYPROFILEDEFWITHVOIDS"):
+        return _curve_points(model, a["OuterCurve"])
+    if entity in ("IFCRECTANGLEPROFILEDEF", "IFCCIRCLEPROFILEDEF"):
+        axes = _axes(model, a["Position"]) if a.get("Position") is not None else _axes_identity()
+        if entity == "IFCRECTANGLEPROFILEDEF":
+            dx, dy = float(a["XDim"]) / 2, float(a["YDim"]) / 2
+        else:
+            dx = dy = float(a["Radius"])
+        return [_place(axes, (sx * dx, sy * dy)) for sx in (-1, 1) for sy in (-1, 1)]
+    return []
+
+
+def _axes_identity():
+    return [0.0, 0.0, 0.0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]
+
+
+def _transformation(model, ref):
+    """The axes of a cartesian transformation operator, scaled."""
+    entity, a = model[ref]
+    scale = float(a.get("Scale") or 1.0)
+    z = _normalise(_vec(model, a.get("Axis3"), (0, 0, 1)))
+    x = _normalise(_vec(model, a.get("Axis1"), (1, 0, 0)))
+    dot = sum(p * q for p, q in zip(x, z))
+    x = _normalise([p - dot * q for p, q in zip(x, z)])
+    y = _cross(z, x)
+    return (_vec(model, a["LocalOrigin"], (0, 0, 0)),) + tuple([c * scale for c in v] for v in (x, y, z))
+
+
+def _item_points(model, item, axes, out, depth=0):
+    """Appends the points that mark a representation item, in the frame of axes: a polyline's or a loop's points,
+    a faceted brep's or a face set's vertices, an extrusion's profile points at both ends, a clipping's first operand,
+    a mapped item's items where its target puts them."""
+    if depth > 32:
+        raise StepError(f"#{item}: representation items nest too deep")
+    entity, a = model[item]
+    if entity == "IFCEXTRUDEDAREASOLID":
+        solid = _within(axes, _axes(model, a["Position"]))
+        sweep = [c * float(a["Depth"]) for c in _vec(model, a["ExtrudedDirection"], (0, 0, 1))]
+        for p in _profile_points(model, a["SweptArea"]):
+            out += [_place(solid, p), _place(solid, [p[i] + sweep[i] for i in range(3)])]
+    elif entity in ("IFCFACETEDBREP", "IFCFACETEDBREPWITHVOIDS"):
+        _item_points(model, a["Outer"], axes, out, depth + 1)
+    elif entity in ("IFCCLOSEDSHELL", "IFCOPENSHELL", "IFCCONNECTEDFACESET"):
+        for face in a["CfsFaces"]:
+            _item_points(model, face, axes, out, depth + 1)
+    elif entity in ("IFCFACE", "IFCFACESURFACE"):
+        for bound in a["Bounds"]:
+            _item_points(model, model[bound][1]["Bound"], axes, out, depth + 1)
+    elif entity == "IFCPOLYLOOP":
+        out += [_place(axes, _vec(model, p, (0, 0, 0))) for p in a["Polygon"]]
+    elif entity in ("IFCFACEBASEDSURFACEMODEL", "IFCSHELLBASEDSURFACEMODEL"):
+        for shell in a.get("FbsmFaces", a.get("SbsmBoundary")):
+            _item_points(model, shell, axes, out, depth + 1)
+    elif entity in ("IFCGEOMETRICSET", "IFCGEOMETRICCURVESET"):
+        for element in a["Elements"]:
+            _item_points(model, element, axes, out, depth + 1)
+    elif entity == "IFCCARTESIANPOINT":
+        out.append(_place(axes, _vec(model, item, (0, 0, 0))))
+    elif entity in ("IFCPOLYLINE", "IFCCOMPOSITECURVE", "IFCTRIMMEDCURVE", "IFCCIRCLE", "IFCELLIPSE"):
+        out += [_place(axes, p) for p in _curve_points(model, item)]
+    elif entity == "IFCBOOLEANCLIPPINGRESULT":
+        _item_points(model, a["FirstOperand"], axes, out, depth + 1)
+    elif entity == "IFCBOOLEANRESULT":
+        _item_points(model, a["FirstOperand"], axes, out, depth + 1)
+        if _literal(a.get("Operator")) != "DIFFERENCE":
+            _item_points(model, a["SecondOperand"], axes, out, depth + 1)
+    elif entity == "IFCMAPPEDITEM":
+        source = model[a["MappingSource"]][1]
+        target = _within(axes, _transformation(model, a["MappingTarget"]))
+        mapped = _within(target, _axes(model, source["MappingOrigin"]))
+        for sub in model[source["MappedRepresentation"]][1]["Items"]:
+            _item_points(model, sub, mapped, out, depth + 1)
+    elif entity == "IFCBOUNDINGBOX":
+        corner = _vec(model, a["Corner"], (0, 0, 0))
+        size = [float(a["XDim"]), float(a["YDim"]), float(a["ZDim"])]
+        out += [_place(axes, [corner[i] + size[i] * ((k >> i) & 1) for i in range(3)]) for k in range(8)]
+
+
+def _body_box(model, shape, axes):
+    """The box in the world around all points that mark the items of a product's Body representations (see
+    _item_points), as [lowest x, y, z, highest x, y, z]; None without a Body or points."""
+    if shape is None:
+        return None
+    points = []
+    for rep in model[shape][1]["Representations"]:
+        if model[rep][1].get("RepresentationIdentifier") == "Body":
+            for item in model[rep][1]["Items"]:
+                _item_points(model, item, axes, points)
+    if not points:
+        return None
+    return [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
+
+
+_QUANTITY_VALUES = ("LengthValue", "AreaValue", "VolumeValue", "CountValue", "WeightValue", "TimeValue")
+
+
+def _quantities(model, quantities, prefix):
+    """(SET.NAME, value) of each quantity of an element quantity set; a complex quantity's own ones as
+    SET.NAME.OWN."""
+    for ref in quantities:
+        entity, a = model[ref]
+        name = f"{prefix}.{a.get('Name')}"
+        if entity == "IFCPHYSICALCOMPLEXQUANTITY":
+            yield from _quantities(model, a["HasQuantities"], name)
+        else:
+            yield name, next((float(_value(a[k])) for k in _QUANTITY_VALUES if a.get(k) is not None), None)
 
 
 def _value(v):
@@ -513,7 +703,11 @@ def summarise(model, schema):
             raise StepError(f"GlobalId {gid} is used twice")
         record = {"type": entity, "name": a.get("Name"), "_id": ident, "properties": {}}
         if entity != "IFCPROJECT":
-            record["origin"] = _world_origin(model, a.get("ObjectPlacement"))[0]
+            world = _world_origin(model, a.get("ObjectPlacement"))
+            record["origin"] = world[0]
+            if entity in ("IFCDOOR", "IFCWINDOW"):
+                # Which way a door or window is turned in its opening: its X and Z axes in the world.
+                record["axes"] = (world[1], world[3])
             shapes = []
             if a.get("Representation") is not None:
                 for rep in model[a["Representation"]][1]["Representations"]:
@@ -522,8 +716,18 @@ def summarise(model, schema):
                         shapes.append((rep_a.get("RepresentationIdentifier"),))
                         _solids(model, item, shapes)
             record["shape"] = sorted(shapes, key=repr)
+            if world[1] is not None or all(isinstance(c, float) for c in world[0]):
+                box = _body_box(model, a.get("Representation"),
+                                world if world[1] is not None else (world[0], [1.0, 0, 0], [0, 1.0, 0], [0, 0, 1.0]))
+                if box is not None:
+                    record["body box"] = box
         if entity == "IFCBUILDINGSTOREY":
             record["elevation"] = a.get("Elevation")
+        if entity == "IFCGRID":
+            record["grid axes"] = _grid_axes(model, a)
+        placement = a.get("ObjectPlacement")
+        if placement is not None and model[placement][0] == "IFCGRIDPLACEMENT":
+            record["grid placement"] = _grid_placement(model, model[placement][1])
         products[gid] = record
     by_id = {r["_id"]: gid for gid, r in products.items()}
     for ident, (entity, a) in model.items():
@@ -556,6 +760,11 @@ def summarise(model, schema):
             for obj in a["RelatedObjects"]:
                 if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS:
                     products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
+            if pset_entity == "IFCELEMENTQUANTITY":
+                for name, value in _quantities(model, pset["Quantities"], pset.get("Name")):
+                    for obj in a["RelatedObjects"]:
+                        if obj in by_id:
+                            products[by_id[obj]].setdefault("quantities", {})[name] = value
             if pset_entity != "IFCPROPERTYSET":
                 continue
             for prop in pset["HasProperties"]:
@@ -574,8 +783,26 @@ def summarise(model, schema):
             filling = fills.get(a["RelatedOpeningElement"])
             products[by_id[a["RelatingBuildingElement"]]].setdefault("fillings", []).append(
                 by_id.get(filling) if filling is not None else None)
+    # The boundaries of a space: the bounding element's GlobalId (for an element derived anew at every export, a
+    # virtual one, its entity and the GlobalIds of all spaces it bounds), physical or virtual, internal or external.
+    bounded = {}
+    for entity, a in model.values():
+        if entity == "IFCRELSPACEBOUNDARY" and a.get("RelatedBuildingElement") is not None:
+            bounded.setdefault(a["RelatedBuildingElement"], set()).add(by_id.get(a["RelatingSpace"]))
+    for entity, a in model.values():
+        if entity != "IFCRELSPACEBOUNDARY" or a["RelatingSpace"] not in by_id:
+            continue
+        element = a.get("RelatedBuildingElement")
+        if element is None:
+            label = None
+        elif model[element][0] in FRESH_ENTITIES:
+            label = (model[element][0], tuple(sorted(str(s) for s in bounded[element])))
+        else:
+            label = by_id.get(element)
+        products[by_id[a["RelatingSpace"]]].setdefault("space boundaries", []).append(
+            (label, _literal(a.get("PhysicalOrVirtualBoundary")), _literal(a.get("InternalOrExternalBoundary"))))
     for record in products.values():
-        for key in ("connections", "property sets", "fillings"):
+        for key in ("connections", "property sets", "fillings", "space boundaries"):
             if key in record:
                 record[key] = sorted(record[key], key=repr)
     return products
@@ -594,12 +821,11 @@ def _same(a, b):
     return a == b
 
 
-def _skipped(entity, what):
-    return (entity, what) in SKIPPED
-
-
-def compare(first, second):
-    """Lines naming each difference between two summaries."""
+def compare(first, second, more_skipped=None):
+    """Lines naming each difference between two summaries, leaving out the known losses (SKIPPED and
+    more_skipped)."""
+    skipped = {**SKIPPED, **(more_skipped or {})}
+    _skipped = lambda entity, what: (entity, what) in skipped
     lines = []
     for gid in sorted(first.keys() - second.keys()):
         if not _skipped(first[gid]["type"], "lost"):
@@ -610,18 +836,20 @@ def compare(first, second):
     for gid in sorted(first.keys() & second.keys()):
         a, b = first[gid], second[gid]
         label = f"{gid} ({a['type']} '{a['name']}')"
-        keys = (a.keys() | b.keys()) - {"_id", "properties"}
+        keys = (a.keys() | b.keys()) - {"_id", "properties", "quantities"}
         for key in sorted(keys):
             if _skipped(a["type"], key):
                 continue
             if not _same(a.get(key), b.get(key)):
                 lines.append(f"{label}: {key} {a.get(key)!r} became {b.get(key)!r}")
-        pa, pb = a["properties"], b["properties"]
-        for key in sorted(pa.keys() | pb.keys()):
-            if _skipped(a["type"], "property " + key):
-                continue
-            if not _same(pa.get(key), pb.get(key)):
-                lines.append(f"{label}: property {key} {pa.get(key)!r} became {pb.get(key)!r}")
+        # Property and quantity values one by one, by set and name.
+        for values, what in (("properties", "property"), ("quantities", "quantity")):
+            pa, pb = a.get(values, {}), b.get(values, {})
+            for key in sorted(pa.keys() | pb.keys()):
+                if _skipped(a["type"], f"{what} {key}"):
+                    continue
+                if not _same(pa.get(key), pb.get(key)):
+                    lines.append(f"{label}: {what} {key} {pa.get(key)!r} became {pb.get(key)!r}")
     return lines
 
 
@@ -632,8 +860,9 @@ def read_model(path, schema):
     return named(read_step(path), schema)
 
 
-def compare_files(first, second, schema):
-    return compare(summarise(read_model(first, schema), schema), summarise(read_model(second, schema), schema))
+def compare_files(first, second, schema, more_skipped=None):
+    return compare(summarise(read_model(first, schema), schema), summarise(read_model(second, schema), schema),
+                   more_skipped)
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -665,7 +894,8 @@ def _run(command, what):
 def roundtrip(opts, schema):
     ifc2x2 = opts.ifc2x2.split("|")
     name = os.path.splitext(os.path.basename(opts.project))[0]
-    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}")
+    without_library = opts.library == "none"
+    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else ""))
     first = f"{stem}-first.{opts.format}"
     imported = f"{stem}-imported.json"
     second = f"{stem}-second.ifc"
@@ -675,16 +905,18 @@ def roundtrip(opts, schema):
     # A host folder of the run's own, emptied: options and generated parts of an earlier run do not leak in.
     if "--home" in ifc2x2[:-1]:
         shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
-    # The new project has the example's library loaded, as a host always has its library.
-    with open(opts.project, encoding="utf-8") as f:
-        folders = json.load(f).get("libraries", [])
-    base = os.path.dirname(os.path.abspath(opts.project))
-    new_project = f"{stem}-new.json"
-    with open(new_project, "w", encoding="utf-8") as f:
-        json.dump({"format": "ifc2x2-host-project", "version": 1,
-                   "libraries": [os.path.join(base, folder) for folder in folders]}, f)
+    # With the example's library the new project has it loaded; without, the import makes a project of its own.
+    into = []
+    if not without_library:
+        with open(opts.project, encoding="utf-8") as f:
+            folders = json.load(f).get("libraries", [])
+        base = os.path.dirname(os.path.abspath(opts.project))
+        into = [f"{stem}-new.json"]
+        with open(into[0], "w", encoding="utf-8") as f:
+            json.dump({"format": "ifc2x2-host-project", "version": 1,
+                       "libraries": [os.path.join(base, folder) for folder in folders]}, f)
     _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
-    _run(ifc2x2 + ["import", first, new_project, "-o", imported], "the import")
+    _run(ifc2x2 + ["import", first] + into + ["-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
     lines = []
     for written in ([first] if opts.format == "ifc" else []) + [second]:
@@ -692,16 +924,34 @@ def roundtrip(opts, schema):
                                  capture_output=True, text=True)
         if checked.returncode != 0:
             lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
-    lines += compare_files(first, second, schema)
+    lines += compare_files(first, second, schema, SKIPPED_WITHOUT_LIBRARY if without_library else {})
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
 
 
+def _first_compared_loop(model, schema):
+    """The first polygon loop of a faceted body of a product whose body box the comparison does not leave out."""
+    for entity, a in model.values():
+        if not is_a(schema, entity, "IFCPRODUCT") or (entity, "body box") in SKIPPED \
+                or a.get("Representation") is None:
+            continue
+        for rep in model[a["Representation"]][1]["Representations"]:
+            if model[rep][1].get("RepresentationIdentifier") != "Body":
+                continue
+            for item in model[rep][1]["Items"]:
+                if model[item][0] == "IFCFACETEDBREP":
+                    face = model[model[item][1]["Outer"]][1]["CfsFaces"][0]
+                    return model[model[face][1]["Bounds"][0]][1]["Bound"]
+    return None
+
+
 def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
-    space given another GlobalId, one material layer thicker, one path connection at another place and one filling
-    relation gone differs from it in those (the space missing, another one added, and what the space held now held
-    by the other one) and in nothing else."""
+    space given another GlobalId, one material layer thicker, one path connection at another place, one filling
+    relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
+    retagged, one vertex of a faceted body moved far away and one quantity changed (or, in a file without any, one
+    quantity set added) differs from it in those (the space missing, another one added, and what the space held or shared
+    boundaries with now naming the other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -723,6 +973,45 @@ def _planted_changes_seen(path, schema, planted):
     text, unfilled = re.subn(r"\n#\d+=IFCRELFILLSELEMENT\([^;]*\);", "", text, count=1)
     if not (thicker and reconnected and unfilled):
         return [f"{path}: holds no material layer, path connection or filling to plant a change in"]
+    # A physical boundary of another space than the one given another GlobalId turns from external to internal.
+    moved_space = re.search(r"#(\d+)=IFCSPACE\('" + moved, text).group(1)
+    boundary = re.search(r"=IFCRELSPACEBOUNDARY\((?:[^,;]*,){4}#(?!" + moved_space + r",)\d+,#(\d+),[^,;]*,"
+                         r"\.PHYSICAL\.,\.EXTERNAL\.\);", text)
+    if not boundary:
+        return [f"{path}: holds no external physical space boundary to plant a change in"]
+    bounding = re.search(r"#" + boundary.group(1) + r"=IFC\w+\('([^']*)'", text).group(1)
+    text = text[:boundary.start()] + boundary.group().replace(".EXTERNAL.);", ".INTERNAL.);") + text[boundary.end():]
+    # The first axis of the crossing a product is placed at on a grid gets another tag.
+    crossing = re.search(r"=IFCVIRTUALGRIDINTERSECTION\(\(#(\d+),", text)
+    retagged = 0
+    if crossing:
+        text, retagged = re.subn(r"(#" + crossing.group(1) + r"=IFCGRIDAXIS\()'[^']*'", r"\1'Planted'", text, count=1)
+    if not retagged:
+        return [f"{path}: holds no grid placement to plant a change in"]
+    # One vertex of a faceted body (of a product whose body is compared) moves far away.
+    loop = _first_compared_loop(read_model(path, schema), schema)
+    far = max(int(i) for i in re.findall(r"^#(\d+)=", text, re.MULTILINE)) + 1
+    moved_vertex = 0
+    if loop is not None:
+        text, moved_vertex = re.subn(r"(\n#" + str(loop) + r"=IFCPOLYLOOP\(\()#\d+", rf"\1#{far}", text, count=1)
+    end = text.rfind("ENDSEC;")
+    if not moved_vertex or end < 0:
+        return [f"{path}: holds no faceted body to plant a change in"]
+    text = text[:end] + f"#{far}=IFCCARTESIANPOINT((1.E6,1.E6,1.E6));\n" + text[end:]
+    # One quantity value grows by 1; in a file without quantities, one element gets a set of one length of 2.5.
+    quantity_set = "0000000000000000000001"
+    text, grown = re.subn(r"(=IFCQUANTITY(?:LENGTH|AREA|VOLUME|COUNT|WEIGHT|TIME)\((?:[^,;]*,){3})([-+0-9.E]+)\)",
+                          lambda m: f"{m.group(1)}{float(m.group(2)) + 1.0!r})", text, count=1)
+    if not grown:
+        relation = re.search(r"=IFCRELDEFINESBYPROPERTIES\('[^']*',(#\d+),[^,;]*,[^,;]*,\((#(?!" + moved_space +
+                             r"\b)\d+)", text)
+        if not relation:
+            return [f"{path}: holds no property set relation to plant a quantity beside"]
+        end = text.rfind("ENDSEC;")
+        text = (text[:end] + f"#{far + 1}=IFCQUANTITYLENGTH('Planted',$,$,2.5);\n"
+                f"#{far + 2}=IFCELEMENTQUANTITY('{quantity_set}',{relation.group(1)},'Planted',$,$,(#{far + 1}));\n"
+                f"#{far + 3}=IFCRELDEFINESBYPROPERTIES('0000000000000000000002',{relation.group(1)},$,$,"
+                f"({relation.group(2)}),#{far + 2});\n" + text[end:])
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -734,10 +1023,26 @@ def _planted_changes_seen(path, schema, planted):
         "thicker": lambda line: ": material " in line,
         "reconnected": lambda line: ": connections " in line and "'ATPATH'" in line,
         "unfilled": lambda line: ": fillings " in line and "None" in line,
+        "internal": lambda line: ": space boundaries " in line and f"('{bounding}', 'PHYSICAL', 'INTERNAL')" in line,
+        "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
+        "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
+        "quantity": (lambda line: ": quantity " in line) if grown else
+                    (lambda line: line.endswith(": quantity Planted.Planted None became 2.5")),
+        "far vertex": lambda line: ": body box " in line and max(
+            abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
+    # The deeper extrusion also makes its product's body box bigger.
+    deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
+    expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
+    if not grown:
+        # The planted quantity set is a set of the element's too.
+        expected["quantity set"] = lambda line: ": property sets " in line and f"'{quantity_set}'" in line
     seen = {name for name, test in expected.items() for line in found if test(line)}
+    # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
+    # name the other one.
     unexplained = [line for line in found if not any(test(line) for test in expected.values())
-                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")]
+                   and not line.endswith(f"container '{space.group(1)}' became '{moved}'")
+                   and not (": space boundaries " in line and f"'{moved}'" in line)]
     if seen != expected.keys() or unexplained:
         return [f"the comparison does not see the changes planted in {planted} as planted:"] + found
     return []
@@ -754,6 +1059,7 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--ifccheck")
     parser.add_argument("--reader")
+    parser.add_argument("--library", choices=["example", "none"], default="example")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)

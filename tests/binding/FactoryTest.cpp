@@ -2,10 +2,19 @@
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcValueFixture.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
+#include "binding/generated/entities/IfcDimensionalExponents.h"
+#include "binding/generated/entities/IfcGroup.h"
+#include "binding/generated/entities/IfcObjectPlacement.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcSIUnit.h"
+#include "binding/generated/entities/IfcWall.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,8 +1,13 @@
 // Handles and their implementations: construction, copies, assignment, comparison, validity, the instance's
 // STEP number and entity name, detaching and deleting.
 #include "binding/IfcSimpleValues.h"
-#include "binding/generated/IfcHandles.h"
 #include "binding/IfcValueFixture.h"
+#include "binding/generated/entities/IfcD2CompositeCurve.h"
+#include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcSlab.h"
+#include "binding/generated/entities/IfcWall.h"
+#include "binding/generated/entities/IfcWallStandardCase.h"
 #include "foundation/CXString.h"
 #include "shell/LeastServices.h"
 

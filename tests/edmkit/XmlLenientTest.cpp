@@ -115,9 +115,10 @@ TEST_F(XmlLenient, MisfitsFailStrictlyAndAreSkippedAndReportedLeniently) {
     XmlError err;
     ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
     const std::vector<std::string> expected = {
-        "line 5, column 29 (i2): expected an attribute of IfcColourRgb, found <Name>: element skipped",
+        "line 5, column 29 (i2): expected an attribute of IfcColourRgb, found <Name>: element skipped, here and "
+        "wherever it comes again",
         "line 6, column 30: expected an instance (an element named after an entity of IFC2X2_FINAL), found "
-        "<IfcIndexedPolyCurve>: element skipped",
+        "<IfcIndexedPolyCurve>: element skipped, here and wherever it comes again",
         "line 7, column 59 (i4): expected a literal of IfcSIPrefix, found \"milly\": value left out",
         "line 9, column 91 (i6): expected a real number (REAL), found \"wide\": value left out",
         "line 8, column 118 (i5): no instance has the id 'i9': reference removed from its aggregate",
@@ -130,6 +131,82 @@ TEST_F(XmlLenient, MisfitsFailStrictlyAndAreSkippedAndReportedLeniently) {
     EXPECT_EQ(ById(m, 4).Codes()[2], code::Unset);            // Prefix
     EXPECT_EQ(ById(m, 5).Words()[0].aggr->size, 2u);           // i1, i1
     EXPECT_EQ(ById(m, 6).Codes()[2], code::Unset);             // NominalValue
+}
+
+// The form most modelling programs write: the root in the draft standard's document namespace with
+// doc:express and doc:schema_population, the header and wrappers in its OID namespace (integer-wrapper), the
+// data in the IFC 2x2 namespace but of IFC 2x3. A lenient read names each entity and attribute that IFC 2x2
+// lacks once, and the references to skipped instances once per entity; a strict read refuses the document at
+// its doc:express.
+TEST_F(XmlLenient, DraftDocumentFormReadsAndWhatTheSchemaLacksIsNamedOnce) {
+    const std::string doc = Slurp(kFixtures / "draft_document.ifcxml");
+    {
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_FALSE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err));
+        EXPECT_EQ(err.Message(), "line 9, column 58: the document's data is of the schema IFC2X3 (doc:express), not "
+                                 "IFC2X2_FINAL");
+    }
+    ReadReport report;
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
+    const std::vector<std::string> expected = {
+        "line 9, column 58: the document's data is of the schema IFC2X3 (doc:express), not IFC2X2_FINAL: read as "
+        "IFC2X2_FINAL, skipping what it lacks",
+        "line 38, column 25: expected an instance (an element named after an entity of IFC2X2_FINAL), found "
+        "<IfcSpaceType>: element skipped, here and wherever it comes again",
+        "line 59, column 11 (i9): expected an attribute of IfcColourRgb, found <Name>: element skipped, here and "
+        "wherever it comes again",
+        "line 52, column 59 (i8): 'i6' was skipped (<IfcSpaceType>): attribute left unset",
+        "1 more references to skipped <IfcSpaceType> elements removed or left unset",
+    };
+    EXPECT_EQ(report.Lines(), expected) << Joined(report.Lines());
+    EXPECT_EQ(m.InstanceCount(), 10u);
+    const Aggregate* coordinates = ById(m, 1).Words()[0].aggr;
+    ASSERT_EQ(coordinates->size, 2u);
+    EXPECT_EQ(coordinates->words[1].real, 10.0);
+    const Aggregate* latitude = ById(m, 3).Words()[9].aggr; // RefLatitude
+    ASSERT_NE(latitude, nullptr);
+    ASSERT_EQ(latitude->size, 3u);
+    EXPECT_EQ(latitude->Codes()[0], code::Integer);
+    EXPECT_EQ(latitude->words[2].integer, 30);
+    EXPECT_EQ(ById(m, 4).Words()[2].tagged->value.real, 15.7);
+    EXPECT_STREQ(ById(m, 11).Words()[2].tagged->value.text, "REI 90");
+    for (uint32_t typed : {7, 8, 12})
+        EXPECT_EQ(ById(m, typed).Codes()[5], code::Unset) << typed; // RelatingType
+    EXPECT_EQ(ById(m, 10).Words()[0].real, 0.95);   // Red, after the skipped Name
+}
+
+// doc:express may name the schema in any of its spellings, or not at all; a strict read refuses another schema.
+TEST_F(XmlLenient, DraftDocumentFormNamesItsSchema) {
+    struct Case {
+        const char* express;
+        bool strictRead;
+    };
+    const Case cases[] = {{"<doc:express id=\"e\" schema_name=\"IFC2X2_FINAL\"/>", true},
+                          {"<doc:express id=\"e\" schema_name=\"IFC2x2\"/>", true},
+                          {"<doc:express id=\"e\" external=\"\"/>", true},
+                          {"", true},
+                          {"<doc:express id=\"e\" schema_name=\"IFC2X2_PLUS\"/>", false},
+                          {"<doc:express id=\"e\" schema_name=\"IFC4\"/>", false}};
+    for (const Case& c : cases) {
+        const std::string doc =
+            std::string("<doc:iso_10303_28 xmlns:doc=\"urn:oid:1.0.10303.28.2.1.3\" "
+                        "xmlns:exp=\"urn:oid:1.0.10303.28.2.1.1\">") +
+            c.express +
+            "<doc:uos id=\"u\"><IfcDirection xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\" id=\"i1\">"
+            "<DirectionRatios><exp:double-wrapper>0.</exp:double-wrapper><exp:double-wrapper>1.</exp:double-wrapper>"
+            "</DirectionRatios></IfcDirection></doc:uos></doc:iso_10303_28>";
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_EQ(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err), c.strictRead) << c.express;
+        if (!c.strictRead) {
+            EXPECT_NE(err.detail.find("the document's data is of the schema"), std::string::npos) << err.Message();
+            continue;
+        }
+        EXPECT_EQ(m.InstanceCount(), 1u) << c.express << ": " << err.Message();
+    }
 }
 
 // The XML reader converts its input in blocks; the bad byte is still named at its own line and column.

@@ -4,6 +4,19 @@
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcActorRole.h"
+#include "binding/generated/entities/IfcBuilding.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcOrganization.h"
+#include "binding/generated/entities/IfcPerson.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
+#include "binding/generated/entities/IfcSIUnit.h"
+#include "binding/generated/entities/IfcUnitAssignment.h"
+#include "binding/generated/entities/IfcProfileDef.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 
 #include <gtest/gtest.h>
 
@@ -175,11 +188,26 @@ TEST_F(ExportContextTest, MappedRepresentationsAreResolvedOnlyWhenUnchanged) {
     IfcShapeRepresentation_Hnd shape = context_->CreateRepresentation(3, 1, kRepBrep, 4, OnePointItem());
     IfcRepresentationMap_Hnd map =
         CreateIfcRepresentationMap(*factory_, IfcAxis2Placement(context_->GetWorldAxis2Placement3D()), shape);
-    auto mapped = [&](IfcCartesianTransformationOperator_Hnd target, int items, int32_t type) {
+    // Maps of one and of two extruded solids.
+    auto solids = [&](int count) {
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
+        for (int k = 0; k < count; ++k)
+            items.AddHandle(CreateIfcExtrudedAreaSolid(*factory_, IfcProfileDef_Hnd(),
+                                                       context_->GetWorldAxis2Placement3D(),
+                                                       context_->GetCachedZDirection(), IfcPositiveLengthMeasure(1)));
+        return CreateIfcRepresentationMap(*factory_, IfcAxis2Placement(context_->GetWorldAxis2Placement3D()),
+                                          context_->CreateRepresentation(3, 1, kRepSweptSolid, 4, items));
+    };
+    const IfcRepresentationMap_Hnd oneSolid = solids(1), twoSolids = solids(2);
+    auto mappedFrom = [&](const IfcRepresentationMap_Hnd& source, IfcCartesianTransformationOperator_Hnd target,
+                          int items, int32_t type) {
         IfcTypedAggregate<IfcRepresentationItem_Hnd> list;
         for (int k = 0; k < items; ++k)
-            list.AddHandle(CreateIfcMappedItem(*factory_, map, target));
+            list.AddHandle(CreateIfcMappedItem(*factory_, source, target));
         return context_->CreateRepresentation(3, 1, type, 4, list);
+    };
+    auto mapped = [&](IfcCartesianTransformationOperator_Hnd target, int items, int32_t type) {
+        return mappedFrom(map, target, items, type);
     };
     IfcCartesianTransformationOperator3D_Hnd identity = CreateIfcCartesianTransformationOperator3D(
         *factory_, IfcDirection_Hnd(), IfcDirection_Hnd(), context_->GetCachedOrigin(), IfcReal(), IfcDirection_Hnd());
@@ -198,8 +226,14 @@ TEST_F(ExportContextTest, MappedRepresentationsAreResolvedOnlyWhenUnchanged) {
 
     EXPECT_FALSE(HasComplexSolidItems(mapped(identity, 1, kRepMapped)));
     EXPECT_TRUE(HasComplexSolidItems(mapped(identity, 2, kRepSweptSolid)));
-    EXPECT_TRUE(HasComplexSolidItems(mapped(stretched, 1, kRepMapped)));
     EXPECT_FALSE(HasComplexSolidItems(mapped(identity, 2, kRepBrep)));
+    // A brep part takes any scale through its transform parameters; a map of extrusions that the item moves or
+    // scales, or of several extrusions, needs a script part of the whole body.
+    EXPECT_FALSE(HasComplexSolidItems(mapped(stretched, 1, kRepMapped)));
+    EXPECT_FALSE(HasComplexSolidItems(mappedFrom(oneSolid, identity, 1, kRepMapped)));
+    EXPECT_TRUE(HasComplexSolidItems(mappedFrom(oneSolid, doubled, 1, kRepMapped)));
+    EXPECT_TRUE(HasComplexSolidItems(mappedFrom(oneSolid, stretched, 1, kRepMapped)));
+    EXPECT_TRUE(HasComplexSolidItems(mappedFrom(twoSolids, identity, 1, kRepMapped)));
 }
 
 TEST_F(ExportContextTest, ElementRecordsAreKeptOnlyWhenComplete) {

@@ -18,6 +18,12 @@
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcActorRole.h"
+#include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcPerson.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
+#include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
+#include "binding/generated/entities/IfcTelecomAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,13 @@
 #include "GeometryTestSupport.h"
 
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcActorRole.h"
+#include "binding/generated/entities/IfcAddress.h"
+#include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
+#include "binding/generated/entities/IfcGeometricSet.h"
+#include "binding/generated/entities/IfcOrganization.h"
+#include "binding/generated/entities/IfcPerson.h"
+#include "binding/generated/entities/IfcSlab.h"
 #include "foundation/Guid.h"
 #include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"

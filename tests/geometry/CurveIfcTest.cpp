@@ -8,6 +8,10 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
+#include "binding/generated/entities/IfcCompositeCurve.h"
+#include "binding/generated/entities/IfcCompositeCurveSegment.h"
+#include "binding/generated/entities/IfcPolyline.h"
 
 #include <gtest/gtest.h>
 

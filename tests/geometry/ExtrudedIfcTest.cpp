@@ -3,6 +3,10 @@
 // contours, and the choice between profile voids and slab openings.
 #include "GeometryIfcSupport.h"
 
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcIShapeProfileDef.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcRectangleProfileDef.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/ifc/ExtrudedIfc.h"
 

@@ -8,6 +8,13 @@
 #include "binding/IfcValueFixture.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
+#include "binding/generated/entities/IfcCompositeCurve.h"
+#include "binding/generated/entities/IfcCompositeCurveSegment.h"
+#include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcPlane.h"
+#include "binding/generated/entities/IfcPolyline.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>

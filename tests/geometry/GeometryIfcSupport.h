@@ -8,6 +8,7 @@
 #include "edmkit/sdai.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "math/Vec3.h"
+#include "math/VecMath.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,24 @@ inline Vec3 DirectionOf(SdaiInstance direction) {
 }
 inline bool IsA(SdaiInstance instance, const char* entity) {
     return instance && EdmIsKindOf(instance, EdmGetEntityDefinition(entity));
+}
+
+// The volume enclosed by the faces of a faceted brep read back: per bound, the fan volumes of its loop.
+inline double FacetedBrepVolume(SdaiInstance brep) {
+    double sixTimes = 0;
+    for (SdaiInstance face : InstanceList(InstanceAttr(brep, "Outer"), "CfsFaces"))
+        for (SdaiInstance bound : InstanceList(face, "Bounds")) {
+            SdaiBoolean orientation = sdaiTRUE;
+            sdaiGetAttrBN(bound, "Orientation", sdaiBOOLEAN, &orientation);
+            std::vector<Vec3> p;
+            for (SdaiInstance point : InstanceList(InstanceAttr(bound, "Bound"), "Polygon"))
+                p.push_back(PointOf(point));
+            double loop = 0;
+            for (size_t k = 1; k + 1 < p.size(); ++k)
+                loop += math::Dot(p[0], math::Cross(p[k], p[k + 1]));
+            sixTimes += orientation == sdaiTRUE ? loop : -loop;
+        }
+    return sixTimes / 6.0;
 }
 
 // A fresh write model with an export context over it.

@@ -7,6 +7,7 @@
 
 #include "GeometryIfcFixture.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
 #include "support/CommandLine.h"
@@ -272,13 +273,13 @@ TEST(ProductTransform, TransformMatricesAndXformText) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(m.m[r][c], expected[r][c], 1e-12) << r << c;
-    // Operator axes turning about the origin o: a point p lands at o + A (S p - o).
+    // The operator scales, turns by its axes and moves to its origin o: a point p lands at o + A S p.
     ASSERT_TRUE(ComposeTransformMatrix(LocalTran(), {1, 0, 0}, kYAxis, -kXAxis, kZAxis, {2, 2, 2}, m));
     Vec3 x, y, z, o;
     m.GetColumns(&x, &y, &z, &o);
     const Vec3 p{1, 1, 0};
     const Vec3 image = x * p.x + y * p.y + z * p.z + o;
-    ExpectVec(image, Vec3{1, 0, 0} + Vec3{-2, 1, 0});
+    ExpectVec(image, Vec3{1, 0, 0} + Vec3{-2, 2, 0});
     EXPECT_FALSE(ComposeTransformMatrix(LocalTran(), {0, 0, 0}, kXAxis, kYAxis, kZAxis, {1e-4, 1e-4, 1e-5}, m));
 
     CXString text;

@@ -5,6 +5,7 @@
 #include "GeometryIfcFixture.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
 
 #include <gtest/gtest.h>
 

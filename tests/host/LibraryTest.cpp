@@ -78,8 +78,8 @@ TEST_F(LibraryTest, CreatedPartsPersistAndAreFoundAgain) {
     EXPECT_EQ(part->Section(MakeCode("3DSC"), 0)->bytes, "BLOCK A, B, ZZYZX\n");
 }
 
-// A run that saved parts outside the project's folders saves a project that names their folder, and whose
-// elements and defaults point at the same parts once the folders are loaded again (files by name).
+// A run that saved parts outside the project's library folders saves a project that names their folder, and
+// whose elements and defaults point at the same parts once the folders are loaded again (files by name).
 TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
     HostLibPartRecord zeta{}, beta{}, alpha{};
     ASSERT_EQ(CreatePart(u"Zeta", kLibObject, "", zeta), kOk);
@@ -111,8 +111,16 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
 
     host::Project saved;
     ASSERT_TRUE(host.ProjectForSaving(saved, error)) << error;
-    EXPECT_EQ(saved.libraries,
-              (std::vector<std::string>{"lib", std::filesystem::weakly_canonical(root / "generated").string()}));
+    // The new folder lies in the project's folder: named relative to the project, so that both move together.
+    EXPECT_EQ(saved.libraries, (std::vector<std::string>{"lib", "generated"}));
+    {
+        // Saved from a folder below, the same folder lies outside the project's folder: named by its absolute path.
+        host.SetProjectFile(root / "below" / "project.json");
+        host::Project elsewhere;
+        ASSERT_TRUE(host.ProjectForSaving(elsewhere, error)) << error;
+        EXPECT_EQ(elsewhere.libraries.back(), std::filesystem::weakly_canonical(root / "generated").string());
+        host.SetProjectFile(root / "project.json");
+    }
     EXPECT_EQ(project().libraries, std::vector<std::string>{"lib"}) << "the open project stays as it is";
     EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
     ASSERT_TRUE(host::SaveProject(root / "project.json", saved, error)) << error;

@@ -1,5 +1,6 @@
 // The import report built from trace records: verdicts by field position, the entity summary, records split
 // over the reading window, and the default file name of the property-set update.
+#include "binding/IfcFileAccess.h"
 #include "import/CXIfcImporter.h"
 #include "import/UpdateFromFile.h"
 
@@ -7,8 +8,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 std::string Report(const std::string& trace, bool extended = false, size_t piece = 0) {
     import::ImportReportBuilder builder(extended);
@@ -100,26 +109,51 @@ TEST(ImportReport, RecordsSplitAcrossPiecesGiveTheSameReport) {
     EXPECT_NE(whole.find("Processed: 500, failed: 167, not converted to QV element: 333"), std::string::npos);
 }
 
-// The skipped products: the records that made no host element, by entity, and the products no walk reached.
+// The skipped products: the records that made no host element, by verdict, entity and the reason a step gave,
+// and the products no walk reached. A record without a result whose product a step reported failed is failed.
 TEST(ImportReport, SkippedProductsAreCountedByEntityWithWhy) {
     const std::string trace = "\n12;IfcVirtualElement;1VirtualElement0000001;"
                               "\n13;IfcVirtualElement;1VirtualElement0000002;"
                               "\n14;IfcWall;2O2Fr$t4X7Zf8NOew3FLOH;F;"
-                              "\n15;IfcSlab;2O2Fr$t4X7Zf8NOew3FLOI;8;0000000A-0001-0002-0304050607080910;";
+                              "\n15;IfcSlab;2O2Fr$t4X7Zf8NOew3FLOI;8;0000000A-0001-0002-0304050607080910;"
+                              "\n16;IfcGrid;2O2Fr$t4X7Zf8NOew3FLOJ;"
+                              "\n17;IfcAnnotation;2O2Fr$t4X7Zf8NOew3FLOK;";
+    const import::SkipReasons reasons{{16, {true, "no grid part"}}, {17, {false, "2D annotations are not imported"}}};
     import::ImportReportBuilder builder(false);
     builder.Feed(trace.data(), trace.size());
-    builder.Finish();
-    const std::map<std::string, int32_t> unconverted{{"IfcVirtualElement", 2}, {"IfcWall", 1}};
-    EXPECT_EQ(builder.Unconverted(), unconverted);
+    const std::string text = builder.Finish(&reasons);
+    EXPECT_NE(text.find("Processed: 6, failed: 2, not converted to QV element: 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("couldn't convert to QV element; instance number: #16"), std::string::npos) << text;
+    const import::SkippedCounts skipped{{{0, "IfcGrid", "no grid part"}, 1},
+                                        {{0, "IfcWall", ""}, 1},
+                                        {{1, "IfcAnnotation", "2D annotations are not imported"}, 1},
+                                        {{1, "IfcVirtualElement", ""}, 2}};
+    EXPECT_EQ(builder.Skipped(), skipped);
     EXPECT_TRUE(builder.WasVisited(12));
     EXPECT_TRUE(builder.WasVisited(15));
-    EXPECT_FALSE(builder.WasVisited(16));
-    EXPECT_EQ(import::SkippedProductsReport(builder.Unconverted(), {{"IfcAnnotation", 1}}),
-              "Skipped: 3 products not converted, 1 products not reached\n"
+    EXPECT_FALSE(builder.WasVisited(18));
+    EXPECT_EQ(import::SkippedProductsReport(builder.Skipped(), {{"IfcBuildingElementProxy", 1}}),
+              "Skipped: 3 products not converted, 1 products not reached, 2 products failed\n"
+              "\t       1 - IfcGrid (failed: no grid part)\n"
+              "\t       1 - IfcWall (failed)\n"
+              "\t       1 - IfcAnnotation (not converted: 2D annotations are not imported)\n"
               "\t       2 - IfcVirtualElement (not converted)\n"
-              "\t       1 - IfcWall (not converted)\n"
-              "\t       1 - IfcAnnotation (in no storey, building or site)\n\n");
+              "\t       1 - IfcBuildingElementProxy (not reached: in no storey, building or site)\n\n");
     EXPECT_EQ(import::SkippedProductsReport({}, {}), "");
+}
+
+// A file of many products of one kind lists the first few and counts the rest in one line.
+TEST(ImportReport, VerdictLinesOfOneEntityAreCountedBeyondTheFirstFew) {
+    std::string trace;
+    for (int i = 1; i <= 50; ++i)
+        trace += "\n" + std::to_string(i) + ";IfcAnnotation;;";
+    trace += "\n51;IfcWall;w;";
+    const std::string text = Report(trace);
+    EXPECT_EQ(CountOf(text, "no converted to QV element; instance number"), size_t(import::kMaxVerdictLinesPerEntity + 1))
+        << text;
+    EXPECT_NE(text.find("\n... and 40 more IfcAnnotation not converted, not listed"), std::string::npos) << text;
+    EXPECT_NE(text.find("#51 Ifc GUID: w Ifc Entity: IfcWall"), std::string::npos) << text;
+    EXPECT_NE(text.find("Processed: 51, failed: 0, not converted to QV element: 51"), std::string::npos) << text;
 }
 
 TEST(ImportReport, AProductPassedOverAndConvertedLaterIsReportedOnceAsConverted) {
@@ -132,7 +166,7 @@ TEST(ImportReport, AProductPassedOverAndConvertedLaterIsReportedOnceAsConverted)
     EXPECT_NE(text.find("\n\t       2 - IfcSpace"), std::string::npos) << text;
     EXPECT_NE(text.find("\n\nProcessed: 3, failed: 0, not converted to QV element: 0\n\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("no converted"), std::string::npos) << text;
-    EXPECT_TRUE(builder.Unconverted().empty());
+    EXPECT_TRUE(builder.Skipped().empty());
 }
 
 TEST(ImportReport, ExtendedModeNamesTheHostType) {
@@ -167,3 +201,33 @@ INSTANTIATE_TEST_SUITE_P(Paths, UpdateFileName,
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
+
+// The lenient reader's lines: one line per kind of repair (instance numbers read alike) with its count and first
+// place, a kind met once as it came, and beyond the limit a count of the rest that names the full list.
+TEST(ImportReport, ReaderRepairsAreCountedByKind) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2808; ++i)
+        lines.push_back("line " + std::to_string(10 + i) + ", column 4 (#" + std::to_string(100 + i) +
+                        "): unknown entity IFCINDEXEDPOLYCURVE: instance skipped");
+    for (int i = 0; i < 3; ++i)
+        lines.push_back("line 9" + std::to_string(i) + ", column 24 (#" + std::to_string(3 + i) + "): #" +
+                        std::to_string(2 + i) + " was skipped: reference removed from its aggregate");
+    lines.push_back("line 48, column 27 (#48): IfcColourRgb takes 3 parameters, found 4: the last 1 dropped");
+    const std::string text = ReaderRepairsReport(lines, 200, "/data/reader_report.txt");
+    EXPECT_EQ(text,
+              "Warning: skipped while reading, 2808 times: unknown entity IFCINDEXEDPOLYCURVE: instance skipped "
+              "(first at line 10, column 4 (#100))\n"
+              "Warning: skipped while reading, 3 times: #n was skipped: reference removed from its aggregate "
+              "(first at line 90, column 24 (#3))\n"
+              "Warning: skipped while reading: line 48, column 27 (#48): IfcColourRgb takes 3 parameters, found 4: "
+              "the last 1 dropped\n"
+              "Warning: every line of the reader's report is in /data/reader_report.txt\n");
+    const std::string capped = ReaderRepairsReport(lines, 1, "/data/reader_report.txt");
+    EXPECT_NE(capped.find("Warning: ... and 2 more kinds of repairs (4 lines); every line is in "
+                          "/data/reader_report.txt\n"),
+              std::string::npos)
+        << capped;
+    EXPECT_EQ(ReaderRepairsReport({lines.back()}, 200, "/data/reader_report.txt"),
+              "Warning: skipped while reading: " + lines.back() + "\n");
+    EXPECT_EQ(ReaderRepairsReport({}, 200, ""), "");
+}

@@ -7,7 +7,7 @@
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "hostkit/Attributes.h"
 #include "import/MaterialImport.h"
 #include "shell/ElemTable.h"

@@ -4,7 +4,7 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "shell/ElemTable.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"

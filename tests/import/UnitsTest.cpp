@@ -4,7 +4,7 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcProject.h"
 #include "geometry/CXAnyHandle.h"
 #include "import/CXIfcImporter.h"
 #include "import/SpatialImport.h"

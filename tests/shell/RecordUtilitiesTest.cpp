@@ -17,6 +17,19 @@ constexpr double kPi = std::numbers::pi;
 
 using RecordUtilitiesTest = RecordsTest;
 
+TEST_F(RecordUtilitiesTest, AProjectWithoutLocationSaysSoAndIsNoFailure) {
+    int32_t d1 = -1, m1 = -1, s1 = -1, d2 = -1, m2 = -1, s2 = -1;
+    project().place.city = 0;
+    EXPECT_EQ(ReadGeoLocationValues(&d1, &m1, &s1, &d2, &m2, &s2), GeoLocationAnswer::NoLocation);
+    EXPECT_FALSE(GetGeoLocationValues(&d1, &m1, &s1, &d2, &m2, &s2));
+    // A city index the host has no city for is the host's failure.
+    project().place.city = 999;
+    EXPECT_EQ(ReadGeoLocationValues(&d1, &m1, &s1, &d2, &m2, &s2), GeoLocationAnswer::HostFailed);
+    ASSERT_TRUE(ApplySiteLocation(47, 30, 0, 19, 2, 0, "Budapest"));
+    EXPECT_EQ(ReadGeoLocationValues(&d1, &m1, &s1, &d2, &m2, &s2), GeoLocationAnswer::Given);
+    EXPECT_EQ(d1, 47);
+}
+
 TEST_F(RecordUtilitiesTest, NorthAndSiteLocation) {
     ASSERT_TRUE(SetProjectNorth(-kPi / 2));
     EXPECT_NEAR(project().place.north, 3 * kPi / 2, 1e-12);

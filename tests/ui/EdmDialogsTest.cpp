@@ -7,6 +7,7 @@
 #include "host/ProjectFile.h"
 #include "shell/ShellState.h"
 
+#include "binding/IfcFileAccess.h"
 #include "edm/EdmFolders.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -167,27 +168,41 @@ TEST_F(EdmDialogsTest, AnOlderSchemaNameIsReadFromAPatchedCopy) {
     std::string header = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition'),'2;1');\n"
                          "FILE_NAME('a.ifc','2024-01-01T00:00:00',('x'),('y'),'p','s','');\n";
     std::string body = "ENDSEC;\nDATA;\n#1=IFCCARTESIANPOINT((0.,0.,0.));\nENDSEC;\nEND-ISO-10303-21;\n";
+    const std::string mentioning = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('exported as IFC2X2_FINAL'),'2;1');\n"
+                                   "FILE_NAME('a.ifc','2024-01-01T00:00:00',('x'),('y'),'p','s','');\n";
     const PatchCase cases[] = {
         {"older name", header + "file_schema(('IFC2X2'));\n" + body, true},
         {"final name", header + "FILE_SCHEMA(('IFC2X2_FINAL'));\n" + body, false},
+        {"final name in small letters", header + "FILE_SCHEMA(('ifc2x2_final'));\n" + body, false},
+        {"older name, the final one in the description", mentioning + "FILE_SCHEMA(('IFC2X2'));\n" + body, true},
+        {"another schema", header + "FILE_SCHEMA(('IFC4'));\n" + body, false},
         {"beyond the window", header + std::string(2000, ' ') + "FILE_SCHEMA(('IFC2X2'));\n" + body, false},
         {"short", "FILE_SCHEMA(('IFC2X2'));", false},
     };
     for (const PatchCase& c : cases) {
         fs::path source = root / "source.ifc";
         { std::ofstream(source, std::ios::binary) << c.content; }
-        std::string read = ui::PatchFileSchema(source.string().c_str());
+        std::string read = PatchFileSchema(source.string().c_str());
         if (!c.patched) {
             EXPECT_EQ(read, source.string()) << c.name;
             continue;
         }
-        EXPECT_EQ(fs::path(read).filename(), ui::kPatchedStepFileName) << c.name;
+        const std::string name = fs::path(read).filename().string();
+        EXPECT_EQ(name.rfind(kPatchedStepFileStem, 0), 0u) << c.name << ": " << name;
+        EXPECT_TRUE(name.size() > std::strlen(kPatchedStepFileExtension) &&
+                    name.compare(name.size() - std::strlen(kPatchedStepFileExtension), std::string::npos,
+                                 kPatchedStepFileExtension) == 0)
+            << c.name << ": " << name;
         std::string copy = Bytes(read);
         std::string expected = c.content;
         expected.replace(expected.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
         EXPECT_EQ(copy, expected) << c.name;
+        RemovePatchedCopy(source.string().c_str(), read);
+        EXPECT_FALSE(fs::exists(read)) << c.name;
+        RemovePatchedCopy(source.string().c_str(), source.string());
+        EXPECT_TRUE(fs::exists(source)) << c.name << ": the source itself is never removed";
     }
-    EXPECT_EQ(ui::PatchFileSchema((root / "nowhere.ifc").string().c_str()), "");
+    EXPECT_EQ(PatchFileSchema((root / "nowhere.ifc").string().c_str()), "");
 }
 
 TEST_F(EdmDialogsTest, ALongFileIsCopiedWholeBehindThePatchedHeader) {
@@ -197,7 +212,9 @@ TEST_F(EdmDialogsTest, ALongFileIsCopiedWholeBehindThePatchedHeader) {
     content += "ENDSEC;\nEND-ISO-10303-21;\n";
     fs::path source = root / "long.ifc";
     { std::ofstream(source, std::ios::binary) << content; }
-    std::string copy = Bytes(ui::PatchFileSchema(source.string().c_str()));
+    const std::string read = PatchFileSchema(source.string().c_str());
+    std::string copy = Bytes(read);
+    RemovePatchedCopy(source.string().c_str(), read);
     content.replace(content.find("'IFC2X2'"), 8, "'IFC2X2_FINAL'");
     EXPECT_EQ(copy.size(), content.size());
     EXPECT_TRUE(copy == content);
@@ -208,16 +225,16 @@ TEST_F(EdmDialogsTest, ALongFileIsCopiedWholeBehindThePatchedHeader) {
 TEST_F(EdmDialogsTest, AFileHandleMustBeEmptyAndAnEmptiedRecordFileLeavesTheModelOpen) {
     std::unique_ptr<IfcFile> file = std::make_unique<IfcFile>();
     IfcFile* held = file.get();
-    EXPECT_FALSE(ui::ReadStepFileToModel(file, "/nowhere.ifc", false, false));
+    EXPECT_FALSE(ReadStepFileToModel(file, "/nowhere.ifc", false, false));
     EXPECT_EQ(file.get(), held);
 
     std::unique_ptr<IfcFile> written;
-    ASSERT_TRUE(ui::CreateStepWriteModel(written, false));
+    ASSERT_TRUE(CreateStepWriteModel(written, false));
     ASSERT_TRUE(ui::ClearEdmParamsFile());
-    EXPECT_FALSE(ui::FinishWithParams(written, (root / "out.ifc").string().c_str(), nullptr, nullptr));
+    EXPECT_FALSE(FinishWithParams(written, (root / "out.ifc").string().c_str(), nullptr, nullptr));
     EXPECT_NE(written, nullptr);
-    EXPECT_TRUE(ui::CloseAndDelete(written));
-    EXPECT_FALSE(ui::CloseAndDelete(written));
+    EXPECT_TRUE(CloseAndDelete(written));
+    EXPECT_FALSE(CloseAndDelete(written));
 }
 
 TEST_F(EdmDialogsTest, AStepFileIsReadIntoAnOpenModelAndItsHeaderReported) {
@@ -229,22 +246,22 @@ TEST_F(EdmDialogsTest, AStepFileIsReadIntoAnOpenModelAndItsHeaderReported) {
                "FILE_SCHEMA(('IFC2X2'));\nENDSEC;\nDATA;\n#1=IFCCARTESIANPOINT((1.,2.,3.));\nENDSEC;\nEND-ISO-10303-21;\n";
     }
     std::unique_ptr<IfcFile> file;
-    ASSERT_TRUE(ui::ReadStepFileToModel(file, source.string().c_str(), false, false));
+    ASSERT_TRUE(ReadStepFileToModel(file, source.string().c_str(), false, false));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(EdmGetMemberCount(EdmGetEntityExtent(EdmGetEntityDefinition("IFCCARTESIANPOINT"))), 1);
-    EXPECT_TRUE(ui::CloseAndDelete(file));
+    EXPECT_TRUE(CloseAndDelete(file));
     gMessageLog.EndLine();
     std::string report = host().ReportText();
     EXPECT_NE(report.find("Name:                point.ifc"), std::string::npos) << report;
     EXPECT_NE(report.find("Schema identifier:   "), std::string::npos) << report;
     // A write model goes out to a STEP file that the independent checker accepts.
     std::unique_ptr<IfcFile> written;
-    ASSERT_TRUE(ui::CreateStepWriteModel(written, false));
+    ASSERT_TRUE(CreateStepWriteModel(written, false));
     SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");
     SdaiInstance p = EdmCreateInstance(point);
     EdmAppendReal(EdmCreateAggr(p, EdmGetAttrDefinition(point, "Coordinates")), sdaiREAL, 4.0);
     fs::path out = root / "written.ifc";
-    ASSERT_TRUE(ui::FinishWithParams(written, out.string().c_str(), nullptr, nullptr));
+    ASSERT_TRUE(FinishWithParams(written, out.string().c_str(), nullptr, nullptr));
     EXPECT_EQ(written, nullptr);
     EXPECT_TRUE(test_support::PassesIfcChecker(out)) << Bytes(out);
 }

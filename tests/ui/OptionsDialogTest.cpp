@@ -2,6 +2,7 @@
 // rules (site export, tolerance, property-set path, exterior layers, save scope) hold.
 #include "UiFixture.h"
 
+#include "edm/EdmParamsFile.h"
 #include "hostkit/Attributes.h"
 #include "shell/CXIfcProjectStore.h"
 #include "ui/ExteriorLayersDialog.h"
@@ -9,6 +10,7 @@
 #include "ui/UiConstants.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using ui::PageItem;
@@ -148,6 +150,36 @@ TEST_F(OptionsDialogTest, RestoreDefaultResetsTheShownOptions) {
     Script(ui::kOptionsDialog, {Click(3), Click(1)});
     ui::RunOptionsDialogFromMenu(false);
     EXPECT_EQ(Reloaded().GetInt(ifcopt::kOffLengthUnit), 2);
+}
+
+// "Restore Default" shows the defaults; only OK stores them and empties the data-manager connection file.
+// Cancel (or closing the dialog any other way) leaves the options and the saved connection as they were.
+TEST_F(OptionsDialogTest, RestoreDefaultThenCancelKeepsTheOptionsAndTheSavedConnection) {
+    EdmParameters record;
+    ASSERT_TRUE(SetDefaultEdmParams(record));
+    ASSERT_TRUE(WriteEdmParams(record));
+    const std::filesystem::path connection = EdmParamsFilePath();
+    ASSERT_EQ(std::filesystem::file_size(connection), 2312u);
+    Options().SetInt(ifcopt::kOffLengthUnit, 3);
+    Options().SetByte(31, 1);   // "Extended Properties"
+    Options().Save();
+
+    Script(ui::kOptionsDialog, {Click(3), Click(3), {host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
+    EXPECT_FALSE(ui::RunOptionsDialogFromMenu(false));
+    EXPECT_EQ(Runs(ui::kOptionsDialog)[0]->Selected(PageItem(ui::kUnitsPage, 2)), 2);   // the defaults were shown
+    EXPECT_EQ(std::filesystem::file_size(connection), 2312u);
+    EdmParameters read;
+    read.Init();
+    EXPECT_TRUE(ReadEdmParams(read));
+    EXPECT_EQ(Options().GetInt(ifcopt::kOffLengthUnit), 3);
+    EXPECT_EQ(Options().GetByte(31), 1);
+    EXPECT_EQ(Reloaded().GetInt(ifcopt::kOffLengthUnit), 3);
+
+    Script(ui::kOptionsDialog, {Click(3), Click(1)});
+    EXPECT_TRUE(ui::RunOptionsDialogFromMenu(false));
+    EXPECT_EQ(std::filesystem::file_size(connection), 0u);
+    EXPECT_EQ(Reloaded().GetInt(ifcopt::kOffLengthUnit), 2);
+    EXPECT_EQ(Options().GetByte(31), 0);
 }
 
 TEST_F(OptionsDialogTest, TheOptionsBeforeAnExportRunOnlyWhenAsked) {

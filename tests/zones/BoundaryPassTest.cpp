@@ -75,7 +75,7 @@ TEST(BoundaryPass, RoomsAcrossAWallGetLinkedInternalFacesAndSlabBoundaries) {
 TEST(BoundaryPass, MismatchedContainersOrCancelStopThePass) {
     TwoRooms rooms;
     CXBoundaryPassSettings settings;
-    settings.spaceRecordCount = 3;   // one zone could not be collected
+    settings.spaceRecordCount = 3;   // more space records than zone lists
     EXPECT_FALSE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
     EXPECT_EQ(rooms.table.At(0).records.GetCount(), 0);
 

@@ -341,3 +341,89 @@ TEST(BoundarySteps, WallStepsWithTheWallIndexDecideAsTryingEveryBoxDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// One box per unit along a row from `start`, each 1 x 1 x 1 and 2 apart: faces that never overlap in any
+// plane with the faces of a row far away in x, y and z.
+CXSpaceRelGeom Row(uint32_t type, uint32_t index, int32_t boxes, const Vec3& start) {
+    CXSpaceRelGeom g(kDefaultAngle, 0.01, 0.01);
+    for (int32_t k = 0; k < boxes; ++k)
+        AddBox(g, start + Vec3(2.0 * k, 0, 0), start + Vec3(2.0 * k + 1, 1, 1));
+    g.elemType = type;
+    g.elemIndex = index;
+    g.InitRecords();
+    return g;
+}
+
+// A split or a pairing that would compare more face pairs than allowed stops and says so in two report lines,
+// each with the error prefix, naming the zone and the element.
+TEST(BoundarySteps, TooManyComparisonsAreReportedAsErrorsWithBothElements) {
+    CXSpaceRelGeom zone = Row(kTypeZone, 3, 17, Vec3(0, 0, 0));           // 102 faces
+    CXSpaceRelGeom wall = Row(kTypeWall, 5, 17, Vec3(100, 100, 100));     // 102 faces
+    CXBoundaryReport report;
+    ASSERT_TRUE(SplitByGeometry(zone, wall, CXElemRef{kTypeWall, 5}, 0, 0, 0, &report));
+    ASSERT_EQ(report.lines.size(), 2u);
+    EXPECT_EQ(report.lines[0],
+              "Error:   The relation between the elements is too complex, can't fully evaluate the space relations!\r\n");
+    EXPECT_EQ(report.lines[1],
+              "Error:       (Element 1 details: TypeID=17; Index=3. Element 2 details: TypeID=1; Index=5)\r\n");
+
+    // Two zones whose faces all lie on one wall: every face of one is looked at against every face of the other.
+    CXSpaceRelGeom a = Row(kTypeZone, 1, 17, Vec3(0, 0, 0));
+    CXSpaceRelGeom b = Row(kTypeZone, 2, 17, Vec3(100, 100, 100));
+    for (CXSpaceRelGeom* zoneOnWall : {&a, &b})
+        for (int32_t i = 0; i < zoneOnWall->GetFaceCount(); ++i)
+            ASSERT_TRUE(zoneOnWall->SetFaceElement(i, CXElemRef{kTypeWall, 9}));
+    report.lines.clear();
+    EXPECT_TRUE(PairElementFaces(a, 0, b, 1, &report));
+    ASSERT_EQ(report.lines.size(), 2u);
+    EXPECT_EQ(report.lines[0],
+              "Error:   The relation between the elements is too complex, can't fully evaluate the space relations!\r\n");
+    EXPECT_EQ(report.lines[1],
+              "Error:       (Element 1 details: TypeID=17; Index=1. Element 2 details: TypeID=17; Index=2)\r\n");
+
+    // Below the limit nothing is reported.
+    CXSpaceRelGeom small = Row(kTypeZone, 4, 2, Vec3(0, 0, 0));
+    CXSpaceRelGeom smallWall = Row(kTypeWall, 6, 2, Vec3(100, 100, 100));
+    report.lines.clear();
+    EXPECT_TRUE(SplitByGeometry(small, smallWall, CXElemRef{kTypeWall, 6}, 0, 0, 0, &report));
+    EXPECT_TRUE(report.lines.empty());
+}
+
+// A face operation that fails on its input (here a vertex where the graph would need more edges than it holds:
+// the element's face is a fan of sixteen spokes round a point on the zone face's edge) leaves the zone's face as
+// it was and reports which zone and element the boundary could not be computed for.
+TEST(BoundarySteps, AFailedFaceOperationLeavesTheFaceAndIsReported) {
+    CXSpaceRelGeom zone(kDefaultAngle, 0.01, 0.01);
+    // A floor 4 x 4 whose normal points down.
+    spacebound_test::AddQuad(zone, {Vec3(0, 0, 0), Vec3(0, 4, 0), Vec3(4, 4, 0), Vec3(4, 0, 0)});
+    zone.elemType = kTypeZone;
+    zone.elemIndex = 7;
+    zone.InitRecords();
+    CXSpaceRelGeom slab(kDefaultAngle, 0.01, 0.01);
+    geo::PointList fan;
+    const Vec3 hub(2, 0, -0.005);   // on the floor's edge y = 0, just below it
+    // The star's inner corners lie apart as corners of a face but within one vertex of the face operations.
+    const double kInner = 4e-5;
+    for (int32_t k = 0; k < 16; ++k) {
+        const double angle = 0.1 + k * 2 * M_PI / 16;
+        fan.Push(hub + Vec3(std::cos(angle), std::sin(angle), 0));
+        fan.Push(hub + Vec3(std::cos(angle + 0.1), std::sin(angle + 0.1), 0));
+        fan.Push(hub + kInner * Vec3(std::cos(angle + 0.25), std::sin(angle + 0.25), 0));
+    }
+    int32_t face = -1;
+    ASSERT_TRUE(static_cast<geo::CXBrep&>(slab).AddFace(fan, face));
+    slab.elemType = kTypeSlab;
+    slab.elemIndex = 8;
+    slab.InitRecords();
+    CXBoundaryReport report;
+    EXPECT_TRUE(SplitByGeometry(zone, slab, CXElemRef{kTypeSlab, 8}, 0, 0, 0, &report));
+    EXPECT_EQ(zone.GetFaceCount(), 1);
+    EXPECT_EQ(zone.records.At(0).elemIndex, 0u);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0], "Error:   The space boundary could not be computed for a face (Zone: TypeID=17; "
+                               "Index=7. Element: TypeID=8; Index=8)\r\n");
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 using namespace spacebound;
 using namespace spacebound_test;
@@ -285,10 +286,13 @@ TEST_F(SpaceBoundaryExportTest, CollectPassLeavesAnElementApartFromEveryZoneOut)
                                         ObjectClassifier()));
 }
 
-TEST_F(SpaceBoundaryExportTest, AZoneWithoutBodyIsReportedAndLeavesTheStoreyWithoutBoundaries) {
+// A zone whose body cannot be made is reported and left out alone: the zone lists keep one place per space
+// record (an empty list for it), so the boundary pass still runs and the room beside it gets its relations.
+TEST_F(SpaceBoundaryExportTest, AZoneWithoutBodyIsReportedAndAloneGoesWithoutBoundaries) {
     json elements = TwoRooms(true);
     elements[2]["height"] = 0.0;   // the south room has no body
     LoadElements(elements);
+    ExportElement(kTypeWall, 1);
     ExportZone(1);
     ExportZone(2);
     CXElemBoxList boxes;
@@ -301,10 +305,40 @@ TEST_F(SpaceBoundaryExportTest, AZoneWithoutBodyIsReportedAndLeavesTheStoreyWith
                                               "The zone will have no boundary relations. Zone name: 'South'"),
               std::string::npos)
         << addOn_.Host().ReportText();
-    ASSERT_EQ(lists.GetCount(), 1);
+    ASSERT_EQ(lists.GetCount(), 2);
+    EXPECT_EQ(lists.At(0).GetCount(), 0);
+    ASSERT_EQ(lists.At(1).GetCount(), 2);   // the north room and the wall between the rooms
+    EXPECT_EQ(boxes.At(lists.At(1).At(1)).index, 1);
     CXBoundaryPassSettings settings;
     settings.spaceRecordCount = exporter_->GetSpaceRecordCount();
-    EXPECT_FALSE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, nullptr));
+    std::vector<int32_t> written;
+    settings.writeZone = [&written](int32_t i) { written.push_back(i); };
+    EXPECT_TRUE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, nullptr));
+    EXPECT_EQ(written, std::vector<int32_t>{1});
+}
+
+TEST_F(SpaceBoundaryExportTest, TheRoomBesideAZoneWithoutBodyIsWrittenWithItsBoundaries) {
+    json elements = TwoRooms(true);
+    elements[2]["height"] = 0.0;
+    LoadElements(elements);
+    ExportElement(kTypeWall, 1);
+    ExportZone(1);
+    ExportZone(2);
+    UsableAreaZoneTools().ExportSpaceBoundaries(*exporter_);
+    EXPECT_FALSE(exporter_->IsCancelled());
+    SdaiModel model = WriteCheckAndReadBack("beside-no-body.ifc");
+    ASSERT_NE(model, 0u);
+    const std::vector<SdaiInstance> relations = Extent(model, "IfcRelSpaceBoundary");
+    // The north room's six faces, its south face on the wall between the rooms; none for the south room.
+    EXPECT_EQ(relations.size(), 6u);
+    std::set<SdaiInstance> spaces;
+    int32_t onTheWall = 0;
+    for (SdaiInstance relation : relations) {
+        spaces.insert(InstanceAttr(relation, "RelatingSpace"));
+        onTheWall += sdaiTestAttrBN(relation, "RelatedBuildingElement") ? 1 : 0;
+    }
+    EXPECT_EQ(spaces.size(), 1u);
+    EXPECT_EQ(onTheWall, 1);
 }
 
 TEST_F(SpaceBoundaryExportTest, NoRelationIsMadeWithoutASpace) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,7 +22,9 @@ protected:
         fs::path app(IFC2X2_APP);
         if (!fs::exists(app) || !fs::exists(app.parent_path() / "libifc2x2.so"))
             GTEST_SKIP() << "the command line or the add-on library is not built";
-        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "zones-cli";
+        // A folder of each test's own: the tests run beside each other.
+        folder_ = fs::path(IFC2X2_BINARY_DIR) / "test-output" / "zones-cli" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         // The saved projects name their library folder relative to themselves.
@@ -101,6 +104,52 @@ TEST_F(UsableAreaCommandLine, GeneratesRecalculatesAndDeletesOnTheExampleProject
     project = Read(deleted);
     EXPECT_TRUE(Zones(project, LayerIndex(project, "GSA_USABLE_AREA")).empty());
     EXPECT_EQ(Zones(project, 7).size(), 5u);
+}
+
+// Two rooms of one number on one storey: regenerating one of them replaces its own usable-area zone and leaves
+// the other room's, though the run warns of the duplicated number.
+TEST_F(UsableAreaCommandLine, RegeneratingOneOfTwoRoomsOfANumberKeepsTheOthersUsableZone) {
+    json house = Read(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json");
+    const std::string west = "00000000-0000-4000-8000-000000000093", east = "00000000-0000-4000-8000-000000000094";
+    for (json& element : house["elements"])
+        if (element["guid"] == east) {
+            element["number"] = "201";
+            for (json& p : element["memo"]["params"])
+                if (p["name"] == "ROOM_NUMBER")
+                    p["value"] = "201";
+        }
+    house["selection"] = json::array({west, east});
+    const fs::path twins = folder_ / "twins.json";
+    std::ofstream(twins) << house.dump(2);
+    const fs::path generated = folder_ / "twins-generated.json";
+    ASSERT_EQ(RunMenu9(twins, generated, 6), 0);
+    json project = Read(generated);
+    const int layer = LayerIndex(project, "GSA_USABLE_AREA");
+    ASSERT_GT(layer, 0);
+    std::vector<json> before = Zones(project, layer);
+    ASSERT_EQ(before.size(), 2u);
+
+    project["selection"] = json::array({west});
+    const fs::path westOnly = folder_ / "twins-west-selected.json";
+    std::ofstream(westOnly) << project.dump(2);
+    const fs::path regenerated = folder_ / "twins-regenerated.json";
+    ASSERT_EQ(RunMenu9(westOnly, regenerated, 6), 0);
+    std::ifstream printed(folder_ / "stdout.txt");
+    const std::string output((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    EXPECT_NE(output.find("Warning! Duplicated Room Number:201"), std::string::npos) << output;
+    std::vector<json> after = Zones(Read(regenerated), layer);
+    ASSERT_EQ(after.size(), 2u);
+    // One usable-area zone is the one made before (the east room's, untouched), the other is new.
+    int kept = 0;
+    for (const json& zone : after)
+        for (const json& old : before)
+            if (zone["guid"] == old["guid"]) {
+                ++kept;
+                EXPECT_EQ(zone["memo"]["coords"], old["memo"]["coords"]);
+                // The east room lies right of x = 5.
+                EXPECT_GT(zone["stampPosition"][0].get<double>(), 5.0);
+            }
+    EXPECT_EQ(kept, 1);
 }
 
 } // namespace

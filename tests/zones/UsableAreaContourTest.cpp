@@ -181,6 +181,37 @@ TEST(UsableAreaRecords, AreaVectorCountsHolesAndArcSegmentsAndPolygonEdgesAppend
     EXPECT_TRUE(zone.IsOuterContourClockwise());
 }
 
+// The plan area two outer contours share, checked against areas worked out by hand: overlaps, nesting, shared
+// edges only, either orientation, an L-shaped room, and holes left out.
+TEST(UsableAreaRecords, OuterContoursShareTheirCommonArea) {
+    using Ring = std::vector<std::pair<double, double>>;
+    const Ring square{{0, 0}, {4, 0}, {4, 3}, {0, 3}};                    // 12
+    const Ring squareClockwise{{0, 0}, {0, 3}, {4, 3}, {4, 0}};
+    const Ring ell{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}};       // 18, its centroid outside the corner
+    struct Case {
+        const char* name;
+        UsableAreaPolygon a, b;
+        double shared;
+    };
+    const Case cases[] = {
+        {"the same square", Rings({square}), Rings({square}), 12.0},
+        {"clockwise against counter-clockwise", Rings({squareClockwise}), Rings({square}), 12.0},
+        {"shifted by half", Rings({square}), Rings({{{2, 0}, {6, 0}, {6, 3}, {2, 3}}}), 6.0},
+        {"a wider contour round it", Rings({{{-0.15, -0.15}, {4.15, -0.15}, {4.15, 3.15}, {-0.15, 3.15}}}),
+         Rings({square}), 12.0},
+        {"a shared edge only", Rings({square}), Rings({{{4, 0}, {8, 0}, {8, 3}, {4, 3}}}), 0.0},
+        {"apart", Rings({square}), Rings({{{10, 10}, {11, 10}, {11, 11}, {10, 11}}}), 0.0},
+        {"an L round the square's corner", Rings({ell}), Rings({{{1, 1}, {3, 1}, {3, 3}, {1, 3}}}), 3.0},
+        {"the L and its own inner corner", Rings({ell}), Rings({{{2, 2}, {6, 2}, {6, 5}, {2, 5}}}), 0.0},
+        {"a hole is not subtracted", Rings({square, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}}), Rings({square}), 12.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(OuterContourOverlapArea(c.a, c.b), c.shared, 1e-9) << c.name;
+        EXPECT_NEAR(OuterContourOverlapArea(c.b, c.a), c.shared, 1e-9) << c.name;
+    }
+    EXPECT_EQ(OuterContourOverlapArea(UsableAreaPolygon(), Rings({square})), 0.0);
+}
+
 TEST(UsableAreaMessages, RoomNumberIsFormattedWithTheConversionItsTextAsksFor) {
     // The warning text asks for an integer: a room-number text goes in as its number, never as a text pointer.
     EXPECT_STREQ(FormatWithRoomNumber(CXString("Zone not found! number:%d"), CXString("101")).GetText(),

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -238,6 +239,49 @@ TEST_F(UsableAreaRun, DuplicatedUsableZonesOfOneRoomReportWarning55) {
     RunTool(kItemRecalculation);
     EXPECT_NE(host().ReportText().find("because of zone number multiplication! Number:201"), std::string::npos)
         << host().ReportText();
+}
+
+// Which room an existing usable-area zone was made for, as the generation reads the zones before it replaces
+// any: the room of its number it lies on, on its storey; without one, the only room of its number; else none.
+TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
+    RunTool(kItemGeneration);
+    auto renumber = [](host::Element& zone, const char* number) {
+        std::strcpy(zone.record.zone.number, number);
+        for (host::StoredParam& param : zone.memo.params)
+            if (std::strcmp(param.item.name, "ROOM_NUMBER") == 0) {
+                std::memset(param.item.text, 0, sizeof param.item.text);
+                for (size_t k = 0; number[k]; ++k)
+                    param.item.text[k] = char16_t(number[k]);
+            }
+    };
+    const host::Element* west = SourceZone("201");
+    const host::Element* east = SourceZone("202");
+    ASSERT_TRUE(west && east);
+    const int32_t westIndex = west->record.header.index, eastIndex = east->record.header.index;
+    auto owners = [] {
+        UsableAreaGenerator generator;
+        generator.ReadZones(nullptr);
+        std::vector<std::pair<std::string, int32_t>> found;
+        for (const UsableAreaRoomRef& ref : generator.roomRefs)
+            found.emplace_back(ref.roomNumber.GetText(), ref.owner);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    using Owners = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(owners(), (Owners{{"201", westIndex}, {"202", eastIndex}}));
+
+    // Both offices numbered 201: the usable-area zone 201 lies on the west office only; 202 has no room left.
+    renumber(const_cast<host::Element&>(*east), "201");
+    EXPECT_EQ(owners(), (Owners{{"201", westIndex}, {"202", 0}}));
+
+    // The west office moved a storey down: neither office 201 on the usable-area zone's storey lies under it.
+    const_cast<host::Element&>(*west).record.header.story = 1;
+    EXPECT_EQ(owners(), (Owners{{"201", 0}, {"202", 0}}));
+
+    // The east office numbered 202 again, alone of its number: its usable-area zone is its own, and so is 201's
+    // of the west office, though it stands on another storey now.
+    renumber(const_cast<host::Element&>(*east), "202");
+    EXPECT_EQ(owners(), (Owners{{"201", westIndex}, {"202", eastIndex}}));
 }
 
 TEST_F(UsableAreaRun, DialogCountsTheSelectionAndWithNothingSelectedOffersNoGeneration) {

@@ -283,19 +283,28 @@ void WriteEntityBinding(const GeneratorInput& in, const BindingModel& m, OutputS
     for (const BoundEntity& b : m.entities)
         WriteEntityHeader(m, b, out);
 
+    // The lookups and type tests of the entities without classes, for the files that use one of them without
+    // all the entity headers.
+    std::string& u = out.Open("IfcUnboundEntities.h", "Lookups and type tests of the entities without classes.");
+    u += "#pragma once\n\n#include \"binding/IfcAnyHandle.h\"\n";
+    u += "\n// Lookups of entities without classes: the extent collectors and the type tests use them.\n";
+    for (const LookupRow& r : m.lookups)
+        if (!r.bound)
+            u += "SdaiEntity " + LookupName(r.stem) + "();\n";
+    u += "\n// Type tests of entities without classes.\n";
+    std::set<std::string> boundStems;
+    for (const BoundEntity& b : m.entities)
+        boundStems.insert(b.stem);
+    for (const KindTest& k : m.kindTests)
+        if (!boundStems.count(k.stem)) // a bound entity's tests are in its own header
+            u += KindTestDeclarations(k);
+
     // The umbrella header.
     std::string& h = out.Open("IfcHandles.h", "All entity handles and implementations, and the dictionary lookups.");
     h += "#pragma once\n\n#include \"binding/IfcAnyHandle.h\"\n#include \"binding/IfcNullMarker.h\"\n\n";
     for (const BoundEntity& b : m.entities)
         h += "#include " + Quote(EntityHeader(b.stem)) + "\n";
-    h += "\n// Lookups of entities without classes: the extent collectors and the type tests use them.\n";
-    for (const LookupRow& r : m.lookups)
-        if (!r.bound)
-            h += "SdaiEntity " + LookupName(r.stem) + "();\n";
-    h += "\n// Type tests of entities without classes.\n";
-    for (const KindTest& k : m.kindTests)
-        if (!m.Find(k.stem))
-            h += KindTestDeclarations(k);
+    h += "#include " + Quote(kGen + "IfcUnboundEntities.h") + "\n";
     h += "\ninline constexpr int32_t kIfcHandleEntityCount = " + std::to_string(m.entities.size()) + ";\n";
     h += "\n// The binding as generated, for checks against the schema.\n"
          "struct IfcBoundEntityInfo {\n    const char* name;      // as the schema spells it\n"

@@ -57,6 +57,8 @@ inline constexpr const char* kParamStaggering = "QV_Staggering";
 inline constexpr const char* kParamStaggerDist = "QV_StaggerDist";
 inline constexpr const char* kTypeLineText = "Line";
 inline constexpr const char* kTypeArcText = "Arc";
+// The IFC type text of a grid-marker part: the classification's word for a design grid.
+inline constexpr const char* kGridPartIfcText = "IFCDESIGNGRID";
 // Structural-grid parameters.
 inline constexpr const char* kParamMark = "mark";
 inline constexpr const char* kParamUnderline = "und";

@@ -9,7 +9,10 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcCurve.h"
+#include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcGridPlacement.h"
+#include "binding/generated/entities/IfcProduct.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 #include "geometry/Transforms.h"

@@ -19,6 +19,9 @@
 #include "geometry/ifc/CurveImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "import/CXIfcImporter.h"
+#include "libparts/LibPartConstants.h"
+#include "libparts/LibPartCreate.h"
+#include "libparts/LibPartScript.h"
 #include "libparts/LibraryIdentifiers.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -202,6 +205,38 @@ bool FindImportedGrid(const char* globalId) {
     return false;
 }
 
+// The grid-marker part of a project whose library holds neither of the host's grid parts (a file from elsewhere
+// opened in a project without the sender's library): the add-on files a part of its own in its library folder,
+// under the standard part's name and derived from the host's grid-marker type, with the marker parameters at the
+// defaults of the host's part. The grid export then finds it by that name and reads its markers as the host's,
+// and the next import reuses it. 0 when the part cannot be made.
+int32_t CreateGridMarkerPart() {
+    ElemTable table(1);
+    if (table.Count() < 1)
+        return 0;
+    table.ClearRecord(0);
+    table.SetTypeId(0, kTypeObject);
+    if (!table.SetElemType(0, kTypeObject, true))
+        return 0;
+    libparts::LibPartDescriptor params;
+    params.Add(libparts::CXParam(kParamTag, "Axis tag", "A", libparts::kParamText, false, false));
+    params.Add(libparts::CXParam(kParamType, "Line or Arc", kTypeLineText, libparts::kParamText, false, false));
+    params.Add(libparts::CXParam(kParamLength, "Length", "1.0", libparts::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamRadius, "Radius", "0.0", libparts::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamAngle, "Arc angle", "0.0", libparts::kParamAngle, false, false));
+    params.Add(libparts::CXParam(kParamExtension, "Extension", "0.0", libparts::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamStaggering, "Staggering", "0.0", libparts::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamStaggerDist, "Stagger distance", "0.0", libparts::kParamLength, false, false));
+    libparts::ScriptChunkList script2D, script3D;
+    script2D.Append("! The tag at the marker's head.\nHOTSPOT2 0, 0\nTEXT2 0, 0, QV_MarkerText_1\n");
+    script3D.Append("! A grid axis has no body.\n");
+    if (libparts::Do_LibObjectFromCStr(table, 0, libparts::kKindObject, libparts::kGridMarkerPartName, script2D,
+                                       script3D, libparts::kGridMarkerTypeUnId, &params, nullptr, kGridPartIfcText,
+                                       false) != 0)
+        return 0;
+    return table.GetLibIndex(0);
+}
+
 CXString TagOf(const IfcGridAxis_Hnd& axis) {
     const IfcLabel tag = axis.GetAxisTag();
     return tag.IsSet() == kIfcTrue && tag.GetText() ? CXString(tag.GetText()) : CXString();
@@ -321,7 +356,12 @@ bool ImportGrid(const IfcAnyHandle& handle, CXIfcImporter& importer) {
     if (!request.standard)
         request.libIndex = FindGridPart(libparts::kStructuralGridPartUnId, libparts::kStructuralGridPartName);
     if (request.libIndex <= 0) {
+        request.libIndex = CreateGridMarkerPart();
+        request.standard = request.libIndex > 0;
+    }
+    if (request.libIndex <= 0) {
         ReportGridCreationFailed(grid);
+        importer.NoteSkipped(grid, true, "the library holds neither the grid marker nor the structural grid part");
         return true;
     }
     ElemTable table(1);

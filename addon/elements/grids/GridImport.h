@@ -11,7 +11,8 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcGridAxis.h"
+#include "binding/generated/entities/IfcVirtualGridIntersection.h"
 #include "geometry/Transforms.h"
 #include "hostkit/HostApi.h"
 #include "math/Vec3.h"

@@ -3,6 +3,7 @@
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcColumn.h"
+#include "binding/generated/entities/IfcGridPlacement.h"
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcProduct.h"
 
 #include <cstdint>
 

@@ -5,7 +5,10 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcObjectPlacement.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
+#include "binding/generated/entities/IfcRepresentation.h"
 
 #include <cstdint>
 

@@ -29,6 +29,7 @@
 #include "tree/CXIfcTree.h"
 
 #include <cstring>
+#include <string>
 
 namespace elements {
 
@@ -118,6 +119,20 @@ bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIf
     const ElementRecessImport import = InstalledRecessImport();
     const IfcElement_Hnd asElement = AsIfcElement(element);
     return import && asElement.IsValid() && import(elemType, &guid, importer, asElement, false);
+}
+
+void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    const IfcProduct_Hnd product = AsIfcProduct(element);
+    IfcRepresentation_Hnd body;
+    if (!product.IsValid() || !geo::CXProduct(product).FindBodyRepresentation(&body)) {
+        importer.NoteSkipped(element, false, "it has no body representation");
+        return;
+    }
+    const IfcLabel type = body.GetRepresentationType();
+    std::string why = "its body";
+    if (type.IsSet() == kIfcTrue && type.GetText() && *type.GetText())
+        why.append(" (").append(type.GetText()).append(")");
+    importer.NoteSkipped(element, true, why + " could not be converted");
 }
 
 bool MakeImportedObject(ElemTable& table, int32_t record) {

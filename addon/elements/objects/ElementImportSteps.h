@@ -4,7 +4,8 @@
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcRepresentation.h"
 #include "geometry/Transforms.h"
 #include "hostkit/Elements.h"
 
@@ -28,6 +29,10 @@ namespace elements {
 bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, ElemTable& table,
                             int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
                             const libparts::IfcRootTypeParams* root);
+
+// Tells the import's report why an element made no host element from its body: it has no body representation
+// (left out), or its body, of the representation type named, could not be converted (failed).
+void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
 
 // Record i becomes a library-part object (type id 6, host type 6 without memo).
 bool MakeImportedObject(ElemTable& table, int32_t record);

@@ -214,7 +214,8 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
         const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
         request.result = IfcObject_Hnd();
         const IfcGloballyUniqueId id = GetElementGlobalId(table, i);
-        // The entity that the part's root type asks for comes first; it has no type object of its own.
+        // The entity that the part's root type asks for comes first. Either entity gets the type object of its
+        // entity and part: a covering or railing that an import made keeps the type the file gave it.
         if (!WriteRootTypeEntity(exporter, table, i, id, placement, productShape, request.result)) {
             request.factory(request.result, exporter, id, exporter.GetOwnerHistory(),
                             IfcLabel(named ? partName : kNoName), description, IfcLabel(), placement, productShape,
@@ -223,8 +224,8 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
                 ReportElementNotWritten(table, i, "entity");
                 return kNotExported;
             }
-            ExportElementType(exporter, request.result, table, i);
         }
+        ExportElementType(exporter, request.result, table, i);
         if (IsIfcElement(request.result) && !IsIfcOpeningElement(request.result) && request.containedElements)
             request.containedElements->AddHandle(request.result);
         RegisterExportedElement(table, i, request.result);

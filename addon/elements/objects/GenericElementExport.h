@@ -6,7 +6,11 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcObjectPlacement.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
 #include "elements/ObjectKind.h"
 #include "foundation/CXString.h"
 

@@ -233,8 +233,8 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     // An IfcProxy stands for no entity of its own: its part carries no root type.
     const EntityRootType rootType(element, importer);
     const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
-    if (kind.extrudedRoad && HasComplexSolidItems(body)) {
-        // Several solids, or one mapped with a non-uniform scale: a script part that rebuilds each of them.
+    if (HasComplexSolidItems(body)) {
+        // Several solids, or solids that a mapped item moves or scales: a script part that rebuilds each of them.
         const bool extruded = GetRepresentationTypeCode(body) == exportctx::kRepSweptSolid ||
                               GetRepresentationTypeCode(body) == exportctx::kRepClipping;
         if (!PlaceGenericScriptPart(wrapped, body, table, i, kind.typeText, kind.code, t,
@@ -299,6 +299,8 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
         } else if (failureText) {
             gMessageLog.AppendFormat(failureText, int(element.GetStepId()));
         }
+    } else {
+        NoteBodyNotConverted(element, importer);
     }
     table.ReleaseRecord(0);
     return true;

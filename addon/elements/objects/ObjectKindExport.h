@@ -5,7 +5,7 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
 #include "elements/ObjectKind.h"
 #include "shell/Services.h"
 

@@ -8,7 +8,9 @@
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObjectPlacement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "elements/ObjectKind.h"
 #include "foundation/Guid.h"
 

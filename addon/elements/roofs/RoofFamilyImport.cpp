@@ -153,8 +153,16 @@ bool ImportObjectPartBody(CXIfcImporter& importer, int32_t i, ElemTable& table, 
         return false;
     if (!MakeImportedObject(table, i))
         return false;
-    geo::CXShapeRep shape(body);
     const ElementRootType root(element, importer);
+    if (HasComplexSolidItems(body)) {
+        // Several solids (the treads of a flight, the panes of a roof), or solids that a mapped item moves or
+        // scales: a script part that rebuilds each of them.
+        if (!PlaceGenericScriptPart(wrapped, body, table, i, member.typeText, member.code, t, root.Params()))
+            return false;
+        ImportMaterialAndDraughting(element, importer, table, i);
+        return true;
+    }
+    geo::CXShapeRep shape(body);
     bool restored = false;
     if (!ObjectPartOfBody(shape, element, importer, table, i, member, t, root, &restored))
         return false;
@@ -248,6 +256,20 @@ void ReportCreationFailed(const ImportMember& member, const IfcAnyHandle& elemen
     gMessageLog.AppendFormatText(format, int(element.GetStepId()));
 }
 
+// Why an element made no object: a container without a body of its own stands in the model tree by its parts;
+// any other element's body could not be converted or is missing.
+void NoteUndescribed(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    const IfcObject_Hnd whole = AsIfcObject(element);
+    IfcRepresentation_Hnd body;
+    const IfcProduct_Hnd product = AsIfcProduct(element);
+    const bool bodied = product.IsValid() && geo::CXProduct(product).FindBodyRepresentation(&body);
+    if (!bodied && whole.IsValid() && whole.GetIsDecomposedBy().GetMemberCount() > 0) {
+        importer.NoteSkipped(element, false, "a container without a body of its own: its parts were imported");
+        return;
+    }
+    NoteBodyNotConverted(element, importer);
+}
+
 // One element: its host object made (or, imported before, found again), registered and given its tree node.
 void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, const ImportMember& member) {
     ElemTable table(1);
@@ -262,6 +284,8 @@ void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, c
     }
     const bool described = member.railing ? ImportRailingBody(importer, 0, table, element)
                                           : ImportObjectPartBody(importer, 0, table, element, member);
+    if (!described)
+        NoteUndescribed(element, importer);
     if (described) {
         if (!CreateImportedElement(table, 0, element, importer)) {
             ReportCreationFailed(member, element);
@@ -340,16 +364,22 @@ void ImportContainerParts(const IfcAnyHandle& container, CXIfcImporter& importer
             const IfcObject_Hnd object = *part;
             if (!object.IsValid())
                 continue;
-            for (size_t k = 0; k < routeCount; ++k) {
-                const PartRoute& route = routes[k];
-                if (!route.is(object))
-                    continue;
-                if (!route.throughTable) {
-                    route.entry(object, importer);
-                } else if (ObjectImporter other = Converters().Importer(route.kind)) {
-                    other(object, importer);
-                }
-                break;
+            const PartRoute* taken = nullptr;
+            for (size_t k = 0; k < routeCount && !taken; ++k)
+                if (routes[k].is(object))
+                    taken = &routes[k];
+            if (!taken) {
+                // A part of another kind (a stair's stringers and railings, a roof's members) goes where it would
+                // go by itself, and is traced there.
+                import::ImportVisit(object, importer);
+                continue;
+            }
+            // Each part has a record of its own in the import's trace, which its result completes.
+            importer.TraceVisited(object);
+            if (!taken->throughTable) {
+                taken->entry(object, importer);
+            } else if (ObjectImporter other = Converters().Importer(taken->kind)) {
+                other(object, importer);
             }
         }
     }

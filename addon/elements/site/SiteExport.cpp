@@ -6,6 +6,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "elements/site/SiteConstants.h"
 #include "elements/site/SiteGeometry.h"
@@ -94,7 +95,10 @@ bool ExportSiteLocation(const IfcSite_Hnd& site) {
     if (!site.IsValid())
         return false;
     int32_t latDeg = 0, latMin = 0, latSec = 0, lonDeg = 0, lonMin = 0, lonSec = 0;
-    if (!GetGeoLocationValues(&latDeg, &latMin, &latSec, &lonDeg, &lonMin, &lonSec)) {
+    const GeoLocationAnswer answer = ReadGeoLocationValues(&latDeg, &latMin, &latSec, &lonDeg, &lonMin, &lonSec);
+    if (answer == GeoLocationAnswer::NoLocation)
+        return false; // a project without a location writes a site without one: nothing went wrong
+    if (answer != GeoLocationAnswer::Given) {
         IFCXString line;
         line.AppendError(kErrSaveCoordinates);
         gMessageLog.Append(line);

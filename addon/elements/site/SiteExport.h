@@ -4,7 +4,8 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcSite.h"
 
 #include <cstdint>
 
@@ -19,8 +20,9 @@ int32_t SiteRepresentationCode(int32_t optionValue);
 // to projectParts. Nothing is written without a model tree; false then.
 bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& projectParts);
 
-// RefLatitude and RefLongitude of the site from the host's project location (degrees, minutes, seconds);
-// false, with error 81 in the report, when the host gives no location, and false for an invalid site.
+// RefLatitude and RefLongitude of the site from the host's project location (degrees, minutes, seconds); false
+// for an invalid site and for a project without a location (silently: such a site has no geographic reference),
+// and false with error 81 in the report when the host could not answer.
 bool ExportSiteLocation(const IfcSite_Hnd& site);
 
 } // namespace site

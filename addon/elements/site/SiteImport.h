@@ -3,7 +3,7 @@
 // elements it contains directly.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcSite.h"
 
 #include <cstdint>
 

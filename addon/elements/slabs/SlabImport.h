@@ -7,7 +7,8 @@
 // not imported again. When no host element can be made of the slab, the parts it aggregates are imported.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcSlab.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,8 @@
 // nothing is converted and each call answers false.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
 #include "hostkit/Elements.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcClassification.h"
 #include "binding/generated/entities/IfcClassificationReference.h"
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcSpace.h"

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcSpace.h"
 #include "foundation/CXString.h"
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcRelFillsElement.h"
+#include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "elements/ElementGlobalId.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/walls/CXWallItem.h"

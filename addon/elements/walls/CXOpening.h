@@ -7,7 +7,16 @@
 // is extruded through the wall along the placement's -Y for params.depth.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcBuildingElement.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcWall.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/DoorWindowParams.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"

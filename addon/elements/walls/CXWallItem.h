@@ -9,8 +9,13 @@
 // length factor.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "binding/generated/entities/IfcWall.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/DoorWindowParams.h"
 #include "elements/walls/WallConstants.h"

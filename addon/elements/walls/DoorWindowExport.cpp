@@ -1,7 +1,9 @@
 #include "elements/walls/DoorWindowExport.h"
 
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "elements/ElementGlobalId.h"
 #include "elements/ObjectKind.h"
 #include "elements/objects/ElementExportSteps.h"

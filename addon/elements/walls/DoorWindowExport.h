@@ -6,7 +6,10 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcBuildingElement.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcProductDefinitionShape.h"
 #include "elements/walls/DoorWindowParams.h"
 #include "foundation/CXString.h"
 #include "geometry/CXBrep.h"

@@ -205,6 +205,7 @@ public:
     double sideLeft = 0, sideRight = 0, extraA = 0, extraB = 0;
     Vec3 stylePosition;
     double revealOffset = 0;
+    double revealDepth = 0; // import: the reveal depth the filling's placement shows, from its opening face
     CXString name, description, tag, objectType;
     int32_t kind = kFillNone;
     CXDoorParameters door;

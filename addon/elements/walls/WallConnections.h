@@ -4,7 +4,7 @@
 // lines.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcWall.h"
 #include "foundation/CXPagedArray.h"
 #include "hostkit/Elements.h"
 #include "math/Vec3.h"

@@ -208,10 +208,20 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
             if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
         }
     }
-    const double frame[4] = {filling.insetDepth, filling.sideLeft, filling.sideRight, filling.extraA};
+    // A rebated outline tells the reveal; otherwise the filling's placement does.
+    const double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
+    const double frame[4] = {reveal, filling.sideLeft, filling.sideRight, filling.extraA};
     OpeningSides sides;
-    sides.mirrored = mirrored;
-    sides.side = side;
+    if (restoredByStyle) {
+        sides.mirrored = mirrored;
+        sides.side = side;
+    } else {
+        // The host keeps the side the filling opens to as its second orientation byte and its mirroring as the
+        // first byte differing from the second: the record's flags are "mirror" = the first byte and "side" =
+        // not the second.
+        sides.mirrored = mirrored != side;
+        sides.side = !side;
+    }
     sides.flipSide = filling.flipSide != 0;
     const double left = opening.params.position.x - opening.params.width / 2;
     table.InitOpeningRecord(index, nullptr, 0, opening.params.width, opening.params.height, left,

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcWall.h"
 #include "math/Vec3.h"
 
 #include <cstdint>

@@ -6,7 +6,8 @@
 // created the host element that the openings cut.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
 #include "hostkit/Elements.h"
 
 #include <cstdint>

@@ -8,7 +8,20 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcArbitraryClosedProfileDef.h"
+#include "binding/generated/entities/IfcBuildingElement.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
+#include "binding/generated/entities/IfcProfileDef.h"
+#include "binding/generated/entities/IfcRectangleProfileDef.h"
+#include "binding/generated/entities/IfcRelFillsElement.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConstants.h"
@@ -252,6 +265,22 @@ bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place) {
     return true;
 }
 
+bool FillingAcrossWall(const CXWallItem& wall, const Vec3& origin, const Vec3& xAxis, bool* rightFace,
+                       double* across) {
+    const WallItemParams& w = wall.params;
+    if (!rightFace || !across || std::fabs(w.arcAngle) > kGeomTolerance)
+        return false;
+    if (w.kind != kWallStraight && w.kind != kWallTrapezoid && w.kind != kWallSlantedPath)
+        return false;
+    const Vec3 u = Unit(Plan(w.end - w.start));
+    const Vec3 x = Unit(Plan(xAxis));
+    if (u.Length() < kGeomTolerance || x.Length() < kGeomTolerance)
+        return false;
+    *rightFace = Dot(x, u) < 0;
+    *across = Dot(Plan(origin - w.start), Cross(kZAxis, u)) - w.faceLow;
+    return true;
+}
+
 // ---- the opening ------------------------------------------------------------------------------------------
 
 bool CXOpening::FromIfc(const IfcOpeningElement_Hnd& opening, const CXWallItem& wall, CXIfcImporter* importer,
@@ -486,7 +515,19 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     place.instanceLabel = fillingElement.GetStepId();
     place.result = globalPosition;
     const bool placed = PlaceDoorWindow(wall, place);
-    if (placed) {
+    bool rightFace = false;
+    double across = 0;
+    if (FillingAcrossWall(wall, place.position, place.direction, &rightFace, &across)) {
+        // In a straight wall the filling's own placement tells the host's side and reveal depth as the export
+        // writes them: turned against the wall it opens to the right-hand face, and it stands back from that
+        // face by the reveal depth less the lining depth on that side.
+        filling.openingSide = rightFace ? 1 : 0;
+        const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
+        filling.revealDepth =
+            std::clamp(across + (rightFace ? lining : 0.0), 0.0, std::max(0.0, wall.params.thickness));
+        if (rightFace)
+            std::swap(filling.sideLeft, filling.sideRight);
+    } else if (placed) {
         filling.openingSide = place.side ? 1 : 0;
         if (place.side)
             std::swap(filling.sideLeft, filling.sideRight);

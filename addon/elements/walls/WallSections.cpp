@@ -11,6 +11,7 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcBuildingElementPart.h"
 #include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
 #include "binding/generated/entities/IfcRelAssociates.h"
 #include "binding/generated/entities/IfcRelDecomposes.h"
 #include "elements/ElementGlobalId.h"

@@ -8,8 +8,10 @@
 // a body; after each body's -3 the face starts gain one entry for the position just past it.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcFace.h"
+#include "binding/generated/entities/IfcGeometricSet.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
 #include "geometry/CXBrep.h"
 
 #include <cstdint>

@@ -3,7 +3,13 @@
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "foundation/CXString.h"
+#include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
 #include "shell/ElemTable.h"
 
@@ -560,6 +566,52 @@ void ReadPlacement(const IfcAxis2Placement& placement, Vec3* origin, Vec3* axis,
 
 double ScaleOr(const IfcReal& value, double fallback) { return value.IsSet() == kIfcTrue ? value.GetReal() : fallback; }
 
+// Whether a mapped item places its source as it stands: the map's origin and the item's target (when given) are
+// the identity, within the record tolerance of host lengths.
+bool IsIdentityMapping(const IfcMappedItem_Hnd& item, double lengthFactor) {
+    IfcRepresentationMap_Hnd map = item.GetMappingSource();
+    Vec3 origin, axis, ref;
+    ReadPlacement(map.IsValid() ? map.GetMappingOrigin() : IfcAxis2Placement(), &origin, &axis, &ref);
+    if (lengthFactor != 0.0)
+        origin = origin * (1.0 / lengthFactor);
+    if (!NearVector(axis, geo::kZAxis) || !NearVector(ref, geo::kXAxis) || !NearVector(origin, geo::kOrigin))
+        return false;
+    IfcCartesianTransformationOperator_Hnd target = item.GetMappingTarget();
+    if (!target.IsValid())
+        return true;
+    Vec3 axis1 = geo::kXAxis, axis2 = geo::kYAxis, axis3 = geo::kZAxis;
+    ReadDirection(target.GetAxis1(), &axis1);
+    ReadDirection(target.GetAxis2(), &axis2);
+    double scale = ScaleOr(target.GetScale(), 1.0);
+    Vec3 scales(scale, scale, scale);
+    if (IfcCartesianTransformationOperator3D_Hnd three = AsIfcCartesianTransformationOperator3D(target); three.IsValid())
+        ReadDirection(three.GetAxis3(), &axis3);
+    if (IfcCartesianTransformationOperator3DnonUniform_Hnd non = AsIfcCartesianTransformationOperator3DnonUniform(target);
+        non.IsValid())
+        scales = Vec3(scale, ScaleOr(non.GetScale2(), scale), ScaleOr(non.GetScale3(), scale));
+    Vec3 targetOrigin = ReadPoint(target.GetLocalOrigin());
+    return NearVector(axis1, geo::kXAxis) && NearVector(axis2, geo::kYAxis) && NearVector(axis3, geo::kZAxis) &&
+           NearVector(scales, Vec3(1, 1, 1)) && NearVector(targetOrigin, geo::kOrigin);
+}
+
+bool IsSolidItem(const IfcRepresentationItem_Hnd& item) {
+    return IsIfcExtrudedAreaSolid(item) || IsIfcBooleanClippingResult(item);
+}
+
+// The extruded and clipped solids among the items of a mapped item's source.
+int32_t MappedSolidCount(const IfcMappedItem_Hnd& item) {
+    IfcRepresentationMap_Hnd map = item.GetMappingSource();
+    IfcRepresentation_Hnd source = map.IsValid() ? map.GetMappedRepresentation() : IfcRepresentation_Hnd();
+    if (!source.IsValid())
+        return 0;
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> items = source.GetItems();
+    IfcTypedIterator<IfcRepresentationItem_Hnd> it(items);
+    int32_t solids = 0;
+    for (int32_t k = 0; k < items.GetMemberCount(); ++k, it.Next())
+        solids += IsSolidItem(*it) ? 1 : 0;
+    return solids;
+}
+
 } // namespace
 
 bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, double lengthFactor,
@@ -570,32 +622,9 @@ bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, do
     if (items.GetMemberCount() != 1)
         return false;
     IfcMappedItem_Hnd item = AsIfcMappedItem(items.GetAt(0));
-    if (!item.IsValid())
+    if (!item.IsValid() || !IsIdentityMapping(item, lengthFactor))
         return false;
     IfcRepresentationMap_Hnd map = item.GetMappingSource();
-    Vec3 origin, axis, ref;
-    ReadPlacement(map.IsValid() ? map.GetMappingOrigin() : IfcAxis2Placement(), &origin, &axis, &ref);
-    if (lengthFactor != 0.0)
-        origin = origin * (1.0 / lengthFactor);
-    if (!NearVector(axis, geo::kZAxis) || !NearVector(ref, geo::kXAxis) || !NearVector(origin, geo::kOrigin))
-        return false;
-    IfcCartesianTransformationOperator_Hnd target = item.GetMappingTarget();
-    if (target.IsValid()) {
-        Vec3 axis1 = geo::kXAxis, axis2 = geo::kYAxis, axis3 = geo::kZAxis;
-        ReadDirection(target.GetAxis1(), &axis1);
-        ReadDirection(target.GetAxis2(), &axis2);
-        double scale = ScaleOr(target.GetScale(), 1.0);
-        Vec3 scales(scale, scale, scale);
-        if (IfcCartesianTransformationOperator3D_Hnd three = AsIfcCartesianTransformationOperator3D(target); three.IsValid())
-            ReadDirection(three.GetAxis3(), &axis3);
-        if (IfcCartesianTransformationOperator3DnonUniform_Hnd non = AsIfcCartesianTransformationOperator3DnonUniform(target);
-            non.IsValid())
-            scales = Vec3(scale, ScaleOr(non.GetScale2(), scale), ScaleOr(non.GetScale3(), scale));
-        Vec3 targetOrigin = ReadPoint(target.GetLocalOrigin());
-        if (!NearVector(axis1, geo::kXAxis) || !NearVector(axis2, geo::kYAxis) || !NearVector(axis3, geo::kZAxis) ||
-            !NearVector(scales, Vec3(1, 1, 1)) || !NearVector(targetOrigin, geo::kOrigin))
-            return false;
-    }
     if (source && map.IsValid()) {
         IfcRepresentation_Hnd mapped = map.GetMappedRepresentation();
         if (IsIfcShapeRepresentation(mapped))
@@ -622,15 +651,18 @@ bool HasComplexSolidItems(const IfcRepresentation_Hnd& representation) {
     for (int32_t k = 0; k < items.GetMemberCount(); ++k, it.Next()) {
         IfcRepresentationItem_Hnd item = *it;
         bool mapped = IsIfcMappedItem(item);
-        if (!mapped && !IsIfcExtrudedAreaSolid(item) && !IsIfcBooleanClippingResult(item))
+        if (!mapped && !IsSolidItem(item))
             continue;
         if (++counted > 1)
             return true;
-        if (mapped) {
-            IfcCartesianTransformationOperator_Hnd target = AsIfcMappedItem(item).GetMappingTarget();
-            if (target.IsValid() && IsIfcCartesianTransformationOperator3DnonUniform(target))
-                return true;
-        }
+        if (!mapped)
+            continue;
+        // A mapped body of several solids, or of solids that the item moves, turns or scales: a part of one
+        // extrusion cannot carry it, nor can a part made for another item of the same source.
+        const IfcMappedItem_Hnd mappedItem = AsIfcMappedItem(item);
+        const int32_t solids = MappedSolidCount(mappedItem);
+        if (solids > 1 || (solids == 1 && !IsIdentityMapping(mappedItem, CXAnyHandle::lengthFactor)))
+            return true;
     }
     return false;
 }

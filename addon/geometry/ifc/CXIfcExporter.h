@@ -13,8 +13,29 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcApplication.h"
+#include "binding/generated/entities/IfcAxis2Placement2D.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
+#include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcGeometricRepresentationContext.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialLayer.h"
+#include "binding/generated/entities/IfcMaterialLayerSet.h"
+#include "binding/generated/entities/IfcMaterialLayerSetUsage.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcPersonAndOrganization.h"
+#include "binding/generated/entities/IfcProductDefinitionShape.h"
+#include "binding/generated/entities/IfcProject.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationContext.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
+#include "binding/generated/entities/IfcSpace.h"
 #include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
 #include "geometry/Transforms.h"
@@ -331,6 +352,7 @@ bool ResolveMappedRepresentation(const IfcRepresentation_Hnd& representation, do
 // The shape representation that a "MappedRepresentation" maps unchanged (ResolveMappedRepresentation); the
 // representation itself for any other, or when it maps its source elsewhere.
 IfcRepresentation_Hnd MappedSourceOrSelf(const IfcRepresentation_Hnd& representation, double lengthFactor);
-// True when a swept-solid, mapped or clipping representation holds more than one solid item, or its first solid
-// item is a mapped item with a non-uniform 3D transformation.
+// True when a swept-solid, mapped or clipping representation holds more than one solid item, or a mapped item
+// whose source holds several extruded or clipped solids, or such a solid that the item does not place as it
+// stands (its map origin or target is no identity): bodies that only a script part of the whole body rebuilds.
 bool HasComplexSolidItems(const IfcRepresentation_Hnd& representation);

@@ -3,6 +3,13 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
+#include "binding/generated/entities/IfcManifoldSolidBrep.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
+#include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"

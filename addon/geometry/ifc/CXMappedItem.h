@@ -8,7 +8,8 @@
 // Lengths of the mapping origin and target origin are divided by the class-wide length factor.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcRepresentation.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/CXBrep.h"
 #include "geometry/Transforms.h"

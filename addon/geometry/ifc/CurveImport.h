@@ -10,7 +10,7 @@
 // reported once and not entered again; a trimmed curve is read only below that depth.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcTrimmedCurve.h"
 #include "geometry/CurveEvaluator.h"
 
 #include <cstdint>

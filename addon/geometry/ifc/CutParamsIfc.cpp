@@ -4,7 +4,12 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
+#include "binding/generated/entities/IfcCurve.h"
+#include "binding/generated/entities/IfcHalfSpaceSolid.h"
+#include "binding/generated/entities/IfcPlane.h"
+#include "binding/generated/entities/IfcPolygonalBoundedHalfSpace.h"
+#include "binding/generated/entities/IfcPolyline.h"
 #include "geometry/ifc/CXIfcExporter.h"
 
 #include <cmath>

@@ -2,6 +2,10 @@
 #include "geometry/ifc/CutParamsImport.h"
 
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/entities/IfcElementarySurface.h"
+#include "binding/generated/entities/IfcPolygonalBoundedHalfSpace.h"
+#include "binding/generated/entities/IfcPolyline.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/CurveImport.h"
 #include "geometry/ifc/GeoIfcConstants.h"

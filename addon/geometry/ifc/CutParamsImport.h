@@ -3,8 +3,8 @@
 // length factor (IFC length units per host unit).
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcHalfSpaceSolid.h"
 #include "geometry/CutParams.h"
 
 namespace geo {

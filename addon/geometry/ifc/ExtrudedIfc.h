@@ -4,7 +4,9 @@
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcHalfSpaceSolid.h"
+#include "binding/generated/entities/IfcProfileDef.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/ifc/CXIfcExporter.h"
 

@@ -6,8 +6,11 @@
 // Lengths are divided by the class-wide length factor.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcHalfSpaceSolid.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcSweptAreaSolid.h"
 #include "geometry/CXExtruded.h"
 
 #include <vector>

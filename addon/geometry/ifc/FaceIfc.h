@@ -4,7 +4,7 @@
 // (the length factor of the file), directions are not.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcCurveBoundedPlane.h"
 #include "geometry/CXFace.h"
 
 class IfcFactory;

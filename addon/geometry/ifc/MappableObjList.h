@@ -13,7 +13,8 @@
 // match does not grow with the number of different geometries.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "foundation/CXPagedArray.h"
 #include "geometry/CXMappableObj.h"
 
@@ -29,6 +30,7 @@ struct CXMappableEntry {
     bool mirrored = false;
     bool doorFlag = false;
     bool sizeValid = true;
+    bool unitBody = false; // the converted representation's part holds its body in a unit box (CXShapeRep)
     IfcRepresentation_Hnd representation;
     IfcRepresentationMap_Hnd representationMap;
 };

@@ -1,6 +1,8 @@
 // Reading IFC points, directions and placements.
 #include "geometry/ifc/PlacementIfc.h"
 
+#include "binding/generated/entities/IfcGridPlacement.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/GeoIfcConstants.h"

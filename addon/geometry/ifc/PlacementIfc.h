@@ -7,9 +7,14 @@
 // exactly two); mode 2 reads x and y only (z = 0). Nothing here normalises a direction.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcAxis2Placement2D.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
+#include "binding/generated/entities/IfcCartesianPoint.h"
+#include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcObjectPlacement.h"
+#include "binding/generated/entities/IfcVector.h"
 #include "geometry/Transforms.h"
 
 #include <cstdint>

@@ -3,6 +3,13 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcExtrudedAreaSolid.h"
+#include "binding/generated/entities/IfcFaceBasedSurfaceModel.h"
+#include "binding/generated/entities/IfcFacetedBrep.h"
+#include "binding/generated/entities/IfcMappedItem.h"
+#include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CXIfcExporter.h"

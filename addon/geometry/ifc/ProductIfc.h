@@ -7,7 +7,11 @@
 // the item-level operations of CXProduct do not. All tests are kind-of tests.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcBoundingBox.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
+#include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/Transforms.h"
 
@@ -47,6 +51,9 @@ public:
     IfcRepresentation_Hnd representation;
     Vec3 scale{1, 1, 1};   // per-axis scale of the geometry behind it (a mapped item's target scale)
     bool shareable = true; // its library part may be reused for other products showing it
+    // The library part made for it holds the body in a unit box, which each element's "T11" to "T34" scale to the
+    // body's size (boundary representations); false: the part carries the body's own frame (extrusions).
+    bool unitBody = false;
 };
 
 class CXProduct : public CXAnyHandle {

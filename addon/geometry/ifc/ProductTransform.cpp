@@ -2,6 +2,7 @@
 #include "geometry/ifc/ProductTransform.h"
 
 #include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/PlacementIfc.h"
@@ -142,8 +143,9 @@ bool ComposeTransformMatrix(const LocalTran& residual, const Vec3& origin, const
     if (!axes.SetFromAxes(axis1, axis2, axis3))
         axes.SetIdentity();
     out.Multiply(axes);
+    // The operator scales, then turns by its axes, then moves to its origin: p lands at o + A S p.
     CXTranMat scaled;
-    scaled.SetTranslation(-origin);
+    scaled.SetIdentity();
     scaled.ScaleColumns(scale);
     out.Multiply(scaled);
     return std::fabs(out.Determinant()) > kCoordEps;

@@ -4,7 +4,7 @@
 // "T34" of an element and as XFORM statements of generated scripts.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/IfcAnyHandle.h"
 #include "foundation/CXString.h"
 #include "geometry/Transforms.h"
 
@@ -37,8 +37,9 @@ bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);
 
 // "A", "B" and "ZZYZX" of record i from the size, when one is given.
 void SetObjectSizeParams(ElemTable& table, int32_t i, const Vec3* size);
-// Writes the matrix M = rot(R) x translate(o) x axes(a1, a2, a3) x (scale(s) then translate(-o)) into "T11" to
-// "T34"; a degenerate matrix (|det| <= 1e-12) is reported and sets nothing.
+// Writes the matrix M = rot(R) x translate(o) x axes(a1, a2, a3) x scale(s) into "T11" to "T34": a point p of the
+// part lands at R (o + A S p), as a cartesian transformation operator places it; a degenerate matrix
+// (|det| <= 1e-12) is reported and sets nothing.
 void SetTransformParams(ElemTable& table, int32_t i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
                         const Vec3& axis2, const Vec3& axis3, const Vec3& scale);
 // The same matrix, for callers that write it elsewhere; false for a degenerate one (nothing reported).

@@ -7,7 +7,7 @@
 // depth kMaxCurveDepth or deeper leaves the contour unchanged.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/IfcAnyHandle.h"
 #include "geometry/CXExtruded.h"
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcSelects.h"
+#include "binding/generated/IfcUnboundEntities.h"
+#include "binding/generated/entities/IfcCartesianTransformationOperator.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
@@ -69,7 +72,7 @@ bool FindConvertedRepresentation(const CXShapeRep& rep, const MappableObjList* l
 }
 
 bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& list, int32_t typeId, int32_t libIndex,
-                                     const Vec3& scale) {
+                                     const Vec3& scale, bool unitBody) {
     if (FindConvertedRepresentation(rep, list, nullptr, nullptr, nullptr))
         return false;
     IfcRepresentation_Hnd key;
@@ -86,6 +89,7 @@ bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& li
     entry.object.elemIndex = libIndex;
     entry.object.scale = scale;
     entry.sizeValid = false;
+    entry.unitBody = unitBody;
     entry.representation = key;
     const int32_t before = list->GetCount();
     list->Append(entry);
@@ -97,27 +101,45 @@ bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& t
     if (!list)
         return false;
     table.SetElemType(i, table.GetTypeId(i), true);
-    const Vec3 p{1, 1, 1};
+    if (list->GetCount() == 0 || !rep.IsUsable())
+        return false;
+    IfcRepresentation_Hnd key;
+    GetMappedSourceRepresentation(key, rep.representation);
+    const int32_t found = list->FindByRepresentation(key.GetStepId());
+    if (found < 0)
+        return false;
+    const CXMappableEntry& entry = list->At(found);
+    const int32_t libIndex = entry.object.elemIndex;
+    Vec3 size{1, 1, 1};
+    entry.object.GetScaleVector(size);
+    Vec3 origin{0, 0, 0}, axis1{0, 0, 0}, axis2{0, 0, 0}, axis3{0, 0, 0};
+    LocalTran mappingOrigin;
+    const bool mapped = GetMappedItemTransform(rep, origin, axis1, axis2, axis3, rep.scale, mappingOrigin);
+    // A part that carries its body's own frame (an extrusion) fits another product only where no mapped item
+    // moves, turns or scales the body: such a product gets a part of its own.
+    if (libIndex <= 0 || (mapped && !entry.unitBody))
+        return false;
     LocalTran residual;
     SplitPlacementTransform(t, &residual);
-    int32_t typeId = 0, libIndex = 0;
-    Vec3 storedScale = p;
-    if (!FindConvertedRepresentation(rep, list, &typeId, &libIndex, &storedScale) || libIndex <= 0)
-        return false;
     table.ReleaseRecord(i);
     table.SetLibIndex(i, libIndex);
     if (!table.SetLibPartParams(i, libIndex))
         return false;
     if (rootType && rootType->matches && !rootType->matches(rootType->params, table, i))
         return false;
-    Vec3 origin{0, 0, 0}, axis1{0, 0, 0}, axis2{0, 0, 0}, axis3{0, 0, 0};
-    LocalTran mappingOrigin;
-    GetMappedItemTransform(rep, origin, axis1, axis2, axis3, rep.scale, mappingOrigin);
-    origin = DivideBy(origin, CXAnyHandle::lengthFactor); // the transform parameters are in host units
-    SetObjectSizeParams(table, i, &p);
+    const Vec3 unit{1, 1, 1};
+    SetObjectSizeParams(table, i, &unit);
     if (rootType && rootType->apply)
         rootType->apply(rootType->params, table, i);
-    const Vec3 scale{rep.scale.x * p.x, rep.scale.y * p.y, rep.scale.z * p.z};
+    if (!entry.unitBody)
+        return true; // the part's own transform parameters place the body as they did for the first product
+    // The unit box stretched to the body's size, then placed by this product's mapped item, if any.
+    if (!mapped) {
+        SetTransformParams(table, i, residual, kOrigin, kXAxis, kYAxis, kZAxis, size);
+        return true;
+    }
+    origin = DivideBy(origin, CXAnyHandle::lengthFactor); // the transform parameters are in host units
+    const Vec3 scale{rep.scale.x * size.x, rep.scale.y * size.y, rep.scale.z * size.z};
     SetTransformParams(table, i, residual, origin, axis1, axis2, axis3, scale);
     return true;
 }

@@ -39,9 +39,10 @@ bool GetMappedItemTransform(const CXShapeRep& rep, Vec3& origin, Vec3& axis1, Ve
 bool FindConvertedRepresentation(const CXShapeRep& rep, const MappableObjList* list, int32_t* typeId,
                                  int32_t* libIndex, Vec3* scale);
 // Registers the representation's key with its library part, creating the list on the first registration;
-// false when it is registered already or its key is not a shape representation.
+// false when it is registered already or its key is not a shape representation. unitBody: the part holds the
+// body in a unit box that scale (the body's size) stretches (CXShapeRep::unitBody).
 bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& list, int32_t typeId, int32_t libIndex,
-                                     const Vec3& scale);
+                                     const Vec3& scale, bool unitBody = false);
 // Attaches the library part made earlier for the same key to record i, with the size parameters 1 and the
 // transform parameters of the product transform t and the representation's own mapping; false when there is
 // none (the caller then converts the representation).

@@ -158,6 +158,7 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char*
         const bool made = makers.MakeBrepLibPart(brep, request, *size);
         ApplySizes(table, i, unit, rootType);
         SetTransformParams(table, i, residual, kOrigin, kXAxis, kYAxis, kZAxis, *size);
+        rep.unitBody = true;
         return made;
     }
     if (rep.HasGeometricSetItems()) {
@@ -195,6 +196,7 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char*
         const Vec3 s{mapped.scale.x * size->x, mapped.scale.y * size->y, mapped.scale.z * size->z};
         SetTransformParams(table, i, residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3, s);
         rep.shareable = true;
+        rep.unitBody = true;
         return made;
     }
     // A bounding box alone, or items of no kind: no part.
@@ -212,7 +214,8 @@ bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* t
     Vec3 size{1, 1, 1};
     const bool ok = MakeObjectLibPart(rep, table, i, typeName, code, t, &size, rootType, scaled);
     if (ok && rep.shareable)
-        RegisterConvertedRepresentation(rep, converted, table.GetTypeId(i), table.GetLibIndex(i), size);
+        RegisterConvertedRepresentation(rep, converted, table.GetTypeId(i), table.GetLibIndex(i), size,
+                                        rep.unitBody);
     return ok;
 }
 

@@ -2,7 +2,7 @@
 // for the IFC handle of every target and operator that the element export fills in when it writes them.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "geometry/SolidOperation.h"
 
 namespace geo {

@@ -1,7 +1,14 @@
 // The parameter conversion runs: one element at a time, row by row of the conversion configuration.
 #include "psets/config/ParamConversion.h"
 
-#include "binding/IfcBinding.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcElementQuantity.h"
+#include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcPropertySetDefinition.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "foundation/CXExpEval.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"

@@ -1,6 +1,9 @@
 // The listing-database exchange of one export run.
 #include "psets/listing/ListingExchange.h"
 
+#include "binding/IfcTypedAggregate.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
 #include "hostkit/Listing.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"

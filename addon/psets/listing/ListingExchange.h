@@ -10,6 +10,7 @@
 // option "Extended Properties" is on.
 #pragma once
 
+#include "binding/generated/entities/IfcBuilding.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingRecords.h"
 

@@ -6,8 +6,9 @@
 // records compares texts through the host's case-insensitive comparison.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
 #include "binding/IfcSimpleValues.h"
+#include "binding/generated/entities/IfcComplexProperty.h"
+#include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "hostkit/HostApi.h"
 #include "hostkit/Listing.h"
 

@@ -4,6 +4,7 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcVirtualElement.h"
 #include "foundation/Guid.h"
 #include "geometry/CXFace3DOperations.h"
 #include "geometry/ifc/CXIfcExporter.h"

@@ -4,7 +4,11 @@
 // no building element fills.
 #pragma once
 
-#include "binding/generated/IfcHandles.h"
+#include "binding/generated/entities/IfcConnectionGeometry.h"
+#include "binding/generated/entities/IfcConnectionSurfaceGeometry.h"
+#include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcRelSpaceBoundary.h"
+#include "binding/generated/entities/IfcSpace.h"
 #include "geometry/Transforms.h"
 #include "zones/space_boundaries/SpaceRelGeom.h"
 

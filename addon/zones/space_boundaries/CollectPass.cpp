@@ -54,16 +54,21 @@ void WidenByOpenings(libparts::ElemParamList& wall, CXElemBox& box) {
     }
 }
 
-// Collects one zone; false when its element or body cannot be had (reported for the body).
+// Collects one zone; false when its element or body cannot be had (reported for the body). The zone lists stay
+// in step with the space records either way: a zone that cannot be collected keeps its place with an empty
+// list, so that it alone has no boundaries and the zones beside it keep theirs.
 bool CollectZone(const CXSpaceRec& record, double angle, double distance1, double distance2, CXElemBoxList& boxes,
                  CXSpaceRelGeomTable& table, CXIndexListTable& zoneLists) {
     libparts::ElemParamList zone(record.elemType, record.elemIndex);
-    if (!zone.LoadElement())
+    if (!zone.LoadElement()) {
+        zoneLists.Push(CXIndexList());
         return false;
+    }
     CXSpaceRelGeom geometry(angle, distance1, distance2);
     CXElemBox box{record.elemType, record.elemIndex, Vec3(), Vec3()};
     if (!FillFromHostElement(geometry, *zone.Table(), 0) || !geometry.GetBoundingBox(box.min, box.max)) {
         ReportZoneGeometry(*zone.Table());
+        zoneLists.Push(CXIndexList());
         return false;
     }
     ReadHostOutline(geometry, zone);
@@ -108,22 +113,29 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
     };
 
     int32_t counter = 0;
+    int32_t collected = 0;
     for (int32_t i = 0; i < spaces; ++i) {
         if (cancelled())
             return false;
         progress.SetValue(counter++);
         CXSpaceRec record;
-        if (context.GetSpaceRecord(i, &record))
-            CollectZone(record, angle, distance1, distance2, *boxes, *table, *zoneLists);
+        if (!context.GetSpaceRecord(i, &record))
+            zoneLists->Push(CXIndexList());
+        else if (CollectZone(record, angle, distance1, distance2, *boxes, *table, *zoneLists))
+            ++collected;
     }
-    if (zoneLists->GetCount() == 0)
+    if (collected == 0)
         return true;
 
-    // The zones' boxes, before related elements are appended to the box list, and filed by place: an element
-    // is compared with the zones near it only.
+    // The collected zones' boxes, before related elements are appended to the box list, and filed by place: an
+    // element is compared with the zones near it only. A zone left out has no box and takes no element.
+    std::vector<int32_t> collectedLists;   // the zone list of each filed box
     std::vector<CXElemBox> zoneBoxes;
     std::vector<CXBoxGrid::Box> gridBoxes;
     for (int32_t z = 0; z < zoneLists->GetCount(); ++z) {
+        if (zoneLists->At(z).GetCount() == 0)
+            continue;
+        collectedLists.push_back(z);
         zoneBoxes.push_back(boxes->At(zoneLists->At(z).At(0)));
         gridBoxes.push_back(CXBoxGrid::Box{zoneBoxes.back().min, zoneBoxes.back().max, true});
     }
@@ -167,7 +179,7 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
                     boxes->Push(box);
                     table->Push(geometry);
                 }
-                zoneLists->At(z).Push(position);
+                zoneLists->At(collectedLists[static_cast<size_t>(z)]).Push(position);
             }
         }
     }

@@ -42,6 +42,7 @@ inline constexpr double kColumnTouch = 0.001;        // a segment end this close
 inline constexpr double kSameCentre = 0.1;           // arc centres closer than this are the same
 inline constexpr double kSharedEdgeDistance = 0.1;   // two zones' edges closer than this run along each other
 inline constexpr double kMinNicheDepth = 0.1;        // shallower door and window niches are left out
+inline constexpr double kOwnZoneOverlap = 0.001;     // plan area (m2) a usable-area zone must share with its source zone
 
 // Area units: the class the host's preference answers, the unit name and the factor from square metres.
 inline constexpr double kSquareFeetPerSquareMetre = 3.2808398950131 * 3.2808398950131;

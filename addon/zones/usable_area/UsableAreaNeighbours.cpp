@@ -469,8 +469,9 @@ bool UsableAreaGenerator::CreateUsableZone(const hostkit::HostGuid& guid, int32_
     }
     Vec3 centroid;
     PointRangeCentroid(polygon.points, 1, polygon.ends.back(), &centroid);
+    // The older usable-area zone of this source zone goes; another room's of the same number stays.
     for (const UsableAreaRoomRef& ref : roomRefs)
-        if (ref.roomNumber.IsEqualExact(zone->roomNumber)) {
+        if (ref.owner == zone->hostIndex) {
             ZoneElement old(kTypeZone, hostkit::HostGuid{}, ref.hostIndex);
             if (old.LoadElement())
                 old.DeleteElement();

@@ -104,6 +104,79 @@ Vec3 PolygonAreaVector(const UsableAreaPolygon& polygon) {
     return Vec3(0, 0, z);
 }
 
+namespace {
+
+// The outer contour's points in plan (the repeated last point left out); empty for a contour of fewer than three.
+std::vector<Vec3> OuterContour(const UsableAreaPolygon& polygon) {
+    std::vector<Vec3> points;
+    if (polygon.ContourCount() < 1)
+        return points;
+    const int32_t first = polygon.ends[0] + 1, last = polygon.ends[1];
+    if (first < 1 || last >= int32_t(polygon.points.size()))
+        return points;
+    for (int32_t k = first; k < last; ++k)
+        points.push_back(Flat(polygon.points[size_t(k)]));
+    if (points.size() < 3)
+        points.clear();
+    return points;
+}
+
+double Cross2(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
+
+// The area of the convex polygon (counter-clockwise) clipped by the counter-clockwise triangle.
+double ClippedArea(std::vector<Vec3> subject, const Vec3 (&triangle)[3]) {
+    for (int e = 0; e < 3 && !subject.empty(); ++e) {
+        const Vec3& p = triangle[e];
+        const Vec3 edge = triangle[(e + 1) % 3] - p;
+        std::vector<Vec3> kept;
+        for (size_t k = 0; k < subject.size(); ++k) {
+            const Vec3& s = subject[k];
+            const Vec3& t = subject[(k + 1) % subject.size()];
+            const double ds = Cross2(edge, s - p), dt = Cross2(edge, t - p);
+            if (ds >= 0)
+                kept.push_back(s);
+            if ((ds >= 0) != (dt >= 0))
+                kept.push_back(s + (t - s) * (ds / (ds - dt)));
+        }
+        subject.swap(kept);
+    }
+    double twice = 0;
+    for (size_t k = 0; k < subject.size(); ++k)
+        twice += Cross2(subject[k], subject[(k + 1) % subject.size()]);
+    return std::max(twice / 2, 0.0);
+}
+
+} // namespace
+
+double OuterContourOverlapArea(const UsableAreaPolygon& a, const UsableAreaPolygon& b) {
+    const std::vector<Vec3> p = OuterContour(a), q = OuterContour(b);
+    if (p.empty() || q.empty())
+        return 0.0;
+    // Both fans start from one point near the contours, so that the clipped triangles stay small numbers.
+    const Vec3 o = p[0];
+    double sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        Vec3 t[3] = {Vec3(), p[i] - o, p[(i + 1) % p.size()] - o};
+        const double ti = Cross2(t[1], t[2]);
+        if (std::fabs(ti) < kTolerance * kTolerance)
+            continue;
+        if (ti < 0)
+            std::swap(t[1], t[2]);
+        for (size_t j = 0; j < q.size(); ++j) {
+            const Vec3 u0 = q[j] - o, u1 = q[(j + 1) % q.size()] - o;
+            const double uj = Cross2(u0, u1);
+            if (std::fabs(uj) < kTolerance * kTolerance)
+                continue;
+            const std::vector<Vec3> u = uj > 0 ? std::vector<Vec3>{Vec3(), u0, u1} : std::vector<Vec3>{Vec3(), u1, u0};
+            const double shared = ClippedArea(u, t);
+            sum += (ti > 0) == (uj > 0) ? shared : -shared;
+        }
+    }
+    // A contour's fan counts its inside once with the contour's orientation: the sign is that of the two
+    // orientations together.
+    return std::fabs(sum);
+}
+
 bool PointRangeCentroid(const std::vector<Vec3>& points, int32_t first, int32_t last, Vec3* centroid) {
     if (first < 0 || last >= int32_t(points.size()) || last - first < 2)
         return false;

@@ -140,9 +140,12 @@ struct UsableAreaZone {
     bool IsOuterContourClockwise() const;
 };
 
+// An existing usable-area zone: its host index and room number, and the source zone it was made for (its host
+// index; 0 when none can be told).
 struct UsableAreaRoomRef {
     int32_t hostIndex = 0;
     CXString roomNumber;
+    int32_t owner = 0;
 };
 
 // {slot, host index} pairs, sorted by host index for FindSlotByHostIndex.
@@ -167,6 +170,10 @@ bool LineIntersectXY(const Vec3& a1, const Vec3& a2, const Vec3& b1, const Vec3&
 // Half the sum of the fan cross products of each contour, with each arc edge's circular segment; its length is
 // the area, its z sign the orientation (holes subtract by their own orientation).
 Vec3 PolygonAreaVector(const UsableAreaPolygon& polygon);
+// The area (m2) that the outer contours of two polygons share in plan, their arc edges taken as chords; holes
+// are not subtracted. Exact for simple contours of either orientation: each contour is a signed fan of
+// triangles from one point, and the triangles of the two fans are clipped pairwise.
+double OuterContourOverlapArea(const UsableAreaPolygon& a, const UsableAreaPolygon& b);
 // The area-weighted centroid of the fan triangles over points first..last; false for bad indices.
 bool PointRangeCentroid(const std::vector<Vec3>& points, int32_t first, int32_t last, Vec3* centroid);
 // The signed angle between (a - centre) and (b - centre) with the sign of reference.

@@ -105,6 +105,17 @@ std::filesystem::path SamePlace(const std::filesystem::path& path) {
     return ec ? path.lexically_normal() : canonical;
 }
 
+// A library folder as the project names it: relative to the project file's folder when it lies inside it (so
+// that the project and its library move together), else absolute.
+std::string ProjectRelativeFolder(const std::filesystem::path& folder, const std::filesystem::path& base) {
+    if (base.empty())
+        return folder.string();
+    const std::filesystem::path relative = folder.lexically_relative(SamePlace(base));
+    if (relative.empty() || *relative.begin() == "..")
+        return folder.string();
+    return relative.string();
+}
+
 } // namespace
 
 bool Host::SavingChanges(SaveChanges& changes, std::string& error) const {
@@ -125,7 +136,7 @@ bool Host::SavingChanges(SaveChanges& changes, std::string& error) const {
         std::filesystem::path folder = SamePlace(part->file.parent_path());
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
-            changes.libraries.push_back(folder.string());
+            changes.libraries.push_back(ProjectRelativeFolder(folder, base));
         }
     }
     // What the next run reads from those folders, and where each part of this run lands in it.

@@ -1,7 +1,8 @@
 // The grid import on a simulated host with the example library: grid markers on the story of the grid's
 // height, one per axis from its first segment; structural axes as a tag object with lines and arcs tied by
 // their grouping element; an axis without a curve leaves nothing behind; a grid imported again is not doubled;
-// virtual intersections of two arcs give no point.
+// virtual intersections of two arcs give no point; a project without the grid parts gets a marker part of the
+// add-on's own.
 #include "elements/grids/GridImport.h"
 
 #include "binding/generated/entities/IfcGrid.h"
@@ -16,12 +17,14 @@
 #include "host/Host.h"
 #include "hostkit/Elements.h"
 #include "import/CXIfcImporter.h"
+#include "libparts/LibraryIdentifiers.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,19 +223,38 @@ TEST_F(GridImportTest, AStructuralAxisWithoutACurveLeavesNoGroupingElementBehind
     EXPECT_EQ(Elements(grid::kTypeObject).size(), 2u);
 }
 
-TEST_F(GridImportTest, WithoutAGridPartTheGridIsReported) {
+TEST_F(GridImportTest, WithoutAGridPartTheAddOnFilesAMarkerPartOfItsOwnOnce) {
+    // A project without the host's grid parts (a file from elsewhere in a project without the sender's library).
     HideMarkerPart();
     host::LibPart* structural = Host().Library().Find(Host().Library().FindByName(4, "Structural Grid"));
     ASSERT_NE(structural, nullptr);
     structural->name = "Retired Grid";
     structural->unId = "{E5000002-0000-4000-8000-000000000002}-{00000000-0000-0000-0000-000000000000}";
-    const IfcGrid_Hnd grid = Grid(0, {Axis("A", Curve({Vec3(0, 0, 0), Vec3(5000, 0, 0)}))}, {});
-    ASSERT_TRUE(Import(grid));
-    EXPECT_TRUE(Elements(grid::kTypeGroup).empty());
+    // The add-on files its parts in its data folder, under the host's folders of this test.
+    std::filesystem::create_directories(folder_ / "home");
+    Host().Files().SetRoot(folder_ / "home");
+    const int32_t partsBefore = Host().Library().Count();
+    ASSERT_TRUE(Import(Grid(0, {Axis("A", Curve({Vec3(0, 0, 0), Vec3(5000, 0, 0)}))},
+                            {Axis("1", Curve({Vec3(1000, -1000, 0), Vec3(1000, 5000, 0)}))})));
     gMessageLog.Append("\n");
-    EXPECT_NE(Host().ReportText().find("Creation of Grid element is failed. InstNum : #" +
-                                       std::to_string(grid.GetStepId())),
-              std::string::npos);
+    EXPECT_EQ(Host().ReportText().find("Creation of Grid element is failed"), std::string::npos) << Host().ReportText();
+    ASSERT_EQ(Elements(grid::kTypeGroup).size(), 1u);
+    const std::vector<const host::Element*> markers = Elements(grid::kTypeObject);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(Host().Library().Count(), partsBefore + 1);
+    const host::LibPart* part = Host().Library().Find(markers[0]->record.object.libIndex);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->name, libparts::kGridMarkerPartName);
+    EXPECT_TRUE(Host().Library().DerivesFrom(part->unId, libparts::kGridMarkerTypeUnId));
+    EXPECT_EQ(markers[1]->record.object.libIndex, markers[0]->record.object.libIndex);
+    EXPECT_EQ(TextOf(Param(*markers[1], grid::kParamTag)->item.text), "1");
+    EXPECT_NEAR(Param(*markers[1], grid::kParamLength)->item.number, 6, kSame);
+
+    // Another grid finds the part by its name and files no second one.
+    ASSERT_TRUE(Import(Grid(0, {Axis("B", Curve({Vec3(0, 9000, 0), Vec3(5000, 9000, 0)}))},
+                            {Axis("2", Curve({Vec3(3000, 8000, 0), Vec3(3000, 12000, 0)}))}, "3aGrid0000000000000002")));
+    EXPECT_EQ(Elements(grid::kTypeObject).size(), 4u);
+    EXPECT_EQ(Host().Library().Count(), partsBefore + 1);
 }
 
 TEST_F(GridImportTest, TwoArcsGiveNoIntersectionPoint) {

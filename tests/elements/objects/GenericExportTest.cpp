@@ -88,7 +88,7 @@ protected:
     }
     // Record 0: a new object whose memo holds the IFC parameters of the root type, with some of their texts.
     void PlaceOfRootType(ElemTable& table, const char* rootType,
-                         const std::vector<std::pair<const char*, const char*>>& texts) {
+                         const std::vector<std::pair<const char*, const char*>>& texts, int32_t libIndex = 0) {
         libparts::IfcRootTypeParams params;
         ASSERT_TRUE(params.LoadRootType(rootType, *exporter_->GetRootConversion()));
         libparts::LibPartDescriptor descriptor;
@@ -98,6 +98,7 @@ protected:
         e.record = host::BuiltInDefault(hostkit::kElemObject);
         e.record.header.typeId = hostkit::kElemObject;
         e.record.header.hasMemo = 1;
+        e.record.object.libIndex = libIndex;
         for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
             host::StoredParam p;
             p.item.type = descriptor.At(k).type;
@@ -253,16 +254,26 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
     }
 }
 
-TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithoutATypeObject) {
+TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithTheTypeObjectOfItsPart) {
     ASSERT_TRUE(libparts::TheElementParamsService().PrepareExportRootConversion(*exporter_));
     ElemTable table(1);
-    PlaceOfRootType(table, "IfcRailing", {{"IFC2X2AName", "Balustrade"}});
+    // A part an import made for a railing: the railing gets an IfcRailingType of the part, as any railing object.
+    const int32_t part = AddPart(kObjectPartKind, "IFC2XRA1234",
+                                 "{E2000005-0000-4000-8000-000000000005}-{00000000-0000-0000-0000-000000000000}", "");
+    PlaceOfRootType(table, "IfcRailing", {{"IFC2X2AName", "Balustrade"}}, part);
     GenericExportRequest request;
     request.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
     ASSERT_TRUE(IsIfcRailing(request.result));
     EXPECT_STREQ(AsIfcRailing(request.result).GetName().GetText(), "Balustrade");
-    EXPECT_EQ(request.result.GetIsDefinedBy().GetMemberCount(), 0);
+    IfcTypedAggregate<IfcRelDefines_Hnd> relations = request.result.GetIsDefinedBy();
+    ASSERT_EQ(relations.GetMemberCount(), 1);
+    const IfcAnyHandle type =
+        AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations)).GetRelatingType();
+    CXString entity;
+    ASSERT_TRUE(type.GetEntityName(entity));
+    EXPECT_STRCASEEQ(entity.GetText(), "IfcRailingType");
+    EXPECT_STREQ(AsIfcElementType(type).GetElementType().GetText(), "IFC2XRA1234");
 
     // A part without root type is the callback's entity.
     PlaceOfRootType(table, "IfcRailing", {{"Ifc2xRootType", ""}});

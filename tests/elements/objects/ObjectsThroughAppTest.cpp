@@ -111,13 +111,17 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     EXPECT_EQ(compared, 9);
     // Each body became a generated part in the add-on's library folder; beside them, the doors and windows,
     // whose parts the new project lacks, get parts made of the bodies they were written with (one door part per
-    // width, the five windows sharing what they share), none of them a mere wall hole.
-    int parts = 0, wallHoles = 0, fillers = 0;
+    // width, the five windows sharing a part wherever their bodies, each in its own placement, are the same),
+    // none of them a mere wall hole.
+    // The grid gets the one grid-marker part the add-on files when the host's is missing.
+    int parts = 0, wallHoles = 0, fillers = 0, gridMarkers = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home")) {
         if (entry.path().extension() != ".libpart")
             continue;
         const std::string text = ReadText(entry.path());
-        if (text.find("_WALLHOLE") != std::string::npos)
+        if (text.find("IFCDESIGNGRID") != std::string::npos)
+            ++gridMarkers;
+        else if (text.find("_WALLHOLE") != std::string::npos)
             ++wallHoles;
         else if (text.find("IFCDOOR_ARBITRARY") != std::string::npos ||
                  text.find("IFCWINDOW_ARBITRARY") != std::string::npos)
@@ -127,5 +131,6 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     }
     EXPECT_EQ(parts, 9);
     EXPECT_EQ(wallHoles, 0);
-    EXPECT_EQ(fillers, 5);
+    EXPECT_EQ(fillers, 4);
+    EXPECT_EQ(gridMarkers, 1);
 }

@@ -6,6 +6,7 @@
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcGeometricSet.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "elements/site/SiteConstants.h"

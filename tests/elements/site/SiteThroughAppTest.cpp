@@ -208,8 +208,8 @@ TEST_F(SiteThroughAppTest, ASiteBodyWithoutTerrainBecomesASiteObject) {
     ASSERT_TRUE(Run("import '" + Path("body.ifc") + "' -o '" + Path("body.json") + "'"));
     const json back = json::parse(ReadText(folder_ / "body.json"));
     EXPECT_EQ(ElementsOfType(back, "mesh").size(), 0u);
-    // The house's eight objects and the site's, whose part is a generated site part.
-    EXPECT_EQ(ElementsOfType(back, "object").size(), 9u);
+    // The house's eight objects, the site's, whose part is a generated site part, and the six grid markers.
+    EXPECT_EQ(ElementsOfType(back, "object").size(), 15u);
     int siteParts = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home"))
         siteParts += entry.path().extension() == ".libpart" && entry.path().filename().string().rfind("IFC2XSI", 0) == 0;

@@ -2,6 +2,8 @@
 // their least value, panel ratios clamped, RepresentationMaps left unset; read back after the checker.
 #include "elements/walls/DoorWindowParams.h"
 
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "export/ExportOwnerHistory.h"
 #include "foundation/Guid.h"
 #include "geometry/CXAnyHandle.h"

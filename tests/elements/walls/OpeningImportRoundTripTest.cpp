@@ -4,6 +4,8 @@
 #include "elements/walls/CXOpening.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/generated/entities/IfcRelFillsElement.h"
+#include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallExport.h"
 #include "export/ExportMaterials.h"

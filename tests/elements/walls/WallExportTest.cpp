@@ -58,23 +58,6 @@ std::string TextAttr(SdaiInstance instance, const char* name, SdaiPrimitiveType 
     return out;
 }
 
-// The volume enclosed by the faces of a faceted brep read back: per bound, the fan volumes of its loop.
-double FacetedBrepVolume(SdaiInstance brep) {
-    double sixTimes = 0;
-    for (SdaiInstance face : InstanceList(InstanceAttr(brep, "Outer"), "CfsFaces"))
-        for (SdaiInstance bound : InstanceList(face, "Bounds")) {
-            SdaiBoolean orientation = sdaiTRUE;
-            sdaiGetAttrBN(bound, "Orientation", sdaiBOOLEAN, &orientation);
-            std::vector<Vec3> p;
-            for (SdaiInstance point : InstanceList(InstanceAttr(bound, "Bound"), "Polygon"))
-                p.push_back(PointOf(point));
-            double loop = 0;
-            for (size_t k = 1; k + 1 < p.size(); ++k)
-                loop += math::Dot(p[0], math::Cross(p[k], p[k + 1]));
-            sixTimes += orientation == sdaiTRUE ? loop : -loop;
-        }
-    return sixTimes / 6.0;
-}
 
 class WallExportTest : public ExportModelTest {
 protected:

@@ -17,6 +17,11 @@ inline constexpr const char* kCommonNamespace = "urn:iso.org:standard:10303:part
 // siblings), and the first ifcXML 2x2 documents put their envelope in an OID namespace of the draft standard.
 inline constexpr const char* kPart28NamespacePrefix = "urn:iso.org:standard:10303:part(28):version(2):xmlschema:";
 inline constexpr const char* kEarlyCommonNamespace = "urn:oid:1.0.10303.28.2.1.1";
+// The document namespace of the same draft, which the ifcXML files of most modelling programs use: the root
+// (doc:iso_10303_28) is in it, together with doc:express and doc:schema_population, which say which schema
+// the data is of and carry nothing else for the model; the header and the wrappers are in
+// kEarlyCommonNamespace, the uos in the schema's namespace.
+inline constexpr const char* kEarlyDocumentNamespace = "urn:oid:1.0.10303.28.2.1.3";
 // Elements named "<type>-wrapper" carry a value of that type (IfcLabel-wrapper, double-wrapper).
 inline constexpr const char* kWrapperSuffix = "-wrapper";
 inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
@@ -32,6 +37,11 @@ inline constexpr const char* kDefaultConfigurationName = "default";
 inline constexpr const char* kRootElement = "iso_10303_28";
 inline constexpr const char* kHeaderElement = "iso_10303_28_header";
 inline constexpr const char* kUosElement = "uos";
+// doc:express of the draft's document namespace, and its attribute naming the schema of the data.
+inline constexpr const char* kExpressElement = "express";
+inline constexpr const char* kSchemaNameAttribute = "schema_name";
+// The draft standard's name of the wrapper of an integer member; the final edition calls it long-wrapper.
+inline constexpr const char* kIntegerWrapper = "integer-wrapper";
 // An aggregate member that is itself an aggregate of no named type. The ifcXML schema of IFC 2x2 has no such
 // member (its nested aggregates are always named types such as IfcComplexNumber), so the name is this data
 // manager's own choice, in the common namespace.

@@ -22,11 +22,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace edmkit::xml {
 
@@ -324,6 +327,7 @@ public:
         for (const std::string& ns : options.namespaces) namespaces_.push_back(Utf16(ns));
         exNamespace_ = Widen(kCommonNamespace);
         earlyNamespace_ = Widen(kEarlyCommonNamespace);
+        documentNamespace_ = Widen(kEarlyDocumentNamespace);
         part28Prefix_ = Widen(kPart28NamespacePrefix);
         xsiNamespace_ = Widen(kXsiNamespace);
         stack_.reserve(64);
@@ -344,18 +348,30 @@ public:
         if (failed_) return false;
         if (!ended_) return Fail(lastLine_, lastColumn_, "the document ends before its root element is closed");
         if (uosCount_ == 0) return Fail(lastLine_, lastColumn_, "the document holds no uos element");
+        // References to instances skipped for their name get one line per name, the rest are counted.
+        std::map<std::string, uint64_t> unlisted;
         for (const Pending& p : pending_) {
             Instance* target = targets_[p.idIndex];
             currentSource_ = p.source;
             const char* done = p.aggr ? ": reference removed from its aggregate" : ": attribute left unset";
             std::string misfit;
-            if (!target) misfit = "no instance has the id '" + IdName(p.idIndex) + "'";
-            else if (!Fits(*p.declared, p.named, *target)) misfit = RefMismatch(*p.declared, p.named, *target, p.idIndex);
-            if (misfit.empty()) {
+            bool listed = true;
+            const auto skipped = target ? skippedIds_.end() : skippedIds_.find(p.idIndex);
+            if (skipped != skippedIds_.end()) {
+                auto [count, first] = unlisted.try_emplace(*skipped->second, 0);
+                listed = first;
+                if (first) misfit = "'" + IdName(p.idIndex) + "' was skipped (<" + *skipped->second + ">)";
+                else ++count->second;
+            } else if (!target) {
+                misfit = "no instance has the id '" + IdName(p.idIndex) + "'";
+            } else if (!Fits(*p.declared, p.named, *target)) {
+                misfit = RefMismatch(*p.declared, p.named, *target, p.idIndex);
+            }
+            if (listed && misfit.empty()) {
                 Model::SetInstance(p.slot, *target);
                 continue;
             }
-            if (!Misvalue(p.line, p.column, misfit, done)) return false;
+            if (listed && !Misvalue(p.line, p.column, misfit, done)) return false;
             if (!p.aggr) {
                 Model::SetUnset(p.slot);
                 continue;
@@ -364,6 +380,11 @@ public:
             if (holed_.empty() || holed_.back() != p.aggr) holed_.push_back(p.aggr);
         }
         pending_.clear();
+        currentSource_ = UINT32_MAX;
+        for (const auto& [name, count] : unlisted)
+            if (count)
+                report_->Add(std::to_string(count) + " more references to skipped <" + name +
+                             "> elements removed or left unset");
         for (Aggregate* a : holed_) { // an aggregate may be listed more than once: compacting twice is harmless
             uint8_t* codes = a->Codes();
             uint32_t kept = 0;
@@ -397,20 +418,14 @@ public:
         Frame& top = stack_.back();
         switch (top.kind) {
         case FrameKind::Document:
-            if (ns_ != Ns::Common || !EqualsAscii(name, kRootElement)) {
+            if ((ns_ != Ns::Common && ns_ != Ns::Document) || !EqualsAscii(name, kRootElement)) {
                 Fail(line_, column_, std::string("expected the root element ex:") + kRootElement + ", found <" +
                                          Narrow(localname) + "> in \"" + Narrow(uri) + "\"");
                 return;
             }
             Push(FrameKind::Root);
             return;
-        case FrameKind::Root:
-            if (ns_ == Ns::Common && EqualsAscii(name, kHeaderElement)) {
-                Push(FrameKind::Skip);
-                return;
-            }
-            if (EqualsAscii(name, kUosElement)) return StartUos(ns);
-            return Expected("ex:iso_10303_28_header or uos", localname);
+        case FrameKind::Root: return StartRootChild(ns, name, attrs);
         case FrameKind::Skip: Push(FrameKind::Skip); return;
         case FrameKind::Uos: return StartTopInstance(ns, name, attrs);
         case FrameKind::Entity: return StartAttribute(ns, name, attrs);
@@ -534,6 +549,28 @@ private:
         Note(line_, column_, detail + ": element skipped");
         Push(FrameKind::Skip);
     }
+    // The same for an element that a file has many of, most often an entity or attribute of a later edition of
+    // the schema: a lenient read names each `key` once.
+    void MisfitOnce(const std::string& key, std::string detail) {
+        if (!report_) {
+            Fail(line_, column_, std::move(detail));
+            return;
+        }
+        if (namedOnce_.insert(key).second)
+            Note(line_, column_, detail + ": element skipped, here and wherever it comes again");
+        Push(FrameKind::Skip);
+    }
+    // An element named after nothing of the schema, where an instance or value is expected. Its id is kept: the
+    // references to it are then told apart from references to ids that no element has.
+    void SkipUnknown(std::u16string_view name, const Attributes& attrs, const std::string& expected) {
+        std::string n;
+        AppendUtf8(n, name.data(), name.size());
+        if (report_) {
+            const ElementAttrs a = Read(attrs);
+            if (a.id && !a.ref) skippedIds_.try_emplace(IdIndex(a.id), &*skippedNames_.insert(n).first);
+        }
+        MisfitOnce("<" + n + ">", "expected " + expected + ", found <" + n + ">");
+    }
     // A value that does not fit, found at its end: a strict read fails; a lenient one reports it and leaves
     // the value out. Answers whether the read goes on.
     bool Misvalue(uint32_t line, uint32_t column, const std::string& detail, const char* done) {
@@ -651,7 +688,9 @@ private:
 
     // Which namespace an element is in. The XML reader hands out one pointer per namespace, so the texts are
     // compared once per pointer.
-    enum class Ns : uint8_t { Other, Uos, Common };
+    // Document: the draft's document namespace, which holds the root and what the root holds besides the
+    // header and the uos.
+    enum class Ns : uint8_t { Other, Uos, Common, Document };
     Ns NamespaceOf(const XMLCh* uri) {
         if (uri == lastUos_ && uri) return Ns::Uos;
         if (uri == lastCommon_ && uri) return Ns::Common;
@@ -660,6 +699,7 @@ private:
             lastUos_ = uri;
             return Ns::Uos;
         }
+        if (v == documentNamespace_) return Ns::Document;
         if (v == exNamespace_ || v == earlyNamespace_ || v.substr(0, part28Prefix_.size()) == part28Prefix_) {
             lastCommon_ = uri;
             return Ns::Common;
@@ -707,8 +747,48 @@ private:
         return accepted;
     }
 
+    // A child of the root: the header, a uos, or in the draft's document form doc:express (checked) and
+    // doc:schema_population, which carry nothing for the model.
+    void StartRootChild(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
+        if ((ns_ == Ns::Common || ns_ == Ns::Document) && EqualsAscii(name, kHeaderElement)) {
+            Push(FrameKind::Skip);
+            return;
+        }
+        if (EqualsAscii(name, kUosElement)) return StartUos(ns);
+        if (ns_ != Ns::Document)
+            return Expected("ex:iso_10303_28_header or uos", reinterpret_cast<const XMLCh*>(name.data()));
+        if (EqualsAscii(name, kExpressElement) && !CheckSchemaName(attrs)) return;
+        Push(FrameKind::Skip);
+    }
+
+    // doc:express names the schema of the data. Modelling programs write documents of the ifcXML 2x2 namespace
+    // whose data is of IFC 2x3: a strict read refuses them, a lenient one says so once and then skips, element
+    // by element, what this schema lacks. False when the read stops.
+    bool CheckSchemaName(const Attributes& attrs) {
+        std::string named;
+        for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
+            if (View(attrs.getURI(i)).empty() && EqualsAscii(View(attrs.getLocalName(i)), kSchemaNameAttribute))
+                named = Narrow(attrs.getValue(i));
+        const std::string& own = model_.Schema().name;
+        if (named.empty() || SameSchemaName(named, own)) return true;
+        const std::string what =
+            "the document's data is of the schema " + named.substr(0, 40) + " (doc:express), not " + own;
+        if (!report_) return Fail(line_, column_, what);
+        Note(line_, column_, what + ": read as " + own + ", skipping what it lacks");
+        return true;
+    }
+    // "IFC2X2" and "ifc2x2_final" name IFC2X2_FINAL: a name is the schema's when it is the same up to case, or
+    // the schema's up to an edition suffix ("_FINAL").
+    static bool SameSchemaName(std::string_view named, std::string_view own) {
+        if (named.size() > own.size()) return false;
+        for (size_t i = 0; i < named.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(named[i])) != std::toupper(static_cast<unsigned char>(own[i])))
+                return false;
+        return named.size() == own.size() || own[named.size()] == '_';
+    }
+
     void StartUos(std::u16string_view ns) {
-        if (ns_ == Ns::Common) { // the envelope's uos: the schema's namespace comes with its first instance
+        if (ns_ == Ns::Common || ns_ == Ns::Document) { // the envelope's uos: its first instance gives the namespace
             uosNamespace_.clear();
             adoptUos_ = true;
             lastUos_ = nullptr;
@@ -738,8 +818,9 @@ private:
             ns_ = Ns::Uos;
         }
         const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr;
-        if (!e) return Expected("an instance (an element named after an entity of " + model_.Schema().name + ")",
-                                reinterpret_cast<const XMLCh*>(name.data()));
+        const std::string expected = "an instance (an element named after an entity of " + model_.Schema().name + ")";
+        if (!e && ns_ == Ns::Uos) return SkipUnknown(name, attrs, expected);
+        if (!e) return Expected(expected, reinterpret_cast<const XMLCh*>(name.data()));
         ElementAttrs a = Read(attrs);
         if (a.ref) return Misfit("an instance of the uos is written whole, not as a reference (ref)");
         StartInstance(*e, a, nullptr, Dest{}, true);
@@ -786,8 +867,13 @@ private:
             AppendUtf8(n, name.data(), name.size());
             const AttributeDef* other = ns_ == Ns::Uos ? e.FindAttribute(n) : nullptr;
             if (other && other->kind != AttrKind::Explicit)
-                return Misfit(e.name + "." + other->name + " is " +
-                              (other->kind == AttrKind::Derived ? "derived" : "inverse") + " and is not written");
+                return MisfitOnce(e.name + "." + other->name,
+                                  e.name + "." + other->name + " is " +
+                                      (other->kind == AttrKind::Derived ? "derived" : "inverse") +
+                                      " and is not written");
+            // Most often an attribute that a later edition of the schema added.
+            if (ns_ == Ns::Uos)
+                return MisfitOnce(e.name + "." + n, "expected an attribute of " + e.name + ", found <" + n + ">");
             return Expected("an attribute of " + e.name, reinterpret_cast<const XMLCh*>(name.data()));
         }
         if (key->derived)
@@ -899,6 +985,7 @@ private:
                     return StartTyped(*dt, Read(attrs), d, optionalMember);
                 }
             }
+            if (!FindValueType(name)) return SkipUnknown(name, attrs, "an element holding a value of " + TypeName(t));
         }
         Expected("an element holding a value of " + TypeName(t), reinterpret_cast<const XMLCh*>(name.data()));
     }
@@ -914,7 +1001,8 @@ private:
         if ((ns_ == Ns::Common || ns_ == Ns::Uos) && simple) {
             const char* wrapper = WrapperFor(e.primitive);
             const bool nested = e.primitive == sdaiAGGR && !e.definedType && EqualsAscii(name, kNestedAggregateElement);
-            if (nested || (wrapper && EqualsAscii(name, wrapper))) {
+            const bool draftInteger = e.primitive == sdaiINTEGER && EqualsAscii(name, kIntegerWrapper);
+            if (nested || draftInteger || (wrapper && EqualsAscii(name, wrapper))) {
                 if (Read(attrs).nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
@@ -1059,7 +1147,7 @@ private:
     std::unordered_map<std::u16string_view, const DefinedTypeDef*> types_;
     std::vector<std::vector<AttrKey>> attrKeys_;
     std::vector<std::u16string> namespaces_;
-    std::u16string exNamespace_, earlyNamespace_, part28Prefix_, xsiNamespace_, uosNamespace_;
+    std::u16string exNamespace_, earlyNamespace_, documentNamespace_, part28Prefix_, xsiNamespace_, uosNamespace_;
 
     std::vector<Frame> stack_;
     std::vector<uint8_t> seen_;
@@ -1078,6 +1166,11 @@ private:
     std::string key_;
     std::vector<Pending> pending_;
     uint32_t currentSource_ = UINT32_MAX;
+    // Lenient reading: the keys of what was named once, the names of elements skipped as unknown and the ids
+    // those elements had.
+    std::unordered_set<std::string> namedOnce_;
+    std::unordered_set<std::string> skippedNames_;
+    std::unordered_map<uint32_t, const std::string*> skippedIds_;
 };
 
 bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& options, XmlError& err,

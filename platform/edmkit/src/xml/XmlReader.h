@@ -15,9 +15,12 @@
 //     ex:double-wrapper, ex:string-wrapper, ex:boolean-wrapper, ex:logical-wrapper or ex:hexBinary-wrapper
 //     for members of a base type, ex:aggregate for a member that is an aggregate of no named type. A member
 //     with xsi:nil="true" and no `ref` is unset (arrays of OPTIONAL members only).
-// Both envelope forms are read: the envelope (root, header, base-type wrappers) in the ISO 10303-28 common
-// namespace or a sibling of it, or in the OID namespace of the first ifcXML 2x2 documents; the uos in the
-// schema's namespace or in the envelope's (its instances then give the schema's namespace). Both value
+// Three envelope forms are read: the envelope (root, header, base-type wrappers) in the ISO 10303-28 common
+// namespace or a sibling of it; in the OID namespace of the draft standard that the first ifcXML 2x2 documents
+// used; or, as most modelling programs write it, the root in the draft's document namespace with doc:express
+// (whose schema name is checked) and doc:schema_population, the header and wrappers in the draft's OID
+// namespace (ex:integer-wrapper for integers). The uos is in the schema's namespace or in the envelope's (its
+// instances then give the schema's namespace). Both value
 // styles are read: a defined-type value as <IfcLabel> or <IfcLabel-wrapper>, a base-type member as a
 // wrapper in the envelope's namespace or in the schema's.
 // An attribute that is absent, or present with xsi:nil="true", is unset. References may point forward; they

@@ -1,0 +1,452 @@
+// The model access of the file runs.
+#include "binding/IfcFileAccess.h"
+
+#include "edm/EdmDatabaseCheck.h"
+#include "edm/EdmFolders.h"
+#include "edm/EdmParamsFile.h"
+#include "edm/EdmSession.h"
+#include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
+#include "foundation/IFCXString.h"
+#include "shell/ProcessTrace.h"
+#include "shell/Progress.h"
+#include "shell/Services.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <map>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kModelNullError = 102, kEdmErrorFormat = 103; // list 131
+constexpr int32_t kModelNameLimit = 127;
+constexpr size_t kPatchBuffer = 2000;
+constexpr const char* kFinalSchema = "IFC2X2_FINAL";
+constexpr const char* kCannotRead = "Error:   The IFC file cannot be read: ";
+
+std::string Label(int32_t number) {
+    IFCXString text(MessageKind::Label, number);
+    return text.GetText() ? text.GetText() : "";
+}
+
+// Switches lenient reading on for one read and back off after it.
+struct LenientRead {
+    LenientRead() { EdmSetLenientReading(true); }
+    ~LenientRead() { EdmSetLenientReading(false); }
+    LenientRead(const LenientRead&) = delete;
+    LenientRead& operator=(const LenientRead&) = delete;
+};
+
+// The progress window of a file's read: one step per percent of the file's bytes read, then, as a phase of
+// its own, one step per percent of the data manager opening the stored model again (checking and decoding
+// it); both switched off again when the read ends.
+class ReadProgressBar {
+public:
+    ReadProgressBar() : progress_(IFCXString(Label(kReadingStepLabel).c_str())) {
+        progress_.Start(CXString(kReadingPhaseText), kReadProgressSteps);
+        EdmSetStepReadProgress(&ReadProgressBar::Tell, this);
+    }
+    ~ReadProgressBar() {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        EdmSetModelOpenProgress(nullptr, nullptr);
+    }
+    ReadProgressBar(const ReadProgressBar&) = delete;
+    ReadProgressBar& operator=(const ReadProgressBar&) = delete;
+
+    // Opening the model the read stored, shown as a phase of its own.
+    void OpenPhase() {
+        EdmSetStepReadProgress(nullptr, nullptr);
+        progress_.Start(CXString(kPhaseOpenModel), kReadProgressSteps);
+        shown_ = 0;
+        EdmSetModelOpenProgress(&ReadProgressBar::Tell, this);
+    }
+
+private:
+    static void Tell(int64_t done, int64_t total, void* user) {
+        auto* bar = static_cast<ReadProgressBar*>(user);
+        if (total <= 0) return;
+        const int64_t step = std::min<int64_t>(kReadProgressSteps, done * kReadProgressSteps / total);
+        if (step > bar->shown_) {
+            bar->shown_ = int32_t(step);
+            bar->progress_.SetValue(bar->shown_);
+        }
+    }
+
+    CXProgress progress_;
+    int32_t shown_ = 0;
+};
+
+// The place of a reader's line ("line L, column C (#id)") and what was done, with "#digits" read as "#n".
+void SplitReaderLine(const std::string& line, std::string& place, std::string& what) {
+    const size_t end = line.rfind("): ", line.find(": ") == std::string::npos ? line.size() : line.find(": ") + 1);
+    size_t cut = std::string::npos;
+    if (line.compare(0, 5, "line ") == 0)
+        cut = end;
+    place = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
+    const std::string rest = cut == std::string::npos ? line : line.substr(cut + 3);
+    what.clear();
+    for (size_t i = 0; i < rest.size(); ++i) {
+        what.push_back(rest[i]);
+        if (rest[i] == '#' && i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1]))) {
+            what.push_back('n');
+            while (i + 1 < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i + 1])))
+                ++i;
+        }
+    }
+}
+
+// What the lenient reader skipped or repaired: one line per kind of repair with its count; every line is kept in
+// a file beside the import's trace, which the report names when it does not show them all.
+void ReportReaderRepairs(bool xml) {
+    const int32_t count = EdmReadReportCount(xml);
+    if (count <= 0)
+        return;
+    std::vector<std::string> lines;
+    lines.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        if (const char* line = EdmReadReportLine(xml, i))
+            lines.emplace_back(line);
+    std::string fullList;
+    const fs::path folder = ProcessTrace::TraceFolder();
+    std::error_code ec;
+    if (!folder.empty())
+        fs::create_directories(folder, ec);
+    if (!folder.empty() && !ec) {
+        const fs::path file = folder / kReaderReportFile;
+        std::ofstream out(file, std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << "\n";
+        if (out.good())
+            fullList = file.string();
+    }
+    gMessageLog.Append(ReaderRepairsReport(lines, kMaxLenientLinesShown, fullList).c_str());
+}
+
+// A read that failed: the reader's text names the file, the place and what was wrong.
+void ReportUnreadFile(const char* path, bool xml) {
+    if (*EdmLastReadErrorText(xml))
+        gMessageLog.Append("\n").Append(kCannotRead).Append(EdmLastReadErrorText(xml)).Append("\n");
+    else
+        gMessageLog.Append("\n").Append(kCannotRead).Append(path).Append(": not a readable IFC 2x2 file\n");
+}
+
+// A file that is there and not empty; otherwise one report line saying which and why.
+bool IsReadableFile(const char* path) {
+    std::error_code ec;
+    const fs::path file(path);
+    if (!fs::is_regular_file(file, ec)) {
+        gMessageLog.Append(kCannotRead).Append(path).Append(": no such file\n");
+        return false;
+    }
+    if (fs::file_size(file, ec) == 0) {
+        gMessageLog.Append(kCannotRead).Append(path).Append(": the file is empty\n");
+        return false;
+    }
+    return true;
+}
+
+// Reads the file into the record's model (made afresh by the read): an ifcXML document through the add-on's
+// configuration, a STEP file from its patched copy, after which its header is reported. What the lenient read
+// skipped, or why the file could not be read, goes to the report.
+bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path, bool xml) {
+    LenientRead lenient;
+    bool read = false;
+    if (xml) {
+        IFCXString configuration;
+        configuration.AppendDataResource(kIfcXmlConfigurationResource);
+        read = file.ReadXmlFile(record, path, configuration.GetText());
+    } else {
+        const std::string source = PatchFileSchema(path);
+        StepHeaderInfo header{};
+        read = !source.empty() && file.ReadStepFile(record, source.c_str(), &header);
+        RemovePatchedCopy(path, source);
+        if (read) ReportStepHeader(header);
+    }
+    if (read)
+        ReportReaderRepairs(xml);
+    else
+        ReportUnreadFile(path, xml);
+    return read;
+}
+
+// The record of a run: the defaults of the local database, or, when `ask`, what the user chose in the
+// database dialog; then "edmParam.dat" over it, written back. False when there is no local database (with a
+// report line saying what cannot be `done`) or on Cancel.
+bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool keepNumbersBox,
+                   const char* done) {
+    record.Init();
+    if (!SetDefaultEdmParams(record)) {
+        gMessageLog.Append("Error:   The IFC file cannot be ")
+            .Append(done)
+            .Append(": no local EDM database\n");
+        return false;
+    }
+    if (ask && !services::Ui().AskEdmDatabase(record, Label(titleLabel).c_str(), keepNumbersBox))
+        return false;
+    ReadEdmParams(record);
+    WriteEdmParams(record);
+    return true;
+}
+
+// FILE_SCHEMA's first name, the quotes not included; false when the window holds no FILE_SCHEMA with a quoted
+// name.
+bool SchemaNameAt(const std::string& head, size_t& first, size_t& second) {
+    std::string upper = head;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    const size_t schema = upper.find("FILE_SCHEMA");
+    if (schema == std::string::npos) return false;
+    first = head.find('\'', schema);
+    second = first == std::string::npos ? first : head.find('\'', first + 1);
+    return second != std::string::npos;
+}
+
+// A spelling of the schema's name as files of other programs write it: IFC2X2, IFC2x2, IFC2X2_FINAL,
+// ifc2x2_final, IFC2x2 Final ... (letter case, blanks and underscores aside).
+bool SpellsSchemaName(std::string_view name) {
+    std::string plain;
+    for (char c : name)
+        if (c != ' ' && c != '_') plain += char(std::toupper(static_cast<unsigned char>(c)));
+    return plain == "IFC2X2" || plain == "IFC2X2FINAL";
+}
+
+// The name as the data manager reads it without a copy.
+bool IsFinalSchemaName(std::string_view name) {
+    const std::string_view final(kFinalSchema);
+    if (name.size() != final.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != final[i]) return false;
+    return true;
+}
+
+} // namespace
+
+std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t maxKinds, const std::string& fullList) {
+    struct Kind {
+        std::string firstLine, firstPlace;
+        int32_t count = 0;
+    };
+    std::vector<std::string> order; // kinds in the order of their first line
+    std::map<std::string, Kind> kinds;
+    for (const std::string& line : lines) {
+        std::string place, what;
+        SplitReaderLine(line, place, what);
+        Kind& kind = kinds[what];
+        if (kind.count++ == 0) {
+            kind.firstLine = line;
+            kind.firstPlace = place;
+            order.push_back(what);
+        }
+    }
+    std::string report;
+    int32_t shown = 0, restKinds = 0, restLines = 0;
+    for (const std::string& what : order) {
+        const Kind& kind = kinds[what];
+        if (shown >= maxKinds) {
+            ++restKinds;
+            restLines += kind.count;
+            continue;
+        }
+        ++shown;
+        if (kind.count == 1) {
+            report += "Warning: skipped while reading: " + kind.firstLine + "\n";
+            continue;
+        }
+        report += "Warning: skipped while reading, " + std::to_string(kind.count) + " times: " + what;
+        if (!kind.firstPlace.empty())
+            report += " (first at " + kind.firstPlace + ")";
+        report += "\n";
+    }
+    if (restKinds > 0)
+        report += "Warning: ... and " + std::to_string(restKinds) + " more kinds of repairs (" +
+                  std::to_string(restLines) + " lines)" + (fullList.empty() ? "" : "; every line is in " + fullList) +
+                  "\n";
+    else if (!fullList.empty() && int32_t(order.size()) < int32_t(lines.size()))
+        report += "Warning: every line of the reader's report is in " + fullList + "\n";
+    return report;
+}
+
+void ReportStepHeader(const StepHeaderInfo& header) {
+    struct Line {
+        int32_t label;
+        const char* value;
+    };
+    const Line lines[] = {
+        {1, header.name},         {2, header.timeStamp},           {3, header.author},
+        {4, header.organisation}, {5, header.preprocessorVersion}, {6, header.originatingSystem},
+        {8, header.description1}};
+    for (const Line& line : lines)
+        if (line.value) gMessageLog.AppendLabel(line.label).Append(line.value).EndLine();
+    if (header.description2)
+        gMessageLog.Append("                     ").Append(header.description2).EndLine();
+    if (header.implementationLevel) gMessageLog.AppendLabel(9).Append(header.implementationLevel).EndLine();
+    if (header.schemaIdentifier) gMessageLog.Append("Schema identifier:   ").Append(header.schemaIdentifier);
+}
+
+void ReportError(IfcFactory& file) {
+    int32_t code = file.ErrorQuery();
+    char text[512] = {};
+    if (code == 0 || code == -1 || !file.GetErrorText(code, text, sizeof text) || text[0] == '\0')
+        std::strcpy(text, "Fatal Internal Error");
+    IFCXString format(MessageKind::Word, kErrorPrefixWord);
+    format.AppendError(kEdmErrorFormat);
+    CXString message;
+    message.FormatText(format, code, text);
+    services::Ui().Alert(services::AlertKind::Error, message.GetText() ? message.GetText() : "");
+}
+
+void ReportFileError(IfcFactory* file) {
+    if (!file) {
+        IFCXString message(MessageKind::Error, kModelNullError);
+        services::Ui().Alert(services::AlertKind::Error, message.GetText() ? message.GetText() : "");
+        return;
+    }
+    ReportError(*file);
+}
+
+// The data manager reads only files whose FILE_SCHEMA names its schema as it is called, IFC2X2_FINAL; files
+// of other programs name it IFC2X2 or IFC2x2. Such a file is read from a copy whose header names
+// IFC2X2_FINAL. Whether a copy is made is told by FILE_SCHEMA's own first name, not by the schema's name
+// appearing somewhere in the header (a description may mention it while FILE_SCHEMA names it otherwise). A
+// file of another schema (IFC2X3, IFC4) is not copied: the reader refuses it as what it is.
+std::string PatchFileSchema(const char* source) {
+    if (!source) return {};
+    std::ifstream in(fs::path(source), std::ios::binary);
+    if (!in) return {};
+    std::vector<char> buffer(kPatchBuffer, '\0');
+    in.read(buffer.data(), kPatchReadSize);
+    const std::streamsize read = in.gcount();
+    in.close();
+    if (read <= kPatchMinimumSize) return source;
+    const std::string head(buffer.data(), size_t(read));
+    size_t first = 0, second = 0;
+    if (!SchemaNameAt(head, first, second)) return source;
+    const std::string_view named = std::string_view(head).substr(first + 1, second - first - 1);
+    if (IsFinalSchemaName(named) || !SpellsSchemaName(named)) return source;
+    const fs::path folder = EdmAddOnDataFolder();
+    if (folder.empty() || !EdmCreateFolder(folder)) return source;
+    std::string copy =
+        (folder / (std::string(kPatchedStepFileStem) + "XXXXXX" + kPatchedStepFileExtension)).string();
+    const int descriptor = ::mkstemps(copy.data(), int(std::strlen(kPatchedStepFileExtension)));
+    if (descriptor < 0) return source;
+    std::FILE* out = ::fdopen(descriptor, "wb");
+    if (!out) {
+        ::close(descriptor);
+        RemovePatchedCopy(source, copy);
+        return {};
+    }
+    bool written = std::fwrite(head.data(), 1, size_t(first + 1), out) == size_t(first + 1) &&
+                   std::fputs(kFinalSchema, out) >= 0 &&
+                   std::fwrite(head.data() + second, 1, head.size() - second, out) == head.size() - second;
+    std::ifstream rest(fs::path(source), std::ios::binary);
+    written = written && rest && rest.seekg(read);
+    char piece[kPatchReadSize];
+    while (written && (rest.read(piece, sizeof piece) || rest.gcount() > 0))
+        written = std::fwrite(piece, 1, size_t(rest.gcount()), out) == size_t(rest.gcount());
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        RemovePatchedCopy(source, copy);
+        return {};
+    }
+    return copy;
+}
+
+void RemovePatchedCopy(const char* source, const std::string& read) {
+    if (!source || read.empty() || read == source) return;
+    std::error_code ec;
+    fs::remove(fs::path(read), ec);
+}
+
+bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {
+    if (file || !path || !*path || !IsReadableFile(path)) return false;
+    EdmParameters record;
+    if (!PrepareRecord(record, ask, kReadingStepLabel, false, "read")) return false;
+    try {
+        // A database of another version is removed only when the user agrees; otherwise nothing is read.
+        if (!EdmCheckDatabaseVersion(record)) return false;
+        auto fresh = std::make_unique<IfcFile>();
+        if (!fresh->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, true)) {
+            ReportFileError(fresh.get());
+            fresh->Close();
+            return false;
+        }
+        fresh->Close();
+        ReadProgressBar bar;
+        if (!ReadIntoModel(*fresh, record, path, ifcXml)) {
+            fresh->Close();
+            return false;
+        }
+        bar.OpenPhase();
+        if (!fresh->OpenModel(record)) {
+            ReportFileError(fresh.get());
+            fresh->Close();
+            return false;
+        }
+        file = std::move(fresh);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CreateStepWriteModel(std::unique_ptr<IfcFile>& file, bool ask) {
+    if (file) return false;
+    EdmParameters record;
+    if (!PrepareRecord(record, ask, kWritingStepLabel, true, "written")) return false;
+    if (!EdmCheckDatabaseVersion(record)) return false;
+    auto fresh = std::make_unique<IfcFile>();
+    if (!fresh->OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, false)) {
+        ReportFileError(fresh.get());
+        return false;
+    }
+    file = std::move(fresh);
+    return true;
+}
+
+bool FinishWithParams(std::unique_ptr<IfcFile>& file, const char* path, const StepHeaderInfo* header,
+                      const char* modelName) {
+    EdmParameters record;
+    record.Init();
+    if (!ReadEdmParams(record) || !file || !path) return false;
+    if (modelName) {
+        std::memset(record.modelName, 0, sizeof record.modelName);
+        std::strncpy(record.modelName, modelName, kModelNameLimit);
+    }
+    file->Close();
+    const bool written = file->WriteStepFile(record, path, header);
+    file.reset();
+    return written;
+}
+
+bool FinishWithParams2(std::unique_ptr<IfcFile>& file, const char* path, const StepHeaderInfo* header) {
+    (void)header;
+    EdmParameters record;
+    record.Init();
+    if (!ReadEdmParams(record) || !file) return false;
+    file->Close();
+    IFCXString configuration;
+    configuration.AppendDataResource(kIfcXmlConfigurationResource);
+    const bool written = file->WriteXmlFile(record, path, nullptr, configuration.GetText());
+    file.reset();
+    return written;
+}
+
+bool CloseAndDelete(std::unique_ptr<IfcFile>& file) {
+    if (!file) return false;
+    file->Close();
+    file.reset();
+    return true;
+}

@@ -1,0 +1,247 @@
+// Files in the forms that modelling programs write, through the command line's import: the ifcXML document form
+// of the draft standard with data of IFC 2x3 in the IFC 2x2 namespace, and STEP files whose header spells the
+// schema's name in other ways. Each gives the host elements of one small storey (tests/fixtures/import/
+// small-storey.*) with the sizes and places of the file; what IFC 2x2 lacks is named once on the report.
+#include "binding/IfcFileAccess.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "hostkit/Elements.h"
+#include "support/CommandLine.h"
+#include "support/IfcChecker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostkit::HostElemRecord;
+using test_support::CountOf;
+using test_support::ReadText;
+using test_support::RunCommand;
+
+constexpr double kSame = 0.001; // host metres: the file's sizes and places, converted from millimetres
+
+const fs::path kFixtures = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "import";
+
+struct Point {
+    double x, y;
+};
+
+bool Near(double a, double b) { return std::abs(a - b) <= kSame; }
+bool Near(const double (&a)[2], Point b) { return Near(a[0], b.x) && Near(a[1], b.y); }
+
+std::string Text(const double (&a)[2]) { return "(" + std::to_string(a[0]) + ", " + std::to_string(a[1]) + ")"; }
+
+// The corners of an element's polygon, its closing point left out.
+std::vector<Point> Corners(const host::Element& e) {
+    std::vector<Point> out;
+    const auto slot = e.memo.slots.find(hostkit::kMemoCoords);
+    if (slot == e.memo.slots.end())
+        return out;
+    const size_t count = slot->second.size() / sizeof(hostkit::HostCoord);
+    for (size_t i = 1; i + 1 < count; ++i) { // point 0 is empty, the last closes the polygon
+        hostkit::HostCoord c;
+        std::memcpy(&c, slot->second.data() + i * sizeof c, sizeof c);
+        out.push_back({c.x, c.y});
+    }
+    return out;
+}
+
+bool SameCorners(const std::vector<Point>& found, const std::vector<Point>& expected) {
+    if (found.size() != expected.size())
+        return false;
+    for (const Point& p : expected) {
+        bool seen = false;
+        for (const Point& q : found)
+            seen = seen || (Near(p.x, q.x) && Near(p.y, q.y));
+        if (!seen)
+            return false;
+    }
+    return true;
+}
+
+const std::vector<host::Element>& OfType(const host::Project& project, int32_t type) {
+    static const std::vector<host::Element> none;
+    const auto it = project.elements.find(type);
+    return it == project.elements.end() ? none : it->second;
+}
+
+// The small storey as the host holds it, checked against the file (metres; the file is in millimetres).
+void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
+    SCOPED_TRACE(what);
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(projectFile, project, error)) << error;
+    ASSERT_EQ(project.stories.size(), 2u);
+    EXPECT_EQ(project.stories[0].name, "Ground Floor");
+    EXPECT_NEAR(project.stories[0].level, 0.0, kSame);
+    EXPECT_EQ(project.stories[1].name, "First Floor");
+    EXPECT_NEAR(project.stories[1].level, 3.0, kSame);
+
+    struct WallCase {
+        const char* name;
+        Point begin, end;
+        double thickness;
+    };
+    const WallCase walls[] = {{"south wall", {1, 0.5}, {7, 0.5}, 0.3}, {"east wall", {7, 0.5}, {7, 4.5}, 0.2}};
+    const std::vector<host::Element>& hostWalls = OfType(project, hostkit::kElemWall);
+    ASSERT_EQ(hostWalls.size(), 2u);
+    const host::Element* southWall = nullptr;
+    for (const WallCase& c : walls) {
+        const host::Element* found = nullptr;
+        for (const host::Element& e : hostWalls)
+            if (Near(e.record.wall.begin, c.begin))
+                found = &e;
+        ASSERT_NE(found, nullptr) << c.name << " begins at " << Text(hostWalls[0].record.wall.begin) << " or "
+                                  << Text(hostWalls[1].record.wall.begin);
+        const hostkit::HostWall& wall = found->record.wall;
+        EXPECT_TRUE(Near(wall.end, c.end)) << c.name << " ends at " << Text(wall.end);
+        EXPECT_NEAR(wall.thickness, c.thickness, kSame) << c.name;
+        EXPECT_NEAR(wall.height, 2.8, kSame) << c.name;
+        EXPECT_NEAR(wall.bottom, 0.0, kSame) << c.name;
+        EXPECT_EQ(found->record.header.story, 0) << c.name;
+        if (!southWall)
+            southWall = found;
+    }
+
+    struct OpeningCase {
+        int32_t type;
+        const char* name;
+        double width, height, centre, sill;
+    };
+    const OpeningCase openings[] = {{hostkit::kElemDoor, "door", 0.9, 2.1, 1.5, 0.0},
+                                    {hostkit::kElemWindow, "window", 1.2, 1.2, 4.0, 0.9}};
+    for (const OpeningCase& c : openings) {
+        const std::vector<host::Element>& found = OfType(project, c.type);
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        const HostElemRecord& record = found[0].record;
+        const hostkit::HostOpening& opening = c.type == hostkit::kElemDoor ? record.door : record.window;
+        EXPECT_EQ(std::memcmp(&opening.ownerGuid, &southWall->record.header.guid, sizeof opening.ownerGuid), 0)
+            << c.name << " is not in the south wall";
+        EXPECT_NEAR(opening.width, c.width, kSame) << c.name;
+        EXPECT_NEAR(opening.height, c.height, kSame) << c.name;
+        EXPECT_NEAR(opening.centerPosition, c.centre, kSame) << c.name;
+        EXPECT_NEAR(opening.sill, c.sill, kSame) << c.name;
+    }
+
+    const std::vector<host::Element>& slabs = OfType(project, hostkit::kElemSlab);
+    ASSERT_EQ(slabs.size(), 1u);
+    EXPECT_TRUE(SameCorners(Corners(slabs[0]), {{1, 0.5}, {7, 0.5}, {7, 4.5}, {1, 4.5}}));
+    EXPECT_NEAR(slabs[0].record.slab.level, 0.0, kSame);
+    EXPECT_NEAR(slabs[0].record.slab.thickness, 0.25, kSame);
+
+    const std::vector<host::Element>& columns = OfType(project, hostkit::kElemColumn);
+    ASSERT_EQ(columns.size(), 1u);
+    const hostkit::HostColumn& column = columns[0].record.column;
+    EXPECT_TRUE(Near(column.position, {4, 2.5})) << Text(column.position);
+    EXPECT_NEAR(column.level, 0.0, kSame);
+    EXPECT_NEAR(column.height, 2.8, kSame);
+    EXPECT_NEAR(column.coreWidth, 0.3, kSame);
+    EXPECT_NEAR(column.coreDepth, 0.4, kSame);
+
+    const std::vector<host::Element>& beams = OfType(project, hostkit::kElemBeam);
+    ASSERT_EQ(beams.size(), 1u);
+    const hostkit::HostBeam& beam = beams[0].record.beam;
+    EXPECT_EQ(beams[0].record.header.story, 1);
+    EXPECT_TRUE(Near(beam.begin, {1, 2.5})) << Text(beam.begin);
+    EXPECT_TRUE(Near(beam.end, {7, 2.5})) << Text(beam.end);
+    EXPECT_NEAR(beam.level, 2.6, kSame) << "the beam's top: its axis 2.4 above the floor, half its height above that";
+    EXPECT_NEAR(beam.width, 0.2, kSame);
+    EXPECT_NEAR(beam.height, 0.4, kSame);
+
+    const std::vector<host::Element>& zones = OfType(project, hostkit::kElemZone);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].record.header.story, 0);
+    EXPECT_TRUE(SameCorners(Corners(zones[0]), {{1.15, 0.65}, {6.85, 0.65}, {6.85, 4.35}, {1.15, 4.35}}));
+}
+
+class RealFileFormsThroughAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = fs::temp_directory_path() / ("ifc2x2-real-forms-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    // Imports a file into a new project named after `stem`; the exit code, with the command's output in
+    // <stem>.log.
+    static int Import(const fs::path& file, const std::string& stem) {
+        const fs::path home = folder_ / ("home-" + stem);
+        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + home.string() + "' ";
+        return RunCommand(app + "import '" + file.string() + "' -o '" + Path(stem + ".json") + "' > '" +
+                          Path(stem + ".log") + "' 2>&1");
+    }
+    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
+    static fs::path folder_;
+};
+
+fs::path RealFileFormsThroughAppTest::folder_;
+
+TEST_F(RealFileFormsThroughAppTest, DraftDocumentFormOfALaterSchemaImports) {
+    ASSERT_EQ(Import(kFixtures / "small-storey.ifcxml", "xml"), 0) << ReadText(Path("xml.log"));
+    ExpectSmallStorey(Path("xml.json"), "small-storey.ifcxml");
+    const std::string log = ReadText(Path("xml.log"));
+    // A first import into a new home finds no local database yet: it makes one without a toolkit error.
+    EXPECT_EQ(CountOf(log, "Error - code"), 0u) << log;
+    // Each entity and attribute that IFC 2x2 lacks is named once, however often the file holds it.
+    const char* const namedOnce[] = {
+        "the document's data is of the schema IFC2X3 \\(doc:express\\)",
+        "found <IfcMaterialDefinitionRepresentation>: element skipped",
+        "found <IfcSpaceType>: element skipped",
+        "expected an attribute of IfcColourRgb, found <Name>: element skipped",
+        "expected an attribute of IfcPresentationLayerAssignment, found <Identifier>: element skipped",
+    };
+    for (const char* line : namedOnce)
+        EXPECT_EQ(CountOf(log, std::string("Warning: skipped while reading: [^\n]*") + line), 1u) << line << "\n"
+                                                                                                  << log;
+    EXPECT_EQ(CountOf(log, "Warning: skipped while reading:"), std::size(namedOnce)) << log;
+    // The walls' common set, its values given in wrappers, is kept beside the project for the next export.
+    const std::string side = ReadText(Path("xml.xml"));
+    EXPECT_EQ(CountOf(side, "<IfcPropertySet Name=\"Pset_WallCommon\""), 2u) << side;
+    EXPECT_EQ(CountOf(side, "Name=\"FireRating\"[^>]*IfcLabel=\"REI 90\""), 2u) << side;
+    EXPECT_EQ(CountOf(side, "Name=\"IsExternal\"[^>]*IfcBoolean=\"True\""), 2u) << side;
+    EXPECT_EQ(CountOf(side, "Name=\"Reference\"[^>]*IfcIdentifier=\"W-300\""), 2u) << side;
+    EXPECT_EQ(CountOf(side, "Name=\"Nominal Width\"[^>]*IfcLengthMeasure=\"15\\.(7|69999)"), 2u) << side;
+}
+
+// The header of a STEP file may name the schema as other programs spell it; the file is read all the same and
+// its header reported. The fixture passes the checker; its copies differ from it in that one name only.
+TEST_F(RealFileFormsThroughAppTest, StepFileSchemaSpellingsImport) {
+    const fs::path fixture = kFixtures / "small-storey.ifc";
+    ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
+    const std::string original = ReadText(fixture);
+    const std::string named = "FILE_SCHEMA(('IFC2X2_FINAL'));";
+    const size_t at = original.find(named);
+    ASSERT_NE(at, std::string::npos);
+    const char* const spellings[] = {"IFC2X2", "IFC2x2", "ifc2x2_final", "IFC2x2 Final"};
+    int index = 0;
+    for (const char* spelling : spellings) {
+        const std::string stem = "spelling-" + std::to_string(index++);
+        std::string copy = original;
+        copy.replace(at, named.size(), std::string("FILE_SCHEMA(('") + spelling + "'));");
+        const fs::path file = folder_ / (stem + ".ifc");
+        std::ofstream(file, std::ios::binary) << copy;
+        ASSERT_EQ(Import(file, stem), 0) << spelling << "\n" << ReadText(Path(stem + ".log"));
+        ExpectSmallStorey(Path(stem + ".json"), spelling);
+        const std::string log = ReadText(Path(stem + ".log"));
+        EXPECT_EQ(CountOf(log, "Name: +small-storey\\.ifc\n"), 1u) << spelling << ": the header is reported\n" << log;
+        // The copy read in the file's place is the run's own and is gone once read.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / ("home-" + stem)))
+            EXPECT_EQ(entry.path().filename().string().find(kPatchedStepFileStem), std::string::npos)
+                << spelling << ": " << entry.path();
+    }
+}
+
+} // namespace
