@@ -18,6 +18,7 @@
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
+#include "shell/StoryTable.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -464,24 +465,31 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
     return 0;
 }
 
-void ImportStorey(CXIfcImporter& importer) {
+namespace {
+
+// A storey whose host story was found or made, with its node of the model tree; the node's reference to the
+// story waits for the story's identifier, which the host chose (a building asks for the identifiers of all its
+// storeys' stories at once).
+struct StoreyStory {
+    const StoryRow* story = nullptr;
+    int32_t node = -1; // -1: no node
+};
+
+// Finds or makes the host story of the context's storey, adds its node to the model tree and its entry to the
+// project store; false when the storey has no story.
+bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     if (importer.IsDone())
-        return;
+        return false;
     const IfcBuildingStorey_Hnd storey = importer.storey;
     ElemTable table(1);
     if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0)
-        return;
+        return false;
     ElemRecord* record = table.GetRecord(0);
     // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
     record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);
     importer.storeyLevels->RememberLevel(storey.GetInstanceId(), record->desc.story.level);
-    if (ResolveStoryForRecord(table, 0, nullptr) != 0)
-        return;
-    const GUID storyGuid = [&] {
-        GUID g{};
-        std::memcpy(&g, &record->elem.header.guid, sizeof g);
-        return g;
-    }();
+    if (MakeStoryForRecord(table, 0, nullptr, &made->story) != 0)
+        return false;
     const CXString globalId = GlobalIdOf(storey);
     CXIfcBriselTree* tree = importer.tree;
     if (tree && importer.building.IsValid()) {
@@ -495,8 +503,7 @@ void ImportStorey(CXIfcImporter& importer) {
                 if (auto* node = dynamic_cast<IFCRealObjectNode*>(added)) {
                     tree->ImportNodeAttributes(node, storey);
                     tree->ImportNodePropertySets(node, storey);
-                    node->AddHostElementRef(storyGuid, 0, 0);
-                    tree->NotifyViewersNodeChanged(node);
+                    made->node = node->me;
                 }
             }
         } catch (...) {
@@ -505,6 +512,34 @@ void ImportStorey(CXIfcImporter& importer) {
     }
     IfcLabel name = storey.GetName();
     CXIfcProjectStore::AddStorey(globalId.GetText(), TextOrEmpty(name), record->desc.story.level);
+    return true;
+}
+
+// Gives the storey's node its reference to the host story.
+void LinkStoreyNode(CXIfcImporter& importer, const StoreyStory& made) {
+    CXIfcBriselTree* tree = importer.tree;
+    if (!tree || made.node < 0)
+        return;
+    // A story the host no longer knows is referred to by the identifier 0, as the host answers for it.
+    GUID storyGuid{};
+    if (!StoryGuidOfMade(made.story, &storyGuid))
+        storyGuid = GUID{};
+    try {
+        if (auto* node = dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(made.node))) {
+            node->AddHostElementRef(storyGuid, 0, 0);
+            tree->NotifyViewersNodeChanged(node);
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void ImportStorey(CXIfcImporter& importer) {
+    StoryTableScope stories;
+    StoreyStory made;
+    if (MakeStoreyStory(importer, &made))
+        LinkStoreyNode(importer, made);
 }
 
 void ProcessStoreyContent(CXIfcImporter& importer) {
@@ -584,14 +619,23 @@ void ImportBuilding(CXIfcImporter& importer) {
         title.AppendText135(kLabelConversionTitle);
         CXProgress progress(title);
         progress.Start(CXString(kPhaseStories), int32_t(storeys.size()));
-        int32_t made = 0;
+        // The stories first, then the nodes' references to them: the host gives each new story its
+        // identifier, and the story table is read once for all of them.
+        StoryTableScope stories;
+        std::vector<StoreyStory> made;
+        made.reserve(storeys.size());
+        int32_t done = 0;
         for (const IfcBuildingStorey_Hnd& storey : storeys) {
             if (importer.IsDone())
                 break;
             importer.storey = storey;
-            ImportStorey(importer);
-            progress.SetValue(++made);
+            StoreyStory story;
+            if (MakeStoreyStory(importer, &story))
+                made.push_back(story);
+            progress.SetValue(++done);
         }
+        for (const StoreyStory& story : made)
+            LinkStoreyNode(importer, story);
     }
     for (const IfcBuildingStorey_Hnd& storey : storeys) {
         if (importer.IsDone())

@@ -184,6 +184,56 @@ TEST_F(ImportRunTest, AFileWithoutProjectIsReportedAndChangesNoStory) {
     EXPECT_EQ(Stories(), stories);
 }
 
+// A file of many storeys, 3 m apart and out of order: each gets its story, and the host's story table is read
+// a few times in all, not several times per storey (which made the import grow with the square of the storeys).
+TEST_F(ImportRunTest, ManyStoreysGetTheirStoriesReadingTheStoryTableAFewTimes) {
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#23="));
+    const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    auto globalId = [&](int n) {
+        std::string id(22, '0');
+        id[0] = '1';
+        for (int k = 21; k > 0 && n; --k, n /= 64)
+            id[size_t(k)] = digits[n % 64];
+        return id;
+    };
+    constexpr int kStoreys = 300;
+    std::string members;
+    for (int k = 0; k < kStoreys; ++k) {
+        const int storey = (k * 7) % kStoreys; // out of order
+        const int at = 100 + 2 * k;
+        file += "#" + std::to_string(at) + "=IFCLOCALPLACEMENT(#19,#14);\n";
+        file += "#" + std::to_string(at + 1) + "=IFCBUILDINGSTOREY('" + globalId(100 + storey) + "',#5,'Storey " +
+                std::to_string(storey) + "',$,$,#" + std::to_string(at) + ",$,$,.ELEMENT.," +
+                std::to_string(3 * storey) + ".);\n";
+        members += (k ? ",#" : "#") + std::to_string(at + 1);
+    }
+    file += "#99=IFCRELAGGREGATES('" + globalId(99) + "',#5,$,$,#20,(" + members + "));\nENDSEC;\nEND-ISO-10303-21;\n";
+
+    hosted_->Host().requestLog.clear();
+    ASSERT_TRUE(Import(WriteFile("storeys.ifc", file))) << LogText();
+    size_t tableReads = 0;
+    for (const host::Host::Request& r : hosted_->Host().requestLog)
+        tableReads += r.code == hostkit::MakeCode("GSTO") ? 1 : 0;
+    EXPECT_LE(tableReads, 10u);
+
+    const auto stories = Stories();
+    ASSERT_EQ(stories.size(), size_t(kStoreys));
+    for (int storey = 0; storey < kStoreys; ++storey)
+        EXPECT_EQ(stories[size_t(storey)], std::make_pair("Storey " + std::to_string(storey), 3.0 * storey));
+    // Each storey's node of the stored tree stands for its own story.
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    bool missing = true;
+    ASSERT_TRUE(tree->LoadFromProject(&missing));
+    const std::vector<host::Story>& made = hosted_->Host().CurrentProject().stories;
+    for (int storey = 0; storey < kStoreys; ++storey) {
+        IFCRealObjectNode* node = tree->FindByName(globalId(100 + storey).c_str(), tree::kNodeStorey);
+        ASSERT_NE(node, nullptr) << storey;
+        ASSERT_EQ(node->GetHostRefCount(), 1) << storey;
+        EXPECT_EQ(node->GetHostRef(0)->guid.data1, uint32_t(made[size_t(storey)].id)) << storey;
+    }
+}
+
 TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
     EXPECT_EQ(CXIfcImporter::Get(), nullptr);
     {
