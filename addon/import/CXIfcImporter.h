@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CXIfcBriselTree;
@@ -55,6 +56,9 @@ public:
         *level = it->second;
         return true;
     }
+    // A storey instance whose story the host did not make: its elements are not imported.
+    void NoteWithoutStory(int64_t instance) { withoutStory_.insert(instance); }
+    bool WithoutStory(int64_t instance) const { return withoutStory_.count(instance) != 0; }
     static constexpr double kTolerance = 0.001; // host metres between two imported story levels
 
 private:
@@ -68,6 +72,7 @@ private:
     std::unordered_map<double, double> walkedTo_;
     std::vector<double> passed_;
     std::map<int64_t, double> madeFor_;
+    std::unordered_set<int64_t> withoutStory_;
 };
 
 class CXIfcImporter {

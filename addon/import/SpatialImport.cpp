@@ -472,8 +472,23 @@ namespace {
 // storeys' stories at once).
 struct StoreyStory {
     const StoryRow* story = nullptr;
-    int32_t node = -1; // -1: no node
+    int32_t node = -1;    // -1: no node
+    bool refused = false; // the host made no story for the storey
+    double level = 0.0;   // the level its story was to have
 };
+
+// The line of storeys whose story the host did not make: how many, and the first of them.
+void ReportStoreysWithoutStory(const IfcBuildingStorey_Hnd& first, double level, int32_t count) {
+    IfcLabel name = first.GetName();
+    if (count == 1)
+        gMessageLog.AppendFormat("Error: The host made no story for the storey #%d '%s' at the level %.4f; its "
+                                 "elements are not imported\n",
+                                 int(first.GetStepId()), TextOrEmpty(name), level);
+    else
+        gMessageLog.AppendFormat("Error: The host made no story for %d storeys, the first the storey #%d '%s' at the "
+                                 "level %.4f; their elements are not imported\n",
+                                 int(count), int(first.GetStepId()), TextOrEmpty(name), level);
+}
 
 // Finds or makes the host story of the context's storey, adds its node to the model tree and its entry to the
 // project store; false when the storey has no story.
@@ -488,8 +503,12 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
     record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);
     importer.storeyLevels->RememberLevel(storey.GetInstanceId(), record->desc.story.level);
-    if (MakeStoryForRecord(table, 0, nullptr, &made->story) != 0)
+    made->level = record->desc.story.level;
+    if (MakeStoryForRecord(table, 0, nullptr, &made->story) != 0) {
+        made->refused = true;
+        importer.storeyLevels->NoteWithoutStory(storey.GetInstanceId());
         return false;
+    }
     const CXString globalId = GlobalIdOf(storey);
     CXIfcBriselTree* tree = importer.tree;
     if (tree && importer.building.IsValid()) {
@@ -540,12 +559,17 @@ void ImportStorey(CXIfcImporter& importer) {
     StoreyStory made;
     if (MakeStoreyStory(importer, &made))
         LinkStoreyNode(importer, made);
+    else if (made.refused)
+        ReportStoreysWithoutStory(importer.storey, made.level, 1);
 }
 
 void ProcessStoreyContent(CXIfcImporter& importer) {
     if (importer.IsDone())
         return;
     const IfcBuildingStorey_Hnd storey = importer.storey;
+    // Without its story the storey's elements would land on whatever story is current (reported already).
+    if (importer.storeyLevels && importer.storeyLevels->WithoutStory(storey.GetInstanceId()))
+        return;
     IFCXString title;
     title.AppendText135(kLabelConversionTitle);
     CXProgress progress(title);
@@ -624,18 +648,26 @@ void ImportBuilding(CXIfcImporter& importer) {
         StoryTableScope stories;
         std::vector<StoreyStory> made;
         made.reserve(storeys.size());
-        int32_t done = 0;
+        int32_t done = 0, refused = 0;
+        IfcBuildingStorey_Hnd firstRefused;
+        double firstRefusedLevel = 0.0;
         for (const IfcBuildingStorey_Hnd& storey : storeys) {
             if (importer.IsDone())
                 break;
             importer.storey = storey;
             StoreyStory story;
-            if (MakeStoreyStory(importer, &story))
+            if (MakeStoreyStory(importer, &story)) {
                 made.push_back(story);
+            } else if (story.refused && refused++ == 0) {
+                firstRefused = storey;
+                firstRefusedLevel = story.level;
+            }
             progress.SetValue(++done);
         }
         for (const StoreyStory& story : made)
             LinkStoreyNode(importer, story);
+        if (refused > 0)
+            ReportStoreysWithoutStory(firstRefused, firstRefusedLevel, refused);
     }
     for (const IfcBuildingStorey_Hnd& storey : storeys) {
         if (importer.IsDone())

@@ -234,6 +234,37 @@ TEST_F(ImportRunTest, ManyStoreysGetTheirStoriesReadingTheStoryTableAFewTimes) {
     }
 }
 
+// The host makes no story once its story identifiers are used up: the storeys left without a story are reported
+// in one line, and their elements are not put on another story.
+TEST_F(ImportRunTest, StoreysTheHostMakesNoStoryForAreReportedWithoutTheirElements) {
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#23="));
+    std::string members;
+    for (int k = 0; k < 6; ++k) {
+        const int at = 100 + 2 * k;
+        file += "#" + std::to_string(at) + "=IFCLOCALPLACEMENT(#19,#14);\n";
+        file += "#" + std::to_string(at + 1) + "=IFCBUILDINGSTOREY('1Storey" + std::string(14, char('A' + k)) +
+                "',#5,'Storey " + std::to_string(k) + "',$,$,#" + std::to_string(at) + ",$,$,.ELEMENT.," +
+                std::to_string(3 * k) + ".);\n";
+        members += (k ? ",#" : "#") + std::to_string(at + 1);
+    }
+    file += "#98=IFCRELAGGREGATES('1Storeys0000000000000a',#5,$,$,#20,(" + members + "));\n";
+    file += "#96=IFCLOCALPLACEMENT(#110,#14);\n#97=IFCWALLSTANDARDCASE('3Zr6rTQKD6c8gM6dN6kqJ3',#5,'Wall on top',$,$,"
+            "#96,$,'W1');\n#99=IFCRELCONTAINEDINSPATIALSTRUCTURE('2k8IsNKoL7jgJNpfbGYkp0',#5,$,$,(#97),#111);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    // Room for three more stories: the first storey takes the project's own story.
+    hosted_->Host().CurrentProject().nextStoryId = INT16_MAX - 3;
+    ASSERT_TRUE(Import(WriteFile("storeys.ifc", file))) << LogText();
+    EXPECT_EQ(Stories().size(), 4u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Error: The host made no story for 2 storeys, the first the storey #109 'Storey 4' at the "
+                       "level 12.0000; their elements are not imported"),
+              std::string::npos)
+        << log;
+    // The wall of the last storey is not visited.
+    EXPECT_EQ(log.find("Processed:"), std::string::npos) << log;
+}
+
 TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
     EXPECT_EQ(CXIfcImporter::Get(), nullptr);
     {
