@@ -265,6 +265,49 @@ TEST_F(ImportRunTest, StoreysTheHostMakesNoStoryForAreReportedWithoutTheirElemen
     EXPECT_EQ(log.find("Processed:"), std::string::npos) << log;
 }
 
+// Visits within visits follow the file: assemblies nested deeper than the bound, and a space that contains itself,
+// are cut with one line each instead of recursing as deep as the file goes (100,000 nested assemblies overflowed
+// the stack).
+TEST_F(ImportRunTest, VisitsNestedTooDeepOrInACycleAreCutWithOneLine) {
+    auto importers = std::make_unique<RecordingImporters>();
+    auto scoped = std::make_unique<services::ScopedService<services::ElementCommands>>(*importers);
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#30="));
+    constexpr int kAssemblies = 100;
+    for (int k = 0; k < kAssemblies; ++k)
+        file += "#" + std::to_string(100 + k) + "=IFCELEMENTASSEMBLY('1Assembly" + std::to_string(1000000000000 + k) +
+                "',#5,$,$,$,#23,$,$,$,.TRUSS.);\n";
+    file += "#300=IFCBEAM('1Beam000000000000000aa',#5,$,$,$,#23,$,$);\n";
+    for (int k = 0; k < kAssemblies; ++k)
+        file += "#" + std::to_string(400 + k) + "=IFCRELAGGREGATES('1Aggregates" + std::to_string(100000000000 + k) +
+                "',#5,$,$,#" + std::to_string(100 + k) + ",(#" + std::to_string(k + 1 < kAssemblies ? 101 + k : 300) +
+                "));\n";
+    file += "#503=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000b',#5,$,$,(#100),#24);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    ASSERT_TRUE(Import(WriteFile("deep.ifc", file))) << LogText();
+    EXPECT_NE(LogText().find("Error: #164 (IfcElementAssembly) is nested more than 64 levels deep; it is not "
+                             "imported, nor anything in it"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(importers->steps.size(), 0u); // the beam below the cut is not reached
+    scoped.reset();
+
+    // A space that contains itself (and a wall): imported once, its contents without itself.
+    CXIfcProjectStore::Free();
+    const std::string cycle =
+        house.substr(0, house.find("#30=")) +
+        "#500=IFCSPACE('1Space000000000000000a',#5,'Room',$,$,#23,$,$,.ELEMENT.,.INTERNAL.,$);\n"
+        "#501=IFCWALL('1Wall0000000000000000a',#5,$,$,$,#23,$,$);\n"
+        "#502=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000a',#5,$,$,(#500,#501),#500);\n"
+        "#503=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000b',#5,$,$,(#500),#24);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    ASSERT_TRUE(Import(WriteFile("cycle.ifc", cycle))) << LogText();
+    EXPECT_NE(LogText().find("Error: #500 (IfcSpace) is reached again from within itself; it is not imported, nor "
+                             "anything in it"),
+              std::string::npos)
+        << LogText();
+}
+
 TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
     EXPECT_EQ(CXIfcImporter::Get(), nullptr);
     {
