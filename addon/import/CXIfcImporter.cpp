@@ -39,21 +39,42 @@ CXIfcImporter::RootConversionDeleter gRootConversionDeleter = nullptr;
 
 double CXImportStoreyLevels::MakeUnique(double level) {
     const double original = level;
-    // Each step clears at least one registered level, so the walk ends after at most Count() + 1 steps.
-    for (size_t guard = 0; guard <= levels_.size(); ++guard) {
-        bool clash = false;
-        for (double taken : levels_)
-            if (std::fabs(taken - level) < kTolerance - 1e-9) {
-                clash = true;
-                level = taken + kTolerance;
-                break;
+    constexpr double kReach = kTolerance - 1e-9; // two levels closer than this clash
+    passed_.clear();
+    // Each step leaves one registered level behind for good, so the walk ends after at most Count() + 1 steps.
+    for (uint32_t steps = 0; steps <= count_ && !std::isnan(level);) {
+        auto ended = walkedTo_.find(level);
+        if (ended != walkedTo_.end() && ended->second != level) {
+            passed_.push_back(level);
+            level = ended->second;
+            continue;
+        }
+        // The levels that can clash lie within the reach; the widened window only keeps rounding out of the way.
+        const double* taken = nullptr;
+        uint32_t first = UINT32_MAX;
+        for (auto it = levels_.lower_bound(level - 2 * kReach); it != levels_.end() && it->first <= level + 2 * kReach;
+             ++it)
+            if (std::fabs(it->first - level) < kReach && it->second < first) {
+                first = it->second;
+                taken = &it->first;
             }
-        if (!clash)
+        if (!taken)
             break;
+        const double next = *taken + kTolerance;
+        if (next == level)
+            break; // the tolerance is lost in the level's rounding: every further step would stay here
+        passed_.push_back(level);
+        level = next;
+        ++steps;
     }
+    if (!std::isnan(level)) {
+        for (double from : passed_)
+            walkedTo_[from] = level;
+        levels_.emplace(level, count_);
+    }
+    ++count_;
     if (level != original)
         gMessageLog.AppendFormat("Warning: Storey level changed from %.4f to %.4f\n", original, level);
-    levels_.push_back(level);
     return level;
 }
 

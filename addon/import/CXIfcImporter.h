@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CXIfcBriselTree;
@@ -41,8 +43,10 @@ class CXImportStoreyLevels {
 public:
     // The level moved up in steps of the tolerance until no registered level lies within the tolerance; the
     // answer is registered. A level moved writes "Warning: Storey level changed from ..." to the report log.
+    // Each step goes to the first registered (in the order of registration) of the levels within the
+    // tolerance, plus the tolerance.
     double MakeUnique(double level);
-    int32_t Count() const { return int32_t(levels_.size()); }
+    int32_t Count() const { return int32_t(count_); }
     // The level the host story of a storey instance was made at.
     void RememberLevel(int64_t instance, double level) { madeFor_[instance] = level; }
     bool LevelMadeFor(int64_t instance, double* level) const {
@@ -52,11 +56,23 @@ public:
         *level = it->second;
         return true;
     }
+    // A storey instance whose story the host did not make: its elements are not imported.
+    void NoteWithoutStory(int64_t instance) { withoutStory_.insert(instance); }
+    bool WithoutStory(int64_t instance) const { return withoutStory_.count(instance) != 0; }
     static constexpr double kTolerance = 0.001; // host metres between two imported story levels
 
 private:
-    std::vector<double> levels_;
+    // The registered levels by value, each with its place in the order of registration. A NaN level lies
+    // within the tolerance of no level and is only counted.
+    std::multimap<double, uint32_t> levels_;
+    uint32_t count_ = 0;
+    // Where the walk from a level ended. A later registration never changes a step already taken (the level
+    // that decided it stays the first registered within reach), so a walk that comes to the same level goes on
+    // from where that one ended: storeys that share one level make a chain that is not walked again each time.
+    std::unordered_map<double, double> walkedTo_;
+    std::vector<double> passed_;
     std::map<int64_t, double> madeFor_;
+    std::unordered_set<int64_t> withoutStory_;
 };
 
 class CXIfcImporter {

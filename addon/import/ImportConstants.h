@@ -31,6 +31,9 @@ inline constexpr int32_t kNameInvalidMaterial = 2;          // list 134: "IFC_IN
 // Buildings nested in buildings deeper than this below the imported one contribute no storeys.
 inline constexpr int32_t kMaxDecompositionDepth = 3;
 inline constexpr int32_t kMaxContainmentDepth = 2;
+// Objects visited within one another (the parts of assemblies, curtain walls and other decomposed objects, the
+// contents of spaces): an object nested deeper is reported and not imported, nor anything in it.
+inline constexpr int32_t kMaxVisitDepth = 64;
 // The host element types whose default layer is cached (1 to this, exclusive).
 inline constexpr int32_t kLayerTypeLimit = 200;
 // The report reads the trace file through a window of this many bytes.

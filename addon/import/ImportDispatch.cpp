@@ -12,6 +12,7 @@
 #include "import/ImportConstants.h"
 
 #include <algorithm>
+#include <string>
 
 namespace import {
 
@@ -70,6 +71,20 @@ std::vector<SdaiInstance>& DecompositionPath() {
     return path;
 }
 
+// The objects being visited, innermost last (instance ids): a visit that reaches an object again, or goes deeper
+// than kMaxVisitDepth, follows the file without end (or close to it) and is cut there.
+std::vector<SdaiInstance>& VisitPath() {
+    static std::vector<SdaiInstance> path;
+    return path;
+}
+
+void ReportCutVisit(const IfcAnyHandle& object, const char* why) {
+    CXString name;
+    object.GetEntityName(name);
+    gMessageLog.AppendFormat("Error: #%d (%s) %s; it is not imported, nor anything in it\n", int(object.GetStepId()),
+                             name.GetText(), why);
+}
+
 } // namespace
 
 DispatchResult ClassifyForImport(const IfcAnyHandle& object) {
@@ -94,6 +109,22 @@ void ReportUnhandledEntity(const IfcAnyHandle& object, CXIfcImporter& importer) 
 }
 
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    std::vector<SdaiInstance>& path = VisitPath();
+    const SdaiInstance instance = object.GetInstanceId();
+    if (std::find(path.begin(), path.end(), instance) != path.end()) {
+        ReportCutVisit(object, "is reached again from within itself");
+        return;
+    }
+    if (int32_t(path.size()) >= kMaxVisitDepth) {
+        const std::string why = "is nested more than " + std::to_string(kMaxVisitDepth) + " levels deep";
+        ReportCutVisit(object, why.c_str());
+        return;
+    }
+    path.push_back(instance);
+    struct PathEntry {
+        std::vector<SdaiInstance>& path;
+        ~PathEntry() { path.pop_back(); }
+    } entry{path};
     importer.TraceVisited(object);
     const NotFiniteWatch watch(object);
     const DispatchResult result = ClassifyForImport(object);

@@ -37,6 +37,7 @@
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
+#include "shell/StoryTable.h"
 #include "shell/ShellConstants.h"
 #include "tree/CXIfcTree.h"
 
@@ -215,6 +216,8 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
 
 bool RunIfcImport(IfcFactory& model, bool merge) {
     CXIfcImporter::Scope scope;
+    // The host's story table is read once and followed through the run's own story changes.
+    StoryTableScope stories;
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
         return false;

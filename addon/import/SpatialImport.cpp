@@ -38,6 +38,7 @@
 #include "shell/ElemTable.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
+#include "shell/StoryTable.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -498,24 +499,50 @@ int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& buil
     return 0;
 }
 
-void ImportStorey(CXIfcImporter& importer) {
+namespace {
+
+// A storey whose host story was found or made, with its node of the model tree; the node's reference to the
+// story waits for the story's identifier, which the host chose (a building asks for the identifiers of all its
+// storeys' stories at once).
+struct StoreyStory {
+    const StoryRow* story = nullptr;
+    int32_t node = -1;    // -1: no node
+    bool refused = false; // the host made no story for the storey
+    double level = 0.0;   // the level its story was to have
+};
+
+// The line of storeys whose story the host did not make: how many, and the first of them.
+void ReportStoreysWithoutStory(const IfcBuildingStorey_Hnd& first, double level, int32_t count) {
+    IfcLabel name = first.GetName();
+    if (count == 1)
+        gMessageLog.AppendFormat("Error: The host made no story for the storey #%d '%s' at the level %.4f; its "
+                                 "elements are not imported\n",
+                                 int(first.GetStepId()), TextOrEmpty(name), level);
+    else
+        gMessageLog.AppendFormat("Error: The host made no story for %d storeys, the first the storey #%d '%s' at the "
+                                 "level %.4f; their elements are not imported\n",
+                                 int(count), int(first.GetStepId()), TextOrEmpty(name), level);
+}
+
+// Finds or makes the host story of the context's storey, adds its node to the model tree and its entry to the
+// project store; false when the storey has no story.
+bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     if (importer.IsDone())
-        return;
+        return false;
     const IfcBuildingStorey_Hnd storey = importer.storey;
     ElemTable table(1);
     if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0)
-        return;
+        return false;
     ElemRecord* record = table.GetRecord(0);
     // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
     record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);
     importer.storeyLevels->RememberLevel(storey.GetInstanceId(), record->desc.story.level);
-    if (ResolveStoryForRecord(table, 0, nullptr) != 0)
-        return;
-    const GUID storyGuid = [&] {
-        GUID g{};
-        std::memcpy(&g, &record->elem.header.guid, sizeof g);
-        return g;
-    }();
+    made->level = record->desc.story.level;
+    if (MakeStoryForRecord(table, 0, nullptr, &made->story) != 0) {
+        made->refused = true;
+        importer.storeyLevels->NoteWithoutStory(storey.GetInstanceId());
+        return false;
+    }
     const CXString globalId = GlobalIdOf(storey);
     CXIfcBriselTree* tree = importer.tree;
     if (tree && importer.building.IsValid()) {
@@ -529,8 +556,7 @@ void ImportStorey(CXIfcImporter& importer) {
                 if (auto* node = dynamic_cast<IFCRealObjectNode*>(added)) {
                     tree->ImportNodeAttributes(node, storey);
                     tree->ImportNodePropertySets(node, storey);
-                    node->AddHostElementRef(storyGuid, 0, 0);
-                    tree->NotifyViewersNodeChanged(node);
+                    made->node = node->me;
                 }
             }
         } catch (...) {
@@ -539,12 +565,45 @@ void ImportStorey(CXIfcImporter& importer) {
     }
     IfcLabel name = storey.GetName();
     CXIfcProjectStore::AddStorey(globalId.GetText(), TextOrEmpty(name), record->desc.story.level);
+    return true;
+}
+
+// Gives the storey's node its reference to the host story.
+void LinkStoreyNode(CXIfcImporter& importer, const StoreyStory& made) {
+    CXIfcBriselTree* tree = importer.tree;
+    if (!tree || made.node < 0)
+        return;
+    // A story the host no longer knows is referred to by the identifier 0, as the host answers for it.
+    GUID storyGuid{};
+    if (!StoryGuidOfMade(made.story, &storyGuid))
+        storyGuid = GUID{};
+    try {
+        if (auto* node = dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(made.node))) {
+            node->AddHostElementRef(storyGuid, 0, 0);
+            tree->NotifyViewersNodeChanged(node);
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void ImportStorey(CXIfcImporter& importer) {
+    StoryTableScope stories;
+    StoreyStory made;
+    if (MakeStoreyStory(importer, &made))
+        LinkStoreyNode(importer, made);
+    else if (made.refused)
+        ReportStoreysWithoutStory(importer.storey, made.level, 1);
 }
 
 void ProcessStoreyContent(CXIfcImporter& importer) {
     if (importer.IsDone())
         return;
     const IfcBuildingStorey_Hnd storey = importer.storey;
+    // Without its story the storey's elements would land on whatever story is current (reported already).
+    if (importer.storeyLevels && importer.storeyLevels->WithoutStory(storey.GetInstanceId()))
+        return;
     IFCXString title;
     title.AppendText135(kLabelConversionTitle);
     CXProgress progress(title);
@@ -618,14 +677,31 @@ void ImportBuilding(CXIfcImporter& importer) {
         title.AppendText135(kLabelConversionTitle);
         CXProgress progress(title);
         progress.Start(CXString(kPhaseStories), int32_t(storeys.size()));
-        int32_t made = 0;
+        // The stories first, then the nodes' references to them: the host gives each new story its
+        // identifier, and the story table is read once for all of them.
+        StoryTableScope stories;
+        std::vector<StoreyStory> made;
+        made.reserve(storeys.size());
+        int32_t done = 0, refused = 0;
+        IfcBuildingStorey_Hnd firstRefused;
+        double firstRefusedLevel = 0.0;
         for (const IfcBuildingStorey_Hnd& storey : storeys) {
             if (importer.IsDone())
                 break;
             importer.storey = storey;
-            ImportStorey(importer);
-            progress.SetValue(++made);
+            StoreyStory story;
+            if (MakeStoreyStory(importer, &story)) {
+                made.push_back(story);
+            } else if (story.refused && refused++ == 0) {
+                firstRefused = storey;
+                firstRefusedLevel = story.level;
+            }
+            progress.SetValue(++done);
         }
+        for (const StoreyStory& story : made)
+            LinkStoreyNode(importer, story);
+        if (refused > 0)
+            ReportStoreysWithoutStory(firstRefused, firstRefusedLevel, refused);
     }
     for (const IfcBuildingStorey_Hnd& storey : storeys) {
         if (importer.IsDone())

@@ -17,6 +17,7 @@ class CXParamArray;
 namespace math {
 struct LocalTran;
 }
+struct StoryRow;
 
 // Sizes and codes of the element records.
 namespace elemrec {
@@ -609,6 +610,13 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
 using StoryLevelFilterFn = double (*)(double level);
 // Finds or inserts the host story for a story record; 0 on success, -1 or the host's error otherwise.
 int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter);
+// The same without asking for the story's identifier (the record's GUID is left as it is): the story found or
+// made is handed back as its row of the kept story table, for StoryGuidOfMade. Called within a
+// StoryTableScope, which keeps the row; `made` is null when no story was found or made.
+int32_t MakeStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter, const StoryRow** made);
+// The GUID that carries the identifier of a story that MakeStoryForRecord handed back; false when the host no
+// longer has it.
+bool StoryGuidOfMade(const StoryRow* made, hostkit::HostGuid* guid);
 // Clears the story state of an import (first story taken, current story and level); called with the reset of
 // the host's stories before an import.
 void ResetStoryImportState();

@@ -10,6 +10,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
+#include "shell/StoryTable.h"
 #include "shell/Tolerances.h"
 
 #include <cinttypes>
@@ -226,30 +227,22 @@ bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kStoryRecordType)
         return false;
-    HostStoryInfo info;
-    if (!recenv::LoadStories(&info))
+    StoryTable* stories = StoryTable::Read();
+    if (!stories)
         return false;
-    int32_t count = 0;
-    const HostStoryEntry* entries = recenv::StoryEntries(info, &count);
-    double level = r->desc.story.level;
-    // Stories below ground have negative indices, -1 among them: a match is told by its own flag.
-    bool matched = false;
-    int16_t found = 0;
-    for (int32_t k = 0; k < count && !matched; ++k)
-        if (level - shell::kStoryLevelTolerance < entries[k].level &&
-            entries[k].level < level + shell::kStoryLevelTolerance) {
-            found = entries[k].index;
-            matched = true;
-        }
-    recenv::ReleaseStories(&info);
-    return matched && recenv::SetCurrentStory(found, true);
+    const double level = r->desc.story.level;
+    // Stories below ground have negative indices, -1 among them: a match is a row, not an index.
+    const StoryRow* found =
+        stories->FirstBetween(level - shell::kStoryLevelTolerance, level + shell::kStoryLevelTolerance);
+    return found && recenv::SetCurrentStory(found->index, true);
 }
 
 void ResetStoryImportState() { recenv::StoryState() = recenv::StoryImportState{}; }
 
 double FilterStoryLevelOfImport(double level) { return services::Tree().FilterStoryLevel(level); }
 
-int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter) {
+int32_t MakeStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter, const StoryRow** made) {
+    *made = nullptr;
     ElemRecord* r = table.GetRecord(i);
     double d = r->desc.story.level;
     if (levelFilter)
@@ -261,88 +254,82 @@ int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn le
     const char* source = r->elem.header.typeId == kStoryRecordType ? r->desc.story.name : kStoryNameError;
     std::memcpy(name, source, Utf8CutLength(source, kStoryRecordNameChars));
 
-    HostStoryInfo info;
-    if (!recenv::LoadStories(&info))
-        return -1;
-    int32_t count = 0;
-    const HostStoryEntry* entries = recenv::StoryEntries(info, &count);
-    struct Entry {
-        int16_t index, id;
-        double level;
-    };
-    std::vector<Entry> stories;
-    for (int32_t k = 0; k < count; ++k)
-        stories.push_back(Entry{entries[k].index, entries[k].id, entries[k].level});
-    recenv::ReleaseStories(&info);
-    if (stories.empty())
+    StoryTable* stories = StoryTable::Read();
+    if (!stories || stories->Count() == 0)
         return -1;
 
     if (!state.firstStoryTaken && !ProjectHasElements()) {
         // An empty project: the first story becomes the imported one.
-        const Entry& first = stories.front();
-        bool renamed = StoryCommandOn(kStoryRename, first.index, 0, 0, name);
+        const StoryRow& first = stories->At(0);
+        const int16_t index = first.index;
+        const double level = first.level;
+        *made = &first;
+        bool renamed = StoryCommandOn(kStoryRename, index, 0, 0, name);
         bool ok = renamed;
-        if (!(std::fabs(first.level - d) < shell::kStoryLevelTolerance) || !renamed)
-            ok = StoryCommandOn(kStorySetHeightAndLevel, first.index, d > 0 ? d + kDefaultStoryHeight
-                                                                             : kDefaultStoryHeight, d, nullptr);
-        r->elem.header.guid = StoryGuid(first.id);
-        state.currentIndex = first.index;
+        if (!(std::fabs(level - d) < shell::kStoryLevelTolerance) || !renamed)
+            ok = StoryCommandOn(kStorySetHeightAndLevel, index, d > 0 ? d + kDefaultStoryHeight : kDefaultStoryHeight,
+                                d, nullptr);
+        state.currentIndex = index;
         state.firstStoryTaken = true;
         return ok ? 0 : -1;
     }
     state.firstStoryTaken = true;
 
-    for (const Entry& s : stories)
-        if (std::fabs(s.level - d) < shell::kSameStoryLevel) {
-            StoryCommandOn(kStoryRename, s.index, 0, 0, name);
-            state.currentIndex = s.index;
-            recenv::SetCurrentStory(s.index, true);
-            r->elem.header.guid = StoryGuid(s.id);
-            return 0;
-        }
-    const Entry* below = nullptr;
-    const Entry* above = nullptr;
-    for (const Entry& s : stories) {
-        if (s.level < d && (!below || s.level > below->level))
-            below = &s;
-        if (s.level > d && (!above || s.level < above->level))
-            above = &s;
+    const double reach = 2 * shell::kSameStoryLevel; // every level the test below takes lies within
+    if (const StoryRow* same = stories->FirstBetween(d - reach, d + reach, [&](double level) {
+            return std::fabs(level - d) < shell::kSameStoryLevel;
+        })) {
+        const int16_t index = same->index;
+        *made = same;
+        StoryCommandOn(kStoryRename, index, 0, 0, name);
+        state.currentIndex = index;
+        recenv::SetCurrentStory(index, true);
+        return 0;
     }
+    const StoryRow* below = stories->Below(d);
+    const StoryRow* above = stories->Above(d);
+    const double aboveLevel = above ? above->level : 0.0;
     int32_t result = -1;
-    auto idOf = [](int16_t index) -> int16_t {
-        HostStoryInfo table;
-        int16_t id = 0;
-        if (recenv::LoadStories(&table)) {
-            int32_t n = 0;
-            const HostStoryEntry* e = recenv::StoryEntries(table, &n);
-            for (int32_t k = 0; k < n; ++k)
-                if (e[k].index == index)
-                    id = e[k].id;
-            recenv::ReleaseStories(&table);
-        }
-        return id;
-    };
     if (below) {
-        int16_t newIndex = int16_t(below->index + 1);
+        const int16_t newIndex = int16_t(below->index + 1);
         result = StoryCommandOn(kStoryInsertAbove, below->index, d - below->level, 0, name) ? kOk : -1;
         if (result == kOk) {
             state.currentIndex = newIndex;
-            r->elem.header.guid = StoryGuid(idOf(newIndex));
+            *made = stories->ByIndex(newIndex);
             result = StoryCommandOn(kStorySetLevel, newIndex, 0, d, nullptr) ? kOk : -1;
             if (above)
-                result = StoryCommandOn(kStorySetHeight, newIndex, above->level - d, 0, nullptr) ? kOk : -1;
+                result = StoryCommandOn(kStorySetHeight, newIndex, aboveLevel - d, 0, nullptr) ? kOk : -1;
             recenv::SetCurrentStory(newIndex, true);
         }
     } else if (above) {
-        result = StoryCommandOn(kStoryInsertBelow, above->index, above->level - d, 0, name) ? kOk : -1;
+        // Inserting below the lowest story takes the index below it.
+        const int16_t newIndex = above->index > 0 ? above->index : int16_t(above->index - 1);
+        result = StoryCommandOn(kStoryInsertBelow, above->index, aboveLevel - d, 0, name) ? kOk : -1;
         if (result == kOk) {
-            // Inserting below the lowest story takes the index below it.
-            int16_t newIndex = above->index > 0 ? above->index : int16_t(above->index - 1);
             state.currentIndex = newIndex;
-            r->elem.header.guid = StoryGuid(idOf(newIndex));
+            *made = stories->ByIndex(newIndex);
             recenv::SetCurrentStory(newIndex, true);
         }
     }
+    return result;
+}
+
+bool StoryGuidOfMade(const StoryRow* made, HostGuid* guid) {
+    StoryTable* stories = made ? StoryTable::Read() : nullptr;
+    int16_t id = 0;
+    if (!stories || !stories->IdOf(*made, &id))
+        return false;
+    *guid = StoryGuid(id);
+    return true;
+}
+
+int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter) {
+    StoryTableScope scope;
+    const StoryRow* made = nullptr;
+    const int32_t result = MakeStoryForRecord(table, i, levelFilter, &made);
+    HostGuid guid{};
+    if (made && StoryGuidOfMade(made, &guid))
+        table.GetRecord(i)->elem.header.guid = guid;
     return result;
 }
 
@@ -351,11 +338,10 @@ double GetStoryLevel(int16_t storyIndex) { return recenv::GetStoryLevel(storyInd
 bool GetCurrentStoryIndex(int16_t* index) {
     if (!index)
         return false;
-    HostStoryInfo info;
-    if (!recenv::LoadStories(&info))
+    StoryTable* stories = StoryTable::Read();
+    if (!stories)
         return false;
-    *index = info.active;
-    recenv::ReleaseStories(&info);
+    *index = stories->Active();
     return true;
 }
 

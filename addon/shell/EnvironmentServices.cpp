@@ -8,6 +8,7 @@
 #include "hostkit/Library.h"
 #include "hostlayer/HostLayer.h"
 #include "hostlayer/HostLayerRecords.h"
+#include "shell/StoryTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ int32_t StoryChange(int32_t kind, int32_t index, double height = 0.0, double lev
     command.index = int16_t(index);
     command.height = height;
     command.level = level;
-    return EnvironmentRequest(kEnvCSTO, &command, 0);
+    return StoryTable::Change(command);
 }
 
 bool NameOrMissing(int32_t kind, int32_t index, const char* missingFormat, CXString* name) {
@@ -283,78 +284,95 @@ GUID StoryIdToGuid(int32_t id) {
     return guid;
 }
 
+namespace {
+
+const StoryRow* StoryOfIndex(StoryTable* stories, int32_t index) {
+    return stories && index >= INT16_MIN && index <= INT16_MAX ? stories->ByIndex(int16_t(index)) : nullptr;
+}
+
+} // namespace
+
 bool GetStoryGuidByIndex(int32_t index, GUID* guid) {
     if (guid)
         *guid = GUID{};
-    StoryInfo stories;
-    for (int32_t i = 0, n = stories.Load(); i < n; ++i)
-        if (stories.GetIndex(i) == index) {
-            if (guid)
-                *guid = stories.GetGuid(i);
-            return true;
-        }
-    return false;
+    StoryTableScope scope;
+    StoryTable* stories = StoryTable::Read();
+    const StoryRow* row = StoryOfIndex(stories, index);
+    int16_t id = 0;
+    if (!row || !stories->IdOf(*row, &id))
+        return false;
+    if (guid)
+        *guid = StoryIdToGuid(id);
+    return true;
 }
 
 bool GetStoryNameByIndex(int32_t index, CXString* name) {
-    StoryInfo stories;
-    for (int32_t i = 0, n = stories.Load(); i < n; ++i)
-        if (stories.GetIndex(i) == index) {
-            if (name)
-                *name = stories.GetName(i);
-            return true;
-        }
-    return false;
+    const StoryRow* row = StoryOfIndex(StoryTable::Read(), index);
+    if (!row)
+        return false;
+    if (name) {
+        char text[sizeof row->name + 1] = {};
+        std::memcpy(text, row->name, sizeof row->name);
+        *name = text;
+    }
+    return true;
 }
 
+namespace {
+
+// The story whose identifier the GUID carries (in its first word, sign-extended).
+const StoryRow* StoryOfGuid(StoryTable* stories, const GUID& id) {
+    const int32_t value = int32_t(id.data1);
+    if (!stories || value < INT16_MIN || value > INT16_MAX)
+        return nullptr;
+    return stories->ById(int16_t(value));
+}
+
+} // namespace
+
 bool FindStoryIndexById(const GUID& id, int32_t* index) {
-    StoryInfo stories;
-    for (int32_t i = 0, n = stories.Load(); i < n; ++i)
-        if (uint32_t(int32_t(int16_t(stories.GetId(i)))) == id.data1) {
-            if (index)
-                *index = stories.GetIndex(i);
-            return true;
-        }
-    return false;
+    const StoryRow* row = StoryOfGuid(StoryTable::Read(), id);
+    if (!row)
+        return false;
+    if (index)
+        *index = row->index;
+    return true;
 }
 
 bool RenameStory(const GUID& id, const char* name) {
     if (!name)
         return false;
-    StoryInfo stories;
-    for (int32_t i = 0, n = stories.Load(); i < n; ++i) {
-        if (uint32_t(int32_t(int16_t(stories.GetId(i)))) != id.data1)
-            continue;
-        if (HostCompareTexts(stories.GetName(i).GetText(), name, true) == 0)
-            return true;
-        HostStoryCommand command{};
-        command.index = int16_t(stories.GetIndex(i));
-        StrCopyBounded(command.name, name, kStoryNameMax + 1);
-        return HostRenameStoryRequest(&command) == kOk;
-    }
-    return false;
+    StoryTableScope scope;
+    const StoryRow* row = StoryOfGuid(StoryTable::Read(), id);
+    if (!row)
+        return false;
+    char current[sizeof row->name + 1] = {};
+    std::memcpy(current, row->name, sizeof row->name);
+    if (HostCompareTexts(current, name, true) == 0)
+        return true;
+    HostStoryCommand command{};
+    command.kind = kStoryRename;
+    command.index = row->index;
+    StrCopyBounded(command.name, name, kStoryNameMax + 1);
+    return StoryTable::Change(command) == kOk;
 }
 
 bool SetCurrentStory(int32_t index, bool cache) {
     if (StoryChange(kStoryMakeCurrent, index) != kOk)
         return false;
-    if (cache) {
-        StoryInfo stories;
-        for (int32_t i = 0, n = stories.Load(); i < n; ++i)
-            if (stories.GetIndex(i) == index) {
-                Cache() = StoryCache{true, index, stories.GetLevel(i)};
-                break;
-            }
-    }
+    StoryTable* stories = StoryTable::Read();
+    if (cache && stories && index >= INT16_MIN && index <= INT16_MAX)
+        if (const StoryRow* row = stories->WithLevel(int16_t(index)))
+            Cache() = StoryCache{true, index, row->level};
     return true;
 }
 
 bool GetFirstStoryIndex(int32_t* index) {
-    StoryInfo stories;
-    if (stories.Load() == 0)
+    StoryTable* stories = StoryTable::Read();
+    if (!stories || stories->Count() == 0)
         return false;
     if (index)
-        *index = stories.First();
+        *index = stories->First();
     return true;
 }
 

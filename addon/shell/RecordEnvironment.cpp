@@ -4,6 +4,7 @@
 #include "foundation/CXString.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/StoryTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,7 +84,7 @@ const HostStoryEntry* StoryEntries(const HostStoryInfo& info, int32_t* count) {
 
 void ReleaseStories(HostStoryInfo* info) { MemHandle::Kill(&info->entries); }
 
-int32_t StoryCommand(HostStoryCommand* command) { return EnvironmentRequest(kEnvCSTO, command, 0); }
+int32_t StoryCommand(HostStoryCommand* command) { return command ? StoryTable::Change(*command) : kErrBadParameter; }
 
 bool SetCurrentStory(int16_t index, bool cache) { return ::SetCurrentStory(index, cache); }
 
@@ -98,17 +99,9 @@ bool GetStoryCache(int16_t* index, double* level) {
 }
 
 double GetStoryLevel(int16_t index) {
-    HostStoryInfo info;
-    if (!LoadStories(&info))
-        return 0.0;
-    int32_t count = 0;
-    const HostStoryEntry* entries = StoryEntries(info, &count);
-    double level = 0.0;
-    for (int32_t k = 0; k < count; ++k)
-        if (entries[k].index == index)
-            level = entries[k].level;
-    ReleaseStories(&info);
-    return level;
+    StoryTable* stories = StoryTable::Read();
+    const StoryRow* row = stories ? stories->WithLevel(index) : nullptr;
+    return row ? row->level : 0.0;
 }
 
 StoryImportState& StoryState() { return g_storyState; }

@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -461,6 +462,50 @@ TEST(IfcXmlMalformed, ExternalEntitiesAreNeverExpanded) {
     EXPECT_STREQ(m.Instances()[0]->Words()[2].text, "the client");
 }
 
+// What entities expand to is bounded whatever the file's size: an entity holds at most kMaxEntityValueChars
+// characters and a document makes at most kEntityExpansionLimit references. A longer entity stops the read at
+// its declaration, before it is expanded once, also where its references would only reach an attribute value or
+// the DTD.
+TEST(IfcXmlMalformed, EntitiesExpandToABoundedText) {
+    auto withDoctype = [](const std::string& subset, const std::string& value, const std::string& id = "i1") {
+        std::string d = Doc("<IfcActorRole id=\"" + id + "\"><Role>client</Role><Description>" + value +
+                            "</Description></IfcActorRole>\n");
+        return d.insert(d.find("<ex:iso_10303_28"), "<!DOCTYPE ex:iso_10303_28 [" + subset + "]>\n");
+    };
+    const std::string longest(kMaxEntityValueChars, 'x');
+    const std::string tooLong(kMaxEntityValueChars + 1, 'x');
+    const std::string big(100000, 'x');
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* expected;
+    } cases[] = {
+        {"one character too many", withDoctype("<!ENTITY big \"" + tooLong + "\">", "&big;"),
+         "line 2, column 1069: the entity 'big' holds 1025 characters, more than the 1024 an entity may hold"},
+        {"referenced many times", withDoctype("<!ENTITY big \"" + big + "\">", std::string(5000, ' ') + "&big;"),
+         "the entity 'big' holds 100000 characters"},
+        {"in an attribute value", withDoctype("<!ENTITY big \"" + big + "\">", "", "&big;&big;&big;"),
+         "the entity 'big' holds 100000 characters"},
+        {"a parameter entity", withDoctype("<!ENTITY % big \"" + big + "\"> %big;", "x"),
+         "the entity '%big' holds 100000 characters"},
+    };
+    for (const Case& c : cases) {
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_FALSE(ReadXmlBuffer(c.document.data(), c.document.size(), m, Ifc2x2Only(), err)) << c.name;
+        EXPECT_EQ(err.code, edmiE_XML_SYNTAX) << c.name;
+        EXPECT_NE(err.Message().find(c.expected), std::string::npos) << c.name << ": " << err.Message();
+        EXPECT_EQ(m.InstanceCount(), 0u) << c.name;
+    }
+    // The longest entity reads, also through another entity (each reference counts).
+    const std::string ok =
+        withDoctype("<!ENTITY part \"" + longest + "\"><!ENTITY big \"&part;&part;\">", "&big;");
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(ok.data(), ok.size(), m, Ifc2x2Only(), err)) << err.Message();
+    EXPECT_EQ(std::strlen(m.Instances()[0]->Words()[2].text), 2 * kMaxEntityValueChars);
+}
+
 // ---- The C calls ----------------------------------------------------------------------------------------
 
 class IfcXmlApi : public ::testing::Test {
@@ -610,6 +655,14 @@ TEST_F(IfcXmlApi, ConfigurationsPersistWithTheDatabaseAndKeepTheirIds) {
               edmiE_BAD_PARAMETER);
     EXPECT_EQ(edmiCreateXMLConfiguration(schema_, kConfiguration, nullptr, nullptr, nullptr, 0, nullptr, &none),
               edmiE_BAD_PARAMETER);
+    // A configuration's entities are bounded as a document's are.
+    const std::string entity = "<!DOCTYPE configuration [<!ENTITY big \"" + std::string(100000, 'x') +
+                               "\">]><configuration id=\"&big;&big;\"/>";
+    EXPECT_EQ(edmiCreateXMLConfiguration(schema_, entity.c_str(), "urn:x", nullptr, nullptr, 0, nullptr, &none),
+              edmiE_BAD_PARAMETER);
+    EXPECT_NE(std::string(edmiGetXMLErrorText()).find("an entity of 100000 characters, more than 1024"),
+              std::string::npos)
+        << edmiGetXMLErrorText();
     EXPECT_EQ(edmiWriteXMLDocument(m, 0, 0, 0, nullptr, 0, 0, 999999, 0, 0, 0, xml), edmiE_BAD_PARAMETER);
     edmiFreeXML(xml);
 }

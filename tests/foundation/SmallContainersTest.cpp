@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -168,6 +169,23 @@ TEST(Edge, HashFoldsTheHalvesOfBothIndicesAsDoubles) {
     table[CXEdge{1, 2}] = 1;
     table[CXEdge{2, 1}] = 2;
     EXPECT_EQ(table.at(CXEdge{1, 2}), 1);
+}
+
+// The edge tables of the brep analysis hold every directed edge of a loop list: the edges of one long loop and
+// their reverses must spread over the table's buckets, or each lookup walks most of the table (a loop of 300,000
+// points took minutes).
+TEST(Edge, TheTablesHashSpreadsTheEdgesOfALongLoop) {
+    constexpr int32_t kPoints = 20000;
+    std::unordered_map<CXEdge, int32_t, CXEdgeHasher> table;
+    for (int32_t i = 0; i < kPoints; ++i) {
+        table.emplace(CXEdge{i, (i + 1) % kPoints}, i);
+        table.emplace(CXEdge{(i + 1) % kPoints, i}, -i);
+    }
+    size_t largest = 0;
+    for (size_t b = 0; b < table.bucket_count(); ++b)
+        largest = std::max(largest, table.bucket_size(b));
+    EXPECT_LE(largest, 16u);
+    EXPECT_NE(CXEdgeHasher()(CXEdge{1, 2}), CXEdgeHasher()(CXEdge{2, 1}));
 }
 
 TEST(Vec3Operations, LengthAndBoxExtension) {

@@ -203,6 +203,130 @@ TEST_F(ImportRunTest, AFileWithoutProjectOrWithTwoFailsAndChangesNothing) {
     }
 }
 
+// A file of many storeys, 3 m apart and out of order: each gets its story, and the host's story table is read
+// a few times in all, not several times per storey (which made the import grow with the square of the storeys).
+TEST_F(ImportRunTest, ManyStoreysGetTheirStoriesReadingTheStoryTableAFewTimes) {
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#23="));
+    const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    auto globalId = [&](int n) {
+        std::string id(22, '0');
+        id[0] = '1';
+        for (int k = 21; k > 0 && n; --k, n /= 64)
+            id[size_t(k)] = digits[n % 64];
+        return id;
+    };
+    constexpr int kStoreys = 300;
+    std::string members;
+    for (int k = 0; k < kStoreys; ++k) {
+        const int storey = (k * 7) % kStoreys; // out of order
+        const int at = 100 + 2 * k;
+        file += "#" + std::to_string(at) + "=IFCLOCALPLACEMENT(#19,#14);\n";
+        file += "#" + std::to_string(at + 1) + "=IFCBUILDINGSTOREY('" + globalId(100 + storey) + "',#5,'Storey " +
+                std::to_string(storey) + "',$,$,#" + std::to_string(at) + ",$,$,.ELEMENT.," +
+                std::to_string(3 * storey) + ".);\n";
+        members += (k ? ",#" : "#") + std::to_string(at + 1);
+    }
+    file += "#99=IFCRELAGGREGATES('" + globalId(99) + "',#5,$,$,#20,(" + members + "));\nENDSEC;\nEND-ISO-10303-21;\n";
+
+    hosted_->Host().requestLog.clear();
+    ASSERT_TRUE(Import(WriteFile("storeys.ifc", file))) << LogText();
+    size_t tableReads = 0;
+    for (const host::Host::Request& r : hosted_->Host().requestLog)
+        tableReads += r.code == hostkit::MakeCode("GSTO") ? 1 : 0;
+    EXPECT_LE(tableReads, 10u);
+
+    const auto stories = Stories();
+    ASSERT_EQ(stories.size(), size_t(kStoreys));
+    for (int storey = 0; storey < kStoreys; ++storey)
+        EXPECT_EQ(stories[size_t(storey)], std::make_pair("Storey " + std::to_string(storey), 3.0 * storey));
+    // Each storey's node of the stored tree stands for its own story.
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    bool missing = true;
+    ASSERT_TRUE(tree->LoadFromProject(&missing));
+    const std::vector<host::Story>& made = hosted_->Host().CurrentProject().stories;
+    for (int storey = 0; storey < kStoreys; ++storey) {
+        IFCRealObjectNode* node = tree->FindByName(globalId(100 + storey).c_str(), tree::kNodeStorey);
+        ASSERT_NE(node, nullptr) << storey;
+        ASSERT_EQ(node->GetHostRefCount(), 1) << storey;
+        EXPECT_EQ(node->GetHostRef(0)->guid.data1, uint32_t(made[size_t(storey)].id)) << storey;
+    }
+}
+
+// The host makes no story once its story identifiers are used up: the storeys left without a story are reported
+// in one line, and their elements are not put on another story.
+TEST_F(ImportRunTest, StoreysTheHostMakesNoStoryForAreReportedWithoutTheirElements) {
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#23="));
+    std::string members;
+    for (int k = 0; k < 6; ++k) {
+        const int at = 100 + 2 * k;
+        file += "#" + std::to_string(at) + "=IFCLOCALPLACEMENT(#19,#14);\n";
+        file += "#" + std::to_string(at + 1) + "=IFCBUILDINGSTOREY('1Storey" + std::string(14, char('A' + k)) +
+                "',#5,'Storey " + std::to_string(k) + "',$,$,#" + std::to_string(at) + ",$,$,.ELEMENT.," +
+                std::to_string(3 * k) + ".);\n";
+        members += (k ? ",#" : "#") + std::to_string(at + 1);
+    }
+    file += "#98=IFCRELAGGREGATES('1Storeys0000000000000a',#5,$,$,#20,(" + members + "));\n";
+    file += "#96=IFCLOCALPLACEMENT(#110,#14);\n#97=IFCWALLSTANDARDCASE('3Zr6rTQKD6c8gM6dN6kqJ3',#5,'Wall on top',$,$,"
+            "#96,$,'W1');\n#99=IFCRELCONTAINEDINSPATIALSTRUCTURE('2k8IsNKoL7jgJNpfbGYkp0',#5,$,$,(#97),#111);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    // Room for three more stories: the first storey takes the project's own story.
+    hosted_->Host().CurrentProject().nextStoryId = INT16_MAX - 3;
+    ASSERT_TRUE(Import(WriteFile("storeys.ifc", file))) << LogText();
+    EXPECT_EQ(Stories().size(), 4u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Error: The host made no story for 2 storeys, the first the storey #109 'Storey 4' at the "
+                       "level 12.0000; their elements are not imported"),
+              std::string::npos)
+        << log;
+    // The wall of the last storey is not visited.
+    EXPECT_EQ(log.find("Processed:"), std::string::npos) << log;
+}
+
+// Visits within visits follow the file: assemblies nested deeper than the bound, and a space that contains itself,
+// are cut with one line each instead of recursing as deep as the file goes (100,000 nested assemblies overflowed
+// the stack).
+TEST_F(ImportRunTest, VisitsNestedTooDeepOrInACycleAreCutWithOneLine) {
+    auto importers = std::make_unique<RecordingImporters>();
+    auto scoped = std::make_unique<services::ScopedService<services::ElementCommands>>(*importers);
+    const std::string house = ReadText(Fixture("house.ifc"));
+    std::string file = house.substr(0, house.find("#30="));
+    constexpr int kAssemblies = 100;
+    for (int k = 0; k < kAssemblies; ++k)
+        file += "#" + std::to_string(100 + k) + "=IFCELEMENTASSEMBLY('1Assembly" + std::to_string(1000000000000 + k) +
+                "',#5,$,$,$,#23,$,$,$,.TRUSS.);\n";
+    file += "#300=IFCBEAM('1Beam000000000000000aa',#5,$,$,$,#23,$,$);\n";
+    for (int k = 0; k < kAssemblies; ++k)
+        file += "#" + std::to_string(400 + k) + "=IFCRELAGGREGATES('1Aggregates" + std::to_string(100000000000 + k) +
+                "',#5,$,$,#" + std::to_string(100 + k) + ",(#" + std::to_string(k + 1 < kAssemblies ? 101 + k : 300) +
+                "));\n";
+    file += "#503=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000b',#5,$,$,(#100),#24);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    ASSERT_TRUE(Import(WriteFile("deep.ifc", file))) << LogText();
+    EXPECT_NE(LogText().find("Error: #164 (IfcElementAssembly) is nested more than 64 levels deep; it is not "
+                             "imported, nor anything in it"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(importers->steps.size(), 0u); // the beam below the cut is not reached
+    scoped.reset();
+
+    // A space that contains itself (and a wall): imported once, its contents without itself.
+    CXIfcProjectStore::Free();
+    const std::string cycle =
+        house.substr(0, house.find("#30=")) +
+        "#500=IFCSPACE('1Space000000000000000a',#5,'Room',$,$,#23,$,$,.ELEMENT.,.INTERNAL.,$);\n"
+        "#501=IFCWALL('1Wall0000000000000000a',#5,$,$,$,#23,$,$);\n"
+        "#502=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000a',#5,$,$,(#500,#501),#500);\n"
+        "#503=IFCRELCONTAINEDINSPATIALSTRUCTURE('1Contains000000000000b',#5,$,$,(#500),#24);\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n";
+    ASSERT_TRUE(Import(WriteFile("cycle.ifc", cycle))) << LogText();
+    EXPECT_NE(LogText().find("Error: #500 (IfcSpace) is reached again from within itself; it is not imported, nor "
+                             "anything in it"),
+              std::string::npos)
+        << LogText();
+}
+
 TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
     EXPECT_EQ(CXIfcImporter::Get(), nullptr);
     {

@@ -52,11 +52,19 @@ constexpr HostCode kGPRN = MakeCode("GPRN");
 constexpr HostCode kCPRN = MakeCode("CPRN");
 constexpr HostCode kGC3D = MakeCode("GC3D");
 
-// Index 0 stays in place: stories above ground count up from 0, those below down from -1.
+// Index 0 stays in place: stories above ground count up from 0, those below down from -1. The stories are
+// ordered by index, so those that move are the ones from `from` to the end (up) or to the start (down).
 void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
-    for (Story& s : project.stories)
-        if ((delta > 0 && s.index >= from) || (delta < 0 && s.index <= from))
-            s.index = int16_t(s.index + delta);
+    auto split = std::lower_bound(project.stories.begin(), project.stories.end(), from,
+                                  [](const Story& s, int16_t index) { return s.index < index; });
+    if (delta > 0) {
+        for (auto s = split; s != project.stories.end(); ++s)
+            s->index = int16_t(s->index + delta);
+    } else {
+        const auto end = split != project.stories.end() && split->index == from ? split + 1 : split;
+        for (auto s = project.stories.begin(); s != end; ++s)
+            s->index = int16_t(s->index + delta);
+    }
     for (auto& [type, list] : project.elements)
         for (Element& e : list)
             if ((delta > 0 && e.record.header.story >= from) || (delta < 0 && e.record.header.story <= from))
@@ -65,9 +73,11 @@ void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
         project.currentStory = int16_t(project.currentStory + delta);
 }
 
-void SortStories(Project& project) {
-    std::sort(project.stories.begin(), project.stories.end(),
-              [](const Story& a, const Story& b) { return a.index < b.index; });
+// Puts a new story in its place of the index order (the others are ordered already).
+void PlaceStory(Project& project, Story fresh) {
+    auto at = std::lower_bound(project.stories.begin(), project.stories.end(), fresh.index,
+                               [](const Story& s, int16_t index) { return s.index < index; });
+    project.stories.insert(at, std::move(fresh));
 }
 
 // A story's name as the project keeps it: a text the project file holds as it is, cut on a character.
@@ -144,8 +154,7 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
                 RenumberAfterInsert(project, fresh.index, -1);
             }
         }
-        project.stories.push_back(fresh);
-        SortStories(project);
+        PlaceStory(project, std::move(fresh));
         return kOk;
     }
     case kStorySetLevel:

@@ -43,6 +43,12 @@ Project::Project() {
 }
 
 Story* Project::FindStory(int16_t index) {
+    // Stories are ordered by index and consecutive: the story sits at its offset from the first one.
+    if (!stories.empty()) {
+        const int32_t at = int32_t(index) - stories.front().index;
+        if (at >= 0 && size_t(at) < stories.size() && stories[size_t(at)].index == index)
+            return &stories[size_t(at)];
+    }
     for (Story& s : stories)
         if (s.index == index)
             return &s;

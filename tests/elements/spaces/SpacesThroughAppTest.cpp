@@ -380,7 +380,9 @@ TEST_F(SpacesThroughAppTest, ASpaceContainingItselfIsNotFollowedAgain) {
     std::ofstream(Path("loop.ifc")) << text;
 
     ASSERT_EQ(Run("import '" + Path("loop.ifc") + "' -o '" + Path("loop.json") + "'"), 0);
-    EXPECT_NE(ReadText(Path("report.txt")).find("The space #" + std::to_string(living) + " contains itself"),
+    // The import's visits cut the second entry into the space, naming it.
+    EXPECT_NE(ReadText(Path("report.txt")).find("#" + std::to_string(living) +
+                                                " (IfcSpace) is reached again from within itself"),
               std::string::npos);
     EXPECT_EQ(ZoneCount(json::parse(ReadText(Path("loop.json")))), 5u);
 }

@@ -74,6 +74,16 @@ public:
         if (reason.empty()) reason = "the configuration uses an external entity";
         return new xercesc::MemBufInputSource(kNoBytes, 0, "", false);
     }
+    // The same bound on entities as the ifcXML reader's (XmlNames.h); a longer entity stops the read at once.
+    void internalEntityDecl(const XMLCh* const, const XMLCh* const value) override {
+        const size_t length = std::u16string_view(reinterpret_cast<const char16_t*>(value)).size();
+        if (length <= kMaxEntityValueChars) return;
+        if (reason.empty())
+            reason = "the configuration declares an entity of " + std::to_string(length) + " characters, more than " +
+                     std::to_string(kMaxEntityValueChars);
+        throw TooLarge{};
+    }
+    struct TooLarge {};
 
 private:
     void Note(const xercesc::SAXParseException& e) {
@@ -120,6 +130,7 @@ bool ConfigurationName(std::string_view text, std::string& name, std::string& re
         reader->setContentHandler(&handler);
         reader->setErrorHandler(&handler);
         reader->setEntityResolver(&handler);
+        reader->setDeclarationHandler(&handler);
         reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
         reader->setFeature(XMLUni::fgXercesSchema, false);
         reader->setFeature(XMLUni::fgXercesLoadSchema, false);

@@ -47,9 +47,13 @@ inline constexpr const char* kIntegerWrapper = "integer-wrapper";
 // manager's own choice, in the common namespace.
 inline constexpr const char* kNestedAggregateElement = "aggregate";
 
-// Limits against hostile documents.
+// Limits against hostile documents. Every entity reference (in content, in attribute values and in the DTD,
+// nested ones too) brings in the replacement text of one entity, so the two entity limits together bound what
+// a document's entities can expand to: 10,000 x 1,024 characters, about 10 million (20 MB as the XML reader's
+// UTF-16), whatever the file's size.
 constexpr size_t kMaxElementDepth = 256;        // nesting of elements
 constexpr size_t kEntityExpansionLimit = 10000; // internal entity references per document
+constexpr size_t kMaxEntityValueChars = 1024;   // characters of an internal entity's replacement text
 
 // The namespace and schema file a schema's documents use when no configuration names them: those of ifcXML
 // 2x2 for IFC2X2_FINAL, a name of this data manager for any other schema.

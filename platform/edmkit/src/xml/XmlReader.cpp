@@ -235,6 +235,9 @@ private:
 
 const XMLByte kNoBytes[] = {0};
 
+// Thrown by a handler to stop the XML reader at once, after it recorded the error.
+struct StopReading {};
+
 enum class FrameKind : uint8_t {
     Document,  // before the root
     Root,      // ex:iso_10303_28
@@ -498,6 +501,19 @@ public:
             Fail(l, c, "the external entity \"" + Narrow(systemId) + "\" is refused");
         }
         return new xercesc::MemBufInputSource(kNoBytes, 0, "", false);
+    }
+
+    // An internal entity may hold at most kMaxEntityValueChars characters: with the cap on references, that
+    // bounds what the document's entities expand to whatever the file's size. A longer one stops the read at
+    // its declaration, before anything expands it (the XML reader would otherwise go on through the DTD).
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override {
+        const size_t length = View(value).size();
+        if (failed_ || length <= kMaxEntityValueChars) return;
+        uint32_t l = 0, c = 0;
+        Where(l, c);
+        Fail(l, c, "the entity '" + Narrow(name) + "' holds " + std::to_string(length) + " characters, more than the " +
+                       std::to_string(kMaxEntityValueChars) + " an entity may hold");
+        throw StopReading{};
     }
 
 private:
@@ -1196,6 +1212,7 @@ bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& opti
         reader->setContentHandler(handler.get());
         reader->setErrorHandler(handler.get());
         reader->setEntityResolver(handler.get());
+        reader->setDeclarationHandler(handler.get());
         reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
         reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, false);
         reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -1212,6 +1229,8 @@ bool Parse(const WatchedSource& source, Model& model, const XmlReadOptions& opti
         reader->parseReset(token);
         ok = handler->Finish();
         if (ok && stats) stats->instances = handler->InstanceCount();
+    } catch (const StopReading&) {
+        // the handler recorded why
     } catch (const xercesc::XMLException& e) {
         stopped("the XML reader stopped: " + Narrow(e.getMessage()), 0, 0);
     } catch (const SAXParseException& e) {

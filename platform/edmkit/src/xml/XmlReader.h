@@ -27,7 +27,9 @@
 // are resolved when the document ends. Ids of the form "i<N>" become the instances' STEP ids.
 //
 // Safety: no DTD or schema is loaded, nothing is validated, every external entity is refused (a document that
-// uses one fails), internal entity expansion is capped and elements nest at most kMaxElementDepth deep. The
+// uses one fails), an internal entity holds at most kMaxEntityValueChars characters and a document makes at most
+// kEntityExpansionLimit entity references (so its entities expand to a bounded text whatever the file's size),
+// and elements nest at most kMaxElementDepth deep. The
 // first problem stops the read with its line, column and what was expected, and the model is emptied: a read
 // either fills the model completely or leaves nothing in it. The XML platform must be initialised.
 #pragma once

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Writes IFC files that make an import do much work for their size: the files of the bounded-work tests and of
+the timed command bench/bounded.
+
+usage: bounded_files.py KIND COUNT FILE
+
+KIND:
+  storeys          a STEP file of COUNT building storeys, 3 m apart, in one building
+  brep-loop        a STEP file of one proxy whose faceted brep is a closed shell of two faces, each one loop of
+                   COUNT points (a flat polygon and its reverse)
+  assembly-depth   a STEP file of COUNT element assemblies, each the only part of the one before it, the first in
+                   a storey and a beam in the last
+  entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
+                   the family names of COUNT people)
+"""
+import math
+import sys
+
+_GUID_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
+
+
+def global_id(n):
+    """A GlobalId of 22 characters that no other n gives."""
+    chars = []
+    for _ in range(21):
+        chars.append(_GUID_CHARS[n % 64])
+        n //= 64
+    return "1" + "".join(reversed(chars))
+
+
+_STEP_HEAD = """ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');
+FILE_NAME('{name}','2026-01-01T00:00:00',('Architect'),('Office'),'PreProc','Generator','');
+FILE_SCHEMA(('IFC2X2_FINAL'));
+ENDSEC;
+DATA;
+#1=IFCPERSON($,'Doe','Jane',$,$,$,$,$);
+#2=IFCORGANIZATION($,'Office',$,$,$);
+#3=IFCPERSONANDORGANIZATION(#1,#2,$);
+#4=IFCAPPLICATION(#2,'1.0','Generator','GEN');
+#5=IFCOWNERHISTORY(#3,#4,$,.ADDED.,$,$,$,1700000000);
+#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#7=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);
+#8=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);
+#9=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);
+#10=IFCUNITASSIGNMENT((#6,#7,#8,#9));
+#11=IFCCARTESIANPOINT((0.,0.,0.));
+#12=IFCDIRECTION((0.,0.,1.));
+#13=IFCDIRECTION((1.,0.,0.));
+#14=IFCAXIS2PLACEMENT3D(#11,#12,#13);
+#15=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#14,$);
+#16=IFCPROJECT('{project}',#5,'Generated',$,$,$,$,(#15),#10);
+#17=IFCLOCALPLACEMENT($,#14);
+#18=IFCSITE('{site}',#5,'Site',$,$,#17,$,$,.ELEMENT.,$,$,$,$,$);
+#19=IFCLOCALPLACEMENT(#17,#14);
+#20=IFCBUILDING('{building}',#5,'Building',$,$,#19,$,$,.ELEMENT.,$,$,$);
+#21=IFCRELAGGREGATES('{site_rel}',#5,$,$,#16,(#18));
+#22=IFCRELAGGREGATES('{building_rel}',#5,$,$,#18,(#20));
+"""
+_STEP_TAIL = "ENDSEC;\nEND-ISO-10303-21;\n"
+
+
+class Step:
+    """Numbers instances from #100 and GlobalIds from 100 on, after the fixed head (#1 to #22)."""
+
+    def __init__(self, out, name):
+        self.out = out
+        self.next = 100
+        self.guid = 100
+        out.write(_STEP_HEAD.format(name=name, project=global_id(1), site=global_id(2), building=global_id(3),
+                                    site_rel=global_id(4), building_rel=global_id(5)))
+
+    def add(self, text):
+        n = self.next
+        self.next += 1
+        self.out.write("#%d=%s;\n" % (n, text))
+        return n
+
+    def gid(self):
+        self.guid += 1
+        return global_id(self.guid)
+
+    def storey(self, name, elevation):
+        point = self.add("IFCCARTESIANPOINT((0.,0.,%s))" % step_real(elevation))
+        axes = self.add("IFCAXIS2PLACEMENT3D(#%d,#12,#13)" % point)
+        place = self.add("IFCLOCALPLACEMENT(#19,#%d)" % axes)
+        return self.add("IFCBUILDINGSTOREY('%s',#5,'%s',$,$,#%d,$,$,.ELEMENT.,%s)" %
+                        (self.gid(), name, place, step_real(elevation)))
+
+    def storeys_of_building(self, storeys):
+        for first in range(0, len(storeys), 10000):  # lists of a modest length
+            members = ",".join("#%d" % s for s in storeys[first:first + 10000])
+            self.add("IFCRELAGGREGATES('%s',#5,$,$,#20,(%s))" % (self.gid(), members))
+
+    def contained(self, elements, storey):
+        members = ",".join("#%d" % e for e in elements)
+        self.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',#5,$,$,(%s),#%d)" % (self.gid(), members, storey))
+
+    def end(self):
+        self.out.write(_STEP_TAIL)
+
+
+def step_real(x):
+    text = repr(float(x))
+    return text if "e" in text or "E" in text else text.rstrip("0")
+
+
+def storeys(out, count):
+    s = Step(out, "storeys.ifc")
+    made = [s.storey("Storey %d" % k, 3.0 * k) for k in range(count)]
+    s.storeys_of_building(made)
+    s.end()
+
+
+def brep_loop(out, count):
+    s = Step(out, "brep-loop.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    points = []
+    for k in range(count):
+        angle = 2.0 * math.pi * k / count
+        points.append(s.add("IFCCARTESIANPOINT((%s,%s,0.))" % (step_real(round(5.0 * math.cos(angle), 9)),
+                                                                 step_real(round(5.0 * math.sin(angle), 9)))))
+    faces = []
+    for loop in (points, list(reversed(points))):
+        poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
+        bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
+        faces.append(s.add("IFCFACE((#%d))" % bound))
+    shell = s.add("IFCCLOSEDSHELL((#%d,#%d))" % tuple(faces))
+    brep = s.add("IFCFACETEDBREP(#%d)" % shell)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Disc',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+    s.contained([proxy], storey)
+    s.end()
+
+
+def assembly_depth(out, count):
+    s = Step(out, "assembly-depth.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    assemblies = [s.add("IFCELEMENTASSEMBLY('%s',#5,'Assembly %d',$,$,#%d,$,$,$,.TRUSS.)" % (s.gid(), k, place))
+                  for k in range(count)]
+    beam = s.add("IFCBEAM('%s',#5,'Innermost beam',$,$,#%d,$,$)" % (s.gid(), place))
+    for whole, part in zip(assemblies, assemblies[1:] + [beam]):
+        s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, part))
+    s.contained([assemblies[0]], storey)
+    s.end()
+
+
+_XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
+<ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://www.iai-tech.org/ifcXML/IFC2x2/FINAL" \
+version="2.0">
+<uos id="uos_1" configuration="i-ifc2x2">
+"""
+
+
+def entities(out, count):
+    out.write(_XML_HEAD.format(big="x" * 100000))
+    for k in range(count):
+        out.write('<IfcPerson id="i%d"><FamilyName>&big;</FamilyName></IfcPerson>\n' % (k + 1))
+    out.write("</uos>\n</ex:iso_10303_28>\n")
+
+
+KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "entities": entities}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in KINDS or not sys.argv[2].isdigit() or int(sys.argv[2]) < 1:
+        sys.stderr.write(__doc__)
+        return 2
+    with open(sys.argv[3], "w", encoding="utf-8", newline="\n") as out:
+        KINDS[sys.argv[1]](out, int(sys.argv[2]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
