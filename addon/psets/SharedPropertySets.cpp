@@ -1,6 +1,7 @@
 // Property sets shared by several objects: content keys and the merge of copies.
 #include "psets/SharedPropertySets.h"
 
+#include "binding/IfcBinding.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
 #include "psets/PsetIfc.h"

@@ -6,7 +6,7 @@
 // is the same become one set again; a copy whose content differs is a set of its own.
 #pragma once
 
-#include "binding/IfcBinding.h"
+#include "binding/generated/entities/IfcPropertySet.h"
 
 #include <string>
 
