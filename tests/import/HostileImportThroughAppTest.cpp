@@ -286,8 +286,12 @@ TEST_F(HostileImportThroughAppTest, DuplicateAndMalformedGlobalIdsAreGivenNewOne
     ASSERT_EQ(Run("import '" + Path("same-ids.ifc") + "' -o '" + Path("same-ids.json") + "'", "same-ids"), 0)
         << Output("same-ids");
     const std::string report = Output("same-ids");
+    // A GlobalId may hold '$', which a regular expression reads as the end of a line.
+    std::string firstId;
+    for (char c : walls[0])
+        firstId += c == '$' ? std::string("\\$") : std::string(1, c);
     EXPECT_TRUE(std::regex_search(report, std::regex("Warning: #\\d+ \\(IfcWallStandardCase\\): its GlobalId '" +
-                                                     walls[0] + "' is also the GlobalId of #\\d+; it is imported "
+                                                     firstId + "' is also the GlobalId of #\\d+; it is imported "
                                                      "with the new GlobalId [0-3][0-9A-Za-z_$]{21}\n")))
         << report;
     EXPECT_TRUE(std::regex_search(report, std::regex("Warning: #\\d+ \\(IfcWallStandardCase\\): its GlobalId 'not a "
