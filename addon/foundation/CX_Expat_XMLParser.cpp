@@ -6,6 +6,7 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
@@ -16,8 +17,10 @@ using namespace xercesc;
 
 namespace {
 
-// Thrown from a handler to stop a document that nests too deep; Parse answers false.
+// Thrown from a handler to stop a document that nests too deep or declares too long an entity; Parse answers
+// false.
 struct TooDeep {};
+struct TooLong {};
 
 const XMLByte kNoBytes[] = {0};
 
@@ -40,6 +43,7 @@ CX_Expat_XMLParser::CX_Expat_XMLParser() {
         reader_->setContentHandler(this);
         reader_->setErrorHandler(this);
         reader_->setEntityResolver(this);
+        reader_->setDeclarationHandler(this);
         reader_->setFeature(XMLUni::fgSAX2CoreValidation, false);
         reader_->setFeature(XMLUni::fgXercesSchema, false);
         reader_->setFeature(XMLUni::fgXercesLoadSchema, false);
@@ -142,4 +146,9 @@ void CX_Expat_XMLParser::FinishOpenTags() {
         CXTreeNode* up = tags.GetUp(tag);
         tag = up && up->GetNodeType() == CXMLTag::kNodeType ? static_cast<CXMLTag*>(up) : nullptr;
     }
+}
+
+void CX_Expat_XMLParser::internalEntityDecl(const XMLCh*, const XMLCh* value) {
+    if (value && XMLString::stringLen(value) > kMaxEntityValueChars)
+        throw TooLong{};
 }

@@ -11,12 +11,15 @@
 #include <memory>
 
 // The documents come from outside (XML files and resources): the reader never loads an external DTD and
-// never fetches an external entity (it reads as empty), internal entity expansion is capped, and elements
+// never fetches an external entity (it reads as empty), a document makes at most kEntityExpansionLimit entity
+// references and an internal entity holds at most kMaxEntityValueChars characters (so that its entities expand
+// to a bounded text whatever the file's size; a longer entity fails the parse at its declaration), and elements
 // nest at most kMaxDepth deep. The XML platform must have been initialised (the host does that).
 class CX_Expat_XMLParser : public CXMLParser, public xercesc::DefaultHandler {
 public:
     static constexpr int32_t kMaxDepth = 256;                  // deeper documents fail to parse
     static constexpr XMLSize_t kEntityExpansionLimit = 10000; // entity references per document
+    static constexpr XMLSize_t kMaxEntityValueChars = 1024;   // characters of an internal entity's text
 
     CX_Expat_XMLParser();
     ~CX_Expat_XMLParser() override;
@@ -30,6 +33,8 @@ public:
     void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override;
     // Refuses every external entity and DTD by handing over an empty document.
     xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
+    // Stops the parse at an internal entity longer than kMaxEntityValueChars.
+    void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
 
 private:
     void FinishOpenTags();

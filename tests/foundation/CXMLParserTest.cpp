@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,22 @@ TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNotLoaded) {
         EXPECT_TRUE(parser.Parse("internal", "<!DOCTYPE R [<!ENTITY e \"inside\">]><R>&e; &amp; &#65;</R>"));
         EXPECT_STREQ(parser.GetTag(0)->text.GetText(), "inside & A");
     }
+}
+
+// An entity holds at most kMaxEntityValueChars characters, so that the references a document may make expand to a
+// bounded text: a longer one fails the parse at its declaration, wherever it would be expanded.
+TEST_F(XmlTest, AnEntityTooLongFailsAtItsDeclaration) {
+    const std::string longest(CX_Expat_XMLParser::kMaxEntityValueChars, 'x');
+    const std::string tooLong(CX_Expat_XMLParser::kMaxEntityValueChars + 1, 'x');
+    CX_Expat_XMLParser parser;
+    for (const std::string& use : {std::string("<R>&e;</R>"), std::string("<R a=\"&e;&e;\"/>"), std::string("<R/>")})
+        EXPECT_FALSE(parser.Parse("long", ("<!DOCTYPE R [<!ENTITY e \"" + tooLong + "\">]>" + use).c_str())) << use;
+    EXPECT_FALSE(parser.Parse("parameter", ("<!DOCTYPE R [<!ENTITY % e \"" + tooLong + "\">]><R/>").c_str()));
+    // The parser reads the next document as before.
+    ASSERT_TRUE(parser.Parse("longest", ("<!DOCTYPE R [<!ENTITY e \"" + longest + "\">]><R>&e;&e;</R>").c_str()));
+    const int32_t root = parser.FindTag("R", 0);
+    ASSERT_GE(root, 0);
+    EXPECT_EQ(std::strlen(parser.GetTag(root)->text.GetText()), 2 * CX_Expat_XMLParser::kMaxEntityValueChars);
 }
 
 TEST_F(XmlTest, ExpansionBombAndDeepNestingFail) {
