@@ -55,8 +55,9 @@ protected:
             const StoryRow* row = kept.ByIndex(s.index);
             ASSERT_NE(row, nullptr) << step << ": story " << s.index;
             EXPECT_EQ(std::string(row->name), s.name) << step;
-            if (row->levelKnown)
+            if (row->levelKnown) {
                 EXPECT_EQ(row->level, s.level) << step << ": story " << s.index;
+            }
         }
         // The searches against a walk of the host's stories in index order.
         for (double level : {-7.0, -3.0, 0.0, 0.5, 3.0, 4.5, 1e9}) {
@@ -124,8 +125,9 @@ TEST_F(StoryTableTest, AKeptTableFollowsEveryStoryChangeOfTheAddOn) {
             ASSERT_EQ(Command(kStorySetHeight, index, 4.0), kOk) << what;
             break;
         case 7: // a deletion is not followed: the next read reads the host's table again
-            if (stories.size() > 2)
+            if (stories.size() > 2) {
                 ASSERT_EQ(Command(kStoryDelete, index), kOk) << what;
+            }
             break;
         }
         // A change the host refuses changes nothing.
