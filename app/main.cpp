@@ -486,6 +486,14 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     std::string ext = Lower(output.extension().string());
     if (ext != ".ifc" && ext != ".ifcxml" && ext != ".xml")
         return Fail("cannot tell the format of " + output.string() + " (use .ifc, .ifcxml or .xml)");
+    {
+        // The export reads the project's property side file (PROJECT.xml beside it): it must not become the output.
+        std::error_code ec;
+        const fs::path sideFile = fs::absolute(projectFile).replace_extension(".xml").lexically_normal();
+        if (fs::absolute(output).lexically_normal() == sideFile || fs::equivalent(output, sideFile, ec))
+            return Fail("cannot write " + fs::absolute(output).string() +
+                        ": it is the property side file of the project it exports");
+    }
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
