@@ -353,9 +353,12 @@ TEST_F(DatabaseTest, DamagedFilesAreReportedNotTrusted) {
     ASSERT_EQ(edmiCloseDatabase("secret"), 0);
     fs::path catalog = fs::path(path) / "catalog.edmk";
     {
+        // The byte is changed whatever it held (setting a fixed value left it as it was when it already held it).
         std::fstream f(catalog, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekg(40);
+        const char held = char(f.get());
         f.seekp(40);
-        f.put('\x7f');
+        f.put(char(held ^ 0x55));
     }
     EXPECT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiE_CORRUPT);
     EXPECT_EQ(edmiCloseDatabase("secret"), edmiE_NOT_OPEN);
