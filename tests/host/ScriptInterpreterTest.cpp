@@ -139,6 +139,8 @@ TEST(ScriptInterpreter, RefusesWithTheLine) {
         {Section::Body3D, "\n\nMATERIAL yk_fill_mat", 3, "\"YK_FILL_MAT\" is not defined"},
         {Section::Body3D, "ADD 1, 2, 3\nDEL 2", 2, "removes more transformations"},
         {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 3, 1, -1, 0", 3, "outside 1 to 2"},
+        {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, -1.1e54, -1, 0", 3, "-1.1e+54 is not a polygon number"},
+        {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, 1, 0.5, 0", 3, "0.5 is not a polygon number"},
         {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, 1, -1, 0\nPGON 1, 0, -1, 2", 4, "outside 1 to 1"},
         {Section::Body3D, "VERT 0,0,0\nVERT 1,0,0\nEDGE 1, 2, 1, -1, 0\nPGON 2, 0, -1, 1", 4, "announces 2"},
         {Section::Body3D, "CUTEND", 1, "no cut"},

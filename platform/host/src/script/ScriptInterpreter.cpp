@@ -30,6 +30,13 @@ struct Row {
     int status;
 };
 
+// A number as the script would show it, for messages.
+std::string ShowNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 struct EdgeDef {
     int v1, v2, p1, p2;
 };
@@ -509,6 +516,10 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
             if (v[size_t(k)] < 1 || v[size_t(k)] > double(verts_.size()) || v[size_t(k)] != std::floor(v[size_t(k)]))
                 Fail("EDGE " + std::to_string(edges_.size() + 1) + ": vertex " + std::to_string(int64_t(v[size_t(k)])) +
                      " is outside 1 to " + std::to_string(verts_.size()));
+        for (int k = 2; k < 4; ++k)
+            if (v[size_t(k)] < -1 || v[size_t(k)] > double(kMaxPrimitives) || v[size_t(k)] != std::floor(v[size_t(k)]))
+                Fail("EDGE " + std::to_string(edges_.size() + 1) + ": " + ShowNumber(v[size_t(k)]) +
+                     " is not a polygon number");
         if (edges_.size() >= kMaxPrimitives)
             Fail("too many edges in one body");
         edges_.push_back(EdgeDef{int(v[0]), int(v[1]), int(v[2]), int(v[3])});
