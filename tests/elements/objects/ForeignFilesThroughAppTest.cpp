@@ -382,3 +382,35 @@ TEST_F(ForeignFilesThroughAppTest, WallsWithABodyAndNoAxisGoOutAgain) {
     ASSERT_TRUE(Import(folder_ / "first.ifc", "second.json"));
     expectFootprints("second.json");
 }
+
+TEST_F(ForeignFilesThroughAppTest, BuildingElementProxiesKeepTheirNamesAndPropertySets) {
+    // Two proxies, each with a name, a description and a set of its own, and a set of both: all go out again
+    // with the proxies, the shared set once, related to both.
+    ASSERT_TRUE(Import(Fixture("named-proxies.ifc"), "first.json"));
+    ASSERT_TRUE(Export("first.json", "first.ifc"));
+    const std::string file = Written("first.ifc");
+    struct Proxy {
+        const char* globalId;
+        const char* nameAndDescription;
+    } proxies[] = {{"3Np0000000000000000008", "'Plinth','Concrete base'"},
+                   {"3Np0000000000000000009", "'Counter','Reception desk'"}};
+    std::vector<std::string> written;
+    for (const Proxy& proxy : proxies) {
+        SCOPED_TRACE(proxy.nameAndDescription);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(file, match,
+                                      std::regex(std::string("#(\\d+)=IFCBUILDINGELEMENTPROXY\\('") + proxy.globalId +
+                                                 "',#\\d+," + proxy.nameAndDescription + ",")))
+            << file;
+        written.push_back(match[1].str());
+        // Its own supply set.
+        EXPECT_EQ(CountOf(file, "=IFCRELDEFINESBYPROPERTIES\\([^;]*\\(#" + match[1].str() +
+                                    "\\),#(\\d+)\\);"),
+                  2u); // the draughting set the export writes and its own
+    }
+    EXPECT_EQ(CountOf(file, "=IFCPROPERTYSET\\('[^']*',#\\d+,'Proxy_Supply'"), 2u);
+    EXPECT_EQ(CountOf(file, "=IFCPROPERTYSET\\('3Np000000000000000000E',#\\d+,'Proxy_Loads'"), 1u);
+    EXPECT_EQ(CountOf(file, "=IFCRELDEFINESBYPROPERTIES\\([^;]*\\(#(" + written[0] + ",#" + written[1] + "|" +
+                                written[1] + ",#" + written[0] + ")\\),#\\d+\\);"),
+              1u);
+}
