@@ -24,8 +24,8 @@ std::string GlobalIdOf(const IfcRoot_Hnd& root) {
     return id.IsSet() == kIfcTrue && id.GetText() ? std::string(id.GetText()) : std::string();
 }
 
-// The later instances of one GlobalId against the first: equal copies of a property set merge into it, every
-// other one is given a new GlobalId.
+// The later instances of one GlobalId against the first: equal copies of a property set merge into it (all in
+// one step, so that the kept set's object list is written once), every other one is given a new GlobalId.
 void ResolveGroup(std::vector<IfcRoot_Hnd>& group, GlobalIdRepairs& repairs) {
     std::sort(group.begin(), group.end(),
               [](const IfcRoot_Hnd& a, const IfcRoot_Hnd& b) { return a.GetStepId() < b.GetStepId(); });
@@ -33,17 +33,18 @@ void ResolveGroup(std::vector<IfcRoot_Hnd>& group, GlobalIdRepairs& repairs) {
     std::string keptKey;
     if (keptSet.IsValid())
         keptKey = pset::PropertySetContentKey(keptSet);
+    std::vector<IfcPropertySet_Hnd> copies;
     for (size_t k = 1; k < group.size(); ++k) {
         const IfcPropertySet_Hnd copy = AsIfcPropertySet(group[k]);
-        if (keptSet.IsValid() && copy.IsValid() && pset::PropertySetContentKey(copy) == keptKey &&
-            pset::MergePropertySetCopy(keptSet, copy)) {
-            ++repairs.mergedSets;
+        if (pset::CanMergePropertySetCopy(keptSet, copy) && pset::PropertySetContentKey(copy) == keptKey) {
+            copies.push_back(copy);
             continue;
         }
         IfcRoot_Hnd renewed = group[k];
         renewed.SetGlobalId(pset::NewId());
         ++repairs.renewed;
     }
+    repairs.mergedSets += pset::MergePropertySetCopies(keptSet, copies);
 }
 
 } // namespace

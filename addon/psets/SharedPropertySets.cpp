@@ -7,6 +7,7 @@
 #include "psets/PsetIfc.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pset {
@@ -84,38 +85,57 @@ std::string PropertySetContentKey(const IfcPropertySet_Hnd& set) {
     return key;
 }
 
-bool MergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySet_Hnd& copy) {
-    if (!kept.IsValid() || !copy.IsValid() || kept.GetInstanceId() == copy.GetInstanceId() ||
-        copy.GetDefinesType().GetMemberCount() > 0)
-        return false;
-    // What refers to the copy is read before anything changes.
-    std::vector<IfcRelDefinesByProperties_Hnd> copyRelations;
-    IfcTypedAggregate<IfcRelDefinesByProperties_Hnd> relations = copy.GetPropertyDefinitionOf();
-    for (int32_t r = 0; r < relations.GetMemberCount(); ++r)
-        if (relations.GetAt(r).IsValid())
-            copyRelations.push_back(relations.GetAt(r));
+bool CanMergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySet_Hnd& copy) {
+    return kept.IsValid() && copy.IsValid() && kept.GetInstanceId() != copy.GetInstanceId() &&
+           copy.GetDefinesType().GetMemberCount() == 0;
+}
+
+int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector<IfcPropertySet_Hnd>& copies) {
+    // What refers to the copies is read before anything changes.
+    std::vector<IfcPropertySet_Hnd> merged;
+    std::vector<IfcRelDefinesByProperties_Hnd> moved;
+    for (const IfcPropertySet_Hnd& copy : copies) {
+        if (!CanMergePropertySetCopy(kept, copy))
+            continue;
+        merged.push_back(copy);
+        IfcTypedAggregate<IfcRelDefinesByProperties_Hnd> relations = copy.GetPropertyDefinitionOf();
+        for (int32_t r = 0; r < relations.GetMemberCount(); ++r)
+            if (relations.GetAt(r).IsValid())
+                moved.push_back(relations.GetAt(r));
+    }
+    if (merged.empty())
+        return 0;
     IfcTypedAggregate<IfcRelDefinesByProperties_Hnd> keptRelations = kept.GetPropertyDefinitionOf();
     IfcRelDefinesByProperties_Hnd target = keptRelations.GetMemberCount() > 0 ? keptRelations.GetAt(0)
                                                                                : IfcRelDefinesByProperties_Hnd();
-    for (IfcRelDefinesByProperties_Hnd& relation : copyRelations) {
-        if (!target.IsValid()) {
-            // The kept set has no relationship of its own: the copy's first one becomes its.
-            relation.SetRelatingPropertyDefinition(kept);
-            target = relation;
-            continue;
-        }
-        IfcTypedAggregate<IfcObject_Hnd> objects = target.GetRelatedObjects();
-        IfcTypedAggregate<IfcObject_Hnd> moved = relation.GetRelatedObjects();
-        IfcTypedAggregate<IfcObject_Hnd> joined(true);
-        for (int32_t k = 0; k < objects.GetMemberCount(); ++k)
-            joined.AddHandleToSet(objects.GetAt(k));
-        for (int32_t k = 0; k < moved.GetMemberCount(); ++k)
-            joined.AddHandleToSet(moved.GetAt(k));
-        target.SetRelatedObjects(joined);
-        relation.DeleteInstance();
+    size_t first = 0;
+    if (!target.IsValid() && !moved.empty()) {
+        // The kept set has no relationship of its own: the first copy's becomes its.
+        target = moved.front();
+        target.SetRelatingPropertyDefinition(kept);
+        first = 1;
     }
-    DeletePropertySetDeep(copy);
-    return true;
+    if (first < moved.size()) {
+        // One new object list for all the copies' objects, each once, written once.
+        std::unordered_set<SdaiInstance> seen;
+        IfcTypedAggregate<IfcObject_Hnd> joined(true);
+        const auto join = [&](const IfcTypedAggregate<IfcObject_Hnd>& objects) {
+            for (int32_t k = 0; k < objects.GetMemberCount(); ++k) {
+                const IfcObject_Hnd object = objects.GetAt(k);
+                if (object.IsValid() && seen.insert(object.GetInstanceId()).second)
+                    joined.AddHandleToSet(object);
+            }
+        };
+        join(target.GetRelatedObjects());
+        for (size_t r = first; r < moved.size(); ++r)
+            join(moved[r].GetRelatedObjects());
+        target.SetRelatedObjects(joined);
+        for (size_t r = first; r < moved.size(); ++r)
+            moved[r].DeleteInstance();
+    }
+    for (const IfcPropertySet_Hnd& copy : merged)
+        DeletePropertySetDeep(copy);
+    return int32_t(merged.size());
 }
 
 } // namespace pset

@@ -8,7 +8,9 @@
 
 #include "binding/generated/entities/IfcPropertySet.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pset {
 
@@ -17,9 +19,13 @@ namespace pset {
 // key of their set unique.
 std::string PropertySetContentKey(const IfcPropertySet_Hnd& set);
 
-// Moves the objects of every relationship of copy to the relationship of kept (or, when kept has none, hands
-// copy's relationship to kept) and deletes copy with its members and its other relationships. Nothing is done
-// (false) when either handle is invalid, they are one instance, or copy is also held by a type object.
-bool MergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySet_Hnd& copy);
+// Whether copy can merge into kept: both valid, two instances, and copy held by no type object.
+bool CanMergePropertySetCopy(const IfcPropertySet_Hnd& kept, const IfcPropertySet_Hnd& copy);
+
+// Moves the objects of every relationship of the copies that can merge into kept to the relationship of kept
+// (or, when kept has none, hands the first copy's relationship to kept), each object once and the object list
+// written once, and deletes those copies with their members and their other relationships; the others are left
+// as they are. Answers the number of copies merged.
+int32_t MergePropertySetCopies(const IfcPropertySet_Hnd& kept, const std::vector<IfcPropertySet_Hnd>& copies);
 
 } // namespace pset

@@ -457,6 +457,9 @@ IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int
         return nullptr;
     GUID elementGuid{};
     std::memcpy(&elementGuid, &table.GetHostElem(index)->header.guid, sizeof elementGuid);
+    // The node stands for the new host element, also where its class keeps no references of its own (the
+    // not-handled element node of a building-element proxy): the reference is stored with it.
+    node->SetKeepsHostRefs(true);
     node->AddHostElementRef(elementGuid, hostType, table.GetHostElem(index)->header.index);
     ImportNodeAttributes(node, handle);
     ImportNodePropertySets(node, handle);

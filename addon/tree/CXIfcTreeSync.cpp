@@ -355,9 +355,15 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
     if (!services::Elements().ClassifyObject(table, 0, &objectKind))
         return nullptr;   // nothing can tell the part's kind: no node, and none taken away
     if (objectKind == 0) {
-        if (!create)
-            if (IFCRealObjectNode* stale = tree.FindByGuid(guid, 0))
-                tree.RemoveNode(stale, true, true);
+        IFCRealObjectNode* stale = create ? nullptr : tree.FindByGuid(guid, 0);
+        if (stale && stale->GetNodeType() == tree::kNodeNotHandled) {
+            // The node the import gave an element that no node class stands for (a building-element proxy):
+            // it keeps the element's name, description and property sets for the export.
+            stamp.Write(stale);
+            return stale;
+        }
+        if (stale)
+            tree.RemoveNode(stale, true, true);
         stamp.Write(nullptr);
         return nullptr;
     }

@@ -3,21 +3,28 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcBeam.h"
+#include "binding/generated/entities/IfcBooleanClippingResult.h"
 #include "binding/generated/entities/IfcColumn.h"
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcObject.h"
+#include "binding/generated/entities/IfcProfileDef.h"
 #include "binding/generated/entities/IfcPropertySet.h"
 #include "binding/generated/entities/IfcRelDefinesByProperties.h"
+#include "binding/generated/entities/IfcRepresentationMap.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcSpace.h"
+#include "binding/generated/entities/IfcSweptAreaSolid.h"
 #include "binding/generated/entities/IfcWall.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "foundation/Guid.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "geometry/ifc/ProfileImport.h"
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "libparts/GenericScriptPart.h"
@@ -121,18 +128,96 @@ bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIf
     return import && asElement.IsValid() && import(elemType, &guid, importer, asElement, false);
 }
 
+namespace {
+
+// The representation's items, those of the source of a mapped item in its place (one level deep).
+std::vector<IfcRepresentationItem_Hnd> BodyItems(const IfcRepresentation_Hnd& body) {
+    std::vector<IfcRepresentationItem_Hnd> items;
+    IfcTypedAggregate<IfcRepresentationItem_Hnd> given = body.GetItems();
+    for (int32_t k = 0; k < given.GetMemberCount(); ++k) {
+        const IfcRepresentationItem_Hnd item = given.GetAt(k);
+        if (!IsIfcMappedItem(item)) {
+            items.push_back(item);
+            continue;
+        }
+        const IfcRepresentationMap_Hnd source = AsIfcMappedItem(item).GetMappingSource();
+        if (!source.IsValid())
+            continue;
+        IfcTypedAggregate<IfcRepresentationItem_Hnd> mapped = source.GetMappedRepresentation().GetItems();
+        for (int32_t m = 0; m < mapped.GetMemberCount(); ++m)
+            items.push_back(mapped.GetAt(m));
+    }
+    return items;
+}
+
+// The entity of the first swept profile of the body that the profile reader does not read; empty when none.
+std::string UnreadProfile(const IfcRepresentation_Hnd& body) {
+    for (const IfcRepresentationItem_Hnd& item : BodyItems(body)) {
+        IfcAnyHandle solid = item;
+        if (IsIfcBooleanClippingResult(item))
+            solid = geo::UnwrapClipping(item);
+        if (!IsIfcSweptAreaSolid(solid))
+            continue;
+        const IfcProfileDef_Hnd profile = AsIfcSweptAreaSolid(solid).GetSweptArea();
+        geo::CurveEvaluator outline(geo::kCurveOpen, CXAnyHandle::lengthFactor);
+        geo::CXProfile voids;
+        if (profile.IsValid() && geo::ReadProfileDefinition(profile, outline, &voids))
+            continue;
+        CXString name;
+        if (profile.IsValid())
+            profile.GetEntityName(name);
+        return name.GetText() && *name.GetText() ? name.GetText() : "a missing profile";
+    }
+    return std::string();
+}
+
+bool IsAxis(const IfcRepresentation_Hnd& rep) {
+    const IfcLabel identifier = rep.GetRepresentationIdentifier();
+    return identifier.IsSet() == kIfcTrue && identifier.GetText() && std::strcmp(identifier.GetText(), "Axis") == 0;
+}
+
+bool HasAxisRepresentation(const geo::CXProduct& product) {
+    for (int32_t n = 0; n < product.CountShapeRepresentations(); ++n) {
+        IfcRepresentation_Hnd rep;
+        if (product.GetShapeRepresentation(n, &rep) && IsAxis(rep))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer) {
     const IfcProduct_Hnd product = AsIfcProduct(element);
     IfcRepresentation_Hnd body;
-    if (!product.IsValid() || !geo::CXProduct(product).FindBodyRepresentation(&body)) {
-        importer.NoteSkipped(element, false, "it has no body representation");
+    // Without a solid, the body found is the first representation, which may be the axis.
+    if (!product.IsValid() || !geo::CXProduct(product).FindBodyRepresentation(&body) || IsAxis(body)) {
+        const bool axis = product.IsValid() && HasAxisRepresentation(geo::CXProduct(product));
+        importer.NoteSkipped(element, false,
+                             axis ? "it has an axis but no body representation" : "it has no body representation");
         return;
     }
     const IfcLabel type = body.GetRepresentationType();
     std::string why = "its body";
     if (type.IsSet() == kIfcTrue && type.GetText() && *type.GetText())
         why.append(" (").append(type.GetText()).append(")");
-    importer.NoteSkipped(element, true, why + " could not be converted");
+    why += " could not be converted";
+    const std::string profile = UnreadProfile(body);
+    if (!profile.empty())
+        why += ": its profile (" + profile + ") is not supported";
+    importer.NoteSkipped(element, true, why);
+}
+
+void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer) {
+    const IfcObject_Hnd whole = AsIfcObject(element);
+    IfcRepresentation_Hnd body;
+    const IfcProduct_Hnd product = AsIfcProduct(element);
+    const bool bodied = product.IsValid() && geo::CXProduct(product).FindBodyRepresentation(&body) && !IsAxis(body);
+    if (!bodied && whole.IsValid() && whole.GetIsDecomposedBy().GetMemberCount() > 0) {
+        importer.NoteSkipped(element, false, "a container without a body of its own: its parts were imported");
+        return;
+    }
+    NoteBodyNotConverted(element, importer);
 }
 
 bool MakeImportedObject(ElemTable& table, int32_t record) {
@@ -151,6 +236,8 @@ bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle&
     GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
     const bool made = table.CreateElem(record, globalId, stepNumber) == 0;
     importer.LogCreatedElement(!made, table, record);
+    if (!made)
+        importer.NoteSkipped(entity, true, "the host refused to create its element");
     return made;
 }
 

@@ -30,9 +30,14 @@ bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentati
                             int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
                             const libparts::IfcRootTypeParams* root);
 
-// Tells the import's report why an element made no host element from its body: it has no body representation
-// (left out), or its body, of the representation type named, could not be converted (failed).
+// Tells the import's report why an element made no host element from its body: it has no body representation,
+// perhaps an axis alone (left out), or its body, of the representation type named, could not be converted
+// (failed), with the profile when a swept solid's profile is of a kind the import does not read.
 void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
+
+// The same for an element that made nothing at all: a container without a body whose parts were imported stands
+// in the model tree by its parts (left out); any other element as NoteBodyNotConverted says.
+void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer);
 
 // Record i becomes a library-part object (type id 6, host type 6 without memo).
 bool MakeImportedObject(ElemTable& table, int32_t record);

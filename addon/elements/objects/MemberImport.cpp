@@ -188,6 +188,8 @@ bool ImportMember(const IfcAnyHandle& element, CXIfcImporter& importer, const Me
             ImportCommonPsets(element, table, 0);
             AddImportedTreeNode(importer, table, 0, member.nodeType, element);
         }
+    } else {
+        NoteBodyNotConverted(element, importer);
     }
     table.ReleaseRecord(0);
     return true;

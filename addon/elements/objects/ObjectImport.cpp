@@ -39,6 +39,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
+#include "tree/TreeConstants.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "libparts/ExtrudedInstance.h"
@@ -325,6 +326,8 @@ bool ImportBuildingElementProxy(const IfcAnyHandle& proxy, CXIfcImporter& import
     kind.code = kProxyCode;
     kind.extrudedRoad = true;
     kind.fixedPart = kProxyFixedPart;
+    // The tree's element node keeps the proxy's name, description and property sets for the next export.
+    kind.nodeType = tree::kNodeNotHandled;
     return ImportObjectEntry(proxy, importer, kind, nullptr);
 }
 

@@ -256,20 +256,6 @@ void ReportCreationFailed(const ImportMember& member, const IfcAnyHandle& elemen
     gMessageLog.AppendFormatText(format, int(element.GetStepId()));
 }
 
-// Why an element made no object: a container without a body of its own stands in the model tree by its parts;
-// any other element's body could not be converted or is missing.
-void NoteUndescribed(const IfcAnyHandle& element, CXIfcImporter& importer) {
-    const IfcObject_Hnd whole = AsIfcObject(element);
-    IfcRepresentation_Hnd body;
-    const IfcProduct_Hnd product = AsIfcProduct(element);
-    const bool bodied = product.IsValid() && geo::CXProduct(product).FindBodyRepresentation(&body);
-    if (!bodied && whole.IsValid() && whole.GetIsDecomposedBy().GetMemberCount() > 0) {
-        importer.NoteSkipped(element, false, "a container without a body of its own: its parts were imported");
-        return;
-    }
-    NoteBodyNotConverted(element, importer);
-}
-
 // One element: its host object made (or, imported before, found again), registered and given its tree node.
 void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, const ImportMember& member) {
     ElemTable table(1);
@@ -285,7 +271,7 @@ void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, c
     const bool described = member.railing ? ImportRailingBody(importer, 0, table, element)
                                           : ImportObjectPartBody(importer, 0, table, element, member);
     if (!described)
-        NoteUndescribed(element, importer);
+        NoteNothingMade(element, importer);
     if (described) {
         if (!CreateImportedElement(table, 0, element, importer)) {
             ReportCreationFailed(member, element);

@@ -217,6 +217,7 @@ bool ImportSlab(const IfcAnyHandle& object, CXIfcImporter& importer) {
         table.SetLayer(0, layer);
     if (made != 0) {
         ImportObjectDecomposition(importer, slab);
+        NoteNothingMade(slab, importer);
     } else if (CreateImportedElement(table, 0, slab, importer)) {
         if (const hostkit::HostGuid* guid = table.GetGuid(0))
             ImportSlabOpenings(table.GetTypeId(0), *guid, importer, AsIfcElement(slab), openings);

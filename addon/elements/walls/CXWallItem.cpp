@@ -162,7 +162,8 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
         return true;
     }
     if (params.kind == kWallPolygonal) {
-        geo::CurveEvaluator polygon;
+        // An open contour takes the points (a contour of the unset kind takes none).
+        geo::CurveEvaluator polygon(geo::kCurveOpen, 1.0);
         if (!polygon.FromHostElement(table, index, 1) || polygon.Points.GetCount() < 3)
             return false;
         footprint = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);

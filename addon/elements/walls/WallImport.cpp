@@ -522,6 +522,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                                      StepOf(wall));
             ImportWallOpeningFillers(importer, AsIfcElement(wall));
         }
+        elements::NoteNothingMade(wall, importer);
         return true;
     }
 

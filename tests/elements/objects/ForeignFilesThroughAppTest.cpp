@@ -308,3 +308,109 @@ TEST_F(ForeignFilesThroughAppTest, AGeneratedLibraryInsideTheProjectFolderTravel
     fs::rename(project, moved);
     ExpectBodies(ImportedBodies(moved / "stair.json", true), StairBodies());
 }
+
+TEST_F(ForeignFilesThroughAppTest, WallsSlabsAndColumnsThatMakeNothingSayWhy) {
+    // One wall converts; the others, and every slab and column, make nothing: without a representation, with an
+    // axis alone (left out), with a body of curves or an extrusion of a composite profile (failed).
+    std::string report;
+    ASSERT_TRUE(Import(Fixture("making-nothing.ifc"), "first.json", &report));
+    const char* lines[] = {
+        "\nProcessed: 10, failed: 5, not converted to QV element: 4\n",
+        "\nSkipped: 4 products not converted, 0 products not reached, 5 products failed\n",
+        "\t       1 - IfcWall (not converted: it has no body representation)\n",
+        "\t       1 - IfcWall (not converted: it has an axis but no body representation)\n",
+        "\t       1 - IfcSlab (not converted: it has no body representation)\n",
+        "\t       1 - IfcColumn (not converted: it has no body representation)\n",
+        "\t       1 - IfcSlab (failed: its body (GeometricCurveSet) could not be converted)\n",
+        "\t       1 - IfcColumn (failed: its body (GeometricCurveSet) could not be converted)\n",
+        "\t       1 - IfcWall (failed: its body (SweptSolid) could not be converted: its profile "
+        "(IfcCompositeProfileDef) is not supported)\n",
+        "\t       1 - IfcSlab (failed: its body (SweptSolid) could not be converted: its profile "
+        "(IfcCompositeProfileDef) is not supported)\n",
+        "\t       1 - IfcColumn (failed: its body (SweptSolid) could not be converted: its profile "
+        "(IfcCompositeProfileDef) is not supported)\n",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    EXPECT_EQ(report.find(" (not converted)\n"), std::string::npos) << report;
+}
+
+// The footprints and heights of a saved project's walls (the host's polygon of each polygonal wall), by height.
+std::map<double, std::vector<std::pair<double, double>>> WallFootprints(const fs::path& project) {
+    std::map<double, std::vector<std::pair<double, double>>> walls;
+    const nlohmann::json saved = nlohmann::json::parse(ReadText(project));
+    for (const nlohmann::json& element : saved["elements"]) {
+        if (element.value("type", "") != "wall")
+            continue;
+        std::vector<std::pair<double, double>>& points = walls[element.value("height", 0.0)];
+        if (element.contains("memo") && element["memo"].contains("coords"))
+            for (const nlohmann::json& point : element["memo"]["coords"])
+                points.emplace_back(point[0].get<double>(), point[1].get<double>());
+    }
+    return walls;
+}
+
+TEST_F(ForeignFilesThroughAppTest, WallsWithABodyAndNoAxisGoOutAgain) {
+    // A block 2.7 high and a trapezoid footprint 2.5 high (turned a quarter), each a wall of its body alone: the
+    // import makes polygonal walls, which the export writes as walls of their footprints, and they come back as
+    // they were.
+    const std::map<double, std::vector<std::pair<double, double>>> expected = {
+        {2.7, {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}, {0, 0}}},
+        {2.5, {{10, 0}, {10, 6}, {9.7, 5.5}, {9.7, 0.5}, {10, 0}}},
+    };
+    const auto expectFootprints = [&](const char* project) {
+        SCOPED_TRACE(project);
+        const auto walls = WallFootprints(folder_ / project);
+        ASSERT_EQ(walls.size(), expected.size());
+        for (auto wall = walls.begin(), want = expected.begin(); want != expected.end(); ++wall, ++want) {
+            EXPECT_NEAR(wall->first, want->first, kSame);
+            ASSERT_EQ(wall->second.size(), want->second.size()) << want->first;
+            for (size_t k = 0; k < want->second.size(); ++k) {
+                EXPECT_NEAR(wall->second[k].first, want->second[k].first, kSame) << want->first << " point " << k;
+                EXPECT_NEAR(wall->second[k].second, want->second[k].second, kSame) << want->first << " point " << k;
+            }
+        }
+    };
+    ASSERT_TRUE(Import(Fixture("walls-without-axis.ifc"), "first.json"));
+    expectFootprints("first.json");
+    std::string report;
+    ASSERT_TRUE(Export("first.json", "first.ifc", &report));
+    EXPECT_EQ(report.find("could not be written"), std::string::npos) << report;
+    const std::string file = Written("first.ifc");
+    for (const char* wall : {"'Block wall'", "'Trapezoid wall'"})
+        EXPECT_EQ(CountOf(file, std::string("=IFCWALL(STANDARDCASE)?\\('[^']*',#\\d+,") + wall), 1u) << wall;
+    ASSERT_TRUE(Import(folder_ / "first.ifc", "second.json"));
+    expectFootprints("second.json");
+}
+
+TEST_F(ForeignFilesThroughAppTest, BuildingElementProxiesKeepTheirNamesAndPropertySets) {
+    // Two proxies, each with a name, a description and a set of its own, and a set of both: all go out again
+    // with the proxies, the shared set once, related to both.
+    ASSERT_TRUE(Import(Fixture("named-proxies.ifc"), "first.json"));
+    ASSERT_TRUE(Export("first.json", "first.ifc"));
+    const std::string file = Written("first.ifc");
+    struct Proxy {
+        const char* globalId;
+        const char* nameAndDescription;
+    } proxies[] = {{"3Np0000000000000000008", "'Plinth','Concrete base'"},
+                   {"3Np0000000000000000009", "'Counter','Reception desk'"}};
+    std::vector<std::string> written;
+    for (const Proxy& proxy : proxies) {
+        SCOPED_TRACE(proxy.nameAndDescription);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(file, match,
+                                      std::regex(std::string("#(\\d+)=IFCBUILDINGELEMENTPROXY\\('") + proxy.globalId +
+                                                 "',#\\d+," + proxy.nameAndDescription + ",")))
+            << file;
+        written.push_back(match[1].str());
+        // Its own supply set.
+        EXPECT_EQ(CountOf(file, "=IFCRELDEFINESBYPROPERTIES\\([^;]*\\(#" + match[1].str() +
+                                    "\\),#(\\d+)\\);"),
+                  2u); // the draughting set the export writes and its own
+    }
+    EXPECT_EQ(CountOf(file, "=IFCPROPERTYSET\\('[^']*',#\\d+,'Proxy_Supply'"), 2u);
+    EXPECT_EQ(CountOf(file, "=IFCPROPERTYSET\\('3Np000000000000000000E',#\\d+,'Proxy_Loads'"), 1u);
+    EXPECT_EQ(CountOf(file, "=IFCRELDEFINESBYPROPERTIES\\([^;]*\\(#(" + written[0] + ",#" + written[1] + "|" +
+                                written[1] + ",#" + written[0] + ")\\),#\\d+\\);"),
+              1u);
+}

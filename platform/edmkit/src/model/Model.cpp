@@ -564,6 +564,8 @@ Model::BackRefList& Model::OwnList(Instance& target) {
             ++same->count;
             continue;
         }
+        if (same)
+            list.splitKeys = true;
         if (list.positions)
             (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{r.source, r.attr, 1});
@@ -587,14 +589,19 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
             ++list.refs[it->second].count;
             return;
         }
+        if (it != list.positions->end())
+            list.splitKeys = true;
         (*list.positions)[key] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{source, uint16_t(attr), 1});
         return;
     }
     for (BackRef& r : list.refs)
-        if (r.source == source && r.attr == attr && r.count < UINT16_MAX) {
-            ++r.count;
-            return;
+        if (r.source == source && r.attr == attr) {
+            if (r.count < UINT16_MAX) {
+                ++r.count;
+                return;
+            }
+            list.splitKeys = true;
         }
     list.refs.push_back(BackRef{source, uint16_t(attr), 1});
     if (list.refs.size() > kBackRefHashFrom) {
@@ -643,8 +650,9 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
                 moved->second = pos;
         }
         list.refs.pop_back();
-        // A further entry of the same key (a full counter) takes over in the hash.
-        if (!list.positions->count(key))
+        // A further entry of the same key (a full counter) takes over in the hash; only a list with such
+        // entries is searched, so that removing the references to a much-referenced instance stays linear.
+        if (list.splitKeys && !list.positions->count(key))
             for (uint32_t i = 0; i < list.refs.size(); ++i)
                 if (list.refs[i].source == source && list.refs[i].attr == attr) {
                     (*list.positions)[key] = i;

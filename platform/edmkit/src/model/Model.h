@@ -305,6 +305,7 @@ private:
     struct BackRefList {
         std::vector<BackRef> refs;
         std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions; // for long lists
+        bool splitKeys = false; // some key has more than one entry (a full counter and a further one)
     };
     struct RefSpan {
         const BackRef* first;
