@@ -564,6 +564,8 @@ Model::BackRefList& Model::OwnList(Instance& target) {
             ++same->count;
             continue;
         }
+        if (same)
+            list.overflowed = true;
         if (list.positions)
             (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{r.source, r.attr, 1});
@@ -583,18 +585,24 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
     const uint64_t key = BackKey(source, attr);
     if (list.positions) {
         auto it = list.positions->find(key);
-        if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
-            ++list.refs[it->second].count;
-            return;
+        if (it != list.positions->end()) {
+            if (list.refs[it->second].count < UINT16_MAX) {
+                ++list.refs[it->second].count;
+                return;
+            }
+            list.overflowed = true;
         }
         (*list.positions)[key] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{source, uint16_t(attr), 1});
         return;
     }
     for (BackRef& r : list.refs)
-        if (r.source == source && r.attr == attr && r.count < UINT16_MAX) {
-            ++r.count;
-            return;
+        if (r.source == source && r.attr == attr) {
+            if (r.count < UINT16_MAX) {
+                ++r.count;
+                return;
+            }
+            list.overflowed = true;
         }
     list.refs.push_back(BackRef{source, uint16_t(attr), 1});
     if (list.refs.size() > kBackRefHashFrom) {
@@ -614,7 +622,7 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
         auto it = list.positions->find(key);
         if (it != list.positions->end())
             pos = it->second;
-        else // a second entry of a full counter, not in the hash
+        else if (list.overflowed) // a second entry of a full counter, not in the hash
             for (uint32_t i = 0; i < list.refs.size(); ++i)
                 if (list.refs[i].source == source && list.refs[i].attr == attr) {
                     pos = i;
@@ -643,8 +651,9 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
                 moved->second = pos;
         }
         list.refs.pop_back();
-        // A further entry of the same key (a full counter) takes over in the hash.
-        if (!list.positions->count(key))
+        // A further entry of the same key (a full counter) takes over in the hash. Only a list where a counter
+        // ran full can hold one: any other removal costs no walk of the list.
+        if (list.overflowed && !list.positions->count(key))
             for (uint32_t i = 0; i < list.refs.size(); ++i)
                 if (list.refs[i].source == source && list.refs[i].attr == attr) {
                     (*list.positions)[key] = i;

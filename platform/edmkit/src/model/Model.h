@@ -305,6 +305,7 @@ private:
     struct BackRefList {
         std::vector<BackRef> refs;
         std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions; // for long lists
+        bool overflowed = false; // a source and slot holds more than one entry (a counter ran full)
     };
     struct RefSpan {
         const BackRef* first;
