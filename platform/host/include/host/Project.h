@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace host {
+
+struct WallPlanIndex; // WallSection.cpp
 
 // A module identity: the developer id and the add-on's local id.
 using ModuleId = std::pair<int32_t, int32_t>;
@@ -194,6 +197,10 @@ public:
     // Counts the changes that no element stamp shows (deletions, stories): with modStamp it tells what the host
     // builds from the project (its 3D model, its zone relations) that it is out of date.
     uint64_t changeCount = 0;
+    // The walls filed by the plan cells their footprints cover, for the join of a new wall's begin (WallSection.h):
+    // grown as walls are added, dropped when a wall changes or goes (ForgetWallPlan).
+    mutable std::shared_ptr<WallPlanIndex> wallPlan;
+    void ForgetWallPlan() { wallPlan.reset(); }
 
     // Stories.
     Story* FindStory(int16_t index);
