@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -237,7 +238,13 @@ public:
 
 private:
     // GUID -> (type, index): elements are looked up by GUID far more often than they are added.
-    std::map<std::string, std::pair<int32_t, int32_t>> guidIndex_;
+    struct GuidKeyHash {
+        size_t operator()(const hostkit::HostGuid& guid) const;
+    };
+    struct GuidKeyEqual {
+        bool operator()(const hostkit::HostGuid& a, const hostkit::HostGuid& b) const;
+    };
+    std::unordered_map<hostkit::HostGuid, std::pair<int32_t, int32_t>, GuidKeyHash, GuidKeyEqual> guidIndex_;
 };
 
 // The library-part index field of an element record, or null for types that place no library part.
