@@ -88,7 +88,24 @@ IfcGuidTable::~IfcGuidTable() {
     count_ = capacity_ = 0;
 }
 
+size_t IfcGuidTable::GuidHash::operator()(const GUID& guid) const {
+    static_assert(sizeof(GUID) == 16);
+    uint64_t half[2];
+    std::memcpy(half, &guid, sizeof half);
+    return size_t(half[0] * 0x9E3779B97F4A7C15ull ^ half[1]);
+}
+
+bool IfcGuidTable::GuidEqual::operator()(const GUID& a, const GUID& b) const { return SameGuid(a, b); }
+
+void IfcGuidTable::Index(int32_t at) {
+    const IfcGuidEntry& entry = entries_[at];
+    byGuid_.try_emplace(entry.guid, at);
+    byGlobalId_.try_emplace(std::string(entry.globalId, strnlen(entry.globalId, kGlobalIdCompared)), at);
+}
+
 void IfcGuidTable::Clear() {
+    byGuid_.clear();
+    byGlobalId_.clear();
     instances_.Clear();
     std::free(entries_);
     entries_ = nullptr;
@@ -116,6 +133,7 @@ void IfcGuidTable::Add(const GUID& guid, const IfcAnyHandle& handle) {
     entry->instanceId = int32_t(handle.GetInstanceId());
     GetGlobalIdText(handle, &entry->stepNumber, entry->globalId, kGuidEntryTextSize);
     instances_.Push(entry->instanceId);
+    Index(count_ - 1);
 }
 
 void IfcGuidTable::AddFromModel(const IfcRootList& roots, const GUID& guid, int32_t stepNumber,
@@ -137,14 +155,12 @@ void IfcGuidTable::AddFromModel(const IfcRootList& roots, const GUID& guid, int3
         }
     }
     instances_.Push(entry->instanceId);
+    Index(count_ - 1);
 }
 
 IfcAnyHandle IfcGuidTable::FindByGuid(const GUID& guid) const {
-    for (int32_t i = 0; i < count_; ++i) {
-        if (SameGuid(entries_[i].guid, guid))
-            return HandleOf(SdaiInstance(entries_[i].instanceId));
-    }
-    return IfcAnyHandle();
+    auto found = byGuid_.find(guid);
+    return found == byGuid_.end() ? IfcAnyHandle() : HandleOf(SdaiInstance(entries_[found->second].instanceId));
 }
 
 IfcAnyHandle IfcGuidTable::FindByGlobalId(const char* globalId) const {
@@ -166,13 +182,11 @@ bool IfcGuidTable::FindGuidOfHandle(const IfcAnyHandle& handle, GUID& guid) cons
     char text[kGuidEntryTextSize];
     int32_t stepNumber = 0;
     GetGlobalIdText(handle, &stepNumber, text, sizeof(text));
-    for (int32_t i = 0; i < count_; ++i) {
-        if (SameGlobalId(entries_[i].globalId, text)) {
-            guid = entries_[i].guid;
-            return true;
-        }
-    }
-    return false;
+    auto found = byGlobalId_.find(std::string(text, strnlen(text, kGlobalIdCompared)));
+    if (found == byGlobalId_.end())
+        return false;
+    guid = entries_[found->second].guid;
+    return true;
 }
 
 // ---- Registry --------------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 //
 // The registry is one process-wide object of sixty tables (host element type ids 0 to 59), made at start-up and
 // handed to the globals' unload slot (gGuidRegistry) so that it is destroyed at unload in its place of the order.
-// Type ids of 60 or more have no table: operations given one do nothing or find nothing. Lookups are linear.
+// Type ids of 60 or more have no table: operations given one do nothing or find nothing. Each table keeps its
+// entries in order and finds them by GUID and by GlobalId through indexes of the first entry of each.
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
@@ -13,6 +14,8 @@
 #include "foundation/Guid.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 inline constexpr int32_t kGuidTableCount = 60;         // host element type ids 0 .. 59
 inline constexpr int32_t kGuidEntryGrowth = 5000;      // entries added to a table's array at a time
@@ -60,8 +63,19 @@ public:
     const CXPagedArray<int32_t>& GetInstances() const { return instances_; }
 
 private:
+    struct GuidHash {
+        size_t operator()(const GUID& guid) const;
+    };
+    struct GuidEqual {
+        bool operator()(const GUID& a, const GUID& b) const;
+    };
     // A zeroed entry at the end; null when the array cannot grow (nothing changes then).
     IfcGuidEntry* NewEntry();
+    // Indexes the entry just filled (the first entry of a GUID or GlobalId keeps its place).
+    void Index(int32_t at);
+
+    std::unordered_map<GUID, int32_t, GuidHash, GuidEqual> byGuid_;
+    std::unordered_map<std::string, int32_t> byGlobalId_; // the compared first characters of the entry's text
 
     CXPagedArray<int32_t> instances_;
     IfcGuidEntry* entries_ = nullptr;

@@ -56,8 +56,7 @@ HostHandle ElemTable::Allocate(int32_t n) {
     HostHandle handle = MemHandle::Allocate(n * kRecordSize);
     if (!handle)
         return nullptr;
-    MemHandle::Lock(handle);
-    std::memset(*handle, 0, size_t(n) * kRecordSize);
+    MemHandle::Lock(handle); // the host hands the block over cleared
     return handle;
 }
 

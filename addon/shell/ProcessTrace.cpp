@@ -108,8 +108,8 @@ void ProcessTrace::Clear() {
     opened_ = false;
     extended_ = false;
     path_.clear();
-    pending_.Clear();
-    processed_.Clear();
+    pending_.clear();
+    processed_.clear();
 }
 
 bool ProcessTrace::EnsureOpen() {
@@ -159,14 +159,14 @@ void ProcessTrace::Write(const char* text) {
 
 void ProcessTrace::QueueInstances(int32_t first, int32_t second) {
     if (first != 0 && second == 0)
-        pending_.Push(first);
+        pending_.push_back(first);
     if (second != 0)
-        pending_.Push(second);
+        pending_.push_back(second);
 }
 
 void ProcessTrace::WriteRecord(int32_t instanceId) {
     TraceInstanceInfo info = services::Runs().TraceInstance(instanceId);
-    if (info.openingDoorOrWindow && processed_.Contains(instanceId))
+    if (info.openingDoorOrWindow && processed_.count(instanceId))
         return;
     if (!EnsureOpen())
         return;
@@ -176,15 +176,12 @@ void ProcessTrace::WriteRecord(int32_t instanceId) {
 }
 
 void ProcessTrace::FlushPending() {
-    int32_t count = pending_.GetCount();
-    if (count == 0)
+    if (pending_.empty())
         return;
-    int32_t first = pending_.At(0);
-    for (int32_t i = 1; i < count; ++i)
-        pending_.At(i - 1) = pending_.At(i);
-    pending_.Pop();
+    const int32_t first = pending_.front();
+    pending_.pop_front();
     WriteRecord(first);
-    processed_.Push(first);
+    processed_.insert(first);
 }
 
 void ProcessTrace::LogElementResult(bool created, int32_t elemType, const GUID& guid) {

@@ -2,12 +2,13 @@
 // turned into a processing report at the end) and the report of the selected elements' IFC identities.
 #pragma once
 
-#include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <unordered_set>
 
 class ProcessTrace {
 public:
@@ -37,7 +38,7 @@ public:
     bool IsOpened() const { return opened_; }
     bool IsExtended() const { return extended_; }
     const std::filesystem::path& Path() const { return path_; }
-    int32_t PendingCount() const { return pending_.GetCount(); }
+    int32_t PendingCount() const { return int32_t(pending_.size()); }
     // The folder of the trace files: the add-on data folder, the maker folder, "EDMDB"; empty when unknown.
     static std::filesystem::path TraceFolder();
 
@@ -50,8 +51,8 @@ private:
     bool extended_ = false;
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
-    CXPagedArray<int32_t> pending_;
-    CXPagedArray<int32_t> processed_;
+    std::deque<int32_t> pending_;          // in the order queued
+    std::unordered_set<int32_t> processed_; // instances written and moved out of the queue
 };
 
 // One selection line for an element: its host identity, IFC instance number and GlobalId; false for types that

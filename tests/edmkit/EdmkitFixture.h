@@ -22,7 +22,7 @@ TYPE CompoundAngle = LIST [3:4] OF INTEGER; END_TYPE;
 TYPE AmountSelect = SELECT (Label, Length, CountMeasure, CompoundAngle); END_TYPE;
 TYPE ItemSelect = SELECT (Point, Line); END_TYPE;
 
-ENTITY Root ABSTRACT SUPERTYPE OF (ONEOF(Point, Line, Holder, Relation));
+ENTITY Root ABSTRACT SUPERTYPE OF (ONEOF(Point, Line, Holder, Relation, Chain));
   Name : OPTIONAL Label;
 INVERSE
   Relations : SET [0:?] OF Relation FOR Related;
@@ -56,6 +56,10 @@ END_ENTITY;
 ENTITY Relation SUBTYPE OF (Root);
   Relating : Root;
   Related : SET [1:?] OF Root;
+END_ENTITY;
+
+ENTITY Chain SUBTYPE OF (Root);
+  Links : LIST [0:?] OF Point;
 END_ENTITY;
 
 END_SCHEMA;

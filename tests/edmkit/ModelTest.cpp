@@ -353,6 +353,30 @@ TEST_F(ModelTest, ManyReferencesToOneInstanceStayExact) {
     EXPECT_EQ(sdaiDeleteInstance(q), edmiE_INSTANCE_REFERENCED);
 }
 
+// One aggregate naming an instance more often than a reference counter holds: the references past the full
+// counter are kept too, and removing them one by one (through the counters and the hashed list) frees the
+// instance exactly when the last one goes.
+TEST_F(ModelTest, ReferencesPastAFullCounterAreRemovedExactly) {
+    constexpr int kTimes = 70000; // more than one 16-bit counter
+    SdaiInstance p = New("Point"), q = New("Point");
+    SdaiInstance chain = New("Chain");
+    SdaiAggr links = sdaiCreateAggr(chain, Attr("Chain", "Links"));
+    for (int i = 0; i < kTimes; ++i)
+        sdaiAppend(links, sdaiINSTANCE, p);
+    ASSERT_EQ(sdaiGetMemberCount(links), kTimes);
+    std::vector<SdaiInstance> others; // enough sources for the hashed list
+    for (int i = 0; i < 20; ++i)
+        others.push_back(NewLine(p, q));
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy").size(), 20u);
+    for (int i = 0; i + 1 < kTimes; ++i)
+        sdaiPutAggrByIndex(links, i, sdaiINSTANCE, q);
+    for (SdaiInstance line : others)
+        ASSERT_EQ(sdaiDeleteInstance(line), 0);
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED); // the last link still names it
+    sdaiPutAggrByIndex(links, kTimes - 1, sdaiINSTANCE, q);
+    EXPECT_EQ(sdaiDeleteInstance(p), 0);
+}
+
 // Inverse values are read at once by their callers; only the most recent thousands keep their ids.
 TEST_F(ModelTest, OldInverseAggregatesAreDroppedNotLeaked) {
     SdaiInstance target = New("Point");

@@ -419,4 +419,38 @@ TEST_F(ElementTest, LinksSolidLinksAndEdits) {
     EXPECT_EQ(Call<ElemIdFromGuidFn>(kSlotElemIdFromGuid, static_cast<const HostGuid*>(&viaId)), 1);
 }
 
+// A new wall that begins inside another wall's thickness starts at that wall's reference line, whichever
+// walls came before, and finds it where the other wall stands now: after it was moved and after it was changed.
+TEST_F(ElementTest, ANewWallBeginningInsideAnotherStartsAtItsLineWhereverThatWallNowStands) {
+    auto wallFrom = [&](double x0, double y0, double x1, double y1) {
+        HostElemRecord w = Defaults(kElemWall); // 0.3 thick, on its centre line
+        w.wall.begin[0] = x0;
+        w.wall.begin[1] = y0;
+        w.wall.end[0] = x1;
+        w.wall.end[1] = y1;
+        return w;
+    };
+    for (int k = 0; k < 40; ++k) // walls elsewhere, filed before the one that matters
+        Create(wallFrom(100.0 + 10 * k, 50.0, 105.0 + 10 * k, 50.0));
+    HostElemRecord base = Create(wallFrom(0, 0, 10, 0));
+    EXPECT_DOUBLE_EQ(Create(wallFrom(5, 0.1, 5, 4)).wall.begin[1], 0.0) << "joined to the base's line";
+    EXPECT_DOUBLE_EQ(Create(wallFrom(5, 0.5, 5, 4)).wall.begin[1], 0.5) << "outside its thickness: as drawn";
+
+    double shift[2] = {0.0, 20.0};
+    HostHandle headers = Headers({base.header});
+    ASSERT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("MOVE"), headers, int32_t(1),
+                                  static_cast<const void*>(shift)),
+              kOk);
+    host::FreeBlock(headers);
+    EXPECT_DOUBLE_EQ(Create(wallFrom(5, 20.1, 5, 24)).wall.begin[1], 20.0) << "found where it was moved";
+    EXPECT_DOUBLE_EQ(Create(wallFrom(6, 0.1, 6, 4)).wall.begin[1], 0.1) << "no longer where it was";
+
+    HostElemRecord thicker = project().FindElement(base.header.guid)->record;
+    thicker.wall.thickness = 2.0;
+    ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &thicker, static_cast<const HostElemRecord*>(nullptr),
+                                    static_cast<const HostElemMemo*>(nullptr)),
+              kOk);
+    EXPECT_DOUBLE_EQ(Create(wallFrom(7, 20.9, 7, 24)).wall.begin[1], 20.0) << "inside its new thickness";
+}
+
 } // namespace

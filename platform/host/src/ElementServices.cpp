@@ -311,6 +311,8 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     }
     DropDerivedSlots(*e);
     e->record.header.modStamp = project.NextStamp();
+    if (e->record.header.typeId == kElemWall)
+        project.ForgetWallPlan();
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)
         project.RebuildOpeningLinks();
@@ -399,6 +401,8 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
             point[0] = pair->to[0];
             point[1] = pair->to[1];
             e->record.header.modStamp = project.NextStamp();
+            if (e->record.header.typeId == kElemWall)
+                project.ForgetWallPlan();
         }
         return kOk;
     }
@@ -450,6 +454,8 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
             }
             }
             r.header.modStamp = project.NextStamp();
+            if (r.header.typeId == kElemWall)
+                project.ForgetWallPlan();
         }
         return kOk;
     }

@@ -74,10 +74,19 @@ Attribute* Project::FindAttributeByName(int32_t kind, const char* name) {
     return nullptr;
 }
 
+size_t Project::GuidKeyHash::operator()(const HostGuid& guid) const {
+    static_assert(sizeof(HostGuid) == 16);
+    uint64_t half[2];
+    std::memcpy(half, &guid, sizeof half);
+    return size_t(half[0] * 0x9E3779B97F4A7C15ull ^ half[1]);
+}
+
+bool Project::GuidKeyEqual::operator()(const HostGuid& a, const HostGuid& b) const { return SameGuid(a, b); }
+
 Element* Project::FindElement(const HostGuid& guid) {
     if (IsNullGuid(guid))
         return nullptr;
-    auto it = guidIndex_.find(std::string(reinterpret_cast<const char*>(&guid), sizeof guid));
+    auto it = guidIndex_.find(guid);
     if (it == guidIndex_.end())
         return nullptr;
     Element* e = FindElement(it->second.first, it->second.second);
@@ -103,7 +112,7 @@ Element& Project::AddElement(Element element) {
         modStamp = element.record.header.modStamp;
     element.record.header.hasMemo = element.memo.Empty() ? 0 : 1;
     const HostGuid& g = element.record.header.guid;
-    guidIndex_[std::string(reinterpret_cast<const char*>(&g), sizeof g)] = {element.record.header.typeId,
+    guidIndex_[g] = {element.record.header.typeId,
                                                                             element.record.header.index};
     list.push_back(std::move(element));
     return list.back();

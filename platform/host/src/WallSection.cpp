@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 namespace host {
 
@@ -276,6 +280,69 @@ bool SectionBodies(const HostWall& wall, const std::vector<SectionPolygon>& sect
     return true;
 }
 
+// The walls of the project filed by story and by the plan cells their footprints cover, for the join of a new
+// wall's begin: a begin point that lies inside another wall's footprint finds that wall among the walls of its
+// cell. Filed in slot order; walls added since the last use are filed at the next.
+struct WallPlanIndex {
+    static constexpr double kCellSize = 4.0;          // metres
+    static constexpr int64_t kMaxCellsPerWall = 4096; // a wall covering more cells is looked at by every query
+    static constexpr double kFarCoordinate = 1e12;    // beyond this a footprint is not filed by cells
+
+    const Project* project = nullptr;
+    uint64_t changeCount = 0;
+    size_t filed = 0; // wall slots filed
+    std::map<std::tuple<int16_t, int64_t, int64_t>, std::vector<uint32_t>> cells;
+    std::vector<uint32_t> wide;
+
+    static bool Cell(double x, double y, int64_t* cx, int64_t* cy) {
+        if (!(std::fabs(x) <= kFarCoordinate && std::fabs(y) <= kFarCoordinate))
+            return false;
+        *cx = int64_t(std::floor(x / kCellSize));
+        *cy = int64_t(std::floor(y / kCellSize));
+        return true;
+    }
+
+    void File(const std::vector<Element>& walls) {
+        for (; filed < walls.size(); ++filed) {
+            const Element& other = walls[filed];
+            const HostWall& o = other.record.wall;
+            if (other.deleted || !IsStraight(o))
+                continue;
+            double low = 0, high = 0;
+            SideRange(o, &low, &high);
+            const double reach = std::max(std::fabs(low), std::fabs(high));
+            int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!std::isfinite(reach) ||
+                !Cell(std::min(o.begin[0], o.end[0]) - reach, std::min(o.begin[1], o.end[1]) - reach, &x0, &y0) ||
+                !Cell(std::max(o.begin[0], o.end[0]) + reach, std::max(o.begin[1], o.end[1]) + reach, &x1, &y1) ||
+                (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerWall) {
+                wide.push_back(uint32_t(filed));
+                continue;
+            }
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                for (int64_t cy = y0; cy <= y1; ++cy)
+                    cells[{other.record.header.story, cx, cy}].push_back(uint32_t(filed));
+        }
+    }
+
+    // The slots of the walls whose footprint may hold the point, in slot order.
+    std::vector<uint32_t> Near(int16_t story, double x, double y, size_t slots) const {
+        std::vector<uint32_t> found = wide;
+        int64_t cx = 0, cy = 0;
+        if (!Cell(x, y, &cx, &cy)) {
+            found.resize(slots);
+            for (size_t k = 0; k < slots; ++k)
+                found[k] = uint32_t(k);
+            return found;
+        }
+        auto cell = cells.find({story, cx, cy});
+        if (cell != cells.end())
+            found.insert(found.end(), cell->second.begin(), cell->second.end());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
 bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     HostWall& w = record.wall;
     if (record.header.typeId != kElemWall || !IsStraight(w)) return false;
@@ -283,7 +350,17 @@ bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     const double ex = (w.end[0] - w.begin[0]) / length, ey = (w.end[1] - w.begin[1]) / length;
     auto found = project.elements.find(kElemWall);
     if (found == project.elements.end()) return false;
-    for (const Element& other : found->second) {
+    const std::vector<Element>& walls = found->second;
+    if (!project.wallPlan || project.wallPlan->project != &project ||
+        project.wallPlan->changeCount != project.changeCount || project.wallPlan->filed > walls.size()) {
+        project.wallPlan = std::make_shared<WallPlanIndex>();
+        project.wallPlan->project = &project;
+        project.wallPlan->changeCount = project.changeCount;
+    }
+    project.wallPlan->File(walls);
+    // The first wall in slot order whose footprint holds the begin point, as a walk over all walls would find.
+    for (uint32_t slot : project.wallPlan->Near(record.header.story, w.begin[0], w.begin[1], walls.size())) {
+        const Element& other = walls[slot];
         const HostWall& o = other.record.wall;
         if (other.deleted || other.record.header.story != record.header.story || !IsStraight(o)) continue;
         const double otherLength = std::hypot(o.end[0] - o.begin[0], o.end[1] - o.begin[1]);

@@ -621,7 +621,7 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
         auto it = list.positions->find(key);
         if (it != list.positions->end())
             pos = it->second;
-        else // a second entry of a full counter, not in the hash
+        else if (list.splitKeys) // a second entry of a full counter, not in the hash
             for (uint32_t i = 0; i < list.refs.size(); ++i)
                 if (list.refs[i].source == source && list.refs[i].attr == attr) {
                     pos = i;

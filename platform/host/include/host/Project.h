@@ -9,12 +9,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace host {
+
+struct WallPlanIndex; // WallSection.cpp
 
 // A module identity: the developer id and the add-on's local id.
 using ModuleId = std::pair<int32_t, int32_t>;
@@ -194,6 +198,10 @@ public:
     // Counts the changes that no element stamp shows (deletions, stories): with modStamp it tells what the host
     // builds from the project (its 3D model, its zone relations) that it is out of date.
     uint64_t changeCount = 0;
+    // The walls filed by the plan cells their footprints cover, for the join of a new wall's begin (WallSection.h):
+    // grown as walls are added, dropped when a wall changes or goes (ForgetWallPlan).
+    mutable std::shared_ptr<WallPlanIndex> wallPlan;
+    void ForgetWallPlan() { wallPlan.reset(); }
 
     // Stories.
     Story* FindStory(int16_t index);
@@ -230,7 +238,13 @@ public:
 
 private:
     // GUID -> (type, index): elements are looked up by GUID far more often than they are added.
-    std::map<std::string, std::pair<int32_t, int32_t>> guidIndex_;
+    struct GuidKeyHash {
+        size_t operator()(const hostkit::HostGuid& guid) const;
+    };
+    struct GuidKeyEqual {
+        bool operator()(const hostkit::HostGuid& a, const hostkit::HostGuid& b) const;
+    };
+    std::unordered_map<hostkit::HostGuid, std::pair<int32_t, int32_t>, GuidKeyHash, GuidKeyEqual> guidIndex_;
 };
 
 // The library-part index field of an element record, or null for types that place no library part.
