@@ -322,6 +322,59 @@ TEST_F(WallExportTest, WithoutTheOptionDoorsAndWindowsCarryOnlyTheirBox) {
     EXPECT_EQ(Extent(model, "IfcFacetedBrep").size(), 0u);
 }
 
+TEST_F(WallExportTest, ADoorOrWindowOfAStandardEmptyHolePartIsWrittenAsItsBareOpening) {
+    // A door and a window whose parts derive from the host's standard empty-hole parts: each voids its wall
+    // through an opening that carries its tag, and no door or window is written for it.
+    struct Case {
+        int32_t type;
+        const char* guid;
+        const char* standardPart;
+    } cases[] = {
+        {hostkit::kElemDoor, "00000000-0000-4000-8000-000000000031",
+         "{F0000029-5A11-4C0D-9E00-000000005029}-{00000000-0000-0000-0000-000000000000}"},
+        {hostkit::kElemWindow, "00000000-0000-4000-8000-000000000041",
+         "{F000002D-5A11-4C0D-9E00-00000000502D}-{00000000-0000-0000-0000-000000000000}"},
+    };
+    addOn_.Host().SetProjectFile(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json");
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
+    host::Project& project = addOn_.Host().CurrentProject();
+    int32_t serial = 0;
+    for (const Case& c : cases) {
+        hostkit::HostGuid guid{};
+        ASSERT_TRUE(host::ParseGuid(c.guid, guid));
+        host::Element* filler = project.FindElement(guid);
+        ASSERT_NE(filler, nullptr);
+        const host::LibPart* own = addOn_.Host().Library().Find(filler->record.door.libIndex);
+        ASSERT_NE(own, nullptr);
+        host::LibPart hole = *own;
+        hole.name += " hole";
+        hole.unId = "{E1E4E40" + std::to_string(++serial) + "-0000-4000-8000-000000000400}-" +
+                    "{00000000-0000-0000-0000-000000000000}";
+        hole.parentUnId = c.standardPart;
+        hole.file.clear();
+        filler->record.door.libIndex = addOn_.Host().Library().Add(hole);
+    }
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-empty-holes.ifc");
+    ASSERT_NE(model, 0u);
+    EdmCurrentModel = model;
+    auto tagged = [&](const char* entity, const char* guid) {
+        int n = 0;
+        for (SdaiInstance instance : Extent(model, entity))
+            n += TextAttr(instance, "Tag").find(std::string(guid).substr(24)) != std::string::npos;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        EXPECT_EQ(tagged(c.type == hostkit::kElemDoor ? "IfcDoor" : "IfcWindow", c.guid), 0);
+        EXPECT_EQ(tagged("IfcOpeningElement", c.guid), 1);
+    }
+    // The other door and the other windows keep their fillings.
+    EXPECT_EQ(Extent(model, "IfcDoor").size() + Extent(model, "IfcWindow").size(), 5u);
+}
+
 TEST_F(WallExportTest, AFillerThatCannotBeWrittenTakesItsOpeningAndVoidingRelationWithIt) {
     // A wall written, then a door entry whose host door is gone: its opening is written and voids the wall
     // until the filler fails; then both go again, and the report names the door.
