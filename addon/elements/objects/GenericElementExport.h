@@ -109,7 +109,5 @@ IfcObject_Hnd NewIfcBuildingElementProxy(IfcObject_Hnd&, CXIfcExporter&, const I
 // The callback of an object kind of the exporters above (the distribution family, furniture, the structural
 // family, openings); null for kinds without one.
 ElementFactoryCallback FactoryOfKind(ObjectKind objectKind);
-// The model-tree node type bound for an object kind's entity; 0 for none.
-int32_t TreeNodeTypeOfKind(ObjectKind objectKind);
 
 } // namespace elements

@@ -12,7 +12,7 @@ namespace elements {
 
 namespace {
 
-constexpr int32_t kElemColumn = 2, kElemBeam = 3, kElemObject = 6, kElemLamp = 7;
+constexpr int32_t kElemColumn = 2, kElemBeam = 3, kElemObject = 6, kElemLamp = 7, kElemMesh = 10;
 
 MemberExportRequest MemberRequest(const services::ElementExportRequest& request) {
     MemberExportRequest member;
@@ -49,6 +49,15 @@ int32_t GenericKindConverter(const services::ElementExportRequest& request) {
                                      Kind);
 }
 
+// Meshes are not written as elements of their own (the site's body takes them in).
+int32_t MeshConverter(const services::ElementExportRequest& request) {
+    if (!request.context)
+        return services::kElementNotConverted;
+    const IfcObjectPlacement_Hnd placement =
+        request.storey ? StoreyPlacementOf(*request.storey) : IfcObjectPlacement_Hnd();
+    return ExportUnsupportedElement(*request.context, placement, request.elements);
+}
+
 struct KindConverter {
     ObjectKind kind;
     ElementExporter exporter;
@@ -73,6 +82,7 @@ void RegisterObjectConverters(ConverterTable& table) {
     table.SetExporter(kElemBeam, BeamConverter);
     table.SetExporter(kElemObject, ObjectConverter);
     table.SetExporter(kElemLamp, ObjectConverter);
+    table.SetExporter(kElemMesh, MeshConverter);
 
     for (ObjectKind k : {kind::kColumnStandard, kind::kColumnAdvanced, kind::kColumnArbitrary, kind::kProfileColumn})
         table.SetKindExporter(k, ColumnConverter);
