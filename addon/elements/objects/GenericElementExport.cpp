@@ -460,12 +460,6 @@ int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_
     return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
 }
 
-int16_t ExportGenericObjectOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
-                                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
-                                  ObjectKind objectKind) {
-    return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
-}
-
 int16_t ExportUnsupportedElement(CXIfcExporter&, const IfcObjectPlacement_Hnd&, ContainedElements*) {
     return kNotExported;
 }

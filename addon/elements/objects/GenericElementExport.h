@@ -80,11 +80,6 @@ int16_t ExportFurnishingElement(CXIfcExporter& exporter, ElemTable& table, int32
 int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_t record,
                                const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
                                ObjectKind objectKind);
-// The exporter of an object kind written through the generic export (the distribution family, furniture,
-// openings and the structural family) with its tree binding; kNotExported for any other kind.
-int16_t ExportGenericObjectOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
-                                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
-                                  ObjectKind objectKind);
 // Host elements of type 10 are not exported: always kNotExported.
 int16_t ExportUnsupportedElement(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& storeyPlacement,
                                  ContainedElements* contained);
