@@ -26,6 +26,9 @@
 #include "math/VecMath.h"
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
+#include "binding/generated/entities/IfcPropertySingleValue.h"
+#include "psets/CXPropertyHandler.h"
+#include "psets/CXPropertyValue.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
@@ -535,6 +538,60 @@ std::vector<std::string> SetNamesOf(const IfcAnyHandle& object) {
             names.push_back(pset::TextOf(set.GetName()).GetText());
     }
     return names;
+}
+
+// The "IsExterior" value of a door's or window's common set: "true", "false", or "none" without one.
+std::string IsExteriorOf(const IfcAnyHandle& filler) {
+    const IfcPropertySet_Hnd common =
+        pset::FindObjectPropertySet(filler, IsIfcDoor(filler) ? "Pset_DoorCommon" : "Pset_WindowCommon");
+    for (const IfcProperty_Hnd& member : pset::MembersOf(common)) {
+        const IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
+        if (!single.IsValid() || pset::CompareText(single.GetName(), "IsExterior") != pset::kTextsEqual)
+            continue;
+        CXPropertyValue nominal;
+        CXPropertyHandler_Brisel::IfcValueToValue(nominal, single.GetNominalValue());
+        return nominal.ToBool() ? "true" : "false";
+    }
+    return "none";
+}
+
+TEST_F(WallExportTest, DoorsAndWindowsTakeTheExteriorStateOfTheirWallsLayer) {
+    // The house's walls lie on the layer "Walls": in the exterior list, in the interior list, or in neither.
+    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
+    CXIfcOptions* options = CXIfcOptions::Get();
+    struct Case {
+        const char* wall; // the wall's GUID; it holds a door or a window
+        const char* exterior;
+        const char* interior;
+        const char* expected;
+    } cases[] = {
+        {"00000000-0000-4000-8000-000000000001", "Walls", "Partitions", "true"},
+        {"00000000-0000-4000-8000-000000000002", "Facade", "Walls", "false"},
+        {"00000000-0000-4000-8000-000000000005", "Facade", "Partitions", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        CXPagedArray<CXString> exterior, interior;
+        exterior.Push(CXString(c.exterior));
+        interior.Push(CXString(c.interior));
+        options->SetLayerList(true, exterior, interior);
+        hostkit::HostGuid guid{};
+        ASSERT_TRUE(host::ParseGuid(c.wall, guid));
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(guid, elements);
+        int32_t fillers = 0;
+        for (int32_t k = 0; k < elements.GetMemberCount(); ++k) {
+            const IfcAnyHandle product = elements.GetAt(k);
+            if (!IsIfcDoor(product) && !IsIfcWindow(product))
+                continue;
+            EXPECT_EQ(IsExteriorOf(product), c.expected);
+            ++fillers;
+        }
+        EXPECT_GT(fillers, 0);
+    }
+    options->SetLayerList(false, CXPagedArray<CXString>(), CXPagedArray<CXString>());
+    FreeListingExchange();
+    EXPECT_NE(WriteCheckAndReadBack("filler-exterior.ifc"), 0u);
 }
 
 TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
