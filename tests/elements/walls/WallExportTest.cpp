@@ -436,7 +436,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         return found == hosts.end() ? nullptr : found->second;
     };
     // Each straight wall's body: its footprint area times its depth is the host wall's volume.
-    int32_t straight = 0;
+    int32_t straight = 0, axes = 0;
     std::vector<SdaiInstance> walls = Extent(model, "IfcWallStandardCase");
     for (SdaiInstance plain : Extent(model, "IfcWall"))
         walls.push_back(plain);
@@ -445,6 +445,14 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         ASSERT_NE(e, nullptr);
         const hostkit::HostWall& w = e->record.wall;
         for (SdaiInstance rep : InstanceList(InstanceAttr(wall, "Representation"), "Representations")) {
+            if (TextAttr(rep, "RepresentationIdentifier") == "Axis") {
+                // The axis: a line for a straight wall, a trimmed circle for an arched one.
+                const std::vector<SdaiInstance> items = InstanceList(rep, "Items");
+                ASSERT_EQ(items.size(), 1u);
+                EXPECT_TRUE(IsA(items[0], w.arcAngle == 0 ? "IfcPolyline" : "IfcTrimmedCurve"))
+                    << host::GuidText(e->record.header.guid);
+                ++axes;
+            }
             if (TextAttr(rep, "RepresentationIdentifier") != "Body")
                 continue;
             SdaiInstance solid = InstanceList(rep, "Items").at(0);
@@ -465,6 +473,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         }
     }
     EXPECT_EQ(straight, 12);
+    EXPECT_EQ(axes, 13);
     // Each opening: its place along the wall, its sill, width, height and depth are the host door's or
     // window's and the wall's.
     for (SdaiInstance opening : Extent(model, "IfcOpeningElement")) {
