@@ -603,6 +603,59 @@ TEST_F(WallImportTest, AWallOfSeveralSectionsComesBackDrawnFromThemAndWritesThem
     }
 }
 
+TEST_F(WallImportTest, AnExternalWallMovesToTheFirstExteriorLayer) {
+    // The options name "Structure" as the exterior layers (an export run with the answers keeps them); an
+    // imported wall that is external, on another layer, is moved there, the host wall with its record.
+    const fs::path answers = folder_ / "answers.txt";
+    {
+        std::ofstream out(answers);
+        out << "dialog 32590\n"
+               "  check 39 on\n" // "Use layer names to denote Exterior/Interior"
+               "  click 42\n"    // the exterior layers' "Edit"
+               "  ok\n"
+               "dialog 32601\n"
+               "  select 5 5\n"  // "Structure" among the offered layers
+               "  click 7\n"     // Add
+               "  ok\n";
+    }
+    // A copy of the example house beside its library: the import writes the property side file of the project
+    // it imports into next to it.
+    const fs::path house = folder_ / "house.json";
+    {
+        std::string text = ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json");
+        const std::string local = "\"libraries\": [\"library\"]";
+        const size_t at = text.find(local);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, local.size(),
+                     "\"libraries\": [\"" + (fs::path(HOST_EXAMPLES_DIR) / "library").string() + "\"]");
+        std::ofstream(house) << text;
+    }
+    std::string report;
+    ASSERT_EQ(Run("--answers '" + answers.string() + "' export '" + house.string() + "' -o '" +
+                      (folder_ / "options.ifc").string() + "'",
+                  &report),
+              0)
+        << report;
+    const fs::path imported = folder_ / "external.json";
+    ASSERT_EQ(Run("import '" + Fixture("external-wall.ifc").string() + "' '" + house.string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    const host::Element* outside = nullptr;
+    for (const host::Element& e : walls)
+        if (std::hypot(e.record.wall.begin[0], e.record.wall.begin[1]) < kSame &&
+            std::hypot(e.record.wall.end[0] - 4, e.record.wall.end[1]) < kSame)
+            outside = &e;
+    ASSERT_NE(outside, nullptr) << report;
+    const host::Attribute* layer = project.FindAttribute(hostkit::kAttrLayer, outside->record.header.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->record.name, "Structure");
+}
+
 // The instances of a STEP file by their numbers: entity name and the text between its outer brackets.
 struct StepInstance {
     std::string entity;
