@@ -636,6 +636,7 @@ TEST_F(WallImportTest, AnExternalWallMovesToTheFirstExteriorLayer) {
                   &report),
               0)
         << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "options.ifc"), "");
     const fs::path imported = folder_ / "external.json";
     ASSERT_EQ(Run("import '" + Fixture("external-wall.ifc").string() + "' '" + house.string() + "' -o '" +
                       imported.string() + "'",
