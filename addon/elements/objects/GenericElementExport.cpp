@@ -431,11 +431,6 @@ ElementFactoryCallback FactoryOfKind(ObjectKind objectKind) {
     return entry ? entry->factory : nullptr;
 }
 
-int32_t TreeNodeTypeOfKind(ObjectKind objectKind) {
-    const KindEntry* entry = EntryOfKind(objectKind);
-    return entry ? entry->nodeType : 0;
-}
-
 #define ELEMENTS_KIND_EXPORTER(Name, Kind)                                                                      \
     int16_t Name(CXIfcExporter& exporter, ElemTable& table, int32_t record,                                   \
                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained) {               \
@@ -462,12 +457,6 @@ int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_
                             (objectKind >= kind::kStandardMember && objectKind <= kind::kTransportElement);
     if (!structural)
         return kNotExported;
-    return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
-}
-
-int16_t ExportGenericObjectOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
-                                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
-                                  ObjectKind objectKind) {
     return ExportOfKind(exporter, table, record, storeyPlacement, contained, objectKind);
 }
 

@@ -80,11 +80,6 @@ int16_t ExportFurnishingElement(CXIfcExporter& exporter, ElemTable& table, int32
 int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_t record,
                                const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
                                ObjectKind objectKind);
-// The exporter of an object kind written through the generic export (the distribution family, furniture,
-// openings and the structural family) with its tree binding; kNotExported for any other kind.
-int16_t ExportGenericObjectOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
-                                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
-                                  ObjectKind objectKind);
 // Host elements of type 10 are not exported: always kNotExported.
 int16_t ExportUnsupportedElement(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& storeyPlacement,
                                  ContainedElements* contained);
@@ -109,7 +104,5 @@ IfcObject_Hnd NewIfcBuildingElementProxy(IfcObject_Hnd&, CXIfcExporter&, const I
 // The callback of an object kind of the exporters above (the distribution family, furniture, the structural
 // family, openings); null for kinds without one.
 ElementFactoryCallback FactoryOfKind(ObjectKind objectKind);
-// The model-tree node type bound for an object kind's entity; 0 for none.
-int32_t TreeNodeTypeOfKind(ObjectKind objectKind);
 
 } // namespace elements

@@ -166,6 +166,14 @@ ObjectKind GetLibraryPartKindByGuid(const char* unId) {
     return found;
 }
 
+ObjectKind StandardPartKindOfRecord(ElemTable& table, int32_t record) {
+    CXString own, parent;
+    if (!table.GetLibPartUnIDs(record, own, parent))
+        return kind::kNone;
+    const ObjectKind found = GetLibraryPartKindByGuid(own.GetText());
+    return found != kind::kNone ? found : GetLibraryPartKindByGuid(parent.GetText());
+}
+
 ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record) {
     const int32_t type = table.GetTypeId(record);
     if (type == kElemLamp)

@@ -23,6 +23,10 @@ ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record);
 // kind::kNone for the null identifier and when no standard part matches.
 ObjectKind GetLibraryPartKindByGuid(const char* unId);
 
+// The standard-part kind of record i's library part (of any element type): that of its own identifier, else
+// that of its parent's; kind::kNone when the identifiers cannot be read or neither is a standard part.
+ObjectKind StandardPartKindOfRecord(ElemTable& table, int32_t record);
+
 // The kind of an IFC type text (a part's IFC section, or an upper-cased part name when nameTest is set: the
 // keys that only sections carry are then skipped); kind::kNone when no key begins the text.
 ObjectKind KindOfIfcTypeText(const char* text, bool nameTest);

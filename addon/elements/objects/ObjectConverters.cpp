@@ -12,7 +12,7 @@ namespace elements {
 
 namespace {
 
-constexpr int32_t kElemColumn = 2, kElemBeam = 3, kElemObject = 6, kElemLamp = 7;
+constexpr int32_t kElemColumn = 2, kElemBeam = 3, kElemObject = 6, kElemLamp = 7, kElemMesh = 10;
 
 MemberExportRequest MemberRequest(const services::ElementExportRequest& request) {
     MemberExportRequest member;
@@ -38,15 +38,37 @@ int32_t ObjectConverter(const services::ElementExportRequest& request) {
     return request.openingPass ? ExportOpeningObject(request) : ExportLibraryObject(request);
 }
 
-// The exporters of a kind written through the generic export.
-template <ObjectKind Kind>
-int32_t GenericKindConverter(const services::ElementExportRequest& request) {
+// The exporters of the kinds written through the generic export: the distribution family and furniture each by
+// its own exporter, openings and the structural family by theirs.
+using KindExport = int16_t (*)(CXIfcExporter&, ElemTable&, int32_t, const IfcObjectPlacement_Hnd&,
+                               ContainedElements*);
+
+template <KindExport Export>
+int32_t KindExportConverter(const services::ElementExportRequest& request) {
     if (!request.context || !request.table)
         return services::kElementNotConverted;
     const IfcObjectPlacement_Hnd placement =
         request.storey ? StoreyPlacementOf(*request.storey) : IfcObjectPlacement_Hnd();
-    return ExportGenericObjectOfKind(*request.context, *request.table, request.record, placement, request.elements,
-                                     Kind);
+    return Export(*request.context, *request.table, request.record, placement, request.elements);
+}
+
+template <ObjectKind Kind>
+int32_t StructuralKindConverter(const services::ElementExportRequest& request) {
+    if (!request.context || !request.table)
+        return services::kElementNotConverted;
+    const IfcObjectPlacement_Hnd placement =
+        request.storey ? StoreyPlacementOf(*request.storey) : IfcObjectPlacement_Hnd();
+    return ExportStructuralObject(*request.context, *request.table, request.record, placement, request.elements,
+                                  Kind);
+}
+
+// Meshes are not written as elements of their own (the site's body takes them in).
+int32_t MeshConverter(const services::ElementExportRequest& request) {
+    if (!request.context)
+        return services::kElementNotConverted;
+    const IfcObjectPlacement_Hnd placement =
+        request.storey ? StoreyPlacementOf(*request.storey) : IfcObjectPlacement_Hnd();
+    return ExportUnsupportedElement(*request.context, placement, request.elements);
 }
 
 struct KindConverter {
@@ -55,15 +77,22 @@ struct KindConverter {
 };
 
 constexpr KindConverter kGenericKinds[] = {
-    {41, GenericKindConverter<41>}, {42, GenericKindConverter<42>}, {43, GenericKindConverter<43>},
-    {44, GenericKindConverter<44>}, {45, GenericKindConverter<45>}, {46, GenericKindConverter<46>},
-    {47, GenericKindConverter<47>}, {48, GenericKindConverter<48>}, {49, GenericKindConverter<49>},
-    {29, GenericKindConverter<29>}, {52, GenericKindConverter<52>}, {57, GenericKindConverter<57>},
-    {61, GenericKindConverter<61>}, {62, GenericKindConverter<62>}, {63, GenericKindConverter<63>},
-    {64, GenericKindConverter<64>}, {65, GenericKindConverter<65>}, {66, GenericKindConverter<66>},
-    {67, GenericKindConverter<67>}, {68, GenericKindConverter<68>}, {69, GenericKindConverter<69>},
-    {77, GenericKindConverter<77>}, {78, GenericKindConverter<78>}, {79, GenericKindConverter<79>},
-    {80, GenericKindConverter<80>}, {81, GenericKindConverter<81>},
+    {41, KindExportConverter<ExportDistributionControlElement>},
+    {42, KindExportConverter<ExportDistributionFlowElement>},
+    {43, KindExportConverter<ExportFlowTreatmentDevice>},
+    {44, KindExportConverter<ExportFlowMovingDevice>},
+    {45, KindExportConverter<ExportFlowController>},
+    {46, KindExportConverter<ExportFlowStorageDevice>},
+    {47, KindExportConverter<ExportFlowFitting>},
+    {48, KindExportConverter<ExportFlowSegment>},
+    {49, KindExportConverter<ExportFlowTerminal>},
+    {kind::kFurniture, KindExportConverter<ExportFurnishingElement>},
+    {kind::kFurnishingElement, KindExportConverter<ExportFurnishingElement>},
+    {57, StructuralKindConverter<57>}, {61, StructuralKindConverter<61>}, {62, StructuralKindConverter<62>},
+    {63, StructuralKindConverter<63>}, {64, StructuralKindConverter<64>}, {65, StructuralKindConverter<65>},
+    {66, StructuralKindConverter<66>}, {67, StructuralKindConverter<67>}, {68, StructuralKindConverter<68>},
+    {69, StructuralKindConverter<69>}, {77, StructuralKindConverter<77>}, {78, StructuralKindConverter<78>},
+    {79, StructuralKindConverter<79>}, {80, StructuralKindConverter<80>}, {81, StructuralKindConverter<81>},
 };
 
 } // namespace
@@ -73,6 +102,7 @@ void RegisterObjectConverters(ConverterTable& table) {
     table.SetExporter(kElemBeam, BeamConverter);
     table.SetExporter(kElemObject, ObjectConverter);
     table.SetExporter(kElemLamp, ObjectConverter);
+    table.SetExporter(kElemMesh, MeshConverter);
 
     for (ObjectKind k : {kind::kColumnStandard, kind::kColumnAdvanced, kind::kColumnArbitrary, kind::kProfileColumn})
         table.SetKindExporter(k, ColumnConverter);

@@ -21,8 +21,6 @@ SlabOpeningImporters SetSlabOpeningImporters(const SlabOpeningImporters& importe
     return before;
 }
 
-const SlabOpeningImporters& GetSlabOpeningImporters() { return Installed(); }
-
 void ImportSlabOpenings(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter& importer,
                         const IfcElement_Hnd& slab, const std::vector<IfcOpeningElement_Hnd>& leftOver) {
     const SlabOpeningImporters& hooks = Installed();

@@ -33,7 +33,6 @@ struct SlabOpeningImporters {
 
 // Installs the converters; answers the ones before.
 SlabOpeningImporters SetSlabOpeningImporters(const SlabOpeningImporters& importers);
-const SlabOpeningImporters& GetSlabOpeningImporters();
 
 // The openings of record 0's new host element (of elemType, with guid) made from the slab: for an object every
 // opening; for a host slab or roof the extruded recesses, the other openings of a polygon body, then the

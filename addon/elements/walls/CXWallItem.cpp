@@ -230,11 +230,7 @@ static int32_t WindowPartKind(const hostkit::HostGuid& guid) {
     probe.SetGuid(0, guid);
     if (!probe.FetchElem(0))
         return kKindUnloadable;
-    CXString own, parent;
-    if (!probe.GetLibPartUnIDs(0, own, parent))
-        return elements::kind::kNone;
-    const int32_t kind = elements::GetLibraryPartKindByGuid(own.GetText());
-    return kind != elements::kind::kNone ? kind : elements::GetLibraryPartKindByGuid(parent.GetText());
+    return elements::StandardPartKindOfRecord(probe, 0);
 }
 
 void CXWallItem::CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart) {

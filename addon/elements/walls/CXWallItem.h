@@ -141,6 +141,9 @@ public:
     bool ReadRevolvedBody(const IfcAnyHandle& solid);
     bool ReadBrepBody(const IfcRepresentation_Hnd& representation, const IfcWall_Hnd& wall, bool hasAxis);
     bool ReadOpenings(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList);
+    // The sections of a wall whose material is a list: one per extruded profile of the building-element parts
+    // aggregated into it, with the fill of the part's material (kind 9); true when any was taken.
+    bool ReadProfileParts(const IfcWall_Hnd& wall);
     bool MeasureProfile(const geo::CurveEvaluator& contour, const geo::LocalTran& transform);
     bool ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::LocalTran& transform);
     bool AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings);

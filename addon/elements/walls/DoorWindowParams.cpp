@@ -1,5 +1,6 @@
 #include "elements/walls/DoorWindowParams.h"
 
+#include "elements/objects/ObjectClassification.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
@@ -23,8 +24,6 @@ void ConvertUnit::ResetUnits() {
 }
 
 namespace {
-
-LibPartKindFn gLibPartKind = nullptr;
 
 struct NamedCode {
     const char* name;
@@ -183,9 +182,6 @@ void DoorSides(ElemTable& table, int32_t record, uint8_t* first, uint8_t* second
 }
 
 } // namespace
-
-void SetLibPartKindFunction(LibPartKindFn fn) { gLibPartKind = fn; }
-int32_t LibPartKindOf(int32_t libIndex) { return gLibPartKind ? gLibPartKind(libIndex) : 0; }
 
 int32_t DoorStyleCode(const char* name) { return CodeOf(kDoorStyles, name, kDoorStyleGeneric); }
 const char* DoorStyleName(int32_t code) { return NameOf(kDoorStyles, code, ""); }
@@ -606,8 +602,8 @@ bool IsEmptyOrWallHoleFilling(ElemTable& table, int32_t record, bool* empty) {
         *empty = true;
         return true;
     }
-    const int32_t kind = LibPartKindOf(libIndex);
-    if (kind == 21 || kind == 25) {
+    const elements::ObjectKind kind = elements::StandardPartKindOfRecord(table, record);
+    if (kind == elements::kind::kDoorEmptyHole || kind == elements::kind::kWindowEmptyHole) {
         *empty = true;
         return true;
     }

@@ -226,10 +226,4 @@ private:
 // section starting with "IFCDOOR_WALLHOLE" / "IFCWINDOW_WALLHOLE"); false for other types.
 bool IsEmptyOrWallHoleFilling(ElemTable& table, int32_t record, bool* empty);
 
-// The object kind of a library part, given by the object classification; tests and the add-on set it. Null
-// (the default) classifies nothing.
-using LibPartKindFn = int32_t (*)(int32_t libIndex);
-void SetLibPartKindFunction(LibPartKindFn fn);
-int32_t LibPartKindOf(int32_t libIndex);
-
 } // namespace walls

@@ -19,5 +19,4 @@ set(family_sources
   WallOpeningsRead.cpp
   WallOpeningsReadStyles.cpp
   WallObjects.cpp
-  WallRegistry.cpp
   WallSections.cpp)

@@ -33,6 +33,7 @@
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
+#include "hostlayer/HostLayer.h"
 #include "import/MaterialImport.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/CXIfcOptions.h"
@@ -208,8 +209,11 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
             if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
         }
     }
-    // A rebated outline tells the reveal; otherwise the filling's placement does.
-    const double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
+    // A rebated outline tells the reveal; otherwise the filling's placement does. A window whose style part is
+    // mirrored upside down measures it from the other face.
+    double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
+    if (restoredByStyle && opening.hostType == kTypeWindow && filling.styleMirrorZ)
+        reveal = std::max(0.0, opening.params.depth - reveal);
     const double frame[4] = {reveal, filling.sideLeft, filling.sideRight, filling.extraA};
     OpeningSides sides;
     if (restoredByStyle) {
@@ -438,7 +442,15 @@ void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle&
     uint8_t external = 1;
     if (!services::PropertySteps().ImportWallIsExternal(wall, &external)) return;
     int16_t layer = table.GetLayer(index);
-    if (options->PickSideLayer(external != 0, &layer)) table.SetLayer(index, layer);
+    if (!options->PickSideLayer(external != 0, &layer) || layer == table.GetLayer(index)) return;
+    table.SetLayer(index, layer);
+    // The host element exists already: it moves to the layer with its record (and so with its doors and
+    // windows, which take the wall's layer).
+    hostkit::HostElemRecord record = *table.GetHostElem(index);
+    hostkit::HostElemRecord mask{};
+    std::memset(&mask.header.layer, 0xFF, sizeof mask.header.layer);
+    if (HostChangeElement(&record, &mask, nullptr, 0) == hostkit::kOk)
+        table.GetHostElem(index)->header = record.header;
 }
 
 bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* creationText, int32_t stepId,

@@ -47,7 +47,7 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
 bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count, ElemTable** table);
 
 // With the exterior/interior layer option on and the wall's Pset_WallCommon IsExternal read, the record keeps
-// a layer of the matching list or takes its first layer.
+// a layer of the matching list or takes its first layer; the created host element takes that layer too.
 void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle& wall);
 
 // How far the host moved the begin point of a created wall back along the wall (the amount its doors and

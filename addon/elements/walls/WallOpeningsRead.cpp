@@ -167,31 +167,9 @@ bool ToPathCoordinates(const CXWallItem& wall, double bodyBase, const Vec3& poin
 
 namespace {
 
-// The point of the path at distance with the across offset, raised by rise, and the path's system there
-// (X along the path, Z up); false for an arched wall without centre.
-bool PathPointAt(const CXWallItem& wall, double distance, double offset, double rise, Vec3* point, Vec3* across) {
-    const WallItemParams& w = wall.params;
-    if (std::fabs(w.arcAngle) <= kGeomTolerance) {
-        const Vec3 u = Unit(Plan(w.end - w.start));
-        const Vec3 left = Cross(kZAxis, u);
-        *point = w.start + u * distance + left * offset + Vec3(0, 0, rise);
-        *across = left;
-        return true;
-    }
-    Vec3 centre;
-    if (!math::ArcCenter(Plan(w.start), Plan(w.end), w.arcAngle, centre))
-        return false;
-    const Vec3 r = Plan(w.start) - centre;
-    if (r.Length() < kGeomTolerance)
-        return false;
-    const double phi = (w.arcAngle > 0 ? distance : -distance) / r.Length();
-    const Vec3 f(r.x * std::cos(phi) - r.y * std::sin(phi), r.x * std::sin(phi) + r.y * std::cos(phi), 0);
-    const Vec3 n = w.arcAngle > 0 ? Unit(f) * -1.0 : Unit(f);
-    *point = centre + f + n * offset;
-    point->z = w.start.z + rise;
-    *across = n;
-    return true;
-}
+// The across direction of the wall's path system there (its Y axis: the left normal of a straight wall, the
+// radial direction of an arched one).
+Vec3 AcrossOf(const geo::LocalTran& system) { return system.TransformVector(Vec3(0, 1, 0)); }
 
 void WarnNotParallel(int32_t stepId) { Warn(kWarnNotParallel, stepId); }
 
@@ -209,9 +187,11 @@ bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place) {
         Vec3 centre;
         if (!math::ArcCenter(Plan(w.start), Plan(w.end), w.arcAngle, centre))
             return false;
-        Vec3 onPath, radial;
-        if (!PathPointAt(wall, place.distance, 0, 0, &onPath, &radial))
+        Vec3 onPath;
+        geo::LocalTran system;
+        if (!wall.PathPoint(place.distance, 0, 0, &onPath, &system))
             return false;
+        const Vec3 radial = AcrossOf(system);
         bool side = Dot(normal, radial) < 0;
         if (place.flipSide)
             side = !side;
@@ -258,10 +238,11 @@ bool PlaceDoorWindow(const CXWallItem& wall, DoorWindowPlacement& place) {
     }
     place.depth = depth;
     place.side = side;
-    Vec3 point, across;
-    PathPointAt(wall, place.distance, y + faceShift, place.insertion.z - w.start.z, &point, &across);
+    Vec3 point;
+    geo::LocalTran system;
+    wall.PathPoint(place.distance, y + faceShift, place.insertion.z - w.start.z, &point, &system);
     // Projected onto the face line.
-    place.result = point - across * y;
+    place.result = point - AcrossOf(system) * y;
     return true;
 }
 

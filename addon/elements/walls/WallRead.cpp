@@ -4,6 +4,11 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
+#include "binding/generated/entities/IfcBuildingElementPart.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialList.h"
+#include "binding/generated/entities/IfcRelAggregates.h"
+#include "binding/generated/entities/IfcRelAssociatesMaterial.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcFacetedBrep.h"
 #include "binding/generated/entities/IfcManifoldSolidBrep.h"
@@ -27,6 +32,7 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
+#include "import/MaterialImport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +93,100 @@ void IntoSectionPlane(geo::CurveEvaluator& contour, const geo::LocalTran& solidT
     contour = out;
 }
 
+// Whether the wall's own material is a list of materials.
+bool HasMaterialList(const IfcWall_Hnd& wall) {
+    const IfcTypedAggregate<IfcRelAssociates_Hnd> associations = wall.GetHasAssociations();
+    for (int32_t k = 0; k < associations.GetMemberCount(); ++k) {
+        const IfcRelAssociatesMaterial_Hnd relation = AsIfcRelAssociatesMaterial(associations[k]);
+        if (relation.IsValid() && relation.GetRelatingMaterial().IsIfcMaterialList())
+            return true;
+    }
+    return false;
+}
+
+// The fill of a part: that of its own material's name, else the first fill.
+int16_t PartFill(const IfcObject_Hnd& part) {
+    const IfcTypedAggregate<IfcRelAssociates_Hnd> associations = part.GetHasAssociations();
+    for (int32_t k = 0; k < associations.GetMemberCount(); ++k) {
+        const IfcRelAssociatesMaterial_Hnd relation = AsIfcRelAssociatesMaterial(associations[k]);
+        if (!relation.IsValid() || !relation.GetRelatingMaterial().IsIfcMaterial())
+            continue;
+        const IfcLabel name = relation.GetRelatingMaterial().AsIfcMaterial().GetName();
+        return import::FindOrCreateFillIndex(name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : "");
+    }
+    return 1;
+}
+
 } // namespace
+
+bool CXWallItem::ReadProfileParts(const IfcWall_Hnd& wall) {
+    CXPagedArray<geo::CurveEvaluator> sections;
+    CXPagedArray<int16_t> fills;
+    const IfcTypedAggregate<IfcRelDecomposes_Hnd> relations = wall.GetIsDecomposedBy();
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        if (!IsIfcRelAggregates(relations[k]))
+            continue;
+        const IfcTypedAggregate<IfcObject_Hnd> related = relations[k].GetRelatedObjects();
+        for (int32_t j = 0; j < related.GetMemberCount(); ++j) {
+            const IfcObject_Hnd part = related[j];
+            if (!IsIfcBuildingElementPart(part))
+                continue;
+            const int16_t fill = PartFill(part);
+            const IfcProductRepresentation_Hnd shape = AsIfcProduct(part).GetRepresentation();
+            if (!shape.IsValid())
+                continue;
+            const IfcTypedAggregate<IfcRepresentation_Hnd> representations = shape.GetRepresentations();
+            for (int32_t r = 0; r < representations.GetMemberCount(); ++r) {
+                for (const IfcRepresentationItem_Hnd& item : ItemsOf(representations[r])) {
+                    if (!IsIfcExtrudedAreaSolid(item))
+                        continue;
+                    // The profile in its own plane: across the wall and up, as the section was drawn.
+                    geo::CurveEvaluator contour(geo::kCurvePolygon, CXAnyHandle::lengthFactor);
+                    geo::LocalTran position;
+                    double depth = 0;
+                    geo::ProfileSolidFrame frame;
+                    frame.placement = &position;
+                    frame.depth = &depth;
+                    if (!geo::ReadIfcProfileDef(item, contour, frame) || contour.Points.GetCount() < 3)
+                        continue;
+                    sections.Push(contour);
+                    fills.Push(fill);
+                }
+            }
+        }
+    }
+    if (sections.GetCount() == 0)
+        return false;
+    double low[2] = {0, 0}, high[2] = {0, 0};
+    bool any = false;
+    for (int32_t k = 0; k < sections.GetCount(); ++k)
+        for (int32_t j = 0; j < sections.At(k).Points.GetCount(); ++j) {
+            const Vec3& p = sections.At(k).Points.At(j);
+            low[0] = any ? std::min(low[0], p.x) : p.x, high[0] = any ? std::max(high[0], p.x) : p.x;
+            low[1] = any ? std::min(low[1], p.y) : p.y, high[1] = any ? std::max(high[1], p.y) : p.y;
+            any = true;
+        }
+    // Kept mirrored across the axis, as the section of a single extrusion is (the host wall is then flipped).
+    read.polygons.Clear();
+    read.polygonMaterials.Clear();
+    for (int32_t k = 0; k < sections.GetCount(); ++k) {
+        geo::CurveEvaluator mirrored = sections.At(k);
+        for (int32_t j = 0; j < mirrored.Points.GetCount(); ++j)
+            mirrored.Points.Get(j).x = -mirrored.Points.At(j).x;
+        for (int32_t j = 0; j < mirrored.Arcs.GetCount(); ++j)
+            mirrored.Arcs.Get(j).Angle = -mirrored.Arcs.At(j).Angle;
+        read.polygons.Push(mirrored);
+        read.polygonMaterials.Push(fills.At(k));
+    }
+    params.kind = kWallProfiled;
+    params.baseOffset = low[1];
+    params.height = high[1] - low[1];
+    params.thickness = params.thickness2 = high[0] - low[0];
+    params.refOffset = 0;
+    params.faceLow = low[0];
+    read.hasHeight = read.hasThickness = read.hasOffset = true;
+    return true;
+}
 
 bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, IfcAggregate* openingList) {
     isValid = 0;
@@ -115,6 +214,9 @@ bool CXWallItem::ReadFromIfc(const IfcWall_Hnd& wall, CXIfcImporter* importer, I
     }
     read.converted = params.kind != kWallNone && params.kind != kWallObject;
     if (read.converted) {
+        // A wall of several sections is written as the box around them, its sections as its parts.
+        if (HasMaterialList(wall))
+            ReadProfileParts(wall);
         ReadOpenings(wall, importer, openingList);
         isValid = 1;
     }

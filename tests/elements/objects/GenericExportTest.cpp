@@ -1,12 +1,20 @@
 // The generic element export and the element type objects on a write model: the factory callback that makes
 // nothing, requests that are not the generic export's, type objects shared by equal elements, an object of a
 // profiled-extrusion part written as its extrusion, and an object whose part names a root type written as that
-// entity.
+// entity; and the common property sets an imported element keeps.
 #include "elements/objects/BeamColumnExport.h"
+#include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/GenericElementExport.h"
 
+#include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBeam.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcProperty.h"
+#include "binding/generated/entities/IfcPropertySet.h"
+#include "binding/generated/entities/IfcRelDefinesByProperties.h"
+#include "binding/generated/entities/IfcSlab.h"
+#include "binding/generated/entities/IfcWall.h"
 #include "binding/generated/entities/IfcElementType.h"
 #include "binding/generated/entities/IfcFurnishingElement.h"
 #include "binding/generated/entities/IfcFurnitureType.h"
@@ -14,6 +22,7 @@
 #include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "export/ExportOwnerHistory.h"
+#include "elements/ElementGlobalId.h"
 #include "export/ExportTestSupport.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
@@ -26,12 +35,14 @@
 #include "libparts/ExtrudedInstance.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "libparts/LibPartConstants.h"
+#include "psets/config/PsetSideFile.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -281,4 +292,72 @@ TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithTheTypeObjectOf
     plain.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0) << Report();
     EXPECT_TRUE(IsIfcFurnishingElement(plain.result));
+}
+
+TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOnly) {
+    // Each element gets one property set; the import records it for the host element when the set's name is
+    // one of the common sets of the element's kind.
+    IfcFactory& factory = *factory_;
+    const auto door = [&] {
+        return IfcAnyHandle(CreateIfcDoor(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+                                          IfcIdentifier(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure()));
+    };
+    const auto wall = [&] {
+        return IfcAnyHandle(CreateIfcWall(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+                                          IfcIdentifier()));
+    };
+    const auto slab = [&] {
+        return IfcAnyHandle(CreateIfcSlab(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
+                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+                                          IfcIdentifier(), IfcSlabTypeEnum(IfcSlabTypeEnum::FLOOR)));
+    };
+    const auto railing = [&] {
+        return IfcAnyHandle(CreateIfcRailing(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(),
+                                             IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(),
+                                             IfcProductRepresentation_Hnd(), IfcIdentifier(),
+                                             IfcRailingTypeEnum(IfcRailingTypeEnum::HANDRAIL)));
+    };
+    struct Case {
+        const char* what;
+        std::function<IfcAnyHandle()> make;
+        const char* set; // null: a set without name
+        bool known;      // the element is of a kind with common sets
+        int32_t recorded;
+    } cases[] = {
+        {"door, hardware", door, "Pset_HardwareGroup", true, 1},
+        {"wall, hardware", wall, "Pset_HardwareGroup", true, 0},
+        {"wall, its own", wall, "Pset_WallCommon", true, 1},
+        {"slab, a wall's", slab, "Pset_WallCommon", true, 0},
+        {"slab, its own", slab, "Pset_SlabRoof", true, 1},
+        {"slab, no name", slab, nullptr, true, 0},
+        {"railing", railing, "Pset_WallCommon", false, 0},
+    };
+    const hostkit::HostGuid guid{1, 2, 3, {4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreePsetGlobals();
+        const IfcAnyHandle element = c.make();
+        ASSERT_TRUE(element.IsValid());
+        IfcTypedAggregate<IfcProperty_Hnd> none(true);
+        IfcPropertySet_Hnd set = CreateIfcPropertySet(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(),
+                                                      c.set ? IfcLabel(c.set) : IfcLabel(), IfcText(), none);
+        IfcTypedAggregate<IfcObject_Hnd> related(true);
+        related.AddHandle(AsIfcObject(element));
+        ASSERT_TRUE(CreateIfcRelDefinesByProperties(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(),
+                                                    IfcText(), related, set)
+                        .IsValid());
+        ElemTable table(1);
+        table.SetTypeId(0, hostkit::kElemDoor);
+        table.SetGuid(0, guid);
+        EXPECT_EQ(ImportCommonPsets(element, table, 0), c.known);
+        const CXPagedArray<SideFilePsetEntry>* recorded = RecordedPsets();
+        EXPECT_EQ(recorded ? recorded->GetCount() : 0, c.recorded);
+        if (recorded && recorded->GetCount() == 1) {
+            EXPECT_EQ(recorded->At(0).elemType, hostkit::kElemDoor);
+            EXPECT_EQ(std::memcmp(&recorded->At(0).guid, &guid, sizeof guid), 0);
+        }
+    }
+    FreePsetGlobals();
 }

@@ -4,6 +4,7 @@
 // wall part's 3D script are read back (or rejected when malformed).
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/WallImport.h"
 
 #include "OpeningImportFixture.h"
 
@@ -116,6 +117,35 @@ TEST_F(OpeningFileTest, AStyledFillerPartIsNamedByItsStyleAndCarriesTheStylePara
     double flag = -1;
     EXPECT_TRUE(table.GetLibPartParamNumber(0, "style_mirror_X", -1, &flag));
     EXPECT_TRUE(table.GetLibPartParamNumber(0, "QV_WallContours", -1, &flag));
+}
+
+TEST_F(OpeningFileTest, AStyledWindowMirroredUpsideDownMeasuresItsRevealFromTheOtherFace) {
+    CXWallItem wall;
+    DescribeWall(wall);
+    for (const bool upsideDown : {false, true}) {
+        SCOPED_TRACE(upsideDown);
+        CXOpening opening;
+        opening.hostType = kTypeWindow;
+        opening.isValid = 1;
+        opening.params.width = 0.9;
+        opening.params.height = 2.1;
+        opening.params.depth = 0.3;
+        opening.globalPosition = Vec3(4.2, 0.3, 0);
+        opening.globalXAxis = Vec3(1, 0, 0);
+        opening.outline = Points({{-0.45, 0, 0}, {0.45, 0, 0}, {0.45, 2.1, 0}, {-0.45, 2.1, 0}});
+        ASSERT_TRUE(opening.filling.FromIfcBody(At<IfcBuildingElement_Hnd>(openings_test::kDoor)));
+        opening.filling.hasStylePart = 1;
+        opening.filling.name = upsideDown ? "Upside down" : "Upright";
+        opening.filling.insetDepth = 0.1;
+        opening.filling.styleMirrorZ = upsideDown ? 1 : 0;
+        ElemTable table(1);
+        ASSERT_TRUE(CreateHostFilling(opening, table, 0, false, wall.params)) << Report();
+        ASSERT_GT(table.GetLibIndex(0), 0) << Report();
+        EXPECT_NEAR(table.GetHostElem(0)->window.frame[0], upsideDown ? 0.2 : 0.1, 1e-9);
+        double mirroredZ = -1;
+        ASSERT_TRUE(table.GetLibPartParamNumber(0, "style_mirror_Z", -1, &mirroredZ));
+        EXPECT_EQ(mirroredZ, upsideDown ? 1 : 0);
+    }
 }
 
 // ---- opening heads ----------------------------------------------------------------------------------------

@@ -26,6 +26,9 @@
 #include "math/VecMath.h"
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
+#include "binding/generated/entities/IfcPropertySingleValue.h"
+#include "psets/CXPropertyHandler.h"
+#include "psets/CXPropertyValue.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
@@ -322,6 +325,59 @@ TEST_F(WallExportTest, WithoutTheOptionDoorsAndWindowsCarryOnlyTheirBox) {
     EXPECT_EQ(Extent(model, "IfcFacetedBrep").size(), 0u);
 }
 
+TEST_F(WallExportTest, ADoorOrWindowOfAStandardEmptyHolePartIsWrittenAsItsBareOpening) {
+    // A door and a window whose parts derive from the host's standard empty-hole parts: each voids its wall
+    // through an opening that carries its tag, and no door or window is written for it.
+    struct Case {
+        int32_t type;
+        const char* guid;
+        const char* standardPart;
+    } cases[] = {
+        {hostkit::kElemDoor, "00000000-0000-4000-8000-000000000031",
+         "{F0000029-5A11-4C0D-9E00-000000005029}-{00000000-0000-0000-0000-000000000000}"},
+        {hostkit::kElemWindow, "00000000-0000-4000-8000-000000000041",
+         "{F000002D-5A11-4C0D-9E00-00000000502D}-{00000000-0000-0000-0000-000000000000}"},
+    };
+    addOn_.Host().SetProjectFile(std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json");
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
+    host::Project& project = addOn_.Host().CurrentProject();
+    int32_t serial = 0;
+    for (const Case& c : cases) {
+        hostkit::HostGuid guid{};
+        ASSERT_TRUE(host::ParseGuid(c.guid, guid));
+        host::Element* filler = project.FindElement(guid);
+        ASSERT_NE(filler, nullptr);
+        const host::LibPart* own = addOn_.Host().Library().Find(filler->record.door.libIndex);
+        ASSERT_NE(own, nullptr);
+        host::LibPart hole = *own;
+        hole.name += " hole";
+        hole.unId = "{E1E4E40" + std::to_string(++serial) + "-0000-4000-8000-000000000400}-" +
+                    "{00000000-0000-0000-0000-000000000000}";
+        hole.parentUnId = c.standardPart;
+        hole.file.clear();
+        filler->record.door.libIndex = addOn_.Host().Library().Add(hole);
+    }
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ASSERT_EQ(ExportAllWalls(elements), 13);
+    SdaiModel model = WriteCheckAndReadBack("house-empty-holes.ifc");
+    ASSERT_NE(model, 0u);
+    EdmCurrentModel = model;
+    auto tagged = [&](const char* entity, const char* guid) {
+        int n = 0;
+        for (SdaiInstance instance : Extent(model, entity))
+            n += TextAttr(instance, "Tag").find(std::string(guid).substr(24)) != std::string::npos;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        EXPECT_EQ(tagged(c.type == hostkit::kElemDoor ? "IfcDoor" : "IfcWindow", c.guid), 0);
+        EXPECT_EQ(tagged("IfcOpeningElement", c.guid), 1);
+    }
+    // The other door and the other windows keep their fillings.
+    EXPECT_EQ(Extent(model, "IfcDoor").size() + Extent(model, "IfcWindow").size(), 5u);
+}
+
 TEST_F(WallExportTest, AFillerThatCannotBeWrittenTakesItsOpeningAndVoidingRelationWithIt) {
     // A wall written, then a door entry whose host door is gone: its opening is written and voids the wall
     // until the filler fails; then both go again, and the report names the door.
@@ -380,7 +436,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         return found == hosts.end() ? nullptr : found->second;
     };
     // Each straight wall's body: its footprint area times its depth is the host wall's volume.
-    int32_t straight = 0;
+    int32_t straight = 0, axes = 0;
     std::vector<SdaiInstance> walls = Extent(model, "IfcWallStandardCase");
     for (SdaiInstance plain : Extent(model, "IfcWall"))
         walls.push_back(plain);
@@ -389,6 +445,14 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         ASSERT_NE(e, nullptr);
         const hostkit::HostWall& w = e->record.wall;
         for (SdaiInstance rep : InstanceList(InstanceAttr(wall, "Representation"), "Representations")) {
+            if (TextAttr(rep, "RepresentationIdentifier") == "Axis") {
+                // The axis: a line for a straight wall, a trimmed circle for an arched one.
+                const std::vector<SdaiInstance> items = InstanceList(rep, "Items");
+                ASSERT_EQ(items.size(), 1u);
+                EXPECT_TRUE(IsA(items[0], w.arcAngle == 0 ? "IfcPolyline" : "IfcTrimmedCurve"))
+                    << host::GuidText(e->record.header.guid);
+                ++axes;
+            }
             if (TextAttr(rep, "RepresentationIdentifier") != "Body")
                 continue;
             SdaiInstance solid = InstanceList(rep, "Items").at(0);
@@ -409,6 +473,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         }
     }
     EXPECT_EQ(straight, 12);
+    EXPECT_EQ(axes, 13);
     // Each opening: its place along the wall, its sill, width, height and depth are the host door's or
     // window's and the wall's.
     for (SdaiInstance opening : Extent(model, "IfcOpeningElement")) {
@@ -482,6 +547,60 @@ std::vector<std::string> SetNamesOf(const IfcAnyHandle& object) {
             names.push_back(pset::TextOf(set.GetName()).GetText());
     }
     return names;
+}
+
+// The "IsExterior" value of a door's or window's common set: "true", "false", or "none" without one.
+std::string IsExteriorOf(const IfcAnyHandle& filler) {
+    const IfcPropertySet_Hnd common =
+        pset::FindObjectPropertySet(filler, IsIfcDoor(filler) ? "Pset_DoorCommon" : "Pset_WindowCommon");
+    for (const IfcProperty_Hnd& member : pset::MembersOf(common)) {
+        const IfcPropertySingleValue_Hnd single = AsIfcPropertySingleValue(member);
+        if (!single.IsValid() || pset::CompareText(single.GetName(), "IsExterior") != pset::kTextsEqual)
+            continue;
+        CXPropertyValue nominal;
+        CXPropertyHandler_Brisel::IfcValueToValue(nominal, single.GetNominalValue());
+        return nominal.ToBool() ? "true" : "false";
+    }
+    return "none";
+}
+
+TEST_F(WallExportTest, DoorsAndWindowsTakeTheExteriorStateOfTheirWallsLayer) {
+    // The house's walls lie on the layer "Walls": in the exterior list, in the interior list, or in neither.
+    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
+    CXIfcOptions* options = CXIfcOptions::Get();
+    struct Case {
+        const char* wall; // the wall's GUID; it holds a door or a window
+        const char* exterior;
+        const char* interior;
+        const char* expected;
+    } cases[] = {
+        {"00000000-0000-4000-8000-000000000001", "Walls", "Partitions", "true"},
+        {"00000000-0000-4000-8000-000000000002", "Facade", "Walls", "false"},
+        {"00000000-0000-4000-8000-000000000005", "Facade", "Partitions", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        CXPagedArray<CXString> exterior, interior;
+        exterior.Push(CXString(c.exterior));
+        interior.Push(CXString(c.interior));
+        options->SetLayerList(true, exterior, interior);
+        hostkit::HostGuid guid{};
+        ASSERT_TRUE(host::ParseGuid(c.wall, guid));
+        IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+        ExportWall(guid, elements);
+        int32_t fillers = 0;
+        for (int32_t k = 0; k < elements.GetMemberCount(); ++k) {
+            const IfcAnyHandle product = elements.GetAt(k);
+            if (!IsIfcDoor(product) && !IsIfcWindow(product))
+                continue;
+            EXPECT_EQ(IsExteriorOf(product), c.expected);
+            ++fillers;
+        }
+        EXPECT_GT(fillers, 0);
+    }
+    options->SetLayerList(false, CXPagedArray<CXString>(), CXPagedArray<CXString>());
+    FreeListingExchange();
+    EXPECT_NE(WriteCheckAndReadBack("filler-exterior.ifc"), 0u);
 }
 
 TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -546,6 +547,114 @@ TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
                       std::fabs(e.record.wall.begin[1] + 2) < kSame && std::fabs(e.record.wall.end[1] - 2) < kSame;
         EXPECT_EQ(across, 1) << x;
     }
+}
+
+TEST_F(WallImportTest, AWallOfSeveralSectionsComesBackDrawnFromThemAndWritesThemAgain) {
+    // The wall's body is only the box around its two sections; its parts carry the sections and their
+    // materials. Imported, the host draws the wall from both sections (right of the axis positive); exported
+    // again, each section is a part of its own material.
+    const fs::path imported = folder_ / "sectioned.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + Fixture("sectioned-wall.ifc").string() + "' -o '" + imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 1u) << report;
+    const hostkit::HostWall& w = walls[0].record.wall;
+    EXPECT_EQ(w.profileMode, 1);
+    EXPECT_EQ(w.profileValue, 0);
+    EXPECT_NEAR(w.height, 3, kSame);
+    EXPECT_NEAR(w.thickness, 0.35, kSame);
+    const auto drawing = walls[0].memo.slots.find(hostkit::kMemoExtraOut);
+    ASSERT_NE(drawing, walls[0].memo.slots.end());
+    std::vector<host::SectionPolygon> section;
+    std::string error;
+    ASSERT_TRUE(host::ReadWallSection(drawing->second, section, error)) << error;
+    ASSERT_EQ(section.size(), 2u);
+    std::set<std::vector<double>> extents; // {min x, max x, min y, max y} of each section
+    for (const host::SectionPolygon& polygon : section) {
+        ASSERT_EQ(polygon.contours.size(), 1u);
+        std::vector<double> e = {1e9, -1e9, 1e9, -1e9};
+        for (const host::SectionPoint& p : polygon.contours[0]) {
+            e[0] = std::min(e[0], p.x), e[1] = std::max(e[1], p.x);
+            e[2] = std::min(e[2], p.y), e[3] = std::max(e[3], p.y);
+        }
+        for (double& v : e)
+            v = std::round(v * 1000) / 1000;
+        extents.insert(e);
+    }
+    EXPECT_EQ(extents, (std::set<std::vector<double>>{{-0.15, 0, 0, 3}, {0, 0.2, 0, 2}}));
+
+    const fs::path again = folder_ / "sectioned.ifc";
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(again), "");
+    const std::string text = ReadText(again);
+    EXPECT_EQ(CountOf(text, "=IFCBUILDINGELEMENTPART\\("), 2u);
+    for (const char* material : {"Concrete", "Insulation"}) {
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(text, found, std::regex(std::string("#([0-9]+)=IFCMATERIAL\\('") + material)))
+            << material;
+        // The material is that of one part (the wall's own list names both).
+        EXPECT_EQ(CountOf(text, "=IFCRELASSOCIATESMATERIAL\\([^;]*,\\(#[0-9]+\\),#" + found[1].str() + "\\);"), 1u)
+            << material;
+    }
+}
+
+TEST_F(WallImportTest, AnExternalWallMovesToTheFirstExteriorLayer) {
+    // The options name "Structure" as the exterior layers (an export run with the answers keeps them); an
+    // imported wall that is external, on another layer, is moved there, the host wall with its record.
+    const fs::path answers = folder_ / "answers.txt";
+    {
+        std::ofstream out(answers);
+        out << "dialog 32590\n"
+               "  check 39 on\n" // "Use layer names to denote Exterior/Interior"
+               "  click 42\n"    // the exterior layers' "Edit"
+               "  ok\n"
+               "dialog 32601\n"
+               "  select 5 5\n"  // "Structure" among the offered layers
+               "  click 7\n"     // Add
+               "  ok\n";
+    }
+    // A copy of the example house beside its library: the import writes the property side file of the project
+    // it imports into next to it.
+    const fs::path house = folder_ / "house.json";
+    {
+        std::string text = ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json");
+        const std::string local = "\"libraries\": [\"library\"]";
+        const size_t at = text.find(local);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, local.size(),
+                     "\"libraries\": [\"" + (fs::path(HOST_EXAMPLES_DIR) / "library").string() + "\"]");
+        std::ofstream(house) << text;
+    }
+    std::string report;
+    ASSERT_EQ(Run("--answers '" + answers.string() + "' export '" + house.string() + "' -o '" +
+                      (folder_ / "options.ifc").string() + "'",
+                  &report),
+              0)
+        << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "options.ifc"), "");
+    const fs::path imported = folder_ / "external.json";
+    ASSERT_EQ(Run("import '" + Fixture("external-wall.ifc").string() + "' '" + house.string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    const host::Element* outside = nullptr;
+    for (const host::Element& e : walls)
+        if (std::hypot(e.record.wall.begin[0], e.record.wall.begin[1]) < kSame &&
+            std::hypot(e.record.wall.end[0] - 4, e.record.wall.end[1]) < kSame)
+            outside = &e;
+    ASSERT_NE(outside, nullptr) << report;
+    const host::Attribute* layer = project.FindAttribute(hostkit::kAttrLayer, outside->record.header.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->record.name, "Structure");
 }
 
 // The instances of a STEP file by their numbers: entity name and the text between its outer brackets.
