@@ -1,7 +1,8 @@
 # Doors and windows turned in their openings come back where they were: a wall whose doors open to either face,
 # mirrored or not and standing back from the face by a reveal depth, and a window with a reveal, exported,
 # imported into a new project and exported again; both files pass the checker, and every door and window of the
-# second file has the origin and the axes of the first (roundtrip_compare.py compare, within a millimetre).
+# second file has the origin, the axes and the body box of the first (roundtrip_compare.py compare, within a
+# millimetre), and stands where its body is (roundtrip_compare.py fillings).
 #   IFC2X2    the command line and its options, words separated by "|"
 #   PROJECT   the project of the wall
 #   OUT       a folder for the files
@@ -34,3 +35,5 @@ if(NOT doorCount EQUAL 4 OR NOT windowCount EQUAL 1)
   message(FATAL_ERROR "the first export holds ${doorCount} doors and ${windowCount} windows, not 4 and 1")
 endif()
 run(python3 "${COMPARE}" compare "${first}" "${second}" --schema "${SCHEMA}")
+# Each filling is placed where the host draws it, in both files.
+run(python3 "${COMPARE}" fillings "${first}" "${second}" --schema "${SCHEMA}")

@@ -20,9 +20,13 @@ within TOLERANCE.
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
                          --schema S.exp --ifccheck ifccheck.py [--library example|none]
         exports the project to the format, imports that file into a new project, exports that project to STEP and
-        compares the two files; both STEP files must pass the checker. The new project has the example's library
+        compares the two files; both STEP files must pass the checker, and in both files every door and window
+        stands where its body is (see fillings). The new project has the example's library
         loaded (example, the default), or no library at all (none: what a user has who receives the file from
         elsewhere, so the import generates every part it needs).
+    roundtrip_compare.py fillings FILE... --schema S.exp
+        names each door and window whose placement's origin lies outside the box of its body: a filling is placed
+        where the host draws it (on its body's face at its width's edge and sill).
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -67,9 +71,6 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
-_BODY_ACROSS_WALL = ("a loss still to be mended: a door or window set back from its wall's face by a reveal depth "
-                     "comes back with its body moved across the wall by that depth (a window of the house out of its "
-                     "wall), its place and axes unchanged")
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
@@ -83,7 +84,6 @@ SKIPPED = {
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
-    **{(entity, "body box"): _BODY_ACROSS_WALL for entity in ("IFCDOOR", "IFCWINDOW")},
 }
 
 # Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
@@ -865,6 +865,18 @@ def compare_files(first, second, schema, more_skipped=None):
                    more_skipped)
 
 
+def fillings_off_their_bodies(path, schema):
+    """Lines naming each door or window of a file whose placement's origin lies outside its body box."""
+    lines = []
+    for gid, record in summarise(read_model(path, schema), schema).items():
+        box = record.get("body box")
+        if record["type"] not in ("IFCDOOR", "IFCWINDOW") or box is None:
+            continue
+        if any(not box[i] - TOLERANCE <= record["origin"][i] <= box[i + 3] + TOLERANCE for i in range(3)):
+            lines.append(f"{path}: {gid} ({record['type']}) is placed at {record['origin']}, off its body {box}")
+    return lines
+
+
 # ---------------------------------------------------------------------------------------------------------
 # Counting products for an outside reader
 
@@ -925,6 +937,7 @@ def roundtrip(opts, schema):
         if checked.returncode != 0:
             lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
     lines += compare_files(first, second, schema, SKIPPED_WITHOUT_LIBRARY if without_library else {})
+    lines += fillings_off_their_bodies(first, schema) + fillings_off_their_bodies(second, schema)
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
 
@@ -1050,7 +1063,7 @@ def _planted_changes_seen(path, schema, planted):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["compare", "roundtrip", "counts"])
+    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts"])
     parser.add_argument("files", nargs="*")
     parser.add_argument("--schema", required=True)
     parser.add_argument("--ifc2x2")
@@ -1072,6 +1085,11 @@ def main():
             if not (opts.ifc2x2 and opts.project and opts.out and opts.ifccheck):
                 parser.error("roundtrip needs --ifc2x2, --project, --out and --ifccheck")
             lines, compared = roundtrip(opts, schema)
+        elif opts.command == "fillings":
+            if not opts.files:
+                parser.error("fillings needs files")
+            lines, compared = [line for path in opts.files for line in fillings_off_their_bodies(path, schema)], \
+                opts.files
         else:
             if not opts.reader or not opts.files:
                 parser.error("counts needs --reader and files")

@@ -555,6 +555,8 @@ int32_t CXDWParam::FindHostLibPart() const {
     return FindLibPartForElemType(kind == kFillDoor ? kTypeDoor : kTypeWindow, styleName);
 }
 
+double CXDWParam::RecordRevealDepth() const { return insetDepth > kGeomTolerance ? insetDepth : revealDepth; }
+
 bool CXDWParam::ReadIfcAttributes(ElemTable& table, int32_t record) {
     if (!IsFillingType(table.GetTypeId(record)))
         return false;

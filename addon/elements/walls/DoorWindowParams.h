@@ -206,6 +206,9 @@ public:
     Vec3 stylePosition;
     double revealOffset = 0;
     double revealDepth = 0; // import: the reveal depth the filling's placement shows, from its opening face
+    // Import: the reveal depth the host record keeps, from the face the filling opens to: a rebated outline's
+    // inset, else what the filling's placement shows.
+    double RecordRevealDepth() const;
     CXString name, description, tag, objectType;
     int32_t kind = kFillNone;
     CXDoorParameters door;

@@ -208,9 +208,7 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
             if (filling.styleMirrorY) mirrored = filling.styleMirrorX == 0;
         }
     }
-    // A rebated outline tells the reveal; otherwise the filling's placement does.
-    const double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
-    const double frame[4] = {reveal, filling.sideLeft, filling.sideRight, filling.extraA};
+    const double frame[4] = {filling.RecordRevealDepth(), filling.sideLeft, filling.sideRight, filling.extraA};
     OpeningSides sides;
     if (restoredByStyle) {
         sides.mirrored = mirrored;
