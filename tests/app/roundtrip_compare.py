@@ -5,7 +5,8 @@ Each file is summarised on its own, by GlobalId: every product (IfcProduct and i
 included) with its entity type, name, what holds it (storey, space, building, site), the origin of its placement
 chain in the world (for a door or window also its axes), the extruded solids of its shape (depth and profile sizes,
 looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those
-sets, its element quantities' values (when the file holds any), its material (a material's name, a material list's
+sets (but not of its element quantity sets), its element quantities' values by set and name (when the file holds
+any), its material (a material's name, a material list's
 names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
 sense), its type object (entity and name), the fillings of its openings (by the fillings' GlobalIds), the box in
 the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
@@ -18,12 +19,14 @@ within TOLERANCE.
 
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
-                         --schema S.exp --ifccheck ifccheck.py [--library example|none]
+                         --schema S.exp --ifccheck ifccheck.py [--library example|none] [--quantities]
         exports the project to the format, imports that file into a new project, exports that project to STEP and
         compares the two files; both STEP files must pass the checker, and in both files every door and window
         stands where its body is (see fillings). The new project has the example's library
         loaded (example, the default), or no library at all (none: what a user has who receives the file from
-        elsewhere, so the import generates every part it needs).
+        elsewhere, so the import generates every part it needs). With --quantities the first export switches the
+        option "Area/Volume calculation" on (the host keeps it for the import and the second export), so both
+        files carry element quantities.
     roundtrip_compare.py fillings FILE... --schema S.exp
         names each door and window whose placement's origin lies outside the box of its body: a filling is placed
         where the host draws it (on its body's face at its width's edge and sill).
@@ -47,6 +50,8 @@ from collections import Counter
 TOLERANCE = 0.001
 
 # Property sets made anew at every export, each time with a new GlobalId: the draughting set of layer and colour.
+# Element quantity sets are too (they are computed from the element's body at each export, and an import keeps no
+# quantities): they are compared by their names and values only.
 FRESH_PROPERTY_SETS = {"PSet_Draughting"}
 
 # Products derived anew at every export, each time with new GlobalIds: openings and the virtual elements of space
@@ -71,6 +76,9 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
+_UNFIT_COMPOSITE_LAYERS = ("the same wall: its per-layer volumes, one set per skin named after the skin's fill, are "
+                           "shares of a composite that the file does not carry (it has no layer set), so the wall "
+                           "comes back with a fill and only its whole volume")
 SKIPPED = {
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
@@ -84,6 +92,7 @@ SKIPPED = {
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+    **{("IFCWALL", f"quantity {fill}.NetVolume"): _UNFIT_COMPOSITE_LAYERS for fill in ("Brick", "Insulation")},
 }
 
 # Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
@@ -758,13 +767,14 @@ def summarise(model, schema):
         elif entity == "IFCRELDEFINESBYPROPERTIES":
             pset_entity, pset = model[a["RelatingPropertyDefinition"]]
             for obj in a["RelatedObjects"]:
-                if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS:
+                if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS \
+                        and pset_entity != "IFCELEMENTQUANTITY":
                     products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
             if pset_entity == "IFCELEMENTQUANTITY":
                 for name, value in _quantities(model, pset["Quantities"], pset.get("Name")):
                     for obj in a["RelatedObjects"]:
                         if obj in by_id:
-                            products[by_id[obj]].setdefault("quantities", {})[name] = value
+                            products[by_id[obj]].setdefault("quantities", {}).setdefault(name, []).append(value)
             if pset_entity != "IFCPROPERTYSET":
                 continue
             for prop in pset["HasProperties"]:
@@ -805,6 +815,9 @@ def summarise(model, schema):
         for key in ("connections", "property sets", "fillings", "space boundaries"):
             if key in record:
                 record[key] = sorted(record[key], key=repr)
+        # Two sets of one name may each hold a quantity of one name: the values of a name, in order.
+        for name, values in record.get("quantities", {}).items():
+            record["quantities"][name] = sorted(values, key=lambda v: (v is None, v or 0))
     return products
 
 
@@ -907,7 +920,8 @@ def roundtrip(opts, schema):
     ifc2x2 = opts.ifc2x2.split("|")
     name = os.path.splitext(os.path.basename(opts.project))[0]
     without_library = opts.library == "none"
-    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else ""))
+    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else "") +
+                        ("-quantities" if opts.quantities else ""))
     first = f"{stem}-first.{opts.format}"
     imported = f"{stem}-imported.json"
     second = f"{stem}-second.ifc"
@@ -927,7 +941,13 @@ def roundtrip(opts, schema):
         with open(into[0], "w", encoding="utf-8") as f:
             json.dump({"format": "ifc2x2-host-project", "version": 1,
                        "libraries": [os.path.join(base, folder) for folder in folders]}, f)
-    _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
+    answers = []
+    if opts.quantities:
+        # The options dialog before the export: its Export page's "Area/Volume calculation" (dialog item 23).
+        answers = ["--answers", f"{stem}-options.txt"]
+        with open(answers[1], "w", encoding="utf-8") as f:
+            f.write("dialog 32590\n  check 23 on\n  ok\n")
+    _run(ifc2x2 + answers + ["export", opts.project, "-o", first], "the export")
     _run(ifc2x2 + ["import", first] + into + ["-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
     lines = []
@@ -1040,16 +1060,13 @@ def _planted_changes_seen(path, schema, planted):
         "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
         "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
         "quantity": (lambda line: ": quantity " in line) if grown else
-                    (lambda line: line.endswith(": quantity Planted.Planted None became 2.5")),
+                    (lambda line: line.endswith(": quantity Planted.Planted None became [2.5]")),
         "far vertex": lambda line: ": body box " in line and max(
             abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
     # The deeper extrusion also makes its product's body box bigger.
     deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
     expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
-    if not grown:
-        # The planted quantity set is a set of the element's too.
-        expected["quantity set"] = lambda line: ": property sets " in line and f"'{quantity_set}'" in line
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
     # name the other one.
@@ -1073,6 +1090,7 @@ def main():
     parser.add_argument("--ifccheck")
     parser.add_argument("--reader")
     parser.add_argument("--library", choices=["example", "none"], default="example")
+    parser.add_argument("--quantities", action="store_true")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)
