@@ -1,5 +1,6 @@
 # Doors and windows turned in their openings come back where they were: a wall whose doors open to either face,
-# mirrored or not and standing back from the face by a reveal depth, and a window with a reveal, exported,
+# mirrored or not and standing back from the face by a reveal depth (one of them a single-swing door whose style
+# names its hand), and a window with a reveal, exported,
 # imported into a new project and exported again; both files pass the checker, and every door and window of the
 # second file has the origin, the axes and the body box of the first (roundtrip_compare.py compare, within a
 # millimetre), and stands where its body is (roundtrip_compare.py fillings).
@@ -31,8 +32,8 @@ string(REGEX MATCHALL "=IFCDOOR\\(" doors "${text}")
 string(REGEX MATCHALL "=IFCWINDOW\\(" windows "${text}")
 list(LENGTH doors doorCount)
 list(LENGTH windows windowCount)
-if(NOT doorCount EQUAL 4 OR NOT windowCount EQUAL 1)
-  message(FATAL_ERROR "the first export holds ${doorCount} doors and ${windowCount} windows, not 4 and 1")
+if(NOT doorCount EQUAL 5 OR NOT windowCount EQUAL 1)
+  message(FATAL_ERROR "the first export holds ${doorCount} doors and ${windowCount} windows, not 5 and 1")
 endif()
 run(python3 "${COMPARE}" compare "${first}" "${second}" --schema "${SCHEMA}")
 # Each filling is placed where the host draws it, in both files.

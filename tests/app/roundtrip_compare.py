@@ -8,7 +8,8 @@ looked for through clippings and mapped items), the single values of its propert
 sets (but not of its element quantity sets), its element quantities' values by set and name (when the file holds
 any), its material (a material's name, a material list's
 names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
-sense), its type object (entity and name), the fillings of its openings (by the fillings' GlobalIds), the box in
+sense), its type object (entity and name), for a door or window its hand (its style's operation type and its
+panels' operations and positions), the fillings of its openings (by the fillings' GlobalIds), the box in
 the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
 ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
@@ -701,6 +702,20 @@ def _material(model, ref):
     return (entity.lower(),)
 
 
+def _hand(model, style):
+    """What a door or window style says of the filling's hand: its operation type (a door's names the side of its
+    hinges or the way it slides or folds) and each panel's operation and position (a side-hung or tilt-and-turn
+    window panel names its hand), the panels in order of their signatures."""
+    panels = []
+    for ref in style.get("HasPropertySets") or []:
+        entity, a = model[ref]
+        if entity == "IFCDOORPANELPROPERTIES":
+            panels.append((_literal(a.get("PanelOperation")), _literal(a.get("PanelPosition"))))
+        elif entity == "IFCWINDOWPANELPROPERTIES":
+            panels.append((_literal(a.get("OperationType")), _literal(a.get("PanelPosition"))))
+    return (_literal(style.get("OperationType")), tuple(sorted(panels, key=repr)))
+
+
 def summarise(model, schema):
     """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
     products = {}
@@ -757,6 +772,8 @@ def summarise(model, schema):
             for obj in a["RelatedObjects"]:
                 if obj in by_id:
                     products[by_id[obj]]["type object"] = (type_entity, type_a.get("Name"))
+                    if type_entity in ("IFCDOORSTYLE", "IFCWINDOWSTYLE"):
+                        products[by_id[obj]]["hand"] = _hand(model, type_a)
         elif entity == "IFCRELCONNECTSPATHELEMENTS":
             relating, related = _literal(a["RelatingConnectionType"]), _literal(a["RelatedConnectionType"])
             ends = ((a["RelatingElement"], relating, a["RelatedElement"], related),
@@ -982,9 +999,10 @@ def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
     relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
-    retagged, one vertex of a faceted body moved far away and one quantity changed (or, in a file without any, one
-    quantity set added) differs from it in those (the space missing, another one added, and what the space held or shared
-    boundaries with now naming the other one) and in nothing else."""
+    retagged, one vertex of a faceted body moved far away, one quantity changed (or, in a file without any, one
+    quantity set added) and one door style's operation type changed differs from it in those (the space missing,
+    another one added, and what the space held or shared boundaries with now naming the other one) and in nothing
+    else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -1045,6 +1063,15 @@ def _planted_changes_seen(path, schema, planted):
                 f"#{far + 2}=IFCELEMENTQUANTITY('{quantity_set}',{relation.group(1)},'Planted',$,$,(#{far + 1}));\n"
                 f"#{far + 3}=IFCRELDEFINESBYPROPERTIES('0000000000000000000002',{relation.group(1)},$,$,"
                 f"({relation.group(2)}),#{far + 2});\n" + text[end:])
+    # The first door style turns to another operation: its door's hand changes.
+    turned = "REVOLVING"
+
+    def turn(m):
+        return m.group(1) + (".NOTDEFINED." if m.group(2) == turned else f".{turned}.")
+    text, handed = re.subn(r"(=IFCDOORSTYLE\((?:[^,;()]*,){5}(?:\([^)]*\)|\$),[^,;]*,[^,;]*,)\.([A-Z_]+)\.", turn, text,
+                           count=1)
+    if not handed:
+        return [f"{path}: holds no door style to plant a change in"]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -1061,6 +1088,7 @@ def _planted_changes_seen(path, schema, planted):
         "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
         "quantity": (lambda line: ": quantity " in line) if grown else
                     (lambda line: line.endswith(": quantity Planted.Planted None became [2.5]")),
+        "hand": lambda line: ": hand " in line and (f"('{turned}', " in line or "('NOTDEFINED', " in line),
         "far vertex": lambda line: ": body box " in line and max(
             abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
