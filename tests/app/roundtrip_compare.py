@@ -61,7 +61,7 @@ FRESH_ENTITIES = {"IFCOPENINGELEMENT", "IFCVIRTUALELEMENT"}
 
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
-# "elevation", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
+# "elevation", "hand", "body box", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
@@ -81,18 +81,28 @@ _UNFIT_COMPOSITE_LAYERS = ("the same wall: its per-layer volumes, one set per sk
                            "shares of a composite that the file does not carry (it has no layer set), so the wall "
                            "comes back with a fill and only its whole volume")
 SKIPPED = {
+    # On purpose: a generated part is named after its content, and a lamp's or proxy's name is its part's.
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
+    # On purpose: only a part derived from the host's curtain-wall part gives its curtain wall an axis.
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
+    # On purpose: styles and type objects are named after the part, a generated one after its content (the hand of
+    # a door's or window's style is compared on its own, as "hand").
     **{(entity, "type object"): _TYPE_NAMES
        for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCCOVERING", "IFCRAILING")},
+    # On purpose: a sanitary terminal's type object is written only for a part derived from the host's sanitary part.
     ("IFCFLOWTERMINAL", "type object"): _SANITARY_TYPE,
+    # On purpose: openings and virtual elements are derived anew at every export, with new GlobalIds.
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
+    # As the import gives it: these elements go onto their type's default layer.
     **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
+    # On purpose: a composite that does not fit its wall's thickness gets no layer set, so the file carries no
+    # material for that wall, and a host wall always has one after the import.
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
+    # The same wall with quantities on: its per-layer volumes are shares of the composite the file does not carry.
     **{("IFCWALL", f"quantity {fill}.NetVolume"): _UNFIT_COMPOSITE_LAYERS for fill in ("Brick", "Insulation")},
 }
 
