@@ -9,7 +9,8 @@ sets (but not of its element quantity sets), its element quantities' values by s
 any), its material (a material's name, a material list's
 names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
 sense), its type object (entity and name), for a door or window its hand (its style's operation type and its
-panels' operations and positions), the fillings of its openings (by the fillings' GlobalIds), the box in
+panels' operations and positions), its lining depth and the mirroring its extended properties give, when
+it has them, the fillings of its openings (by the fillings' GlobalIds), the box in
 the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
 ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
@@ -30,7 +31,8 @@ within TOLERANCE.
         files carry element quantities.
     roundtrip_compare.py fillings FILE... --schema S.exp
         names each door and window whose placement's origin lies outside the box of its body: a filling is placed
-        where the host draws it (on its body's face at its width's edge and sill).
+        where the host draws it (on its body's face at its width's edge and sill, or in front of it by its lining
+        depth).
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -54,6 +56,9 @@ TOLERANCE = 0.001
 # Element quantity sets are too (they are computed from the element's body at each export, and an import keeps no
 # quantities): they are compared by their names and values only.
 FRESH_PROPERTY_SETS = {"PSet_Draughting"}
+# So are the extended properties (the relation so described): their sets are compared by their names only, and
+# what they say of a door's or window's mirroring as part of its hand.
+EXTENDED_PROPERTIES = "ExtendedProperties"
 
 # Products derived anew at every export, each time with new GlobalIds: openings and the virtual elements of space
 # boundaries.
@@ -726,6 +731,15 @@ def _hand(model, style):
     return (_literal(style.get("OperationType")), tuple(sorted(panels, key=repr)))
 
 
+def _lining_depth(model, style):
+    """The LiningDepth of a door or window style's lining properties (None without one)."""
+    for ref in style.get("HasPropertySets") or []:
+        entity, a = model[ref]
+        if entity in ("IFCDOORLININGPROPERTIES", "IFCWINDOWLININGPROPERTIES") and a.get("LiningDepth") is not None:
+            return float(_value(a["LiningDepth"]))
+    return None
+
+
 def summarise(model, schema):
     """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
     products = {}
@@ -784,6 +798,7 @@ def summarise(model, schema):
                     products[by_id[obj]]["type object"] = (type_entity, type_a.get("Name"))
                     if type_entity in ("IFCDOORSTYLE", "IFCWINDOWSTYLE"):
                         products[by_id[obj]]["hand"] = _hand(model, type_a)
+                        products[by_id[obj]]["lining depth"] = _lining_depth(model, type_a)
         elif entity == "IFCRELCONNECTSPATHELEMENTS":
             relating, related = _literal(a["RelatingConnectionType"]), _literal(a["RelatedConnectionType"])
             ends = ((a["RelatingElement"], relating, a["RelatedElement"], related),
@@ -795,7 +810,7 @@ def summarise(model, schema):
             pset_entity, pset = model[a["RelatingPropertyDefinition"]]
             for obj in a["RelatedObjects"]:
                 if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS \
-                        and pset_entity != "IFCELEMENTQUANTITY":
+                        and pset_entity != "IFCELEMENTQUANTITY" and a.get("Description") != EXTENDED_PROPERTIES:
                     products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
             if pset_entity == "IFCELEMENTQUANTITY":
                 for name, value in _quantities(model, pset["Quantities"], pset.get("Name")):
@@ -804,6 +819,17 @@ def summarise(model, schema):
                             products[by_id[obj]].setdefault("quantities", {}).setdefault(name, []).append(value)
             if pset_entity != "IFCPROPERTYSET":
                 continue
+            if a.get("Description") == EXTENDED_PROPERTIES:
+                flags = {model[member][1].get("Name"): _value(model[member][1].get("NominalValue"))
+                         for prop in pset["HasProperties"] if model[prop][0] == "IFCCOMPLEXPROPERTY"
+                         for member in model[prop][1]["HasProperties"]
+                         if model[member][0] == "IFCPROPERTYSINGLEVALUE"}
+                mirrored = flags.get("REFLECTED")
+                if "HINGE AT START" in flags and "SWING TO INTERIOR" in flags:
+                    mirrored = int((flags["HINGE AT START"] != 0) != (flags["SWING TO INTERIOR"] != 0))
+                for obj in a["RelatedObjects"]:
+                    if obj in by_id and mirrored is not None:
+                        products[by_id[obj]]["mirrored"] = mirrored
             for prop in pset["HasProperties"]:
                 prop_entity, prop_a = model[prop]
                 if prop_entity != "IFCPROPERTYSINGLEVALUE":
@@ -906,13 +932,19 @@ def compare_files(first, second, schema, more_skipped=None):
 
 
 def fillings_off_their_bodies(path, schema):
-    """Lines naming each door or window of a file whose placement's origin lies outside its body box."""
+    """Lines naming each door or window of a file whose placement's origin lies outside its body box, also when
+    taken back across the wall by its style's lining depth (a filling that opens to the right-hand face of its
+    wall is placed that much nearer to it)."""
     lines = []
     for gid, record in summarise(read_model(path, schema), schema).items():
         box = record.get("body box")
         if record["type"] not in ("IFCDOOR", "IFCWINDOW") or box is None:
             continue
-        if any(not box[i] - TOLERANCE <= record["origin"][i] <= box[i + 3] + TOLERANCE for i in range(3)):
+        x, z = record["axes"]
+        y = _cross(z, x)
+        lining = record.get("lining depth") or 0.0
+        inside = lambda point: all(box[i] - TOLERANCE <= point[i] <= box[i + 3] + TOLERANCE for i in range(3))
+        if not inside(record["origin"]) and not inside([o - lining * d for o, d in zip(record["origin"], y)]):
             lines.append(f"{path}: {gid} ({record['type']}) is placed at {record['origin']}, off its body {box}")
     return lines
 
@@ -1010,9 +1042,9 @@ def _planted_changes_seen(path, schema, planted):
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
     relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
     retagged, one vertex of a faceted body moved far away, one quantity changed (or, in a file without any, one
-    quantity set added) and one door style's operation type changed differs from it in those (the space missing,
-    another one added, and what the space held or shared boundaries with now naming the other one) and in nothing
-    else."""
+    quantity set added), one door style's operation type and one door lining's depth changed differs from it in
+    those (the space missing, another one added, and what the space held or shared boundaries with now naming the
+    other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -1080,8 +1112,11 @@ def _planted_changes_seen(path, schema, planted):
         return m.group(1) + (".NOTDEFINED." if m.group(2) == turned else f".{turned}.")
     text, handed = re.subn(r"(=IFCDOORSTYLE\((?:[^,;()]*,){5}(?:\([^)]*\)|\$),[^,;]*,[^,;]*,)\.([A-Z_]+)\.", turn, text,
                            count=1)
-    if not handed:
-        return [f"{path}: holds no door style to plant a change in"]
+    # The first door lining gets another depth.
+    text, lined = re.subn(r"(=IFCDOORLININGPROPERTIES\('[^']*',[^,;]*,[^,;]*,[^,;]*,)[^,;]*,",
+                          lambda m: m.group(1) + ("51.," if m.group(0).endswith(",50.,") else "50.,"), text, count=1)
+    if not handed or not lined:
+        return [f"{path}: holds no door style or lining to plant a change in"]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -1099,6 +1134,7 @@ def _planted_changes_seen(path, schema, planted):
         "quantity": (lambda line: ": quantity " in line) if grown else
                     (lambda line: line.endswith(": quantity Planted.Planted None became [2.5]")),
         "hand": lambda line: ": hand " in line and (f"('{turned}', " in line or "('NOTDEFINED', " in line),
+        "lining": lambda line: ": lining depth " in line and (line.endswith(" 50.0") or line.endswith(" 51.0")),
         "far vertex": lambda line: ": body box " in line and max(
             abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }

@@ -190,14 +190,10 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, int32_t index, const WallI
         extra.Add(libparts::CXParam("style_mirror_Z", "mirror Z", "0.0", libparts::kParamBooleanAlt, true, false));
     }
     extra.Add(libparts::CXParam("QV_WallContours", "Wall contours", "1", libparts::kParamInteger, false, false));
-    // The style's operation stays with the part, so that the record keeps it (written by the filling's parameters)
-    // and the next export writes the operation type the filling came with: its hand too, which the record's
-    // mirroring gives a door's.
-    const char* operation =
-        isWindow ? WindowStyleName(filling.window.operation) : DoorStyleName(filling.door.operation);
-    if (operation[0])
-        extra.Add(libparts::CXParam("ifc2x_optype", "IFC operation type", operation, libparts::kParamText, false,
-                                    false));
+    // What the style gave stays with the part, so that the record keeps it (written by the filling's parameters)
+    // and the next export writes the style it came with: the operation type with a door's hand (which the
+    // record's mirroring gives), the construction, lining and panels.
+    filling.AppendStyleParams(extra);
     const CXString fixedName = ShortenName(filling.name.GetText(), kFillerNameLimit, 0);
     const bool named = filling.hasStylePart && !fixedName.IsEmpty();
     Vec3 size;
