@@ -5,9 +5,12 @@ Each file is summarised on its own, by GlobalId: every product (IfcProduct and i
 included) with its entity type, name, what holds it (storey, space, building, site), the origin of its placement
 chain in the world (for a door or window also its axes), the extruded solids of its shape (depth and profile sizes,
 looked for through clippings and mapped items), the single values of its property sets and the GlobalIds of those
-sets, its element quantities' values (when the file holds any), its material (a material's name, a material list's
+sets (but not of its element quantity sets), its element quantities' values by set and name (when the file holds
+any), its material (a material's name, a material list's
 names, or a layer set's name with its layers' materials and thicknesses in order and the usage's direction and
-sense), its type object (entity and name), the fillings of its openings (by the fillings' GlobalIds), the box in
+sense), its type object (entity and name), for a door or window its hand (its style's operation type and its
+panels' operations and positions), its lining depth and the mirroring its extended properties give, when
+it has them, the fillings of its openings (by the fillings' GlobalIds), the box in
 the world around the points that mark its Body (polyline and loop points, an extrusion's profile points at both
 ends, through clippings and mapped items) and its path connections (the other element's GlobalId and the two
 connection types); spaces also with their boundaries (the bounding element, physical or virtual, internal or
@@ -18,11 +21,18 @@ within TOLERANCE.
 
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
-                         --schema S.exp --ifccheck ifccheck.py [--library example|none]
+                         --schema S.exp --ifccheck ifccheck.py [--library example|none] [--quantities]
         exports the project to the format, imports that file into a new project, exports that project to STEP and
-        compares the two files; both STEP files must pass the checker. The new project has the example's library
+        compares the two files; both STEP files must pass the checker, and in both files every door and window
+        stands where its body is (see fillings). The new project has the example's library
         loaded (example, the default), or no library at all (none: what a user has who receives the file from
-        elsewhere, so the import generates every part it needs).
+        elsewhere, so the import generates every part it needs). With --quantities the first export switches the
+        option "Area/Volume calculation" on (the host keeps it for the import and the second export), so both
+        files carry element quantities.
+    roundtrip_compare.py fillings FILE... --schema S.exp
+        names each door and window whose placement's origin lies outside the box of its body: a filling is placed
+        where the host draws it (on its body's face at its width's edge and sill, or in front of it by its lining
+        depth).
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
@@ -43,7 +53,12 @@ from collections import Counter
 TOLERANCE = 0.001
 
 # Property sets made anew at every export, each time with a new GlobalId: the draughting set of layer and colour.
+# Element quantity sets are too (they are computed from the element's body at each export, and an import keeps no
+# quantities): they are compared by their names and values only.
 FRESH_PROPERTY_SETS = {"PSet_Draughting"}
+# So are the extended properties (the relation so described): their sets are compared by their names only, and
+# what they say of a door's or window's mirroring as part of its hand.
+EXTENDED_PROPERTIES = "ExtendedProperties"
 
 # Products derived anew at every export, each time with new GlobalIds: openings and the virtual elements of space
 # boundaries.
@@ -51,7 +66,7 @@ FRESH_ENTITIES = {"IFCOPENINGELEMENT", "IFCVIRTUALELEMENT"}
 
 # Known losses of an export, import and export again, left out of the comparison one by one, each with why.
 # Keys: (entity type, what): what is "lost", "added", "type", "name", "origin", "shape", "container",
-# "elevation", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
+# "elevation", "hand", "body box", "property PSET.NAME" or "quantity SET.NAME", as compare() reports it.
 _PART_NAMES = ("a lamp or a building element proxy is named after its library part, and the part the import "
                "generates for it has a generated name, not the element's")
 _CURTAIN_WALL_AXIS = ("a curtain wall gets its \"Axis\" only when its part derives from the host library's "
@@ -67,23 +82,33 @@ _DEFAULT_LAYER = ("the import puts slabs, roofs, columns and beams on the host's
 _UNFIT_COMPOSITE = ("a wall whose composite does not add up to its thickness is written as IfcWall without a "
                     "material; the import gives it a fill, and the next export writes an IfcWallStandardCase")
 _UNFIT_COMPOSITE_MATERIAL = ("the same wall: the fill the import gives it goes out as a one-layer set of that fill")
-_BODY_ACROSS_WALL = ("a loss still to be mended: a door or window set back from its wall's face by a reveal depth "
-                     "comes back with its body moved across the wall by that depth (a window of the house out of its "
-                     "wall), its place and axes unchanged")
+_UNFIT_COMPOSITE_LAYERS = ("the same wall: its per-layer volumes, one set per skin named after the skin's fill, are "
+                           "shares of a composite that the file does not carry (it has no layer set), so the wall "
+                           "comes back with a fill and only its whole volume")
 SKIPPED = {
+    # On purpose: a generated part is named after its content, and a lamp's or proxy's name is its part's.
     ("IFCFLOWTERMINAL", "name"): _PART_NAMES,
     ("IFCBUILDINGELEMENTPROXY", "name"): _PART_NAMES,
+    # On purpose: only a part derived from the host's curtain-wall part gives its curtain wall an axis.
     ("IFCCURTAINWALL", "shape"): _CURTAIN_WALL_AXIS,
+    # On purpose: styles and type objects are named after the part, a generated one after its content (the hand of
+    # a door's or window's style is compared on its own, as "hand").
     **{(entity, "type object"): _TYPE_NAMES
        for entity in ("IFCDOOR", "IFCWINDOW", "IFCFURNISHINGELEMENT", "IFCCOVERING", "IFCRAILING")},
+    # On purpose: a sanitary terminal's type object is written only for a part derived from the host's sanitary part.
     ("IFCFLOWTERMINAL", "type object"): _SANITARY_TYPE,
+    # On purpose: openings and virtual elements are derived anew at every export, with new GlobalIds.
     **{(entity, what): _FRESH_IDS for entity in ("IFCOPENINGELEMENT", "IFCVIRTUALELEMENT")
        for what in ("lost", "added")},
+    # As the import gives it: these elements go onto their type's default layer.
     **{(entity, "property PSet_Draughting.Layername"): _DEFAULT_LAYER
        for entity in ("IFCSLAB", "IFCCOLUMN", "IFCBEAM")},
+    # On purpose: a composite that does not fit its wall's thickness gets no layer set, so the file carries no
+    # material for that wall, and a host wall always has one after the import.
     ("IFCWALL", "type"): _UNFIT_COMPOSITE,
     ("IFCWALL", "material"): _UNFIT_COMPOSITE_MATERIAL,
-    **{(entity, "body box"): _BODY_ACROSS_WALL for entity in ("IFCDOOR", "IFCWINDOW")},
+    # The same wall with quantities on: its per-layer volumes are shares of the composite the file does not carry.
+    **{("IFCWALL", f"quantity {fill}.NetVolume"): _UNFIT_COMPOSITE_LAYERS for fill in ("Brick", "Insulation")},
 }
 
 # Known losses of the trip into a new project without the example's library, beyond SKIPPED: none today (the
@@ -692,6 +717,29 @@ def _material(model, ref):
     return (entity.lower(),)
 
 
+def _hand(model, style):
+    """What a door or window style says of the filling's hand: its operation type (a door's names the side of its
+    hinges or the way it slides or folds) and each panel's operation and position (a side-hung or tilt-and-turn
+    window panel names its hand), the panels in order of their signatures."""
+    panels = []
+    for ref in style.get("HasPropertySets") or []:
+        entity, a = model[ref]
+        if entity == "IFCDOORPANELPROPERTIES":
+            panels.append((_literal(a.get("PanelOperation")), _literal(a.get("PanelPosition"))))
+        elif entity == "IFCWINDOWPANELPROPERTIES":
+            panels.append((_literal(a.get("OperationType")), _literal(a.get("PanelPosition"))))
+    return (_literal(style.get("OperationType")), tuple(sorted(panels, key=repr)))
+
+
+def _lining_depth(model, style):
+    """The LiningDepth of a door or window style's lining properties (None without one)."""
+    for ref in style.get("HasPropertySets") or []:
+        entity, a = model[ref]
+        if entity in ("IFCDOORLININGPROPERTIES", "IFCWINDOWLININGPROPERTIES") and a.get("LiningDepth") is not None:
+            return float(_value(a["LiningDepth"]))
+    return None
+
+
 def summarise(model, schema):
     """{GlobalId: {what: value}} of a model's products and project; model is by attribute name."""
     products = {}
@@ -748,6 +796,9 @@ def summarise(model, schema):
             for obj in a["RelatedObjects"]:
                 if obj in by_id:
                     products[by_id[obj]]["type object"] = (type_entity, type_a.get("Name"))
+                    if type_entity in ("IFCDOORSTYLE", "IFCWINDOWSTYLE"):
+                        products[by_id[obj]]["hand"] = _hand(model, type_a)
+                        products[by_id[obj]]["lining depth"] = _lining_depth(model, type_a)
         elif entity == "IFCRELCONNECTSPATHELEMENTS":
             relating, related = _literal(a["RelatingConnectionType"]), _literal(a["RelatedConnectionType"])
             ends = ((a["RelatingElement"], relating, a["RelatedElement"], related),
@@ -758,15 +809,27 @@ def summarise(model, schema):
         elif entity == "IFCRELDEFINESBYPROPERTIES":
             pset_entity, pset = model[a["RelatingPropertyDefinition"]]
             for obj in a["RelatedObjects"]:
-                if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS:
+                if obj in by_id and pset.get("GlobalId") is not None and pset.get("Name") not in FRESH_PROPERTY_SETS \
+                        and pset_entity != "IFCELEMENTQUANTITY" and a.get("Description") != EXTENDED_PROPERTIES:
                     products[by_id[obj]].setdefault("property sets", []).append((pset.get("Name"), pset["GlobalId"]))
             if pset_entity == "IFCELEMENTQUANTITY":
                 for name, value in _quantities(model, pset["Quantities"], pset.get("Name")):
                     for obj in a["RelatedObjects"]:
                         if obj in by_id:
-                            products[by_id[obj]].setdefault("quantities", {})[name] = value
+                            products[by_id[obj]].setdefault("quantities", {}).setdefault(name, []).append(value)
             if pset_entity != "IFCPROPERTYSET":
                 continue
+            if a.get("Description") == EXTENDED_PROPERTIES:
+                flags = {model[member][1].get("Name"): _value(model[member][1].get("NominalValue"))
+                         for prop in pset["HasProperties"] if model[prop][0] == "IFCCOMPLEXPROPERTY"
+                         for member in model[prop][1]["HasProperties"]
+                         if model[member][0] == "IFCPROPERTYSINGLEVALUE"}
+                mirrored = flags.get("REFLECTED")
+                if "HINGE AT START" in flags and "SWING TO INTERIOR" in flags:
+                    mirrored = int((flags["HINGE AT START"] != 0) != (flags["SWING TO INTERIOR"] != 0))
+                for obj in a["RelatedObjects"]:
+                    if obj in by_id and mirrored is not None:
+                        products[by_id[obj]]["mirrored"] = mirrored
             for prop in pset["HasProperties"]:
                 prop_entity, prop_a = model[prop]
                 if prop_entity != "IFCPROPERTYSINGLEVALUE":
@@ -805,6 +868,9 @@ def summarise(model, schema):
         for key in ("connections", "property sets", "fillings", "space boundaries"):
             if key in record:
                 record[key] = sorted(record[key], key=repr)
+        # Two sets of one name may each hold a quantity of one name: the values of a name, in order.
+        for name, values in record.get("quantities", {}).items():
+            record["quantities"][name] = sorted(values, key=lambda v: (v is None, v or 0))
     return products
 
 
@@ -865,6 +931,24 @@ def compare_files(first, second, schema, more_skipped=None):
                    more_skipped)
 
 
+def fillings_off_their_bodies(path, schema):
+    """Lines naming each door or window of a file whose placement's origin lies outside its body box, also when
+    taken back across the wall by its style's lining depth (a filling that opens to the right-hand face of its
+    wall is placed that much nearer to it)."""
+    lines = []
+    for gid, record in summarise(read_model(path, schema), schema).items():
+        box = record.get("body box")
+        if record["type"] not in ("IFCDOOR", "IFCWINDOW") or box is None:
+            continue
+        x, z = record["axes"]
+        y = _cross(z, x)
+        lining = record.get("lining depth") or 0.0
+        inside = lambda point: all(box[i] - TOLERANCE <= point[i] <= box[i + 3] + TOLERANCE for i in range(3))
+        if not inside(record["origin"]) and not inside([o - lining * d for o, d in zip(record["origin"], y)]):
+            lines.append(f"{path}: {gid} ({record['type']}) is placed at {record['origin']}, off its body {box}")
+    return lines
+
+
 # ---------------------------------------------------------------------------------------------------------
 # Counting products for an outside reader
 
@@ -895,7 +979,8 @@ def roundtrip(opts, schema):
     ifc2x2 = opts.ifc2x2.split("|")
     name = os.path.splitext(os.path.basename(opts.project))[0]
     without_library = opts.library == "none"
-    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else ""))
+    stem = os.path.join(opts.out, f"roundtrip-{name}-{opts.format}" + ("-nolibrary" if without_library else "") +
+                        ("-quantities" if opts.quantities else ""))
     first = f"{stem}-first.{opts.format}"
     imported = f"{stem}-imported.json"
     second = f"{stem}-second.ifc"
@@ -915,7 +1000,13 @@ def roundtrip(opts, schema):
         with open(into[0], "w", encoding="utf-8") as f:
             json.dump({"format": "ifc2x2-host-project", "version": 1,
                        "libraries": [os.path.join(base, folder) for folder in folders]}, f)
-    _run(ifc2x2 + ["export", opts.project, "-o", first], "the export")
+    answers = []
+    if opts.quantities:
+        # The options dialog before the export: its Export page's "Area/Volume calculation" (dialog item 23).
+        answers = ["--answers", f"{stem}-options.txt"]
+        with open(answers[1], "w", encoding="utf-8") as f:
+            f.write("dialog 32590\n  check 23 on\n  ok\n")
+    _run(ifc2x2 + answers + ["export", opts.project, "-o", first], "the export")
     _run(ifc2x2 + ["import", first] + into + ["-o", imported], "the import")
     _run(ifc2x2 + ["export", imported, "-o", second], "the export of the imported project")
     lines = []
@@ -925,6 +1016,7 @@ def roundtrip(opts, schema):
         if checked.returncode != 0:
             lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
     lines += compare_files(first, second, schema, SKIPPED_WITHOUT_LIBRARY if without_library else {})
+    lines += fillings_off_their_bodies(first, schema) + fillings_off_their_bodies(second, schema)
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
 
@@ -949,9 +1041,10 @@ def _planted_changes_seen(path, schema, planted):
     """The comparison is not blind: a copy of the file with one extrusion deeper by 0.01, one storey renamed, one
     space given another GlobalId, one material layer thicker, one path connection at another place, one filling
     relation gone, one external physical space boundary made internal, the axis of a grid placement's crossing
-    retagged, one vertex of a faceted body moved far away and one quantity changed (or, in a file without any, one
-    quantity set added) differs from it in those (the space missing, another one added, and what the space held or shared
-    boundaries with now naming the other one) and in nothing else."""
+    retagged, one vertex of a faceted body moved far away, one quantity changed (or, in a file without any, one
+    quantity set added), one door style's operation type and one door lining's depth changed differs from it in
+    those (the space missing, another one added, and what the space held or shared boundaries with now naming the
+    other one) and in nothing else."""
     with open(path, encoding="latin-1") as f:
         text = f.read()
     depths = []
@@ -1012,6 +1105,18 @@ def _planted_changes_seen(path, schema, planted):
                 f"#{far + 2}=IFCELEMENTQUANTITY('{quantity_set}',{relation.group(1)},'Planted',$,$,(#{far + 1}));\n"
                 f"#{far + 3}=IFCRELDEFINESBYPROPERTIES('0000000000000000000002',{relation.group(1)},$,$,"
                 f"({relation.group(2)}),#{far + 2});\n" + text[end:])
+    # The first door style turns to another operation: its door's hand changes.
+    turned = "REVOLVING"
+
+    def turn(m):
+        return m.group(1) + (".NOTDEFINED." if m.group(2) == turned else f".{turned}.")
+    text, handed = re.subn(r"(=IFCDOORSTYLE\((?:[^,;()]*,){5}(?:\([^)]*\)|\$),[^,;]*,[^,;]*,)\.([A-Z_]+)\.", turn, text,
+                           count=1)
+    # The first door lining gets another depth.
+    text, lined = re.subn(r"(=IFCDOORLININGPROPERTIES\('[^']*',[^,;]*,[^,;]*,[^,;]*,)[^,;]*,",
+                          lambda m: m.group(1) + ("51.," if m.group(0).endswith(",50.,") else "50.,"), text, count=1)
+    if not handed or not lined:
+        return [f"{path}: holds no door style or lining to plant a change in"]
     with open(planted, "w", encoding="latin-1") as f:
         f.write(text)
     found = compare_files(path, planted, schema)
@@ -1027,16 +1132,15 @@ def _planted_changes_seen(path, schema, planted):
         "retagged axis": lambda line: ": grid axes " in line and "('Planted', " in line,
         "retagged placement": lambda line: ": grid placement " in line and "(('Planted', " in line,
         "quantity": (lambda line: ": quantity " in line) if grown else
-                    (lambda line: line.endswith(": quantity Planted.Planted None became 2.5")),
+                    (lambda line: line.endswith(": quantity Planted.Planted None became [2.5]")),
+        "hand": lambda line: ": hand " in line and (f"('{turned}', " in line or "('NOTDEFINED', " in line),
+        "lining": lambda line: ": lining depth " in line and (line.endswith(" 50.0") or line.endswith(" 51.0")),
         "far vertex": lambda line: ": body box " in line and max(
             abs(float(v)) for v in line.rsplit(" became ", 1)[1].strip("[]").split(",")) > 9e5,
     }
     # The deeper extrusion also makes its product's body box bigger.
     deepened = {line.split(": shape ")[0] for line in found if expected["deeper"](line)}
     expected["deeper box"] = lambda line: line.split(": body box ")[0] in deepened
-    if not grown:
-        # The planted quantity set is a set of the element's too.
-        expected["quantity set"] = lambda line: ": property sets " in line and f"'{quantity_set}'" in line
     seen = {name for name, test in expected.items() for line in found if test(line)}
     # Besides: what the space held is held by the other one, and the virtual boundaries it shares with other spaces
     # name the other one.
@@ -1050,7 +1154,7 @@ def _planted_changes_seen(path, schema, planted):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["compare", "roundtrip", "counts"])
+    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts"])
     parser.add_argument("files", nargs="*")
     parser.add_argument("--schema", required=True)
     parser.add_argument("--ifc2x2")
@@ -1060,6 +1164,7 @@ def main():
     parser.add_argument("--ifccheck")
     parser.add_argument("--reader")
     parser.add_argument("--library", choices=["example", "none"], default="example")
+    parser.add_argument("--quantities", action="store_true")
     opts = parser.parse_args()
     try:
         schema = read_schema(opts.schema)
@@ -1072,6 +1177,11 @@ def main():
             if not (opts.ifc2x2 and opts.project and opts.out and opts.ifccheck):
                 parser.error("roundtrip needs --ifc2x2, --project, --out and --ifccheck")
             lines, compared = roundtrip(opts, schema)
+        elif opts.command == "fillings":
+            if not opts.files:
+                parser.error("fillings needs files")
+            lines, compared = [line for path in opts.files for line in fillings_off_their_bodies(path, schema)], \
+                opts.files
         else:
             if not opts.reader or not opts.files:
                 parser.error("counts needs --reader and files")

@@ -154,6 +154,43 @@ TEST_F(ElementTest, ChangeTakesOnlyTheMaskedBytesAndKeepsTheIdentity) {
     EXPECT_EQ(project().FindElement(wall.header.guid)->record.header.layer, 1);
 }
 
+TEST_F(ElementTest, ADoorOrWindowIsHandedOutWithTheMirroringItIsDrawnWith) {
+    HostElemRecord wall = Create(Defaults(kElemWall));
+    // Orientation bytes (mirrored when the first two differ) and the stored reflected, swing and hinge bytes,
+    // which may say otherwise; handed out, the reflected byte is the mirroring and a door's hinge at the start
+    // differs from its swing to the interior exactly when it is mirrored.
+    struct Case {
+        int32_t type;
+        uint8_t first, second, reflected, swing, hinge;
+        bool mirrored;
+    } cases[] = {
+        {kElemWindow, 0, 1, 0, 0, 0, true},  {kElemWindow, 1, 1, 1, 0, 0, false},
+        {kElemDoor, 1, 0, 0, 0, 0, true},    {kElemDoor, 0, 1, 0, 1, 1, true},
+        {kElemDoor, 0, 0, 1, 1, 0, false},   {kElemDoor, 1, 1, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        HostElemRecord r = Defaults(c.type);
+        HostOpening& o = c.type == kElemDoor ? r.door : r.window;
+        o.ownerGuid = wall.header.guid;
+        o.orientation[0] = c.first;
+        o.orientation[1] = c.second;
+        o.reflected = c.reflected;
+        o.swingToInterior = c.swing;
+        o.hingeAtStart = c.hinge;
+        const HostElemRecord created = Create(r);
+        HostElemRecord served{};
+        served.header.guid = created.header.guid;
+        ASSERT_EQ(Call<GetElementFn>(kSlotGetElement, &served), kOk);
+        for (const HostElemRecord* record : {&created, static_cast<const HostElemRecord*>(&served)}) {
+            const HostOpening& got = c.type == kElemDoor ? record->door : record->window;
+            EXPECT_EQ(got.reflected != 0, c.mirrored);
+            EXPECT_EQ(got.swingToInterior, c.swing);
+            if (c.type == kElemDoor)
+                EXPECT_EQ((got.hingeAtStart != 0) != (got.swingToInterior != 0), c.mirrored);
+        }
+    }
+}
+
 TEST_F(ElementTest, OpeningsAreListedInTheirWallAndGoWithIt) {
     HostElemRecord wall = Create(Defaults(kElemWall));
     HostElemRecord window = Defaults(kElemWindow);

@@ -195,10 +195,15 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
         params.position.z = d.sill;
         params.baseShift = sagitta;
     }
-    // The filling stands back from the right-hand face by the reveal depth, kept inside the wall.
-    double reveal = std::clamp(d.frame[0], 0.0, std::max(0.0, w.thickness));
-    const bool read = elemType == kTypeDoor ? filling.ReadFromHostDoor(table, 0, nullptr, reveal)
-                                            : filling.ReadFromHostWindow(table, 0, nullptr, reveal);
+    // The filling stands back by the reveal depth, kept inside the wall, from the face it opens to (the
+    // right-hand one when the opening-side byte is set), as the host draws it; its system measures that place
+    // across the wall from the right-hand face.
+    const hostkit::HostOpening& host =
+        elemType == kTypeDoor ? table.GetHostElem(0)->door : table.GetHostElem(0)->window;
+    const double reveal = std::clamp(d.frame[0], 0.0, std::max(0.0, w.thickness));
+    const double fromRightFace = host.orientation[1] != 0 ? reveal : std::max(0.0, w.thickness) - reveal;
+    const bool read = elemType == kTypeDoor ? filling.ReadFromHostDoor(table, 0, nullptr, fromRightFace)
+                                            : filling.ReadFromHostWindow(table, 0, nullptr, fromRightFace);
     if (!read)
         return false;
     if (filling.ReadStyleFlags(table, 0))

@@ -5,6 +5,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "hostkit/Elements.h"
+#include "libparts/LibPartScript.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
@@ -550,6 +551,55 @@ int32_t CXDWParam::FindHostLibPart() const {
         return 0;
     return FindLibPartForElemType(kind == kFillDoor ? kTypeDoor : kTypeWindow, styleName);
 }
+
+void CXDWParam::AppendStyleParams(libparts::LibPartDescriptor& params) const {
+    auto add = [&](const char* name, int32_t type, const CXString& value) {
+        params.Add(libparts::CXParam(name, name, value, type, false, false));
+    };
+    auto real = [](double value) {
+        CXString text;
+        text.AppendReal(value);
+        return text;
+    };
+    if (IsDoor()) {
+        add("ifc2x_optype", kParamText, CXString(DoorStyleName(door.operation)));
+        add("ifc2x_constenum", kParamText, CXString(DoorConstructionName(door.construction)));
+        for (int32_t k = 0; k < kDoorLiningCount; ++k)
+            if (door.liningSet[k] && std::strcmp(kDoorLining[k].hostName, "NotUsed") != 0)
+                add(kDoorLining[k].hostName, kParamLength, real(door.lining[k]));
+        for (int32_t k = 0; k < door.panels.GetCount(); ++k) {
+            const CXDoorPanel& panel = door.panels.At(k);
+            const char* widthName = nullptr;
+            const char* depthName = nullptr;
+            if (!DoorLeaf(panel.position, &widthName, &depthName))
+                continue;
+            if (panel.widthSet)
+                add(widthName, kParamReal, real(panel.width));
+            if (panel.depthSet)
+                add(depthName, kParamLength, real(panel.depth));
+        }
+    } else if (IsWindow()) {
+        add("ifc2x_optype", kParamText, CXString(WindowStyleName(window.operation)));
+        add("ifc2x_constenum", kParamText, CXString(WindowConstructionName(window.construction)));
+        for (int32_t k = 0; k < kWindowLiningCount; ++k)
+            if (window.liningSet[k])
+                add(kWindowLining[k].name, kWindowLining[k].type, real(window.lining[k]));
+        for (int32_t k = 0; k < window.panels.GetCount(); ++k) {
+            const CXWindowPanel& panel = window.panels.At(k);
+            const SashRow* row = Sash(panel.position);
+            if (!row)
+                continue;
+            if (WindowPanelOperationName(panel.operation)[0])
+                add(row->operation, kParamText, CXString(WindowPanelOperationName(panel.operation)));
+            if (panel.frameDepthSet)
+                add(row->depth, kParamLength, real(panel.frameDepth));
+            if (panel.frameThicknessSet)
+                add(row->thickness, kParamLength, real(panel.frameThickness));
+        }
+    }
+}
+
+double CXDWParam::RecordRevealDepth() const { return insetDepth > kGeomTolerance ? insetDepth : revealDepth; }
 
 bool CXDWParam::ReadIfcAttributes(ElemTable& table, int32_t record) {
     if (!IsFillingType(table.GetTypeId(record)))

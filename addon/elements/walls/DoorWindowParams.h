@@ -26,6 +26,9 @@ class IfcDoorLiningProperties_Hnd;
 class IfcWindowLiningProperties_Hnd;
 class IfcDoorPanelProperties_Hnd;
 class IfcWindowPanelProperties_Hnd;
+namespace libparts {
+class LibPartDescriptor;
+}
 template <class T>
 class IfcTypedAggregate;
 
@@ -206,6 +209,13 @@ public:
     Vec3 stylePosition;
     double revealOffset = 0;
     double revealDepth = 0; // import: the reveal depth the filling's placement shows, from its opening face
+    // Import: the reveal depth the host record keeps, from the face the filling opens to: a rebated outline's
+    // inset, else what the filling's placement shows.
+    double RecordRevealDepth() const;
+    // Import: the parameters that a part generated for this filling needs to keep what the filling's style gave
+    // (operation, construction, the lining values and the panels that are given), each with the style's value;
+    // the filling's record then keeps them, and the next export writes the same style.
+    void AppendStyleParams(libparts::LibPartDescriptor& params) const;
     CXString name, description, tag, objectType;
     int32_t kind = kFillNone;
     CXDoorParameters door;

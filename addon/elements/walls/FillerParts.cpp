@@ -4,7 +4,8 @@
 //
 // Notation: the hole outline lies in the opening's plane, x along the wall centred on the opening's position,
 // y up from its sill. The filler's body is expressed in the door's or window's own system (origin at the
-// filling's reference point on the wall face, X along the wall, Z across it), as the host places the part.
+// filling's reference point, the reveal depth in from the wall face it opens to, X along the wall, Z across
+// it), as the host places the part.
 #include "elements/walls/CXOpening.h"
 
 #include "elements/walls/CXWallItem.h"
@@ -155,10 +156,11 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, int32_t index, const WallI
         if (mirror)
             body.MirrorX();
     } else {
+        // The host places the part the reveal depth in from the face the filling opens to.
         Vec3 inward = filling.openingSide ? Vec3(-h.y, h.x, 0) : Vec3(h.y, -h.x, 0);
+        const double reveal = filling.RecordRevealDepth();
         if (straightKind && !arched)
-            g = filling.openingSide ? g + inward * filling.insetDepth
-                                    : g - inward * (wall.thickness - filling.insetDepth);
+            g = filling.openingSide ? g + inward * reveal : g - inward * (wall.thickness - reveal);
         else if (arched)
             g = filling.stylePosition;
         Vec3 along = filling.openingSide != filling.mirrored ? h * -1.0 : h;
@@ -188,6 +190,10 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, int32_t index, const WallI
         extra.Add(libparts::CXParam("style_mirror_Z", "mirror Z", "0.0", libparts::kParamBooleanAlt, true, false));
     }
     extra.Add(libparts::CXParam("QV_WallContours", "Wall contours", "1", libparts::kParamInteger, false, false));
+    // What the style gave stays with the part, so that the record keeps it (written by the filling's parameters)
+    // and the next export writes the style it came with: the operation type with a door's hand (which the
+    // record's mirroring gives), the construction, lining and panels.
+    filling.AppendStyleParams(extra);
     const CXString fixedName = ShortenName(filling.name.GetText(), kFillerNameLimit, 0);
     const bool named = filling.hasStylePart && !fixedName.IsEmpty();
     Vec3 size;

@@ -211,7 +211,7 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     }
     // A rebated outline tells the reveal; otherwise the filling's placement does. A window whose style part is
     // mirrored upside down measures it from the other face.
-    double reveal = filling.insetDepth > kTol ? filling.insetDepth : filling.revealDepth;
+    double reveal = filling.RecordRevealDepth();
     if (restoredByStyle && opening.hostType == kTypeWindow && filling.styleMirrorZ)
         reveal = std::max(0.0, opening.params.depth - reveal);
     const double frame[4] = {reveal, filling.sideLeft, filling.sideRight, filling.extraA};

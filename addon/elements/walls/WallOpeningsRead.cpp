@@ -500,12 +500,13 @@ bool CXOpening::FromIfcFilling(const CXWallItem& wall) {
     double across = 0;
     if (FillingAcrossWall(wall, place.position, place.direction, &rightFace, &across)) {
         // In a straight wall the filling's own placement tells the host's side and reveal depth as the export
-        // writes them: turned against the wall it opens to the right-hand face, and it stands back from that
-        // face by the reveal depth less the lining depth on that side.
+        // writes them: turned against the wall it opens to the right-hand face and stands back from it by the
+        // reveal depth less the lining depth on that side; otherwise it opens to the left-hand face and stands
+        // back from that one by the reveal depth.
         filling.openingSide = rightFace ? 1 : 0;
         const double lining = hostType == kTypeDoor ? filling.GetDoorLiningDepth() : filling.GetWindowLiningDepth();
-        filling.revealDepth =
-            std::clamp(across + (rightFace ? lining : 0.0), 0.0, std::max(0.0, wall.params.thickness));
+        const double thickness = std::max(0.0, wall.params.thickness);
+        filling.revealDepth = std::clamp(rightFace ? across + lining : thickness - across, 0.0, thickness);
         if (rightFace)
             std::swap(filling.sideLeft, filling.sideRight);
     } else if (placed) {

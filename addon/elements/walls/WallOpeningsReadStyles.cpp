@@ -142,6 +142,19 @@ Vec3 InWallFrame(geo::LocalTran& wall, const Vec3& v) {
 
 bool Near(double value, double target) { return std::fabs(value - target) <= kGeomTolerance; }
 
+// The mirroring the extended properties give, when they are there: a window's "REFLECTED", a door's hinge at the
+// start differing from its swing to the interior. They say it of any door or window, also one whose style
+// names no side, so they decide over the style's hand.
+void ReadMirroring(const IfcBuildingElement_Hnd& element, bool isDoor, CXDWParam& filling) {
+    services::PropertySetSteps& steps = services::PropertySteps();
+    uint8_t reflected = 0, toInterior = 0, hinge = 0;
+    if (!isDoor && steps.ImportExtendedFlag(element, "REFLECTED", &reflected))
+        filling.mirrored = reflected != 0 ? 1 : 0;
+    else if (isDoor && steps.ImportExtendedFlag(element, "SWING TO INTERIOR", &toInterior) &&
+             steps.ImportExtendedFlag(element, "HINGE AT START", &hinge))
+        filling.mirrored = (toInterior != 0) != (hinge != 0) ? 1 : 0;
+}
+
 // The swing flags of the extended properties: flipSide when both are given.
 void ReadSwingSide(const IfcBuildingElement_Hnd& element, CXDWParam& filling) {
     uint8_t toInterior = 0, refSide = 0;
@@ -308,6 +321,7 @@ bool CXDWParam::FromIfcDoor(const IfcBuildingElement_Hnd& element) {
         kind = kFillDoor;
     else if (kind != kFillDoorStyled)
         kind = kFillDoorOther;
+    ReadMirroring(element, true, *this);
     ReadSwingSide(element, *this);
     return true;
 }
@@ -329,6 +343,7 @@ bool CXDWParam::FromIfcWindow(const IfcBuildingElement_Hnd& element) {
         kind = kFillWindow;
     else if (kind != kFillWindowStyled)
         kind = kFillWindowOther;
+    ReadMirroring(element, false, *this);
     ReadSwingSide(element, *this);
     return true;
 }

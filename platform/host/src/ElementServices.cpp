@@ -109,6 +109,21 @@ bool ValidPlacement(Project& project, const HostElemRecord& r) {
 
 bool IsOpening(int32_t type) { return type == kElemWindow || type == kElemDoor; }
 
+// A record as the host hands it out. A door or window has one mirroring, the one it is drawn with (its first
+// orientation byte differing from its second); its "reflected" byte and, for a door, its hinge at the start
+// (which differs from its swing to the interior when the door is mirrored) say the same.
+HostElemRecord Served(const HostElemRecord& record) {
+    HostElemRecord served = record;
+    if (IsOpening(record.header.typeId)) {
+        HostOpening& o = record.header.typeId == kElemDoor ? served.door : served.window;
+        const bool mirrored = o.orientation[0] != o.orientation[1];
+        o.reflected = mirrored ? 1 : 0;
+        if (record.header.typeId == kElemDoor)
+            o.hingeAtStart = (o.swingToInterior != 0) != mirrored ? 1 : 0;
+    }
+    return served;
+}
+
 int32_t GetElemCount(AddOnToken, int32_t type) {
     Host& host = Host::Current();
     host.Enter(kSlotGetElemCount);
@@ -126,7 +141,7 @@ HostResult GetElement(AddOnToken, HostElemRecord* elem) {
         return Missing(project, elem->header);
     if (elem->header.typeId != 0 && elem->header.typeId != e->record.header.typeId)
         return kErrNotFound;
-    *elem = e->record;
+    *elem = Served(e->record);
     return kOk;
 }
 
@@ -213,7 +228,7 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
         wall->record.header.hasMemo = 1;
     }
-    *elem = project.FindElement(created.record.header.guid)->record;
+    *elem = Served(project.FindElement(created.record.header.guid)->record);
     return kOk;
 }
 
@@ -316,7 +331,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)
         project.RebuildOpeningLinks();
-    *elem = e->record;
+    *elem = Served(e->record);
     return kOk;
 }
 

@@ -111,8 +111,8 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     EXPECT_EQ(compared, 9);
     // Each body became a generated part in the add-on's library folder; beside them, the doors and windows,
     // whose parts the new project lacks, get parts made of the bodies they were written with (one door part per
-    // width, the five windows sharing a part wherever their bodies, each in its own placement, are the same),
-    // none of them a mere wall hole.
+    // width, and one part for the five windows of one size, whose bodies stand alike at their places whatever
+    // their reveal depths), none of them a mere wall hole.
     // The grid gets the one grid-marker part the add-on files when the host's is missing.
     int parts = 0, wallHoles = 0, fillers = 0, gridMarkers = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / "home")) {
@@ -131,6 +131,6 @@ TEST_F(ObjectsThroughAppTest, ImportedBackAsObjectsAndALamp) {
     }
     EXPECT_EQ(parts, 9);
     EXPECT_EQ(wallHoles, 0);
-    EXPECT_EQ(fillers, 4);
+    EXPECT_EQ(fillers, 3);
     EXPECT_EQ(gridMarkers, 1);
 }

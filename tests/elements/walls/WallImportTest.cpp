@@ -271,7 +271,8 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
             EXPECT_NE(part.find("QV_WallContours"), std::string::npos);
             EXPECT_NE(part.find("WALLHOLE"), std::string::npos);
             // The leaf in the door's system: across the unit width, up the unit height, and across the wall
-            // within its thickness (the leaf stands 0.05 to 0.1 from the face the door opens from).
+            // from the door's place, the reveal depth in from the face it opens to, 0.05 back towards that face
+            // (where the host draws it is checked below).
             const std::regex vert("VERT (-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)");
             int vertices = 0;
             for (auto it = std::sregex_iterator(part.begin(), part.end(), vert); it != std::sregex_iterator();
@@ -279,7 +280,7 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
                 const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), z = std::stod((*it)[3]);
                 EXPECT_NEAR(std::fabs(x), 0.5, 1e-9);
                 EXPECT_TRUE(std::fabs(y) < 1e-9 || std::fabs(y - 1) < 1e-9) << y;
-                EXPECT_TRUE(std::fabs(z - 0.05) < 1e-9 || std::fabs(z - 0.1) < 1e-9) << z;
+                EXPECT_TRUE(std::fabs(z) < 1e-9 || std::fabs(z + 0.05) < 1e-9) << z;
             }
             EXPECT_EQ(vertices, 8);
         }
@@ -290,6 +291,32 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
                 std::string::npos)
                 << part;
         }
+    }
+    // The host draws the door's leaf where the file has it: 0.2 to 0.25 across the wall (the door opens to the
+    // face at 0.3 and stands 0.1 back from it), over the door's width and height.
+    {
+        host::Host host;
+        host.Files().SetRoot(folder_ / "home");
+        host::Project drawn;
+        ASSERT_TRUE(Load(imported, drawn));
+        host.SetProject(std::move(drawn));
+        host.SetProjectFile(fs::absolute(imported));
+        std::string error;
+        host.LoadProjectLibraries(error);
+        int leaves = 0;
+        for (const host::Element3D& element : host::BuildModel3D(host.CurrentProject())) {
+            host::Vertex3D min, max;
+            if (element.type != hostkit::kElemDoor || !host::script::BodiesBox(element.bodies, min, max))
+                continue;
+            ++leaves;
+            EXPECT_NEAR(min.x, 1.05, kSame);
+            EXPECT_NEAR(max.x, 1.95, kSame);
+            EXPECT_NEAR(min.y, 0.2, kSame);
+            EXPECT_NEAR(max.y, 0.25, kSame);
+            EXPECT_NEAR(min.z, 0, kSame);
+            EXPECT_NEAR(max.z, 2.1, kSame);
+        }
+        EXPECT_EQ(leaves, 1) << error;
     }
     // The imported project exports again: the wall with its door in its opening; the bodiless window's part
     // is a wall hole (the saved project finds the generated parts again), so it goes out as the empty opening
