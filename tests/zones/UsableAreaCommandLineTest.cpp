@@ -35,7 +35,9 @@ protected:
     int RunMenu9(const fs::path& project, const fs::path& out, int toolItem) {
         fs::path answers = folder_ / ("answers-" + std::to_string(toolItem) + ".txt");
         std::ofstream(answers) << "dialog 32664\n  click " << toolItem << "\n  ok\nalert 1\n";
-        std::string command = std::string("\"") + IFC2X2_APP + "\" menu 9 \"" + project.string() + "\" -o \"" +
+        // The host's folders (preferences, add-on data) go under the test's own home, never the user's.
+        std::string command = std::string("\"") + IFC2X2_APP + "\" --home \"" + (folder_ / "home").string() +
+                              "\" menu 9 \"" + project.string() + "\" -o \"" +
                               out.string() + "\" --answers \"" + answers.string() + "\" > \"" +
                               (folder_ / "stdout.txt").string() + "\" 2>&1";
         return std::system(command.c_str());
