@@ -77,7 +77,6 @@ public:
 class LeastEdmCommands : public EdmCommands {
 public:
     bool Run(EdmCommand) override { return false; }
-    bool ClearConnectionFile() override { return false; }
 };
 
 // No access to host elements: nothing is converted.

@@ -314,8 +314,6 @@ class EdmCommands {
 public:
     virtual ~EdmCommands() = default;
     virtual bool Run(EdmCommand command) = 0;      // answers whether it did its work; least: false
-    // Creates or empties the connection-record file ("Restore Default" of the options); least: false.
-    virtual bool ClearConnectionFile() = 0;
 };
 
 // ---- element converters and zone tools ----------------------------------------------------------------------

@@ -57,7 +57,6 @@ public:
 class EdmCommandsService final : public services::EdmCommands {
 public:
     bool Run(services::EdmCommand command) override { return ui::RunEdmCommand(command); }
-    bool ClearConnectionFile() override { return ui::ClearEdmParamsFile(); }
 };
 
 } // namespace
