@@ -26,15 +26,15 @@ void CopyText(char* buffer, const char* text) {
 
 } // namespace
 
-ParamListRef::ParamListRef(int32_t elemType, int32_t option) {
+ParamListRef::ParamListRef(int32_t elemType, int32_t option, int32_t libPartKind) {
     if (HasSetFor(elemType))
-        set_ = std::make_unique<CXAnyObjParamSet>(elemType, option);
+        set_ = std::make_unique<CXAnyObjParamSet>(elemType, option, libPartKind);
 }
 
-bool ParamListRef::Recreate(int32_t elemType, int32_t option) {
+bool ParamListRef::Recreate(int32_t elemType, int32_t option, int32_t libPartKind) {
     set_.reset();
     if (HasSetFor(elemType))
-        set_ = std::make_unique<CXAnyObjParamSet>(elemType, option);
+        set_ = std::make_unique<CXAnyObjParamSet>(elemType, option, libPartKind);
     return true;
 }
 

@@ -22,13 +22,15 @@ inline constexpr int32_t kListTextBuffer = 256;           // text buffers of the
 
 class ParamListRef {
 public:
-    // The set of the element type (types 1 to 9 and 17; other types leave it empty).
-    ParamListRef(int32_t elemType, int32_t option);
+    // The set of the element type (types 1 to 9 and 17; other types leave it empty). libPartKind: for an
+    // object (type 6) the kind of its library part, which chooses the IFC type and so the rows; -1 when
+    // unknown (an object then gets no rows).
+    ParamListRef(int32_t elemType, int32_t option, int32_t libPartKind = -1);
     virtual ~ParamListRef() = default;
     ParamListRef(const ParamListRef&) = delete;
     ParamListRef& operator=(const ParamListRef&) = delete;
 
-    bool Recreate(int32_t elemType, int32_t option);
+    bool Recreate(int32_t elemType, int32_t option, int32_t libPartKind = -1);
     void Release() { set_.reset(); }
     bool IsValid() const { return set_ != nullptr; }
     CXAnyObjParamSet* Set() const { return set_.get(); }

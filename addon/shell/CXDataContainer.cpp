@@ -119,7 +119,11 @@ bool ApplyStreamToElement(int32_t type, int32_t index, const HostGuid* guid, CXS
             return false;
         if (!nodes.EnsureTree())
             return false;
-        fresh = nodes.CreateNodeForElement(type, table.GetLibIndex(0));
+        // An object's node is of the IFC type of its library part, as the tree made it.
+        int32_t objectKind = -1;
+        if (type == kElemObject && !services::Elements().ClassifyObject(table, 0, &objectKind))
+            return false;
+        fresh = nodes.CreateNodeForElement(type, table.GetLibIndex(0), objectKind);
         if (!fresh)
             return false;
         stream.SetReadPos(0);

@@ -5,7 +5,6 @@
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
-#include "shell/Services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +42,7 @@ bool Flag(int32_t offset) {
 
 UnitFactors& GetUnitFactors() { return g_unitFactors; }
 
-CXIfcOptions::CXIfcOptions() { SetDefaults(false); }
+CXIfcOptions::CXIfcOptions() { SetDefaults(); }
 
 CXIfcOptions::~CXIfcOptions() = default;
 
@@ -79,7 +78,7 @@ double CXIfcOptions::GetReal(int32_t offset) const {
 
 void CXIfcOptions::SetReal(int32_t offset, double value) { std::memcpy(block_ + offset, &value, 8); }
 
-void CXIfcOptions::SetDefaults(bool clearEdmFile) {
+void CXIfcOptions::SetDefaults() {
     std::memset(block_, 0, sizeof block_);
     SetInt(kOffSize, kBlockSize);
     SetInt(kOffLengthUnit, 2);
@@ -96,8 +95,6 @@ void CXIfcOptions::SetDefaults(bool clearEdmFile) {
     SetReal(kOffSpaceTolerance, 400.0);
     extra_.clear();
     layersBuilt_ = false;
-    if (clearEdmFile)
-        services::Edm().ClearConnectionFile();
 }
 
 CXIfcOptions::Values CXIfcOptions::GetValues() const {
@@ -190,7 +187,7 @@ bool CXIfcOptions::Load(const char* fileName) {
     bool complete = ReadFileBytes(file, block, &count) == kOk && count == kBlockSize;
     if (!complete) {
         CloseFile(file);
-        SetDefaults(false);
+        SetDefaults();
         ReportDamagedOptions(path, "shorter than its block", "the default options are used");
         return false;
     }
@@ -220,7 +217,7 @@ bool CXIfcOptions::Load(const char* fileName) {
     CloseFile(file);
     layersBuilt_ = false;
     if (!IsValid()) {
-        SetDefaults(false);
+        SetDefaults();
         ReportDamagedOptions(path, "its size or a unit or site setting is out of range",
                              "the default options are used");
         return false;
@@ -236,7 +233,7 @@ bool CXIfcOptions::Save(const char* fileName) {
     if (!fits)
         return false;
     if (!IsValid())
-        SetDefaults(false);
+        SetDefaults();
     if (extra_.empty() || !GetByte(kOffExtraPresent) || GetInt(kOffExtraSize) == 0) {
         SetByte(kOffExtraPresent, 0);
         SetInt(kOffExtraSize, 0);

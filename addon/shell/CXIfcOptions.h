@@ -64,7 +64,7 @@ public:
     // The single object, created and loaded on first use; null while it cannot be made.
     static CXIfcOptions* Get();
 
-    void SetDefaults(bool clearEdmFile);
+    void SetDefaults();
     bool IsValid() const;
 
     // The option values as they stand (block and extra block), to be put back when an edit is abandoned.

@@ -24,7 +24,7 @@ public:
     bool EnsureTree() override { return false; }
     ElemTreeNode* FindNodeByGuid(const hostkit::HostGuid&) override { return nullptr; }
     void WriteNode(ElemTreeNode*, CXStream&) override {}
-    ElemTreeNode* CreateNodeForElement(int32_t, int32_t) override { return nullptr; }
+    ElemTreeNode* CreateNodeForElement(int32_t, int32_t, int32_t) override { return nullptr; }
     void ReadNode(ElemTreeNode*, CXStream&) override {}
     void TakeIdentity(ElemTreeNode*, ElemTreeNode*) override {}
     bool CopyFrom(ElemTreeNode*, ElemTreeNode*) override { return false; }
@@ -77,7 +77,6 @@ public:
 class LeastEdmCommands : public EdmCommands {
 public:
     bool Run(EdmCommand) override { return false; }
-    bool ClearConnectionFile() override { return false; }
 };
 
 // No access to host elements: nothing is converted.

@@ -140,7 +140,9 @@ public:
     virtual bool EnsureTree() = 0;
     virtual ElemTreeNode* FindNodeByGuid(const hostkit::HostGuid& guid) = 0;
     virtual void WriteNode(ElemTreeNode* node, CXStream& stream) = 0;
-    virtual ElemTreeNode* CreateNodeForElement(int32_t elemType, int32_t libIndex) = 0;
+    // The template node of an element's IFC type; for an object, objectKind is the kind of its library part
+    // (ElementCommands::ClassifyObject), which chooses the type. Null for a type or kind without one.
+    virtual ElemTreeNode* CreateNodeForElement(int32_t elemType, int32_t libIndex, int32_t objectKind) = 0;
     virtual void ReadNode(ElemTreeNode* node, CXStream& stream) = 0;
     // The fresh node takes the existing node's IFC GUID and Name attributes, when it has them.
     virtual void TakeIdentity(ElemTreeNode* fresh, ElemTreeNode* existing) = 0;
@@ -314,8 +316,6 @@ class EdmCommands {
 public:
     virtual ~EdmCommands() = default;
     virtual bool Run(EdmCommand command) = 0;      // answers whether it did its work; least: false
-    // Creates or empties the connection-record file ("Restore Default" of the options); least: false.
-    virtual bool ClearConnectionFile() = 0;
 };
 
 // ---- element converters and zone tools ----------------------------------------------------------------------

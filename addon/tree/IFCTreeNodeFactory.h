@@ -24,8 +24,8 @@ bool CanAddNodeOfType(const CXIfcTree& tree, int32_t nodeType, int32_t parentTyp
 
 // The template node of the IFC export type of a host element type (and, for objects, of its library part's
 // kind), with its attribute set and standard property sets; the caller owns it. Null for unmapped types.
-// label receives the IFC type text and icon the icon id (either may be null). libPartKind -1 asks the host
-// for the kind of library part libIndex.
+// label receives the IFC type text and icon the icon id (either may be null). libPartKind: the object kind of
+// an object's library part (the tree cannot tell it; -1 or an unmapped kind gives no node).
 IFCRealObjectNode* CreateTreeNodeForIfcType(int32_t hostType, int32_t libIndex, CXString* label, int16_t* icon,
                                             int32_t libPartKind = -1);
 

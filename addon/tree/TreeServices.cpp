@@ -26,8 +26,8 @@ public:
         if (IFCRealObjectNode* real = ToTreeNode(node))
             real->WriteToStream(stream);
     }
-    services::ElemTreeNode* CreateNodeForElement(int32_t elemType, int32_t libIndex) override {
-        return ToElemTreeNode(CreateTreeNodeForIfcType(elemType, libIndex, nullptr, nullptr));
+    services::ElemTreeNode* CreateNodeForElement(int32_t elemType, int32_t libIndex, int32_t objectKind) override {
+        return ToElemTreeNode(CreateTreeNodeForIfcType(elemType, libIndex, nullptr, nullptr, objectKind));
     }
     void ReadNode(services::ElemTreeNode* node, CXStream& stream) override {
         if (IFCRealObjectNode* real = ToTreeNode(node))

@@ -307,7 +307,7 @@ int32_t OptionsDialog::HandleClick(DialogRef dialog, int32_t item) {
         if (CXIfcOptions* options = CXIfcOptions::Get()) {
             if (!beforeRestore_)
                 beforeRestore_ = options->GetValues();
-            options->SetDefaults(false);
+            options->SetDefaults();
         }
         FillPages(dialog, false);
         return 0;

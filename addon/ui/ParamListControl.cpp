@@ -26,8 +26,10 @@ bool IsHidden(int32_t flags) { return (flags & kRowHidden) != 0; }
 
 } // namespace
 
-CXParamListControl::CXParamListControl(DialogRef dialog, int32_t placeholder, int32_t elemType, int32_t libIndex)
-    : dialog_(dialog), placeholder_(placeholder), list_(std::make_unique<libparts::ParamListRef>(elemType, libIndex)) {
+CXParamListControl::CXParamListControl(DialogRef dialog, int32_t placeholder, int32_t elemType, int32_t libIndex,
+                                       int32_t libPartKind)
+    : dialog_(dialog), placeholder_(placeholder),
+      list_(std::make_unique<libparts::ParamListRef>(elemType, libIndex, libPartKind)) {
     firstItem_ = dialog_.ItemCount() + 1;
     intField_ = dialog_.AppendItem(hostkit::kItemEditInt, "");
     lengthField_ = dialog_.AppendItem(hostkit::kItemEditLength, "");

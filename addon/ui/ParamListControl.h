@@ -59,8 +59,10 @@ struct ParamListRow {
 class CXParamListControl {
 public:
     // Builds the editors and the list box on the placeholder's dialog and the parameter list of the element type
-    // and library-part index; the placeholder is hidden and lends its rectangle to the list box.
-    CXParamListControl(DialogRef dialog, int32_t placeholder, int32_t elemType, int32_t libIndex);
+    // and library-part index (for an object also the kind of that part, libparts::ParamListRef); the placeholder
+    // is hidden and lends its rectangle to the list box.
+    CXParamListControl(DialogRef dialog, int32_t placeholder, int32_t elemType, int32_t libIndex,
+                       int32_t libPartKind = -1);
     ~CXParamListControl();
     CXParamListControl(const CXParamListControl&) = delete;
     CXParamListControl& operator=(const CXParamListControl&) = delete;

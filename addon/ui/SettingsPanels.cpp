@@ -1,6 +1,7 @@
 // The IFC page of the element settings dialogs.
 #include "ui/SettingsPanels.h"
 
+#include "elements/objects/ObjectClassification.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXStream.h"
 #include "foundation/IFCXString.h"
@@ -130,6 +131,18 @@ int32_t SettingsObjectKind(int32_t elemType, int32_t libIndex) {
 int32_t ToolLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, true); }
 int32_t DefaultLibIndex(int32_t elemType) { return LibIndexOfDefault(elemType, false); }
 
+int32_t ParamSetPartKind(int32_t elemType, int32_t libIndex) {
+    if (elemType != hostkit::kElemObject)
+        return -1;
+    CXString own, parent;
+    if (libIndex <= 0 || !GetLibPartUnIDs(libIndex, own, parent))
+        return -1;
+    elements::ObjectKind kind = elements::GetLibraryPartKindByGuid(own.GetText());
+    if (kind == elements::kind::kNone)
+        kind = elements::GetLibraryPartKindByGuid(parent.GetText());
+    return kind;
+}
+
 ElemSettingsPage::ElemSettingsPage(DialogRef dialog, int32_t elemType) : dialog_(dialog), elemType_(elemType) {}
 
 ElemSettingsPage::~ElemSettingsPage() {
@@ -184,7 +197,9 @@ void ElemSettingsPage::StoreListInTool() {
 }
 
 void ElemSettingsPage::Opened() {
-    control_ = std::make_unique<CXParamListControl>(dialog_, kPagePlaceholder, elemType_, ToolLibIndex(elemType_));
+    const int32_t libIndex = ToolLibIndex(elemType_);
+    control_ = std::make_unique<CXParamListControl>(dialog_, kPagePlaceholder, elemType_, libIndex,
+                                                    ParamSetPartKind(elemType_, libIndex));
     observer_ = std::make_unique<CXParamListObserver>(*control_);
     // With elements of the tool's type selected, the page shows (and the default takes) the data of the one
     // that comes last in the selection; otherwise what the default carries.
@@ -233,7 +248,7 @@ void ElemSettingsPage::StoreRecord(int32_t libIndex, int32_t kind) {
 }
 
 void ElemSettingsPage::RebuildSet(int32_t libIndex) {
-    control_->List().Recreate(elemType_, libIndex);
+    control_->List().Recreate(elemType_, libIndex, ParamSetPartKind(elemType_, libIndex));
     FillTree();
 }
 
@@ -286,8 +301,10 @@ void ElemSettingsPage::ToolDataChanged(int32_t mask) {
         StoreRecord(libIndex, kind);
         return;
     }
-    if (libIndex != recordLibIndex_ && kind != recordKind_) {
-        // Another kind of part: the page shows (and the default takes) the set of the new kind.
+    // Another kind of part, or one whose parameter set is of another IFC type: the page shows (and the default
+    // takes) the set of the new part.
+    if (libIndex != recordLibIndex_ &&
+        (kind != recordKind_ || ParamSetPartKind(elemType_, libIndex) != ParamSetPartKind(elemType_, recordLibIndex_))) {
         edited_ = true;
         StoreRecord(libIndex, kind);
         RebuildSet(libIndex);
@@ -320,6 +337,7 @@ void ElemSettingsPage::UpdateSelectedElements(CXDataContainer& container) {
     IFCXString title(MessageKind::Label, kUpdateSelectedLabel);
     ScopedProgress progress(title.GetText() ? title.GetText() : "", count);
     const int32_t libIndex = DefaultLibIndex(elemType_);
+    const int32_t partKind = ParamSetPartKind(elemType_, libIndex);
     bool applied = false;
     for (int32_t i = 0; i < count; ++i) {
         if (i % kUpdateProgressStep == 1) {
@@ -330,7 +348,7 @@ void ElemSettingsPage::UpdateSelectedElements(CXDataContainer& container) {
         CXStream data;
         if (!container.GetUserDataAt(elemType_, i, data))
             continue;
-        libparts::ParamListRef element(elemType_, libIndex);
+        libparts::ParamListRef element(elemType_, libIndex, partKind);
         bool fresh = false;
         if (data.GetDataLength() == 0) {
             fresh = true;

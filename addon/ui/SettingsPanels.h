@@ -71,6 +71,11 @@ int32_t SettingsObjectKind(int32_t elemType, int32_t libIndex);
 int32_t ToolLibIndex(int32_t elemType);
 int32_t DefaultLibIndex(int32_t elemType);
 
+// The kind of library part (elements::ObjectKind) that chooses the IFC type of an object's parameter set: that
+// of the first standard part the default's part is or derives from. -1 for other element types and for an index
+// the library does not hold; 0 (no rows) for a part without a standard part behind it.
+int32_t ParamSetPartKind(int32_t elemType, int32_t libIndex);
+
 class CXSettingsPanel final : public services::ShellSettingsPanel {
 public:
     CXSettingsPanel(int32_t panelId, int32_t elemType) : panelId_(panelId), elemType_(elemType) {}

@@ -3,6 +3,7 @@
 // the element settings pages.
 #include "ui/UiServices.h"
 
+#include "import/UpdateFromFile.h"
 #include "shell/LeastServices.h"
 #include "ui/Alerts.h"
 #include "ui/Choosers.h"
@@ -49,15 +50,16 @@ public:
         return ui::AskEdmParams(record, title ? title : "", keepNumbersBox);
     }
     void RunUpdatePropertiesDialog() override {
+        // Proceed: the chosen file's property sets go into the matching nodes of the project's tree.
         ui::UpdatePsetRecord record;
-        ui::RunUpdatePropertySetDialog(record);
+        if (ui::RunUpdatePropertySetDialog(record))
+            import::OpenIfcFileForMerge(record.path.c_str(), record.linkAttribute);
     }
 };
 
 class EdmCommandsService final : public services::EdmCommands {
 public:
     bool Run(services::EdmCommand command) override { return ui::RunEdmCommand(command); }
-    bool ClearConnectionFile() override { return ui::ClearEdmParamsFile(); }
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-# The wall tool's settings dialog with the IFC page, answered from a file: a value typed into the wall's common
-# property set becomes the add-on data of the wall default, saved with the project; a tool type without a page
+# The wall and object tools' settings dialogs with the IFC page, answered from a file: a value typed into a
+# property set becomes the add-on data of the tool's default, saved with the project; a tool type without a page
 # is refused.
 #   IFC2X2   the command line, its words separated by "|" (without --home)
 #   HOME     a folder for the host's files (emptied first)
@@ -23,6 +23,27 @@ file(READ "${OUT}/settings-project.json" saved)
 # "Bricks" in the stored stream, at any of the three alignments of its base64 text.
 if(NOT saved MATCHES "\"flags\": 11" OR NOT saved MATCHES "(QnJpY2tz|JyaWNrc|Ccmlja3)")
   message(FATAL_ERROR "the wall default does not carry the page's data\n${saved}")
+endif()
+# The object tool: picking a furniture part in the tool's part of the dialog turns the page into that part's
+# IFC type with its property set, whose edited value becomes the object default's data; opened again on the
+# saved project, the page shows the furniture type at once.
+file(WRITE "${OUT}/settings-object-answers.txt"
+  "# library part 48 is the example library's chair\ndialog 32426\n  libpart 48\n  select 3 4\n  select 13 1\n"
+  "  text 10 \"Rococo\"\n  ok\n")
+execute_process(COMMAND ${command} --home ${HOME} --answers ${OUT}/settings-object-answers.txt settings 6 ${PROJECT}
+                        -o ${OUT}/settings-object-project.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "closed with OK")
+  message(FATAL_ERROR "object settings run: exit ${rc}\n${err}")
+endif()
+file(READ "${OUT}/settings-object-project.json" saved)
+if(NOT saved MATCHES "(Um9jb2Nv|JvY29jb|Sb2NvY2)")
+  message(FATAL_ERROR "the object default does not carry the chair and the page's data\n${saved}")
+endif()
+execute_process(COMMAND ${command} --home ${HOME} settings 6 ${OUT}/settings-object-project.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "1\\. IfcFurniture" OR NOT err MATCHES "Pset_FurnitureTypeCommon")
+  message(FATAL_ERROR "the object page on the chair does not show the furniture type and its property set\n${err}")
 endif()
 execute_process(COMMAND ${command} --home ${HOME} settings 13 ${PROJECT}
                 RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)

@@ -1,7 +1,7 @@
 # The wall tool's IFC page and the selected elements: OK after an edit writes the value into every selected wall
 # (a column in the selection stays as it was), the tree goes with the project and the next export carries the
 # value; the page opens on the data of the wall that comes last in the selection, and OK without an edit
-# changes no element.
+# changes no element. The object tool's page writes into a selected object's node of its part's IFC type.
 #   IFC2X2   the command line, words separated by "|" (without --home)
 #   HOME     the host's home folder (emptied first)
 #   PROJECT  the example house; OUT a folder for the files
@@ -41,8 +41,8 @@ function(run what)
   set(run_err "${err}" PARENT_SCOPE)
 endfunction()
 
-# The number of walls whose exported Pset_WallCommon reference reads TEXT.
-function(count_exported project text result)
+# The number of exported single values of PROPERTY that read TEXT (a wall's Pset_WallCommon has "Reference").
+function(count_exported project property text result)
   set(ifc "${OUT}/settings-selection.ifc")
   file(REMOVE "${ifc}")
   run("the export of ${project}" export "${project}" -o "${ifc}")
@@ -51,7 +51,7 @@ function(count_exported project text result)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the checker refused ${ifc}:\n${out}${err}")
   endif()
-  file(STRINGS "${ifc}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('Reference',\\$,IFCIDENTIFIER\\('${text}'\\)")
+  file(STRINGS "${ifc}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('${property}',\\$,IFC[A-Z]+\\('${text}'\\)")
   list(LENGTH lines n)
   set(${result} ${n} PARENT_SCOPE)
 endfunction()
@@ -67,7 +67,7 @@ run("the page's edit" --answers "${answers}" settings 1 "${OUT}/selected-walls.j
 if(NOT run_err MATCHES "dialog [0-9]+ \"Update Selected IFC Elements\"")
   message(FATAL_ERROR "the edit did not go through the selected elements:\n${run_err}")
 endif()
-count_exported("${OUT}/edited-walls.json" Bricks edited)
+count_exported("${OUT}/edited-walls.json" Reference Bricks edited)
 if(NOT edited EQUAL 2)
   message(FATAL_ERROR "${edited} exported walls carry the page's value, expected the 2 selected walls")
 endif()
@@ -87,7 +87,7 @@ endif()
 if(NOT after STREQUAL "False")
   message(FATAL_ERROR "the page did not open on the last selected wall: the default still carries the value")
 endif()
-count_exported("${OUT}/after-plain-ok.json" Bricks kept)
+count_exported("${OUT}/after-plain-ok.json" Reference Bricks kept)
 if(NOT kept EQUAL 2)
   message(FATAL_ERROR "OK without an edit changed the walls: ${kept} carry the value, expected 2")
 endif()
@@ -98,4 +98,23 @@ run("the page opened on wall 2" --answers "${plain}" settings 1 "${OUT}/edited-l
 default_carries("${OUT}/edited-last-ok.json" Bricks shown)
 if(NOT shown STREQUAL "True")
   message(FATAL_ERROR "the page did not open on the last selected wall's value")
+endif()
+
+# The object tool: with the chair selected, its part's furniture type on the page, an edited style goes into
+# the chair's furniture node and out with the export.
+set(chair "00000000-0000-4000-8000-000000000101")
+file(WRITE "${OUT}/settings-selection-object.txt"
+  "# library part 48 is the chair; Pset_FurnitureTypeCommon, its first row (Style)\ndialog 32426\n  libpart 48\n"
+  "  select 3 4\n  select 13 1\n  text 10 \"Rococo\"\n  ok\n")
+select_elements("${PROJECT}" "${OUT}/selected-chair.json" "\"${chair}\"")
+# Saved beside the others, the project names its library by its absolute place.
+get_filename_component(library "${PROJECT}" DIRECTORY)
+file(READ "${OUT}/selected-chair.json" text)
+string(REPLACE "\"libraries\": [\"library\"]" "\"libraries\": [\"${library}/library\"]" text "${text}")
+file(WRITE "${OUT}/selected-chair.json" "${text}")
+run("the object page's edit" --answers "${OUT}/settings-selection-object.txt" settings 6 "${OUT}/selected-chair.json"
+    -o "${OUT}/edited-chair.json")
+count_exported("${OUT}/edited-chair.json" Style Rococo styled)
+if(NOT styled EQUAL 1)
+  message(FATAL_ERROR "${styled} exported objects carry the page's style, expected the selected chair")
 endif()

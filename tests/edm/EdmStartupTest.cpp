@@ -9,17 +9,6 @@ namespace {
 
 class EdmStartupTest : public EdmFixture {};
 
-TEST_F(EdmStartupTest, TheShellCanEmptyTheConnectionRecordFile) {
-    services::EdmCommands* before = services::Install(static_cast<services::EdmCommands*>(nullptr));
-    EXPECT_FALSE(services::Edm().ClearConnectionFile());
-    services::Install(&DataAccessEdmCommands());
-    ASSERT_TRUE(services::Edm().ClearConnectionFile());
-    std::filesystem::path file = EdmParamsFilePath();
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(std::filesystem::file_size(file), 0u);
-    services::Install(before);
-}
-
 TEST_F(EdmStartupTest, EveryServiceSlotIsFilledAtLoad) {
     services::UninstallAll();
     InstallAddOnServices();

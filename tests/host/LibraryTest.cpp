@@ -185,6 +185,32 @@ TEST(LibraryStoreTest, SearchesSeeEveryChange) {
     EXPECT_EQ(store.FindByName(0, "Gate"), 0);
 }
 
+TEST_F(LibraryTest, AToolDefaultWithoutPartTakesTheFirstPartOfItsKind) {
+    HostLibPartRecord door{}, chair{}, table{};
+    ASSERT_EQ(CreatePart(u"Door", kLibDoor, "", door), kOk);
+    ASSERT_EQ(CreatePart(u"Chair", kLibObject, "", chair), kOk);
+    ASSERT_EQ(CreatePart(u"Table", kLibObject, "", table), kOk);
+    project().libraries = {"lib"};
+    host.SetProjectFile(root / "project.json");
+    std::string error;
+    ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
+    const int32_t firstObject = host.Library().FindByName(kLibObject, "Chair");
+    const int32_t secondObject = host.Library().FindByName(kLibObject, "Table");
+    ASSERT_GT(firstObject, 0);
+    auto defaultPart = [&](int32_t type) {
+        HostElemRecord r{};
+        r.header.typeId = type;
+        EXPECT_EQ(Call<GetElemDefaultsFn>(kSlotGetElemDefaults, &r, static_cast<HostElemMemo*>(nullptr)), kOk);
+        return type == kElemDoor ? r.door.libIndex : type == kElemWindow ? r.window.libIndex : r.object.libIndex;
+    };
+    EXPECT_EQ(defaultPart(kElemObject), firstObject);
+    EXPECT_EQ(defaultPart(kElemDoor), host.Library().FindByName(kLibDoor, "Door"));
+    EXPECT_EQ(defaultPart(kElemWindow), 0) << "a library without windows leaves the window tool without a part";
+    // A part the default names is kept.
+    project().Default(kElemObject).record.object.libIndex = secondObject;
+    EXPECT_EQ(defaultPart(kElemObject), secondObject);
+}
+
 TEST_F(LibraryTest, SearchParametersSectionsAndTheSubtypeChain) {
     HostLibPartRecord door{}, special{};
     ASSERT_EQ(CreatePart(u"Door 90", kLibDoor, host::kBaseDoorUnId, door), kOk);

@@ -240,7 +240,6 @@ TEST_F(ListingExchangeTest, SelectedElementListFindsGuids) {
     list.Push(SelectedElement(17, some, 1));
     EXPECT_TRUE(SelectedElementList::ContainsGuid(list, some));
     EXPECT_FALSE(SelectedElementList::ContainsGuid(list, hostkit::HostGuid{}));
-    EXPECT_TRUE(SelectedElementList::CollectSelected(list)); // nothing selected: the list keeps its record
 }
 
 } // namespace

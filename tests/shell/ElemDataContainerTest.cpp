@@ -37,7 +37,7 @@ public:
         return it == nodes.end() ? nullptr : &it->second;
     }
     void WriteNode(Node* n, CXStream& s) override { s << n->ifcGuid << n->name << n->payload; }
-    Node* CreateNodeForElement(int32_t, int32_t) override {
+    Node* CreateNodeForElement(int32_t, int32_t, int32_t) override {
         ++created;
         return new Node;
     }

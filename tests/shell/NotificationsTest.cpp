@@ -83,7 +83,7 @@ public:
     int copies = 0;
     bool EnsureTree() override { return true; }
     services::ElemTreeNode* FindNodeByGuid(const HostGuid&) override { return Marker(); }
-    services::ElemTreeNode* CreateNodeForElement(int32_t, int32_t) override { return Marker(); }
+    services::ElemTreeNode* CreateNodeForElement(int32_t, int32_t, int32_t) override { return Marker(); }
     bool CopyFrom(services::ElemTreeNode*, services::ElemTreeNode*) override { return ++copies > 0; }
     static services::ElemTreeNode* Marker() {
         static char place;

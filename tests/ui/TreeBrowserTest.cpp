@@ -13,6 +13,7 @@
 #include "ui/AttributeEditor.h"
 #include "ui/IfcTreeDialog.h"
 #include "ui/PropertyPanel.h"
+#include "ui/PropertyViewers.h"
 #include "ui/UiConstants.h"
 
 #include <functional>
@@ -298,6 +299,66 @@ TEST_F(PropertyPanelTest, ShowingAMissingSetAgainAndAgainKeepsOneScrollBar) {
     EXPECT_EQ(counts[0], 16);
     EXPECT_EQ(counts[1], counts[0]);
     EXPECT_EQ(counts[2], counts[0]);
+}
+
+
+// Rows whose edits must not reach the property: a read-only value, an enumeration the registry does not know and
+// bounds of text. Their items count from the dialog's last item: separator, On/Off box, name, then their own.
+class PropertyViewersTest : public UiTest {};
+
+TEST_F(PropertyViewersTest, ReadOnlyUnknownEnumerationsAndTextBoundsKeepTheProperty) {
+    std::unique_ptr<CXPropertySingleValue> fixed(
+        CXPropertySetFactory::CreateSingleValue("Fixed", "IfcLabel", true, true, "kept"));
+    std::unique_ptr<CXPropertyEnumValue> unknown(
+        CXPropertySetFactory::CreateEnumValue("Status", "PEnum_NoSuchEnumeration", false, true));
+    std::unique_ptr<CXPropertyBoundedValue> letters(
+        CXPropertySetFactory::CreateBoundedValue("Range", "IfcLabel", false, true));
+    std::unique_ptr<CXPropertyBoundedValue> counts(
+        CXPropertySetFactory::CreateBoundedValue("Count", "IfcInteger", false, true));
+    for (CXPropertyBoundedValue* bounded : {letters.get(), counts.get()}) {
+        CXPropertyValue lower, upper;
+        lower.SetDataType(bounded->lower.GetDataType().GetText());
+        upper.SetDataType(bounded->lower.GetDataType().GetText());
+        lower.SetText(bounded == letters.get() ? "a" : "1");
+        upper.SetText(bounded == letters.get() ? "z" : "9");
+        bounded->SetLowerBound(lower);
+        bounded->SetUpperBound(upper);
+    }
+    PanelHandler handler([&](ui::DialogRef d, int32_t event, int32_t) -> int32_t {
+        if (event != ui::kEventOpen)
+            return 0;
+        int32_t base = d.ItemCount();
+        auto fixedRow = ui::CreateViewer(fixed.get(), d.Handle());
+        EXPECT_TRUE(fixedRow->CreateItems(0, 0));
+        d.SetChecked(base + 2, false);
+        d.SetText(base + 5, "changed");
+        EXPECT_TRUE(fixedRow->StoreValue());
+
+        base = d.ItemCount();
+        auto unknownRow = ui::CreateViewer(unknown.get(), d.Handle());
+        EXPECT_FALSE(unknownRow->CreateItems(0, 0));
+        EXPECT_EQ(d.ItemCount(), base + 4) << "no pop-up without the enumeration's items";
+
+        for (CXPropertyBoundedValue* bounded : {letters.get(), counts.get()}) {
+            base = d.ItemCount();
+            auto row = ui::CreateViewer(bounded, d.Handle());
+            EXPECT_TRUE(row->CreateItems(0, 0));
+            d.SetText(base + 4, "b");   // lower value item
+            d.SetText(base + 5, "y");
+            d.SetNumber(base + 4, 2);
+            d.SetNumber(base + 5, 8);
+            EXPECT_TRUE(row->StoreValue());
+        }
+        return 0;
+    });
+    ui::RunModalDialog(kModalDialog, handler);
+    EXPECT_STREQ(fixed->value.GetText().GetText(), "kept");
+    EXPECT_TRUE(fixed->HasValue()) << "the On/Off box of a read-only property is not taken either";
+    EXPECT_FALSE(unknown->HasValue());
+    EXPECT_STREQ(letters->lower.GetText().GetText(), "a");
+    EXPECT_STREQ(letters->upper.GetText().GetText(), "z");
+    EXPECT_EQ(counts->lower.ToLong(), 2) << "number bounds are stored";
+    EXPECT_EQ(counts->upper.ToLong(), 8);
 }
 
 } // namespace

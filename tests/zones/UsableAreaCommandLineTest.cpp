@@ -35,7 +35,9 @@ protected:
     int RunMenu9(const fs::path& project, const fs::path& out, int toolItem) {
         fs::path answers = folder_ / ("answers-" + std::to_string(toolItem) + ".txt");
         std::ofstream(answers) << "dialog 32664\n  click " << toolItem << "\n  ok\nalert 1\n";
-        std::string command = std::string("\"") + IFC2X2_APP + "\" menu 9 \"" + project.string() + "\" -o \"" +
+        // The host's folders (preferences, add-on data) go under the test's own home, never the user's.
+        std::string command = std::string("\"") + IFC2X2_APP + "\" --home \"" + (folder_ / "home").string() +
+                              "\" menu 9 \"" + project.string() + "\" -o \"" +
                               out.string() + "\" --answers \"" + answers.string() + "\" > \"" +
                               (folder_ / "stdout.txt").string() + "\" 2>&1";
         return std::system(command.c_str());
@@ -150,6 +152,47 @@ TEST_F(UsableAreaCommandLine, RegeneratingOneOfTwoRoomsOfANumberKeepsTheOthersUs
                 EXPECT_GT(zone["stampPosition"][0].get<double>(), 5.0);
             }
     EXPECT_EQ(kept, 1);
+}
+
+// The same two rooms, both generated: the recalculation writes each room the area of its own usable-area zone,
+// where pairing by number alone gave both rooms the area of one of them.
+TEST_F(UsableAreaCommandLine, RecalculatingTwoRoomsOfANumberGivesEachItsOwnArea) {
+    json house = Read(fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json");
+    const std::string west = "00000000-0000-4000-8000-000000000093", east = "00000000-0000-4000-8000-000000000094";
+    for (json& element : house["elements"])
+        if (element["guid"] == east) {
+            element["number"] = "201";
+            for (json& p : element["memo"]["params"])
+                if (p["name"] == "ROOM_NUMBER")
+                    p["value"] = "201";
+        }
+    house["selection"] = json::array({west, east});
+    const fs::path twins = folder_ / "twins.json";
+    std::ofstream(twins) << house.dump(2);
+    const fs::path generated = folder_ / "twins-generated.json";
+    ASSERT_EQ(RunMenu9(twins, generated, 6), 0);
+    // The generated areas are wiped, so that only the recalculation can write them again.
+    json project = Read(generated);
+    for (json& element : project["elements"])
+        if (element["guid"] == west || element["guid"] == east)
+            for (json& p : element["memo"]["params"])
+                if (p["name"] == "gsa_usable_space_area")
+                    p["value"] = 0.0;
+    project["selection"] = json::array();
+    const fs::path wiped = folder_ / "twins-wiped.json";
+    std::ofstream(wiped) << project.dump(2);
+    const fs::path recalculated = folder_ / "twins-recalculated.json";
+    ASSERT_EQ(RunMenu9(wiped, recalculated, 7), 0);
+    double westArea = NAN, eastArea = NAN;
+    const json result = Read(recalculated);
+    for (const json& element : result["elements"]) {
+        if (element["guid"] == west)
+            westArea = Param(element, "gsa_usable_space_area");
+        if (element["guid"] == east)
+            eastArea = Param(element, "gsa_usable_space_area");
+    }
+    EXPECT_NEAR(westArea, 4.75 * 5.7, 1e-9);
+    EXPECT_NEAR(eastArea, 28.395, 1e-9);
 }
 
 } // namespace

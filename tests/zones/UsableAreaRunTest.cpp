@@ -228,6 +228,23 @@ TEST_F(UsableAreaRun, RecalculationAndDeletionWorkOnTheGeneratedZones) {
     EXPECT_NE(SourceZone("201"), nullptr);
 }
 
+TEST_F(UsableAreaRun, ARoomWhoseNewZoneCannotBeMadeKeepsItsOlderOne) {
+    RunTool(kItemGeneration);
+    const host::Element* before = ZoneByNumber(ZonesOnLayer("GSA_USABLE_AREA"), "201");
+    ASSERT_NE(before, nullptr);
+    const hostkit::HostGuid older = before->record.header.guid;
+    host().ClearReport();
+    host().ThrowOnNextCall(hostkit::kSlotCreateElement);   // the first new zone, that of 201
+    RunTool(kItemGeneration);
+    EXPECT_NE(host().ReportText().find("Zone generation failed, Room Number:201"), std::string::npos)
+        << host().ReportText();
+    std::vector<const host::Element*> usable = ZonesOnLayer("GSA_USABLE_AREA");
+    ASSERT_EQ(usable.size(), 2u);
+    const host::Element* kept = ZoneByNumber(usable, "201");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::memcmp(&kept->record.header.guid, &older, sizeof older), 0);
+}
+
 TEST_F(UsableAreaRun, DuplicatedUsableZonesOfOneRoomReportWarning55) {
     RunTool(kItemGeneration);
     // A second usable-area zone numbered 201: the first updates the source, the second is reported.

@@ -9,7 +9,4 @@ class SelectedElementList : public CXPagedArray<SelectedElement> {
 public:
     // True when a record of the list has that GUID.
     static bool ContainsGuid(const SelectedElementList& list, const hostkit::HostGuid& guid);
-    // Appends a record for every zone of the host's current selection that can be fetched; records already in
-    // the list stay. True when the list is not empty afterwards.
-    static bool CollectSelected(SelectedElementList& list);
 };

@@ -20,41 +20,6 @@ namespace {
 
 bool Near(const Vec3& a, const Vec3& b, double tolerance) { return Flat(a - b).Length() < tolerance; }
 
-// A zone's plan outline as phase 2 reads it, for telling which source zone an existing usable-area zone was made
-// for.
-struct ZoneOutline {
-    int32_t hostIndex = 0;
-    int16_t story = 0;
-    CXString number;
-    UsableAreaPolygon polygon;
-};
-
-// The source zone a usable-area zone was made for. Room numbers need not be unique, so the number alone cannot
-// tell: the usable-area zone stands on its source zone's story, and its contour is the source zone's pushed to
-// or into the bounding walls, so it covers that zone and no other zone beyond a sliver. Of the source zones of
-// its number (letter case counting) on its story, the one it overlaps most; when it overlaps none of them, the
-// only source zone of its number, wherever that lies (a room moved since). 0 when none can be told.
-int32_t OwnerOf(const ZoneOutline& usableZone, const std::vector<ZoneOutline>& sources) {
-    int32_t owner = 0, sameNumber = 0, onlyOne = 0;
-    double most = kOwnZoneOverlap;
-    for (const ZoneOutline& source : sources) {
-        if (!source.number.IsEqualExact(usableZone.number))
-            continue;
-        ++sameNumber;
-        onlyOne = source.hostIndex;
-        if (source.story != usableZone.story)
-            continue;
-        const double overlap = OuterContourOverlapArea(usableZone.polygon, source.polygon);
-        if (overlap > most) {
-            most = overlap;
-            owner = source.hostIndex;
-        }
-    }
-    if (owner == 0 && sameNumber == 1)
-        owner = onlyOne;
-    return owner;
-}
-
 } // namespace
 
 void StartGenerationPhase(CXProgress* progress, int32_t phase, int32_t maximum) {
@@ -136,7 +101,7 @@ void UsableAreaGenerator::ReadZones(CXProgress* progress) {
     int32_t count = GetElemCountOfType(kTypeZone);
     StartGenerationPhase(progress, 2, count);
     std::vector<CXString> numbers;
-    std::vector<ZoneOutline> usableOutlines, sourceOutlines;   // usableOutlines[k] is that of roomRefs[k]
+    std::vector<UsableAreaOutline> usableOutlines, sourceOutlines;   // usableOutlines[k] is that of roomRefs[k]
     for (int32_t index = 1; index <= count; ++index) {
         if (progress)
             progress->SetValue(index - 1);
@@ -147,7 +112,7 @@ void UsableAreaGenerator::ReadZones(CXProgress* progress) {
         CXString number = element.RoomNumber();
         if (layer.IsEqualExact(kLayerName)) {
             roomRefs.push_back(UsableAreaRoomRef{index, number, 0});
-            ZoneOutline outline{index, element.StoryIndex(), number, UsableAreaPolygon()};
+            UsableAreaOutline outline{index, element.StoryIndex(), number, UsableAreaPolygon()};
             element.GetOutlinePolygon(&outline.polygon);
             usableOutlines.push_back(std::move(outline));
             continue;
@@ -163,7 +128,7 @@ void UsableAreaGenerator::ReadZones(CXProgress* progress) {
         z.bottom = element.ZoneBaseLevel() + level;
         z.top = z.bottom + element.ZoneHeight();
         element.GetOutlinePolygon(&z.polygon);
-        sourceOutlines.push_back(ZoneOutline{index, z.story, number, z.polygon});
+        sourceOutlines.push_back(UsableAreaOutline{index, z.story, number, z.polygon});
         for (const CXString& earlier : numbers)
             if (earlier.IsEqual(number)) {
                 gMessageLog.Append("\nWarning! Duplicated Room Number:").Append(number);
@@ -201,7 +166,7 @@ void UsableAreaGenerator::ReadZones(CXProgress* progress) {
         zones.push_back(std::move(z));
     }
     for (size_t k = 0; k < roomRefs.size(); ++k)
-        roomRefs[k].owner = OwnerOf(usableOutlines[k], sourceOutlines);
+        roomRefs[k].owner = UsableZoneOwner(usableOutlines[k], sourceOutlines);
 }
 
 void UsableAreaGenerator::CollectZoneWalls(int32_t slot) {

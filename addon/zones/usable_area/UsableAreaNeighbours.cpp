@@ -469,20 +469,22 @@ bool UsableAreaGenerator::CreateUsableZone(const hostkit::HostGuid& guid, int32_
     }
     Vec3 centroid;
     PointRangeCentroid(polygon.points, 1, polygon.ends.back(), &centroid);
-    // The older usable-area zone of this source zone goes; another room's of the same number stays.
+    zone->usableArea = PolygonAreaVector(polygon).Length();
+    zone->netArea = PolygonAreaVector(zone->polygon).Length();
+    // The new zone first: a room whose new zone cannot be made keeps the one it had.
+    ZoneElement created;
+    if (!created.CreateZone(zone->story, polygon, centroid, zone->categoryField, zone->roomName, zone->roomNumber)) {
+        gMessageLog.Append("\nWarning! Zone generation failed, Room Number:").Append(zone->roomNumber);
+        return true;
+    }
+    // The older usable-area zone of this source zone goes; another room's of the same number stays. New zones
+    // take the next host indices, so the indices read before stay those of the older zones.
     for (const UsableAreaRoomRef& ref : roomRefs)
         if (ref.owner == zone->hostIndex) {
             ZoneElement old(kTypeZone, hostkit::HostGuid{}, ref.hostIndex);
             if (old.LoadElement())
                 old.DeleteElement();
         }
-    zone->usableArea = PolygonAreaVector(polygon).Length();
-    zone->netArea = PolygonAreaVector(zone->polygon).Length();
-    ZoneElement created;
-    if (!created.CreateZone(zone->story, polygon, centroid, zone->categoryField, zone->roomName, zone->roomNumber)) {
-        gMessageLog.Append("\nWarning! Zone generation failed, Room Number:").Append(zone->roomNumber);
-        return true;
-    }
     ZoneElement source(kTypeZone, hostkit::HostGuid{}, zone->hostIndex);
     CXString libPart;
     if (!source.LoadElement() || !source.GetLibPartName(&libPart) || !source.LoadMemo()) {

@@ -177,6 +177,27 @@ double OuterContourOverlapArea(const UsableAreaPolygon& a, const UsableAreaPolyg
     return std::fabs(sum);
 }
 
+int32_t UsableZoneOwner(const UsableAreaOutline& usableZone, const std::vector<UsableAreaOutline>& sources) {
+    int32_t owner = 0, sameNumber = 0, onlyOne = 0;
+    double most = kOwnZoneOverlap;
+    for (const UsableAreaOutline& source : sources) {
+        if (!source.roomNumber.IsEqualExact(usableZone.roomNumber))
+            continue;
+        ++sameNumber;
+        onlyOne = source.hostIndex;
+        if (source.story != usableZone.story)
+            continue;
+        const double overlap = OuterContourOverlapArea(usableZone.polygon, source.polygon);
+        if (overlap > most) {
+            most = overlap;
+            owner = source.hostIndex;
+        }
+    }
+    if (owner == 0 && sameNumber == 1)
+        owner = onlyOne;
+    return owner;
+}
+
 bool PointRangeCentroid(const std::vector<Vec3>& points, int32_t first, int32_t last, Vec3* centroid) {
     if (first < 0 || last >= int32_t(points.size()) || last - first < 2)
         return false;

@@ -148,6 +148,22 @@ struct UsableAreaRoomRef {
     int32_t owner = 0;
 };
 
+// A zone's plan outline with its host index, story and room number, for telling which source zone an existing
+// usable-area zone was made for.
+struct UsableAreaOutline {
+    int32_t hostIndex = 0;
+    int16_t story = 0;
+    CXString roomNumber;
+    UsableAreaPolygon polygon;
+};
+
+// The source zone (its host index) a usable-area zone was made for; 0 when none can be told. Room numbers need
+// not be unique, so the number alone cannot tell: the usable-area zone stands on its source zone's story, and its
+// contour is the source zone's pushed to or into the bounding walls, so it covers that zone and no other beyond a
+// sliver. Of the source zones of its number (letter case counting) on its story, the one it overlaps most; when
+// it overlaps none of them, the only source zone of its number, wherever that lies (a room moved since).
+int32_t UsableZoneOwner(const UsableAreaOutline& usableZone, const std::vector<UsableAreaOutline>& sources);
+
 // {slot, host index} pairs, sorted by host index for FindSlotByHostIndex.
 struct HostIndexPair {
     int32_t slot = 0;

@@ -261,14 +261,26 @@ void RecalculateUsableAreaZones() {
         bool onLayer;
         CXString number;
         bool used;
+        int32_t owner;   // of a usable-area zone: the source zone it was made for (0: not known)
     };
     std::vector<Row> rows;
+    std::vector<UsableAreaOutline> usableOutlines, sourceOutlines;
     int32_t count = GetElemCountOfType(kTypeZone);
     for (int32_t index = 1; index <= count; ++index) {
         ZoneElement zone(kTypeZone, HostGuid{}, index);
-        if (zone.LoadElement() && zone.LoadMemo())
-            rows.push_back(Row{index, IsOnUsableLayer(zone), zone.RoomNumber(), false});
+        if (!zone.LoadElement() || !zone.LoadMemo())
+            continue;
+        rows.push_back(Row{index, IsOnUsableLayer(zone), zone.RoomNumber(), false, 0});
+        UsableAreaOutline outline{index, zone.StoryIndex(), rows.back().number, UsableAreaPolygon()};
+        zone.GetOutlinePolygon(&outline.polygon);
+        (rows.back().onLayer ? usableOutlines : sourceOutlines).push_back(std::move(outline));
     }
+    // Room numbers need not be unique: a usable-area zone pairs with the room it was made for where that can be
+    // told, so that a second room of its number neither takes its area nor is denied its own.
+    for (const UsableAreaOutline& outline : usableOutlines)
+        for (Row& r : rows)
+            if (r.index == outline.hostIndex)
+                r.owner = UsableZoneOwner(outline, sourceOutlines);
     auto rowOf = [&](const SelectedZone& z) -> Row* {
         int32_t index = z.index;
         if (index == 0) {
@@ -281,9 +293,21 @@ void RecalculateUsableAreaZones() {
                 return &r;
         return nullptr;
     };
-    auto partner = [&](const CXString& number, bool onLayer) -> Row* {
+    // The source zone of a usable-area zone: its owner, else the first of its number.
+    auto sourceOf = [&](const Row& usable) -> Row* {
         for (Row& r : rows)
-            if (r.onLayer == onLayer && r.number.IsEqual(number))
+            if (!r.onLayer && (usable.owner != 0 ? r.index == usable.owner : r.number.IsEqual(usable.number)))
+                return &r;
+        return nullptr;
+    };
+    // The usable-area zone of a source zone: the one made for it, else the first of its number whose room is not
+    // known.
+    auto usableOf = [&](const Row& source) -> Row* {
+        for (Row& r : rows)
+            if (r.onLayer && r.owner == source.index)
+                return &r;
+        for (Row& r : rows)
+            if (r.onLayer && r.owner == 0 && r.number.IsEqual(source.number))
                 return &r;
         return nullptr;
     };
@@ -294,7 +318,7 @@ void RecalculateUsableAreaZones() {
         Row* own = rowOf(usableZones[k]);
         if (!own)
             continue;
-        Row* source = partner(own->number, false);
+        Row* source = sourceOf(*own);
         if (!source)
             ReportRoomWarning(kWarnZoneNotFound, own->number, true);
         else if (source->used)
@@ -312,7 +336,7 @@ void RecalculateUsableAreaZones() {
         Row* own = rowOf(sourceZones[k]);
         if (!own)
             continue;
-        Row* usable = partner(own->number, true);
+        Row* usable = usableOf(*own);
         if (!usable)
             ReportRoomWarning(kWarnZoneNotFound, own->number, true);
         else if (own->used)

@@ -270,7 +270,7 @@ int32_t RunPanelPage(Host& host, int32_t resourceId, int32_t toolType,
     host.Dialogs().toolDefault = [&host, toolType](Dialog& dialog, const DialogAction& action) -> int32_t {
         if (host.Library().Find(action.number) == nullptr)
             return 0;
-        int32_t* libIndex = DefaultLibIndex(host.CurrentProject().Default(toolType).record);
+        int32_t* libIndex = DefaultLibIndex(host.ToolDefault(toolType).record);
         if (!libIndex || *libIndex == action.number)
             return 0;
         *libIndex = action.number;

@@ -165,7 +165,7 @@ HostResult GetElemDefaults(AddOnToken, HostElemRecord* elem, HostElemMemo* memo)
     host.Enter(kSlotGetElemDefaults);
     if (!elem || !SupportedType(elem->header.typeId))
         return kErrBadParameter;
-    const ElemDefault& d = host.CurrentProject().Default(elem->header.typeId);
+    const ElemDefault& d = host.ToolDefault(elem->header.typeId);
     HostCode variation = elem->header.variation;
     *elem = d.record;
     elem->header.variation = variation ? variation : d.record.header.variation;

@@ -1,6 +1,8 @@
 // The simulated host object: the current host, add-on tokens, the report window and test controls.
 #include "host/Host.h"
 
+#include "hostkit/Library.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
@@ -81,6 +83,29 @@ void Host::SetProject(Project project) {
     current3DBody.reset();
     model3DCache.reset();
     wallJoinIndex.reset();
+}
+
+ElemDefault& Host::ToolDefault(int32_t type) {
+    ElemDefault& d = project_->Default(type);
+    int32_t* libIndex = nullptr;
+    int32_t partKind = 0;
+    switch (type) {
+    case hostkit::kElemWindow: libIndex = &d.record.window.libIndex; partKind = hostkit::kLibWindow; break;
+    case hostkit::kElemDoor: libIndex = &d.record.door.libIndex; partKind = hostkit::kLibDoor; break;
+    case hostkit::kElemObject: libIndex = &d.record.object.libIndex; partKind = hostkit::kLibObject; break;
+    case hostkit::kElemLamp: libIndex = &d.record.lamp.libIndex; partKind = hostkit::kLibLamp; break;
+    default: return d;
+    }
+    if (*libIndex != 0)
+        return d;
+    for (int32_t i = 1; i <= library_.Count(); ++i) {
+        const LibPart* part = library_.Find(i);
+        if (part && !part->missing && part->kind == partKind) {
+            *libIndex = i;
+            break;
+        }
+    }
+    return d;
 }
 
 bool Host::LoadProjectLibraries(std::string& error) {

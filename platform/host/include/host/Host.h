@@ -82,6 +82,9 @@ public:
     void SetProjectFile(const std::filesystem::path& file) { projectFile_ = file; }
     // Reads the library folders the project names; false with a reason for a malformed part file.
     bool LoadProjectLibraries(std::string& error);
+    // The current default of an element tool. A window, door, object or lamp tool always has a library part:
+    // a default that names none takes the library's first part of the tool's kind (kept from then on).
+    ElemDefault& ToolDefault(int32_t type);
     // The open project as it is to be saved, so that opening the saved file finds the same library parts: the
     // folders of parts the run saved outside the project's folders are added to its libraries (absolute), and
     // each library index of its elements and defaults becomes the one that loading those folders gives (parts

@@ -1,0 +1,67 @@
+# "Update properties..." (menu item 6): the file chosen in its dialog gives its property sets to the objects of the
+# project's tree that it matches by GlobalId, and the next export carries them; a Cancel reads nothing.
+#   IFC2X2    the command line, its words separated by "|" (without --home)
+#   HOME      a folder for the host's files (emptied first)
+#   PROJECT   the project; OUT a folder for the files
+#   IFCCHECK  the checker; SCHEMA the EXPRESS schema
+string(REPLACE "|" ";" command "${IFC2X2}")
+file(REMOVE_RECURSE "${HOME}")
+function(run)
+  execute_process(COMMAND ${command} --home ${HOME} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ifc2x2 ${ARGN} exited ${rc}\n${out}${err}")
+  endif()
+  set(last_out "${out}" PARENT_SCOPE)
+  set(last_err "${err}" PARENT_SCOPE)
+endfunction()
+function(check file)
+  execute_process(COMMAND python3 "${IFCCHECK}" --schema "${SCHEMA}" "${file}" RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the checker refused ${file}:\n${out}${err}")
+  endif()
+endfunction()
+
+# A project with its tree: the house exported and imported again.
+set(exported "${OUT}/update-properties-house.ifc")
+run(export ${PROJECT} -o ${exported})
+check(${exported})
+set(imported "${OUT}/update-properties-imported.json")
+run(import ${exported} -o ${imported})
+
+# The same file with a property set on the ground floor's storey.
+file(READ "${exported}" text)
+string(REGEX MATCH "#([0-9]+)=IFCBUILDINGSTOREY\\('[^']*',#([0-9]+),'Ground Floor'" storey "${text}")
+if(NOT storey)
+  message(FATAL_ERROR "no ground floor storey in ${exported}")
+endif()
+set(pset "#900001=IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('Level-G'),$);\n")
+string(APPEND pset "#900002=IFCPROPERTYSET('0PsetStorey00000000000',#${CMAKE_MATCH_2},'Pset_BuildingStoreyCommon',$,(#900001));\n")
+string(APPEND pset "#900003=IFCRELDEFINESBYPROPERTIES('0DefinesStorey00000000',#${CMAKE_MATCH_2},$,$,(#${CMAKE_MATCH_1}),#900002);\n")
+string(REPLACE "ENDSEC;\nEND-ISO" "${pset}ENDSEC;\nEND-ISO" text "${text}")
+set(source "${OUT}/update-properties-source.ifc")
+file(WRITE "${source}" "${text}")
+check(${source})
+
+# Cancel: nothing is read.
+file(WRITE "${OUT}/update-properties-cancel.txt" "dialog 32420\n  text 4 \"${source}\"\n  cancel\n")
+run(--answers ${OUT}/update-properties-cancel.txt menu 6 ${imported})
+if(last_out MATCHES "Number of updated elements" OR last_err MATCHES "Number of updated elements")
+  message(FATAL_ERROR "a cancelled update read the file\n${last_out}${last_err}")
+endif()
+
+# Proceed with the GlobalId link: the storey takes the set, and the project saved after it exports it.
+file(WRITE "${OUT}/update-properties-answers.txt" "dialog 32420\n  text 4 \"${source}\"\n  click 1\n")
+set(updated "${OUT}/update-properties-updated.json")
+run(--answers ${OUT}/update-properties-answers.txt menu 6 ${imported} -o ${updated})
+if(NOT "${last_out}${last_err}" MATCHES "Number of updated elements: [1-9]")
+  message(FATAL_ERROR "the update matched nothing\n${last_out}${last_err}")
+endif()
+set(again "${OUT}/update-properties-again.ifc")
+run(export ${updated} -o ${again})
+check(${again})
+file(STRINGS "${again}" lines REGEX "IFCPROPERTYSINGLEVALUE\\('Reference',\\$,IFCIDENTIFIER\\('Level-G'\\)")
+list(LENGTH lines n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "${n} exported storey references read 'Level-G', expected 1")
+endif()
