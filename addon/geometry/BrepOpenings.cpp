@@ -93,7 +93,8 @@ bool CXBrep::AnalyseOpeningBody(PointList& planes, PointList& holePoints, IndexL
             inHole = v == kLoopHole;
         }
     }
-    for (size_t f = 0; f + 1 < faces.size(); ++f) {
+    // Every face counts, the last one too: a sloped top that happens to come last still cuts the body.
+    for (size_t f = 0; f < faces.size(); ++f) {
         Vec3 a;
         if (!LoopAreaVector(vertices, loops, faces[f].start, a))
             break;

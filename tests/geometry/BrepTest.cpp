@@ -222,6 +222,24 @@ TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
     CXBrep two = body;
     two.bodyEnds.Push(two.loops.GetCount());
     EXPECT_FALSE(two.AnalyseOpeningBody(planes, holes, holeEnds));
+
+    // The same body with its sloped top as the last face: the slope is found whatever the face order.
+    CXBrep topLast;
+    topLast.vertices = body.vertices;
+    for (int32_t f : {0, 2, 3, 4, 5, 1}) {
+        topLast.faceStarts.Push(topLast.loops.GetCount());
+        for (int32_t k = body.faceStarts.At(f); body.loops.At(k) >= 0; ++k)
+            topLast.loops.Push(body.loops.At(k));
+        topLast.loops.Push(kLoopFace);
+    }
+    topLast.loops.Push(kLoopBody);
+    topLast.bodyEnds.Push(topLast.loops.GetCount());
+    topLast.valid = topLast.closed = true;
+    PointList lastPlanes;
+    ASSERT_TRUE(topLast.AnalyseOpeningBody(lastPlanes, holes, holeEnds));
+    ASSERT_EQ(lastPlanes.GetCount(), 2);
+    EXPECT_NEAR(lastPlanes.At(0).z, 1 / std::sqrt(1.25), 1e-12);
+    EXPECT_NEAR(lastPlanes.At(1).z, 1, 1e-12); // the face's first vertex
 }
 
 } // namespace
