@@ -210,6 +210,77 @@ TEST(Brep, OpeningsFitHolesAndCorners) {
     EXPECT_EQ(outline.GetCount(), 5);
 }
 
+// Faces in the plane y = 0 of a wall, given in the local system of an opening centred at (2, 0, 1.5) that looks
+// along -y: local x is world x - 2, local y is world z - 1.5. Counter-clockwise loops face the opening's axis.
+struct OpeningFaces {
+    CXBrep brep;
+    void Add(std::initializer_list<std::pair<double, double>> local) {
+        PointList points;
+        for (auto [x, y] : local)
+            points.Push(Vec3{2 + x, 0, 1.5 + y});
+        int32_t face = 0;
+        ASSERT_TRUE(brep.AddFace(points, face));
+    }
+    bool Fit(PointList& outline) {
+        return brep.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, 1, 2, outline, Vec3{}, Vec3{}, 0, 0);
+    }
+};
+
+std::vector<std::pair<double, double>> PlanPoints(const PointList& outline) {
+    std::vector<std::pair<double, double>> v;
+    for (int32_t k = 0; k < outline.GetCount(); ++k)
+        v.emplace_back(std::round(outline.At(k).x * 1e9) / 1e9, std::round(outline.At(k).y * 1e9) / 1e9);
+    return v;
+}
+
+using Plan = std::vector<std::pair<double, double>>;
+
+TEST(Brep, OpeningFitByCornersAndChains) {
+    // Two triangles that share the rectangle's diagonal: neither covers it alone (three vertices each), but
+    // together they touch its four corners, so the corner method gives the rectangle.
+    OpeningFaces halves;
+    halves.Add({{-0.5, -1}, {0.5, -1}, {0.5, 1}});
+    halves.Add({{-0.5, -1}, {0.5, 1}, {-0.5, 1}});
+    PointList outline;
+    ASSERT_TRUE(halves.Fit(outline));
+    EXPECT_EQ(PlanPoints(outline), (Plan{{-0.5, -1}, {0.5, -1}, {0.5, 1}, {-0.5, 1}, {-0.5, -1}}));
+
+    // A pentagon well inside the rectangle, after a face whose one inner edge leads nowhere: the first chain
+    // (that edge) ends without result, the next one closes around the pentagon, read back from its last edge.
+    OpeningFaces chain;
+    chain.Add({{-0.45, 0.7}, {-0.35, 0.7}, {3, 3}});
+    chain.Add({{0, -0.5}, {0.3, -0.2}, {0.2, 0.4}, {-0.2, 0.4}, {-0.3, -0.2}});
+    ASSERT_TRUE(chain.Fit(outline));
+    EXPECT_EQ(PlanPoints(outline), (Plan{{-0.3, -0.2}, {-0.2, 0.4}, {0.2, 0.4}, {0.3, -0.2}, {0, -0.5}}));
+
+    // Fewer than five edges inside and no corners: no outline.
+    OpeningFaces square;
+    square.Add({{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}});
+    EXPECT_FALSE(square.Fit(outline));
+}
+
+TEST(Brep, OpeningFitOfACoveringFaceAddsSideCrossings) {
+    // A face covering the rectangle, with a notch below it: the step from below into the rectangle at x = 0.3
+    // adds its crossing with the bottom side when it is vertical, and nothing when it is not.
+    struct Case {
+        const char* name;
+        double notchX; // x of the notch's bottom corner that leads up to (0.3, -0.8)
+        Plan expected;
+    };
+    const Case cases[] = {
+        {"vertical step", 0.3,
+         {{-0.5, 1}, {0.5, 1}, {0.5, -1}, {0.3, -1}, {0.3, -0.8}, {-0.5, -1}, {-0.5, 1}}},
+        {"diagonal step", 0.35, {{-0.5, 1}, {0.5, 1}, {0.5, -1}, {0.3, -0.8}, {-0.5, -1}, {-0.5, 1}}},
+    };
+    for (const Case& c : cases) {
+        OpeningFaces notched;
+        notched.Add({{-0.5, -1}, {0.3, -0.8}, {c.notchX, -1.5}, {0.5, -1.5}, {0.5, 1}, {-0.5, 1}});
+        PointList outline;
+        ASSERT_TRUE(notched.Fit(outline)) << c.name;
+        EXPECT_EQ(PlanPoints(outline), c.expected) << c.name;
+    }
+}
+
 TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
     CXBrep body = Box(Vec3{0, 0, 0}, Vec3{1, 1, 1});
     body.vertices.At(6).z = 1.5; // the top face slopes
