@@ -153,6 +153,42 @@ TEST(Brep, AxisRectanglesAndTopOutlines) {
     EXPECT_FALSE(big.BuildTopOutlines(points, loops, starts, -1));
 }
 
+TEST(Brep, SideAreasLeaveOutTheirHoles) {
+    // The two faces of a wall 4 long and 3 high along x, each with a 1 x 2 hole: front at y = 0 looking to -y,
+    // back at y = 0.2 looking to +y.
+    CXBrep wall;
+    int32_t face = 0;
+    PointList front = Points({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3},
+                              {1.5, 0, 0.5}, {1.5, 0, 2.5}, {2.5, 0, 2.5}, {2.5, 0, 0.5}});
+    PointList back = Points({{0, 0.2, 0}, {0, 0.2, 3}, {4, 0.2, 3}, {4, 0.2, 0},
+                             {1.5, 0.2, 0.5}, {2.5, 0.2, 0.5}, {2.5, 0.2, 2.5}, {1.5, 0.2, 2.5}});
+    ASSERT_TRUE(wall.AddFaceWithLoops(front, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
+    ASSERT_TRUE(wall.AddFaceWithLoops(back, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
+    wall.valid = true;
+    double left = 0, right = 0;
+    ASSERT_TRUE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
+    EXPECT_NEAR(left, 10, 1e-12);
+    EXPECT_NEAR(right, 10, 1e-12);
+    struct Case {
+        const char* name;
+        Vec3 first, second;
+        double firstArea, secondArea;
+    };
+    const Case cases[] = {
+        {"both along the wall", {1, 0, 0}, {1, 0, 0}, 10, 10},
+        {"the second across the wall counts nothing", {1, 0, 0}, {0, 1, 0}, 10, 0},
+        {"the second reversed takes the back face", {1, 0, 0}, {-1, 0, 0}, 10, 10},
+    };
+    for (const Case& c : cases) {
+        double first = -1, second = -1;
+        ASSERT_TRUE(wall.GetSideAreas2(first, second, c.first, c.second)) << c.name;
+        EXPECT_NEAR(first, c.firstArea, 1e-12) << c.name;
+        EXPECT_NEAR(second, c.secondArea, 1e-12) << c.name;
+    }
+    wall.valid = false;
+    EXPECT_FALSE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
+}
+
 TEST(Brep, GroupsStopTenFacesDeep) {
     // Twelve unit squares in a row, each sharing an edge with the next.
     CXBrep row;
