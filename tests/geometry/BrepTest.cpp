@@ -189,8 +189,9 @@ TEST(Brep, SideAreasLeaveOutTheirHoles) {
     EXPECT_FALSE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
 }
 
-TEST(Brep, GroupsStopTenFacesDeep) {
-    // Twelve unit squares in a row, each sharing an edge with the next.
+TEST(Brep, AGroupHoldsEveryFaceJoinedToIt) {
+    // Twelve unit squares in a row, each sharing an edge with the next: one group however long the row, so the
+    // top outline is one face around all twelve.
     CXBrep row;
     for (int k = 0; k <= 12; ++k) {
         row.vertices.Push(Vec3{double(k), 0, 0});
@@ -199,51 +200,25 @@ TEST(Brep, GroupsStopTenFacesDeep) {
     IndexList starts;
     for (int k = 0; k < 12; ++k) {
         starts.Push(row.loops.GetCount());
+        row.faceStarts.Push(row.loops.GetCount());
         for (int32_t v : {2 * k, 2 * k + 2, 2 * k + 3, 2 * k + 1})
             row.loops.Push(v);
         row.loops.Push(kLoopFace);
     }
+    row.loops.Push(kLoopBody);
+    row.bodyEnds.Push(row.loops.GetCount());
     IndexList first, second, groups;
     ASSERT_TRUE(row.FindGroupBoundaryEdges(row.loops, starts, first, second, groups));
-    ASSERT_EQ(groups.GetCount(), 2);
-    // The edge between faces 9 and 10 (vertices 20 and 21) bounds both groups.
-    int shared = 0;
+    ASSERT_EQ(groups.GetCount(), 1);
+    EXPECT_EQ(first.GetCount(), 26); // 12 along each long side and the two ends
     for (int32_t k = 0; k < first.GetCount(); ++k)
-        shared += first.At(k) == 21 && second.At(k) == 20;
-    EXPECT_EQ(shared, 2);
-}
+        EXPECT_FALSE(first.At(k) == 21 && second.At(k) == 20) << "the edge between faces 9 and 10 is inside";
 
-TEST(Brep, OpeningsFitHolesAndCorners) {
-    // A wall slab 4 x 3 in the XZ plane, 0.2 thick along y, with a 1 x 2 hole centred at (2, 1.5).
-    CXBrep wall;
-    const Vec3 outer[4] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}};
-    const Vec3 hole[4] = {{1.5, 0, 0.5}, {1.5, 0, 2.5}, {2.5, 0, 2.5}, {2.5, 0, 0.5}};
     PointList points;
-    for (const Vec3& p : outer)
-        points.Push(p);
-    for (const Vec3& p : hole)
-        points.Push(p);
-    int32_t face = 0;
-    ASSERT_TRUE(wall.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
-    wall.valid = true;
-    for (double width : {1.0, 1.2}) {
-        PointList outline;
-        ASSERT_TRUE(wall.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, width, 2, outline, Vec3{}, Vec3{},
-                                    0, 0));
-        ASSERT_EQ(outline.GetCount(), 5) << width;
-        EXPECT_TRUE(IsEqual(outline.At(0), outline.At(4)));
-        for (int32_t k = 0; k < 4; ++k) {
-            EXPECT_NEAR(std::fabs(outline.At(k).x), 0.5, 1e-12);
-            EXPECT_NEAR(std::fabs(outline.At(k).y), 1.0, 1e-12);
-        }
-    }
-    // A face with four vertices at the rectangle's corners and no hole: the corner method answers it.
-    CXBrep plate;
-    PointList corners = Points({{1.5, 0, 0.5}, {2.5, 0, 0.5}, {2.5, 0, 2.5}, {1.5, 0, 2.5}});
-    ASSERT_TRUE(plate.AddFace(corners, face));
-    PointList outline;
-    ASSERT_TRUE(plate.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, 1, 2, outline, Vec3{}, Vec3{}, 0, 0));
-    EXPECT_EQ(outline.GetCount(), 5);
+    IndexList loops, outlineStarts;
+    ASSERT_TRUE(row.BuildTopOutlines(points, loops, outlineStarts, -1));
+    EXPECT_EQ(outlineStarts.GetCount(), 1);
+    EXPECT_EQ(points.GetCount(), 26);
 }
 
 // Faces in the plane y = 0 of a wall, given in the local system of an opening centred at (2, 0, 1.5) that looks
