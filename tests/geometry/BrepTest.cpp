@@ -305,9 +305,14 @@ TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
     two.bodyEnds.Push(two.loops.GetCount());
     EXPECT_FALSE(two.AnalyseOpeningBody(planes, holes, holeEnds));
 
-    // The same body with its sloped top as the last face: the slope is found whatever the face order.
+    // The same body with its sloped top as the last face, after a face without area (three points on a line):
+    // the slope is found whatever the face order.
     CXBrep topLast;
     topLast.vertices = body.vertices;
+    topLast.vertices.Push(Vec3{0.5, 0, 0});
+    topLast.faceStarts.Push(topLast.loops.GetCount());
+    for (int32_t v : {0, 8, 1, kLoopFace})
+        topLast.loops.Push(v);
     for (int32_t f : {0, 2, 3, 4, 5, 1}) {
         topLast.faceStarts.Push(topLast.loops.GetCount());
         for (int32_t k = body.faceStarts.At(f); body.loops.At(k) >= 0; ++k)
