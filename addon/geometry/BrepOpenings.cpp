@@ -93,10 +93,12 @@ bool CXBrep::AnalyseOpeningBody(PointList& planes, PointList& holePoints, IndexL
             inHole = v == kLoopHole;
         }
     }
-    for (size_t f = 0; f + 1 < faces.size(); ++f) {
+    // Every face counts, the last one too, and a face without area is passed over: a sloped top still cuts the
+    // body wherever it comes.
+    for (size_t f = 0; f < faces.size(); ++f) {
         Vec3 a;
         if (!LoopAreaVector(vertices, loops, faces[f].start, a))
-            break;
+            continue;
         Vec3 n = Normalized(a);
         int32_t first = loops.At(faces[f].start);
         if (holeVertices.count(first)) {

@@ -158,20 +158,29 @@ bool LoopHasEdgeEitherWay(const std::vector<int32_t>& loop, int32_t a, int32_t b
 } // namespace
 
 bool CXBrep::GroupFaces(const IndexList& loopList, const IndexList& faceStartList, int32_t face,
-                        std::vector<bool>* visited, IndexList* group, int32_t depth) const {
-    if (depth + 1 > kMaxGroupDepth || !visited || !group || face < 0 || face >= faceStartList.GetCount() ||
-        size_t(face) >= visited->size() || (*visited)[size_t(face)])
+                        std::vector<bool>* visited, IndexList* group) const {
+    if (!visited || !group || face < 0 || face >= faceStartList.GetCount() || size_t(face) >= visited->size() ||
+        (*visited)[size_t(face)])
         return false;
+    // A flood fill over the faces still to look around: every face reached through a chain of shared edges joins
+    // the group, however long the chain (a terrain of many triangles gives one outline, not one per few faces).
+    std::vector<int32_t> pending{face};
     (*visited)[size_t(face)] = true;
-    group->Push(face);
-    std::vector<int32_t> outer = OuterLoopAt(loopList, faceStartList.At(face));
-    for (size_t i = 0; i < outer.size(); ++i) {
-        int32_t a = outer[i], b = outer[(i + 1) % outer.size()];
-        for (int32_t other = 0; other < faceStartList.GetCount(); ++other) {
-            if ((*visited)[size_t(other)])
-                continue;
-            if (LoopHasEdgeEitherWay(OuterLoopAt(loopList, faceStartList.At(other)), a, b))
-                GroupFaces(loopList, faceStartList, other, visited, group, depth + 1);
+    while (!pending.empty()) {
+        const int32_t current = pending.back();
+        pending.pop_back();
+        group->Push(current);
+        std::vector<int32_t> outer = OuterLoopAt(loopList, faceStartList.At(current));
+        for (size_t i = 0; i < outer.size(); ++i) {
+            int32_t a = outer[i], b = outer[(i + 1) % outer.size()];
+            for (int32_t other = 0; other < faceStartList.GetCount() && size_t(other) < visited->size(); ++other) {
+                if ((*visited)[size_t(other)])
+                    continue;
+                if (LoopHasEdgeEitherWay(OuterLoopAt(loopList, faceStartList.At(other)), a, b)) {
+                    (*visited)[size_t(other)] = true;
+                    pending.push_back(other);
+                }
+            }
         }
     }
     return true;
@@ -199,7 +208,7 @@ bool CXBrep::FindGroupBoundaryEdges(const IndexList& loopList, const IndexList& 
             continue;
         std::fill(table.begin(), table.end(), 0);
         IndexList group;
-        GroupFaces(loopList, faceStartList, f, &visited, &group, 0);
+        GroupFaces(loopList, faceStartList, f, &visited, &group);
         for (int32_t g = 0; g < group.GetCount(); ++g) {
             int32_t k = faceStartList.At(group.At(g)), loopFirst = -1;
             for (; k < loopList.GetCount() && loopList.At(k) > kLoopFace; ++k) {

@@ -86,8 +86,10 @@ public:
     bool CollectLoopPoints(PointList& points, IndexList& loopEnds, CXPagedArray<double>& angles, LocalPlace& place,
                            double& thickness) const;
     bool BuildTopOutlines(PointList& points, IndexList& outLoops, IndexList& outFaceStarts, int32_t body) const;
+    // The faces joined to face by shared outer-loop edges, directly or through others; false when face is out of
+    // range or already visited.
     bool GroupFaces(const IndexList& loopList, const IndexList& faceStartList, int32_t face, std::vector<bool>* visited,
-                    IndexList* group, int32_t depth) const;
+                    IndexList* group) const;
     bool FindGroupBoundaryEdges(const IndexList& loopList, const IndexList& faceStartList, IndexList& firstEnds,
                                 IndexList& secondEnds, IndexList& groupStarts) const;
     bool TraceOutline(const IndexList& firstEnds, const IndexList& secondEnds, std::vector<bool>& used,

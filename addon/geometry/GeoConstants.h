@@ -30,7 +30,6 @@ inline constexpr int32_t kLoopHole = -1;  // ends a loop; an inner loop of the s
 inline constexpr int32_t kLoopFace = -2;  // ends a face
 inline constexpr int32_t kLoopBody = -3;  // follows the last face of a body
 
-inline constexpr int32_t kMaxGroupDepth = 10;     // recursion depth of the upward-face flood fill
 inline constexpr int32_t kMaxOutlineVertices = 200; // top outlines are built for breps of at most this many vertices
 
 // Side-area tests of a wall: the cosine tolerance of the point variant.

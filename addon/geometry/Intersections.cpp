@@ -404,8 +404,12 @@ int32_t SegmentIntersect(const Vec3& p0, const Vec3& p1, double sweepA, const Ve
 
 int32_t CurveIntersect(const Vec3& p0, const Vec3& p1, double sweepA, const Vec3& q0, const Vec3& q1,
                        double sweepB, Vec3 out[2]) {
-    if (sweepA != 0 && sweepB != 0)
-        return CircleCircleFromArcs(p0, p1, sweepA, q0, q1, sweepB, out) ? 1 : 0;
+    if (sweepA != 0 && sweepB != 0) {
+        // Two circles that cross meet twice: both points count, so that the caller can take the nearer one.
+        if (!CircleCircleFromArcs(p0, p1, sweepA, q0, q1, sweepB, out))
+            return 0;
+        return DistanceXY(out[0], out[1]) > kGeomEps ? 2 : 1;
+    }
     if (sweepA != 0)
         return LineCircleFromArc(q0, q1, p0, p1, sweepA, out);
     if (sweepB != 0)

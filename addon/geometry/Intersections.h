@@ -42,6 +42,7 @@ int32_t LineCircleFromArc(const Vec3& l0, const Vec3& l1, const Vec3& arcStart, 
                           Vec3 out[2]);
 int32_t SegmentIntersect(const Vec3& p0, const Vec3& p1, double sweepA, const Vec3& q0, const Vec3& q1,
                          double sweepB, Vec3 out[2]);
+// The unbounded pieces (lines, full circles): how many points they meet in (two crossing circles give both).
 int32_t CurveIntersect(const Vec3& p0, const Vec3& p1, double sweepA, const Vec3& q0, const Vec3& q1,
                        double sweepB, Vec3 out[2]);
 bool PolylineIntersect(const CXPagedArray<Vec3>& a, const CXPagedArray<Vec3>& b, CXPagedArray<Vec3>& out,

@@ -218,7 +218,8 @@ bool ContourAreaVector(const PointList& points, const IndexList& ends, const CXP
             const Vec3& q = points.At(j);
             if (j == first)
                 s = q;
-            if (j >= first + 2) {
+            // The piece ending at the second vertex adds no fan triangle, but its arc's segment still counts.
+            if (j >= first + 1) {
                 sum += Cross(p - s, q - s);
                 if (std::fabs(sweep) >= kGeomEps) {
                     Vec3 C;

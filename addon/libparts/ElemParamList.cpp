@@ -224,9 +224,10 @@ int16_t ElemParamList::SetParamFromText(int32_t index, const char* name, int32_t
         return kParamBadType;
     if (IsNumberType(p->type)) {
         double value = 0;
-        bool ok = text && std::sscanf(text, "%lf", &value) == 1;
-        (cell < 0 ? p->number : reinterpret_cast<double*>(*p->array)[cell]) = ok ? value : 0;
-        return ok ? kParamDone : kParamNotNumber;
+        if (!text || std::sscanf(text, "%lf", &value) != 1)
+            return kParamNotNumber; // a text that is no number leaves the value as it was
+        (cell < 0 ? p->number : reinterpret_cast<double*>(*p->array)[cell]) = value;
+        return kParamDone;
     }
     if (p->type == kParamText && cell < 0) {
         const char* t = text ? text : "";

@@ -92,6 +92,7 @@ public:
     int16_t GetParamReal(const char* name, int32_t row, int32_t column, double* out) const;
     int16_t GetParamString(const char* name, int32_t row, int32_t column, CXString* out) const;
 
+    // A text that is no number for a numeric parameter answers kParamNotNumber and leaves the value as it was.
     int16_t SetParamFromText(int32_t index, const char* name, int32_t row, int32_t column, const char* text);
     // typeWord: "Real", "Bool", "String" or "Integer"; a text parameter gives its wide text instead of a value.
     int16_t GetParamTypeAndValue(int32_t index, const char* name, int32_t row, int32_t column, CXString* typeWord,

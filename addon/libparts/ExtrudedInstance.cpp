@@ -3,7 +3,9 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/ScriptScanner.h"
+#include "geometry/CXExtruded.h"
 #include "geometry/ProfileOutlines.h"
+#include "geometry/SolidOperation.h"
 #include "libparts/LibPartConstants.h"
 #include "libparts/SteelSections.h"
 #include "math/VecMath.h"
@@ -751,7 +753,42 @@ namespace {
 
 constexpr int32_t kSectionFillType = 10; // the host's parameter type of a fill
 
+// The host type each parameter of the extrusion is read with. A parameter of one of these names but of another
+// type means something else to its part and is passed over. The fixed parts' ws and ds are lengths; the
+// profile readers of the other parts take them as lengths or as real numbers in the IFC unit.
+struct ExtrusionParam {
+    const char* name;
+    int32_t type;
+};
+constexpr ExtrusionParam kExtrusionParams[] = {
+    {"A", kParamLength},        {"rx", kParamAngle},          {"ry", kParamAngle},      {"ZZYZX", kParamLength},
+    {"expx", kParamLength},     {"expy", kParamLength},       {"expz", kParamLength},   {"ang", kParamAngle},
+    {"yk_rot_axis", kParamText}, {"exrz", kParamAngle},       {"exry", kParamAngle},    {"exrx", kParamAngle},
+    {"prpx", kParamLength},     {"prpy", kParamLength},       {"prr", kParamAngle},     {"exx", kParamLength},
+    {"exy", kParamLength},      {"exz", kParamLength},        {"iProfileType", kParamInteger},
+    {"ProfileNr", kParamInteger}, {"Profile", kParamReal},    {"PStatus", kParamInteger},
+    {"CutNr", kParamInteger},   {"CutVector", kParamReal},    {"SectFill", kSectionFillType}};
+
+bool ParamTypeFits(const char* name, int32_t type, bool fixedPart) {
+    if (fixedPart && (std::strcmp(name, "ws") == 0 || std::strcmp(name, "ds") == 0))
+        return type == kParamLength;
+    for (const ExtrusionParam& p : kExtrusionParams)
+        if (std::strcmp(p.name, name) == 0)
+            return p.type == type;
+    return true;
+}
+
 bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out);
+
+// Solid element operations act on the element: its body is no longer the part's extrusion.
+bool HasSolidOperations(ElemTable& table, int32_t i) {
+    const ElemRecord* record = table.GetRecord(i);
+    const hostkit::HostGuid* guid = table.GetGuid(i);
+    if (!record || !guid)
+        return false;
+    geo::CXSolidOperation operations(&record->elem, *guid);
+    return operations.ReadRecords() > 0;
+}
 
 } // namespace
 
@@ -1064,10 +1101,18 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
     bool mirrored = false;
     if (!table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, &mirrored))
         return false;
-    if (!ExtrudedFromPartParams(table, i, out))
+    if (HasSolidOperations(table, i) || !ExtrudedFromPartParams(table, i, out))
         return false;
     if (mirrored)
         MirrorInPlane(out);
+    // The element's own cut planes are kept in its placement's system, which the mirror does not turn.
+    geo::CXCutParams own;
+    geo::ReadElementCutPlanes(table, i, &own, nullptr);
+    for (int32_t k = 0; k < own.GetCount(); ++k) {
+        geo::CutParams cut;
+        if (own.Get(cut, k))
+            out.cutPlanes.push_back(ExtrusionCutPlane{cut.normal, cut.distance});
+    }
     return true;
 }
 
@@ -1098,7 +1143,7 @@ bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
         int32_t kind = 0, type = 0;
         double number = 0;
         char text[512] = {};
-        if (!table.GetLibPartParam(i, k, name, &kind, &number, text, &type))
+        if (!table.GetLibPartParam(i, k, name, &kind, &number, text, &type) || !ParamTypeFits(name, type, fixed))
             continue;
         if (kind == 1) {
             values[name] = number;

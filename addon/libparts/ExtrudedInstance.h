@@ -60,9 +60,11 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& p
 // extrusion ("SHAPE_EXTRUDED" in its IFC section, with its profile's word, or its whole placement as one XFORM of
 // T11 .. T34), from its parameters (and, for a steel or made part, the cut planes and cut polygons of its
 // script; for a made part's arbitrary or composite profile, the rows of its profile sections), mirrored when the
-// element is; false
-// when the element is no such object, its placement cannot be read or its parameters do not make an extrusion. A steel part without extrusion vector lies along its length (ZZYZX,
-// or A for the second family's beams) or stands with ZZYZX; "yk_rot_axis" turns it by "ang".
+// element is, with the element's own cut planes added to the part's. A parameter of a known name is read only
+// with its own type (lengths, angles, counts). False when the element is no such object, solid element
+// operations act on it, its placement cannot be read or its parameters do not make an extrusion. A steel part
+// without extrusion vector lies along its length (ZZYZX, or A for the second family's beams) or stands with
+// ZZYZX; "yk_rot_axis" turns it by "ang".
 bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
 
 // Cut planes of a part's 3D script: the "!CUTPLANES" section's blocks ADD x, y, z / ROTZ a / ROTY b /

@@ -9,15 +9,18 @@
 #include "binding/generated/entities/IfcColumn.h"
 #include "binding/generated/entities/IfcCovering.h"
 #include "binding/generated/entities/IfcCurtainWall.h"
+#include "binding/generated/entities/IfcElement.h"
 #include "binding/generated/entities/IfcFlowController.h"
 #include "binding/generated/entities/IfcFlowFitting.h"
 #include "binding/generated/entities/IfcFlowSegment.h"
 #include "binding/generated/entities/IfcFlowTerminal.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcObjectPlacement.h"
 #include "binding/generated/entities/IfcProductRepresentation.h"
 #include "binding/generated/entities/IfcRailing.h"
 #include "binding/generated/entities/IfcRamp.h"
 #include "binding/generated/entities/IfcRampFlight.h"
+#include "binding/generated/entities/IfcRoot.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcStair.h"
 #include "binding/generated/entities/IfcStairFlight.h"
@@ -186,13 +189,78 @@ bool IfcRootTypeParams::LoadForEntity(const IfcAnyHandle& entity, RootConversion
     if (!holder.Ensure())
         return false;
     CXString name = RootTypeOfEntity(entity);
-    if (name.IsEmpty())
+    if (name.IsEmpty() || !LoadRootType(name.GetText(), *holder.Get()))
         return false;
-    return LoadRootType(name.GetText(), *holder.Get());
+    ReadEntityValues(entity);
+    return true;
+}
+
+namespace {
+
+// The literal of an enumeration value in the export table of a root type; null outside the table.
+const char* EnumLiteralOf(const char* rootType, int32_t value) {
+    for (const EnumTable& t : kEnumTables)
+        if (strcasecmp(t.rootType, rootType) == 0)
+            for (int32_t k = 0; k < t.count; ++k)
+                if (t.literals[k].value == value)
+                    return t.literals[k].literal;
+    return nullptr;
+}
+
+// The enumeration value the entity sets for its root type's enumerated attribute; -1 when unset or none.
+template <class Enum>
+int32_t SetValueOf(const Enum& value) {
+    return value.IsSet() ? value.GetValue() : -1;
+}
+
+int32_t EntityEnumValue(const char* rootType, const IfcAnyHandle& entity) {
+    if (strcasecmp(rootType, "IfcCovering") == 0 && IsIfcCovering(entity))
+        return SetValueOf(AsIfcCovering(entity).GetPredefinedType());
+    if (strcasecmp(rootType, "IfcRailing") == 0 && IsIfcRailing(entity))
+        return SetValueOf(AsIfcRailing(entity).GetPredefinedType());
+    if (strcasecmp(rootType, "IfcRamp") == 0 && IsIfcRamp(entity))
+        return SetValueOf(AsIfcRamp(entity).GetShapeType());
+    if (strcasecmp(rootType, "IfcStair") == 0 && IsIfcStair(entity))
+        return SetValueOf(AsIfcStair(entity).GetShapeType());
+    return -1;
+}
+
+template <class Text>
+CXString TextIfSet(const Text& text) {
+    return text.IsSet() == kIfcTrue && text.GetText() ? CXString(text.GetText()) : CXString();
+}
+
+} // namespace
+
+void IfcRootTypeParams::ReadEntityValues(const IfcAnyHandle& entity) {
+    entityValues.Clear();
+    if (rootType.IsEmpty() || !entity.IsValid())
+        return;
+    const char* enumAttribute = EnumAttributeOf(rootType.GetText());
+    const int32_t enumValue = EntityEnumValue(rootType.GetText(), entity);
+    for (int32_t k = 0; k < attributes.GetCount(); ++k) {
+        const char* name = attributes.At(k).name.GetText();
+        CXString value;
+        if (!name) {
+        } else if (strcasecmp(name, "Name") == 0 && IsIfcRoot(entity)) {
+            value = TextIfSet(AsIfcRoot(entity).GetName());
+        } else if (strcasecmp(name, "Description") == 0 && IsIfcRoot(entity)) {
+            value = TextIfSet(AsIfcRoot(entity).GetDescription());
+        } else if (strcasecmp(name, "ObjectType") == 0 && IsIfcObject(entity)) {
+            value = TextIfSet(AsIfcObject(entity).GetObjectType());
+        } else if (strcasecmp(name, "Tag") == 0 && IsIfcElement(entity)) {
+            value = TextIfSet(AsIfcElement(entity).GetTag());
+        } else if (strcasecmp(name, enumAttribute) == 0 && enumValue >= 0) {
+            if (const char* literal = EnumLiteralOf(rootType.GetText(), enumValue))
+                value = literal;
+        }
+        entityValues.Push(value);
+    }
 }
 
 bool IfcRootTypeParams::LoadRootType(const char* rootTypeName, CXRootConversion& table) {
     attributes.Clear();
+    entityValues.Clear();
     rootType.Clear();
     if (!rootTypeName || !table.ParseEntityAttributes(rootTypeName, attributes))
         return false;
@@ -244,7 +312,13 @@ bool IfcRootTypeParams::ApplyToElement(ElemTable& table, int32_t i) const {
     AddLibPartParams(&params, &scratch);
     for (int32_t k = 0; k < params.GetCount(); ++k) {
         const CXParam& p = params.At(k);
-        table.SetLibPartParam(i, p.name.GetText(), 2, 0.0, p.value.GetText()); // a refusal changes nothing
+        // The attribute rows follow "Title" and "Ifc2xRootType".
+        const int32_t attribute = k - 2;
+        const char* value = attribute >= 0 && attribute < entityValues.GetCount() &&
+                                    !entityValues.At(attribute).IsEmpty()
+                                ? entityValues.At(attribute).GetText()
+                                : p.value.GetText();
+        table.SetLibPartParam(i, p.name.GetText(), 2, 0.0, value); // a refusal changes nothing
     }
     return true;
 }

@@ -26,6 +26,7 @@ public:
 
     // The root type of the entity (see RootTypeOfEntity) with its attributes from the holder's table; false
     // when the table cannot be made, the entity has no root type or the table has no entry for it.
+    // The attribute values are read from the entity as well (see ReadEntityValues).
     bool LoadForEntity(const IfcAnyHandle& entity, RootConversionHolder& holder);
     // The root type and attributes from a table (the export reads an element's root type this way).
     bool LoadRootType(const char* rootTypeName, CXRootConversion& table);
@@ -36,7 +37,12 @@ public:
     uint32_t Hash() const;
     // Appends "Title", "Ifc2xRootType" and one parameter per attribute, and the value-list block.
     bool AddLibPartParams(LibPartDescriptor* params, CXString* valueList) const;
-    // Sets the parameters above on record i by name as texts; only text parameters take them. True.
+    // The values the entity gives its attributes: Name, Description, ObjectType, Tag and the enumeration of a
+    // covering, railing, ramp or stair, as texts (an enumeration by its literal). Attributes the entity leaves
+    // unset, and the others, keep the default of the table. Call after the attributes were loaded.
+    void ReadEntityValues(const IfcAnyHandle& entity);
+    // Sets the parameters above on record i by name as texts, with the entity's values where they were read;
+    // only text parameters take them. True.
     bool ApplyToElement(ElemTable& table, int32_t i) const;
 
     // Export of beams, columns and slabs: the non-empty Name, Description, ObjectType and Tag parameters of
@@ -52,6 +58,7 @@ public:
 
     CXString rootType;
     CXPagedArray<ConversionAttribute> attributes;
+    CXPagedArray<CXString> entityValues; // per attribute, the entity's value; empty when none was read
 };
 
 // The root type of an IFC entity ("IfcFlowController", "IfcCovering", "IfcSlab_Roof", ...); empty when the

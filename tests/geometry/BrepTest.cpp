@@ -153,8 +153,45 @@ TEST(Brep, AxisRectanglesAndTopOutlines) {
     EXPECT_FALSE(big.BuildTopOutlines(points, loops, starts, -1));
 }
 
-TEST(Brep, GroupsStopTenFacesDeep) {
-    // Twelve unit squares in a row, each sharing an edge with the next.
+TEST(Brep, SideAreasLeaveOutTheirHoles) {
+    // The two faces of a wall 4 long and 3 high along x, each with a 1 x 2 hole: front at y = 0 looking to -y,
+    // back at y = 0.2 looking to +y.
+    CXBrep wall;
+    int32_t face = 0;
+    PointList front = Points({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3},
+                              {1.5, 0, 0.5}, {1.5, 0, 2.5}, {2.5, 0, 2.5}, {2.5, 0, 0.5}});
+    PointList back = Points({{0, 0.2, 0}, {0, 0.2, 3}, {4, 0.2, 3}, {4, 0.2, 0},
+                             {1.5, 0.2, 0.5}, {2.5, 0.2, 0.5}, {2.5, 0.2, 2.5}, {1.5, 0.2, 2.5}});
+    ASSERT_TRUE(wall.AddFaceWithLoops(front, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
+    ASSERT_TRUE(wall.AddFaceWithLoops(back, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
+    wall.valid = true;
+    double left = 0, right = 0;
+    ASSERT_TRUE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
+    EXPECT_NEAR(left, 10, 1e-12);
+    EXPECT_NEAR(right, 10, 1e-12);
+    struct Case {
+        const char* name;
+        Vec3 first, second;
+        double firstArea, secondArea;
+    };
+    const Case cases[] = {
+        {"both along the wall", {1, 0, 0}, {1, 0, 0}, 10, 10},
+        {"the second across the wall counts nothing", {1, 0, 0}, {0, 1, 0}, 10, 0},
+        {"the second reversed takes the back face", {1, 0, 0}, {-1, 0, 0}, 10, 10},
+    };
+    for (const Case& c : cases) {
+        double first = -1, second = -1;
+        ASSERT_TRUE(wall.GetSideAreas2(first, second, c.first, c.second)) << c.name;
+        EXPECT_NEAR(first, c.firstArea, 1e-12) << c.name;
+        EXPECT_NEAR(second, c.secondArea, 1e-12) << c.name;
+    }
+    wall.valid = false;
+    EXPECT_FALSE(wall.GetSideAreas(left, right, Vec3{1, 0, 0}));
+}
+
+TEST(Brep, AGroupHoldsEveryFaceJoinedToIt) {
+    // Twelve unit squares in a row, each sharing an edge with the next: one group however long the row, so the
+    // top outline is one face around all twelve.
     CXBrep row;
     for (int k = 0; k <= 12; ++k) {
         row.vertices.Push(Vec3{double(k), 0, 0});
@@ -163,51 +200,96 @@ TEST(Brep, GroupsStopTenFacesDeep) {
     IndexList starts;
     for (int k = 0; k < 12; ++k) {
         starts.Push(row.loops.GetCount());
+        row.faceStarts.Push(row.loops.GetCount());
         for (int32_t v : {2 * k, 2 * k + 2, 2 * k + 3, 2 * k + 1})
             row.loops.Push(v);
         row.loops.Push(kLoopFace);
     }
+    row.loops.Push(kLoopBody);
+    row.bodyEnds.Push(row.loops.GetCount());
     IndexList first, second, groups;
     ASSERT_TRUE(row.FindGroupBoundaryEdges(row.loops, starts, first, second, groups));
-    ASSERT_EQ(groups.GetCount(), 2);
-    // The edge between faces 9 and 10 (vertices 20 and 21) bounds both groups.
-    int shared = 0;
+    ASSERT_EQ(groups.GetCount(), 1);
+    EXPECT_EQ(first.GetCount(), 26); // 12 along each long side and the two ends
     for (int32_t k = 0; k < first.GetCount(); ++k)
-        shared += first.At(k) == 21 && second.At(k) == 20;
-    EXPECT_EQ(shared, 2);
+        EXPECT_FALSE(first.At(k) == 21 && second.At(k) == 20) << "the edge between faces 9 and 10 is inside";
+
+    PointList points;
+    IndexList loops, outlineStarts;
+    ASSERT_TRUE(row.BuildTopOutlines(points, loops, outlineStarts, -1));
+    EXPECT_EQ(outlineStarts.GetCount(), 1);
+    EXPECT_EQ(points.GetCount(), 26);
 }
 
-TEST(Brep, OpeningsFitHolesAndCorners) {
-    // A wall slab 4 x 3 in the XZ plane, 0.2 thick along y, with a 1 x 2 hole centred at (2, 1.5).
-    CXBrep wall;
-    const Vec3 outer[4] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}};
-    const Vec3 hole[4] = {{1.5, 0, 0.5}, {1.5, 0, 2.5}, {2.5, 0, 2.5}, {2.5, 0, 0.5}};
-    PointList points;
-    for (const Vec3& p : outer)
-        points.Push(p);
-    for (const Vec3& p : hole)
-        points.Push(p);
-    int32_t face = 0;
-    ASSERT_TRUE(wall.AddFaceWithLoops(points, Indices({0, 1, 2, 3, -1, 4, 5, 6, 7}), face));
-    wall.valid = true;
-    for (double width : {1.0, 1.2}) {
-        PointList outline;
-        ASSERT_TRUE(wall.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, width, 2, outline, Vec3{}, Vec3{},
-                                    0, 0));
-        ASSERT_EQ(outline.GetCount(), 5) << width;
-        EXPECT_TRUE(IsEqual(outline.At(0), outline.At(4)));
-        for (int32_t k = 0; k < 4; ++k) {
-            EXPECT_NEAR(std::fabs(outline.At(k).x), 0.5, 1e-12);
-            EXPECT_NEAR(std::fabs(outline.At(k).y), 1.0, 1e-12);
-        }
+// Faces in the plane y = 0 of a wall, given in the local system of an opening centred at (2, 0, 1.5) that looks
+// along -y: local x is world x - 2, local y is world z - 1.5. Counter-clockwise loops face the opening's axis.
+struct OpeningFaces {
+    CXBrep brep;
+    void Add(std::initializer_list<std::pair<double, double>> local) {
+        PointList points;
+        for (auto [x, y] : local)
+            points.Push(Vec3{2 + x, 0, 1.5 + y});
+        int32_t face = 0;
+        ASSERT_TRUE(brep.AddFace(points, face));
     }
-    // A face with four vertices at the rectangle's corners and no hole: the corner method answers it.
-    CXBrep plate;
-    PointList corners = Points({{1.5, 0, 0.5}, {2.5, 0, 0.5}, {2.5, 0, 2.5}, {1.5, 0, 2.5}});
-    ASSERT_TRUE(plate.AddFace(corners, face));
+    bool Fit(PointList& outline) {
+        return brep.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, 1, 2, outline, Vec3{}, Vec3{}, 0, 0);
+    }
+};
+
+std::vector<std::pair<double, double>> PlanPoints(const PointList& outline) {
+    std::vector<std::pair<double, double>> v;
+    for (int32_t k = 0; k < outline.GetCount(); ++k)
+        v.emplace_back(std::round(outline.At(k).x * 1e9) / 1e9, std::round(outline.At(k).y * 1e9) / 1e9);
+    return v;
+}
+
+using Plan = std::vector<std::pair<double, double>>;
+
+TEST(Brep, OpeningFitByCornersAndChains) {
+    // Two triangles that share the rectangle's diagonal: neither covers it alone (three vertices each), but
+    // together they touch its four corners, so the corner method gives the rectangle.
+    OpeningFaces halves;
+    halves.Add({{-0.5, -1}, {0.5, -1}, {0.5, 1}});
+    halves.Add({{-0.5, -1}, {0.5, 1}, {-0.5, 1}});
     PointList outline;
-    ASSERT_TRUE(plate.FitOpening(Vec3{2, 0, 1.5}, Vec3{0, -1, 0}, Vec3{1, 0, 0}, 1, 2, outline, Vec3{}, Vec3{}, 0, 0));
-    EXPECT_EQ(outline.GetCount(), 5);
+    ASSERT_TRUE(halves.Fit(outline));
+    EXPECT_EQ(PlanPoints(outline), (Plan{{-0.5, -1}, {0.5, -1}, {0.5, 1}, {-0.5, 1}, {-0.5, -1}}));
+
+    // A pentagon well inside the rectangle, after a face whose one inner edge leads nowhere: the first chain
+    // (that edge) ends without result, the next one closes around the pentagon, read back from its last edge.
+    OpeningFaces chain;
+    chain.Add({{-0.45, 0.7}, {-0.35, 0.7}, {3, 3}});
+    chain.Add({{0, -0.5}, {0.3, -0.2}, {0.2, 0.4}, {-0.2, 0.4}, {-0.3, -0.2}});
+    ASSERT_TRUE(chain.Fit(outline));
+    EXPECT_EQ(PlanPoints(outline), (Plan{{-0.3, -0.2}, {-0.2, 0.4}, {0.2, 0.4}, {0.3, -0.2}, {0, -0.5}}));
+
+    // Fewer than five edges inside and no corners: no outline.
+    OpeningFaces square;
+    square.Add({{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}});
+    EXPECT_FALSE(square.Fit(outline));
+}
+
+TEST(Brep, OpeningFitOfACoveringFaceAddsSideCrossings) {
+    // A face covering the rectangle, with a notch below it: the step from below into the rectangle at x = 0.3
+    // adds its crossing with the bottom side when it is vertical, and nothing when it is not.
+    struct Case {
+        const char* name;
+        double notchX; // x of the notch's bottom corner that leads up to (0.3, -0.8)
+        Plan expected;
+    };
+    const Case cases[] = {
+        {"vertical step", 0.3,
+         {{-0.5, 1}, {0.5, 1}, {0.5, -1}, {0.3, -1}, {0.3, -0.8}, {-0.5, -1}, {-0.5, 1}}},
+        {"diagonal step", 0.35, {{-0.5, 1}, {0.5, 1}, {0.5, -1}, {0.3, -0.8}, {-0.5, -1}, {-0.5, 1}}},
+    };
+    for (const Case& c : cases) {
+        OpeningFaces notched;
+        notched.Add({{-0.5, -1}, {0.3, -0.8}, {c.notchX, -1.5}, {0.5, -1.5}, {0.5, 1}, {-0.5, 1}});
+        PointList outline;
+        ASSERT_TRUE(notched.Fit(outline)) << c.name;
+        EXPECT_EQ(PlanPoints(outline), c.expected) << c.name;
+    }
 }
 
 TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
@@ -222,6 +304,29 @@ TEST(Brep, OpeningBodiesGiveTheirSlopedFaces) {
     CXBrep two = body;
     two.bodyEnds.Push(two.loops.GetCount());
     EXPECT_FALSE(two.AnalyseOpeningBody(planes, holes, holeEnds));
+
+    // The same body with its sloped top as the last face, after a face without area (three points on a line):
+    // the slope is found whatever the face order.
+    CXBrep topLast;
+    topLast.vertices = body.vertices;
+    topLast.vertices.Push(Vec3{0.5, 0, 0});
+    topLast.faceStarts.Push(topLast.loops.GetCount());
+    for (int32_t v : {0, 8, 1, kLoopFace})
+        topLast.loops.Push(v);
+    for (int32_t f : {0, 2, 3, 4, 5, 1}) {
+        topLast.faceStarts.Push(topLast.loops.GetCount());
+        for (int32_t k = body.faceStarts.At(f); body.loops.At(k) >= 0; ++k)
+            topLast.loops.Push(body.loops.At(k));
+        topLast.loops.Push(kLoopFace);
+    }
+    topLast.loops.Push(kLoopBody);
+    topLast.bodyEnds.Push(topLast.loops.GetCount());
+    topLast.valid = topLast.closed = true;
+    PointList lastPlanes;
+    ASSERT_TRUE(topLast.AnalyseOpeningBody(lastPlanes, holes, holeEnds));
+    ASSERT_EQ(lastPlanes.GetCount(), 2);
+    EXPECT_NEAR(lastPlanes.At(0).z, 1 / std::sqrt(1.25), 1e-12);
+    EXPECT_NEAR(lastPlanes.At(1).z, 1, 1e-12); // the face's first vertex
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "geometry/CurveEvaluator.h"
 #include "geometry/VectorImage.h"
 
+#include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
+#include "shell/ElemTable.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,21 @@ TEST_F(VectorImageTest, HostCurvesGatherContoursInHostNumbering) {
     ASSERT_EQ(curve.Arcs.GetCount(), 2);
     EXPECT_EQ(curve.Arcs.At(0).From, 1);
     EXPECT_EQ(curve.Arcs.At(1).From, 6);
+
+    // An element's polygon takes four real coordinates, or three with an arc.
+    ElemTable table(1);
+    table.SetTypeId(0, hostkit::kElemSlab);
+    CXAPICurve triangle;
+    ASSERT_TRUE(triangle.FromCurveEvaluator(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})));
+    EXPECT_FALSE(triangle.ToHostElement(table, 0));
+    CXAPICurve rounded;
+    ASSERT_TRUE(rounded.FromCurveEvaluator(a));
+    ASSERT_TRUE(rounded.ToHostElement(table, 0));
+    int32_t points = 0, contours = 0, arcs = 0;
+    ASSERT_TRUE(table.GetSlabPolygon(0, &points, &contours, &arcs));
+    EXPECT_EQ(points, 4);
+    EXPECT_EQ(contours, 1);
+    EXPECT_EQ(arcs, 1);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 using namespace geo;
 
@@ -76,6 +78,53 @@ TEST(Circles, LocalAndArcCases) {
     Vec3 out[2];
     EXPECT_EQ(ArcArcIntersect(Vec3{1, 0, 0}, Vec3{0, 1, 0}, kPi / 2, Vec3{-1, 0, 0}, Vec3{0, -1, 0}, kPi / 2, out), 0);
     EXPECT_EQ(ArcArcIntersect(Vec3{1, 0, 0}, Vec3{0, 1, 0}, kPi / 2, Vec3{10, 0, 0}, Vec3{11, 0, 0}, kPi, out), 0);
+}
+
+TEST(Pieces, BoundedAndUnboundedIntersectionsOfArcsAndSegments) {
+    const double s = std::sqrt(3.0) / 2;
+    struct Piece {
+        Vec3 start, end;
+        double sweep;
+    };
+    const Piece upperUnit{{1, 0, 0}, {-1, 0, 0}, kPi};          // upper half of the unit circle
+    const Piece upperShifted{{2, 0, 0}, {0, 0, 0}, kPi};        // upper half of the circle about (1, 0)
+    const Piece upperTouching{{3, 0, 0}, {1, 0, 0}, kPi};       // upper half of the circle about (2, 0)
+    const Piece above{{-2, 0.5, 0}, {2, 0.5, 0}, 0};
+    const Piece below{{-2, -0.5, 0}, {2, -0.5, 0}, 0};
+    const Piece shortLine{{0, 0, 0}, {1, 0, 0}, 0};
+    const Piece upright{{2, -1, 0}, {2, 1, 0}, 0};
+    struct Case {
+        const char* name;
+        Piece a, b;
+        std::vector<std::pair<double, double>> bounded, unbounded; // sorted by x, then y
+    };
+    const Case cases[] = {
+        {"arcs crossing twice as circles", upperUnit, upperShifted, {{0.5, s}}, {{0.5, -s}, {0.5, s}}},
+        {"touching circles", upperUnit, upperTouching, {}, {{1, 0}}},
+        {"arc, then segment", upperUnit, above, {{-s, 0.5}, {s, 0.5}}, {{-s, 0.5}, {s, 0.5}}},
+        {"segment, then arc", above, upperUnit, {{-s, 0.5}, {s, 0.5}}, {{-s, 0.5}, {s, 0.5}}},
+        {"segment below the arc meets its circle", below, upperUnit, {}, {{-s, -0.5}, {s, -0.5}}},
+        {"segments apart, lines crossing", shortLine, upright, {}, {{2, 0}}},
+    };
+    auto sorted = [](const Vec3* points, int32_t n) {
+        std::vector<std::pair<double, double>> v;
+        for (int32_t k = 0; k < n; ++k)
+            v.emplace_back(std::round(points[k].x * 1e9) / 1e9, std::round(points[k].y * 1e9) / 1e9);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto rounded = [](std::vector<std::pair<double, double>> v) {
+        for (auto& [x, y] : v)
+            x = std::round(x * 1e9) / 1e9, y = std::round(y * 1e9) / 1e9;
+        return v;
+    };
+    for (const Case& c : cases) {
+        Vec3 out[2];
+        int32_t n = SegmentIntersect(c.a.start, c.a.end, c.a.sweep, c.b.start, c.b.end, c.b.sweep, out);
+        EXPECT_EQ(sorted(out, n), rounded(c.bounded)) << c.name;
+        n = CurveIntersect(c.a.start, c.a.end, c.a.sweep, c.b.start, c.b.end, c.b.sweep, out);
+        EXPECT_EQ(sorted(out, n), rounded(c.unbounded)) << c.name;
+    }
 }
 
 TEST(Polylines, SharedSegmentInOppositeDirections) {

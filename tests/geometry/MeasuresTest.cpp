@@ -98,6 +98,55 @@ TEST(Centroids, SquareAndHalfDiscContour) {
     Vec3 area;
     ASSERT_TRUE(ContourAreaVector(disc, ends, sweeps, arcStarts, arcEnds, &area));
     EXPECT_NEAR(area.z, kPi / 2, 1e-12);
+    // The arc first, then the diameter back: the same half disc.
+    PointList arcFirst = Points({{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {1, 0, 0}});
+    IndexList firstArcEnd = Indices({2});
+    ASSERT_TRUE(ContourAreaVector(arcFirst, ends, sweeps, arcStarts, firstArcEnd, &area));
+    EXPECT_NEAR(area.z, kPi / 2, 1e-12);
+}
+
+TEST(Loops, AreaAndPerimeter) {
+    // The L shape (area 3) as a face list; LoopArea is unsigned and steps over negative entries.
+    PointList ell = Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}});
+    EXPECT_NEAR(LoopArea(ell, Indices({0, 1, 2, 3, 4, 5, -2})), 3, 1e-12);
+    EXPECT_NEAR(LoopArea(ell, Indices({-2, 5, 4, 3, 2, 1, 0, -2, -3})), 3, 1e-12);
+    EXPECT_NEAR(LoopArea(ell, Indices({0, -2})), 0, 1e-12);
+    // The perimeter leaves out the closing edge (2 + 1 + 1 + 1 + 1, not the last 2).
+    EXPECT_NEAR(LoopPerimeter(ell, Indices({0, 1, 2, 3, 4, 5, -2}), 0), 6, 1e-12);
+    EXPECT_NEAR(LoopPerimeter(ell, Indices({-2, 0, 1, -2}), 0), 0, 1e-12);
+    EXPECT_NEAR(LoopPerimeter(ell, Indices({-2, 0, 1, -2}), 1), 2, 1e-12);
+}
+
+TEST(Circles, LoopsOnACircle) {
+    // An octagon of radius 1.5 about (2, 1, 0.5): the loop, and loops that do not qualify.
+    PointList octagon;
+    for (int k = 0; k < 8; ++k)
+        octagon.Push(Vec3{2 + 1.5 * std::cos(k * kPi / 4), 1 + 1.5 * std::sin(k * kPi / 4), 0.5});
+    octagon.Push(Vec3{9, 9, 0.5});
+    struct Case {
+        const char* name;
+        IndexList loops;
+        bool circle;
+    };
+    const Case cases[] = {
+        {"octagon", Indices({0, 1, 2, 3, 4, 5, 6, 7, -2}), true},
+        {"octagon closed by its first vertex", Indices({0, 1, 2, 3, 4, 5, 6, 7, 0, -2}), true},
+        {"seven entries", Indices({0, 1, 2, 3, 4, 5, 6}), false},
+        {"closed with eight entries", Indices({0, 1, 2, 3, 4, 5, 6, 0}), false},
+        {"with an inner loop", Indices({0, 1, 2, 3, 4, 5, 6, 7, -1, 0, 2, 4, -2}), false},
+        {"a vertex off the circle", Indices({0, 1, 2, 3, 4, 5, 6, 8, -2}), false},
+        {"starts with a terminator", Indices({-2, 0, 1, 2, 3, 4, 5, 6, 7, -2}), false},
+    };
+    for (const Case& c : cases) {
+        Vec3 centre, normal;
+        double radius = 0;
+        ASSERT_EQ(LoopCircle(octagon, c.loops, centre, normal, radius), c.circle) << c.name;
+        if (!c.circle)
+            continue;
+        EXPECT_NEAR(Distance(centre, Vec3{2, 1, 0.5}), 0, 1e-9) << c.name;
+        EXPECT_NEAR(radius, 1.5, 1e-9) << c.name;
+        EXPECT_NEAR(normal.z, 1, 1e-12) << c.name;
+    }
 }
 
 TEST(Volumes, CubeBothWays) {

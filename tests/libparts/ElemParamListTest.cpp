@@ -75,7 +75,7 @@ TEST_F(ElemParamListTest, SettingFromText) {
     double real = -1;
     EXPECT_EQ(list.SetParamFromText(-1, "Len", -1, -1, "abc"), kParamNotNumber);
     EXPECT_EQ(list.GetParamReal("Len", -1, -1, &real), kParamDone);
-    EXPECT_DOUBLE_EQ(real, 0);
+    EXPECT_DOUBLE_EQ(real, 2.5); // a text that is no number changes nothing
     std::string longText(300, 'x');
     EXPECT_EQ(list.SetParamFromText(-1, "Label", -1, -1, longText.c_str()), kParamTextCut);
     CXString text;

@@ -8,6 +8,7 @@
 #include "host/Model3D.h"
 #include "host/Library.h"
 #include "host/Script.h"
+#include "hostlayer/HostLayer.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
@@ -84,6 +85,59 @@ TEST_F(ExtrudedInstanceTest, ParametersReadBackIntoTheSameExtrusion) {
     EXPECT_EQ(back.outer.size(), 4u);
     ASSERT_EQ(back.holes.size(), 1u); // the cut polygon along the extrusion is a hole
     EXPECT_EQ(back.holes[0].size(), 3u);
+}
+
+TEST_F(ExtrudedInstanceTest, TheElementsOwnCutPlanesAndSolidOperationsTrimTheExtrusion) {
+    // The part's cut plane turns with the mirror; the element's own one (normal into the removed part, in the
+    // placement's system) stays as the host keeps it.
+    ExtrudedShape beam = Beam();
+    beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4});
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    ASSERT_TRUE(table.AllocMemoItems(0, 1));
+    const double own[8] = {0.6, 0, 0.8, 2.5, 0, 0, 0, 0};
+    ASSERT_TRUE(table.SetMemoItem(0, 0, own));
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirrored" : "plain");
+        table.GetHostElem(0)->object.mirror = mirror ? 1 : 0;
+        ExtrudedShape back;
+        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_EQ(back.cutPlanes.size(), 2u);
+        ExpectNear(back.cutPlanes[0].normal, Vec3{mirror ? -1.0 : 1.0, 0, 0}, "the part's cut");
+        ExpectNear(back.cutPlanes[1].normal, Vec3{0.6, 0, 0.8}, "the element's own cut");
+        EXPECT_NEAR(back.cutPlanes[1].distance, 2.5, 1e-12);
+    }
+
+    // A solid element operation on the element: its body is not the part's extrusion.
+    table.GetHostElem(0)->object.mirror = 0;
+    ASSERT_EQ(table.CreateHostElem(0), 0);
+    const hostkit::HostGuid target = *table.GetGuid(0);
+    const hostkit::HostGuid op = AddElement(hostkit::kElemColumn, [](host::Element&) {}).record.header.guid;
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_EQ(HostCreateSolidLink(&target, &op, hostkit::MakeCode("SSUB"), 0), hostkit::kOk);
+    EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+}
+
+TEST_F(ExtrudedInstanceTest, ParametersAreReadOnlyWithTheirOwnType) {
+    // The fixed part's extrusion length as a real number instead of a length: it is not the extrusion's, so
+    // the length comes from ZZYZX.
+    ElemTable table(1);
+    ASSERT_TRUE(GetExtrudedLibPart(Beam(), table, 0, "Ifc2x2_BeamExtruded"));
+    for (int32_t k = 0; k < table.GetLibPartParamCount(0); ++k) {
+        char name[40] = {};
+        int32_t kind = 0, type = 0;
+        double number = 0;
+        char text[512] = {};
+        ASSERT_TRUE(table.GetLibPartParam(0, k, name, &kind, &number, text, &type));
+        if (std::strcmp(name, "exz") == 0)
+            ASSERT_EQ(table.SetLibPartParamDef(0, k, "exz", kParamReal, "", nullptr, 7), 0);
+        if (std::strcmp(name, "ZZYZX") == 0)
+            ASSERT_EQ(table.SetLibPartParamDef(0, k, "ZZYZX", kParamLength, "", nullptr, 5.5), 0);
+    }
+    ExtrudedShape back;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_NEAR(back.depth, 5.5, 1e-12);
 }
 
 TEST_F(ExtrudedInstanceTest, Limits) {

@@ -154,6 +154,21 @@ std::vector<ExtrudedCase> Cases() {
         cases.push_back({"clipped flat", s, 2, {-0.5, -0.5, 0}, {0.5, 0.5, 2}});
     }
     {
+        // A rectangle section has no rows for holes: the hole along the extrusion is cut through it.
+        ExtrudedShape s = Column(kProfileRectangle, 2);
+        s.width = s.profileDepth = 1;
+        s.cutPolygons.push_back(
+            ExtrusionCutPolygon{Rows({{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}}), Vec3{0, 0, 1}});
+        cases.push_back({"rectangle with a hole along", s, (1 - 0.16) * 2, {-0.5, -0.5, 0}, {0.5, 0.5, 2}});
+    }
+    {
+        ExtrudedShape s = Column(kProfileCircle, 1);
+        s.diameter = 2;
+        s.cutPolygons.push_back(
+            ExtrusionCutPolygon{Rows({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}), Vec3{0, 0, 1}});
+        cases.push_back({"circle with a hole along", s, FacetedDisc(1) - 1, {-1, -1, 0}, {1, 1, 1}});
+    }
+    {
         ExtrudedShape s = Column(kProfileRectangle, 3);
         s.width = s.profileDepth = 1;
         s.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 1} * (1 / std::sqrt(2.0)), 2.5 / std::sqrt(2.0)});

@@ -10,7 +10,9 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcCovering.h"
+#include "binding/generated/entities/IfcRailing.h"
 #include "binding/generated/entities/IfcSlab.h"
+#include "binding/generated/entities/IfcStair.h"
 #include "foundation/CXMessageLog.h"
 #include "hostkit/Elements.h"
 #include "libparts/LibPartConstants.h"
@@ -23,6 +25,7 @@
 #include <strings.h>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace libparts;
@@ -251,6 +254,61 @@ TEST_F(RootTypeParamsTest, RootTypesOfEntities) {
         EXPECT_EQ(Text(RootTypeOfEntity(c.entity)), c.rootType);
         IfcRootTypeParams params;
         EXPECT_EQ(params.LoadForEntity(c.entity, holder_), c.loads) << c.rootType;
+    }
+}
+
+TEST_F(RootTypeParamsTest, AnImportedEntityHandsItsValuesToTheElementAndTheExportWritesThemAgain) {
+    // A covering of FLOORING with its texts, and one that leaves its type and texts unset.
+    IfcCovering_Hnd floor(New("IfcCovering"));
+    floor.SetPredefinedType(IfcCoveringTypeEnum(IfcCoveringTypeEnum::FLOORING));
+    floor.SetName(IfcLabel("Screed"));
+    floor.SetObjectType(IfcLabel("Wet"));
+    floor.SetTag(IfcIdentifier("F-1"));
+    IfcCovering_Hnd bare(New("IfcCovering"));
+    struct Case {
+        const char* name;
+        IfcCovering_Hnd covering;
+        const char* literal;     // the element's IFC2X2ACoveringType
+        const char* objectType;  // its IFC2X2AObjectType
+        int32_t exported;        // the type of the covering written from the element
+    };
+    const Case cases[] = {{"flooring", floor, "FLOORING", "Wet", IfcCoveringTypeEnum::FLOORING},
+                          {"unset", bare, "NOTDEFINED", "", IfcCoveringTypeEnum::NOTDEFINED}};
+    for (const Case& c : cases) {
+        IfcRootTypeParams params;
+        ASSERT_TRUE(params.LoadForEntity(c.covering, holder_)) << c.name;
+        ElemTable table(1);
+        ObjectOfRootType(table, "IfcCovering", {});
+        ASSERT_TRUE(params.ApplyToElement(table, 0));
+        CXString literal, objectType;
+        ASSERT_TRUE(table.GetLibPartParamText(0, "IFC2X2ACoveringType", literal)) << c.name;
+        EXPECT_EQ(Text(literal), c.literal) << c.name;
+        ASSERT_TRUE(table.GetLibPartParamText(0, "IFC2X2AObjectType", objectType)) << c.name;
+        EXPECT_EQ(Text(objectType), c.objectType) << c.name;
+        IfcElement_Hnd created;
+        ASSERT_TRUE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), table, 0, *factory_, IfcOwnerHistory_Hnd(),
+                                                       "2O2Fr$t4X7Zf8NOew3FLOH", created));
+        EXPECT_EQ(AsIfcCovering(created).GetPredefinedType().GetValue(), c.exported) << c.name;
+        table.ReleaseRecord(0);
+    }
+    // A railing's and a stair's enumerations come in the same way.
+    IfcRailing_Hnd railing(New("IfcRailing"));
+    railing.SetPredefinedType(IfcRailingTypeEnum(IfcRailingTypeEnum::GUARDRAIL));
+    IfcStair_Hnd stair(New("IfcStair"));
+    stair.SetShapeType(IfcStairTypeEnum(IfcStairTypeEnum::SPIRAL_STAIR));
+    for (const auto& [entity, rootType, host, literal] :
+         {std::tuple<IfcAnyHandle, const char*, const char*, const char*>{railing, "IfcRailing",
+                                                                            "IFC2X2APredefinedType", "GUARDRAIL"},
+          {stair, "IfcStair", "IFC2X2AShapeType", "SPIRAL_STAIR"}}) {
+        IfcRootTypeParams params;
+        ASSERT_TRUE(params.LoadForEntity(entity, holder_)) << rootType;
+        ElemTable table(1);
+        ObjectOfRootType(table, rootType, {});
+        ASSERT_TRUE(params.ApplyToElement(table, 0));
+        CXString value;
+        ASSERT_TRUE(table.GetLibPartParamText(0, host, value)) << rootType;
+        EXPECT_EQ(Text(value), literal) << rootType;
+        table.ReleaseRecord(0);
     }
 }
 

@@ -178,6 +178,8 @@ public:
             return;
         const CXString name = libparts::RootTypeOfEntity(entity);
         loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
+        if (loaded_)
+            params_.ReadEntityValues(entity);
     }
     EntityRootType(const EntityRootType&) = delete;
     EntityRootType& operator=(const EntityRootType&) = delete;

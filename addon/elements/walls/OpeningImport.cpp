@@ -233,6 +233,8 @@ ImportedRootType::ImportedRootType(const IfcAnyHandle& entity, const CXIfcImport
         return;
     const CXString name = libparts::RootTypeOfEntity(entity);
     loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
+    if (loaded_)
+        params_.ReadEntityValues(entity);
 }
 
 bool KeepsVertical(const geo::LocalTran& tran) {

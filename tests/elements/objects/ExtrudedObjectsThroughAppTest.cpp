@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,6 +210,16 @@ TEST_F(ExtrudedObjectsThroughAppTest, AFlowControllerKeepsItsEntityThroughTheRou
         if (entry.path().extension() == ".libpart" && ReadText(entry.path()).find("IfcFlowController") != std::string::npos)
             ++rooted;
     EXPECT_EQ(rooted, 1) << "the generated part carries the root type";
+    // The element's root-type parameters hold the entity's object type and tag.
+    std::map<std::string, std::string> given;
+    const nlohmann::json project = nlohmann::json::parse(ReadText(imported));
+    for (const nlohmann::json& e : project["elements"])
+        if (e.contains("memo") && e["memo"].contains("params"))
+            for (const nlohmann::json& p : e["memo"]["params"])
+                if (p.contains("value") && p["value"].is_string())
+                    given[p["name"].get<std::string>()] = p["value"].get<std::string>();
+    EXPECT_EQ(given["IFC2X2AObjectType"], "Gate valve");
+    EXPECT_EQ(given["IFC2X2ATag"], "V-12");
     const fs::path again = folder_ / "controller.ifc";
     ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + again.string() + "'", &report), 0) << report;
     const std::string file = ReadText(again);

@@ -265,6 +265,42 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
     }
 }
 
+TEST_F(GenericExportTest, ATrimmedProfiledExtrusionPartGoesOutAsItsBody) {
+    std::string error;
+    ASSERT_TRUE(addOn_.Host().Library().LoadFolder(HOST_EXAMPLES_DIR "/library", error)) << error;
+    libparts::ExtrudedShape section;
+    section.profileKind = libparts::kProfileArbitrary;
+    section.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
+    section.depth = 4;
+    ElemTable table(1);
+    ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, 0, "Ifc2x2_MemberExtruded"));
+    ASSERT_EQ(table.CreateHostElem(0), 0);
+    // A cut plane of the element itself takes the top off: the extrusion of the part alone would be whole.
+    const hostkit::HostGuid guid = *table.GetGuid(0);
+    host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
+    ASSERT_NE(stored, nullptr);
+    hostkit::HostMemoItem cut{};
+    cut.value[2] = 1;
+    cut.value[3] = 3;
+    stored->memo.slots[hostkit::kMemoItems] = std::string(reinterpret_cast<const char*>(&cut), sizeof cut);
+    stored->record.header.hasMemo = 1;
+    table.ReleaseRecord(0);
+    table.SetTypeId(0, hostkit::kElemObject);
+    table.SetGuid(0, guid);
+    ASSERT_TRUE(table.FetchElem(0));
+    ASSERT_TRUE(table.LoadMemo(0));
+    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+    GenericExportRequest request;
+    request.factory = FactoryOfKind(kind::kStandardMember);
+    ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+    ASSERT_TRUE(IsIfcMember(request.result));
+    EXPECT_EQ(WriteAndCheck("trimmed-member.ifc"), "");
+    std::ifstream in(folder_ / "trimmed-member.ifc");
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(std::regex_search(file, std::regex("IFCEXTRUDEDAREASOLID"))) << file;
+    EXPECT_TRUE(std::regex_search(file, std::regex("IFCFACETEDBREP"))) << file;
+}
+
 TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithTheTypeObjectOfItsPart) {
     ASSERT_TRUE(libparts::TheElementParamsService().PrepareExportRootConversion(*exporter_));
     ElemTable table(1);

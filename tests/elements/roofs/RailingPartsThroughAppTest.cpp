@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -232,6 +233,32 @@ TEST_F(RailingPartsThroughAppTest, GeneratedPartsCarryTheRailingRootType) {
         EXPECT_NE(Param(e, "IFC2X2APredefinedType"), nullptr);
     }
     EXPECT_EQ(generated, 2);
+}
+
+// Without a fixed part in the library every railing gets a part of its own, and its parameters hold the type
+// the file gives it.
+TEST_F(RailingPartsThroughAppTest, EachGeneratedPartHoldsItsRailingsType) {
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "railings" / "railings.ifc";
+    const fs::path imported = folder_ / "generated.json";
+    ASSERT_EQ(RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home-generated").string() +
+                         "' import '" + fixture.string() + "' -o '" + imported.string() + "' > /dev/null 2>&1"),
+              0);
+    const json project = json::parse(ReadText(imported));
+    const std::map<std::string, std::string> types = {{"Balustrade", "NOTDEFINED"}, {"Handrail", "HANDRAIL"},
+                                                      {"Stretched post", "NOTDEFINED"}, {"Round post", "GUARDRAIL"}};
+    size_t checked = 0;
+    for (const json& e : project["elements"]) {
+        const json* name = Param(e, "IFC2X2AName");
+        const json* predefined = Param(e, "IFC2X2APredefinedType");
+        if (!name || !predefined)
+            continue;
+        const auto type = types.find((*name)["value"].get<std::string>());
+        ASSERT_NE(type, types.end()) << e.dump();
+        EXPECT_EQ((*predefined)["value"], type->second) << type->first;
+        ++checked;
+    }
+    EXPECT_EQ(checked, types.size());
 }
 
 // Exported again, each railing is an IfcRailing of its GlobalId and Name, in a file that passes the checker.

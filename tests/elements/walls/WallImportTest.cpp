@@ -400,6 +400,21 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     Faces(*box, &low, &high);
     EXPECT_NEAR(low, 0, kSame);
     EXPECT_NEAR(high, 0.3, kSame);
+    // The same box rising from 2.5 to 3 along its length, its sloped top the last face of the shell: a native
+    // wall of the full height whose top is cut by the slope.
+    const host::Element* gable = nullptr;
+    for (const host::Element& e : walls)
+        if (std::hypot(e.record.wall.begin[0] - 60, e.record.wall.begin[1]) < kSame) gable = &e;
+    ASSERT_NE(gable, nullptr) << report;
+    EXPECT_NEAR(gable->record.wall.height, 3, kSame);
+    const auto gableItems = gable->memo.slots.find(hostkit::kMemoItems);
+    ASSERT_NE(gableItems, gable->memo.slots.end()) << "the sloped top was lost";
+    ASSERT_EQ(gableItems->second.size(), sizeof(hostkit::HostMemoItem));
+    hostkit::HostMemoItem cut{};
+    std::memcpy(&cut, gableItems->second.data(), sizeof cut);
+    EXPECT_NEAR(cut.value[0] / cut.value[2], -0.125, 1e-6); // rising by 0.5 over 4 along the wall
+    EXPECT_NEAR(cut.value[1], 0, 1e-9);
+    EXPECT_NEAR(cut.value[3] / cut.value[2], 2.5, 1e-6);    // through the top of the wall's begin
     // The wall without a body makes nothing; its door is handed to the free import with a line.
     EXPECT_NE(report.find("made no host element; its doors and windows are imported on their own"),
               std::string::npos)
