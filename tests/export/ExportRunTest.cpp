@@ -8,6 +8,16 @@
 #include "export/CXPersonOrgDefaults.h"
 
 #include "ExportTestSupport.h"
+#include "AddOnServices.h"
+#include "support/ProjectTreeOwner.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "tree/TreeServices.h"
+#include "shell/ShellState.h"
+#include "shell/CXIfcProjectStore.h"
+#include "export/ExportConstants.h"
+#include "ui/IfcTreeDialog.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -49,6 +59,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -119,6 +130,18 @@ public:
         host_.LoadProjectLibraries(error);
         if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
             return false;
+        session_.ProjectEvent(hostkit::kEventOpen);
+        return true;
+    }
+    // The host closes the open project and opens the given one.
+    bool Reopen(const fs::path& project) {
+        session_.ProjectEvent(hostkit::kEventClose);
+        std::string error;
+        host::Project loaded;
+        if (!host::LoadProject(project, loaded, error))
+            return false;
+        host_.SetProject(std::move(loaded));
+        host_.SetProjectFile(fs::absolute(project));
         session_.ProjectEvent(hostkit::kEventOpen);
         return true;
     }
@@ -402,6 +425,7 @@ TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     std::string error;
     ASSERT_TRUE(host::LoadProject(kHouse, project, error));
     hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
     RecordingConverters converters;
     services::ScopedService<services::ElementCommands> scoped(converters);
     services::ExportRequest request;
@@ -487,12 +511,169 @@ TEST_F(ExportRunTest, TheDatabaseExportLeavesTheModelInTheDatabase) {
     std::string error;
     ASSERT_TRUE(host::LoadProject(kHouse, project, error));
     hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
     ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
     auto file = std::make_unique<IfcFile>();
     ASSERT_TRUE(file->OpenModel(record_));
     EXPECT_EQ(All<IfcProject_Hnd>(*file, GetAllIfcProject).size(), 1u);
     EXPECT_EQ(RootsOf(*file, "IFCBUILDINGSTOREY").size(), 3u);
     file->Close();
+}
+
+// A failure of the database export outside the export proper is told to the user with "Unidentified failure!";
+// the model is closed and the run answers done.
+TEST_F(ExportRunTest, TheDatabaseExportTellsAnUnidentifiedFailure) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
+    struct ThrowingParameters : services::LeastElementParameters {
+        bool PrepareExportRootConversion(CXIfcExporter&) override { throw std::runtime_error("no table"); }
+    } parameters;
+    struct RecordingAlerts : services::LeastUserInterface {
+        void Alert(services::AlertKind, const char* text) override { alerts.push_back(text); }
+        std::vector<std::string> alerts;
+    } ui;
+    services::ScopedService<services::ElementParameters> scopedParameters(parameters);
+    services::ScopedService<services::UserInterface> scopedUi(ui);
+    ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_NE(ui.alerts[0].find("Unidentified failure!"), std::string::npos) << ui.alerts[0];
+    // The model was closed: it opens again.
+    auto file = std::make_unique<IfcFile>();
+    EXPECT_TRUE(file->OpenModel(record_));
+    file->Close();
+}
+
+// A file name longer than the run takes is refused with a report line that says why; nothing is written.
+TEST_F(ExportRunTest, ATooLongFileNameIsRefusedWithAReason) {
+    fs::path file = out_ / (std::string(120, 'n') + ".ifc");
+    HostRun run(root_ / "home");
+    ASSERT_TRUE(run.Start(kHouse));
+    EXPECT_EQ(run.Save(file, "ifc"), hostkit::kErrBadParameter);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_NE(run.Host().ReportText().find("cannot be used: its name may have at most 100 characters"),
+              std::string::npos)
+        << run.Host().ReportText();
+}
+
+// A project opened after another one is exported with its own tree: its project does not take the GlobalId of
+// the project exported before it.
+TEST_F(ExportRunTest, AProjectExportedAfterAnotherKeepsItsOwnProject) {
+    fs::path first = out_ / "first.ifc";
+    fs::path second = out_ / "second.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        ASSERT_EQ(run.Save(first, "ifc"), hostkit::kOk);
+        ASSERT_TRUE(run.Reopen(kHouse));
+        ASSERT_EQ(run.Save(second, "ifc"), hostkit::kOk);
+    }
+    EXPECT_EQ(export_test::CheckStepFile(second), "");
+    std::string firstId, secondId;
+    for (auto [file, id] : {std::pair{first, &firstId}, std::pair{second, &secondId}}) {
+        std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+        ASSERT_TRUE(model);
+        std::vector<IfcProject_Hnd> projects = All<IfcProject_Hnd>(*model, GetAllIfcProject);
+        ASSERT_EQ(projects.size(), 1u);
+        *id = projects[0].GetGlobalId().GetText();
+    }
+    EXPECT_EQ(firstId.size(), 22u);
+    EXPECT_NE(firstId, secondId);
+}
+
+// The runs export the project's own tree, the one the tree browser edits: an edit made after one export is
+// in the next file; the database export of a project without a stored tree makes it from the host model, so
+// that the file written after it names the elements alike.
+TEST_F(ExportRunTest, TheRunsExportTheTreeTheBrowserEdits) {
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+
+    ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
+    std::set<std::string> databaseWalls;
+    {
+        auto file = std::make_unique<IfcFile>();
+        ASSERT_TRUE(file->OpenModel(record_));
+        for (const IfcRoot_Hnd& wall : RootsOf(*file, "IFCWALLSTANDARDCASE"))
+            databaseWalls.insert(wall.GetGlobalId().GetText());
+        file->Close();
+    }
+    ASSERT_FALSE(databaseWalls.empty());
+
+    CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
+    ASSERT_NE(tree, nullptr);
+    int32_t projectIndex = tree->FindNodeByType(tree::kNodeProject, 0);
+    ASSERT_GE(projectIndex, 0);
+    ASSERT_TRUE(tree->NodeAt(projectIndex)->SetAttributeText(tree::kKeyName, "Renamed in the browser"));
+
+    services::ExportRequest request;
+    fs::path file = out_ / "edited.ifc";
+    std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+    std::snprintf(request.target.name, sizeof request.target.name, "%s", "edited.ifc");
+    request.silent = true;
+    ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+    ASSERT_TRUE(model);
+    std::vector<IfcProject_Hnd> projects = All<IfcProject_Hnd>(*model, GetAllIfcProject);
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_STREQ(projects[0].GetName().GetText(), "Renamed in the browser");
+    std::set<std::string> fileWalls;
+    for (const IfcRoot_Hnd& wall : RootsOf(*model, "IFCWALLSTANDARDCASE"))
+        fileWalls.insert(wall.GetGlobalId().GetText());
+    EXPECT_EQ(fileWalls, databaseWalls);
+}
+
+// A project without project data, exported with "Show tree view before Save if no Project Data" on, shows the
+// tree browser first: Cancel ends the run without a file, OK writes it.
+TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    CXIfcOptions* options = CXIfcOptions::Get();
+    ASSERT_NE(options, nullptr);
+    options->SetByte(exportrun::kOptShowOptionsBeforeSave, 0);
+    options->SetByte(exportrun::kOptShowEdmDialog, 0);
+    options->SetByte(exportrun::kOptShowTreeBeforeSave, 1);
+    struct Case {
+        int32_t button;
+        hostkit::HostResult result;
+    };
+    int32_t browsers = 0;
+    for (const Case& c : {Case{ui::treedlg::kCancel, exportrun::kRunEndedEarly}, Case{ui::treedlg::kOk, hostkit::kOk}}) {
+        CXIfcProjectStore::Free(); // the project's records read afresh: the house holds none
+        hosted_->Host().Dialogs().Script(
+            host::DialogScript{ui::treedlg::kModalDialog, {{host::DialogAction::Kind::Click, c.button, {}, 0, 0}}});
+        fs::path file = out_ / ("browsed-" + std::to_string(c.button) + ".ifc");
+        services::ExportRequest request;
+        std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+        std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
+        EXPECT_EQ(exportrun::ExportIfcFile(request), c.result) << c.button;
+        EXPECT_EQ(fs::exists(file), c.result == hostkit::kOk) << c.button;
+        int32_t runs = 0;
+        for (const auto& dialog : hosted_->Host().Dialogs().History())
+            runs += dialog->Id() == ui::treedlg::kModalDialog;
+        EXPECT_EQ(runs, ++browsers) << c.button;
+    }
+    CXIfcProjectStore::Free();
 }
 
 // The house's 3D window shows its zones: an export from it is refused with the report block.
