@@ -47,6 +47,7 @@
 #include "shell/LeastServices.h"
 #include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "hostkit/Attributes.h"
 #include "hostkit/Environment.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,9 @@ class RecordingConverters : public services::LeastElementCommands {
 public:
     int32_t ExportElement(const services::ElementExportRequest& request) override {
         calls.push_back({request.elemType, request.table->GetStoryIndex(request.record), request.openingPass});
+        if (layers)
+            for (const host::Attribute& layer : *layers)
+                hiddenOrLockedDuringExport += (layer.record.layer.flags & (hostkit::kLayerHidden | hostkit::kLayerLocked)) != 0;
         if (request.elemType == 1) {
             IfcBuildingElementProxy_Hnd proxy = CreateIfcBuildingElementProxy(
                 *request.context->GetFactory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
@@ -418,15 +422,23 @@ public:
         bool openings;
     };
     std::vector<Call> calls;
+    const std::vector<host::Attribute>* layers = nullptr; // the host's layers, looked at during each conversion
+    int32_t hiddenOrLockedDuringExport = 0;
 };
 
 TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     host::Project project;
     std::string error;
     ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    // Every layer hidden and locked: shown and unlocked while the elements are converted, as they were after.
+    std::vector<host::Attribute>& layers = project.AttributesOf(hostkit::kAttrLayer);
+    ASSERT_FALSE(layers.empty());
+    for (host::Attribute& layer : layers)
+        layer.record.layer.flags = hostkit::kLayerHidden | hostkit::kLayerLocked;
     hosted_->Host().SetProject(std::move(project));
     ScopedProjectTreeOwner treeOwner;
     RecordingConverters converters;
+    converters.layers = &hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer);
     services::ScopedService<services::ElementCommands> scoped(converters);
     services::ExportRequest request;
     fs::path file = out_ / "converted.ifc";
@@ -458,6 +470,34 @@ TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     EXPECT_EQ(walls, 13);
     std::string text = ReadAll(file);
     EXPECT_NE(text.find("'BuildingStoreyContainer for Building Elements'"), std::string::npos);
+    EXPECT_EQ(converters.hiddenOrLockedDuringExport, 0);
+    for (const host::Attribute& layer : *converters.layers)
+        EXPECT_EQ(layer.record.layer.flags, hostkit::kLayerHidden | hostkit::kLayerLocked) << layer.record.name;
+}
+
+// A cancel in the progress window of the first element pass ends the storey loop: no element is converted,
+// the first storey stays in the model, no later storey is written, and the file is still written.
+TEST_F(ExportRunTest, ACancelledStoreyLoopStillWritesTheFile) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
+    RecordingConverters converters;
+    services::ScopedService<services::ElementCommands> scoped(converters);
+    hosted_->Host().UserInteraction().ScriptCancelProgressAt(1);
+    services::ExportRequest request;
+    fs::path file = out_ / "cancelled.ifc";
+    std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+    std::snprintf(request.target.name, sizeof request.target.name, "%s", "cancelled.ifc");
+    request.silent = true;
+    ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+    hosted_->Host().UserInteraction().ScriptCancelProgressAt(-1);
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    EXPECT_TRUE(converters.calls.empty());
+    std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(RootsOf(*model, "IFCBUILDINGSTOREY").size(), 1u);
 }
 
 // The owner-history defaults travel through their own IFC file: an entry with a town and a telephone number
