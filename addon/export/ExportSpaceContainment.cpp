@@ -7,6 +7,7 @@
 #include "export/ExportOwnerHistory.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXBrep.h"
+#include "geometry/CurveEvaluator.h"
 #include "geometry/Transforms.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/ElemTable.h"
@@ -47,8 +48,9 @@ double CXStoreyLevels::MakeUnique(double level) {
 bool ZoneExtent::TestPoint(const Vec3& p, double tolerance) const {
     if (p.z < min.z - exportctx::kRecordTolerance || p.z >= max.z - exportctx::kRecordTolerance)
         return false;
-    return p.x >= min.x - tolerance && p.x <= max.x + tolerance && p.y >= min.y - tolerance &&
-           p.y <= max.y + tolerance;
+    if (p.x < min.x - tolerance || p.x > max.x + tolerance || p.y < min.y - tolerance || p.y > max.y + tolerance)
+        return false;
+    return !footprint || footprint->ContainsPoint(Vec3(p.x, p.y, 0.0), tolerance);
 }
 
 bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance) {
@@ -201,8 +203,13 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         bool memo = table.HasMemoFlag(0);
         if (memo && !table.LoadMemo(0))
             continue;
+        // The plan polygon of the zone: its box alone would take in what stands in the corner an L-shape leaves.
+        geo::CurveEvaluator footprint(geo::kCurveOpen, 1.0);
+        const bool polygon = footprint.FromHostElement(table, 0, 1) && footprint.Points.GetCount() >= 3;
         ZoneExtent extent;
         bool built = ZoneExtentOf(table, &extent);
+        if (polygon)
+            extent.footprint = &footprint;
         int16_t storey = table.GetStoryIndex(0);
         if (memo)
             table.ReleaseRecord(0);

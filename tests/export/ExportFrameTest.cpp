@@ -9,6 +9,7 @@
 #include "export/ExportProject.h"
 #include "export/ExportSpaceContainment.h"
 #include "export/ExportSpatial.h"
+#include "geometry/CurveEvaluator.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
 #include "tree/CXIfcTree.h"
@@ -262,6 +263,20 @@ TEST_F(ExportFrameTest, AnElementInsideAZoneAboveZeroBelongsToIt) {
     EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(12, 2, 4), zone, kSpaceTestTolerance));
     // The top of a zone is open: an element that reaches it is outside.
     EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 6), zone, kSpaceTestTolerance));
+
+    // An L-shaped zone: its box takes in the corner the L leaves out, its polygon does not.
+    geo::CurveEvaluator lShape(geo::kCurveOpen, 1.0);
+    for (const Vec3& corner : {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 4, 0), Vec3(5, 4, 0), Vec3(5, 10, 0),
+                               Vec3(0, 10, 0), Vec3(0, 0, 0)})
+        lShape.AddPoint(corner);
+    zone.footprint = &lShape;
+    struct Case {
+        Vec3 p, q;
+        bool inside;
+    };
+    for (const Case& c : {Case{Vec3(1, 1, 3), Vec3(2, 2, 4), true}, Case{Vec3(7, 1, 3), Vec3(9, 3, 4), true},
+                          Case{Vec3(7, 6, 3), Vec3(8, 7, 4), false}, Case{Vec3(4, 3, 3), Vec3(6, 5, 4), false}})
+        EXPECT_EQ(ElementInsideZone(c.p, c.q, zone, kSpaceTestTolerance), c.inside) << c.p.x << "," << c.p.y;
 }
 
 TEST_F(ExportFrameTest, TheTreeWritesZonesWithTheirExportedMembersOnly) {

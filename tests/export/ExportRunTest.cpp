@@ -586,6 +586,57 @@ TEST_F(ExportRunTest, TheDatabaseExportTellsAnUnidentifiedFailure) {
     file->Close();
 }
 
+// An L-shaped zone holds only what stands inside its polygon: the object in the corner the L leaves out stays
+// in its storey's containment, the one in the L goes to the space's.
+TEST_F(ExportRunTest, AnLShapedZoneHoldsOnlyWhatStandsInIt) {
+    std::string text = ReadAll(kHouse);
+    const size_t living = text.find("\"name\": \"Living\",\n      \"number\"");
+    ASSERT_NE(living, std::string::npos);
+    const size_t points = text.find("\"polyPoints\": 5", living), coords = text.find("\"coords\": [", living);
+    const size_t ends = text.find("\"ends\": [5]", living);
+    ASSERT_TRUE(points != std::string::npos && coords != std::string::npos && ends != std::string::npos);
+    text.replace(coords, ends - coords + std::string("\"ends\": [5]").size(),
+                 "\"coords\": [[0.15, 0.15], [9.85, 0.15], [9.85, 4.0], [5.0, 4.0], [5.0, 7.85], [0.15, 7.85], "
+                 "[0.15, 0.15]], \"ends\": [7]");
+    text.replace(points, std::string("\"polyPoints\": 5").size(), "\"polyPoints\": 7");
+    // The objects' library stays beside the example.
+    const std::string library = "\"libraries\": [\"library\"]";
+    const size_t libraries = text.find(library);
+    ASSERT_NE(libraries, std::string::npos);
+    text.replace(libraries, library.size(), "\"libraries\": [\"" + (kHouse.parent_path() / "library").string() + "\"]");
+    const fs::path project = out_ / "l-house.json";
+    std::ofstream(project) << text;
+
+    fs::path file = out_ / "l-house.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(project));
+        ASSERT_EQ(run.Save(file, "ifc"), hostkit::kOk);
+    }
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    const std::string written = ReadAll(file);
+    // The instance number of a named object, and the line of a relation by its description.
+    auto instanceOf = [&](const std::string& name) {
+        const size_t at = written.find("'" + name + "'");
+        const size_t line = written.rfind('\n', at) + 1;
+        return written.substr(line, written.find('=', line) - line);
+    };
+    auto lineOf = [&](const std::string& description) {
+        const size_t at = written.find("'" + description + "'");
+        return at == std::string::npos ? std::string() : written.substr(written.rfind('\n', at), written.find('\n', at) - written.rfind('\n', at));
+    };
+    const std::string chair = instanceOf("sample chair"), toilet = instanceOf("sample toilet");
+    const std::string space = lineOf("SpaceContainer for Products");
+    const std::string storey = lineOf("BuildingStoreyContainer for Building Elements");
+    ASSERT_FALSE(space.empty());
+    auto holds = [](const std::string& line, const std::string& id) {
+        return line.find(id + ",") != std::string::npos || line.find(id + ")") != std::string::npos;
+    };
+    EXPECT_TRUE(holds(space, chair)) << space;
+    EXPECT_FALSE(holds(space, toilet)) << space;
+    EXPECT_TRUE(holds(storey, toilet)) << storey;
+}
+
 // A file name longer than the run takes is refused with a report line that says why; nothing is written.
 TEST_F(ExportRunTest, ATooLongFileNameIsRefusedWithAReason) {
     fs::path file = out_ / (std::string(120, 'n') + ".ifc");
