@@ -76,6 +76,15 @@ IfcRelContainedInSpatialStructure_Hnd ContainmentOf(const IfcProduct_Hnd& produc
     return relations.GetMemberCount() > 0 ? relations.GetAt(0) : IfcRelContainedInSpatialStructure_Hnd();
 }
 
+// The relation's elements become kept; a relation left without elements goes (an empty list is no value: the
+// elements that left would stay in it, contained twice).
+void ReplaceRelatedElements(IfcRelContainedInSpatialStructure_Hnd& relation, const IfcTypedAggregate<IfcProduct_Hnd>& kept) {
+    if (kept.GetMemberCount() == 0)
+        relation.DeleteInstance();
+    else
+        relation.SetRelatedElements(kept);
+}
+
 } // namespace
 
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
@@ -99,7 +108,7 @@ void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& product
                 kept.AddHandle(*member);
         }
         if (leftOut)
-            relation.SetRelatedElements(kept);
+            ReplaceRelatedElements(relation, kept);
     }
 }
 
@@ -136,7 +145,7 @@ public:
                     kept.AddHandle(*member);
             }
             if (leftOut)
-                pending.relation.SetRelatedElements(kept);
+                ReplaceRelatedElements(pending.relation, kept);
         }
         pending_.clear();
     }
