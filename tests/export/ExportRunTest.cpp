@@ -764,6 +764,27 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
             runs += dialog->Id() == ui::treedlg::kModalDialog;
         EXPECT_EQ(runs, ++browsers) << c.button;
     }
+    // A silent export shows no browser and switches the dialog options off: an interactive export after it,
+    // while the add-on stays loaded, shows none either.
+    auto browserRuns = [&] {
+        int32_t runs = 0;
+        for (const auto& dialog : hosted_->Host().Dialogs().History())
+            runs += dialog->Id() == ui::treedlg::kModalDialog;
+        return runs;
+    };
+    for (bool silent : {true, false}) {
+        CXIfcProjectStore::Free();
+        fs::path file = out_ / (silent ? "silent.ifc" : "after-silent.ifc");
+        services::ExportRequest request;
+        std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+        std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
+        request.silent = silent;
+        EXPECT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk) << silent;
+        EXPECT_EQ(browserRuns(), browsers) << silent;
+        for (int32_t offset : {exportrun::kOptShowProjectDataBeforeOpen, exportrun::kOptShowTreeBeforeSave,
+                               exportrun::kOptShowLibrarySelection, exportrun::kOptShowEdmDialog})
+            EXPECT_EQ(options->GetByte(offset), 0) << offset;
+    }
     CXIfcProjectStore::Free();
 }
 
