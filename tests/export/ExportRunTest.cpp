@@ -661,6 +661,7 @@ TEST_F(ExportRunTest, AProjectExportedAfterAnotherKeepsItsOwnProject) {
         ASSERT_TRUE(run.Reopen(kHouse));
         ASSERT_EQ(run.Save(second, "ifc"), hostkit::kOk);
     }
+    EXPECT_EQ(export_test::CheckStepFile(first), "");
     EXPECT_EQ(export_test::CheckStepFile(second), "");
     std::string firstId, secondId;
     for (auto [file, id] : {std::pair{first, &firstId}, std::pair{second, &secondId}}) {
@@ -759,6 +760,8 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
         std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
         EXPECT_EQ(exportrun::ExportIfcFile(request), c.result) << c.button;
         EXPECT_EQ(fs::exists(file), c.result == hostkit::kOk) << c.button;
+        if (fs::exists(file))
+            EXPECT_EQ(export_test::CheckStepFile(file), "");
         int32_t runs = 0;
         for (const auto& dialog : hosted_->Host().Dialogs().History())
             runs += dialog->Id() == ui::treedlg::kModalDialog;
@@ -780,6 +783,7 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
         std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
         request.silent = silent;
         EXPECT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk) << silent;
+        EXPECT_EQ(export_test::CheckStepFile(file), "");
         EXPECT_EQ(browserRuns(), browsers) << silent;
         for (int32_t offset : {exportrun::kOptShowProjectDataBeforeOpen, exportrun::kOptShowTreeBeforeSave,
                                exportrun::kOptShowLibrarySelection, exportrun::kOptShowEdmDialog})
