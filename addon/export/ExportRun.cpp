@@ -18,6 +18,7 @@
 #include "psets/config/PsetSideFile.h"
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/LibPartSubtypeCache.h"
 #include "shell/Model3DIndex.h"
@@ -26,6 +27,7 @@
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
 #include "tree/CXIfcTreeSync.h"
+#include "tree/TreeServices.h"
 
 #include <atomic>
 #include <cmath>
@@ -57,12 +59,11 @@ private:
 constexpr int32_t kErrorList = 131;
 constexpr int32_t kEdmErrorItem = 103;       // "EDM Error - code:%d - <%s>"
 constexpr int32_t kWindowUnsuitable = 89;   // "The geometry in the 3D window is not suitable enough ..."
+constexpr int32_t kUnidentifiedFailure = 59; // "Unidentified failure!"
 constexpr int32_t kWritingTitle = 122;       // "Writing the STEP file", list 135
 constexpr const char* kFatalInternalError = "Fatal Internal Error";
 constexpr const char* kStepEnd = "END-ISO-10303-21;";
 constexpr std::streamoff kTailBytes = 256;   // how much of a file's end the completeness check reads
-
-std::unique_ptr<CXIfcBriselTree> gTree;
 
 // An alert with the data manager's last error ("EDM Error - code:%d - <%s>").
 void ReportEdmError(IfcFactory* factory) {
@@ -162,22 +163,6 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
 
 } // namespace
 
-CXIfcBriselTree* ProjectTree() {
-    if (!gTree) {
-        gTree.reset(CreateBriselTree(nullptr));
-        if (!gTree)
-            return nullptr;
-    }
-    if (!gTree->IsLoaded()) {
-        bool missing = false;
-        gTree->LoadFromProject(&missing);
-        gTree->SetLoaded(true);
-    }
-    return gTree.get();
-}
-
-void ForgetProjectTree() { gTree.reset(); }
-
 std::string GeneratedByText() {
     double version = 0.0;
     int32_t release = 0;
@@ -270,15 +255,23 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
 
     CXFillTable fills;
     CXMatTable materials;
-    CXIfcBriselTree* tree = ProjectTree();
+    CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::Loaded);
     if (!tree) {
         EndMaterialCache();
         model.Close();
         return kRunEndedEarly;
     }
+    // A project exported for the first time has no project data: its spatial nodes are made now, and the user
+    // may look at them in the tree browser before they are written.
+    const bool noProjectData = !CXIfcProjectStore::HasProjectData();
     tree->SetMode(CXIfcOptions::GetKeepIfcGuids() ? 1 : 0);
     treesync::RefreshTree(*tree, request.silent);
-    treesync::BuildSpatialNodesFromProject(*tree, CXIfcOptions::GetValue20() != 0);
+    const bool created = treesync::BuildSpatialNodesFromProject(*tree, CXIfcOptions::GetValue20() != 0);
+    if ((created || noProjectData) && CXIfcOptions::GetFlag39() && !services::Ui().RunTreeBrowserBeforeExport()) {
+        EndMaterialCache();
+        model.Close();
+        return kRunEndedEarly;
+    }
 
     {
         // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
@@ -339,37 +332,48 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
 
 hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
     TheGuidRegistry().ClearAll();
-    CXIfcBriselTree* tree = ProjectTree();
+    CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::Loaded);
     if (!tree)
         return kRunEndedEarly;
+    // A project without a stored tree gets one from the host model; a loaded tree is exported as it stands.
     if (!tree->IsLoaded())
         treesync::RefreshTree(*tree, true);
     ExportWriteModel model;
     if (!model.OpenForRun(false)) // the database model's export never shows the database dialog
         return kRunEndedEarly;
-    BeginMaterialCache();
-    UpdateExportUnitFactors();
-    ModelIndexRelease modelIndex;
-    ListingExchangeRelease listingExchange;
-    if (!Prepare3DWindow(check3DWindow)) {
-        EndMaterialCache();
-        model.Close();
-        return kRunEndedEarly;
-    }
-    CXFillTable fills;
-    CXMatTable materials;
-    {
-        GuidIndexScope guidIndex(*tree);
-        CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
-        RunMaterialServices materialServices;
-        context.SetMaterialServices(&materialServices);
-        ApplyTrueNorth(context);
-        services::ElemParams().PrepareExportRootConversion(context);
-        ExportProper(context, *tree, model.Factory(), false);
+    try {
+        BeginMaterialCache();
+        UpdateExportUnitFactors();
+        ModelIndexRelease modelIndex;
+        ListingExchangeRelease listingExchange;
+        if (!Prepare3DWindow(check3DWindow)) {
+            EndMaterialCache();
+            model.Close();
+            return kRunEndedEarly;
+        }
+        CXFillTable fills;
+        CXMatTable materials;
+        {
+            GuidIndexScope guidIndex(*tree);
+            CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
+            RunMaterialServices materialServices;
+            context.SetMaterialServices(&materialServices);
+            ApplyTrueNorth(context);
+            services::ElemParams().PrepareExportRootConversion(context);
+            ExportProper(context, *tree, model.Factory(), false);
+            tree->ReleaseObjectHandles();
+        }
+        ReleasePsetXmlIo();
+        FreePsetGlobals();
+    } catch (...) {
+        // The export proper reports its own errors; anything else ends the run with what the model holds.
         tree->ReleaseObjectHandles();
+        ReleasePsetXmlIo();
+        FreePsetGlobals();
+        IFCXString text;
+        text.AppendError(kUnidentifiedFailure);
+        services::Ui().Alert(services::AlertKind::Error, text.GetText());
     }
-    ReleasePsetXmlIo();
-    FreePsetGlobals();
     EndMaterialCache();
     model.Close();
     return hostkit::kOk;

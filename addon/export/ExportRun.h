@@ -4,6 +4,9 @@
 // The file is written to a private working file beside the target, checked to be complete, and only then
 // moved onto the target in one rename; a failed write keeps the previous target, removes the working file and
 // answers kErrFileIO with a report line.
+//
+// Both runs work on the project's own model tree, the one its owner (the tree browser's controller) holds and
+// the browser edits; they keep no copy of it.
 #pragma once
 
 #include "hostkit/HostApi.h"
@@ -12,18 +15,10 @@
 #include <filesystem>
 #include <string>
 
-class CXIfcBriselTree;
-
 namespace exportrun {
 
 hostkit::HostResult ExportIfcFile(const services::ExportRequest& request);
 hostkit::HostResult ExportToEdmModel(bool check3DWindow);
-
-// The model tree of the current project that the runs refresh and bind, created on first use and read from the
-// project when it was not loaded.
-CXIfcBriselTree* ProjectTree();
-// Forgets the tree (the project closed).
-void ForgetProjectTree();
 
 // The working file of a target: a hidden name of the target's folder, unique within the process.
 std::filesystem::path WorkingPathFor(const std::filesystem::path& target);

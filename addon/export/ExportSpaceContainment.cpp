@@ -7,6 +7,7 @@
 #include "export/ExportOwnerHistory.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXBrep.h"
+#include "geometry/CurveEvaluator.h"
 #include "geometry/Transforms.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/ElemTable.h"
@@ -47,8 +48,9 @@ double CXStoreyLevels::MakeUnique(double level) {
 bool ZoneExtent::TestPoint(const Vec3& p, double tolerance) const {
     if (p.z < min.z - exportctx::kRecordTolerance || p.z >= max.z - exportctx::kRecordTolerance)
         return false;
-    return p.x >= min.x - tolerance && p.x <= max.x + tolerance && p.y >= min.y - tolerance &&
-           p.y <= max.y + tolerance;
+    if (p.x < min.x - tolerance || p.x > max.x + tolerance || p.y < min.y - tolerance || p.y > max.y + tolerance)
+        return false;
+    return !footprint || footprint->ContainsPoint(Vec3(p.x, p.y, 0.0), tolerance);
 }
 
 bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance) {
@@ -74,6 +76,15 @@ IfcRelContainedInSpatialStructure_Hnd ContainmentOf(const IfcProduct_Hnd& produc
     return relations.GetMemberCount() > 0 ? relations.GetAt(0) : IfcRelContainedInSpatialStructure_Hnd();
 }
 
+// The relation's elements become kept; a relation left without elements goes (an empty list is no value: the
+// elements that left would stay in it, contained twice).
+void ReplaceRelatedElements(IfcRelContainedInSpatialStructure_Hnd& relation, const IfcTypedAggregate<IfcProduct_Hnd>& kept) {
+    if (kept.GetMemberCount() == 0)
+        relation.DeleteInstance();
+    else
+        relation.SetRelatedElements(kept);
+}
+
 } // namespace
 
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
@@ -97,7 +108,7 @@ void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& product
                 kept.AddHandle(*member);
         }
         if (leftOut)
-            relation.SetRelatedElements(kept);
+            ReplaceRelatedElements(relation, kept);
     }
 }
 
@@ -134,7 +145,7 @@ public:
                     kept.AddHandle(*member);
             }
             if (leftOut)
-                pending.relation.SetRelatedElements(kept);
+                ReplaceRelatedElements(pending.relation, kept);
         }
         pending_.clear();
     }
@@ -201,8 +212,13 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         bool memo = table.HasMemoFlag(0);
         if (memo && !table.LoadMemo(0))
             continue;
+        // The plan polygon of the zone: its box alone would take in what stands in the corner an L-shape leaves.
+        geo::CurveEvaluator footprint(geo::kCurveOpen, 1.0);
+        const bool polygon = footprint.FromHostElement(table, 0, 1) && footprint.Points.GetCount() >= 3;
         ZoneExtent extent;
         bool built = ZoneExtentOf(table, &extent);
+        if (polygon)
+            extent.footprint = &footprint;
         int16_t storey = table.GetStoryIndex(0);
         if (memo)
             table.ReleaseRecord(0);

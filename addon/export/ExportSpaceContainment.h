@@ -8,6 +8,9 @@
 #include "math/Vec3.h"
 
 class CXIfcExporter;
+namespace geo {
+class CurveEvaluator;
+}
 
 namespace exportrun {
 
@@ -27,12 +30,14 @@ private:
     CXPagedArray<double> levels_;
 };
 
-// The extent of a zone as the containment test sees it: its footprint rectangle and its height range.
+// The extent of a zone as the containment test sees it: its box, its height range and, when known, its plan
+// polygon (an L-shaped zone does not hold what stands in the corner its box adds).
 struct ZoneExtent {
     Vec3 min;
     Vec3 max;
-    // Height between bottom and top (both less the record tolerance), plan position inside the footprint widened
-    // by tolerance.
+    const geo::CurveEvaluator* footprint = nullptr; // the zone's outer contour in plan, host units; not owned
+    // Height between bottom and top (both less the record tolerance), plan position inside the box and the
+    // polygon, both widened by tolerance.
     bool TestPoint(const Vec3& p, double tolerance) const;
 };
 

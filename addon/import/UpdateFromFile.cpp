@@ -27,6 +27,8 @@
 #include "shell/RecordUtilities.h"
 #include "shell/Services.h"
 #include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeSync.h"
+#include "tree/TreeServices.h"
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
 
@@ -208,12 +210,22 @@ int32_t OpenIfcFileForMerge(const char* path, int32_t matchKind) {
         services::Ui().Alert(services::AlertKind::Warning, text.GetText());
         return -1;
     }
-    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    // The project's own tree, the one the browser shows, brought up to date with the host model; without an
+    // owner, the tree stored with the project.
+    CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::Loaded);
+    std::unique_ptr<CXIfcBriselTree> stored;
+    if (tree) {
+        treesync::RefreshTree(*tree, true);
+    } else {
+        stored.reset(CreateBriselTree(nullptr));
+        bool missing = false;
+        if (stored && stored->LoadFromProject(&missing) && !missing)
+            tree = stored.get();
+    }
     int32_t updated = 0;
     int32_t differing = 0;
-    bool missing = false;
     const std::vector<GUID> selection = SelectedElementGuids();
-    if (tree && tree->LoadFromProject(&missing) && !missing) {
+    if (tree) {
         IfcTypedAggregate<IfcRoot_Hnd> roots;
         GetAllIfcRoot(*model, roots);
         for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {

@@ -449,6 +449,11 @@ CXString CXIfcProjectStore::FirstOrNew(CXPagedArray<CXObjectData>& list) {
     return list.At(0).GlobalId();
 }
 
+bool CXIfcProjectStore::HasProjectData() {
+    CXIfcProjectStore* s = Ensure();
+    return s && s->projects_.GetCount() > 0;
+}
+
 CXString CXIfcProjectStore::GetProjectGlobalId() {
     CXIfcProjectStore* s = Ensure();
     return s ? FirstOrNew(s->projects_) : CXString();

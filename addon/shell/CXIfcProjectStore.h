@@ -94,6 +94,8 @@ public:
     // The image of the current store in a new handle (the caller releases it); false without store.
     static bool BuildImage(hostkit::HostHandle* image);
 
+    // True when the project's records hold a project (GetProjectGlobalId makes one when they do not).
+    static bool HasProjectData();
     static CXString GetProjectGlobalId();
     static CXString GetSiteGlobalId();
     static CXString GetBuildingGlobalId();

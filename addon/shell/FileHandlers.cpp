@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 using namespace hostkit;
 using namespace shell;
@@ -32,6 +33,20 @@ void ShowErrorMessage(int32_t number) {
 }
 
 void LogRunException() { gMessageLog.Append("Error: Exception occured!\n"); }
+
+// A location that FillFilePathPairs refused: the run does not start, and the user is told why.
+void ReportUnusableLocation(const HostFileLocation* location) {
+    char path[1024] = {};
+    std::string line;
+    if (location && HostLocationPath(location, path, sizeof path))
+        line = "Error: The file " + std::string(path) + " cannot be used: its name may have at most " +
+               std::to_string(kFileNameMax) + " characters and its path at most " + std::to_string(kFilePathMax) +
+               ".\n";
+    else
+        line = "Error: The host gave no usable file location.\n";
+    gMessageLog.Append(line.c_str());
+    services::Ui().Alert(services::AlertKind::Error, line.c_str());
+}
 
 // The project store written with the project and, when given, into the run's second file.
 void SaveProjectStore(const FilePathPair* second) {
@@ -57,8 +72,10 @@ bool CopyFits(char* buffer, int32_t size, const char* text) {
 int32_t RunExportSteps(const HostFileLocation* location, const char* secondName, services::FileFormat format,
                        services::ExportSource source, bool silent) {
     services::ExportRequest request;
-    if (!FillFilePathPairs(location, secondName, &request.target, &request.second))
+    if (!FillFilePathPairs(location, secondName, &request.target, &request.second)) {
+        ReportUnusableLocation(location);
         return kErrBadParameter;
+    }
     request.format = format;
     request.source = source;
     request.silent = silent;
@@ -285,6 +302,8 @@ int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format, s
     import.mode = mode;
     FilePathPair second;
     bool pathsFit = request && FillFilePathPairs(request->location, request->secondName, &import.file, &second);
+    if (request && !pathsFit)
+        ReportUnusableLocation(request->location);
     ImportBracket bracket;
     bracket.hostAnnouncesProject = true;
     bracket.ownCommandStep = true;

@@ -218,6 +218,10 @@ public:
     // Before an export (the export run calls it unless the export is silent): shows the options dialog when the
     // options ask for it; true when the export may go on (least: true, no dialog).
     virtual bool RunOptionsBeforeExport() { return true; }
+    // During an export of a project that holds no project data yet, when the option "Show tree view before Save
+    // if no Project Data" is on (the export run calls it after the tree was refreshed): the tree browser, modal,
+    // on the project's tree. False on Cancel (least: true, nothing shown).
+    virtual bool RunTreeBrowserBeforeExport() { return true; }
     // During an import, before elements are made: which project, site or building of the imported tree to
     // import, into the tree's selection (spatial-root) list. False on Cancel (least: true, the list untouched).
     virtual bool RunSelectionDialog(CXIfcTree& tree) { return (void)tree, true; }

@@ -257,7 +257,11 @@ bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& con
             kept.AddHandle(container);
             containerPlaced = true;
         }
-        relation.SetRelatedElements(kept);
+        // A relation left without elements goes: an empty list is no value, and the parts would stay in it.
+        if (kept.GetMemberCount() == 0)
+            relation.DeleteInstance();
+        else
+            relation.SetRelatedElements(kept);
     }
     IfcRelAggregates_Hnd aggregation = CreateIfcRelAggregates(context.Factory(), NewId(), context.GetOwnerHistory(),
                                                               IfcLabel(), IfcText(), container, parts);

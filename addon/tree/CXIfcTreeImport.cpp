@@ -22,6 +22,7 @@
 #include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "binding/generated/entities/IfcZone.h"
 #include "edm/EdmWrappers.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "psets/CXProperty.h"
 #include "psets/CXPropertyHandler.h"
@@ -31,6 +32,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "tree/CXAttributeSetFactory.h"
+#include "tree/CXIfcTreeSync.h"
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
@@ -350,7 +352,7 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
         }
         for (const IfcRelAssignsToGroup_Hnd& relation : relations) {
             IfcGroup_Hnd relating = relation.GetRelatingGroup();
-            // An unset or dangling RelatingGroup matches nothing (the relation is skipped), never the first.
+            // Found through its group, the relation names it; an invalid handle would match no group, never the first.
             if (!relating.IsValid())
                 continue;
             const Made* target = nullptr;
@@ -386,7 +388,32 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
     }
 }
 
-bool CXIfcBriselTree::ImportZones(IfcFactory& model) { return ImportGroupings(model, true); }
+namespace {
+
+// A grouping relation whose RelatingGroup is unset or names no instance of the file reaches no group (the
+// groups find their relations through it): its members stay outside every zone and group, and the report says so.
+void ReportRelationsWithoutGroup(IfcFactory& model) {
+    IfcTypedAggregate<IfcRelAssignsToGroup_Hnd> relations;
+    GetAllIfcRelAssignsToGroup(model, relations);
+    for (int32_t i = 0; i < relations.GetMemberCount(); ++i) {
+        IfcRelAssignsToGroup_Hnd relation = relations[i];
+        if (!relation.IsValid() || relation.GetRelatingGroup().IsValid())
+            continue;
+        gMessageLog.AppendFormat("Warning: #%d (IfcRelAssignsToGroup): it has no valid RelatingGroup; its %d related "
+                                 "objects are assigned to no zone or group\n",
+                                 int(relation.GetStepId()), int(relation.GetRelatedObjects().GetMemberCount()));
+    }
+}
+
+} // namespace
+
+bool CXIfcBriselTree::ImportZones(IfcFactory& model) {
+    try {
+        ReportRelationsWithoutGroup(model);
+    } catch (...) {
+    }
+    return ImportGroupings(model, true);
+}
 
 bool CXIfcBriselTree::ImportGroups(IfcFactory& model) { return ImportGroupings(model, false); }
 
@@ -439,13 +466,24 @@ IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int
                                                            const char* globalIdText) {
     if (!handle.IsValid())
         return nullptr;
-    if (!NodeIndexOf(tree::kNodeBuilding, nullptr))
-        CollectSpatialPath();
+    // The spatial nodes read from the file are listed first; what a file without a building lacks is made from
+    // the project's own records, below the file's project and site when it has them.
+    if (!NodeIndexOf(tree::kNodeBuilding, nullptr) && !CollectSpatialPath()) {
+        for (int32_t type : {tree::kNodeProject, tree::kNodeSite})
+            if (const int32_t found = FindNodeByType(type, 0); found >= 0)
+                SpatialRoots().push_back(found);
+        treesync::BuildSpatialNodesFromProject(*this, true);
+    }
     GUID storyGuid{};
     const int32_t storyIndex = table.GetHostElem(index)->header.story;
     if (!GetStoryGuidByIndex(storyIndex, &storyGuid))
         return nullptr;
-    const int32_t storeyNode = FindIndexByGuid(storyGuid, tree::kNodeStorey);
+    // An element on a host story that came from no storey of the file: the storey nodes follow the host first.
+    int32_t storeyNode = FindIndexByGuid(storyGuid, tree::kNodeStorey);
+    if (storeyNode < 0) {
+        treesync::SyncStoreyNodes(*this, nullptr);
+        storeyNode = FindIndexByGuid(storyGuid, tree::kNodeStorey);
+    }
     if (storeyNode < 0)
         return nullptr;
     IfcRoot_Hnd root = AsIfcRoot(handle);

@@ -16,10 +16,10 @@ ProjectTreeSource gTreeSource = nullptr;
 // one the element data store finds no tree and no node, and only the template nodes and their records work.
 class TreeNodes : public services::LeastModelTreeNodes {
 public:
-    bool TreeExists() override { return gTreeSource && gTreeSource(false); }
-    bool EnsureTree() override { return gTreeSource && gTreeSource(true); }
+    bool TreeExists() override { return ProjectTreeOfOwner(ProjectTreeAccess::IfOwned) != nullptr; }
+    bool EnsureTree() override { return ProjectTreeOfOwner(ProjectTreeAccess::Synchronised) != nullptr; }
     services::ElemTreeNode* FindNodeByGuid(const hostkit::HostGuid& guid) override {
-        CXIfcBriselTree* tree = gTreeSource ? gTreeSource(false) : nullptr;
+        CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
         return tree ? ToElemTreeNode(tree->FindByGuid(guid, 0)) : nullptr;
     }
     void WriteNode(services::ElemTreeNode* node, CXStream& stream) override {
@@ -61,6 +61,8 @@ private:
 } // namespace
 
 void SetProjectTreeSource(ProjectTreeSource source) { gTreeSource = source; }
+
+CXIfcBriselTree* ProjectTreeOfOwner(ProjectTreeAccess access) { return gTreeSource ? gTreeSource(access) : nullptr; }
 
 IFCRealObjectNode* ToTreeNode(services::ElemTreeNode* node) { return reinterpret_cast<IFCRealObjectNode*>(node); }
 

@@ -7,11 +7,20 @@
 class CXIfcBriselTree;
 class IFCRealObjectNode;
 
-// Where the node operations find the project's tree: its owner (the tree browser's controller, above this layer)
-// answers it; with `ensure`, making the owner and loading the tree when needed, else null when there is none yet.
-using ProjectTreeSource = CXIfcBriselTree* (*)(bool ensure);
+// How far the owner of the project's tree goes to answer it.
+enum class ProjectTreeAccess {
+    IfOwned,      // the tree when its owner exists (read from the project when it was not), else null
+    Loaded,       // the owner made when missing, the tree read from the project when it was not
+    Synchronised, // as Loaded, and refreshed from the host model when elements changed since the last refresh
+};
+
+// Where the node operations and the export runs find the project's tree: its owner (the tree browser's
+// controller, above this layer) answers it. The tree's loaded flag stays clear while the project holds no tree.
+using ProjectTreeSource = CXIfcBriselTree* (*)(ProjectTreeAccess access);
 // Installed once at load (null: no tree, every node operation on the project's tree fails).
 void SetProjectTreeSource(ProjectTreeSource source);
+// The project's tree through the installed source; null without a source or owner.
+CXIfcBriselTree* ProjectTreeOfOwner(ProjectTreeAccess access);
 
 // The implementation installed at load. Nodes are IFCRealObjectNode objects behind the opaque ElemTreeNode.
 services::ModelTree& TreeModelTreeService();

@@ -5,6 +5,7 @@
 #include "hostkit/Attributes.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
+#include "import/UpdateFromFile.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/RecordUtilities.h"
 #include "ui/UiConstants.h"
@@ -216,7 +217,11 @@ int32_t UpdatePsetDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t i
 
 bool RunUpdatePropertySetDialog(UpdatePsetRecord& record) {
     UpdatePsetDialog dialog(record);
-    return RunModalDialog(kUpdatePsetDialog, dialog) == kOkItem;
+    if (RunModalDialog(kUpdatePsetDialog, dialog) != kOkItem)
+        return false;
+    // Proceed: the file's objects matched with the tree's nodes by the chosen attribute give them their sets.
+    import::OpenIfcFileForMerge(record.path.c_str(), record.linkAttribute);
+    return true;
 }
 
 } // namespace ui

@@ -48,8 +48,8 @@ private:
     UpdatePsetRecord& record_;
 };
 
-// Runs "Update Property Set"; true when the user pressed Proceed with a file that opens (the record then holds
-// the path and link attribute).
+// Runs "Update Property Set"; on Proceed with a file that opens, the record holds the path and link attribute and
+// the file's property sets are merged into the nodes of the project's tree that match (true).
 bool RunUpdatePropertySetDialog(UpdatePsetRecord& record);
 
 } // namespace ui

@@ -26,6 +26,15 @@ namespace ui {
 
 using namespace treedlg;
 
+// The tree read from the project. A project without a stored tree empties it (what it held came from another
+// project) and leaves its loaded flag clear, so that its first use makes it from the host model.
+void LoadProjectTree(CXIfcBriselTree& tree) {
+    bool missing = false;
+    tree.LoadFromProject(&missing);
+    if (missing)
+        tree.Reset();
+}
+
 // The project's model tree behind the shell's interface: the browser's tree, loaded from the project on first use.
 class ProjectModelTree final : public services::ShellModelTree {
 public:
@@ -37,10 +46,7 @@ public:
         treesync::RefreshTree(tree_, true);
         synchronised_ = true;
     }
-    void LoadFromProject(int32_t) override {
-        tree_.LoadFromProject(nullptr);
-        tree_.SetLoaded(true);
-    }
+    void LoadFromProject(int32_t) override { LoadProjectTree(tree_); }
     void SaveToProject(int32_t flag) override { tree_.SaveToProject(flag != 0); }
     void SyncStoreyNodes() override { treesync::SyncStoreyNodes(tree_, nullptr); }
     bool HasNodeOfType(hostkit::HostCode nodeType) const override { return tree_.FindNodeByType(nodeType, 0) >= 0; }
@@ -91,10 +97,9 @@ CXIfcTreeDialog::~CXIfcTreeDialog() {
 }
 
 CXIfcBriselTree* CXIfcTreeDialog::EnsureTree() {
-    if (tree_ && !tree_->IsLoaded()) {
+    // A project without a stored tree leaves the loaded flag clear: the tree is then made from the host model.
+    if (tree_ && !tree_->IsLoaded())
         tree_->LoadFromProject(nullptr);
-        tree_->SetLoaded(true);
-    }
     return tree_;
 }
 
@@ -105,10 +110,11 @@ CXIfcBriselTree* CXIfcTreeDialog::ProjectTree(bool synchronise) {
     return tree;
 }
 
-CXIfcBriselTree* HolderProjectTree(bool ensure) {
-    services::ShellTreeViewerHolder* holder = ensure ? EnsureTreeViewerHolder() : TreeViewerHolder();
+CXIfcBriselTree* HolderProjectTree(ProjectTreeAccess access) {
+    services::ShellTreeViewerHolder* holder =
+        access == ProjectTreeAccess::IfOwned ? TreeViewerHolder() : EnsureTreeViewerHolder();
     auto* controller = dynamic_cast<CXIfcTreeDialog*>(holder);
-    return controller ? controller->ProjectTree(ensure) : nullptr;
+    return controller ? controller->ProjectTree(access == ProjectTreeAccess::Synchronised) : nullptr;
 }
 
 services::ShellModelTree* CXIfcTreeDialog::GetTree() {
@@ -124,10 +130,8 @@ bool CXIfcTreeDialog::Close() {
 }
 
 void CXIfcTreeDialog::LoadTreeFromProject() {
-    if (tree_) {
-        tree_->LoadFromProject(nullptr);
-        tree_->SetLoaded(true);
-    }
+    if (tree_)
+        LoadProjectTree(*tree_);
 }
 
 void CXIfcTreeDialog::SaveTreeToProject(int32_t flag) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/Services.h"
+#include "tree/TreeServices.h"
 #include "ui/DialogRunner.h"
 
 #include <cstdint>
@@ -102,8 +103,8 @@ private:
     int32_t dropTreeView_ = treedlg::kMainTree;
 };
 
-// The project's tree of the tree browser's controller, for the model tree's node operations: with `ensure` the
-// controller is made when missing and the tree synchronised with the host model; else null without controller.
-CXIfcBriselTree* HolderProjectTree(bool ensure);
+// The project's tree of the tree browser's controller, for the model tree's node operations and the export runs
+// (the source of the tree layer; see ProjectTreeAccess).
+CXIfcBriselTree* HolderProjectTree(ProjectTreeAccess access);
 
 } // namespace ui

@@ -366,7 +366,7 @@ void ElemSettingsPage::UpdateSelectedElements(CXDataContainer& container) {
     }
     // The elements' nodes are the project's tree: stored with the project, as the tree browser's OK stores it.
     if (applied)
-        if (CXIfcBriselTree* tree = HolderProjectTree(false))
+        if (CXIfcBriselTree* tree = HolderProjectTree(ProjectTreeAccess::IfOwned))
             tree->SaveToProject(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "import/UpdateFromFile.h"
 #include "shell/LeastServices.h"
+#include "shell/ShellState.h"
 #include "ui/Alerts.h"
 #include "ui/Choosers.h"
 #include "ui/ExteriorLayersDialog.h"
@@ -41,6 +42,10 @@ public:
     bool ChooseFolder(CXString& path, int32_t titleIndex) override { return ui::ChooseFolderDialog(path, titleIndex); }
     void RunOptionsDialog() override { ui::RunOptionsDialogFromMenu(false); }
     bool RunOptionsBeforeExport() override { return ui::RunOptionsDialog(); }
+    bool RunTreeBrowserBeforeExport() override {
+        auto* browser = dynamic_cast<ui::CXIfcTreeDialog*>(EnsureTreeViewerHolder());
+        return !browser || browser->Open(true);
+    }
     bool RunSelectionDialog(CXIfcTree& tree) override { return ui::RunSelectionDialog(tree); }
     bool RunMergeDialog(IfcFactory& model, CXIfcImporter& context) override {
         return ui::MergeImportedFile(model, context);

@@ -109,7 +109,7 @@ TEST(BindingTables, HoldTheDictionaryRowsCreationsTestsAndCollectors) {
     EXPECT_EQ(implTests, 151);
     EXPECT_EQ(casts, 118);
 
-    ASSERT_EQ(kIfcCollectorCount, 15);
+    ASSERT_EQ(kIfcCollectorCount, 16);
     EXPECT_STREQ(gIfcCollectors[0].root, "IfcRoot");
     EXPECT_EQ(gIfcCollectors[0].entities, 245);
     EXPECT_EQ(gIfcCollectors[1].entities, 72);

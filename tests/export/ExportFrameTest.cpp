@@ -9,6 +9,7 @@
 #include "export/ExportProject.h"
 #include "export/ExportSpaceContainment.h"
 #include "export/ExportSpatial.h"
+#include "geometry/CurveEvaluator.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
 #include "tree/CXIfcTree.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace exportrun;
@@ -262,6 +264,97 @@ TEST_F(ExportFrameTest, AnElementInsideAZoneAboveZeroBelongsToIt) {
     EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(12, 2, 4), zone, kSpaceTestTolerance));
     // The top of a zone is open: an element that reaches it is outside.
     EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 6), zone, kSpaceTestTolerance));
+
+    // An L-shaped zone: its box takes in the corner the L leaves out, its polygon does not.
+    geo::CurveEvaluator lShape(geo::kCurveOpen, 1.0);
+    for (const Vec3& corner : {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 4, 0), Vec3(5, 4, 0), Vec3(5, 10, 0),
+                               Vec3(0, 10, 0), Vec3(0, 0, 0)})
+        lShape.AddPoint(corner);
+    zone.footprint = &lShape;
+    struct Case {
+        Vec3 p, q;
+        bool inside;
+    };
+    for (const Case& c : {Case{Vec3(1, 1, 3), Vec3(2, 2, 4), true}, Case{Vec3(7, 1, 3), Vec3(9, 3, 4), true},
+                          Case{Vec3(7, 6, 3), Vec3(8, 7, 4), false}, Case{Vec3(4, 3, 3), Vec3(6, 5, 4), false}})
+        EXPECT_EQ(ElementInsideZone(c.p, c.q, zone, kSpaceTestTolerance), c.inside) << c.p.x << "," << c.p.y;
+}
+
+// A roof container of the tree takes the place of its exported parts in the storeys' containment and
+// aggregates them; a container that stands for a host element, or whose first part was not exported, is not
+// written.
+TEST_F(ExportFrameTest, TheTreeWritesContainersInPlaceOfTheirParts) {
+    CreateOwnerHistory(*context_, nullptr, nullptr);
+    auto storey = [&](const char* name) {
+        return CreateIfcBuildingStorey(*factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel(name), IfcText(),
+                                       IfcLabel(), IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcLabel(),
+                                       IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT),
+                                       IfcLengthMeasure(0.0));
+    };
+    IfcBuildingStorey_Hnd lower = storey("Lower"), upper = storey("Upper");
+    IfcBuildingElementProxy_Hnd slab = Proxy(), beam = Proxy(), other = Proxy(), alone = Proxy();
+    IfcTypedAggregate<IfcProduct_Hnd> lowerElements, upperElements;
+    for (const IfcBuildingElementProxy_Hnd& element : {slab, other, alone})
+        lowerElements.AddHandle(element);
+    upperElements.AddHandle(beam);
+    ExportContainment(*context_, lower, IfcLabel("C"), IfcText("D"), lowerElements);
+    ExportContainment(*context_, upper, IfcLabel("C"), IfcText("D"), upperElements);
+
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(ExportRoofs(*tree, context_.get())); // no container in the tree
+    const int32_t containment = tree->FindNodeByType(tree::kNodeContainment, 0);
+    auto node = [&](int32_t type, int32_t parent, const IfcAnyHandle* bound) {
+        auto* made = dynamic_cast<IFCRealObjectNode*>(tree->AddNode(type, parent, false, nullptr, 0, "n"));
+        if (made && bound)
+            made->BindHandle(*bound);
+        return made;
+    };
+    IFCRealObjectNode* roof = node(tree::kNodeRoofContainer, containment, nullptr);
+    node(tree::kNodeSlab, roof->me, &slab);
+    node(tree::kNodeBeam, roof->me, &beam);
+    // A host roof's node with a part under it, and a container whose first part was not exported.
+    IFCRealObjectNode* hostRoof = node(tree::kNodeRoof, containment, nullptr);
+    GUID guid{};
+    guid.data1 = 7;
+    hostRoof->AddHostElementRef(guid, 9, 1);
+    ASSERT_EQ(hostRoof->GetHostRefCount(), 1);
+    node(tree::kNodeSlab, hostRoof->me, &alone);
+    IFCRealObjectNode* unexported = node(tree::kNodeRoofContainer, containment, nullptr);
+    node(tree::kNodeSlab, unexported->me, nullptr);
+    node(tree::kNodeSlab, unexported->me, &alone);
+
+    EXPECT_TRUE(ExportRoofs(*tree, context_.get()));
+    const std::string text = StepText("containers.ifc");
+    ASSERT_EQ(Count(text, "IFCROOF("), 1u);
+    auto members = [](const IfcBuildingStorey_Hnd& s) {
+        std::set<int32_t> ids;
+        if (s.GetContainsElements().GetMemberCount() == 0)
+            return ids;
+        IfcTypedAggregate<IfcProduct_Hnd> list = s.GetContainsElements().GetAt(0).GetRelatedElements();
+        for (int32_t k = 0; k < list.GetMemberCount(); ++k)
+            ids.insert(list.GetAt(k).GetStepId());
+        return ids;
+    };
+    const std::set<int32_t> lowerNow = members(lower), upperNow = members(upper);
+    EXPECT_EQ(lowerNow.size(), 3u); // other, alone and the roof in place of the slab
+    EXPECT_FALSE(lowerNow.count(slab.GetStepId()));
+    EXPECT_TRUE(lowerNow.count(other.GetStepId()) && lowerNow.count(alone.GetStepId()));
+    // The beam left its storey, whose relation held nothing else and is gone; the roof went to the first one only.
+    EXPECT_TRUE(upperNow.empty());
+    EXPECT_EQ(upper.GetContainsElements().GetMemberCount(), 0);
+    const IfcAnyHandle* written = roof->GetHandle();
+    EXPECT_TRUE(written == nullptr || !written->IsValid()); // the container binds no handle to its node
+    EXPECT_EQ(Count(text, "IFCRELAGGREGATES("), 1u);
+    // The same when an element leaves its storey for a space: a storey relation left empty goes.
+    IfcBuildingStorey_Hnd single = storey("Single");
+    IfcTypedAggregate<IfcProduct_Hnd> only;
+    only.AddHandle(Proxy());
+    ExportContainment(*context_, single, IfcLabel("C"), IfcText("D"), only);
+    RemoveFromOtherContainment(only);
+    EXPECT_EQ(single.GetContainsElements().GetMemberCount(), 0);
+    EXPECT_EQ(WriteAndCheck("containers-check.ifc"), "");
+    tree->ReleaseObjectHandles();
 }
 
 TEST_F(ExportFrameTest, TheTreeWritesZonesWithTheirExportedMembersOnly) {

@@ -8,6 +8,16 @@
 #include "export/CXPersonOrgDefaults.h"
 
 #include "ExportTestSupport.h"
+#include "AddOnServices.h"
+#include "support/ProjectTreeOwner.h"
+#include "tree/CXIfcTree.h"
+#include "tree/IFCTreeNode.h"
+#include "tree/TreeConstants.h"
+#include "tree/TreeServices.h"
+#include "shell/ShellState.h"
+#include "shell/CXIfcProjectStore.h"
+#include "export/ExportConstants.h"
+#include "ui/IfcTreeDialog.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -37,6 +47,7 @@
 #include "shell/LeastServices.h"
 #include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "hostkit/Attributes.h"
 #include "hostkit/Environment.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +60,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -119,6 +131,18 @@ public:
         host_.LoadProjectLibraries(error);
         if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
             return false;
+        session_.ProjectEvent(hostkit::kEventOpen);
+        return true;
+    }
+    // The host closes the open project and opens the given one.
+    bool Reopen(const fs::path& project) {
+        session_.ProjectEvent(hostkit::kEventClose);
+        std::string error;
+        host::Project loaded;
+        if (!host::LoadProject(project, loaded, error))
+            return false;
+        host_.SetProject(std::move(loaded));
+        host_.SetProjectFile(fs::absolute(project));
         session_.ProjectEvent(hostkit::kEventOpen);
         return true;
     }
@@ -380,6 +404,9 @@ class RecordingConverters : public services::LeastElementCommands {
 public:
     int32_t ExportElement(const services::ElementExportRequest& request) override {
         calls.push_back({request.elemType, request.table->GetStoryIndex(request.record), request.openingPass});
+        if (layers)
+            for (const host::Attribute& layer : *layers)
+                hiddenOrLockedDuringExport += (layer.record.layer.flags & (hostkit::kLayerHidden | hostkit::kLayerLocked)) != 0;
         if (request.elemType == 1) {
             IfcBuildingElementProxy_Hnd proxy = CreateIfcBuildingElementProxy(
                 *request.context->GetFactory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
@@ -395,14 +422,23 @@ public:
         bool openings;
     };
     std::vector<Call> calls;
+    const std::vector<host::Attribute>* layers = nullptr; // the host's layers, looked at during each conversion
+    int32_t hiddenOrLockedDuringExport = 0;
 };
 
 TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     host::Project project;
     std::string error;
     ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    // Every layer hidden and locked: shown and unlocked while the elements are converted, as they were after.
+    std::vector<host::Attribute>& layers = project.AttributesOf(hostkit::kAttrLayer);
+    ASSERT_FALSE(layers.empty());
+    for (host::Attribute& layer : layers)
+        layer.record.layer.flags = hostkit::kLayerHidden | hostkit::kLayerLocked;
     hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
     RecordingConverters converters;
+    converters.layers = &hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer);
     services::ScopedService<services::ElementCommands> scoped(converters);
     services::ExportRequest request;
     fs::path file = out_ / "converted.ifc";
@@ -434,6 +470,34 @@ TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     EXPECT_EQ(walls, 13);
     std::string text = ReadAll(file);
     EXPECT_NE(text.find("'BuildingStoreyContainer for Building Elements'"), std::string::npos);
+    EXPECT_EQ(converters.hiddenOrLockedDuringExport, 0);
+    for (const host::Attribute& layer : *converters.layers)
+        EXPECT_EQ(layer.record.layer.flags, hostkit::kLayerHidden | hostkit::kLayerLocked) << layer.record.name;
+}
+
+// A cancel in the progress window of the first element pass ends the storey loop: no element is converted,
+// the first storey stays in the model, no later storey is written, and the file is still written.
+TEST_F(ExportRunTest, ACancelledStoreyLoopStillWritesTheFile) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
+    RecordingConverters converters;
+    services::ScopedService<services::ElementCommands> scoped(converters);
+    hosted_->Host().UserInteraction().ScriptCancelProgressAt(1);
+    services::ExportRequest request;
+    fs::path file = out_ / "cancelled.ifc";
+    std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+    std::snprintf(request.target.name, sizeof request.target.name, "%s", "cancelled.ifc");
+    request.silent = true;
+    ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+    hosted_->Host().UserInteraction().ScriptCancelProgressAt(-1);
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    EXPECT_TRUE(converters.calls.empty());
+    std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(RootsOf(*model, "IFCBUILDINGSTOREY").size(), 1u);
 }
 
 // The owner-history defaults travel through their own IFC file: an entry with a town and a telephone number
@@ -487,12 +551,245 @@ TEST_F(ExportRunTest, TheDatabaseExportLeavesTheModelInTheDatabase) {
     std::string error;
     ASSERT_TRUE(host::LoadProject(kHouse, project, error));
     hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
     ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
     auto file = std::make_unique<IfcFile>();
     ASSERT_TRUE(file->OpenModel(record_));
     EXPECT_EQ(All<IfcProject_Hnd>(*file, GetAllIfcProject).size(), 1u);
     EXPECT_EQ(RootsOf(*file, "IFCBUILDINGSTOREY").size(), 3u);
     file->Close();
+}
+
+// A failure of the database export outside the export proper is told to the user with "Unidentified failure!";
+// the model is closed and the run answers done.
+TEST_F(ExportRunTest, TheDatabaseExportTellsAnUnidentifiedFailure) {
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    ScopedProjectTreeOwner treeOwner;
+    struct ThrowingParameters : services::LeastElementParameters {
+        bool PrepareExportRootConversion(CXIfcExporter&) override { throw std::runtime_error("no table"); }
+    } parameters;
+    struct RecordingAlerts : services::LeastUserInterface {
+        void Alert(services::AlertKind, const char* text) override { alerts.push_back(text); }
+        std::vector<std::string> alerts;
+    } ui;
+    services::ScopedService<services::ElementParameters> scopedParameters(parameters);
+    services::ScopedService<services::UserInterface> scopedUi(ui);
+    ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_NE(ui.alerts[0].find("Unidentified failure!"), std::string::npos) << ui.alerts[0];
+    // The model was closed: it opens again.
+    auto file = std::make_unique<IfcFile>();
+    EXPECT_TRUE(file->OpenModel(record_));
+    file->Close();
+}
+
+// An L-shaped zone holds only what stands inside its polygon: the object in the corner the L leaves out stays
+// in its storey's containment, the one in the L goes to the space's.
+TEST_F(ExportRunTest, AnLShapedZoneHoldsOnlyWhatStandsInIt) {
+    std::string text = ReadAll(kHouse);
+    const size_t living = text.find("\"name\": \"Living\",\n      \"number\"");
+    ASSERT_NE(living, std::string::npos);
+    const size_t points = text.find("\"polyPoints\": 5", living), coords = text.find("\"coords\": [", living);
+    const size_t ends = text.find("\"ends\": [5]", living);
+    ASSERT_TRUE(points != std::string::npos && coords != std::string::npos && ends != std::string::npos);
+    text.replace(coords, ends - coords + std::string("\"ends\": [5]").size(),
+                 "\"coords\": [[0.15, 0.15], [9.85, 0.15], [9.85, 4.0], [5.0, 4.0], [5.0, 7.85], [0.15, 7.85], "
+                 "[0.15, 0.15]], \"ends\": [7]");
+    text.replace(points, std::string("\"polyPoints\": 5").size(), "\"polyPoints\": 7");
+    // The objects' library stays beside the example.
+    const std::string library = "\"libraries\": [\"library\"]";
+    const size_t libraries = text.find(library);
+    ASSERT_NE(libraries, std::string::npos);
+    text.replace(libraries, library.size(), "\"libraries\": [\"" + (kHouse.parent_path() / "library").string() + "\"]");
+    const fs::path project = out_ / "l-house.json";
+    std::ofstream(project) << text;
+
+    fs::path file = out_ / "l-house.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(project));
+        ASSERT_EQ(run.Save(file, "ifc"), hostkit::kOk);
+    }
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    const std::string written = ReadAll(file);
+    // The instance number of a named object, and the line of a relation by its description.
+    auto instanceOf = [&](const std::string& name) {
+        const size_t at = written.find("'" + name + "'");
+        const size_t line = written.rfind('\n', at) + 1;
+        return written.substr(line, written.find('=', line) - line);
+    };
+    auto lineOf = [&](const std::string& description) {
+        const size_t at = written.find("'" + description + "'");
+        return at == std::string::npos ? std::string() : written.substr(written.rfind('\n', at), written.find('\n', at) - written.rfind('\n', at));
+    };
+    const std::string chair = instanceOf("sample chair"), toilet = instanceOf("sample toilet");
+    const std::string space = lineOf("SpaceContainer for Products");
+    const std::string storey = lineOf("BuildingStoreyContainer for Building Elements");
+    ASSERT_FALSE(space.empty());
+    auto holds = [](const std::string& line, const std::string& id) {
+        return line.find(id + ",") != std::string::npos || line.find(id + ")") != std::string::npos;
+    };
+    EXPECT_TRUE(holds(space, chair)) << space;
+    EXPECT_FALSE(holds(space, toilet)) << space;
+    EXPECT_TRUE(holds(storey, toilet)) << storey;
+}
+
+// A file name longer than the run takes is refused with a report line that says why; nothing is written.
+TEST_F(ExportRunTest, ATooLongFileNameIsRefusedWithAReason) {
+    fs::path file = out_ / (std::string(120, 'n') + ".ifc");
+    HostRun run(root_ / "home");
+    ASSERT_TRUE(run.Start(kHouse));
+    EXPECT_EQ(run.Save(file, "ifc"), hostkit::kErrBadParameter);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_NE(run.Host().ReportText().find("cannot be used: its name may have at most 100 characters"),
+              std::string::npos)
+        << run.Host().ReportText();
+}
+
+// A project opened after another one is exported with its own tree: its project does not take the GlobalId of
+// the project exported before it.
+TEST_F(ExportRunTest, AProjectExportedAfterAnotherKeepsItsOwnProject) {
+    fs::path first = out_ / "first.ifc";
+    fs::path second = out_ / "second.ifc";
+    {
+        HostRun run(root_ / "home");
+        ASSERT_TRUE(run.Start(kHouse));
+        ASSERT_EQ(run.Save(first, "ifc"), hostkit::kOk);
+        ASSERT_TRUE(run.Reopen(kHouse));
+        ASSERT_EQ(run.Save(second, "ifc"), hostkit::kOk);
+    }
+    EXPECT_EQ(export_test::CheckStepFile(first), "");
+    EXPECT_EQ(export_test::CheckStepFile(second), "");
+    std::string firstId, secondId;
+    for (auto [file, id] : {std::pair{first, &firstId}, std::pair{second, &secondId}}) {
+        std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+        ASSERT_TRUE(model);
+        std::vector<IfcProject_Hnd> projects = All<IfcProject_Hnd>(*model, GetAllIfcProject);
+        ASSERT_EQ(projects.size(), 1u);
+        *id = projects[0].GetGlobalId().GetText();
+    }
+    EXPECT_EQ(firstId.size(), 22u);
+    EXPECT_NE(firstId, secondId);
+}
+
+// The runs export the project's own tree, the one the tree browser edits: an edit made after one export is
+// in the next file; the database export of a project without a stored tree makes it from the host model, so
+// that the file written after it names the elements alike.
+TEST_F(ExportRunTest, TheRunsExportTheTreeTheBrowserEdits) {
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+
+    ASSERT_EQ(exportrun::ExportToEdmModel(false), hostkit::kOk);
+    std::set<std::string> databaseWalls;
+    {
+        auto file = std::make_unique<IfcFile>();
+        ASSERT_TRUE(file->OpenModel(record_));
+        for (const IfcRoot_Hnd& wall : RootsOf(*file, "IFCWALLSTANDARDCASE"))
+            databaseWalls.insert(wall.GetGlobalId().GetText());
+        file->Close();
+    }
+    ASSERT_FALSE(databaseWalls.empty());
+
+    CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
+    ASSERT_NE(tree, nullptr);
+    int32_t projectIndex = tree->FindNodeByType(tree::kNodeProject, 0);
+    ASSERT_GE(projectIndex, 0);
+    ASSERT_TRUE(tree->NodeAt(projectIndex)->SetAttributeText(tree::kKeyName, "Renamed in the browser"));
+
+    services::ExportRequest request;
+    fs::path file = out_ / "edited.ifc";
+    std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+    std::snprintf(request.target.name, sizeof request.target.name, "%s", "edited.ifc");
+    request.silent = true;
+    ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+    EXPECT_EQ(export_test::CheckStepFile(file), "");
+    std::unique_ptr<IfcFactory> model = ReadBack(file, nullptr);
+    ASSERT_TRUE(model);
+    std::vector<IfcProject_Hnd> projects = All<IfcProject_Hnd>(*model, GetAllIfcProject);
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_STREQ(projects[0].GetName().GetText(), "Renamed in the browser");
+    std::set<std::string> fileWalls;
+    for (const IfcRoot_Hnd& wall : RootsOf(*model, "IFCWALLSTANDARDCASE"))
+        fileWalls.insert(wall.GetGlobalId().GetText());
+    EXPECT_EQ(fileWalls, databaseWalls);
+}
+
+// A project without project data, exported with "Show tree view before Save if no Project Data" on, shows the
+// tree browser first: Cancel ends the run without a file, OK writes it.
+TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    host::Project project;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+    hosted_->Host().SetProject(std::move(project));
+    CXIfcOptions* options = CXIfcOptions::Get();
+    ASSERT_NE(options, nullptr);
+    options->SetByte(exportrun::kOptShowOptionsBeforeSave, 0);
+    options->SetByte(exportrun::kOptShowEdmDialog, 0);
+    options->SetByte(exportrun::kOptShowTreeBeforeSave, 1);
+    struct Case {
+        int32_t button;
+        hostkit::HostResult result;
+    };
+    int32_t browsers = 0;
+    for (const Case& c : {Case{ui::treedlg::kCancel, exportrun::kRunEndedEarly}, Case{ui::treedlg::kOk, hostkit::kOk}}) {
+        CXIfcProjectStore::Free(); // the project's records read afresh: the house holds none
+        hosted_->Host().Dialogs().Script(
+            host::DialogScript{ui::treedlg::kModalDialog, {{host::DialogAction::Kind::Click, c.button, {}, 0, 0}}});
+        fs::path file = out_ / ("browsed-" + std::to_string(c.button) + ".ifc");
+        services::ExportRequest request;
+        std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+        std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
+        EXPECT_EQ(exportrun::ExportIfcFile(request), c.result) << c.button;
+        EXPECT_EQ(fs::exists(file), c.result == hostkit::kOk) << c.button;
+        if (fs::exists(file))
+            EXPECT_EQ(export_test::CheckStepFile(file), "");
+        int32_t runs = 0;
+        for (const auto& dialog : hosted_->Host().Dialogs().History())
+            runs += dialog->Id() == ui::treedlg::kModalDialog;
+        EXPECT_EQ(runs, ++browsers) << c.button;
+    }
+    // A silent export shows no browser and switches the dialog options off: an interactive export after it,
+    // while the add-on stays loaded, shows none either.
+    auto browserRuns = [&] {
+        int32_t runs = 0;
+        for (const auto& dialog : hosted_->Host().Dialogs().History())
+            runs += dialog->Id() == ui::treedlg::kModalDialog;
+        return runs;
+    };
+    for (bool silent : {true, false}) {
+        CXIfcProjectStore::Free();
+        fs::path file = out_ / (silent ? "silent.ifc" : "after-silent.ifc");
+        services::ExportRequest request;
+        std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+        std::snprintf(request.target.name, sizeof request.target.name, "%s", file.filename().c_str());
+        request.silent = silent;
+        EXPECT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk) << silent;
+        EXPECT_EQ(export_test::CheckStepFile(file), "");
+        EXPECT_EQ(browserRuns(), browsers) << silent;
+        for (int32_t offset : {exportrun::kOptShowProjectDataBeforeOpen, exportrun::kOptShowTreeBeforeSave,
+                               exportrun::kOptShowLibrarySelection, exportrun::kOptShowEdmDialog})
+            EXPECT_EQ(options->GetByte(offset), 0) << offset;
+    }
+    CXIfcProjectStore::Free();
 }
 
 // The house's 3D window shows its zones: an export from it is refused with the report block.

@@ -4,6 +4,7 @@
 
 #include "foundation/Guid.h"
 #include "host/ProjectFile.h"
+#include "hostlayer/HostLayer.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/RecordUtilities.h"
@@ -162,6 +163,51 @@ TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
     IFCRealObjectNode* again = tree_->FindByGuid(reference.guid, tree::kNodeWall);
     ASSERT_TRUE(again);
     EXPECT_EQ(std::string(again->GetIfcReference().globalId.GetText()), globalId);
+}
+
+// Before the host hands the project to an older release, every host reference gets the element's old-style id
+// (a storey's the first word of its GUID) and every element stamp the old 40-byte form; back again, the GUIDs
+// come from those ids and the stamps take the 52-byte form with the GlobalId they held.
+TEST_F(TreeSyncTest, HostReferencesAndStampsGoToOldIdsAndBack) {
+    treesync::RefreshTree(*tree_, true);
+    IFCRealObjectNode* wall = FirstOfType(tree::kNodeWall);
+    IFCRealObjectNode* storey = Storeys().empty() ? nullptr : Storeys().front();
+    ASSERT_TRUE(wall && storey);
+    const HostElementRef wallRef = *wall->GetHostRef(0), storeyRef = *storey->GetHostRef(0);
+    ElemTable table(1);
+    table.SetTypeId(0, wallRef.elemType);
+    table.SetElemIndex(0, wallRef.elemIndex);
+    ASSERT_TRUE(table.FetchElem(0));
+    char stamped[23] = {};
+    ASSERT_TRUE(table.ReadUserDataHeader(0, stamped, nullptr));
+
+    // The size of the wall's stamp as the host keeps it.
+    auto stampSize = [&] {
+        int16_t version = 0;
+        uint16_t sign = 0;
+        hostkit::HostHandle data = nullptr;
+        if (!GetElemUserDataRaw(wallRef.elemType, wallRef.elemIndex, &version, &sign, &data) || !data)
+            return -1;
+        const int32_t size = MemHandle::GetSize(data);
+        MemHandle::Kill(&data);
+        return int(size);
+    };
+    EXPECT_EQ(stampSize(), 52);
+    ASSERT_TRUE(tree_->ConvertHostReferences(0, 0, true));
+    EXPECT_EQ(stampSize(), 40);
+    EXPECT_NE(wall->GetHostRef(0)->oldId, 0);
+    EXPECT_EQ(storey->GetHostRef(0)->oldId, int32_t(storeyRef.guid.data1));
+    // What an old tree brings back: the old ids without the GUIDs (a storey's keeps its last twelve bytes).
+    wall->GetHostRefMutable(0)->guid = GUID{};
+    storey->GetHostRefMutable(0)->guid.data1 = 0;
+    ASSERT_TRUE(tree_->ConvertHostReferences(0, 0, false));
+    EXPECT_EQ(stampSize(), 52);
+    EXPECT_EQ(std::memcmp(&wall->GetHostRef(0)->guid, &wallRef.guid, sizeof(GUID)), 0);
+    EXPECT_EQ(std::memcmp(&storey->GetHostRef(0)->guid, &storeyRef.guid, sizeof(GUID)), 0);
+    ASSERT_TRUE(table.FetchElem(0));
+    char back[23] = {};
+    ASSERT_TRUE(table.ReadUserDataHeader(0, back, nullptr));
+    EXPECT_STREQ(back, stamped);
 }
 
 // The side file beside the project gives its recorded sets back to the elements' nodes: sets the definitions

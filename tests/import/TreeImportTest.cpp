@@ -2,6 +2,8 @@
 // under the zone that groups them, a zone moved under its group, and containers whose parts have no nodes.
 #include "ImportFixture.h"
 
+#include "host/Host.h"
+
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcRoot.h"
@@ -68,6 +70,31 @@ TEST_F(TreeImportTest, ZonesMoveUnderTheZoneOrGroupThatGroupsThem) {
     EXPECT_STREQ(grouped->GetName().GetText(), "Zone#42");
 }
 
+// Grouping relations whose RelatingGroup is unset or names no instance reach no group: the report names them.
+TEST_F(TreeImportTest, ARelationWithoutAGroupIsNamedInTheReport) {
+    std::string text = ReadText(Fixture("zones_and_groups.ifc"));
+    const size_t end = text.rfind("ENDSEC;");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "#56=IFCRELASSIGNSTOGROUP('0AssignNoGroup00000000',#5,$,$,(#46,#47),$,$);\n"
+                     "#57=IFCRELASSIGNSTOGROUP('0AssignGoneGroup000000',#5,$,$,(#46),$,#99);\n");
+    const std::filesystem::path file = WriteFile("groups_without_group.ifc", text);
+    ASSERT_TRUE(import::ReadIfcFile(file.c_str(), false)) << LogText();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("#56 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 2 related objects"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("#57 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 1 related objects"),
+              std::string::npos)
+        << log;
+    // The valid relations still group.
+    std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
+    ASSERT_TRUE(tree->LoadFromProject(nullptr));
+    IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
+    IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(Parent(*tree, inner), outer);
+}
+
 TEST_F(TreeImportTest, AContainerWhosePartsHaveNoNodesLeavesNoNode) {
     std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
     EXPECT_EQ(tree->FindByName("0Roof00000000000000000", tree::kNodeRoof), nullptr);
@@ -104,6 +131,30 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     ASSERT_EQ(node->GetHostRefCount(), 1);
     EXPECT_EQ(node->GetHostRef(0)->elemType, 8);
     EXPECT_EQ(tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, IfcRoot_Hnd(), "x"), nullptr);
+
+    // An element on a host story that no storey of the file made, in the imported tree and in a tree without any
+    // spatial node: the storey nodes follow the host first, and the missing spatial nodes are made.
+    host::Project& project = hosted_->Host().CurrentProject();
+    const host::Story added{int16_t(project.stories.back().index + 1), int16_t(project.nextStoryId++), "Added story",
+                            project.stories.back().level + 3.0, 3.0};
+    project.stories.push_back(added);
+    std::unique_ptr<CXIfcBriselTree> bare(CreateBriselTree(nullptr));
+    for (CXIfcBriselTree* target : {tree.get(), bare.get()}) {
+        ElemTable later(1);
+        later.SetTypeId(0, 8);
+        hostkit::HostGuid laterGuid{};
+        laterGuid.data1 = 0x5AC;
+        later.SetGuid(0, laterGuid);
+        later.GetHostElem(0)->header.story = added.index;
+        IFCRealObjectNode* placed = target->AddImportedElementNode(8, tree::kNodeSlab, later, 0, slab, "0LaterSlab000000000000");
+        ASSERT_NE(placed, nullptr);
+        IFCTreeNode* placedStorey = Parent(*target, placed);
+        ASSERT_NE(placedStorey, nullptr);
+        EXPECT_EQ(placedStorey->GetNodeType(), tree::kNodeStorey);
+        EXPECT_STREQ(placedStorey->GetName().GetText(), "Added story");
+        EXPECT_TRUE(target->IsInSpatialStructure(placed));
+    }
+    EXPECT_EQ(tree->FindNodeByType(tree::kNodeProject, tree->FindNodeByType(tree::kNodeProject, 0) + 1), -1);
 
     IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
     IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);

@@ -3,6 +3,11 @@
 #include "ImportFixture.h"
 
 #include "import/UpdateFromFile.h"
+#include "shell/ShellState.h"
+#include "tree/TreeServices.h"
+#include "ui/ExteriorLayersDialog.h"
+#include "ui/UiConstants.h"
+#include "ui/UiServices.h"
 #include "psets/CXPropertySet.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
@@ -38,6 +43,39 @@ TEST_F(UpdateFromFileTest, MatchedNodesTakeThePropertySetsOfTheFile) {
     CXPropertySet* set = storey->FindPropertySet("Pset_BuildingStoreyCommon");
     ASSERT_NE(set, nullptr);
     EXPECT_NE(set->FindProperty(CXString("Reference")), nullptr);
+}
+
+// "Update properties...": Proceed in its dialog merges the file's sets into the project's own tree, the one the
+// tree browser shows, and stores it with the project.
+TEST_F(UpdateFromFileTest, TheUpdateDialogMergesIntoTheBrowsersTree) {
+    ASSERT_TRUE(import::ReadIfcFile(Fixture("house.ifc").c_str(), false)) << LogText();
+    std::string text = ReadText(Fixture("house.ifc"));
+    text.insert(text.find("ENDSEC;\nEND-ISO"),
+                "#40=IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('R-1'),$);\n"
+                "#41=IFCPROPERTYSET('0PsetStorey00000000000',#5,'Pset_BuildingStoreyCommon',$,(#40));\n"
+                "#42=IFCRELDEFINESBYPROPERTIES('0DefinesStorey00000000',#5,$,$,(#24),#41);\n");
+    const std::filesystem::path file = WriteFile("with-pset.ifc", text);
+    services::ScopedService<services::UserInterface> realUi(AddOnUserInterface());
+    struct DropHolder {
+        ~DropHolder() { DeleteTreeViewerHolder(); }
+    } dropHolder;
+    CXIfcBriselTree* browsed = ProjectTreeOfOwner(ProjectTreeAccess::Loaded);
+    ASSERT_NE(browsed, nullptr);
+
+    hosted_->Host().Dialogs().Script(host::DialogScript{
+        ui::kUpdatePsetDialog,
+        {{host::DialogAction::Kind::SetText, 4, file.string(), 0, 0}, {host::DialogAction::Kind::Click, 1, {}, 0, 0}}});
+    ui::UpdatePsetRecord record;
+    ASSERT_TRUE(ui::RunUpdatePropertySetDialog(record));
+    EXPECT_NE(LogText().find("Found: 0Lz9HJv9PE1eM_3w0oK7rf matches."), std::string::npos) << LogText();
+
+    std::unique_ptr<CXIfcBriselTree> stored(CreateBriselTree(nullptr));
+    ASSERT_TRUE(stored->LoadFromProject(nullptr));
+    for (CXIfcBriselTree* tree : {browsed, stored.get()}) {
+        IFCRealObjectNode* storey = tree->FindByName("0Lz9HJv9PE1eM_3w0oK7rf", tree::kNodeStorey);
+        ASSERT_NE(storey, nullptr);
+        EXPECT_NE(storey->FindPropertySet("Pset_BuildingStoreyCommon"), nullptr);
+    }
 }
 
 TEST_F(UpdateFromFileTest, APathOfFourCharactersReadsNothing) {

@@ -138,12 +138,16 @@ TEST(SaveHandler, ASecondExceptionWhileRecoveringStaysInside) {
     EXPECT_EQ(s.Save(1, kViewFloorPlan, PathIn(s, "b.ifc")), kOk);
 }
 
+// A file name longer than a run takes is neither cut nor passed on: the save is refused with a report line
+// that says why.
 TEST(SaveHandler, PathLongerThanItsPairIsNotCut) {
     ShellSession s;
     ASSERT_TRUE(s.Start());
     std::string longName(120, 'n');
+    const std::string reason = "cannot be used: its name may have at most 100 characters";
     EXPECT_NE(s.Save(1, kViewFloorPlan, PathIn(s, (longName + ".ifc").c_str())), kOk);
     EXPECT_TRUE(s.exports_.empty());
+    EXPECT_NE(s.Host().ReportText().find(reason), std::string::npos) << s.Host().ReportText();
 }
 
 TEST(Commands, RequestKindsOfBothCommands) {
@@ -211,6 +215,17 @@ HostResult Import(ShellSession& s, HostCode code, int32_t version, const std::st
     HostResult result = s.Command(code, version, &request);
     HostDisposeLocation(location);
     return result;
+}
+
+TEST(ImportWorker, ATooLongFileNameImportsNothing) {
+    ShellSession s;
+    ASSERT_TRUE(s.Start());
+    s.log.clear();
+    EXPECT_NE(Import(s, kIfci, 1, PathIn(s, (std::string(120, 'n') + ".ifc").c_str())), kOk);
+    EXPECT_FALSE(s.Logged("read-step"));
+    EXPECT_NE(s.Host().ReportText().find("cannot be used: its name may have at most 100 characters"),
+              std::string::npos)
+        << s.Host().ReportText();
 }
 
 TEST(ImportWorker, ReadsInsideTheCommandStepAndMakesTheLibraryFolder) {

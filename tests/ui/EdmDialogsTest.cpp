@@ -3,7 +3,6 @@
 #include "UiFixture.h"
 
 #include "AddOnServices.h"
-#include "export/ExportRun.h"
 #include "host/ProjectFile.h"
 #include "shell/ShellState.h"
 
@@ -393,7 +392,6 @@ TEST_F(EdmCommandsTest, AProjectGoesToTheServerAndComesBackIntoAnEmptyProject) {
     struct Cleanup {
         ~Cleanup() {
             DeleteTreeViewerHolder();
-            exportrun::ForgetProjectTree();
             services::UninstallAll();
         }
     } cleanup;

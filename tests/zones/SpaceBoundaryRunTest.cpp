@@ -9,6 +9,7 @@
 #include "shell/CXIfcOptions.h"
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
+#include "support/ProjectTreeOwner.h"
 #include "zones/ZoneToolsService.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ protected:
         std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
         std::snprintf(request.target.name, sizeof request.target.name, "%s", "room.ifc");
         request.silent = true;
+        ScopedProjectTreeOwner treeOwner;
         if (exportrun::ExportIfcFile(request) != hostkit::kOk) {
             ADD_FAILURE() << "the export failed";
             return std::string();

@@ -139,6 +139,38 @@ TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
     EXPECT_NEAR(values["NetSideAreaRight"], 8 * 2.5, 1e-9);
 }
 
+// A wall of a composite gets, before its main quantities, one named by the fill of each skin of measurable
+// thickness with that skin's share of the net volume.
+TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
+    host::Attribute* composite = addOn_.Host().CurrentProject().FindAttribute(hostkit::kAttrComposite, 1);
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->skins.size(), 2u); // Brick 0.18, Insulation 0.12
+    hostkit::HostCompositeSkin thin = composite->skins[0];
+    thin.fill = 1;
+    thin.thickness = 0.0;
+    composite->skins.push_back(thin);
+    CXIfcOptions::Get()->SetByte(30, 1);
+    host::Element& wall = AddWall(0, 60, 8, 60);
+    wall.record.wall.height = 2.5;
+    wall.record.wall.thickness = 0.3;
+    wall.record.wall.fillOrComposite = -1;
+    IfcTypedAggregate<IfcProduct_Hnd> elements(true);
+    ExportWall(wall.record.header.guid, elements);
+    CXIfcOptions::Get()->SetByte(30, 0);
+    SdaiModel model = WriteCheckAndReadBack("skins.ifc");
+    ASSERT_NE(model, 0u);
+    std::map<std::string, double> volumes; // by the name of the element quantity ("" for the main one)
+    for (SdaiInstance set : Extent(model, "IfcElementQuantity"))
+        for (SdaiInstance q : InstanceList(set, "Quantities"))
+            if (TextAttr(q, "Name") == "NetVolume")
+                volumes[sdaiTestAttrBN(set, "Name") ? TextAttr(set, "Name") : ""] = RealAttr(q, "VolumeValue");
+    const double net = 8 * 0.3 * 2.5;
+    ASSERT_EQ(volumes.size(), 3u) << "the skin without thickness gets none";
+    EXPECT_NEAR(volumes[""], net, 1e-9);
+    EXPECT_NEAR(volumes["Brick"], net * 0.18 / 0.3, 1e-9);
+    EXPECT_NEAR(volumes["Insulation"], net * 0.12 / 0.3, 1e-9);
+}
+
 // One item of a wall's connection list: the other wall and the inverted flag byte the host keeps.
 std::string ConnectionItem(const hostkit::HostGuid& other, bool atEnd) {
     std::string item(24, '\0');
