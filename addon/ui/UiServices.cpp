@@ -3,7 +3,6 @@
 // the element settings pages.
 #include "ui/UiServices.h"
 
-#include "import/UpdateFromFile.h"
 #include "shell/LeastServices.h"
 #include "shell/ShellState.h"
 #include "ui/Alerts.h"
@@ -55,10 +54,9 @@ public:
         return ui::AskEdmParams(record, title ? title : "", keepNumbersBox);
     }
     void RunUpdatePropertiesDialog() override {
-        // Proceed: the chosen file's property sets go into the matching nodes of the project's tree.
+        // Proceed merges the chosen file's property sets into the matching nodes of the project's tree.
         ui::UpdatePsetRecord record;
-        if (ui::RunUpdatePropertySetDialog(record))
-            import::OpenIfcFileForMerge(record.path.c_str(), record.linkAttribute);
+        ui::RunUpdatePropertySetDialog(record);
     }
 };
 
