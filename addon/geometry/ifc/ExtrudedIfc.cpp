@@ -139,21 +139,15 @@ bool CXExtruded::WriteIfcClippings(CXIfcExporter& exporter, const IfcSolidModel_
 namespace {
 
 template <class WriteSolid>
-bool SolidWithCuts(CXIfcExporter& exporter, int32_t contextKind, ExtrudedSolidParams& params, WriteSolid write) {
+bool SolidWithCuts(const CXExtruded& extruded, CXIfcExporter& exporter, int32_t contextKind,
+                   ExtrudedSolidParams& params, WriteSolid write) {
     IfcSolidModel_Hnd solid;
     params.result = IfcShapeRepresentation_Hnd();
     if (!write(solid))
         return true;
-    IfcRepresentationItem_Hnd item = solid;
-    if (params.halfSpaces && params.halfSpaces->GetMemberCount() > 0) {
-        IfcRepresentationItem_Hnd clipped;
-        IfcTypedIterator<IfcHalfSpaceSolid_Hnd> it(*params.halfSpaces);
-        clipped = solid;
-        for (int32_t k = 0; k < params.halfSpaces->GetMemberCount(); ++k, it.Next())
-            clipped = CreateIfcBooleanClippingResult(exporter.Factory(), IfcBooleanOperator(IfcBooleanOperator::DIFFERENCE),
-                                                     IfcBooleanOperand(clipped), IfcBooleanOperand(*it));
-        item = clipped;
-    }
+    // The solid itself, or the outermost clipping when there are half-spaces.
+    IfcRepresentationItem_Hnd item;
+    extruded.WriteIfcClippings(exporter, solid, params.halfSpaces, &item);
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
     items.AddHandle(item);
     params.result = exporter.CreateRepresentation(contextKind, params.contextSubKind, params.representationType,
@@ -165,13 +159,13 @@ bool SolidWithCuts(CXIfcExporter& exporter, int32_t contextKind, ExtrudedSolidPa
 
 bool CXExtruded::WriteIfcSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
                                        ExtrudedSolidParams& params) const {
-    return SolidWithCuts(exporter, contextKind, params,
+    return SolidWithCuts(*this, exporter, contextKind, params,
                          [&](IfcSolidModel_Hnd& solid) { return WriteIfcExtrudedAreaSolid(exporter, solid, params); });
 }
 
 bool CXExtruded::WriteIfcRevolvedSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
                                                ExtrudedSolidParams& params) const {
-    return SolidWithCuts(exporter, contextKind, params,
+    return SolidWithCuts(*this, exporter, contextKind, params,
                          [&](IfcSolidModel_Hnd& solid) { return WriteIfcRevolvedAreaSolid(exporter, solid, params); });
 }
 
