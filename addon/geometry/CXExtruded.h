@@ -99,7 +99,7 @@ public:
     bool IsDirectionParallel(const Vec3& v) const;
     bool GetProfileNormal(Vec3& out) const;
     bool IsProfileNormalParallel(const Vec3& v) const;
-    // The rectangle and circle tests may settle the outer contour's kind (Part of the profile accessors).
+    // The rectangle and circle tests may settle the outer contour's kind (through the profile accessors).
     bool IsRectangle();
     bool IsCircle();
     bool IsVerticalSimpleColumn();
