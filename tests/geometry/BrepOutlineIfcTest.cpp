@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace geo;
@@ -43,7 +44,7 @@ protected:
         return CreateIfcOwnerHistory(*factory_, user, application, IfcStateEnum(), action, IfcTimeStamp(),
                                      IfcPersonAndOrganization_Hnd(), IfcApplication_Hnd(), IfcTimeStamp(1));
     }
-    IfcSlab_Hnd WriteHoledSlab(double depth);
+    IfcSlab_Hnd WriteHoledSlab(double depth, const LocalTran& object = LocalTran());
 };
 
 // A slab of 4 x 3 x 0.3 with a 1 x 1 hole through it.
@@ -155,9 +156,9 @@ TEST_F(BrepOutlineIfcTest, TerrainFacesAndSurveyPoints) {
     EXPECT_EQ(none.GetMemberCount(), 0);
 }
 
-// A 4 x 3 slab of the given thickness with two 1 x 1 holes: one cut vertically, one whose cut vector lies in
-// the slab's plane (no opening). Answers the slab element the openings are written into.
-IfcSlab_Hnd BrepOutlineIfcTest::WriteHoledSlab(double depth) {
+// A 4 x 3 slab of the given thickness, placed by object, with two 1 x 1 holes: one cut vertically, one whose cut
+// vector lies in the slab's plane (no opening). Answers the slab element the openings are written into.
+IfcSlab_Hnd BrepOutlineIfcTest::WriteHoledSlab(double depth, const LocalTran& object) {
     CXExtruded slab;
     slab.outer = CurveEvaluator(kCurvePolygon, 1.0);
     for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{4, 0, 0}, Vec3{4, 3, 0}, Vec3{0, 3, 0}, Vec3{0, 0, 0}})
@@ -171,12 +172,13 @@ IfcSlab_Hnd BrepOutlineIfcTest::WriteHoledSlab(double depth) {
     slab.holeVectors.AddVector(Vec3{0, 0, 1});
     slab.holeVectors.AddVector(Vec3{1, 0, 0}); // in the profile plane: no opening
     slab.depth = depth;
+    slab.objectTran = object;
     slab.SetSlabMode(true);
     exporter_->SetOwnerHistory(OwnerHistory());
     IfcShapeRepresentation_Hnd body;
-    LocalTran object;
+    LocalTran written;
     Vec3 offset;
-    EXPECT_TRUE(slab.WriteBodyRep(*exporter_, true, body, object, offset));
+    EXPECT_TRUE(slab.WriteBodyRep(*exporter_, true, body, written, offset));
     IfcTypedAggregate<IfcRepresentation_Hnd> reps;
     reps.AddHandle(body);
     IfcLocalPlacement_Hnd placement =
@@ -234,4 +236,25 @@ TEST_F(BrepOutlineIfcTest, AFlatSlabsOpeningsCarryNoEmptyBox) {
     ASSERT_EQ(openings.size(), 1u);
     EXPECT_EQ(InstanceList(InstanceAttr(openings[0], "Representation"), "Representations").size(), 1u);
     EXPECT_TRUE(Extent(model, "IfcBoundingBox").empty());
+}
+
+TEST_F(BrepOutlineIfcTest, AVerticalHoleThroughASlopedRoofIsCutThroughItsWholeThickness) {
+    // A roof 0.3 thick sloped by 30 degrees: the vertical cut runs 0.3 / cos 30 through it, upright.
+    const double slope = kPi / 6;
+    WriteHoledSlab(0.3, TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -std::sin(slope), std::cos(slope)}, kXAxis));
+    SdaiModel model = WriteCheckAndReadBack("sloped-openings.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
+    std::vector<SdaiInstance> reps = InstanceList(InstanceAttr(openings[0], "Representation"), "Representations");
+    ASSERT_FALSE(reps.empty());
+    SdaiInstance solid = InstanceList(reps[0], "Items")[0];
+    EXPECT_NEAR(RealAttr(solid, "Depth"), 0.3 / std::cos(slope) * CXAnyHandle::lengthFactor, 1e-9);
+    // In the roof's own axes the cut leans by the slope; back in the storey it is upright.
+    const Vec3 direction = Normalized(DirectionOf(InstanceAttr(solid, "ExtrudedDirection")));
+    LocalTran roof = TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -std::sin(slope), std::cos(slope)}, kXAxis);
+    const Vec3 upright = roof.TransformVector(direction);
+    EXPECT_NEAR(upright.x, 0, 1e-9);
+    EXPECT_NEAR(upright.y, 0, 1e-9);
+    EXPECT_NEAR(upright.z, 1, 1e-9);
 }
