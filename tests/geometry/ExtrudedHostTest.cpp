@@ -374,6 +374,19 @@ TEST(ExtrudedQueries, PointsOnTheBottomAreInsideAndOnTheTopOutside) {
     EXPECT_FALSE(e.TestPoint(Vec3{11.5, 0.5, 1}, 1e-5));
 }
 
+TEST(ExtrudedQueries, TheBoxHoldsEveryCornerOfATurnedExtrusion) {
+    // A unit square turned by 45 degrees about the vertical and swept up by 2.
+    CXExtruded e = Box(2);
+    e.refDirection = Normalized(Vec3{1, 1, 0});
+    Vec3 minimum, size;
+    ASSERT_TRUE(e.GetBoundingBox(&minimum, &size));
+    EXPECT_NEAR(minimum.x, -std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(minimum.y, 0, 1e-12);
+    EXPECT_NEAR(size.x, std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(size.y, std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(size.z, 2, 1e-12);
+}
+
 TEST(ExtrudedQueries, Comparison) {
     CXExtruded a = Box(2);
     a.holes.AddContour(Polygon({{0.2, 0.2, 0}, {0.4, 0.2, 0}, {0.4, 0.4, 0}, {0.2, 0.2, 0}}));
