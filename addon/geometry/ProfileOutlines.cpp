@@ -438,8 +438,9 @@ namespace {
 constexpr double kExpandedArcStep = 0.08726646259971647; // pi/36: points of an arc that loses its circle
 constexpr double kMaxExpandedArcPieces = 720;             // bounds the points of an arc of any sweep
 
-// Replaces every arc of the contour by points along it, so that the contour is a polygon of the same shape.
-void ExpandArcs(CurveEvaluator& c) {
+} // namespace
+
+void ReplaceArcsByPoints(CurveEvaluator& c) {
     const int32_t n = c.Points.GetCount();
     std::vector<int32_t> arcFrom(size_t(n > 0 ? n : 0), -1); // the arc of the segment from each point
     for (int32_t a = 0; a < c.Arcs.GetCount(); ++a) {
@@ -462,8 +463,6 @@ void ExpandArcs(CurveEvaluator& c) {
         c.Points.Push(points.At(k));
 }
 
-} // namespace
-
 bool ApplyCartesianTransformation(CurveEvaluator& c, const Vec3& axis1, const Vec3& axis2, const Vec3& origin,
                                   const Vec3& scales) {
     bool uniform = std::fabs(scales.x - scales.y) <= kGeomEps;
@@ -480,7 +479,7 @@ bool ApplyCartesianTransformation(CurveEvaluator& c, const Vec3& axis1, const Ve
     bool hasArcs = c.Arcs.GetCount() > 0;
     if (hasArcs && !uniform) {
         // Unequal scales make circular arcs elliptical: the arcs become runs of points, which the map takes.
-        ExpandArcs(c);
+        ReplaceArcsByPoints(c);
         hasArcs = false;
     }
     for (int32_t k = 0; k < c.Points.GetCount(); ++k) {

@@ -15,6 +15,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/FaceEditing.h"
+#include "geometry/ProfileOutlines.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
@@ -344,10 +345,8 @@ bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, Index
     frame.depth = &depth;
     if (!ReadIfcProfileDef(solid, contour, frame))
         return false;
-    if (contour.Arcs.GetCount() > 0)
-        gMessageLog.Append("Warning: The arcs of an extruded profile become chords, InstNum:#")
-            .AppendInt(solid.GetStepId())
-            .Append("\n");
+    // The prism's side faces are planar: a curved side becomes a run of narrow faces along its arcs.
+    ReplaceArcsByPoints(contour);
     if (voids.GetCount() > 0)
         gMessageLog.Append("Warning: The voids of an extruded profile are not read, InstNum:#")
             .AppendInt(solid.GetStepId())
