@@ -97,7 +97,9 @@ bool CXExtruded::GetHoleBox(int32_t i, Vec3* minimum, Vec3* size) const {
     Vec3 m, s;
     if (!holes.GetContour(i).GetExtent(&m, &s))
         return false;
-    m.z = GetSolidTran().origin.z;
+    // The box goes with the hole's opening, which stands in the element's own coordinates: its solid starts at
+    // the extrusion's origin there, not at the level the element's placement gives it.
+    m.z = origin.z;
     s.z = depth;
     *minimum = m;
     *size = s;

@@ -205,7 +205,8 @@ std::string TextAttr(SdaiInstance instance, const char* name) {
 } // namespace
 
 TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
-    IfcSlab_Hnd element = WriteHoledSlab(0.3);
+    // The slab placed away from the storey's origin: its openings stand in its own coordinates.
+    IfcSlab_Hnd element = WriteHoledSlab(0.3, TranFromPlacement(Vec3{5, 2, 3}, kZAxis, kXAxis));
     CXExtruded plain;
     EXPECT_FALSE(plain.WriteIfcHoleOpenings(*exporter_, element));
     SdaiModel model = WriteCheckAndReadBack("openings.ifc");
@@ -225,6 +226,13 @@ TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NEAR(RealAttr(boxes[0], "XDim"), 1.0 * CXAnyHandle::lengthFactor, 1e-9);
     EXPECT_NEAR(RealAttr(boxes[0], "ZDim"), 0.3 * CXAnyHandle::lengthFactor, 1e-9);
+    // The box and the opening's solid start at the same place.
+    const Vec3 corner = PointOf(InstanceAttr(boxes[0], "Corner")) * (1 / CXAnyHandle::lengthFactor);
+    SdaiInstance solid = InstanceList(reps[0], "Items")[0];
+    const Vec3 start = PointOf(InstanceAttr(InstanceAttr(solid, "Position"), "Location"));
+    EXPECT_NEAR(corner.x, 1, 1e-9);
+    EXPECT_NEAR(corner.y, 1, 1e-9);
+    EXPECT_NEAR(corner.z, start.z, 1e-9);
 }
 
 TEST_F(BrepOutlineIfcTest, AFlatSlabsOpeningsCarryNoEmptyBox) {
