@@ -161,13 +161,13 @@ TEST_F(BrepImportTest, ExtrudedSolidsBecomePrisms) {
         int32_t corners; // of the profile
         double volume;
         double tolerance;
-        const char* report;
     };
     const Case cases[] = {
-        {"rectangle 2 x 1 by 2.5", 10, 4, 5.0, 1e-9, nullptr},
+        {"rectangle 2 x 1 by 2.5", 10, 4, 5.0, 1e-9},
         // Its four quarter arcs in steps of at most 5 degrees, 19 to the quarter: a 76-gon close to the circle.
-        {"a circle as the polygon along its arcs", 12, 76, kPi * 0.25 * 0.25 * 2.5, 2e-3, nullptr},
-        {"voids left out", 26, 4, 9 * 2.5, 1e-9, "voids of an extruded profile are not read"},
+        {"a circle as the polygon along its arcs", 12, 76, kPi * 0.25 * 0.25 * 2.5, 2e-3},
+        // A 3 x 3 outline with two 0.5 x 0.5 voids (a third, of a trimmed curve, is not read): three rings.
+        {"voids as holes of its caps", 26, 12, (9 - 2 * 0.25) * 2.5, 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,9 +182,6 @@ TEST_F(BrepImportTest, ExtrudedSolidsBecomePrisms) {
         double volume = 0;
         ASSERT_TRUE(brep.GetVolume(volume));
         EXPECT_NEAR(volume, c.volume, c.tolerance * c.volume); // positive: every face looks out
-        if (c.report) {
-            EXPECT_NE(Report().find(c.report), std::string::npos);
-        }
     }
 }
 
