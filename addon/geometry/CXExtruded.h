@@ -99,13 +99,15 @@ public:
     bool IsDirectionParallel(const Vec3& v) const;
     bool GetProfileNormal(Vec3& out) const;
     bool IsProfileNormalParallel(const Vec3& v) const;
-    // The rectangle and circle tests may settle the outer contour's kind (Part of the profile accessors).
+    // The rectangle and circle tests may settle the outer contour's kind (through the profile accessors).
     bool IsRectangle();
     bool IsCircle();
     bool IsVerticalSimpleColumn();
     bool CheckBeamAxis();
     // The box in object coordinates; false for null outputs or an empty outer contour.
     bool GetBoundingBox(Vec3* minimum, Vec3* size) const;
+    // The box of hole i in object coordinates, from the extrusion's origin up by the depth; false for null
+    // outputs or no such hole.
     bool GetHoleBox(int32_t i, Vec3* minimum, Vec3* size) const;
     // Whether a point (parent coordinates) lies in the solid: from the bottom face up to just below the top.
     bool TestPoint(const Vec3& point, double tolerance);

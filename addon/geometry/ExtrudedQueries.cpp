@@ -76,8 +76,12 @@ bool CXExtruded::GetBoundingBox(Vec3* minimum, Vec3* size) const {
     Vec3 m, s;
     if (!minimum || !size || !outer.GetExtent(&m, &s))
         return false;
+    // Every corner of the profile's extent at both ends of the sweep: a turned or tilted extrusion system moves
+    // each of them to a different side of the box.
     const Vec3 sweep = direction * depth;
-    const Vec3 corners[] = {m, m + s, m + sweep, m + s + sweep};
+    const Vec3 acrossX{s.x, 0, 0}, acrossY{0, s.y, 0};
+    const Vec3 corners[] = {m,         m + acrossX,         m + acrossY,         m + s,
+                            m + sweep, m + acrossX + sweep, m + acrossY + sweep, m + s + sweep};
     const LocalTran system = TranFromPlacement(origin, axis, refDirection);
     Vec3 lo = system.TransformPoint(corners[0]), hi = lo;
     for (const Vec3& c : corners)
@@ -93,7 +97,9 @@ bool CXExtruded::GetHoleBox(int32_t i, Vec3* minimum, Vec3* size) const {
     Vec3 m, s;
     if (!holes.GetContour(i).GetExtent(&m, &s))
         return false;
-    m.z = GetSolidTran().origin.z;
+    // The box goes with the hole's opening, which stands in the element's own coordinates: its solid starts at
+    // the extrusion's origin there, not at the level the element's placement gives it.
+    m.z = origin.z;
     s.z = depth;
     *minimum = m;
     *size = s;

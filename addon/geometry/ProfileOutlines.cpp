@@ -1,6 +1,7 @@
 // Outlines of parametric profiles.
 #include "geometry/ProfileOutlines.h"
 
+#include "geometry/PolygonMeasures.h"
 #include "geometry/ProfileKinds.h"
 
 #include <algorithm>
@@ -432,6 +433,36 @@ void MakeCraneRailA(CurveEvaluator& c, double height, double baseWidth2, double 
 
 namespace geo {
 
+namespace {
+
+constexpr double kExpandedArcStep = 0.08726646259971647; // pi/36: points of an arc that loses its circle
+constexpr double kMaxExpandedArcPieces = 720;             // bounds the points of an arc of any sweep
+
+} // namespace
+
+void ReplaceArcsByPoints(CurveEvaluator& c) {
+    const int32_t n = c.Points.GetCount();
+    std::vector<int32_t> arcFrom(size_t(n > 0 ? n : 0), -1); // the arc of the segment from each point
+    for (int32_t a = 0; a < c.Arcs.GetCount(); ++a) {
+        const CurveArc& arc = c.Arcs.At(a);
+        if (arc.From >= 0 && arc.From + 1 < n && arc.To == arc.From + 1 && arcFrom[size_t(arc.From)] < 0)
+            arcFrom[size_t(arc.From)] = a;
+    }
+    PointList points;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t a = i > 0 ? arcFrom[size_t(i - 1)] : -1;
+        if (a >= 0) {
+            const double sweep = c.Arcs.At(a).Angle;
+            AppendArcPoints(c.Points.At(i - 1), c.Points.At(i), sweep,
+                            std::max(kExpandedArcStep, std::fabs(sweep) / kMaxExpandedArcPieces), &points, false);
+        }
+        points.Push(c.Points.At(i));
+    }
+    c.ClearPoints();
+    for (int32_t k = 0; k < points.GetCount(); ++k)
+        c.Points.Push(points.At(k));
+}
+
 bool ApplyCartesianTransformation(CurveEvaluator& c, const Vec3& axis1, const Vec3& axis2, const Vec3& origin,
                                   const Vec3& scales) {
     bool uniform = std::fabs(scales.x - scales.y) <= kGeomEps;
@@ -445,9 +476,12 @@ bool ApplyCartesianTransformation(CurveEvaluator& c, const Vec3& axis1, const Ve
     }
     if (c.ProfileKind != kProfileArbitrary && c.ProfileKind != kProfileTransformed)
         c.ProfileKind = kProfileTransformed;
-    const bool hasArcs = c.Arcs.GetCount() > 0;
-    if (hasArcs && !uniform)
-        return false;
+    bool hasArcs = c.Arcs.GetCount() > 0;
+    if (hasArcs && !uniform) {
+        // Unequal scales make circular arcs elliptical: the arcs become runs of points, which the map takes.
+        ReplaceArcsByPoints(c);
+        hasArcs = false;
+    }
     for (int32_t k = 0; k < c.Points.GetCount(); ++k) {
         Vec3& p = c.Points.At(k);
         p = origin + axis1 * (scales.x * p.x) + axis2 * (scales.y * p.y);

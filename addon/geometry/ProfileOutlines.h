@@ -44,9 +44,13 @@ void MakeCraneRailA(CurveEvaluator& c, double height, double baseWidth2, double 
 
 namespace geo {
 
+// Replaces every arc of the contour by points along it (at most 5 degrees apart): the contour becomes a polygon
+// of the same shape, without arc records.
+void ReplaceArcsByPoints(CurveEvaluator& c);
+
 // Maps the contour by the operator of a derived profile: p -> origin + s1 p.x axis1 + s2 p.y axis2 (z dropped).
-// A contour with arcs is mapped only under equal scales (arc sweeps negated by a mirroring operator) and left
-// unchanged otherwise; a parametric profile kind becomes kProfileTransformed.
+// Under equal scales arcs stay arcs (their sweeps negated by a mirroring operator); under unequal ones they are
+// first replaced by points along them. A parametric profile kind becomes kProfileTransformed.
 bool ApplyCartesianTransformation(CurveEvaluator& c, const Vec3& axis1, const Vec3& axis2, const Vec3& origin,
                                   const Vec3& scales);
 

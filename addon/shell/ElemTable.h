@@ -589,7 +589,7 @@ void SetMemoCoord(hostkit::HostHandle handle, int32_t k, double x, double y);
 void SetMemoArc(hostkit::HostHandle handle, int32_t k, int32_t begin, int32_t end, double angle);
 void SetEdgeAngleItem(hostkit::HostHandle handle, int32_t k, int32_t kind, double angle);
 
-// Element helpers outside a table (Part of the element creation services).
+// Element helpers outside a table, among the element creation services.
 bool SetElemUserDataRaw(int32_t type, int32_t index, int16_t version, uint16_t platformSign, hostkit::HostHandle data);
 bool GetElemUserDataRaw(int32_t type, int32_t index, int16_t* version, uint16_t* platformSign,
                         hostkit::HostHandle* data);

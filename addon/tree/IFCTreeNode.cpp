@@ -414,7 +414,7 @@ bool IFCRealObjectNode::MergePropertySetsFrom(const IFCRealObjectNode& other) {
 // ---- IFCComplexTreeNode ---------------------------------------------------------------------------------------------
 
 int16_t IFCComplexTreeNode::GetIconId() const {
-    // The class's icon for ELEMENT, then the COMPLEX and PARTIAL variants (Part of the class table).
+    // The class's icon for ELEMENT, then the COMPLEX and PARTIAL variants (from the class table).
     const int16_t base = info_->icon;
     int16_t complex = base, partial = base;
     switch (GetNodeType()) {

@@ -4,6 +4,7 @@
 #include "GeometryIfcSupport.h"
 #include "GeometryTestSupport.h"
 
+#include "foundation/CXMessageLog.h"
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/MappableObjList.h"
 #include "host/ProjectFile.h"
@@ -205,4 +206,23 @@ TEST_F(BrepIfcTest, PlacementOfABrep) {
     EXPECT_NEAR(location.x, 1 * f, 1e-9);
     EXPECT_NEAR(location.z, 3 * f, 1e-9);
     EXPECT_NEAR(DirectionOf(InstanceAttr(relative, "RefDirection")).y, 1, 1e-12);
+}
+
+TEST_F(BrepIfcTest, ABrepWithoutAWritableFaceWritesNoRepresentation) {
+    // Every loop runs through fewer than three distinct corners: nothing can be written.
+    CXBrep flat;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}})
+        flat.vertices.Push(p);
+    for (int32_t v : {0, 1, 1, kLoopFace, 2, 2, kLoopFace, kLoopBody})
+        flat.loops.Push(v);
+    flat.closed = true;
+    addOn_.Host().ClearReport();
+    IfcShapeRepresentation_Hnd representation;
+    EXPECT_FALSE(flat.WriteIfcMapped(*exporter_, representation, false, "Body"));
+    EXPECT_FALSE(representation.IsValid());
+    gMessageLog.Append("\n"); // completes a pending line
+    EXPECT_NE(addOn_.Host().ReportText().find("ERROR: No Geom Rep Item"), std::string::npos);
+    SdaiModel model = WriteCheckAndReadBack("nothing.ifc");
+    ASSERT_NE(model, 0u);
+    EXPECT_TRUE(Extent(model, "IfcShapeRepresentation").empty());
 }

@@ -158,14 +158,16 @@ TEST_F(BrepImportTest, ExtrudedSolidsBecomePrisms) {
     struct Case {
         const char* what;
         int32_t solid;
-        int32_t vertices;
+        int32_t corners; // of the profile
         double volume;
-        const char* report;
+        double tolerance;
     };
     const Case cases[] = {
-        {"rectangle 2 x 1 by 2.5", 10, 8, 5.0, nullptr},
-        {"a circle as the square of its arc ends", 12, 8, 0.125 * 2.5, "arcs of an extruded profile become chords"},
-        {"voids left out", 26, 8, 9 * 2.5, "voids of an extruded profile are not read"},
+        {"rectangle 2 x 1 by 2.5", 10, 4, 5.0, 1e-9},
+        // Its four quarter arcs in steps of at most 5 degrees, 19 to the quarter: a 76-gon close to the circle.
+        {"a circle as the polygon along its arcs", 12, 76, kPi * 0.25 * 0.25 * 2.5, 2e-3},
+        // A 3 x 3 outline with two 0.5 x 0.5 voids (a third, of a trimmed curve, is not read): three rings.
+        {"voids as holes of its caps", 26, 12, (9 - 2 * 0.25) * 2.5, 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,16 +175,13 @@ TEST_F(BrepImportTest, ExtrudedSolidsBecomePrisms) {
         ASSERT_TRUE(AddIfcExtrusionToBrep(At<IfcAnyHandle>(c.solid), brep.vertices, brep.loops, brep.faceStarts,
                                           brep.bodyEnds, 1000.0));
         brep.valid = true;
-        EXPECT_EQ(brep.vertices.GetCount(), c.vertices);
-        EXPECT_EQ(brep.faceStarts.GetCount(), 6);
+        EXPECT_EQ(brep.vertices.GetCount(), 2 * c.corners);
+        EXPECT_EQ(brep.faceStarts.GetCount(), 2 + c.corners);
         EXPECT_EQ(brep.GetBodyCount(), 1);
         EXPECT_EQ(CountEdgeUses(brep.loops), 3); // closed
         double volume = 0;
         ASSERT_TRUE(brep.GetVolume(volume));
-        EXPECT_NEAR(volume, c.volume, 1e-9); // positive: every face looks out
-        if (c.report) {
-            EXPECT_NE(Report().find(c.report), std::string::npos);
-        }
+        EXPECT_NEAR(volume, c.volume, c.tolerance * c.volume); // positive: every face looks out
     }
 }
 

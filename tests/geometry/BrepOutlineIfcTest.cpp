@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace geo;
@@ -43,6 +44,7 @@ protected:
         return CreateIfcOwnerHistory(*factory_, user, application, IfcStateEnum(), action, IfcTimeStamp(),
                                      IfcPersonAndOrganization_Hnd(), IfcApplication_Hnd(), IfcTimeStamp(1));
     }
+    IfcSlab_Hnd WriteHoledSlab(double depth, const LocalTran& object = LocalTran());
 };
 
 // A slab of 4 x 3 x 0.3 with a 1 x 1 hole through it.
@@ -154,7 +156,9 @@ TEST_F(BrepOutlineIfcTest, TerrainFacesAndSurveyPoints) {
     EXPECT_EQ(none.GetMemberCount(), 0);
 }
 
-TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
+// A 4 x 3 slab of the given thickness, placed by object, with two 1 x 1 holes: one cut vertically, one whose cut
+// vector lies in the slab's plane (no opening). Answers the slab element the openings are written into.
+IfcSlab_Hnd BrepOutlineIfcTest::WriteHoledSlab(double depth, const LocalTran& object) {
     CXExtruded slab;
     slab.outer = CurveEvaluator(kCurvePolygon, 1.0);
     for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{4, 0, 0}, Vec3{4, 3, 0}, Vec3{0, 3, 0}, Vec3{0, 0, 0}})
@@ -167,13 +171,14 @@ TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
     slab.holes.AddContour(hole);
     slab.holeVectors.AddVector(Vec3{0, 0, 1});
     slab.holeVectors.AddVector(Vec3{1, 0, 0}); // in the profile plane: no opening
-    slab.depth = 0.3;
+    slab.depth = depth;
+    slab.objectTran = object;
     slab.SetSlabMode(true);
     exporter_->SetOwnerHistory(OwnerHistory());
     IfcShapeRepresentation_Hnd body;
-    LocalTran object;
+    LocalTran written;
     Vec3 offset;
-    ASSERT_TRUE(slab.WriteBodyRep(*exporter_, true, body, object, offset));
+    EXPECT_TRUE(slab.WriteBodyRep(*exporter_, true, body, written, offset));
     IfcTypedAggregate<IfcRepresentation_Hnd> reps;
     reps.AddHandle(body);
     IfcLocalPlacement_Hnd placement =
@@ -182,12 +187,82 @@ TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
                                         exporter_->GetOwnerHistory(), IfcLabel("Slab"), IfcText(), IfcLabel(), placement,
                                         exporter_->CreateProductDefinitionShape(reps), IfcIdentifier(),
                                         IfcSlabTypeEnum(IfcSlabTypeEnum::FLOOR));
-    ASSERT_TRUE(slab.WriteIfcHoleOpenings(*exporter_, element));
+    EXPECT_TRUE(slab.WriteIfcHoleOpenings(*exporter_, element));
+    return element;
+}
+
+namespace {
+
+std::string TextAttr(SdaiInstance instance, const char* name) {
+    char* text = nullptr;
+    if (!sdaiGetAttrBN(instance, name, sdaiSTRING, &text) || !text)
+        return std::string();
+    std::string out(text);
+    EdmFree(text); // texts read through the toolkit belong to the caller
+    return out;
+}
+
+} // namespace
+
+TEST_F(BrepOutlineIfcTest, SlabHolesBecomeOpeningsOfTheSlab) {
+    // The slab placed away from the storey's origin: its openings stand in its own coordinates.
+    IfcSlab_Hnd element = WriteHoledSlab(0.3, TranFromPlacement(Vec3{5, 2, 3}, kZAxis, kXAxis));
     CXExtruded plain;
     EXPECT_FALSE(plain.WriteIfcHoleOpenings(*exporter_, element));
     SdaiModel model = WriteCheckAndReadBack("openings.ifc");
     ASSERT_NE(model, 0u);
-    EXPECT_EQ(Extent(model, "IfcOpeningElement").size(), 1u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
     EXPECT_EQ(Extent(model, "IfcRelVoidsElement").size(), 1u);
     EXPECT_EQ(Extent(model, "IfcArbitraryProfileDefWithVoids").size(), 0u);
+    // The opening's shape: its body and its bounding box, the box in the sketch context like every other box.
+    std::vector<SdaiInstance> reps = InstanceList(InstanceAttr(openings[0], "Representation"), "Representations");
+    ASSERT_EQ(reps.size(), 2u);
+    EXPECT_EQ(TextAttr(reps[0], "RepresentationIdentifier"), "Body");
+    EXPECT_EQ(TextAttr(reps[1], "RepresentationType"), "BoundingBox");
+    EXPECT_EQ(TextAttr(reps[1], "RepresentationIdentifier"), "IAI");
+    EXPECT_EQ(TextAttr(InstanceAttr(reps[1], "ContextOfItems"), "ContextType"), "Sketch");
+    std::vector<SdaiInstance> boxes = Extent(model, "IfcBoundingBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(RealAttr(boxes[0], "XDim"), 1.0 * CXAnyHandle::lengthFactor, 1e-9);
+    EXPECT_NEAR(RealAttr(boxes[0], "ZDim"), 0.3 * CXAnyHandle::lengthFactor, 1e-9);
+    // The box and the opening's solid start at the same place.
+    const Vec3 corner = PointOf(InstanceAttr(boxes[0], "Corner")) * (1 / CXAnyHandle::lengthFactor);
+    SdaiInstance solid = InstanceList(reps[0], "Items")[0];
+    const Vec3 start = PointOf(InstanceAttr(InstanceAttr(solid, "Position"), "Location"));
+    EXPECT_NEAR(corner.x, 1, 1e-9);
+    EXPECT_NEAR(corner.y, 1, 1e-9);
+    EXPECT_NEAR(corner.z, start.z, 1e-9);
+}
+
+TEST_F(BrepOutlineIfcTest, AFlatSlabsOpeningsCarryNoEmptyBox) {
+    // A zero thickness is corrected for the solid; the hole's box would have no height and is left out.
+    WriteHoledSlab(0.0);
+    SdaiModel model = WriteCheckAndReadBack("flat-openings.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(InstanceList(InstanceAttr(openings[0], "Representation"), "Representations").size(), 1u);
+    EXPECT_TRUE(Extent(model, "IfcBoundingBox").empty());
+}
+
+TEST_F(BrepOutlineIfcTest, AVerticalHoleThroughASlopedRoofIsCutThroughItsWholeThickness) {
+    // A roof 0.3 thick sloped by 30 degrees: the vertical cut runs 0.3 / cos 30 through it, upright.
+    const double slope = kPi / 6;
+    WriteHoledSlab(0.3, TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -std::sin(slope), std::cos(slope)}, kXAxis));
+    SdaiModel model = WriteCheckAndReadBack("sloped-openings.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> openings = Extent(model, "IfcOpeningElement");
+    ASSERT_EQ(openings.size(), 1u);
+    std::vector<SdaiInstance> reps = InstanceList(InstanceAttr(openings[0], "Representation"), "Representations");
+    ASSERT_FALSE(reps.empty());
+    SdaiInstance solid = InstanceList(reps[0], "Items")[0];
+    EXPECT_NEAR(RealAttr(solid, "Depth"), 0.3 / std::cos(slope) * CXAnyHandle::lengthFactor, 1e-9);
+    // In the roof's own axes the cut leans by the slope; back in the storey it is upright.
+    const Vec3 direction = Normalized(DirectionOf(InstanceAttr(solid, "ExtrudedDirection")));
+    LocalTran roof = TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -std::sin(slope), std::cos(slope)}, kXAxis);
+    const Vec3 upright = roof.TransformVector(direction);
+    EXPECT_NEAR(upright.x, 0, 1e-9);
+    EXPECT_NEAR(upright.y, 0, 1e-9);
+    EXPECT_NEAR(upright.z, 1, 1e-9);
 }

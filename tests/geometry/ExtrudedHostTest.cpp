@@ -374,6 +374,69 @@ TEST(ExtrudedQueries, PointsOnTheBottomAreInsideAndOnTheTopOutside) {
     EXPECT_FALSE(e.TestPoint(Vec3{11.5, 0.5, 1}, 1e-5));
 }
 
+TEST(ExtrudedQueries, TheBoxHoldsEveryCornerOfATurnedExtrusion) {
+    // A unit square turned by 45 degrees about the vertical and swept up by 2.
+    CXExtruded e = Box(2);
+    e.refDirection = Normalized(Vec3{1, 1, 0});
+    Vec3 minimum, size;
+    ASSERT_TRUE(e.GetBoundingBox(&minimum, &size));
+    EXPECT_NEAR(minimum.x, -std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(minimum.y, 0, 1e-12);
+    EXPECT_NEAR(size.x, std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(size.y, std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(size.z, 2, 1e-12);
+}
+
+TEST(ExtrudedQueries, BeamAxesAndProfileNormals) {
+    // A beam section standing across the x axis: 0.2 wide along y, 0.3 high.
+    auto section = [](const Vec3& x, const Vec3& up) {
+        CXExtruded e;
+        const Vec3 a = x * 0.2, b = up * 0.3;
+        e.outer = Polygon({{0, 0, 0}, a, a + b, b, {0, 0, 0}});
+        e.outer.ProfileKind = kProfileRectangle;
+        e.depth = 4;
+        return e;
+    };
+    const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+    struct Case {
+        const char* what;
+        CXExtruded e;
+        Vec3 direction;
+        bool beam;
+    } cases[] = {
+        {"upright section", section(kYAxis, kZAxis), kZAxis, true},
+        {"section lying flat", section(kYAxis, kXAxis), kZAxis, true},
+        {"section turned in its plane", section(Vec3{0, c, s}, Vec3{0, -s, c}), kZAxis, false},
+        {"swept sideways", section(kYAxis, kZAxis), Vec3{0, 0.5, 1}, false},
+    };
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.e.direction = k.direction;
+        EXPECT_EQ(k.e.CheckBeamAxis(), k.beam);
+    }
+
+    // The profile normal points up whichever way the outline runs; a line has none.
+    for (bool clockwise : {false, true}) {
+        CXExtruded e = Box(1);
+        if (clockwise)
+            e.outer = Polygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}});
+        Vec3 n;
+        ASSERT_TRUE(e.GetProfileNormal(n));
+        EXPECT_NEAR(n.z, 1, 1e-12);
+        EXPECT_TRUE(e.IsProfileNormalParallel(kZAxis));
+        EXPECT_TRUE(e.IsDirectionParallel(kZAxis));
+    }
+    CXExtruded line = Box(1);
+    line.outer = Polygon({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    Vec3 none;
+    EXPECT_FALSE(line.GetProfileNormal(none));
+    // The sweep is judged in the storey: a box whose object system lies on its side sweeps along y.
+    CXExtruded lying = Box(1);
+    lying.objectTran = TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -1, 0}, kXAxis);
+    EXPECT_FALSE(lying.IsDirectionParallel(kZAxis));
+    EXPECT_TRUE(lying.IsDirectionParallel(kYAxis));
+}
+
 TEST(ExtrudedQueries, Comparison) {
     CXExtruded a = Box(2);
     a.holes.AddContour(Polygon({{0.2, 0.2, 0}, {0.4, 0.2, 0}, {0.4, 0.4, 0}, {0.2, 0.2, 0}}));

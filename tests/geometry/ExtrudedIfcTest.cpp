@@ -453,6 +453,25 @@ TEST_F(ExtrudedIfcTest, ContoursAsCurves) {
     EXPECT_EQ(discontinuous, 1);
 }
 
+TEST_F(ExtrudedIfcTest, AnArcTooFlatForACircleKeepsItsSegmentAsALine) {
+    // A square whose second side carries an arc of almost no angle: the curve still runs through every side.
+    CurveEvaluator square = Outline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, kProfileArbitrary);
+    square.AddArc(CurveArc{1, 2, 1e-7});
+    square.AddArc(CurveArc{2, 3, kHalfPi / 2});
+    IfcCurve_Hnd curve;
+    ASSERT_TRUE(square.WriteIfcCurve(*exporter_, curve));
+    SdaiModel model = WriteCheckAndReadBack("flat-arc.ifc");
+    ASSERT_NE(model, 0u);
+    std::vector<SdaiInstance> curves = Extent(model, "IfcCompositeCurve");
+    ASSERT_EQ(curves.size(), 1u);
+    std::vector<SdaiInstance> segments = InstanceList(curves[0], "Segments");
+    ASSERT_EQ(segments.size(), 4u);
+    std::vector<std::string> bases;
+    for (SdaiInstance segment : segments)
+        bases.push_back(EntityName(InstanceAttr(InstanceAttr(segment, "ParentCurve"), "BasisCurve")));
+    EXPECT_EQ(bases, (std::vector<std::string>{"IFCLINE", "IFCLINE", "IFCCIRCLE", "IFCLINE"}));
+}
+
 TEST_F(ExtrudedIfcTest, ProfileWriterDetails) {
     // A rectangle whose first side runs along +y is turned so that its x axis is the side nearer to x.
     CurveEvaluator upright = Outline({{0, 0, 0}, {0, 2, 0}, {-1, 2, 0}, {-1, 0, 0}, {0, 0, 0}}, kProfileRectangle);

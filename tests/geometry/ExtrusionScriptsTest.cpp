@@ -120,6 +120,13 @@ TEST_F(ExtrusionScriptsTest, ArcsAndCutPlanes) {
     EXPECT_EQ(Occurrences(clipped, "\nCUTPLANE"), 1u);
     EXPECT_EQ(Occurrences(clipped, "\nCUTEND"), 1u);
     EXPECT_FALSE(WriteExtrusionScript(At<IfcAnyHandle>(32), cuts, nullptr));
+
+    // An arc trimmed to nothing has no centre: it is written as a vertex, and the half circle after it keeps
+    // its centre and angle.
+    ASSERT_TRUE(WriteExtrusionScript(At<IfcAnyHandle>(34), CXCutParams(), &text));
+    const std::string d = text.GetText();
+    EXPECT_EQ(Occurrences(d, ", 900"), 1u) << d;
+    EXPECT_EQ(Occurrences(d, "180.000000000000000, 4000"), 1u) << d;
 }
 
 } // namespace

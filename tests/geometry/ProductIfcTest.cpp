@@ -6,6 +6,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcProductRepresentation.h"
+#include "shell/ElemTable.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,26 @@ TEST_F(ProductIfcTest, TheProductTransformIsInHostUnits) {
     EXPECT_FALSE(Product(30).GetTransform(&untouched)); // no ObjectPlacement
     EXPECT_NEAR(untouched.origin.x, 7, 1e-12);
     EXPECT_FALSE(Product(20).GetTransform(nullptr));
+}
+
+TEST_F(ProductIfcTest, AProductIsPlacedInTheHostByItsTransform) {
+    Load("products.ifc");
+    ElemTable table(1);
+    table.ClearRecord(0);
+    table.SetTypeId(0, 6);
+    ASSERT_TRUE(Product(20).PlaceInHost(table, 0, true));
+    Vec3 origin, z, x;
+    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    EXPECT_NEAR(origin.x, 2, 1e-12);
+    EXPECT_NEAR(origin.y, 0, 1e-12);
+    EXPECT_NEAR(x.x, 1, 1e-12);
+    EXPECT_EQ(Report().find("Error"), std::string::npos);
+
+    // Without a placement the element stays where it was, the import goes on, and the report says why.
+    ASSERT_TRUE(Product(30).PlaceInHost(table, 0, true));
+    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    EXPECT_NEAR(origin.x, 2, 1e-12);
+    EXPECT_NE(Report().find("Error: Product has no object placement, InsNum:30"), std::string::npos);
 }
 
 } // namespace

@@ -152,9 +152,17 @@ TEST_F(ProfileImportTest, ArbitraryDerivedCompositeAndRevolved) {
         EXPECT_NEAR(outer.Arcs.At(k).Angle, -kHalfPi, 1e-12);
     EXPECT_NEAR(outer.Points.At(0).y, 1, kEps);
 
-    ASSERT_TRUE(Read(28)); // unequal scales leave a contour with arcs as it was
-    EXPECT_NEAR(Size().y, 2, kEps);
+    ASSERT_TRUE(Read(28)); // unequal scales stretch a circle of radius 1 into an ellipse of semi-axes 1 and 2
     EXPECT_EQ(outer.ProfileKind, kProfileTransformed);
+    EXPECT_EQ(outer.Arcs.GetCount(), 0);
+    EXPECT_NEAR(Size().x, 2, kEps);
+    EXPECT_NEAR(Size().y, 4, kEps);
+    double twiceArea = 0;
+    for (int32_t k = 0; k + 1 < outer.Points.GetCount(); ++k) {
+        const Vec3 a = outer.Points.At(k), b = outer.Points.At(k + 1);
+        twiceArea += a.x * b.y - b.x * a.y;
+    }
+    EXPECT_NEAR(std::fabs(twiceArea) / 2, kPi * 2, kPi * 2 * 0.01);
     ASSERT_TRUE(Read(29)); // and stretch one without
     EXPECT_NEAR(Size().y, 2, kEps);
     EXPECT_NEAR(Size().x, 2, kEps);

@@ -229,3 +229,75 @@ TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
 }
 
 } // namespace
+
+#include "geometry/ifc/RepresentationReuse.h"
+#include "host/Host.h"
+#include "host/Library.h"
+
+#include <cstring>
+
+namespace {
+
+// A part of the host's library with the size and transform numbers a converted body's part declares.
+int32_t AddConvertedPart(host::Host& host) {
+    host::LibPart part;
+    int32_t kind = 0;
+    EXPECT_TRUE(LibPartKindOfElemType(kObjectType, &kind));
+    part.kind = kind;
+    part.name = "IFC2X converted body";
+    part.unId = "{11111111-2222-4333-8444-555555555555}-{00000000-0000-0000-0000-000000000000}";
+    for (const char* name : {"A", "B", "ZZYZX", "T11", "T12", "T13", "T14", "T21", "T22", "T23", "T24", "T31", "T32",
+                             "T33", "T34"}) {
+        host::StoredParam p;
+        p.item.type = 1;
+        std::strncpy(p.item.name, name, sizeof p.item.name - 1);
+        p.item.number = -7;
+        part.params.push_back(p);
+    }
+    return host.Library().Add(part);
+}
+
+TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedByItsOwnTarget) {
+    Load("products.ifc");
+    const int32_t part = AddConvertedPart(addOn_.Host());
+    ASSERT_GT(part, 0);
+    ElemTable table(1);
+    table.ClearRecord(0);
+    table.SetTypeId(0, kObjectType);
+    CXShapeRep later(At<IfcRepresentation_Hnd>(41)); // the map of #40, turned, moved and scaled (1, 2, 3)
+    EXPECT_FALSE(ConvertToLibPart(later, nullptr, table, 0, nullptr, LocalTran())) << "nothing converted yet";
+
+    // The first product's brep part, made for a body of size (0.5, 0.5, 0.5).
+    MappableObjList* converted = nullptr;
+    ASSERT_TRUE(RegisterConvertedRepresentation(CXShapeRep(At<IfcRepresentation_Hnd>(40)), converted, kObjectType,
+                                                part, Vec3{0.5, 0.5, 0.5}, true));
+    ASSERT_TRUE(ConvertToLibPart(later, converted, table, 0, nullptr, LocalTran()));
+    EXPECT_EQ(table.GetLibIndex(0), part);
+    double t[3][4] = {};
+    const char* names[3][4] = {{"T11", "T12", "T13", "T14"}, {"T21", "T22", "T23", "T24"}, {"T31", "T32", "T33", "T34"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_TRUE(table.GetLibPartParamNumber(0, names[r][c], 0, &t[r][c])) << names[r][c];
+    // The unit body stretched to its size, scaled by the target, turned by its axes and moved to its origin.
+    const Vec3 origin{0.5, 0, 0}, a1{0, 1, 0}, a2{-1, 0, 0}, a3{0, 0, 1}, s{0.5 * 1, 0.5 * 2, 0.5 * 3};
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+        const Vec3 expected = origin + a1 * (s.x * p.x) + a2 * (s.y * p.y) + a3 * (s.z * p.z);
+        for (int r = 0; r < 3; ++r) {
+            const double placed = t[r][0] * p.x + t[r][1] * p.y + t[r][2] * p.z + t[r][3];
+            EXPECT_NEAR(placed, r == 0 ? expected.x : r == 1 ? expected.y : expected.z, 1e-12) << r;
+        }
+    }
+    double a = 0;
+    ASSERT_TRUE(table.GetLibPartParamNumber(0, "ZZYZX", 0, &a));
+    EXPECT_EQ(a, 1.0);
+    DeleteMappableObjList(converted);
+
+    // A part that carries its body's own frame (an extrusion) is not moved by another product's mapped item.
+    MappableObjList* framed = nullptr;
+    ASSERT_TRUE(RegisterConvertedRepresentation(CXShapeRep(At<IfcRepresentation_Hnd>(40)), framed, kObjectType, part,
+                                                Vec3{1, 1, 1}, false));
+    EXPECT_FALSE(ConvertToLibPart(later, framed, table, 0, nullptr, LocalTran()));
+    DeleteMappableObjList(framed);
+}
+
+} // namespace

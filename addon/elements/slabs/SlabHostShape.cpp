@@ -48,17 +48,18 @@ std::vector<geo::CurveEvaluator> ShiftedContours(const geo::CXExtruded& e, const
 
 bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
     SweepFrame frame;
-    if (!ReadFrame(e, frame) || !IsUp(frame.normal) || !IsUp(frame.sweep))
+    if (!ReadFrame(e, frame) || !IsUp(frame.normal) || !(IsUp(frame.sweep) || IsUp(frame.sweep * -1.0)))
         return false;
-    // The profile lies in the bottom face of a slab swept upwards.
-    const double bottom = e.outer.Points.At(0).z;
-    const double thickness = frame.sweep.z;
+    // The profile lies in the bottom face of a slab swept upwards, in the top face of one swept downwards.
+    const double profileLevel = e.outer.Points.At(0).z;
+    const double thickness = std::fabs(frame.sweep.z);
+    const double top = frame.sweep.z > 0 ? profileLevel + thickness : profileLevel;
     if (!WriteHostPolygon(table, i, ShiftedContours(e, Vec3(0, 0, 0))))
         return false;
     ElemRecord* r = table.PrepareSlab(i);
     if (!r)
         return false;
-    r->desc.slab.level = bottom + thickness;
+    r->desc.slab.level = top;
     r->desc.slab.thickness = thickness;
     return table.ApplySlabPlacement(i);
 }

@@ -15,10 +15,12 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/FaceEditing.h"
+#include "geometry/ProfileOutlines.h"
 #include "geometry/ifc/GeoIfcConstants.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProfileImport.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -330,6 +332,31 @@ bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices,
     return true;
 }
 
+namespace {
+
+// The corners of a closed contour without the repeat of its first point, turned to run counter-clockwise
+// (outward) or clockwise about the sweep; empty for fewer than three corners.
+std::vector<Vec3> SweptRing(const CurveEvaluator& c, const Vec3& sweep, bool counterClockwise) {
+    std::vector<Vec3> ring;
+    for (int32_t k = 0; k < c.Points.GetCount(); ++k)
+        ring.push_back(c.Points.At(k));
+    if (ring.size() > 1 && IsEqual(ring.front(), ring.back()))
+        ring.pop_back();
+    if (ring.size() < 3)
+        return {};
+    PointList points;
+    for (const Vec3& p : ring)
+        points.Push(p);
+    Vec3 normal;
+    PolygonNormalAndArea(points, &normal, nullptr);
+    const bool alongSweep = Dot(normal, sweep) > kGeomEps;
+    if (alongSweep != counterClockwise)
+        std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+} // namespace
+
 bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                            IndexList& bodyEnds, double lengthFactor) {
     CurveEvaluator contour(kCurvePolygon, lengthFactor);
@@ -344,47 +371,54 @@ bool AddIfcExtrusionToBrep(const IfcAnyHandle& solid, PointList& vertices, Index
     frame.depth = &depth;
     if (!ReadIfcProfileDef(solid, contour, frame))
         return false;
-    if (contour.Arcs.GetCount() > 0)
-        gMessageLog.Append("Warning: The arcs of an extruded profile become chords, InstNum:#")
-            .AppendInt(solid.GetStepId())
-            .Append("\n");
-    if (voids.GetCount() > 0)
-        gMessageLog.Append("Warning: The voids of an extruded profile are not read, InstNum:#")
-            .AppendInt(solid.GetStepId())
-            .Append("\n");
+    const Vec3 along = position.TransformVector(direction);
+    const Vec3 sweep = along * depth;
+    // The prism's side faces are planar: a curved side becomes a run of narrow faces along its arcs. The
+    // outline runs counter-clockwise about the sweep, every void clockwise, so that all faces look out.
+    std::vector<std::vector<Vec3>> rings;
+    ReplaceArcsByPoints(contour);
     contour.Transform(position);
-    const Vec3 sweep = position.TransformVector(direction) * depth;
-    const int32_t n = contour.Points.GetCount() - 1;
-    if (n < 3)
+    rings.push_back(SweptRing(contour, along, true));
+    if (rings.front().empty())
         return true;
-    PointList ring;
-    for (int32_t k = 0; k < n; ++k)
-        ring.Push(contour.Points.At(k));
-    Vec3 normal;
-    PolygonNormalAndArea(ring, &normal, nullptr);
-    const bool up = Dot(normal, position.TransformVector(direction)) > kGeomEps;
-    const int32_t v = vertices.GetCount();
-    for (int32_t k = 0; k < n; ++k)
-        vertices.Push(ring.At(k));
-    for (int32_t k = 0; k < n; ++k)
-        vertices.Push(ring.At(k) + sweep);
-    auto face = [&](std::initializer_list<int32_t> corners) {
+    for (int32_t k = 0; k < voids.GetCount(); ++k) {
+        CurveEvaluator hole = voids.GetContour(k);
+        ReplaceArcsByPoints(hole);
+        hole.Transform(position);
+        std::vector<Vec3> ring = SweptRing(hole, along, false);
+        if (!ring.empty())
+            rings.push_back(std::move(ring));
+    }
+    std::vector<int32_t> bottoms, tops;
+    for (const std::vector<Vec3>& ring : rings) {
+        bottoms.push_back(vertices.GetCount());
+        for (const Vec3& p : ring)
+            vertices.Push(p);
+        tops.push_back(vertices.GetCount());
+        for (const Vec3& p : ring)
+            vertices.Push(p + sweep);
+    }
+    // Bottom (each ring backwards) and top (forwards), the voids as holes of both.
+    for (bool top : {false, true}) {
         faceStarts.Push(loops.GetCount());
-        for (int32_t c : corners)
-            loops.Push(c);
+        for (size_t r = 0; r < rings.size(); ++r) {
+            if (r > 0)
+                loops.Push(kLoopHole);
+            const int32_t m = int32_t(rings[r].size());
+            for (int32_t k = 0; k < m; ++k)
+                loops.Push(top ? tops[r] + k : bottoms[r] + m - 1 - k);
+        }
         loops.Push(kLoopFace);
-    };
-    auto run = [&](int32_t base, bool forward) {
-        faceStarts.Push(loops.GetCount());
-        for (int32_t k = 0; k < n; ++k)
-            loops.Push(base + (forward ? k : n - 1 - k));
-        loops.Push(kLoopFace);
-    };
-    run(v, !up);     // bottom
-    run(v + n, up);  // top
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t next = up ? (i + 1) % n : (i + n - 1) % n;
-        face({v + i, v + next, v + n + next, v + n + i});
+    }
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const int32_t m = int32_t(rings[r].size());
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t next = (i + 1) % m;
+            faceStarts.Push(loops.GetCount());
+            for (int32_t corner : {bottoms[r] + i, bottoms[r] + next, tops[r] + next, tops[r] + i})
+                loops.Push(corner);
+            loops.Push(kLoopFace);
+        }
     }
     bodyEnds.Push(loops.GetCount());
     loops.Push(kLoopBody);

@@ -125,12 +125,14 @@ bool CurveEvaluator::WriteIfcCurve(CXIfcExporter& exporter, IfcCurve_Hnd& out) c
         if (b == n - 2 && CurveKind == kCurvePolygon && Distance(Points.At(n - 1), Points.At(0)) > kGeomEps)
             transition = IfcTransitionCode::DISCONTINUOUS;
         const Vec3 start = Points.At(b) * Scale, end = Points.At(b + 1) * Scale;
-        IfcCompositeCurveSegment_Hnd segment =
-            arc ? WriteIfcArcSegment(exporter, start, end, arc->Angle, handles[size_t(b)], handles[size_t(b + 1)],
-                                     transition)
-                : WriteIfcLineSegment(exporter, start, end, handles[size_t(b)], handles[size_t(b + 1)], transition);
-        if (segment.IsValid())
-            segments.AddHandle(segment);
+        IfcCompositeCurveSegment_Hnd segment;
+        if (arc)
+            segment = WriteIfcArcSegment(exporter, start, end, arc->Angle, handles[size_t(b)], handles[size_t(b + 1)],
+                                         transition);
+        // A straight segment, or an arc too flat to have a circle: the curve keeps its run from b to b + 1.
+        if (!segment.IsValid())
+            segment = WriteIfcLineSegment(exporter, start, end, handles[size_t(b)], handles[size_t(b + 1)], transition);
+        segments.AddHandle(segment);
     }
     out = CreateIfcCompositeCurve(exporter.Factory(), segments, IfcLogical(false));
     return true;

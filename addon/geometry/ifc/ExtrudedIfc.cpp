@@ -9,7 +9,6 @@
 #include "binding/generated/entities/IfcArbitraryProfileDefWithVoids.h"
 #include "binding/generated/entities/IfcAxis1Placement.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
-#include "binding/generated/entities/IfcBoundingBox.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcRelVoidsElement.h"
@@ -18,6 +17,7 @@
 #include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "geometry/Intersections.h"
+#include "geometry/ifc/ProductIfc.h"
 
 #include <cmath>
 
@@ -51,19 +51,6 @@ bool WriteParametricProfile(CXIfcExporter& exporter, CurveEvaluator& c, bool sim
            c.WriteIfcUShapeProfileDef(exporter, out) || c.WriteIfcTShapeProfileDef(exporter, out) ||
            c.WriteIfcCShapeProfileDef(exporter, out) || c.WriteIfcCraneRailFShapeProfileDef(exporter, out) ||
            c.WriteIfcCraneRailAShapeProfileDef(exporter, out);
-}
-
-// An axis-parallel box as a "BoundingBox" representation.
-IfcShapeRepresentation_Hnd WriteBoundingBox(CXIfcExporter& exporter, const Vec3& minimum, const Vec3& size) {
-    const double f = CXAnyHandle::lengthFactor;
-    IfcBoundingBox_Hnd box =
-        CreateIfcBoundingBox(exporter.Factory(), exporter.CreateCartesianPoint3D(minimum * f),
-                             IfcPositiveLengthMeasure(size.x * f), IfcPositiveLengthMeasure(size.y * f),
-                             IfcPositiveLengthMeasure(size.z * f));
-    IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
-    items.AddHandle(box);
-    return exporter.CreateRepresentation(exportctx::kContextDesign, exportctx::kIdentifierPlan,
-                                         exportctx::kRepBoundingBox, kDimensionCode, items, "Box");
 }
 
 } // namespace
@@ -152,21 +139,15 @@ bool CXExtruded::WriteIfcClippings(CXIfcExporter& exporter, const IfcSolidModel_
 namespace {
 
 template <class WriteSolid>
-bool SolidWithCuts(CXIfcExporter& exporter, int32_t contextKind, ExtrudedSolidParams& params, WriteSolid write) {
+bool SolidWithCuts(const CXExtruded& extruded, CXIfcExporter& exporter, int32_t contextKind,
+                   ExtrudedSolidParams& params, WriteSolid write) {
     IfcSolidModel_Hnd solid;
     params.result = IfcShapeRepresentation_Hnd();
     if (!write(solid))
         return true;
-    IfcRepresentationItem_Hnd item = solid;
-    if (params.halfSpaces && params.halfSpaces->GetMemberCount() > 0) {
-        IfcRepresentationItem_Hnd clipped;
-        IfcTypedIterator<IfcHalfSpaceSolid_Hnd> it(*params.halfSpaces);
-        clipped = solid;
-        for (int32_t k = 0; k < params.halfSpaces->GetMemberCount(); ++k, it.Next())
-            clipped = CreateIfcBooleanClippingResult(exporter.Factory(), IfcBooleanOperator(IfcBooleanOperator::DIFFERENCE),
-                                                     IfcBooleanOperand(clipped), IfcBooleanOperand(*it));
-        item = clipped;
-    }
+    // The solid itself, or the outermost clipping when there are half-spaces.
+    IfcRepresentationItem_Hnd item;
+    extruded.WriteIfcClippings(exporter, solid, params.halfSpaces, &item);
     IfcTypedAggregate<IfcRepresentationItem_Hnd> items;
     items.AddHandle(item);
     params.result = exporter.CreateRepresentation(contextKind, params.contextSubKind, params.representationType,
@@ -178,13 +159,13 @@ bool SolidWithCuts(CXIfcExporter& exporter, int32_t contextKind, ExtrudedSolidPa
 
 bool CXExtruded::WriteIfcSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
                                        ExtrudedSolidParams& params) const {
-    return SolidWithCuts(exporter, contextKind, params,
+    return SolidWithCuts(*this, exporter, contextKind, params,
                          [&](IfcSolidModel_Hnd& solid) { return WriteIfcExtrudedAreaSolid(exporter, solid, params); });
 }
 
 bool CXExtruded::WriteIfcRevolvedSolidWithCuts(CXIfcExporter& exporter, int32_t contextKind,
                                                ExtrudedSolidParams& params) const {
-    return SolidWithCuts(exporter, contextKind, params,
+    return SolidWithCuts(*this, exporter, contextKind, params,
                          [&](IfcSolidModel_Hnd& solid) { return WriteIfcRevolvedAreaSolid(exporter, solid, params); });
 }
 
@@ -282,8 +263,9 @@ bool CXExtruded::WriteIfcHoleOpenings(CXIfcExporter& exporter, const IfcElement_
         IfcTypedAggregate<IfcRepresentation_Hnd> representations;
         representations.AddHandle(params.result);
         Vec3 boxMin, boxSize;
-        if (GetHoleBox(i, &boxMin, &boxSize))
-            representations.AddHandle(WriteBoundingBox(exporter, boxMin, boxSize));
+        IfcShapeRepresentation_Hnd box;
+        if (GetHoleBox(i, &boxMin, &boxSize) && CXBBox().WriteIfcBoundingBox(box, exporter, boxMin, boxSize).IsValid())
+            representations.AddHandle(box);
         IfcProductDefinitionShape_Hnd shape = exporter.CreateProductDefinitionShape(representations);
         IfcLocalPlacement_Hnd placement = exporter.CreateLocalPlacement(element, IfcAxis2Placement(shared));
         IfcOpeningElement_Hnd opening = CreateIfcOpeningElement(

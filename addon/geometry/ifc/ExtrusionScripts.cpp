@@ -47,6 +47,10 @@ void AppendContourTail(const CurveEvaluator& c, CXString& v, int32_t& count) {
     for (int32_t i = 1; i < n; ++i) {
         const Vec3 p = c.Points.At(i);
         const bool last = i == n - 1;
+        // Records of segments already passed (an arc without a centre among them) are not waited for: the
+        // arcs after them keep their own centres.
+        while (arc < c.Arcs.GetCount() && c.Arcs.At(arc).To < i)
+            ++arc;
         Vec3 centre;
         if (arc < c.Arcs.GetCount() && c.Arcs.At(arc).To == i &&
             ArcCenter(c.Points.At(i - 1), p, c.Arcs.At(arc).Angle, &centre)) {

@@ -97,7 +97,7 @@ TEST_F(SlabHostShapeTest, WhichExtrusionsASlabAndARoofTake) {
         bool roof;
     } cases[] = {
         {"flat, swept up", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 1), up, up, 0.2, true); }, true, true},
-        {"flat, swept down", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 1), up, down, 0.2, false); }, false,
+        {"flat, swept down", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 1), up, down, 0.2, false); }, true,
          true},
         {"sloped, swept across", [&](geo::CXExtruded& e) { Extrusion(e, Vec3(0, 0, 0), tilted, tilted, 0.2, false); },
          false, true},
@@ -185,6 +185,15 @@ TEST_F(SlabHostShapeTest, ASlabTakesPlanPolygonTopLevelAndThickness) {
     EXPECT_NEAR(geo::Distance(memo[5], memo[1]), 0, kNear) << "the outline closed";
     EXPECT_NEAR(memo[6].x, 3, kNear);
     EXPECT_NEAR(memo[8].y, 3, kNear);
+
+    // A slab modelled from its top face and swept downwards: the profile plane is its top.
+    ElemTable down(1);
+    ASSERT_TRUE(Prepare(down, hostkit::kElemSlab));
+    geo::CXExtruded fromTop;
+    Extrusion(fromTop, Vec3(2, 1, 0.5), Vec3(0, 0, 1), Vec3(0, 0, -1), 0.3, true);
+    ASSERT_TRUE(ApplyExtrusionToElement(fromTop, down, 0));
+    EXPECT_NEAR(down.GetHostElem(0)->slab.level, 0.5, kNear);
+    EXPECT_NEAR(down.GetHostElem(0)->slab.thickness, 0.3, kNear);
 }
 
 TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
