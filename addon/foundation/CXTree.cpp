@@ -206,7 +206,13 @@ void CXTree::Unlink(CXTreeNode* node) {
 }
 
 bool CXTree::MoveNode(CXTreeNode* newParent, CXTreeNode* node) {
-    if (!IsInTree(newParent) || !IsInTree(node) || node->up == newParent->me || IsAncestor(node, newParent))
+    if (!IsInTree(newParent) || !IsInTree(node) || IsAncestor(node, newParent))
+        return false;
+    return MoveNodeOutsideItsSubtree(newParent, node);
+}
+
+bool CXTree::MoveNodeOutsideItsSubtree(CXTreeNode* newParent, CXTreeNode* node) {
+    if (!IsInTree(newParent) || !IsInTree(node) || node == newParent || node->up == newParent->me)
         return false;
     if (node->next != node->me && (!GetNode(node->next) || !GetNode(node->prev)))
         return false;

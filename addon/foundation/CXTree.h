@@ -102,6 +102,10 @@ public:
     bool MoveNode(CXTreeNode* newParent, CXTreeNode* node);
     bool MoveNode(int32_t newParent, int32_t node);
     bool MoveNode(int32_t newParent, CXTreeNode* node);
+    // MoveNode for a caller that knows newParent does not lie below node (or is node), which MoveNode finds
+    // out by walking up from newParent: a caller moving many nodes of a deep tree keeps that knowledge
+    // itself.
+    bool MoveNodeOutsideItsSubtree(CXTreeNode* newParent, CXTreeNode* node);
     // Links a after b in their parent's ring (nothing when a already follows b); the parent's down becomes
     // b when a was the first child or makeFirst is set. Adjacent siblings are so exchanged. Refused for
     // nodes of different parents and for roots.

@@ -26,6 +26,7 @@
 #include "edm/EdmSession.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
@@ -114,13 +115,59 @@ bool IsWellFormedGlobalId(std::string_view text) {
     return text.find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
+// 64 bits of a text (FNV-1a from the given start, then the mixing of splitmix64, so that every bit of the
+// text reaches every bit of the answer).
+uint64_t MixedHash(std::string_view text, uint64_t start) {
+    uint64_t h = start;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebull;
+    return h ^ (h >> 31);
+}
+
+// The GlobalId an instance is given in place of its own: 128 bits drawn from its GlobalId text, its number
+// and its entity (and a count of earlier attempts, for the unlikely clash), so that every import of one file
+// gives its instances the same GlobalIds and a file imported again into its own project finds what it made
+// before.
+CXString DerivedGlobalId(std::string_view oldId, int32_t stepId, const char* entity, uint32_t attempt) {
+    std::string key(oldId);
+    key.push_back('\0');
+    key += std::to_string(stepId);
+    key.push_back('\0');
+    key += entity;
+    key.push_back('\0');
+    key += std::to_string(attempt);
+    const uint64_t high = MixedHash(key, 0xcbf29ce484222325ull);
+    const uint64_t low = MixedHash(key, 0x84222325cbf29ce4ull);
+    GUID guid{};
+    guid.data1 = uint32_t(high >> 32);
+    guid.data2 = uint16_t(high >> 16);
+    guid.data3 = uint16_t(high);
+    for (int b = 0; b < 8; ++b)
+        guid.data4[b] = uint8_t(low >> (56 - 8 * b));
+    char text[kGlobalIdSize];
+    GuidToGlobalId(guid, text, sizeof text);
+    return CXString(text);
+}
+
 // Every root of the file gets a GlobalId of its own before anything reads them (the model tree, the element
 // importers, the registry): an instance whose GlobalId is malformed, or the same as an earlier instance's, is
-// given a new one, with a warning line naming it, so that what the import makes (and the next export writes)
-// never carries a GlobalId twice. The first instance that holds a GlobalId keeps it.
+// given a new one (DerivedGlobalId, unlike every GlobalId of the file), with a warning line naming it, so
+// that what the import makes (and the next export writes) never carries a GlobalId twice. The first instance
+// that holds a GlobalId keeps it.
 void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
-    std::unordered_map<std::string, int32_t> holders; // GlobalId -> STEP number of the instance that keeps it
+    std::unordered_map<std::string, int32_t> holders; // GlobalId -> the index of the root that keeps it
     holders.reserve(size_t(roots.GetMemberCount()));
+    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
+        const std::string text = TextOf(roots[i].GetGlobalId());
+        if (IsWellFormedGlobalId(text))
+            holders.emplace(text, i);
+    }
     int32_t given = 0;
     for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
         IfcRoot_Hnd root = roots[i];
@@ -129,23 +176,21 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
         const bool wellFormed = IsWellFormedGlobalId(text);
         int32_t holder = 0;
         if (wellFormed) {
-            const auto held = holders.emplace(text, int32_t(root.GetStepId()));
-            if (held.second)
+            const int32_t keeper = holders.at(text);
+            if (keeper == i)
                 continue;
-            holder = held.first->second;
+            holder = int32_t(roots[keeper].GetStepId());
         }
-        CXString fresh = NewGlobalIdString();
-        while (!fresh.IsEmpty() && !holders.emplace(fresh.GetText(), int32_t(root.GetStepId())).second)
-            fresh = NewGlobalIdString();
-        if (fresh.IsEmpty())
-            continue;
+        CXString entity;
+        root.GetEntityName(entity);
+        CXString fresh;
+        for (uint32_t attempt = 0; fresh.IsEmpty() || !holders.emplace(fresh.GetText(), i).second; ++attempt)
+            fresh = DerivedGlobalId(text, int32_t(root.GetStepId()), entity.GetText(), attempt);
         root.SetGlobalId(IfcGloballyUniqueId(fresh.GetText()));
         if (std::string_view(TextOf(root.GetGlobalId())) != fresh.GetText())
             continue;
         if (++given > kMaxLenientLinesShown)
             continue;
-        CXString entity;
-        root.GetEntityName(entity);
         CXString why;
         if (wellFormed)
             why.Format("is also the GlobalId of #%d", int(holder));

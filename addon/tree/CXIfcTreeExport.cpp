@@ -22,8 +22,10 @@
 #include "tree/TreeConstants.h"
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace treeexport {
 
@@ -119,55 +121,97 @@ bool ExportContainers(CXIfcTree& tree, CXIfcExporter* context, int32_t nodeType,
     return true;
 }
 
-// One level of zones or groups: every node of the ring from first on.
+// A zone or group whose nested zones and groups are being written: what its relation will hold.
+struct OpenGrouping {
+    IFCRealObjectNode* node = nullptr;
+    int32_t type = 0;
+    IfcTypedAggregate<IfcObject_Hnd> related; // the nested ones add themselves through a pointer to it
+    bool hasMembers = false;
+};
+
+// Writes a zone or group once its nested ones are written: a group must group something, so one without
+// exported members or nested groups is not written, since the schema asks every group for exactly one
+// assignment.
+void WriteGrouping(CXIfcTree& tree, OpenGrouping& grouping, CXIfcExporter& context,
+                   IfcTypedAggregate<IfcObject_Hnd>* enclosing, std::set<std::string>* written) {
+    if (grouping.related.GetMemberCount() == 0)
+        return;
+    IFCRealObjectNode* node = grouping.node;
+    const CXString globalId = GlobalIdForNode(*node);
+    IfcGloballyUniqueId id(globalId.GetText());
+    if (written)
+        written->insert(globalId.GetText());
+    IfcGroup_Hnd group = grouping.type == tree::kNodeZone
+                             ? IfcGroup_Hnd(CreateIfcZone(context.Factory(), id, context.GetOwnerHistory(),
+                                                          IfcLabel(), IfcText(), IfcLabel()))
+                             : CreateIfcGroup(context.Factory(), id, context.GetOwnerHistory(), IfcLabel(),
+                                              IfcText(), IfcLabel());
+    WriteNodeAttributes(tree, node, group);
+    WriteNodePropertySets(tree, node, group, context);
+    if (enclosing)
+        enclosing->AddHandle(group);
+    IfcObjectTypeEnum relatedType;
+    relatedType.SetFromText(grouping.hasMembers ? "NOTDEFINED" : "GROUP");
+    CreateIfcRelAssignsToGroup(context.Factory(), NewId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
+                               grouping.related, relatedType, group);
+}
+
+// The zones or groups of the ring from first on, and those nested in them, each after the ones nested in it
+// (a nested one is a member of the relation of the one it is in). The walk keeps its own stack, since zones
+// and groups may be nested as deep as an imported file nested them, and visits each node of the tree at most
+// once.
 void ExportGroupingLevel(CXIfcTree& tree, int32_t first, CXIfcExporter& context,
                          IfcTypedAggregate<IfcObject_Hnd>* enclosing, std::set<std::string>* written) {
     const CXTree& table = tree.Table();
-    for (int32_t index = first; index >= 0;) {
-        CXTreeNode* raw = table.GetNode(index);
-        if (!raw)
-            break;
-        IFCRealObjectNode* node = RealNodeAt(tree, index);
-        int32_t type = raw->GetNodeType();
-        if (node && (type == tree::kNodeZone || type == tree::kNodeGroup)) {
-            IfcTypedAggregate<IfcObject_Hnd> related;
-            bool hasMembers = false;
-            for (int32_t m = 0; m < node->GetMemberCount(); ++m) {
-                IFCRealObjectNode* member = RealNodeAt(tree, node->GetMember(m));
-                // Only exported members enter the relation: a member without a valid instance would leave a
-                // hole in the list.
-                if (member && member->GetHandle() && member->GetHandle()->IsValid()) {
-                    related.AddHandle(*member->GetHandle());
-                    hasMembers = true;
-                }
-            }
-            if (raw->down >= 0)
-                ExportGroupingLevel(tree, raw->down, context, &related, written);
-            // A group must group something: one without exported members or nested groups is not written,
-            // since the schema asks every group for exactly one assignment.
-            if (related.GetMemberCount() > 0) {
-                const CXString globalId = GlobalIdForNode(*node);
-                IfcGloballyUniqueId id(globalId.GetText());
-                if (written)
-                    written->insert(globalId.GetText());
-                IfcGroup_Hnd group = type == tree::kNodeZone
-                                         ? IfcGroup_Hnd(CreateIfcZone(context.Factory(), id, context.GetOwnerHistory(),
-                                                                      IfcLabel(), IfcText(), IfcLabel()))
-                                         : CreateIfcGroup(context.Factory(), id, context.GetOwnerHistory(), IfcLabel(),
-                                                          IfcText(), IfcLabel());
-                WriteNodeAttributes(tree, node, group);
-                WriteNodePropertySets(tree, node, group, context);
-                if (enclosing)
-                    enclosing->AddHandle(group);
-                IfcObjectTypeEnum relatedType;
-                relatedType.SetFromText(hasMembers ? "NOTDEFINED" : "GROUP");
-                CreateIfcRelAssignsToGroup(context.Factory(), NewId(), context.GetOwnerHistory(), IfcLabel(),
-                                           IfcText(), related, relatedType, group);
+    struct Level {
+        int32_t first;
+        int32_t index; // the node of the ring to visit next, -1 when the ring is done
+        IfcTypedAggregate<IfcObject_Hnd>* enclosing;
+    };
+    std::vector<Level> levels{{first, first, enclosing}};
+    std::deque<OpenGrouping> open; // open[k] holds the zone or group of levels[k + 1]; its elements never
+                                   // move (a last one without nested ones is written and dropped at once)
+    auto advance = [&table](Level& level) {
+        const CXTreeNode* raw = table.GetNode(level.index);
+        level.index = !raw || raw->next < 0 || raw->next == level.first ? -1 : raw->next;
+    };
+    for (int64_t visits = 0; !levels.empty();) {
+        Level& level = levels.back();
+        CXTreeNode* raw = level.index >= 0 ? table.GetNode(level.index) : nullptr;
+        if (!raw || ++visits > int64_t(table.GetSize())) {
+            levels.pop_back();
+            if (levels.empty())
+                break;
+            WriteGrouping(tree, open.back(), context, levels.back().enclosing, written);
+            open.pop_back();
+            advance(levels.back());
+            continue;
+        }
+        IFCRealObjectNode* node = RealNodeAt(tree, level.index);
+        const int32_t type = raw->GetNodeType();
+        if (!node || (type != tree::kNodeZone && type != tree::kNodeGroup)) {
+            advance(level);
+            continue;
+        }
+        OpenGrouping& grouping = open.emplace_back();
+        grouping.node = node;
+        grouping.type = type;
+        for (int32_t m = 0; m < node->GetMemberCount(); ++m) {
+            IFCRealObjectNode* member = RealNodeAt(tree, node->GetMember(m));
+            // Only exported members enter the relation: a member without a valid instance would leave a hole
+            // in the list.
+            if (member && member->GetHandle() && member->GetHandle()->IsValid()) {
+                grouping.related.AddHandle(*member->GetHandle());
+                grouping.hasMembers = true;
             }
         }
-        if (raw->next < 0 || raw->next == first)
-            break;
-        index = raw->next;
+        if (raw->down >= 0) {
+            levels.push_back({raw->down, raw->down, &grouping.related});
+            continue;
+        }
+        WriteGrouping(tree, grouping, context, level.enclosing, written);
+        open.pop_back();
+        advance(level);
     }
 }
 

@@ -40,7 +40,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,6 +102,88 @@ int32_t CompositionKind(const IfcSpatialStructureElement_Hnd& element) {
 
 bool IsEntity(const IfcAnyHandle& handle, const char* entity) {
     return handle.IsKindOf(EdmGetEntityDefinition(entity));
+}
+
+// The real-object nodes of a tree by the GlobalId of their IFC reference, made in one walk: Find answers what
+// FindByName (a type) or FindByRefName (type 0) would, the first node in table order, as long as no node is
+// added or removed.
+class GlobalIdIndex {
+public:
+    explicit GlobalIdIndex(const CXIfcTree& tree) {
+        for (int32_t i = 0; i < tree.Table().GetSize(); ++i)
+            if (const IFCRealObjectNode* node = tree.NodeAt(i)) {
+                const std::string id(node->GetIfcReference().globalId.GetText());
+                anyType_.emplace(id, i);
+                byType_.emplace(std::make_pair(node->GetNodeType(), id), i);
+            }
+    }
+    int32_t Find(const CXString& id, int32_t type) const {
+        const std::string key(id.GetText());
+        if (type == 0) {
+            const auto found = anyType_.find(key);
+            return found == anyType_.end() ? -1 : found->second;
+        }
+        const auto found = byType_.find(std::make_pair(type, key));
+        return found == byType_.end() ? -1 : found->second;
+    }
+
+private:
+    struct TypedKeyHash {
+        size_t operator()(const std::pair<int32_t, std::string>& key) const {
+            return std::hash<std::string>()(key.second) * 31u + size_t(key.first);
+        }
+    };
+    std::unordered_map<std::string, int32_t> anyType_;
+    std::unordered_map<std::pair<int32_t, std::string>, int32_t, TypedKeyHash> byType_;
+};
+
+// A zone or group node to move under the node of the zone or group whose relation names it.
+struct GroupingMove {
+    int32_t target;
+    int32_t inner;
+};
+
+bool IsFolderNode(const CXTreeNode* node) {
+    return node && (node->GetNodeType() == tree::kNodeZones || node->GetNodeType() == tree::kNodeGroups);
+}
+
+// Makes the moves in order, each as CXTree::MoveNode would make it: a move that would put a node below itself
+// is refused. MoveNode finds that out by walking up from the target, which for groups nested n deep is n*n/2
+// steps in all. When every node is moved at most once and starts as a child of a folder (as the nodes made
+// from a file's zones and groups do), the nodes above a target are the targets it was moved under, up to one
+// not moved yet, and then its folder: a node not moved yet lies above the target exactly when it is that last
+// one, which a union-find of the moves answers in about constant time. Other moves are left to MoveNode.
+void MoveGroupingNodes(CXTree& table, const std::vector<GroupingMove>& moves) {
+    std::unordered_map<int32_t, int32_t> movedUnder; // a node moved so far -> the target it went under
+    bool eachOnceFromAFolder = true;
+    for (const GroupingMove& move : moves) {
+        const CXTreeNode* inner = table.GetNode(move.inner);
+        if (!inner || !IsFolderNode(table.GetNode(inner->up)) || !movedUnder.emplace(move.inner, -1).second) {
+            eachOnceFromAFolder = false;
+            break;
+        }
+    }
+    if (!eachOnceFromAFolder) {
+        for (const GroupingMove& move : moves)
+            table.MoveNode(move.target, move.inner);
+        return;
+    }
+    movedUnder.clear();
+    // The last node above `node` reached through moves, the path halved on the way.
+    auto topOf = [&movedUnder](int32_t node) {
+        for (auto up = movedUnder.find(node); up != movedUnder.end(); up = movedUnder.find(node)) {
+            const auto upper = movedUnder.find(up->second);
+            if (upper != movedUnder.end())
+                up->second = upper->second;
+            node = up->second;
+        }
+        return node;
+    };
+    for (const GroupingMove& move : moves) {
+        if (topOf(move.target) == move.inner) continue; // the target is the node itself or lies below it
+        if (table.MoveNodeOutsideItsSubtree(table.GetNode(move.target), table.GetNode(move.inner)))
+            movedUnder.emplace(move.inner, move.target);
+    }
 }
 
 } // namespace
@@ -326,11 +412,9 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
         IfcTypedAggregate<IfcGroup_Hnd> groups;
         GetAllIfcGroup(model, groups);
         const int32_t folder = FindNodeByType(zones ? tree::kNodeZones : tree::kNodeGroups, 0);
-        struct Made {
-            int32_t node;
-            IfcGroup_Hnd group;
-        };
-        std::vector<Made> made;
+        // The node made for each group, by the group's instance: the first made wins, as a search of the made
+        // nodes in order would find.
+        std::unordered_map<SdaiInstance, int32_t> madeFor;
         std::vector<IfcRelAssignsToGroup_Hnd> relations;
         for (int32_t i = 0; i < groups.GetMemberCount(); ++i) {
             IfcGroup_Hnd group = groups[i];
@@ -348,22 +432,21 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
             IfcRelAssignsToGroup_Hnd relation = group.GetIsGroupedBy();
             if (relation.IsValid())
                 relations.push_back(relation);
-            made.push_back({node->me, group});
+            madeFor.emplace(group.GetInstanceId(), node->me);
         }
+        // The members are found by GlobalId in an index of the tree made once: looking each up by a walk of
+        // the whole tree made the import grow with the square of the groups.
+        const GlobalIdIndex index(*this);
+        std::vector<GroupingMove> moves;
         for (const IfcRelAssignsToGroup_Hnd& relation : relations) {
             IfcGroup_Hnd relating = relation.GetRelatingGroup();
             // Found through its group, the relation names it; an invalid handle would match no group, never the first.
             if (!relating.IsValid())
                 continue;
-            const Made* target = nullptr;
-            for (const Made& m : made)
-                if (m.group.IsSameInstance(relating) == 2) {
-                    target = &m;
-                    break;
-                }
-            if (!target)
+            const auto target = madeFor.find(relating.GetInstanceId());
+            if (target == madeFor.end())
                 continue;
-            IFCRealObjectNode* targetNode = NodeAt(target->node);
+            IFCRealObjectNode* targetNode = NodeAt(target->second);
             IfcTypedAggregate<IfcObject_Hnd> members = relation.GetRelatedObjects();
             for (int32_t k = 0; k < members.GetMemberCount(); ++k) {
                 IfcObject_Hnd member = members[k];
@@ -371,17 +454,23 @@ bool CXIfcBriselTree::ImportGroupings(IfcFactory& model, bool zones) {
                     continue;
                 const CXString id = GlobalIdOf(member);
                 if (IsIfcZone(member) || (!zones && IsIfcGroup(member))) {
-                    if (IFCRealObjectNode* inner = FindByName(id.GetText(), tree::kNodeZone))
-                        Table().MoveNode(targetNode, inner);
+                    // A zone is found among the zone nodes, any other group among the group nodes.
+                    const int32_t inner =
+                        index.Find(id, IsIfcZone(member) ? tree::kNodeZone : tree::kNodeGroup);
+                    if (inner >= 0)
+                        moves.push_back({target->second, inner});
                 } else if (zones && IsIfcSpace(member)) {
-                    if (IFCRealObjectNode* space = FindByName(id.GetText(), tree::kNodeSpace))
-                        targetNode->AddMember(space->me);
+                    const int32_t space = index.Find(id, tree::kNodeSpace);
+                    if (space >= 0)
+                        targetNode->AddMember(space);
                 } else if (!zones && IsIfcProduct(member)) {
-                    if (IFCRealObjectNode* product = FindByRefName(id.GetText()))
-                        targetNode->AddMember(product->me);
+                    const int32_t product = index.Find(id, 0);
+                    if (product >= 0)
+                        targetNode->AddMember(product);
                 }
             }
         }
+        MoveGroupingNodes(Table(), moves);
         return true;
     } catch (...) {
         return false;

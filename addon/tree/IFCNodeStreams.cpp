@@ -175,6 +175,7 @@ void IFCGroupTreeNode::ReadFromStream(CXStream& stream) {
         int32_t member = 0;
         stream >> member;
         members_.push_back(member);
+        ++memberCounts_[member];
     }
 }
 

@@ -362,17 +362,23 @@ void IFCSpaceTreeNode::GetLabel(CXString& label) const {
 // ---- groups and zones -------------------------------------------------------------------------------------------------
 
 bool IFCGroupTreeNode::AddMember(int32_t nodeIndex) {
-    for (int32_t member : members_)
-        if (member == nodeIndex)
-            return false;
+    int32_t& count = memberCounts_[nodeIndex];
+    if (count > 0)
+        return false;
     members_.push_back(nodeIndex);
+    ++count;
     return true;
 }
 
 void IFCGroupTreeNode::RemoveMember(int32_t nodeIndex) {
+    const auto counted = memberCounts_.find(nodeIndex);
+    if (counted == memberCounts_.end() || counted->second == 0)
+        return;
     for (int32_t& member : members_)
         if (member == nodeIndex) {
             member = -1;
+            --counted->second;
+            ++memberCounts_[-1];
             return;
         }
 }

@@ -6,6 +6,10 @@
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 // A class whose behaviour is all in its table row.
 #define IFC_TREE_NODE_CLASS(Name, Base, Code)                                                              \
     class Name : public Base {                                                                             \
@@ -59,6 +63,9 @@ public:
 
 private:
     std::vector<int32_t> members_;
+    // How often each value is in members_, so that AddMember finds one in constant time (a zone of many spaces
+    // made the import grow with the square of its spaces).
+    std::unordered_map<int32_t, int32_t> memberCounts_;
 };
 
 IFC_TREE_NODE_CLASS(IFCZoneTreeNode, IFCGroupTreeNode, tree::kNodeZone);

@@ -10,6 +10,8 @@ KIND:
                    COUNT points (a flat polygon and its reverse)
   assembly-depth   a STEP file of COUNT element assemblies, each the only part of the one before it, the first in
                    a storey and a beam in the last
+  group-depth      a STEP file of COUNT groups, each the only member of the one before it, and a proxy (a disc
+                   as brep-loop makes it, of 8 points) in the last
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
                    the family names of COUNT people)
 """
@@ -113,10 +115,8 @@ def storeys(out, count):
     s.end()
 
 
-def brep_loop(out, count):
-    s = Step(out, "brep-loop.ifc")
-    storey = s.storey("Ground Floor", 0.0)
-    s.storeys_of_building([storey])
+def disc_proxy(s, storey, count):
+    """A proxy in the storey whose faceted brep is a closed shell of two faces, each one loop of COUNT points."""
     points = []
     for k in range(count):
         angle = 2.0 * math.pi * k / count
@@ -134,6 +134,14 @@ def brep_loop(out, count):
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
     proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Disc',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
     s.contained([proxy], storey)
+    return proxy
+
+
+def brep_loop(out, count):
+    s = Step(out, "brep-loop.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    disc_proxy(s, storey, count)
     s.end()
 
 
@@ -148,6 +156,17 @@ def assembly_depth(out, count):
     for whole, part in zip(assemblies, assemblies[1:] + [beam]):
         s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, part))
     s.contained([assemblies[0]], storey)
+    s.end()
+
+
+def group_depth(out, count):
+    s = Step(out, "group-depth.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxy = disc_proxy(s, storey, 8)
+    groups = [s.add("IFCGROUP('%s',#5,'Group %d',$,$)" % (s.gid(), k)) for k in range(count)]
+    for whole, part in zip(groups, groups[1:] + [proxy]):
+        s.add("IFCRELASSIGNSTOGROUP('%s',#5,$,$,(#%d),$,#%d)" % (s.gid(), part, whole))
     s.end()
 
 
@@ -167,7 +186,8 @@ def entities(out, count):
     out.write("</uos>\n</ex:iso_10303_28>\n")
 
 
-KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "entities": entities}
+KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
+         "entities": entities}
 
 
 def main():

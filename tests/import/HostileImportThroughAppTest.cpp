@@ -89,6 +89,31 @@ std::string WithHugeTrimParameters(const std::string& file) {
         file, trimmed, "IFCTRIMMEDCURVE($1,(IFCPARAMETERVALUE(-1.E308)),(IFCPARAMETERVALUE(1.E308)),$2,.PARAMETER.)");
 }
 
+// The ifcXML file with the first coordinate of its first `count` survey points (the points of the site's
+// geometric set, the first points of the export) made NaN.
+std::string WithNaNSurveyPoints(const std::string& file, int count) {
+    std::smatch set;
+    if (!std::regex_search(file, set,
+                           std::regex("<IfcGeometricSet id=\"[^\"]*\">\\s*<Elements>(.*)</Elements>")))
+        return file;
+    std::string out = file;
+    const std::string elements = set[1].str();
+    const std::regex point("<IfcCartesianPoint xsi:nil=\"true\" ref=\"([^\"]*)\"/>");
+    int made = 0;
+    for (std::sregex_iterator it(elements.begin(), elements.end(), point), end; it != end && made < count;
+         ++it) {
+        const std::string opening =
+            "<IfcCartesianPoint id=\"" + (*it)[1].str() + "\">\n  <Coordinates><IfcLengthMeasure>";
+        const size_t at = out.find(opening);
+        if (at == std::string::npos)
+            return file;
+        const size_t value = at + opening.size();
+        out.replace(value, out.find('<', value) - value, "NaN");
+        ++made;
+    }
+    return out;
+}
+
 } // namespace
 
 // Each file imports (the values that are not finite are refused or repaired, with a line naming the instance) and
@@ -103,9 +128,17 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
         const char* line; // the report's line about the instance
     };
     const Case cases[] = {
+        // Two survey points of the site (#30 and #35 of the export) are left out of its terrain.
         {"infinite-coordinates.ifcxml",
-         ReplaceAll(xml, "<IfcLengthMeasure>-3000</IfcLengthMeasure>", "<IfcLengthMeasure>-INF</IfcLengthMeasure>"),
-         "Error:   #\\d+ \\(IfcSite\\): numbers of it are not finite"},
+         ReplaceAll(xml, "<IfcLengthMeasure>-3000</IfcLengthMeasure>",
+                    "<IfcLengthMeasure>-INF</IfcLengthMeasure>"),
+         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+ are not finite \\(NaN, "
+         "infinite or too large to compose\\); those points are left out"},
+        // Five of the nine survey points: the terrain is made of the other four.
+        {"nan-survey-points.ifcxml", WithNaNSurveyPoints(xml, 5),
+         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+, #\\d+, #\\d+, #\\d+ are "
+         "not "
+         "finite"},
         {"infinite-depth.ifcxml", ReplaceAll(xml, "<Depth>3000</Depth>", "<Depth>INF</Depth>"),
          "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
         {"nan-elevation.ifcxml", ReplaceAll(xml, "<Elevation>0</Elevation>", "<Elevation>NaN</Elevation>"),
@@ -123,6 +156,8 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
         const std::string project = std::string(c.name) + ".json";
         EXPECT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(project) + "'", c.name), 0) << Output(c.name);
         EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.line))) << Output(c.name);
+        EXPECT_EQ(Output(c.name).find("Mesh contour has less than 3 points"), std::string::npos)
+            << Output(c.name);
         EXPECT_EQ(Run("check '" + Path(project) + "'", project), 0) << Output(project);
     }
 }
@@ -299,4 +334,48 @@ TEST_F(HostileImportThroughAppTest, DuplicateAndMalformedGlobalIdsAreGivenNewOne
         << report;
     ASSERT_EQ(Run("export '" + Path("same-ids.json") + "' -o '" + Path("same-ids-again.ifc") + "'"), 0);
     EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "same-ids-again.ifc"), "");
+
+    // The new GlobalIds come from the file: a second import gives the same ones, so the file imported again
+    // into its own project finds the walls it made and adds none.
+    auto newIds = [](const std::string& text) {
+        std::vector<std::string> ids;
+        const std::regex given("it is imported with the new GlobalId ([0-9A-Za-z_$]{22})\n");
+        for (std::sregex_iterator it(text.begin(), text.end(), given), end; it != end; ++it)
+            ids.push_back((*it)[1].str());
+        return ids;
+    };
+    ASSERT_EQ(newIds(report).size(), 2u) << report;
+    ASSERT_EQ(Run("import '" + Path("same-ids.ifc") + "' -o '" + Path("same-ids-2.json") + "'", "same-ids-2"),
+              0);
+    EXPECT_EQ(newIds(Output("same-ids-2")), newIds(report)) << Output("same-ids-2");
+    ASSERT_EQ(Run("import '" + Path("same-ids.ifc") + "' '" + Path("same-ids.json") + "' -o '" +
+                      Path("same-ids-twice.json") + "'",
+                  "same-ids-twice"),
+              0)
+        << Output("same-ids-twice");
+    auto wallsIn = [](const std::string& project) {
+        const std::regex wall("\"type\": \"wall\"");
+        return std::distance(std::sregex_iterator(project.begin(), project.end(), wall),
+                             std::sregex_iterator());
+    };
+    const std::string once = Exported("same-ids.json");
+    EXPECT_GT(wallsIn(once), 2);
+    EXPECT_EQ(wallsIn(Exported("same-ids-twice.json")), wallsIn(once));
+}
+
+// Groups nested 20,000 deep, each the only member of the one before it: the import puts each group's node
+// under the one that groups it, and the export walks that nesting without a stack of its own for each level.
+TEST_F(HostileImportThroughAppTest, GroupsNestedDeepImportAndExportAgain) {
+    const fs::path generator = fs::path(IFC2X2_SOURCE_DIR) / "bench" / "bounded" / "bounded_files.py";
+    ASSERT_EQ(
+        RunCommand("python3 '" + generator.string() + "' group-depth 20000 '" + Path("groups.ifc") + "'"), 0);
+    ASSERT_EQ(Run("import '" + Path("groups.ifc") + "' -o '" + Path("groups.json") + "'", "groups"), 0)
+        << Output("groups");
+    EXPECT_NE(Output("groups").find("Processed: 1, failed: 0, not converted to QV element: 0"),
+              std::string::npos)
+        << Output("groups");
+    ASSERT_EQ(
+        Run("export '" + Path("groups.json") + "' -o '" + Path("groups-again.ifc") + "'", "groups-again"), 0)
+        << Output("groups-again");
+    EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "groups-again.ifc"), "");
 }

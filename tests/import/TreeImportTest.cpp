@@ -1,5 +1,6 @@
 // The tree import operations through the import run: the spatial nodes of an unnamed project, zones moved
-// under the zone that groups them, a zone moved under its group, and containers whose parts have no nodes.
+// under the zone that groups them, a zone moved under its group, a group under the group that groups it, and
+// containers whose parts have no nodes.
 #include "ImportFixture.h"
 
 #include "host/Host.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,7 +24,10 @@ namespace {
 class TreeImportTest : public ImportFixture {
 protected:
     std::unique_ptr<CXIfcBriselTree> ImportAndLoadTree(const char* fixture) {
-        EXPECT_TRUE(import::ReadIfcFile(Fixture(fixture).c_str(), false)) << LogText();
+        return ImportAndLoadTree(Fixture(fixture));
+    }
+    std::unique_ptr<CXIfcBriselTree> ImportAndLoadTree(const std::filesystem::path& file) {
+        EXPECT_TRUE(import::ReadIfcFile(file.c_str(), false)) << LogText();
         std::unique_ptr<CXIfcBriselTree> tree(CreateBriselTree(nullptr));
         bool missing = true;
         EXPECT_TRUE(tree->LoadFromProject(&missing));
@@ -52,7 +57,7 @@ TEST_F(TreeImportTest, SpatialNodesCarryTheFileIdentityAndUnnamedOnesTheirNumber
     EXPECT_EQ(Parent(*tree, storey), building);
 }
 
-TEST_F(TreeImportTest, ZonesMoveUnderTheZoneOrGroupThatGroupsThem) {
+TEST_F(TreeImportTest, ZonesAndGroupsMoveUnderTheZoneOrGroupThatGroupsThem) {
     std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
     IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
     IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
@@ -68,6 +73,56 @@ TEST_F(TreeImportTest, ZonesMoveUnderTheZoneOrGroupThatGroupsThem) {
     EXPECT_EQ(Parent(*tree, inner), outer);
     EXPECT_EQ(Parent(*tree, grouped), group);
     EXPECT_STREQ(grouped->GetName().GetText(), "Zone#42");
+    // A group that groups another group: the inner group's node is found among the group nodes.
+    IFCRealObjectNode* outerGroup = tree->FindByName("0GroupH00000000000000a", tree::kNodeGroup);
+    ASSERT_NE(outerGroup, nullptr);
+    EXPECT_EQ(Parent(*tree, group), outerGroup);
+    EXPECT_EQ(Parent(*tree, outerGroup)->GetNodeType(), tree::kNodeGroups);
+}
+
+// Groups that group each other in a circle, and a group that groups itself: the moves are made in the order
+// of the groups, and one that would put a group below itself is left out. Once with every group grouped at
+// most once, once with a group in two groups (the later one keeps it).
+TEST_F(TreeImportTest, GroupsInACircleOrInThemselvesAreNeverMovedBelowThemselves) {
+    const std::string fixture = ReadText(Fixture("zones_and_groups.ifc"));
+    const std::string head = fixture.substr(0, fixture.find("#40="));
+    auto group = [](int n) {
+        return "#" + std::to_string(60 + n) + "=IFCGROUP('0GroupCircle" + std::to_string(n) +
+               "00000000a',#5,'G" + std::to_string(n) + "',$,$);\n";
+    };
+    auto groups = [](int id, int relating, const char* members) {
+        return "#" + std::to_string(id) + "=IFCRELASSIGNSTOGROUP('0AssignCircle" + std::to_string(id) +
+               "0000000',#5,$,$,(" + members + "),$,#" + std::to_string(relating) + ");\n";
+    };
+    auto file = [&](const char* groupedByG1) {
+        std::string text = head;
+        for (int n = 1; n <= 5; ++n)
+            text += group(n);
+        // G1 groups G2, G2 groups G3, G3 groups G1 (the circle closes: left out), G4 groups itself and G5.
+        return text + groups(70, 62, "#63") + groups(71, 61, groupedByG1) + groups(72, 63, "#61") +
+               groups(73, 64, "#64,#65") + "ENDSEC;\nEND-ISO-10303-21;\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    // G1 also groups G5, before G4 does: G5 moves on under G4.
+    const Case cases[] = {{"groups-once.ifc", file("#62")}, {"grouped-twice.ifc", file("#62,#65")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree(WriteFile(c.name, c.text));
+        auto node = [&](int n) {
+            return tree->FindByName(("0GroupCircle" + std::to_string(n) + "00000000a").c_str(),
+                                    tree::kNodeGroup);
+        };
+        for (int n = 1; n <= 5; ++n)
+            ASSERT_NE(node(n), nullptr) << n;
+        EXPECT_EQ(Parent(*tree, node(1))->GetNodeType(), tree::kNodeGroups);
+        EXPECT_EQ(Parent(*tree, node(2)), node(1));
+        EXPECT_EQ(Parent(*tree, node(3)), node(2));
+        EXPECT_EQ(Parent(*tree, node(4))->GetNodeType(), tree::kNodeGroups);
+        EXPECT_EQ(Parent(*tree, node(5)), node(4));
+    }
 }
 
 // Grouping relations whose RelatingGroup is unset or names no instance reach no group: the report names them.

@@ -21,6 +21,7 @@
 #include "geometry/ifc/ProfileImport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -299,11 +300,25 @@ bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices,
         table.emplace(p, array.GetCount() - 1);
         return array.GetCount() - 1;
     };
+    // Points whose coordinates are not finite (NaN, infinite, or too large once scaled) are left out, and
+    // named.
+    std::vector<int32_t> notFinite;
+    auto finite = [&notFinite](const IfcCartesianPoint_Hnd& point, const Vec3& p) {
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            return true;
+        const int32_t id = point.GetStepId();
+        if (std::find(notFinite.begin(), notFinite.end(), id) == notFinite.end())
+            notFinite.push_back(id);
+        return false;
+    };
     for (const IfcGeometricSetSelect& member : Members(set.GetElements())) {
         if (member.IsIfcPoint()) {
             const IfcPoint_Hnd point = member.AsIfcPoint();
-            if (IsIfcCartesianPoint(point))
-                positionOf(ReadPoint(AsIfcCartesianPoint(point), lengthFactor));
+            if (!IsIfcCartesianPoint(point))
+                continue;
+            const Vec3 p = ReadPoint(AsIfcCartesianPoint(point), lengthFactor);
+            if (finite(AsIfcCartesianPoint(point), p))
+                positionOf(p);
         } else if (member.IsIfcCurve()) {
             const IfcCurve_Hnd curve = member.AsIfcCurve();
             if (!IsIfcPolyline(curve))
@@ -313,10 +328,24 @@ bool ReadGeometricSetPoints(const IfcGeometricSet_Hnd& set, PointList& vertices,
                 AppendGeometryErrorInt(kErrShortPolyline, curve.GetStepId());
                 continue;
             }
-            for (const IfcCartesianPoint_Hnd& point : points)
-                setRuns.Push(positionOf(ReadPoint(point, lengthFactor)));
+            for (const IfcCartesianPoint_Hnd& point : points) {
+                const Vec3 p = ReadPoint(point, lengthFactor);
+                if (finite(point, p))
+                    setRuns.Push(positionOf(p));
+            }
             setRuns.Push(kLoopFace);
         }
+    }
+    if (!notFinite.empty()) {
+        CXString named;
+        for (size_t k = 0; k < notFinite.size() && k < kMaxNotFinitePointsNamed; ++k)
+            named.Append(k == 0 ? "#" : ", #").AppendInt(notFinite[k]);
+        if (notFinite.size() > kMaxNotFinitePointsNamed)
+            named.Append(", ...");
+        gMessageLog.AppendFormat(
+            "Error:   #%d (IfcGeometricSet): numbers of its points %s are not finite (NaN, "
+            "infinite or too large to compose); those points are left out\n",
+            int(set.GetStepId()), named.GetText());
     }
     const int32_t base = vertices.GetCount();
     for (int32_t k = 0; k < array.GetCount(); ++k)

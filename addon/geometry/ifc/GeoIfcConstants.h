@@ -2,6 +2,7 @@
 // loop, and the message numbers the readers report with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace geo {
@@ -26,6 +27,9 @@ inline constexpr double kFullCircleEps = 0.00001;
 // product); every edge of a sweep so taken stands at a right angle to its reference in the host's table.
 inline constexpr double kRoofSweepTolerance = 0.00001;
 inline constexpr double kRoofEdgeAngle = 1.5707963267948966; // pi / 2
+
+// A report line names at most this many points of a geometric set whose coordinates are not finite.
+inline constexpr size_t kMaxNotFinitePointsNamed = 10;
 
 // Message numbers: the error list (131) and the warning list (132).
 inline constexpr int32_t kErrNullVector = 5;              // "NULL Parameter passed to vector!"
