@@ -130,15 +130,15 @@ TEST_F(TreeImportTest, ARelationWithoutAGroupIsNamedInTheReport) {
     std::string text = ReadText(Fixture("zones_and_groups.ifc"));
     const size_t end = text.rfind("ENDSEC;");
     ASSERT_NE(end, std::string::npos);
-    text.insert(end, "#56=IFCRELASSIGNSTOGROUP('0AssignNoGroup00000000',#5,$,$,(#46,#47),$,$);\n"
-                     "#57=IFCRELASSIGNSTOGROUP('0AssignGoneGroup000000',#5,$,$,(#46),$,#99);\n");
+    text.insert(end, "#156=IFCRELASSIGNSTOGROUP('0AssignNoGroup00000000',#5,$,$,(#46,#47),$,$);\n"
+                     "#157=IFCRELASSIGNSTOGROUP('0AssignGoneGroup000000',#5,$,$,(#46),$,#199);\n");
     const std::filesystem::path file = WriteFile("groups_without_group.ifc", text);
     ASSERT_TRUE(import::ReadIfcFile(file.c_str(), false)) << LogText();
     const std::string log = LogText();
-    EXPECT_NE(log.find("#56 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 2 related objects"),
+    EXPECT_NE(log.find("#156 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 2 related objects"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("#57 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 1 related objects"),
+    EXPECT_NE(log.find("#157 (IfcRelAssignsToGroup): it has no valid RelatingGroup; its 1 related objects"),
               std::string::npos)
         << log;
     // The valid relations still group.
