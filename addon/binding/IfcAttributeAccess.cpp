@@ -1,6 +1,7 @@
 // The shared steps of the generated accessors and dictionary lookups.
 #include "binding/IfcAttributeAccess.h"
 
+#include "binding/IfcAggregate.h"
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcAnySelect.h"
 #include "binding/IfcBaseTypeEnums.h"
@@ -214,6 +215,17 @@ void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggreg
         RestoreAggregate(instance, attribute, old, backup);
     if (backup != 0)
         EdmDeleteAggr(backup);
+}
+
+void IfcWriteReals(SdaiInstance instance, SdaiAttr attribute, const double* values, int32_t count) {
+    if (!Usable(instance, attribute))
+        return;
+    SdaiAggr target = EdmCreateAggr(instance, attribute);
+    bool written = target != 0;
+    for (int32_t i = 0; written && i < count; ++i)
+        written = EdmAppendReal(target, kIfcElementReal, values[i]);
+    if (!written)
+        EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
 }
 
 bool IfcAddToInstanceSet(const IfcAnyHandle& owner, const char* attributeName, const IfcAnyHandle& member) {

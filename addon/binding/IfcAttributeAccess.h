@@ -94,6 +94,9 @@ void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elemen
 // Appends the integers of the list one by one to a new aggregate; an empty list leaves the attribute, and so
 // does a list the toolkit refuses (the old value is put back).
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source);
+// Appends `count` reals to a new aggregate of the attribute, with no list of their own made and copied first;
+// a value the toolkit refuses leaves the attribute unset.
+void IfcWriteReals(SdaiInstance instance, SdaiAttr attribute, const double* values, int32_t count);
 // Adds `member` to the set of instances that the attribute `attributeName` of `owner` holds, in the model's own
 // storage: the set's other members are neither read nor copied, so filling a relation one object at a time
 // stays linear. An unset attribute gets a new set. False (the set as it was) when owner has no such attribute

@@ -65,6 +65,10 @@ bool IfcFactory_Imp::ReadStepFile(const EdmParameters& record, const char* path,
     return session_ && session_->ReadStepFile(record, path, header);
 }
 
+bool IfcFactory_Imp::ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header) {
+    return session_ && session_->ReadStepFileOpen(record, path, header);
+}
+
 bool IfcFactory_Imp::ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText) {
     return session_ && session_->ReadXmlFile(record, path, configurationText);
 }
@@ -124,6 +128,10 @@ bool IfcFactory::WriteXmlFile(const EdmParameters& record, const char* path, con
 
 bool IfcFactory::ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header) {
     return imp_ && imp_->ReadStepFile(record, path, header);
+}
+
+bool IfcFactory::ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header) {
+    return imp_ && imp_->ReadStepFileOpen(record, path, header);
 }
 
 bool IfcFactory::ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText) {

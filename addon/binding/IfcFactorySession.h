@@ -46,6 +46,7 @@ public:
     bool WriteXmlFile(const EdmParameters& record, const char* path, const void* reserved,
                       const char* configurationText);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
+    bool ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     bool Close();
     int32_t ErrorQuery();
@@ -85,6 +86,9 @@ public:
     bool WriteXmlFile(const EdmParameters& record, const char* path, const void* reserved,
                       const char* configurationText);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
+    // Reads the file into the record's model and keeps it open as OpenModel would (no store and decode between);
+    // false, with the session closed, when the read fails.
+    bool ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     // Closes what the session holds open; false, with nothing done, without a session.
     bool Close();

@@ -160,7 +160,8 @@ bool IsReadableFile(const char* path) {
 
 // Reads the file into the record's model (made afresh by the read): an ifcXML document through the add-on's
 // configuration, a STEP file from its patched copy, after which its header is reported. What the lenient read
-// skipped, or why the file could not be read, goes to the report.
+// skipped, or why the file could not be read, goes to the report. A STEP file's model is left open (`file`
+// holds it as after OpenModel); an ifcXML document's model is stored and has to be opened.
 bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path, bool xml) {
     LenientRead lenient;
     bool read = false;
@@ -171,7 +172,7 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
     } else {
         const std::string source = PatchFileSchema(path);
         StepHeaderInfo header{};
-        read = !source.empty() && file.ReadStepFile(record, source.c_str(), &header);
+        read = !source.empty() && file.ReadStepFileOpen(record, source.c_str(), &header);
         RemovePatchedCopy(path, source);
         if (read) ReportStepHeader(header);
     }
@@ -389,8 +390,8 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
             fresh->Close();
             return false;
         }
-        bar.OpenPhase();
-        if (!fresh->OpenModel(record)) {
+        if (ifcXml) bar.OpenPhase();
+        if (ifcXml && !fresh->OpenModel(record)) {
             ReportFileError(fresh.get());
             fresh->Close();
             return false;

@@ -216,6 +216,42 @@ bool EdmSession::ReadStepFile(const EdmParameters& record, const char* path, Ste
     return status == 0;
 }
 
+bool EdmSession::ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header) {
+    Close();
+    TakeNames(record);
+    std::string headerModel = HeaderModelName(record.modelName, kHeaderModelNameLimit);
+    CXString databasePath;
+    if (!OpenRecordDatabase(record, databasePath))
+        return false;
+    EdmSetText(databasePath_, databasePath.GetText());
+    sessionId_ = EdmOpenSession();
+    SdaiInteger read = 0;
+    int32_t status = EdmReadStepFile(path, nullptr, nullptr, EdmTextOrNull(repositoryName_), headerModel.c_str(),
+                                     EdmTextOrNull(modelName_), "", "", 0,
+                                     kStepReadOptions | kStepKeepOpenOption |
+                                         (EdmLenientReading() ? EDMI_STEP_LENIENT : 0),
+                                     &read);
+    ReadHeaderModel(EdmTextOrNull(repositoryName_), EdmTextOrNull(modelName_), header);
+    if (status != 0) {
+        Close();
+        return false;
+    }
+    // The model the read left open becomes the session's model, as OpenModel would open it from the store.
+    repositoryId_ = 0;
+    if (EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), true, &repositoryId_) != 0) {
+        Close();
+        return false;
+    }
+    modelId_ = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true);
+    if (modelId_ == 0) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    EdmCurrentModel = modelId_;
+    return true;
+}
+
 bool EdmSession::ReadHeaderModel(const char* repositoryName, const char* modelName, StepHeaderInfo* header) {
     if (!header)
         return false;

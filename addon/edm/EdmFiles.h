@@ -35,6 +35,7 @@ inline constexpr int32_t kXmlHeaderModelNameLimit = 127; // ... and to this many
 inline constexpr int32_t kStepWriteOptions = 0x2000000;
 inline constexpr int32_t kStepKeepNumbersOption = 0x200000; // added when keepInstanceNumbers is set
 inline constexpr int32_t kStepReadOptions = 0x2040040;
+inline constexpr int32_t kStepKeepOpenOption = 0x80; // the model read stays open for the caller
 inline constexpr int32_t kXmlOptions = 0x2000000;
 inline constexpr int32_t kStepExchangeVersion = 8;
 

@@ -69,6 +69,10 @@ public:
     // session stays open with its model, and closing it stores the model as before.
     bool WriteOpenModelStepFile(const EdmParameters& record, const char* path, const StepHeaderInfo* header);
     bool ReadStepFile(const EdmParameters& record, const char* path, StepHeaderInfo* header);
+    // Reads the file as ReadStepFile does and leaves the session open with the model read current, as OpenModel
+    // leaves it, without storing the model and decoding it again in between; closing the session stores it.
+    // False, with the session closed, when the read fails.
+    bool ReadStepFileOpen(const EdmParameters& record, const char* path, StepHeaderInfo* header);
     bool WriteXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     bool ReadXmlFile(const EdmParameters& record, const char* path, const char* configurationText);
     // The header model's name, or null when it could not be built.

@@ -554,6 +554,39 @@ TEST_F(StepFileApi, OpeningAStoredModelTellsItsProgressUntilSwitchedOff) {
     EXPECT_EQ(seen.calls.size(), calls);
 }
 
+// A read that keeps its model open hands the caller the model it read (nothing stored and decoded between);
+// closing the database stores it. A plain read closes the model it opened, storing it.
+TEST_F(StepFileApi, ReadKeepingTheModelOpenStoresItOnlyWhenClosed) {
+    struct Seen {
+        int calls = 0;
+    } seen;
+    edmiSetModelOpenProgress([](int64_t, int64_t, void* user) { ++static_cast<Seen*>(user)->calls; }, &seen);
+    SdaiInteger count = 0;
+    ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "K_HDR", "K", "", "", 0,
+                               0x2040040 | EDMI_STEP_KEEP_OPEN, &count),
+              edmiOK);
+    ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "", "C", "", "", 0, 0x2040040,
+                               nullptr),
+              edmiOK);
+    EXPECT_EQ(repo_->FindModel("C")->model, nullptr);
+    ModelSlot* kept = repo_->FindModel("K");
+    ASSERT_NE(kept->model, nullptr);
+    EXPECT_TRUE(kept->model->IsDirty());
+    const Model* read = kept->model.get();
+    EXPECT_EQ(Open("K"), read);
+    EXPECT_EQ(seen.calls, 0) << "the model read was decoded again";
+    EXPECT_EQ(read->FindByStepId(900)->Entity().name, "IfcCartesianPoint");
+
+    edmiSetModelOpenProgress(nullptr, nullptr);
+    ASSERT_EQ(Database::Current()->Close("pw"), edmiOK);
+    ASSERT_EQ(Database::Open(dir_.string(), "StepDb", "pw"), edmiOK);
+    repo_ = Database::Current()->FindRepository("IfcRep1");
+    Model* stored = Open("K");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->InstanceCount(), size_t(count));
+    EXPECT_EQ(stored->FindByStepId(900)->Entity().name, "IfcCartesianPoint");
+}
+
 TEST_F(StepFileApi, FailedReadLeavesModelsAsTheyWereAndNamesThePlace) {
     ASSERT_EQ(edmiReadStepFile(kFixture.c_str(), nullptr, nullptr, "IfcRep1", "M_HDR", "M", "", "", 0, 0x2040040,
                                nullptr),

@@ -2,6 +2,7 @@
 // the run's records.
 #include "geometry/ifc/CXIfcExporter.h"
 
+#include "binding/IfcCoordinates.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcBooleanClippingResult.h"
 #include "binding/generated/entities/IfcCartesianTransformationOperator3DnonUniform.h"
@@ -166,10 +167,7 @@ CXIfcExporter::~CXIfcExporter() {
 // ---- points and directions ------------------------------------------------------------------------------------
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint2D(double x, double y) {
-    IfcTypedAggregate<IfcLengthMeasure> coordinates;
-    coordinates.Aggregate()->AppendReal(IfcLengthMeasure(x));
-    coordinates.Aggregate()->AppendReal(IfcLengthMeasure(y));
-    return CreateIfcCartesianPoint(*factory_, coordinates);
+    return CreateIfcCartesianPointOf(*factory_, {x, y});
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint(const Vec3& point) {
@@ -177,10 +175,7 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint(const Vec3& point) {
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::NewCartesianPoint3D(const Vec3& point) {
-    IfcTypedAggregate<IfcLengthMeasure> coordinates;
-    for (double v : {point.x, point.y, point.z})
-        coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
-    return CreateIfcCartesianPoint(*factory_, coordinates);
+    return CreateIfcCartesianPointOf(*factory_, {point.x, point.y, point.z});
 }
 
 IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPoint3D(const Vec3& point) {
@@ -193,19 +188,13 @@ IfcCartesianPoint_Hnd CXIfcExporter::CreateCartesianPointXYZ(double x, double y,
 
 IfcDirection_Hnd CXIfcExporter::CreateDirection2D(double x, double y) {
     Vec3 u = UnitOf(Vec3(x, y, 0.0));
-    IfcTypedAggregate<IfcReal> ratios;
-    ratios.Aggregate()->AppendReal(IfcReal(u.x));
-    ratios.Aggregate()->AppendReal(IfcReal(u.y));
-    return CreateIfcDirection(*factory_, ratios);
+    return CreateIfcDirectionOf(*factory_, {u.x, u.y});
 }
 
 IfcDirection_Hnd CXIfcExporter::CreateDirection2DFromVec(const Vec3& vector) { return CreateDirection2D(vector.x, vector.y); }
 
 IfcDirection_Hnd CXIfcExporter::NewDirection3D(const Vec3& vector) {
-    IfcTypedAggregate<IfcReal> ratios;
-    for (double v : {vector.x, vector.y, vector.z})
-        ratios.Aggregate()->AppendReal(IfcReal(v));
-    return CreateIfcDirection(*factory_, ratios);
+    return CreateIfcDirectionOf(*factory_, {vector.x, vector.y, vector.z});
 }
 
 IfcDirection_Hnd CXIfcExporter::CreateDirection(const Vec3& vector) {

@@ -3,6 +3,7 @@
 
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/IfcCoordinates.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcAxis2Placement3D.h"
@@ -22,17 +23,11 @@ namespace {
 constexpr int32_t kLogicalUnknown = 1; // IFC logical: neither true nor false
 
 IfcCartesianPoint_Hnd CreatePoint(IfcFactory& factory, const Vec3& p) {
-    IfcTypedAggregate<IfcLengthMeasure> coordinates;
-    for (double v : {p.x, p.y, p.z})
-        coordinates.Aggregate()->AppendReal(IfcLengthMeasure(v));
-    return CreateIfcCartesianPoint(factory, coordinates);
+    return CreateIfcCartesianPointOf(factory, {p.x, p.y, p.z});
 }
 
 IfcDirection_Hnd CreateDirection(IfcFactory& factory, const Vec3& d) {
-    IfcTypedAggregate<IfcReal> ratios;
-    for (double v : {d.x, d.y, d.z})
-        ratios.Aggregate()->AppendReal(IfcReal(v));
-    return CreateIfcDirection(factory, ratios);
+    return CreateIfcDirectionOf(factory, {d.x, d.y, d.z});
 }
 
 // One loop as a closed polyline in a composite curve of one segment; an empty handle without points.

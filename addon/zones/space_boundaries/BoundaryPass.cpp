@@ -204,6 +204,15 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             SplitByWallFootprints(*zone, boxes, table, &walls);
             MarkCoveredFaces(*zone, boxes, table, &walls);
         }
+    if (settings.releaseWritten) {
+        std::vector<bool> isZone(static_cast<size_t>(table.GetCount()), false);
+        for (int32_t i = 0; i < n; ++i)
+            if (zoneOf(i))
+                isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
+        for (int32_t e = 0; e < table.GetCount(); ++e)
+            if (!isZone[static_cast<size_t>(e)])
+                table.At(e).ReleaseGeometry();
+    }
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
@@ -214,8 +223,11 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
-        if (zoneOf(i) && settings.writeZone)
+        if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone) {
             settings.writeZone(i);
+            if (settings.releaseWritten)
+                zone->ReleaseGeometry();
+        }
         Step(settings);
     }
     return true;

@@ -20,6 +20,9 @@ struct CXBoundaryPassSettings {
     WallReader readWall;                   // a wall with its openings; empty: no openings are cut
     std::function<void(int32_t)> writeVirtual;   // zone list a was split against the later zones; may be empty
     std::function<void(int32_t)> writeZone;      // the last step, for zone list i; may be empty
+    // Frees the elements' geometry once only the zones are left to resolve and write, and each zone's once it is
+    // written: for a caller that reads nothing of the table afterwards.
+    bool releaseWritten = false;
 };
 
 // False without doing anything when the zone lists do not match the space records or the box list and geometry

@@ -85,6 +85,11 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             geo::CXFace3D* faceF = nullptr;
             if (!other.GetFace(e, &faceE) || !zone.GetFace(f, &faceF))
                 continue;
+            // Most pairs do not face each other within the band: they are passed over before the operation,
+            // with its face copies, is made (the operation asks the same and would not be ready).
+            bool opposite = false;
+            if (!faceF->IsOppositeWithin(*faceE, opposite, cosLimit, d1, d2) || !opposite)
+                continue;
             geo::CXFace3DOperations ops(*faceF, *faceE, cosLimit, d1, d2, static_cast<int32_t>(zone.elemType),
                                         static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
             if (!ops.ready)

@@ -46,6 +46,7 @@ void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& class
     settings.cancelled = [&] { return cancelled = cancelled || progress.IsCancelled(); };
     settings.step = [&](int32_t count) { progress.Increment(count); };
     settings.readWall = ReadWallOpenings;
+    settings.releaseWritten = true;
     const CXZoneListsByIndex zonesByIndex = ZoneListsByIndex(boxes, table, zoneLists);
     settings.writeVirtual = [&](int32_t a) {
         WriteVirtualBoundaries(context, boxes, table, zoneLists, a, spaceTolerance, &zonesByIndex);

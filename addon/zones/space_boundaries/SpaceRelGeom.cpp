@@ -103,6 +103,16 @@ bool CXSpaceRelGeom::ReleaseFaces() {
     return true;
 }
 
+void CXSpaceRelGeom::ReleaseGeometry() {
+    ReleaseFaces();
+    records.Clear();
+    outline.Clear();
+    vertices.Clear();
+    loops.Clear();
+    faceStarts.Clear();
+    bodyEnds.Clear();
+}
+
 bool CXSpaceRelGeom::InitRecords() {
     records.Clear();
     records.SetFill(CXBoundaryRec{});

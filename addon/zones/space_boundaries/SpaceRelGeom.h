@@ -84,6 +84,8 @@ public:
     bool AddFace(const geo::CXFace3D& face, int32_t* outIndex);
     bool SetFace(int32_t i, const geo::CXFace3D& face);
     bool ReleaseFaces();
+    // Frees the body, the faces, the boundary records and the outline; the element type and index stay.
+    void ReleaseGeometry();
 
     // ---- Records ----
     bool InitRecords();

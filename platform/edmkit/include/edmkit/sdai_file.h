@@ -7,7 +7,8 @@
    when no header model is named or the named one is missing or incomplete.
 
    Both calls open the models they need and leave them as they found them (a model that was closed is
-   closed again; the read saves what it read). Failures: 12 for a missing argument, 13 without an open
+   closed again; the read saves what it read), except that a read with EDMI_STEP_KEEP_OPEN leaves its target
+   model open, to be saved when it is closed. Failures: 12 for a missing argument, 13 without an open
    database, 4 for a missing repository or (write) model, 20 when the file cannot be read or written, 25 for
    a malformed file or one whose instances do not fit the schema, 24 for a schema the database does not
    know. A failed read leaves the target model and the header model as they were; a failed write leaves the
@@ -38,6 +39,9 @@ extern "C" {
                                                      (always done, once the file has been read completely)     */
 #define EDMI_STEP_LENIENT 0x1000                  /* read: skip or repair what does not fit the schema, with a
                                                      report line for each case (strict without it)             */
+#define EDMI_STEP_KEEP_OPEN 0x80                  /* read: the model read stays open after a successful read
+                                                     (not saved and closed); closing it or the database saves
+                                                     it                                                       */
 
 /* Reads `fileName` into the model `modelName` of repository `repositoryName`, creating the model with the
    schema that the file's FILE_SCHEMA names (or `schemaName` when not empty) when it does not exist.

@@ -351,11 +351,12 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<AggrRef>> inverseViews_;
     std::deque<uint64_t> inverseOrder_;
     // The reference index: built in one pass as one array of entries with a start per instance (by model
-    // position); an instance whose references change afterwards gets a list of its own in backLists_.
+    // position); an instance whose references change afterwards gets a list of its own in backLists_, which
+    // grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
     bool indexReady_ = false;
     std::vector<uint32_t> baseStart_;
     std::vector<BackRef> baseRefs_;
-    std::vector<BackRefList> backLists_;
+    std::deque<BackRefList> backLists_;
     bool readOnly_ = false;
     bool dirty_ = false;
 };

@@ -90,6 +90,7 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
     g_lastStepError.clear();
     g_lastStepReport.clear();
     const bool lenient = (options & EDMI_STEP_LENIENT) != 0;
+    const bool keepOpen = (options & EDMI_STEP_KEEP_OPEN) != 0;
     if (Empty(fileName) || Empty(repositoryName) || Empty(modelName))
         return Report(edmiE_BAD_PARAMETER, "file, repository and model names are required", diagnosticFile);
     Database* db = Database::Current();
@@ -169,6 +170,7 @@ extern "C" EdmiError edmiReadStepFile(const char* fileName, const char* diagnost
                       &g_lastStepReport);
     }
     Install(*target.slot, fresh);
+    if (keepOpen) target.openedHere = false; // the caller goes on with the model: no save and decode between
     if (hs) {
         OpenedModel hdr;
         if (EdmiError e = hdr.Open(*db, *hs, false))
