@@ -46,6 +46,9 @@ TEST_F(ConfiguredValuesTest, PropertiesAreWrittenIntoOneSetAndReadBack) {
     ASSERT_TRUE(set.IsValid());
     // An integer that does not read refuses a new property and adds nothing ...
     EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "abc")));
+    // ... and so does a real that no file can carry.
+    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Far", "IfcReal", "1e999")));
+    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Far", "IfcReal", "nan")));
     EXPECT_EQ(set.GetHasProperties().GetMemberCount(), 1);
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "7")));
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Open", "IfcBoolean", "x")));
@@ -106,6 +109,9 @@ TEST_F(ConfiguredValuesTest, QuantitiesShareTheirSetAndTakeTheProjectFactor) {
     IfcElementQuantity_Hnd none;
     EXPECT_FALSE(WriteConfQuantity(context_, Wall(), none, Row("Qto", "Area1", "IfcAreaMeasure", "1", 0)));
     GetUnitFactors() = UnitFactors{};
+    // A value beyond the double range reads as no number: 0.
+    ASSERT_TRUE(WriteConfQuantity(context_, Wall(), quantities, Row("Qto", "Far", "IfcAreaMeasure", "1e999")));
+    EXPECT_DOUBLE_EQ(AsIfcQuantityArea(quantities.GetQuantities().GetAt(2)).GetAreaValue().GetReal(), 0.0);
     EXPECT_EQ(WriteAndCheck(root_ / "quantities.ifc"), 0);
 }
 

@@ -34,6 +34,7 @@
 #include "psets/config/ConfigConstants.h"
 #include "shell/CXIfcOptions.h"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace psetcfg;
@@ -68,7 +69,14 @@ int32_t ResolvePosition(const IfcTypedAggregate<Member>& members, int32_t index,
 }
 
 bool ReadInt(const CXString& text, int32_t* value) { return std::sscanf(text.GetText(), "%d", value) == 1; }
-bool ReadReal(const CXString& text, double* value) { return std::sscanf(text.GetText(), "%lf", value) == 1; }
+// A number that is not finite (the text "nan", "inf", or beyond the double range) reads as nothing: a file
+// cannot carry it.
+bool ReadReal(const CXString& text, double* value) {
+    if (std::sscanf(text.GetText(), "%lf", value) == 1 && std::isfinite(*value))
+        return true;
+    *value = 0.0;
+    return false;
+}
 
 // The nominal value a row's data type makes of its text. For a new property an unreadable integer or real
 // refuses (false); for an existing one it becomes 0.
