@@ -7,6 +7,8 @@
 #include "psets/config/ConfigConstants.h"
 #include "shell/CXIfcOptions.h"
 
+#include <limits>
+
 namespace {
 
 class ConfiguredValuesTest : public ConfigModelTest {
@@ -113,6 +115,25 @@ TEST_F(ConfiguredValuesTest, QuantitiesShareTheirSetAndTakeTheProjectFactor) {
     ASSERT_TRUE(WriteConfQuantity(context_, Wall(), quantities, Row("Qto", "Far", "IfcAreaMeasure", "1e999")));
     EXPECT_DOUBLE_EQ(AsIfcQuantityArea(quantities.GetQuantities().GetAt(2)).GetAreaValue().GetReal(), 0.0);
     EXPECT_EQ(WriteAndCheck(root_ / "quantities.ifc"), 0);
+}
+
+TEST_F(ConfiguredValuesTest, ValuesThatAreNotFiniteAreNotRead) {
+    // Only a damaged or hostile file (an ifcXML "NaN", say) holds such a value; it must not reach a parameter.
+    IfcPropertySet_Hnd set;
+    ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Height", "IfcReal", "1")));
+    AsIfcPropertySingleValue(set.GetHasProperties().GetAt(0))
+        .SetNominalValue(IfcValue(IfcReal(std::numeric_limits<double>::quiet_NaN())));
+    IfcElementQuantity_Hnd quantities;
+    ASSERT_TRUE(WriteConfQuantity(context_, Wall(), quantities, Row("Qto", "Area", "IfcAreaMeasure", "1")));
+    AsIfcQuantityArea(quantities.GetQuantities().GetAt(0))
+        .SetAreaValue(IfcAreaMeasure(std::numeric_limits<double>::infinity()));
+
+    ConfValueRow property = Row("Pset_Test", "Height", "IfcReal", "keep");
+    EXPECT_FALSE(ReadConfPropertyValue(set, -1, property));
+    EXPECT_STREQ(property.value.GetText(), "keep");
+    ConfValueRow quantity = Row("Qto", "Area", "IfcAreaMeasure", "keep");
+    EXPECT_FALSE(ReadConfQuantityValue(quantities, -1, quantity));
+    EXPECT_STREQ(quantity.value.GetText(), "keep");
 }
 
 TEST_F(ConfiguredValuesTest, AreaUnitsAreFoundOrMadeOncePerExport) {

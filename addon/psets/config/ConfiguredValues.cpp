@@ -127,7 +127,13 @@ IfcPropertySet_Hnd CreateSet(const ConfExportContext& context, const IfcObject_H
     return set;
 }
 
-void FormatFixed(CXString& out, double value) { out.Format("%f", value); }
+// A value that is not finite (only a damaged or hostile file holds one) is no value: false, out unchanged.
+bool FormatFixed(CXString& out, double value) {
+    if (!std::isfinite(value))
+        return false;
+    out.Format("%f", value);
+    return true;
+}
 
 enum class QuantityKind { None, Area, Volume, Length };
 
@@ -237,7 +243,12 @@ bool ReadConfPropertyValue(const IfcPropertySet_Hnd& set, int32_t index, ConfVal
     switch (GetValueKind(value.GetDataType())) {
     case kValueBoolean: row.value = nominal.AsIfcBoolean().GetCode() == kIfcTrue ? "1" : "0"; return true;
     case kValueInteger: row.value.Format("%d", value.ToLong()); return true;
-    case kValueReal: FormatFixed(row.value, value.ToReal() / row.factor); return true;
+    case kValueReal: {
+        double raw = 0.0;
+        if (nominal.Imp() && nominal.Imp()->GetReal(&raw) && !std::isfinite(raw))
+            return false;
+        return FormatFixed(row.value, value.ToReal() / row.factor);
+    }
     case kValueText: row.value = nominal.AsIfcLabel().IsSet() == kIfcTrue ? value.GetText() : CXString(); return true;
     default: return false;
     }
@@ -259,18 +270,15 @@ bool ReadConfQuantityValue(const IfcElementQuantity_Hnd& quantities, int32_t ind
     case QuantityKind::Area:
         if (!IsIfcQuantityArea(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityArea(quantity).GetAreaValue().GetReal() / factors.area);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityArea(quantity).GetAreaValue().GetReal() / factors.area);
     case QuantityKind::Volume:
         if (!IsIfcQuantityVolume(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityVolume(quantity).GetVolumeValue().GetReal() / factors.volume);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityVolume(quantity).GetVolumeValue().GetReal() / factors.volume);
     case QuantityKind::Length:
         if (!IsIfcQuantityLength(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityLength(quantity).GetLengthValue().GetReal() / factors.length);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityLength(quantity).GetLengthValue().GetReal() / factors.length);
     case QuantityKind::None: break;
     }
     return false;
