@@ -21,8 +21,8 @@
 #include "hostlayer/HostLayer.h"
 #include "import/ImportConstants.h"
 #include "import/ImportRun.h"
+#include "psets/config/ConversionConfigFile.h"
 #include "psets/config/ParamConversion.h"
-#include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
 #include "shell/Services.h"
@@ -118,8 +118,9 @@ UpdateFileChooserFn SetUpdateFileChooser(UpdateFileChooserFn chooser) {
 }
 
 bool UpdatePropertySetsFromIfcFile() {
-    char psetPath[projstore::kTextChars + 1] = {};
-    if (!CXIfcProjectStore::GetPsetPath(psetPath) || !*psetPath) {
+    // The project's own choice decides first; a project without one follows the options, as the conversion
+    // itself does when it looks for its file.
+    if (!IsPsetXmlPathSet()) {
         IFCXString text;
         text.AppendError(kErrPsetConfigDisabled);
         services::Ui().Alert(services::AlertKind::Error, text.GetText());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 CXPropertyValue::CXPropertyValue(const char* text, const char* dataType) {
@@ -68,5 +69,6 @@ double CXPropertyValue::ToReal() const {
     const char* text = text_.GetText();
     char* end = nullptr;
     const double x = std::strtod(text, &end);
-    return end == text ? 0.0 : x;
+    // "nan", "inf" or a number beyond the double range is no value a file can carry: it reads as no number.
+    return end == text || !std::isfinite(x) ? 0.0 : x;
 }

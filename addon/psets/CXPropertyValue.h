@@ -35,7 +35,8 @@ public:
     bool ToBool() const;
     // The leading decimal integer of the text (as "%ld" reads it); 0 when the text does not begin with one.
     int32_t ToLong() const;
-    // The leading number of the text (as "%lf" reads it); 0.0 when the text does not begin with one.
+    // The leading number of the text (as "%lf" reads it); 0.0 when the text does not begin with one or the
+    // number is not finite.
     double ToReal() const;
 
     const CXString& GetText() const { return text_; }

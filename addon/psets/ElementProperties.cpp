@@ -15,6 +15,7 @@
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -245,6 +246,8 @@ bool ReadExtendedReal(const IfcComplexProperty_Hnd& complex, const char* name, d
             return false;
         x = n;
     }
+    if (!std::isfinite(x))
+        return false; // only a damaged file holds one; the record field keeps its value
     if (value)
         *value = x;
     return true;

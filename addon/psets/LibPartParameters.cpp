@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace pset {
@@ -55,13 +56,13 @@ bool HasLibPart(int32_t type) {
     return type == kTypeObject || type == kTypeLamp || type == kTypeDoor || type == kTypeWindow;
 }
 
-// A number or a text value of a single value; false for other values.
+// A number or a text value of a single value; false for other values and for a number that is not finite.
 bool NumberOf(const IfcValue& value, double* number) {
     if (!value.Imp() || !(value.IsNumberValue() || value.IsRealValue()))
         return false;
     int32_t whole = 0;
     if (value.Imp()->GetReal(number))
-        return true;
+        return std::isfinite(*number);
     if (!value.Imp()->GetIntOrBoolean(&whole))
         return false;
     *number = whole;

@@ -1,6 +1,6 @@
 # "Update with custom PSET..." (menu item 4): refused while no property-set configuration is set; with one set in
-# the options, the file chosen in its file dialog is read (a missing file says so) and a cancelled dialog reads
-# nothing.
+# the options (also for a project that carries no choice of its own), the file chosen in its file dialog is read
+# (a missing file says so) and a cancelled dialog reads nothing.
 #   IFC2X2   the command line, its words separated by "|" (without --home)
 #   HOME     a folder for the host's files (emptied first)
 #   PROJECT  the project; CONFIG the configuration file; OUT a folder for the answers files and projects
@@ -24,6 +24,12 @@ endif()
 set(configured "${OUT}/update-pset-project.json")
 file(WRITE "${OUT}/update-pset-options.txt" "dialog 32590\n  check 35 on\n  text 37 \"${CONFIG}\"\n  ok\n")
 run(--answers ${OUT}/update-pset-options.txt menu 3 ${PROJECT} -o ${configured})
+# A project that carries no choice of its own follows the options, as the conversion does.
+run(menu 4 ${PROJECT})
+if(last_err MATCHES "IFC Property Set configuration disabled!")
+  message(FATAL_ERROR "the update refused although the options name a configuration\n${last_err}")
+endif()
+
 set(exported "${OUT}/update-pset-source.ifc")
 run(export ${configured} -o ${exported})
 

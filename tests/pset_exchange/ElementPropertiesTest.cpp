@@ -7,9 +7,12 @@
 #include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "psets/listing/ListingExchange.h"
+#include "psets/listing/ListingRecords.h"
 #include "shell/RecordEnvironment.h"
 
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -118,6 +121,18 @@ TEST_F(ElementPropertiesTest, ASetOfAnotherApplicationIsIgnoredOnImport) {
     IfcPropertySet_Hnd set = pset::NewPropertySet(target_, nullptr, "Other WALL", "Other application", {wall});
     pset::RelateSet(target_, building_.wall, set, pset::kExtendedRelationName, pset::kExtendedDescription);
     EXPECT_FALSE(pset::FindExtendedProperties(building_.wall, nullptr));
+}
+
+TEST_F(ElementPropertiesTest, RealsThatAreNotFiniteAreNotRead) {
+    // Only a damaged file holds such a value; neither a record field nor a listing record takes it.
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        IfcPropertySingleValue_Hnd single = pset::NewSingleValue(target_, "LEVEL", IfcValue(IfcNumericMeasure(bad)));
+        IfcComplexProperty_Hnd complex = pset::NewComplex(target_, "OBJECT", "Quorvane", {single});
+        double level = 7.0;
+        EXPECT_FALSE(pset::ReadExtendedReal(complex, "LEVEL", &level));
+        EXPECT_EQ(level, 7.0);
+        EXPECT_EQ(std::unique_ptr<CPropValue>(CreatePropValue(single)), nullptr);
+    }
 }
 
 TEST_F(ElementPropertiesTest, DraughtingSetIsMergedAndReadBack) {

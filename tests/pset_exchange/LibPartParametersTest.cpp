@@ -7,7 +7,9 @@
 #include "psets/LibPartParameters.h"
 #include "shell/CXParamArray.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -121,6 +123,35 @@ TEST_F(LibPartParametersTest, APartMissingFromTheLibrariesSetsNothing) {
     fresh.SetTypeId(0, hostkit::kElemObject);
     EXPECT_FALSE(pset::ImportExtendedProperties(object, fresh, 0));
     EXPECT_EQ(fresh.GetLibPartParamCount(0), 0);
+}
+
+TEST_F(LibPartParametersTest, ANumberThatIsNotFiniteIsNotTaken) {
+    SetExtendedOption(true);
+    hostkit::HostGuid guid = AddShelf();
+    ElemTable table(1);
+    Load(table, hostkit::kElemObject, guid);
+    ASSERT_TRUE(table.LoadMemo(0));
+    IfcWallStandardCase_Hnd object = NewWall();
+    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, 0, object));
+    // A damaged file: the stored height is NaN, one grid value infinite.
+    std::vector<IfcProperty_Hnd> members = pset::MembersOf(LibParamOf(object));
+    ASSERT_EQ(MemberNames(members)[1], "Height");
+    AsIfcPropertySingleValue(members[1])
+        .SetNominalValue(IfcValue(IfcNumericMeasure(std::numeric_limits<double>::quiet_NaN())));
+    IfcComplexProperty_Hnd column = AsIfcComplexProperty(pset::MembersOf(AsIfcComplexProperty(members[3]))[0]);
+    AsIfcPropertySingleValue(pset::MembersOf(column)[0])
+        .SetNominalValue(IfcValue(IfcNumericMeasure(std::numeric_limits<double>::infinity())));
+
+    ElemTable fresh(1);
+    fresh.SetTypeId(0, hostkit::kElemObject);
+    ASSERT_TRUE(pset::ImportExtendedProperties(object, fresh, 0));
+    double height = 0;
+    ASSERT_TRUE(fresh.GetLibPartParamNumber(0, "Height", -1, &height));
+    EXPECT_TRUE(std::isfinite(height));
+    CXParamArray array;
+    ASSERT_TRUE(fresh.GetLibPartParamArray(0, ParamIndex(fresh, "Grid"), array));
+    EXPECT_TRUE(std::isfinite(array.GetValue(0, 0)));
+    EXPECT_DOUBLE_EQ(array.GetValue(1, 0), 3.0);
 }
 
 TEST_F(LibPartParametersTest, WithTheOptionOffThereIsNoLibParam) {

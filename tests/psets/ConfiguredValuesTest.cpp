@@ -7,6 +7,8 @@
 #include "psets/config/ConfigConstants.h"
 #include "shell/CXIfcOptions.h"
 
+#include <limits>
+
 namespace {
 
 class ConfiguredValuesTest : public ConfigModelTest {
@@ -46,6 +48,9 @@ TEST_F(ConfiguredValuesTest, PropertiesAreWrittenIntoOneSetAndReadBack) {
     ASSERT_TRUE(set.IsValid());
     // An integer that does not read refuses a new property and adds nothing ...
     EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "abc")));
+    // ... and so does a real that no file can carry.
+    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Far", "IfcReal", "1e999")));
+    EXPECT_FALSE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Far", "IfcReal", "nan")));
     EXPECT_EQ(set.GetHasProperties().GetMemberCount(), 1);
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Count", "IfcInteger", "7")));
     ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Open", "IfcBoolean", "x")));
@@ -106,7 +111,29 @@ TEST_F(ConfiguredValuesTest, QuantitiesShareTheirSetAndTakeTheProjectFactor) {
     IfcElementQuantity_Hnd none;
     EXPECT_FALSE(WriteConfQuantity(context_, Wall(), none, Row("Qto", "Area1", "IfcAreaMeasure", "1", 0)));
     GetUnitFactors() = UnitFactors{};
+    // A value beyond the double range reads as no number: 0.
+    ASSERT_TRUE(WriteConfQuantity(context_, Wall(), quantities, Row("Qto", "Far", "IfcAreaMeasure", "1e999")));
+    EXPECT_DOUBLE_EQ(AsIfcQuantityArea(quantities.GetQuantities().GetAt(2)).GetAreaValue().GetReal(), 0.0);
     EXPECT_EQ(WriteAndCheck(root_ / "quantities.ifc"), 0);
+}
+
+TEST_F(ConfiguredValuesTest, ValuesThatAreNotFiniteAreNotRead) {
+    // Only a damaged or hostile file (an ifcXML "NaN", say) holds such a value; it must not reach a parameter.
+    IfcPropertySet_Hnd set;
+    ASSERT_TRUE(WriteConfProperty(context_, Wall(), set, Row("Pset_Test", "Height", "IfcReal", "1")));
+    AsIfcPropertySingleValue(set.GetHasProperties().GetAt(0))
+        .SetNominalValue(IfcValue(IfcReal(std::numeric_limits<double>::quiet_NaN())));
+    IfcElementQuantity_Hnd quantities;
+    ASSERT_TRUE(WriteConfQuantity(context_, Wall(), quantities, Row("Qto", "Area", "IfcAreaMeasure", "1")));
+    AsIfcQuantityArea(quantities.GetQuantities().GetAt(0))
+        .SetAreaValue(IfcAreaMeasure(std::numeric_limits<double>::infinity()));
+
+    ConfValueRow property = Row("Pset_Test", "Height", "IfcReal", "keep");
+    EXPECT_FALSE(ReadConfPropertyValue(set, -1, property));
+    EXPECT_STREQ(property.value.GetText(), "keep");
+    ConfValueRow quantity = Row("Qto", "Area", "IfcAreaMeasure", "keep");
+    EXPECT_FALSE(ReadConfQuantityValue(quantities, -1, quantity));
+    EXPECT_STREQ(quantity.value.GetText(), "keep");
 }
 
 TEST_F(ConfiguredValuesTest, AreaUnitsAreFoundOrMadeOncePerExport) {

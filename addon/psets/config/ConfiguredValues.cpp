@@ -34,6 +34,7 @@
 #include "psets/config/ConfigConstants.h"
 #include "shell/CXIfcOptions.h"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace psetcfg;
@@ -68,7 +69,14 @@ int32_t ResolvePosition(const IfcTypedAggregate<Member>& members, int32_t index,
 }
 
 bool ReadInt(const CXString& text, int32_t* value) { return std::sscanf(text.GetText(), "%d", value) == 1; }
-bool ReadReal(const CXString& text, double* value) { return std::sscanf(text.GetText(), "%lf", value) == 1; }
+// A number that is not finite (the text "nan", "inf", or beyond the double range) reads as nothing: a file
+// cannot carry it.
+bool ReadReal(const CXString& text, double* value) {
+    if (std::sscanf(text.GetText(), "%lf", value) == 1 && std::isfinite(*value))
+        return true;
+    *value = 0.0;
+    return false;
+}
 
 // The nominal value a row's data type makes of its text. For a new property an unreadable integer or real
 // refuses (false); for an existing one it becomes 0.
@@ -119,7 +127,13 @@ IfcPropertySet_Hnd CreateSet(const ConfExportContext& context, const IfcObject_H
     return set;
 }
 
-void FormatFixed(CXString& out, double value) { out.Format("%f", value); }
+// A value that is not finite (only a damaged or hostile file holds one) is no value: false, out unchanged.
+bool FormatFixed(CXString& out, double value) {
+    if (!std::isfinite(value))
+        return false;
+    out.Format("%f", value);
+    return true;
+}
 
 enum class QuantityKind { None, Area, Volume, Length };
 
@@ -229,7 +243,12 @@ bool ReadConfPropertyValue(const IfcPropertySet_Hnd& set, int32_t index, ConfVal
     switch (GetValueKind(value.GetDataType())) {
     case kValueBoolean: row.value = nominal.AsIfcBoolean().GetCode() == kIfcTrue ? "1" : "0"; return true;
     case kValueInteger: row.value.Format("%d", value.ToLong()); return true;
-    case kValueReal: FormatFixed(row.value, value.ToReal() / row.factor); return true;
+    case kValueReal: {
+        double raw = 0.0;
+        if (nominal.Imp() && nominal.Imp()->GetReal(&raw) && !std::isfinite(raw))
+            return false;
+        return FormatFixed(row.value, value.ToReal() / row.factor);
+    }
     case kValueText: row.value = nominal.AsIfcLabel().IsSet() == kIfcTrue ? value.GetText() : CXString(); return true;
     default: return false;
     }
@@ -251,18 +270,15 @@ bool ReadConfQuantityValue(const IfcElementQuantity_Hnd& quantities, int32_t ind
     case QuantityKind::Area:
         if (!IsIfcQuantityArea(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityArea(quantity).GetAreaValue().GetReal() / factors.area);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityArea(quantity).GetAreaValue().GetReal() / factors.area);
     case QuantityKind::Volume:
         if (!IsIfcQuantityVolume(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityVolume(quantity).GetVolumeValue().GetReal() / factors.volume);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityVolume(quantity).GetVolumeValue().GetReal() / factors.volume);
     case QuantityKind::Length:
         if (!IsIfcQuantityLength(quantity))
             return false;
-        FormatFixed(row.value, AsIfcQuantityLength(quantity).GetLengthValue().GetReal() / factors.length);
-        return true;
+        return FormatFixed(row.value, AsIfcQuantityLength(quantity).GetLengthValue().GetReal() / factors.length);
     case QuantityKind::None: break;
     }
     return false;

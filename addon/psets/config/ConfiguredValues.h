@@ -47,6 +47,8 @@ IfcPropertySet_Hnd FindPropertySetByName(const IfcObject_Hnd& object, const char
 // The Name of member index of HasProperties; false for an invalid set or an index past the members; a
 // negative index gives an empty name and true.
 bool GetPropertyNameAt(const IfcPropertySet_Hnd& set, int32_t index, CXString& name);
+// The value text of the addressed member (the row's name when index lies outside); true with the text unchanged
+// when there is none; false for a member or value of another kind and for a real that is not finite.
 bool ReadConfPropertyValue(const IfcPropertySet_Hnd& set, int32_t index, ConfValueRow& row);
 bool ReadConfQuantityValue(const IfcElementQuantity_Hnd& quantities, int32_t index, ConfValueRow& row);
 // set: the conversion's current property set of the element; a set created here is stored in it.

@@ -14,6 +14,7 @@
 #include "shell/ElemTable.h"
 #include "shell/RecordEnvironment.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -249,6 +250,8 @@ bool CPropDouble::ReadFrom(const IfcPropertySingleValue_Hnd& property) {
             return false;
         value = whole;
     }
+    if (!std::isfinite(value))
+        return false; // only a damaged file holds one; no record field or parameter takes it
     return ReadName(property);
 }
 
