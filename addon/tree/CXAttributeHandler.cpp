@@ -445,9 +445,8 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
             break;
         case AttrClass::Railing:
             if (key == tree::kKeyRailingType) {
-                const IfcRailingTypeEnum type = AsIfcRailing(handle).GetPredefinedType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                // An unset type is not defined; left alone, the list's first entry would go out again.
+                SetInteger(a, PositionOfEnum(AsIfcRailing(handle).GetPredefinedType()));
             }
             break;
         case AttrClass::Footing:
