@@ -69,7 +69,9 @@ E EnumOfPosition(const CXAttribute& attribute, int32_t count) {
     return E(position >= 1 && position <= count ? position - 1 : E::LiteralCount() - 1);
 }
 
-// The IFC value's index + 1; an unset value is the enumeration's default (its last value).
+// The IFC value's index + 1; an unset value is the enumeration's default (its last value, not defined). Read
+// attributes always take it: an enumeration attribute starts at the list's first entry, which an unset value
+// would otherwise go out as again.
 template <class E>
 int32_t PositionOfEnum(const E& value) {
     return (value.IsSet() ? value.GetValue() : E::LiteralCount() - 1) + 1;
@@ -402,9 +404,7 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
         }
         case AttrClass::Slab:
             if (key == tree::kKeySlabType) {
-                const IfcSlabTypeEnum type = AsIfcSlab(handle).GetPredefinedType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(AsIfcSlab(handle).GetPredefinedType()));
             }
             break;
         case AttrClass::Ramp:
@@ -445,35 +445,25 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
             break;
         case AttrClass::Railing:
             if (key == tree::kKeyRailingType) {
-                const IfcRailingTypeEnum type = AsIfcRailing(handle).GetPredefinedType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(AsIfcRailing(handle).GetPredefinedType()));
             }
             break;
         case AttrClass::Footing:
             if (key == tree::kKeyFootingType) {
-                const IfcFootingTypeEnum type = AsIfcFooting(handle).GetPredefinedType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(AsIfcFooting(handle).GetPredefinedType()));
             }
             break;
         case AttrClass::Pile:
             if (key == tree::kKeyPileType) {
-                const IfcPileTypeEnum type = AsIfcPile(handle).GetPredefinedType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(AsIfcPile(handle).GetPredefinedType()));
             } else if (key == tree::kKeyPileConstruction) {
-                const IfcPileConstructionEnum type = AsIfcPile(handle).GetConstructionType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(AsIfcPile(handle).GetConstructionType()));
             }
             break;
         case AttrClass::TransportElement: {
             IfcTransportElement_Hnd transport = AsIfcTransportElement(handle);
             if (key == tree::kKeyTransportType) {
-                const IfcTransportElementTypeEnum type = transport.GetOperationType();
-                if (type.IsSet())
-                    SetInteger(a, PositionOfEnum(type));
+                SetInteger(a, PositionOfEnum(transport.GetOperationType()));
             } else if (key == tree::kKeyCapacityByWeight) {
                 const IfcMassMeasure weight = transport.GetCapacityByWeight();
                 if (weight.IsSet())

@@ -8,6 +8,9 @@
 #include "binding/generated/entities/IfcBuildingStorey.h"
 #include "binding/generated/entities/IfcCovering.h"
 #include "binding/generated/entities/IfcGroup.h"
+#include "binding/generated/entities/IfcPile.h"
+#include "binding/generated/entities/IfcRailing.h"
+#include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "binding/generated/entities/IfcWall.h"
@@ -186,6 +189,36 @@ TEST_F(AttributeHandlerTest, TransportCapacitiesAndCoveringTypes) {
         IfcAnyHandle written = Instance("IfcCovering");
         Write(*node, written);
         EXPECT_EQ(AsIfcCovering(written).GetPredefinedType().GetValue(), c.ifcValue);
+    }
+}
+
+// An enumeration the file leaves unset is read as not defined and goes out so again: the attribute's own
+// start value is the list's first entry (HANDRAIL, FLOOR, ...), which the element never had.
+TEST_F(AttributeHandlerTest, AnUnsetTypeGoesOutAsNotDefined) {
+    struct Case {
+        int32_t node;
+        const char* entity;
+        int32_t key;
+        const char* (*written)(const IfcAnyHandle&);
+    } cases[] = {
+        {tree::kNodeRailing, "IfcRailing", tree::kKeyRailingType,
+         [](const IfcAnyHandle& h) { return AsIfcRailing(h).GetPredefinedType().ToText(); }},
+        {tree::kNodeSlab, "IfcSlab", tree::kKeySlabType,
+         [](const IfcAnyHandle& h) { return AsIfcSlab(h).GetPredefinedType().ToText(); }},
+        {tree::kNodePile, "IfcPile", tree::kKeyPileConstruction,
+         [](const IfcAnyHandle& h) { return AsIfcPile(h).GetConstructionType().ToText(); }},
+        {tree::kNodeTransportElement, "IfcTransportElement", tree::kKeyTransportType,
+         [](const IfcAnyHandle& h) { return AsIfcTransportElement(h).GetOperationType().ToText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        auto node = Node(c.node);
+        ASSERT_NE(node, nullptr);
+        Read(*node, Instance(c.entity));
+        IfcAnyHandle written = Instance(c.entity);
+        Write(*node, written);
+        const char* text = c.written(written);
+        EXPECT_STREQ(text ? text : "(unset)", "NOTDEFINED");
     }
 }
 

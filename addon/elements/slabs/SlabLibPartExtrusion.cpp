@@ -8,6 +8,8 @@
 #include "libparts/ExtrudedLibPart.h"
 #include "shell/ElemTable.h"
 
+#include <cmath>
+
 namespace elements {
 
 namespace {
@@ -27,6 +29,28 @@ bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts:
         Vec3 local;
         if (!solid.InverseTransformPoint(contour.Points.At(k), &local))
             return false;
+        rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
+    }
+    return true;
+}
+
+// A hole's contour (storey coordinates) as the outline of a cut along its own direction d (the element's
+// terms): its corners carried along d onto the element's plane z = 0; false for arcs, a direction in that
+// plane and loops of fewer than three corners.
+bool CutRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& element, const Vec3& d,
+               libparts::ProfileRows& rows) {
+    if (contour.HasArcs() || std::fabs(d.z) < kSlabTolerance)
+        return false;
+    int32_t count = contour.Points.GetCount();
+    if (count > 1 && geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) < kSlabTolerance)
+        --count;
+    if (count < 3)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        Vec3 local;
+        if (!element.InverseTransformPoint(contour.Points.At(k), &local))
+            return false;
+        local = local - d * (local.z / d.z);
         rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
     }
     return true;
@@ -90,7 +114,20 @@ bool MakeSlabExtrudedPart(const geo::CXExtruded& e, ElemTable& table, int32_t re
     geo::LocalTran solid = e.GetSolidTran();
     if (!RowsOf(e.outer, solid, shape.outer))
         return false;
+    // A hole cut along the extrusion is a hole of the profile; one cut along a direction of its own (a
+    // vertical opening through a sloped slab) is a cut polygon with that direction, so that it keeps it.
+    const Vec3 sweep = geo::Normalized(solid.TransformVector(e.direction));
+    geo::LocalTran element = e.objectTran;
     for (int32_t k = 0; k < e.holes.GetCount(); ++k) {
+        const Vec3 own = k < e.holeVectors.GetCount() ? e.holeVectors.GetVector(k) : sweep;
+        if (own.Length() > kSlabTolerance && geo::Cross(geo::Normalized(own), sweep).Length() > kSlabTolerance) {
+            libparts::ExtrusionCutPolygon polygon;
+            if (!element.InverseTransformVector(geo::Normalized(own), &polygon.direction) ||
+                !CutRowsOf(e.holes.GetContour(k), element, polygon.direction, polygon.rows))
+                return false;
+            shape.cutPolygons.push_back(polygon);
+            continue;
+        }
         libparts::ProfileRows rows;
         if (!RowsOf(e.holes.GetContour(k), solid, rows))
             return false;

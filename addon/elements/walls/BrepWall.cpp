@@ -137,6 +137,42 @@ bool CXWallItem::OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPag
     return true;
 }
 
+void CXWallItem::RightAngledTrapezoid(const std::vector<Vec3>& plan, double level) {
+    // A four-corner plan whose axis lies on none of its sides (a wall drawn along its centre line, say) is
+    // still a trapezoid wall when two consecutive corners are right angles: the side between them is the
+    // axis, the two sides leaving it across are the thicknesses at its ends.
+    auto corner = [&](int32_t k) { return plan[size_t((k + 4) % 4)]; };
+    bool right[4];
+    int32_t rightCount = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+        const Vec3 in = corner(k) - corner(k - 1), out = corner(k + 1) - corner(k);
+        right[k] = in.Length() > kTol && out.Length() > kTol &&
+                   std::fabs(geo::Dot(geo::Normalized(in), geo::Normalized(out))) < kTol;
+        rightCount += right[k] ? 1 : 0;
+    }
+    if (rightCount < 2) return;
+    auto parallel = [&](int32_t a, int32_t b) {
+        const Vec3 u = geo::Normalized(corner(a + 1) - corner(a)), v = geo::Normalized(corner(b + 1) - corner(b));
+        return std::fabs(u.x * v.y - u.y * v.x) < kTol;
+    };
+    if (!parallel(0, 2) && !parallel(1, 3)) return;
+    int32_t c = -1;
+    for (int32_t k = 0; k < 4 && c < 0; ++k)
+        if (right[k] && right[(k + 1) % 4]) c = k;
+    if (c < 0) return;
+    const Vec3 C = corner(c), P = corner(c - 1), N = corner(c + 1), after = corner(c + 2);
+    const double across = (P - C).Length(), along = (N - C).Length();
+    if (across > 1 && along < 0.5) return; // a short thick block is not drawn along that side
+    params.start = Vec3(C.x, C.y, level);
+    params.end = Vec3(N.x, N.y, level);
+    params.thickness = across;
+    params.thickness2 = (after - N).Length();
+    const Vec3 a = P - C, b = N - C;
+    params.flipped = a.x * b.y - a.y * b.x < 0 ? 1 : 0;
+    params.faceLow = params.flipped ? 0.0 : -params.thickness;
+    params.kind = kWallTrapezoid;
+}
+
 bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
     if (body.bodyEnds.GetCount() != 1) return false;
     std::vector<BrepFaceLoop> faces;
@@ -230,6 +266,8 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
             params.faceLow = std::min(0.0, w1);
             params.kind =
                 std::fabs(params.thickness - params.thickness2) < kTol ? kWallStraight : kWallTrapezoid;
+        } else {
+            RightAngledTrapezoid(plan, level);
         }
     }
     if (params.kind == kWallPolygonal) {

@@ -28,6 +28,7 @@
 #include "geometry/Transforms.h"
 
 #include <cstdint>
+#include <vector>
 
 class CXIfcExporter;
 class CXIfcImporter;
@@ -147,6 +148,7 @@ public:
     bool MeasureProfile(const geo::CurveEvaluator& contour, const geo::LocalTran& transform);
     bool ConvertFacetsToArcs(geo::CurveEvaluator& contour, const geo::LocalTran& transform);
     bool AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings);
+    void RightAngledTrapezoid(const std::vector<Vec3>& plan, double level);
     bool CutsFromPlanePairs(const CXPagedArray<Vec3>& list);
     bool OpeningsFromLoops(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& loopEnds);
     // Prepares the records of a native host wall (record 0) with its doors and windows; false when the item

@@ -1,14 +1,18 @@
 // A read extrusion handed to a fixed extruded part: the shape the part takes (profile rows, and the parametric
-// kind only for a standard profile), and the part read back by the export as the same extrusion in place.
+// kind only for a standard profile), and the part read back by the export as the same extrusion in place; the
+// generated part of a slab keeps each hole's own direction.
+#include "elements/objects/ElementImportSteps.h"
 #include "elements/roofs/FixedExtrudedPart.h"
 #include "elements/slabs/SlabLibPartExtrusion.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
+#include "libparts/ExtrudedInstance.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace elements;
@@ -105,4 +109,52 @@ TEST_F(FixedExtrudedPartTest, WithoutThePartTheRecordIsAnObjectWithoutPart) {
     EXPECT_FALSE(PlaceFixedExtrudedPart(e, table, 0, "RL"));
     EXPECT_EQ(table.GetTypeId(0), hostkit::kElemObject);
     EXPECT_EQ(table.GetLibIndex(0), 0);
+}
+
+// A sloped slab (its profile plane turned 30 degrees about x, swept along its own z) with two holes: one swept
+// with the slab, and one of a vertical opening. The generated part keeps the first as a hole of its profile and
+// cuts the second straight down, where the opening stands, not square to the slope.
+TEST_F(FixedExtrudedPartTest, AHoleOfItsOwnDirectionIsCutAlongIt) {
+    geo::CXExtruded e;
+    const double slope = M_PI / 6;
+    const Vec3 axis(0, -std::sin(slope), std::cos(slope));
+    e.objectTran = geo::TranFromPlacement(Vec3(2, 1, 3), geo::kZAxis, geo::kXAxis);
+    e.extrusionTran = geo::TranFromPlacement(geo::kOrigin, axis, geo::kXAxis);
+    e.origin = geo::kOrigin;
+    e.axis = axis;
+    e.refDirection = geo::kXAxis;
+    e.direction = geo::kZAxis;
+    e.depth = 0.25;
+    const geo::LocalTran solid = e.GetSolidTran();
+    auto contour = [&](std::initializer_list<Vec3> corners, bool inSolid) {
+        geo::CurveEvaluator c(geo::kCurvePolygon, 1.0);
+        for (const Vec3& p : corners)
+            c.AddPoint(inSolid ? solid.TransformPoint(p) : p);
+        return c;
+    };
+    e.outer = contour({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}, {0, 0, 0}}, true);
+    e.holes.AddContour(contour({{0.5, 0.5, 0}, {1, 0.5, 0}, {1, 1, 0}, {0.5, 1, 0}, {0.5, 0.5, 0}}, true));
+    e.holeVectors.AddVector(solid.TransformVector(geo::kZAxis));
+    // The opening's outline, level at the height of the storey's z = 3.5, cut straight up.
+    e.holes.AddContour(contour({{4, 2, 3.5}, {5, 2, 3.5}, {5, 2.5, 3.5}, {4, 2.5, 3.5}, {4, 2, 3.5}}, false));
+    e.holeVectors.AddVector(geo::kZAxis);
+    e.SetStatusFlag(true);
+    ElemTable table(1);
+    ASSERT_TRUE(MakeImportedObject(table, 0));
+    ASSERT_TRUE(MakeSlabExtrudedPart(e, table, 0, "IFCROOFSLAB_ARBITRARY", "RO", nullptr));
+    libparts::ExtrudedShape shape;
+    ASSERT_TRUE(libparts::ExtrudedFromLibPart(table, 0, shape));
+    ASSERT_EQ(shape.holes.size(), 1u);
+    ASSERT_EQ(shape.cutPolygons.size(), 1u);
+    const libparts::ExtrusionCutPolygon& cut = shape.cutPolygons[0];
+    const Vec3 d = geo::Normalized(cut.direction);
+    EXPECT_NEAR(d.x, 0, 1e-9);
+    EXPECT_NEAR(d.y, 0, 1e-9);
+    EXPECT_NEAR(std::fabs(d.z), 1, 1e-9);
+    // In the element's plane: the opening's corners relative to the element's origin (2, 1).
+    ASSERT_GE(cut.rows.size(), 4u);
+    EXPECT_NEAR(cut.rows[0].x, 2, 1e-9);
+    EXPECT_NEAR(cut.rows[0].y, 1, 1e-9);
+    EXPECT_NEAR(cut.rows[2].x, 3, 1e-9);
+    EXPECT_NEAR(cut.rows[2].y, 1.5, 1e-9);
 }

@@ -266,8 +266,10 @@ TEST_F(RailingPartsThroughAppTest, ExportedAgainEachIsARailing) {
     ASSERT_TRUE(exported_);
     EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "exported.ifc"));
     const std::string file = ReadText(folder_ / "exported.ifc");
-    for (const char* railing :
-         {"'3SlRailPostAndRail0001',#\\d+,'Balustrade'", "'3SlRailHandrail0000001',#\\d+,'Handrail','Oak'",
-          "'3SlRailStretchedPost01',#\\d+,'Stretched post'", "'3SlRailRoundPost000001',#\\d+,'Round post','Steel'"})
-        EXPECT_TRUE(std::regex_search(file, std::regex(std::string("IFCRAILING\\(") + railing))) << railing;
+    // Each keeps its type; the one the file left unset goes out as not defined, not as the first type.
+    for (const char* railing : {"'3SlRailPostAndRail0001',#\\d+,'Balustrade'[^;]*,\\.NOTDEFINED\\.\\)",
+                                "'3SlRailHandrail0000001',#\\d+,'Handrail','Oak'[^;]*,\\.HANDRAIL\\.\\)",
+                                "'3SlRailStretchedPost01',#\\d+,'Stretched post'[^;]*,\\.NOTDEFINED\\.\\)",
+                                "'3SlRailRoundPost000001',#\\d+,'Round post','Steel'[^;]*,\\.GUARDRAIL\\.\\)"})
+        EXPECT_TRUE(std::regex_search(file, std::regex(std::string("IFCRAILING\\(") + railing))) << railing << file;
 }

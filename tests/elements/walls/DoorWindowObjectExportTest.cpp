@@ -1,7 +1,7 @@
 // Door and window objects through the command line's export: library-part objects whose parts derive from the
 // host's exported door and window parts are written as an IfcDoor and an IfcWindow at their places, with their
 // overall sizes from "A" and "B", their styles (a door part that is not left-opening swings right), and not as
-// proxies; the file passes the checker.
+// proxies, with a "Body" brep only when the option asks for bodies; the files pass the checker.
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -103,6 +103,34 @@ TEST(DoorWindowObjectExport, DoorAndWindowObjectsBecomeIfcDoorsAndWindowsWithThe
     EXPECT_EQ(CountOf(file, "=IFCWINDOWSTYLE\\([^;]*'zz window object'"), 1u);
     EXPECT_EQ(CountOf(file, "=IFCRELDEFINESBYTYPE\\([^;]*'zz (door|window) object'"), 2u);
     EXPECT_EQ(test_support::IfcCheckerReport(out), "");
+    // The option "Door/Window as BREP" (on by default) gives each a "Body" brep beside its bounding box.
+    const std::regex shaped("=IFC(DOOR|WINDOW)\\([^;]*,#(\\d+),'(E1E4E30[34])-");
+    int shapes = 0;
+    for (auto m = std::sregex_iterator(file.begin(), file.end(), shaped); m != std::sregex_iterator(); ++m) {
+        const std::smatch& match = *m;
+        SCOPED_TRACE(match[3].str());
+        std::smatch shape;
+        ASSERT_TRUE(std::regex_search(
+            file, shape, std::regex("#" + match[2].str() + "=IFCPRODUCTDEFINITIONSHAPE\\(\\$,\\$,\\((#\\d+),")));
+        EXPECT_TRUE(std::regex_search(file, std::regex(shape[1].str() + "=IFCSHAPEREPRESENTATION\\([^;]*'Body','Brep'")));
+        ++shapes;
+    }
+    EXPECT_EQ(shapes, 2);
+    // Turned off, the two go out without a shape.
+    const fs::path without = folder / "without-bodies.ifc";
+    std::ofstream(folder / "answers.txt") << "dialog 32590\n  check 22 off\n  ok\n";
+    const int withoutStatus = std::system((std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
+                                           "' --answers '" + (folder / "answers.txt").string() + "' export '" +
+                                           (folder / "project" / "house.json").string() + "' -o '" +
+                                           without.string() + "' > '" + (folder / "out.txt").string() + "' 2>&1")
+                                              .c_str());
+    ASSERT_TRUE(WIFEXITED(withoutStatus));
+    ASSERT_EQ(WEXITSTATUS(withoutStatus), 0) << ReadText(folder / "out.txt");
+    const std::string bare = ReadText(without);
+    for (const char* filler : {"=IFCDOOR\\([^;]*,#\\d+,\\$,[^,]*,2100\\.,900\\.\\);",
+                               "=IFCWINDOW\\([^;]*,#\\d+,\\$,[^,]*,1000\\.,1200\\.\\);"})
+        EXPECT_EQ(CountOf(bare, filler), 1u) << filler;
+    EXPECT_EQ(test_support::IfcCheckerReport(without), "");
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

@@ -1,7 +1,8 @@
-// Openings without a host part of their own: the hole outlines of a brep wall become window openings with the
-// sizes of their box, the wall-hole part of a filling without a body is made once and reused, a filling with a
-// style part gets a filler part named by its style with the style parameters, and the opening-head blocks of a
-// wall part's 3D script are read back (or rejected when malformed).
+// Brep walls whose axis lies on none of their four sides; openings without a host part of their own: the
+// hole outlines of a brep wall become window openings with the sizes of their box, the wall-hole part of a
+// filling without a body is made once and reused, a filling with a style part gets a filler part named by its
+// style with the style parameters, and the opening-head blocks of a wall part's 3D script are read back (or
+// rejected when malformed).
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallImport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace walls;
 
@@ -21,6 +23,63 @@ CXPagedArray<Vec3> Points(std::initializer_list<Vec3> list) {
     for (const Vec3& p : list)
         points.Push(p);
     return points;
+}
+
+// A prism of the given plan (counter-clockwise seen from above) from z 0 to height, as one body.
+geo::CXBrep Prism(const std::vector<Vec3>& plan, double height) {
+    geo::CXBrep body;
+    int32_t face = 0;
+    geo::PointList bottom, top;
+    for (auto it = plan.rbegin(); it != plan.rend(); ++it)
+        bottom.Push(Vec3(it->x, it->y, 0));
+    for (const Vec3& p : plan)
+        top.Push(Vec3(p.x, p.y, height));
+    body.AddFace(bottom, face);
+    body.AddFace(top, face);
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const Vec3& a = plan[k];
+        const Vec3& b = plan[(k + 1) % plan.size()];
+        geo::PointList side;
+        for (const Vec3& p : {Vec3(a.x, a.y, 0), Vec3(b.x, b.y, 0), Vec3(b.x, b.y, height), Vec3(a.x, a.y, height)})
+            side.Push(p);
+        body.AddFace(side, face);
+    }
+    return body;
+}
+
+TEST(BrepWallPlans, FourCornerPlansAlongAnAxisOffTheirSides) {
+    // The axis runs along the middle of each plan, on none of its sides.
+    struct Case {
+        const char* what;
+        std::vector<Vec3> plan;
+        int32_t kind;
+        Vec3 start, end;
+        double thickness, thickness2;
+        int32_t flipped;
+    } cases[] = {
+        {"two right angles at the long side", {{0, 0, 0}, {4, 0, 0}, {4, 0.4, 0}, {0, 0.2, 0}}, kWallTrapezoid,
+         {0, 0, 0}, {4, 0, 0}, 0.2, 0.4, 1},
+        {"the right angles on the far side", {{0, 0.2, 0}, {4, 0, 0}, {4, 0.4, 0}, {0, 0.4, 0}}, kWallTrapezoid,
+         {4, 0.4, 0}, {0, 0.4, 0}, 0.4, 0.2, 1},
+        {"a short thick block", {{0, 0, 0}, {0.4, 0, 0}, {0.4, 2, 0}, {0, 1.5, 0}}, kWallPolygonal,
+         {0, 0, 0}, {1, 0, 0}, 0.4, 0.4, 0},
+        {"a parallelogram", {{0, 0, 0}, {4, 0, 0}, {4.2, 0.3, 0}, {0.2, 0.3, 0}}, kWallPolygonal,
+         {0, 0, 0}, {1, 0, 0}, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXWallItem wall;
+        wall.params.start = Vec3(0.1, 0.15, 0);
+        wall.params.end = Vec3(3.9, 0.2, 0);
+        ASSERT_TRUE(wall.AnalyseBrepWall(Prism(c.plan, 2.5), false));
+        EXPECT_EQ(wall.params.kind, c.kind);
+        EXPECT_NEAR(wall.params.height, 2.5, 1e-9);
+        EXPECT_NEAR((wall.params.start - c.start).Length(), 0, 1e-9);
+        EXPECT_NEAR((wall.params.end - c.end).Length(), 0, 1e-9);
+        EXPECT_NEAR(wall.params.thickness, c.thickness, 1e-9);
+        EXPECT_NEAR(wall.params.thickness2, c.thickness2, 1e-9);
+        if (c.kind == kWallTrapezoid) EXPECT_EQ(wall.params.flipped, c.flipped);
+    }
 }
 
 TEST(BrepWallOpenings, EachHoleBecomesOneWindowWithTheSizesOfItsBox) {
