@@ -158,7 +158,7 @@ def solid_operations(case):
     cases = [(beam, column, "SSUB", False), (beam, column, "SINT", False), (beam, column, "SADD", False),
              (column, beam, "SSUB", False), (beam, column, "SSUU", True)]
     for target, operator, operation, extruded in cases:
-        stem = f"solid-{operation}-{target[-2:]}"
+        stem = f"solid-{operation}-{target[-2:]}-by-{operator[-2:]}"
         project = copy.deepcopy(base)
         project["solidLinks"] = [{"target": target, "operator": operator, "kind": code(operation), "flags": 0}]
         path, exported = case.path(stem + ".json"), case.path(stem + ".ifc")
@@ -169,11 +169,11 @@ def solid_operations(case):
         tag = target[:21] + "-" + target[21:]  # the element's host GUID as the Tag carries it
         products = [attrs for name, attrs in model.values() if name in ("IFCBEAM", "IFCCOLUMN") and attrs[7] == tag]
         if len(products) != 1:
-            case.fail(f"{operation} on {target}: {len(products)} members tagged {tag}")
+            case.fail(f"{operation} on {target} by {operator}: {len(products)} members tagged {tag}")
             continue
         kind = body_type(model, products[0])
         if (kind in ("SweptSolid", "Clipping")) != extruded:
-            case.fail(f"{operation} on {target}: the body is written as '{kind}'")
+            case.fail(f"{operation} on {target} by {operator}: the body is written as '{kind}'")
 
 
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
