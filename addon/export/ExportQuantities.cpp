@@ -46,7 +46,7 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
 }
 
 bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
-                                  const IfcAnyHandle& element) {
+                                  const IfcAnyHandle& element, const QuantityList* more) {
     if (!CXIfcOptions::GetFlag30())
         return false;
     geo::CXBrep body;
@@ -86,6 +86,8 @@ bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int3
         main.Push(ExportQuantityArea(context, kQuantityFootprint, kQuantityDescription, area));
     if (!hasVolume && IsIfcSpace(element) && body.GetVolumeAllBodies(volume))
         main.Push(ExportQuantityVolume(context, kQuantityVolume, kQuantityDescription, volume));
+    for (int32_t k = 0; more && k < more->GetCount(); ++k)
+        main.Push(more->At(k));
     ExportElementQuantities(context, element, main);
     return true;
 }

@@ -18,8 +18,12 @@ IfcPhysicalQuantity_Hnd ExportQuantityVolume(CXIfcExporter& context, const char*
 // One IfcElementQuantity of the list related to the element; nothing for an empty list.
 void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element,
                              const CXPagedArray<IfcPhysicalQuantity_Hnd>& quantities, const char* name = nullptr);
-// The element's quantities from its body; false when the option is off or no body could be built.
+// The element's quantities from its body; false when the option is off or no body could be built. The skin
+// volumes of a composite are written at once, each as a set named after its skin's fill; the main quantities go
+// into one unnamed set, followed by the quantities of more (an element type's own, such as a wall's side areas),
+// which the call may append to.
+using QuantityList = CXPagedArray<IfcPhysicalQuantity_Hnd>;
 bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
-                                  const IfcAnyHandle& element);
+                                  const IfcAnyHandle& element, const QuantityList* more = nullptr);
 
 } // namespace exportrun

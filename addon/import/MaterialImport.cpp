@@ -59,6 +59,14 @@ void WarnFormat(int32_t entry, Args... args) {
     gMessageLog.AppendFormatText(text, args...);
 }
 
+// Whether a composite of the usage flags can serve the element types wanted: one made for them (among others,
+// or for no type in particular, as composites drawn by hand often are) serves, so that an equal composite is
+// reused rather than copied under a new name.
+bool ServesElementTypes(int32_t compositeFlags, int32_t wanted) {
+    const int32_t offered = compositeFlags & (kUsageWalls | kUsageSlabs | kUsageRoofs);
+    return offered == 0 || (offered & wanted) == wanted;
+}
+
 // The thickness skin i of a composite takes: layer i's, and for the eighth skin of a longer set the sum of the
 // eighth and all later layers.
 double SkinThickness(const std::vector<CXMaterialLayerEntry>& layers, size_t i) {
@@ -174,7 +182,7 @@ int16_t CXMaterialLayerSetRec::FindMatchingComposite(const CXString& wanted, int
             attribute.kind = hostkit::kAttrComposite;
             attribute.index = int16_t(composite);
             matches = HostGetAttribute(&attribute) == hostkit::kOk &&
-                      (attribute.composite.flags & (kUsageWalls | kUsageSlabs | kUsageRoofs)) == usageFlags;
+                      ServesElementTypes(attribute.composite.flags, usageFlags);
         }
         for (int32_t i = 0; matches && i < skinCount; ++i) {
             int32_t fill = 0;

@@ -145,6 +145,7 @@ extern "C" HostResult SaveHandler(const HostFileRecord* file) {
     PassApplicationModeToHost();
     gShellFlags.busy = true;
     gShellFlags.skipNextProjectEvent = true;
+    gShellFlags.skipIsImportedOpen = false;
     SetNotifications(false);
     HostResult result = kOk;
     try {
@@ -235,8 +236,10 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
     if (!holder)
         return kErrGeneral;
     gShellFlags.busy = true;
-    if (bracket.hostAnnouncesProject)
+    if (bracket.hostAnnouncesProject) {
         gShellFlags.skipNextProjectEvent = true;
+        gShellFlags.skipIsImportedOpen = true;
+    }
     bool dialogWasOpen = holder->Close();
     CXIfcProjectStore::Free();
     SetNotifications(false);

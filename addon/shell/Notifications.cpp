@@ -169,13 +169,19 @@ extern "C" HostResult ElementNotificationHandler(const HostNotificationRecord* n
 extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
     try {
         // The skip is meant for the host's own event after a save or an import. Closing or quitting is never
-        // such an event: skipping it would carry the old project's tree and records into the next project.
-        bool ownRunCannotCause = eventCode == kEventClose || eventCode == kEventQuit;
+        // such an event, nor is a new or opened project after a save: skipping it would carry the old project's
+        // tree and records into the next project.
+        const bool projectChange = eventCode == kEventNewProject || eventCode == kEventNewAndReset ||
+                                   eventCode == kEventOpen || eventCode == kEventOpenShared;
+        const bool ownRunCannotCause = eventCode == kEventClose || eventCode == kEventQuit ||
+                                       (projectChange && !gShellFlags.skipIsImportedOpen);
         if (gShellFlags.busy || (gShellFlags.skipNextProjectEvent && !ownRunCannotCause)) {
             gShellFlags.skipNextProjectEvent = false;
+            gShellFlags.skipIsImportedOpen = false;
             return kOk;
         }
         gShellFlags.skipNextProjectEvent = false;
+        gShellFlags.skipIsImportedOpen = false;
         PassApplicationModeToHost();
         switch (eventCode) {
         case kEventNewProject:
@@ -185,8 +191,14 @@ extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
             break;
         case kEventOpen:
         case kEventOpenShared:
+            // The host may open a project without closing the one before: nothing of that one (its records,
+            // its tree, its side file) may pass into this one.
             if (ShellTreeViewerHolder* holder = TreeViewerHolder())
                 holder->Close();
+            DeleteTreeViewerHolder();
+            ForgetPreviousProject();
+            services::SideFile().Run(services::SideFileCommand::CreateNew);
+            gShellFlags.pendingChanges = false;
             CXIfcProjectStore::InitRecords(false);
             if (GetModulDataSize() > 0)
                 LoadProjectTreeAndFollow();
@@ -235,6 +247,7 @@ extern "C" HostResult MenuCommandHandler(const HostMenuRecord* menu) {
         // project event is the user's and must be followed (a close would otherwise keep the old project's
         // tree and records).
         gShellFlags.skipNextProjectEvent = false;
+        gShellFlags.skipIsImportedOpen = false;
         PassApplicationModeToHost();
         SetNotifications(true);
         FlushElemEvents();

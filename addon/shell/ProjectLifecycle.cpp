@@ -43,6 +43,16 @@ void ResetProjectState() {
     FreeLibPartUnIdIndex();
 }
 
+void ForgetPreviousProject() {
+    services::Runs().CloseFileState();
+    // Freed, not saved: the host shows the next project already, and its data must not take the old records.
+    CXIfcProjectStore::Free();
+    ClearStoryCache();
+    CreateDataContainer();
+    DeleteElemEvents();
+    FreeLibPartUnIdIndex();
+}
+
 HostResult InstallElementObserver(int32_t elemType, HostCode variation, bool on) {
     return HostInstallElementObserver(elemType, variation, on ? ElementNotificationHandler : nullptr);
 }

@@ -11,6 +11,9 @@
 // first), the cached story, the element IFC data (replaced by an empty store), the queued element events and
 // the library-part index.
 void ResetProjectState();
+// The same for a project that another one has replaced without being closed first: nothing is saved, since
+// the host's project is the new one already.
+void ForgetPreviousProject();
 
 // Installs (on) or removes (off) the element observers, the new-element notification and the project-event
 // handler of the notification mask; nothing when the state is already the wanted one.

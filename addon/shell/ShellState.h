@@ -10,6 +10,7 @@
 struct ShellFlags {
     bool busy = false;                  // a save or an import runs
     bool skipNextProjectEvent = false;  // the host's own event after a save or an import is not ours to follow
+    bool skipIsImportedOpen = false;    // that event is the open of the project an import made (a save opens none)
     bool pendingChanges = false;        // elements were created or modified since the last end of changes
     bool notificationsOn = false;       // the element observers and the notification handlers are installed
 };

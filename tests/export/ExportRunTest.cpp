@@ -134,9 +134,10 @@ public:
         session_.ProjectEvent(hostkit::kEventOpen);
         return true;
     }
-    // The host closes the open project and opens the given one.
-    bool Reopen(const fs::path& project) {
-        session_.ProjectEvent(hostkit::kEventClose);
+    // The host closes the open project (unless told not to, as a host may) and opens the given one.
+    bool Reopen(const fs::path& project, bool closeFirst = true) {
+        if (closeFirst)
+            session_.ProjectEvent(hostkit::kEventClose);
         std::string error;
         host::Project loaded;
         if (!host::LoadProject(project, loaded, error))
@@ -178,6 +179,9 @@ protected:
         PsetXmlFileCommand(3, 0);
         EdmFixture::TearDown();
     }
+
+    // Exports the house, opens it again and exports it again; the two files name different projects.
+    void ExpectOwnProjectAfterReopen(bool closeFirst);
 
     // The written file read into a fresh model of the test's own database; null when that failed.
     std::unique_ptr<IfcFactory> ReadBack(const fs::path& path, StepHeaderInfo* header) {
@@ -650,15 +654,23 @@ TEST_F(ExportRunTest, ATooLongFileNameIsRefusedWithAReason) {
 }
 
 // A project opened after another one is exported with its own tree: its project does not take the GlobalId of
-// the project exported before it.
+// the project exported before it, whether the host closed that one first or not.
 TEST_F(ExportRunTest, AProjectExportedAfterAnotherKeepsItsOwnProject) {
-    fs::path first = out_ / "first.ifc";
-    fs::path second = out_ / "second.ifc";
+    for (bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed first" : "not closed first");
+        ExpectOwnProjectAfterReopen(closeFirst);
+    }
+}
+
+void ExportRunTest::ExpectOwnProjectAfterReopen(bool closeFirst) {
+    const std::string stem = closeFirst ? "closed-" : "open-";
+    fs::path first = out_ / (stem + "first.ifc");
+    fs::path second = out_ / (stem + "second.ifc");
     {
-        HostRun run(root_ / "home");
+        HostRun run(root_ / ("home-" + stem));
         ASSERT_TRUE(run.Start(kHouse));
         ASSERT_EQ(run.Save(first, "ifc"), hostkit::kOk);
-        ASSERT_TRUE(run.Reopen(kHouse));
+        ASSERT_TRUE(run.Reopen(kHouse, closeFirst));
         ASSERT_EQ(run.Save(second, "ifc"), hostkit::kOk);
     }
     EXPECT_EQ(export_test::CheckStepFile(first), "");

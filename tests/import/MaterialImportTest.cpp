@@ -12,6 +12,7 @@
 #include "import/MaterialImport.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/RecordUtilities.h"
 
 #include <cstring>
 #include <memory>
@@ -148,3 +149,35 @@ TEST_F(MaterialImportTest, BeamsTakeTheirTypesMaterialOrTheNoMaterialFill) {
 }
 
 } // namespace
+
+// A layer set equal to a composite of the project takes that composite when the composite serves the element
+// type: made for it (alone or with other types) or for no type in particular; one made only for other types is
+// not taken, and the set gets a composite of its own under a numbered name.
+TEST_F(MaterialImportTest, AnEqualCompositeIsReusedWhenItServesTheElementType) {
+    const int16_t brick = import::FindOrCreateFillIndex("Brick");
+    const int16_t insulation = import::FindOrCreateFillIndex("Insulation");
+    ASSERT_GT(brick, 0);
+    ASSERT_GT(insulation, 0);
+    const int16_t fills[2] = {brick, insulation};
+    const double thicknesses[2] = {0.18, 0.12};
+    struct Case {
+        const char* name;
+        int32_t compositeFlags;
+        bool reused;
+    } cases[] = {{"For no type", 0, true}, {"For walls", 1, true}, {"For walls and slabs", 3, true},
+                 {"For slabs", 2, false}, {"For roofs", 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateCompositeAttribute(c.name, 2, fills, thicknesses, c.compositeFlags));
+        const int32_t existing = FindFillOrCompositeIndex(c.name);
+        ASSERT_LT(existing, 0);
+        import::CXMaterialLayerSetRec set;
+        set.name = c.name;
+        set.AddLayer({CXString("Brick"), 0.18});
+        set.AddLayer({CXString("Insulation"), 0.12});
+        const int32_t before = CompositeCount();
+        const int16_t taken = set.CreateHostComposite(1);
+        EXPECT_EQ(taken == existing, c.reused);
+        EXPECT_EQ(CompositeCount(), before + (c.reused ? 0 : 1));
+    }
+}

@@ -181,7 +181,10 @@ TEST(ProjectEvents, OpenLoadsTheTreeWhenTheProjectHasModuleData) {
     s.Host().CurrentProject().moduleData[{s.Record().developerId, s.Record().localId}].bytes = "abcd";
     s.log.clear();
     s.Event(kEventOpen);
-    const std::vector<std::string> expected = {"holder-close", "side-file-1", "holder-load"};
+    // What the add-on held of the project before goes first (the host need not close it): its file state and
+    // side file; the holder went with the first open, and a new one loads this project's tree.
+    const std::vector<std::string> expected = {"close-file-state", "side-file-0", "side-file-1", "holder-made",
+                                               "holder-load"};
     EXPECT_EQ(s.log, expected);
 }
 

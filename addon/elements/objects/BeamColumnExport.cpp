@@ -7,12 +7,14 @@
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
+#include "elements/objects/ObjectClassification.h"
 #include "elements/objects/ObjectExtrudedParts.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportQuantities.h"
 #include "foundation/Guid.h"
 #include "geometry/CXBrep.h"
 #include "geometry/CXExtruded.h"
+#include "geometry/SolidOperation.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/PlacementIfc.h"
@@ -68,9 +70,36 @@ struct MemberGeometry {
     CXString name, description;
 };
 
+// Whether the solid element operations on record i change its body beyond what its extrusion carries: the
+// extrusion takes the subtractions extruded upward or downward as clipping half-spaces, and a subtraction by an
+// opening object goes out as that opening voiding the element; any other subtraction, an intersection or an
+// addition would be lost, so such an element is written as the host's body.
+bool ChangedBeyondItsExtrusion(ElemTable& table, int32_t i) {
+    const ElemRecord* record = table.GetRecord(i);
+    const hostkit::HostGuid* guid = table.GetGuid(i);
+    if (!record || !guid)
+        return false;
+    geo::CXSolidOperation operations(&record->elem, *guid);
+    operations.ReadRecords();
+    for (int32_t k = 0; k < operations.GetCount(); ++k) {
+        const int32_t kind = operations.GetRecordKind(k);
+        if (kind == geo::kSolidIntersect || kind == geo::kSolidAdd)
+            return true;
+        if (kind != geo::kSolidSubtract)
+            continue;
+        ElemTable operatorTable(1);
+        operatorTable.SetTypeId(0, kElemObject);
+        operatorTable.SetGuid(0, operations.GetRecord(k).operatorGuid);
+        if (!operatorTable.FetchElem(0) || operatorTable.GetTypeId(0) != kElemObject ||
+            ClassifyLibraryObject(operatorTable, 0) != kind::kOpening)
+            return true;
+    }
+    return false;
+}
+
 bool ReadGeometry(ElemTable& table, int32_t i, const MemberKind& member, MemberGeometry& g) {
     const int32_t type = table.GetTypeId(i);
-    if (type == member.hostType && g.extruded.FromElement(table, i)) {
+    if (type == member.hostType && !ChangedBeyondItsExtrusion(table, i) && g.extruded.FromElement(table, i)) {
         g.kind = Geometry::Extruded;
         g.localSystem = g.extruded.GetLocalTran();
         return true;

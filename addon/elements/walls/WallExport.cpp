@@ -215,14 +215,13 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, int
                                   const IfcAnyHandle& wall) const {
     if (!CXIfcOptions::GetFlag30())
         return false;
-    // Volume, skin volumes and footprint area as every element gets them, then the two side areas.
-    if (!exportrun::ExportQuantityClassification(exporter, table, index, wall))
-        return false;
+    // Volume, skin volumes and footprint area as every element gets them, with the two side areas in the same
+    // unnamed set.
     geo::CXBrep body;
     geo::TranMat34 identity;
     identity.SetIdentity();
     if (!body.FromElement(table, index, identity, true))
-        return true;
+        return false;
     double left = 0, right = 0;
     bool found = false;
     Vec3 u = params.end - params.start;
@@ -241,15 +240,14 @@ bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, int
         const Vec3 moved = Normalized((params.end + shift) - params.start);
         found = params.flipped ? body.GetSideAreas2(left, right, moved, u) : body.GetSideAreas2(left, right, u, moved);
     }
+    exportrun::QuantityList sides;
     if (found) {
-        CXPagedArray<IfcPhysicalQuantity_Hnd> sides;
         sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaLeft", kQuantityDescription,
                                                  left * areaFactor));
         sides.Push(exportrun::ExportQuantityArea(exporter, "NetSideAreaRight", kQuantityDescription,
                                                  right * areaFactor));
-        exportrun::ExportElementQuantities(exporter, wall, sides);
     }
-    return true;
+    return exportrun::ExportQuantityClassification(exporter, table, index, wall, &sides);
 }
 
 bool CXWallItem::ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wall,

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""What the command line's export and import must keep, each case run as a user runs it. Every STEP file a case
+writes must pass the checker.
+
+    kept_on_the_way.py CASE --ifc2x2 CMD --out DIR --schema S.exp --ifccheck ifccheck.py [--fixture F] [--project P]
+
+Cases:
+    nested-groups      a file of groups in groups in groups (--fixture), imported and exported again: every group
+                       is written, each assigned to the one it is in, the innermost with its element.
+    equal-composites   the example project (--project) exported and imported into itself: every layer set equal
+                       to one of the project's composites takes that composite; a set of the same name with other
+                       thicknesses gets a composite of its own.
+    wall-quantities    the example project exported with "Area/Volume calculation" on: each wall has one unnamed
+                       element quantity set, holding its volume, footprint and both side areas.
+    solid-operations   the example project with a solid element operation on its beam or a column: a subtraction,
+                       intersection or addition makes the member go out as its body, not as an extrusion that
+                       would drop the operation; a subtraction extruded upward stays an extrusion clipped by it.
+Exit 0 when the case holds; 1 with the differences listed.
+"""
+import argparse
+import copy
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from roundtrip_compare import Ref, read_step  # noqa: E402
+
+
+def code(text):
+    """A host four-character code as the 32-bit integer the project file keeps."""
+    return int.from_bytes(text.encode("ascii"), "big")
+
+
+class Case:
+    def __init__(self, opts):
+        self.opts = opts
+        self.ifc2x2 = opts.ifc2x2.split("|")
+        self.failures = []
+
+    def run(self, *words, answers=None):
+        command = self.ifc2x2 + (["--answers", answers] if answers else []) + list(words)
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise SystemExit(f"{' '.join(command)} exited {done.returncode}\n{done.stdout}{done.stderr}")
+        return done.stdout
+
+    def path(self, name):
+        return os.path.join(self.opts.out, name)
+
+    def checked(self, step):
+        done = subprocess.run([sys.executable, self.opts.ifccheck, "--schema", self.opts.schema, step],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.fail(f"the checker refused {step}:\n{done.stdout}{done.stderr}")
+        return read_step(step)
+
+    def fail(self, text):
+        self.failures.append(text)
+
+
+def of_type(model, entity):
+    return {i: attrs for i, (name, attrs) in model.items() if name == entity}
+
+
+def nested_groups(case):
+    project, exported = case.path("nested-groups.json"), case.path("nested-groups.ifc")
+    case.run("import", case.opts.fixture, "-o", project)
+    case.run("export", project, "-o", exported)
+    model = case.checked(exported)
+    source = read_step(case.opts.fixture)
+    # The groups of the fixture, each with the GlobalIds of what it groups.
+    def groupings(m):
+        ids = {i: attrs[0] for i, (name, attrs) in m.items() if attrs and isinstance(attrs[0], str)}
+        out = {}
+        for attrs in of_type(m, "IFCRELASSIGNSTOGROUP").values():
+            out.setdefault(ids[attrs[6]], set()).update(ids[r] for r in attrs[4])
+        return out, {attrs[0] for attrs in of_type(m, "IFCGROUP").values()}
+    wanted, wanted_groups = groupings(source)
+    written, written_groups = groupings(model)
+    if written_groups != wanted_groups:
+        case.fail(f"groups written: {sorted(written_groups)}, in the file: {sorted(wanted_groups)}")
+    for group, members in sorted(wanted.items()):
+        if written.get(group) != members:
+            case.fail(f"group {group} groups {sorted(written.get(group, []))}, in the file {sorted(members)}")
+
+
+def equal_composites(case):
+    exported, imported = case.path("composites.ifc"), case.path("composites.json")
+    case.run("export", case.opts.project, "-o", exported)
+    model = case.checked(exported)
+    # One wall's layer set gets other thicknesses (the same total, so that the wall still takes it).
+    sets = sorted(i for i, attrs in of_type(model, "IFCMATERIALLAYERSET").items() if attrs[1] == "Outer Wall")
+    with open(exported, encoding="latin-1") as f:
+        text = f.read()
+    first, second = model[sets[-1]][1][0]
+    changed = case.path("composites-changed.ifc")
+    for layer, thickness in ((first, 200.0), (second, 100.0)):
+        material = model[layer][1][0]
+        old = f"#{layer}=IFCMATERIALLAYER(#{material},"
+        at = text.index(old)
+        end = text.index(",", at + len(old))
+        text = text[:at] + old + f"{thickness:.1f}" + text[end:]
+    with open(changed, "w", encoding="latin-1") as f:
+        f.write(text)
+    case.checked(changed)
+    case.run("import", changed, case.opts.project, "-o", imported)
+    with open(imported, encoding="utf-8") as f:
+        composites = json.load(f)["attributes"]["composites"]
+    thicknesses = {c["name"]: [s["thickness"] for s in c["skins"]] for c in composites}
+    wanted = {"Outer Wall": [0.18, 0.12], "Outer Wall_1": [0.2, 0.1]}
+    if thicknesses != wanted:
+        case.fail(f"composites after the import: {thicknesses}, wanted {wanted}")
+
+
+def wall_quantities(case):
+    answers, exported = case.path("wall-quantities-options.txt"), case.path("wall-quantities.ifc")
+    with open(answers, "w", encoding="utf-8") as f:
+        f.write("dialog 32590\n  check 23 on\n  ok\n")
+    case.run("export", case.opts.project, "-o", exported, answers=answers)
+    model = case.checked(exported)
+    walls = {i for i, (name, _) in model.items() if name in ("IFCWALL", "IFCWALLSTANDARDCASE")}
+    unnamed = {}
+    for attrs in of_type(model, "IFCRELDEFINESBYPROPERTIES").values():
+        name, definition = model[attrs[5]]
+        if name != "IFCELEMENTQUANTITY" or definition[2] is not None:
+            continue
+        quantities = sorted(model[q][1][0] for q in definition[5])
+        for wall in set(attrs[4]) & walls:
+            unnamed.setdefault(wall, []).append(quantities)
+    wanted = [sorted(["NetVolume", "NetFootprintArea", "NetSideAreaLeft", "NetSideAreaRight"])]
+    if not walls:
+        case.fail("no wall was written")
+    for wall in sorted(walls):
+        if unnamed.get(wall) != wanted:
+            case.fail(f"wall #{wall}: unnamed quantity sets {unnamed.get(wall)}, wanted {wanted}")
+
+
+def body_type(model, product):
+    shape = product[6]
+    if not isinstance(shape, Ref):
+        return None
+    for rep in model[shape][1][2]:
+        attrs = model[rep][1]
+        if attrs[1] == "Body":
+            return attrs[2]
+    return None
+
+
+def solid_operations(case):
+    with open(case.opts.project, encoding="utf-8") as f:
+        base = json.load(f)
+    beam, column = "00000000-0000-4000-8000-000000000061", "00000000-0000-4000-8000-000000000051"
+    base["libraries"] = [os.path.join(os.path.dirname(os.path.abspath(case.opts.project)), folder)
+                         for folder in base.get("libraries", [])]
+    # target, operator, operation, whether the target stays an extrusion
+    cases = [(beam, column, "SSUB", False), (beam, column, "SINT", False), (beam, column, "SADD", False),
+             (column, beam, "SSUB", False), (beam, column, "SSUU", True)]
+    for target, operator, operation, extruded in cases:
+        stem = f"solid-{operation}-{target[-2:]}-by-{operator[-2:]}"
+        project = copy.deepcopy(base)
+        project["solidLinks"] = [{"target": target, "operator": operator, "kind": code(operation), "flags": 0}]
+        path, exported = case.path(stem + ".json"), case.path(stem + ".ifc")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(project, f)
+        case.run("export", path, "-o", exported)
+        model = case.checked(exported)
+        tag = target[:21] + "-" + target[21:]  # the element's host GUID as the Tag carries it
+        products = [attrs for name, attrs in model.values() if name in ("IFCBEAM", "IFCCOLUMN") and attrs[7] == tag]
+        if len(products) != 1:
+            case.fail(f"{operation} on {target} by {operator}: {len(products)} members tagged {tag}")
+            continue
+        kind = body_type(model, products[0])
+        if (kind in ("SweptSolid", "Clipping")) != extruded:
+            case.fail(f"{operation} on {target} by {operator}: the body is written as '{kind}'")
+
+
+CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
+         "wall-quantities": wall_quantities, "solid-operations": solid_operations}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--ifc2x2", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--ifccheck", required=True)
+    parser.add_argument("--fixture")
+    parser.add_argument("--project")
+    opts = parser.parse_args()
+    os.makedirs(opts.out, exist_ok=True)
+    case = Case(opts)
+    CASES[opts.case](case)
+    for line in case.failures:
+        print(line)
+    return 1 if case.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
