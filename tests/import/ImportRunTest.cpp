@@ -169,6 +169,29 @@ TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
     EXPECT_EQ(ProjectText(), before);
 }
 
+// Hidden or locked layers are shown and unlocked once the selection is made, and stay so, so that what the
+// import places on them can be seen; a cancelled selection leaves them as they were.
+TEST_F(ImportRunTest, TheImportShowsAndUnlocksTheLayersOnceTheSelectionIsMade) {
+    LoadProject(ExampleProject());
+    std::vector<host::Attribute>& layers = hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer);
+    ASSERT_FALSE(layers.empty());
+    for (host::Attribute& layer : layers)
+        layer.record.layer.flags = hostkit::kLayerHidden | hostkit::kLayerLocked;
+    auto hiddenOrLocked = [&] {
+        size_t count = 0;
+        for (const host::Attribute& layer : hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer))
+            count += (layer.record.layer.flags & (hostkit::kLayerHidden | hostkit::kLayerLocked)) != 0;
+        return count;
+    };
+    const size_t all = layers.size();
+    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
+    EXPECT_FALSE(Import(Fixture("house.ifc")));
+    import::SetSelectionDialog(nullptr);
+    EXPECT_EQ(hiddenOrLocked(), all);
+    ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
+    EXPECT_EQ(hiddenOrLocked(), 0u);
+}
+
 // A file without a project, or with two, has no one spatial structure to import: the run fails with one error
 // line naming the projects and leaves the project imported into as it was.
 TEST_F(ImportRunTest, AFileWithoutProjectOrWithTwoFailsAndChangesNothing) {
