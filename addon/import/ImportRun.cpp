@@ -247,6 +247,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
         gMessageLog.Append("\n");
         model->Close();
     }
+    services::ElemParams().EndImportLibraryParts();
     return result;
 }
 

@@ -192,6 +192,21 @@ TEST_F(ImportRunTest, TheImportShowsAndUnlocksTheLayersOnceTheSelectionIsMade) {
     EXPECT_EQ(hiddenOrLocked(), 0u);
 }
 
+// The index of the library parts an import generated goes when the file read ends, whether or not the file was
+// read, so that the next import indexes the library it finds then.
+TEST_F(ImportRunTest, TheIndexOfGeneratedPartsIsDroppedAtTheEndOfEveryRead) {
+    class EndRecorder : public services::LeastElementParameters {
+    public:
+        void EndImportLibraryParts() override { ++ends; }
+        int ends = 0;
+    } recorder;
+    services::ScopedService<services::ElementParameters> scoped(recorder);
+    EXPECT_FALSE(Import(WriteFile("empty.ifc", "")));
+    EXPECT_EQ(recorder.ends, 1);
+    ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
+    EXPECT_EQ(recorder.ends, 2);
+}
+
 // A file without a project, or with two, has no one spatial structure to import: the run fails with one error
 // line naming the projects and leaves the project imported into as it was.
 TEST_F(ImportRunTest, AFileWithoutProjectOrWithTwoFailsAndChangesNothing) {
