@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <system_error>
 
 namespace {
@@ -70,19 +69,11 @@ int32_t Classify(const CXString& dataType) {
 
 const char* TextOf(const CXString& text) { return text.GetText() ? text.GetText() : ""; }
 
-// An integer attribute's or property's text as a 32-bit value. The text is the user's or a file's: a number
-// beyond the range takes its nearest end (it has no 32-bit value, and converting it was undefined).
-int32_t IntegerOf(const char* text) {
-    const long long value = std::strtoll(text, nullptr, 10);
-    return int32_t(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
-                                         std::numeric_limits<int32_t>::max()));
-}
-
 // Takes the value of an attribute into its row.
 void AttributeIntoRow(const CXAttribute& attribute, CXTypeEnumRow& row) {
     const char* text = TextOf(attribute.value);
     switch (row.kind) {
-    case CXTypeEnumRow::kInteger: row.number = IntegerOf(text); break;
+    case CXTypeEnumRow::kInteger: row.number = IntegerOfText(text); break;
     case CXTypeEnumRow::kReal: row.number = std::strtod(text, nullptr); break;
     case CXTypeEnumRow::kBoolean: row.number = std::strcmp(text, "TRUE") == 0 ? 1.0 : 0.0; break;
     case CXTypeEnumRow::kText: row.text = attribute.value; break;
@@ -101,7 +92,7 @@ void PropertyIntoRow(const CXPropertySingleValue& property, CXTypeEnumRow& row) 
     const char* text = TextOf(property.value.GetText());
     switch (row.kind) {
     case CXTypeEnumRow::kBoolean: row.SetBool(std::strtol(text, nullptr, 10) != 0 || std::strcmp(text, "TRUE") == 0); break;
-    case CXTypeEnumRow::kInteger: row.SetInt(IntegerOf(text)); break;
+    case CXTypeEnumRow::kInteger: row.SetInt(IntegerOfText(text)); break;
     case CXTypeEnumRow::kReal: row.SetReal(std::strtod(text, nullptr)); break;
     default: row.SetText(property.value.GetText()); break;
     }
