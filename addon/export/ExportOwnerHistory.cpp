@@ -118,42 +118,6 @@ IfcOwnerHistory_Hnd CreateOwnerHistory(CXIfcExporter& context, const char* ident
     return history;
 }
 
-bool MarkObjectDeleted(CXIfcExporter& context, const IfcAnyHandle& object) {
-    IfcRoot_Hnd root = AsIfcRoot(object);
-    if (!root.IsValid())
-        return false;
-    IfcPersonAndOrganization_Hnd user = context.GetOwningUser();
-    IfcApplication_Hnd application = context.GetOwningApplication();
-    IfcTimeStamp created = Now();
-    IfcOwnerHistory_Hnd present = root.GetOwnerHistory();
-    if (present.IsValid()) {
-        user = present.GetOwningUser();
-        application = present.GetOwningApplication();
-        created = present.GetCreationDate();
-    }
-    IfcOwnerHistory_Hnd deleted = CreateIfcOwnerHistory(
-        context.Factory(), user, application, IfcStateEnum(), EnumOf<IfcChangeActionEnum>("DELETED"), Now(),
-        context.GetOwningUser(), context.GetOwningApplication(), created);
-    if (!deleted.IsValid())
-        return false;
-    root.SetOwnerHistory(deleted);
-    return true;
-}
-
-void MarkContainedElementsDeleted(CXIfcExporter& context, const IfcSpatialStructureElement_Hnd& element) {
-    if (!element.IsValid())
-        return;
-    IfcTypedAggregate<IfcRelContainedInSpatialStructure_Hnd> relations = element.GetContainsElements();
-    IfcTypedIterator<IfcRelContainedInSpatialStructure_Hnd> it(relations);
-    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
-        IfcTypedAggregate<IfcProduct_Hnd> members = (*it).GetRelatedElements();
-        IfcTypedIterator<IfcProduct_Hnd> member(members);
-        for (int32_t m = 0; m < members.GetMemberCount(); ++m, member.Next())
-            if ((*member).IsValid())
-                MarkObjectDeleted(context, *member);
-    }
-}
-
 namespace {
 
 // The first relation of the object's decomposition, or an empty handle.

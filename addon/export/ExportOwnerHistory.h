@@ -25,11 +25,6 @@ void CreateApplicationAndUser(CXIfcExporter& context, const char* identifier, co
 IfcOwnerHistory_Hnd CreateOwnerHistory(CXIfcExporter& context, const char* identifier,
                                        const char* organizationDescription);
 
-// Gives the object a new owner history with ChangeAction DELETED; false for an invalid object.
-bool MarkObjectDeleted(CXIfcExporter& context, const IfcAnyHandle& object);
-// Marks every element that the spatial element contains as deleted.
-void MarkContainedElementsDeleted(CXIfcExporter& context, const IfcSpatialStructureElement_Hnd& element);
-
 // Each does nothing for an empty list; an existing relation of the right kind gets the list as its members.
 void ExportRelAggregates(CXIfcExporter& context, const IfcObject_Hnd& relating, const IfcLabel& name,
                          const IfcText& description, const IfcTypedAggregate<IfcObject_Hnd>& related);

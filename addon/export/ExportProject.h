@@ -4,17 +4,11 @@
 
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcUnitAssignment.h"
+#include "geometry/ifc/SIPrefixes.h"
 
 class CXIfcExporter;
 
 namespace exportrun {
-
-// The prefix for factor / divisor (unset for 1). When no prefix matches, the fallback prefix, and the fallback
-// factor is written back into factor.
-IfcSIPrefix SIPrefixFromFactor(double& factor, double fallbackFactor, const IfcSIPrefix& fallbackPrefix,
-                               double divisor = 1.0);
-// The factor of a prefix (file units per unprefixed unit); 1 for an unset prefix.
-double SIPrefixFactor(const IfcSIPrefix& prefix);
 
 // The unit assignment from the process's unit factors (a factor without prefix falls back to the table's
 // default unit, and the process factor with it).

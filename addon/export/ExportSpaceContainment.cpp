@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace exportrun {
@@ -88,75 +89,39 @@ void ReplaceRelatedElements(IfcRelContainedInSpatialStructure_Hnd& relation, con
 } // namespace
 
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
-    std::set<int32_t> listed;
-    IfcTypedIterator<IfcProduct_Hnd> it(products);
-    for (int32_t k = 0; k < products.GetMemberCount(); ++k, it.Next())
-        listed.insert((*it).GetStepId());
+    // Gathered by relation first and each relation rewritten once: taking the products out one by one copied a
+    // storey's whole list for every product, which grew with the square of the storey.
+    struct Pending {
+        IfcRelContainedInSpatialStructure_Hnd relation;
+        std::set<int32_t> leaving;
+    };
+    std::map<int32_t, Pending> byRelation; // by the relation's instance number
     IfcTypedIterator<IfcProduct_Hnd> product(products);
     for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
         IfcRelContainedInSpatialStructure_Hnd relation = ContainmentOf(*product);
         if (!relation.IsValid())
             continue;
-        IfcTypedAggregate<IfcProduct_Hnd> old = relation.GetRelatedElements();
+        Pending& pending = byRelation[relation.GetStepId()];
+        pending.relation = relation;
+        pending.leaving.insert((*product).GetStepId());
+    }
+    for (auto& [id, pending] : byRelation) {
+        IfcTypedAggregate<IfcProduct_Hnd> old = pending.relation.GetRelatedElements();
         IfcTypedAggregate<IfcProduct_Hnd> kept;
         bool leftOut = false;
         IfcTypedIterator<IfcProduct_Hnd> member(old);
         for (int32_t m = 0; m < old.GetMemberCount(); ++m, member.Next()) {
-            if (listed.count((*member).GetStepId()))
+            if (pending.leaving.count((*member).GetStepId()))
                 leftOut = true;
             else
                 kept.AddHandle(*member);
         }
         if (leftOut)
-            ReplaceRelatedElements(relation, kept);
+            ReplaceRelatedElements(pending.relation, kept);
     }
 }
 
 namespace {
-
-// The elements that leave their containment for a space, gathered over all spaces and taken out of their
-// relations at the end, each relation rewritten once: taking them out space by space copied a storey's whole
-// list for every element moved, which grew with the square of the storey.
-class PendingRemovals {
-public:
-    // Notes the products' present containment (before the space's own relation takes them).
-    void Note(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
-        IfcTypedIterator<IfcProduct_Hnd> product(products);
-        for (int32_t k = 0; k < products.GetMemberCount(); ++k, product.Next()) {
-            IfcRelContainedInSpatialStructure_Hnd relation = ContainmentOf(*product);
-            if (!relation.IsValid())
-                continue;
-            Pending& pending = pending_[relation.GetStepId()];
-            pending.relation = relation;
-            pending.leaving.insert((*product).GetStepId());
-        }
-    }
-
-    void Apply() {
-        for (auto& [id, pending] : pending_) {
-            IfcTypedAggregate<IfcProduct_Hnd> old = pending.relation.GetRelatedElements();
-            IfcTypedAggregate<IfcProduct_Hnd> kept;
-            bool leftOut = false;
-            IfcTypedIterator<IfcProduct_Hnd> member(old);
-            for (int32_t m = 0; m < old.GetMemberCount(); ++m, member.Next()) {
-                if (pending.leaving.count((*member).GetStepId()))
-                    leftOut = true;
-                else
-                    kept.AddHandle(*member);
-            }
-            if (leftOut)
-                ReplaceRelatedElements(pending.relation, kept);
-        }
-        pending_.clear();
-    }
-
-private:
-    struct Pending {
-        IfcRelContainedInSpatialStructure_Hnd relation;
-        std::set<int32_t> leaving;
-    };
-    std::map<int32_t, Pending> pending_;   // by the relation's instance number
-};
 
 // The zone's extent from its body: the box of the body the host computes for it.
 bool ZoneExtentOf(ElemTable& table, ZoneExtent* extent) {
@@ -199,7 +164,10 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         byStorey[record.storey].push_back(
             Placed{r, product, tran.TransformPoint(record.boxMin), tran.TransformPoint(record.boxMax)});
     }
-    PendingRemovals removals;
+    // The elements each space takes, all of them leaving their storeys' relations before the spaces' own
+    // relations are written.
+    std::vector<std::pair<IfcSpace_Hnd, IfcTypedAggregate<IfcProduct_Hnd>>> spaces;
+    IfcTypedAggregate<IfcProduct_Hnd> leaving;
     for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
         CXSpaceRec space;
         if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
@@ -237,12 +205,15 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
             }
         }
         if (inside.GetMemberCount() > 0) {
-            removals.Note(inside);
-            ExportContainment(context, space.space, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription),
-                              inside);
+            IfcTypedIterator<IfcProduct_Hnd> member(inside);
+            for (int32_t m = 0; m < inside.GetMemberCount(); ++m, member.Next())
+                leaving.AddHandle(*member);
+            spaces.emplace_back(space.space, inside);
         }
     }
-    removals.Apply();
+    RemoveFromOtherContainment(leaving);
+    for (const auto& [space, inside] : spaces)
+        ExportContainment(context, space, IfcLabel(kSpaceContainer), IfcText(kSpaceContainerDescription), inside);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "psets/listing/ListingExchange.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -260,26 +261,6 @@ void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>&
     if (tree->NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
         BindExportedNode(*tree, dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(nodeIndex)), site, context);
     ExportRelAggregates(context, site, IfcLabel(kSiteContainer), IfcText(kSiteContainerDescription), parts);
-}
-
-CXLayerStateKeeper::CXLayerStateKeeper(bool restore) : restore_(restore) {
-    int32_t count = GetLayerCount();
-    for (int32_t layer = 1; layer <= count; ++layer) {
-        bool hidden = false, locked = false;
-        if (!GetLayerFlags(layer, &hidden, &locked) || (!hidden && !locked))
-            continue;
-        if (SetLayerFlags(layer, false, false))
-            changed_.Push(LayerState{int16_t(layer), uint8_t(hidden), uint8_t(locked)});
-    }
-}
-
-CXLayerStateKeeper::~CXLayerStateKeeper() {
-    if (restore_)
-        for (int32_t k = 0; k < changed_.GetCount(); ++k) {
-            const LayerState& state = changed_.At(k);
-            SetLayerFlags(state.layer, state.hidden != 0, state.locked != 0);
-        }
-    changed_.Clear();
 }
 
 } // namespace exportrun

@@ -34,25 +34,4 @@ void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>&
 // The element types of the storey loop, in their order.
 inline constexpr int32_t kStoreyPassTypes[] = {1, 10, 6, 7, 2, 3, 8, 9, 17};
 
-// Shows and unlocks every hidden or locked host layer while it lives; gives the layers their states back at
-// its end when restore is set.
-class CXLayerStateKeeper {
-public:
-    explicit CXLayerStateKeeper(bool restore);
-    ~CXLayerStateKeeper();
-    CXLayerStateKeeper(const CXLayerStateKeeper&) = delete;
-    CXLayerStateKeeper& operator=(const CXLayerStateKeeper&) = delete;
-    int32_t ChangedCount() const { return changed_.GetCount(); }
-
-private:
-    struct LayerState {
-        int16_t layer = 0;
-        uint8_t hidden = 0;
-        uint8_t locked = 0;
-    };
-    static_assert(sizeof(LayerState) == 4, "a layer state is four bytes");
-    CXPagedArray<LayerState> changed_;
-    bool restore_;
-};
-
 } // namespace exportrun

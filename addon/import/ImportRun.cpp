@@ -34,6 +34,7 @@
 #include "import/SpatialImport.h"
 #include "psets/config/PsetSideFile.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -57,16 +58,6 @@ namespace {
 bool AskSelection(CXIfcBriselTree& tree) { return services::Ui().RunSelectionDialog(tree); }
 
 SelectionDialogFn gSelectionDialog = &AskSelection;
-
-// Shows and unlocks every hidden or locked layer, so that imported elements can be placed on them.
-void ShowAllLayers() {
-    const int32_t count = GetLayerCount();
-    for (int32_t i = 1; i <= count; ++i) {
-        bool hidden = false, locked = false;
-        if (GetLayerFlags(i, &hidden, &locked) && (hidden || locked))
-            SetLayerFlags(i, false, false);
-    }
-}
 
 const char* TextOf(const IfcString& text) {
     return text.IsSet() == kIfcTrue && text.GetText() ? text.GetText() : "";
@@ -256,6 +247,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
         gMessageLog.Append("\n");
         model->Close();
     }
+    services::ElemParams().EndImportLibraryParts();
     return result;
 }
 
@@ -311,7 +303,9 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     if (!gSelectionDialog(*importer->tree))
         return false;
     preparing.emplace(preparingTitle);
-    ShowAllLayers();
+    // Every hidden or locked layer is shown and unlocked, and stays so, so that imported elements can be
+    // placed on them and are seen there.
+    const CXLayerStateKeeper shownLayers(false);
     // The host's stories stay: each imported storey takes the story of its level or a new one, so that a
     // file imported again into its own project finds its stories and changes nothing.
     ResetStoryImportState();

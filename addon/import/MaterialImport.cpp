@@ -37,10 +37,6 @@ namespace {
 constexpr size_t kMaxSkins = 8;
 // The last suffix tried for a composite name (name_1 ... name_1023).
 constexpr int32_t kMaxNameSuffix = 1023;
-// Usage flags of composites: the element types they are offered for.
-constexpr int32_t kUsageWalls = 1;
-constexpr int32_t kUsageSlabs = 2;
-constexpr int32_t kUsageRoofs = 4;
 
 const char* TextOf(const IfcString& text) {
     return text.IsSet() == kIfcTrue && text.GetText() ? text.GetText() : "";
@@ -359,23 +355,6 @@ int16_t CXMaterialReader::GetCompositeIndex() const {
     if (kind != LayerSetUsage)
         return -1;
     return layerSet.CreateHostComposite(kUsageWalls);
-}
-
-bool ImportLayerSetUsage(const IfcMaterialLayerSetUsage_Hnd& usage, int16_t* composite, double lengthScale,
-                         int16_t* pen, double* offset, uint8_t* positiveSense, int32_t usageFlags) {
-    if (!usage.IsValid())
-        return false;
-    CXMaterialLayerSetRec record;
-    record.ReadLayerSetUsage(usage, lengthScale);
-    if (composite)
-        *composite = record.CreateHostComposite(usageFlags);
-    if (pen)
-        *pen = 0;
-    if (offset)
-        *offset = record.offset;
-    if (positiveSense)
-        *positiveSense = record.positiveSense;
-    return true;
 }
 
 bool ImportMaterialSelect(const IfcMaterialLayerSet_Hnd& layerSet, int16_t* composite, double lengthScale,

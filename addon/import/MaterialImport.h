@@ -19,6 +19,11 @@ class IfcMaterialLayerSetUsage_Hnd;
 
 namespace import {
 
+// Usage flags of composites: the element types they are offered for.
+inline constexpr int32_t kUsageWalls = 1;
+inline constexpr int32_t kUsageSlabs = 2;
+inline constexpr int32_t kUsageRoofs = 4;
+
 struct CXMaterialLayerEntry {
     CXString name;
     double thickness = 0.0; // host metres
@@ -72,8 +77,8 @@ public:
 // The fill of the name ("1" for an empty name), found or made.
 int16_t FindOrCreateFillIndex(const char* name);
 
-bool ImportLayerSetUsage(const IfcMaterialLayerSetUsage_Hnd& usage, int16_t* composite, double lengthScale,
-                         int16_t* pen, double* offset, uint8_t* positiveSense, int32_t usageFlags);
+// The host composite of a layer set given without usage (found or made, see CreateHostComposite); pen 0. False,
+// writing nothing, for an invalid handle.
 bool ImportMaterialSelect(const IfcMaterialLayerSet_Hnd& layerSet, int16_t* composite, double lengthScale,
                           int16_t* pen, int32_t usageFlags);
 

@@ -29,6 +29,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
+#include "geometry/ifc/SIPrefixes.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "import/ImportDispatch.h"
@@ -146,15 +147,6 @@ CXString GlobalIdOf(const IfcRoot_Hnd& root) {
     return CXString(TextOrEmpty(id));
 }
 
-// The SI prefix as a power of ten.
-int32_t PrefixExponent(const IfcSIPrefix& prefix) {
-    if (!prefix.IsSet())
-        return 0;
-    static const int32_t kExponents[] = {18, 15, 12, 9, 6, 3, 2, 1, -1, -2, -3, -6, -9, -12, -15, -18};
-    int32_t index = prefix.GetValue();
-    return index >= 0 && index < int32_t(std::size(kExponents)) ? kExponents[index] : 0;
-}
-
 } // namespace
 
 // ---- placements and units -------------------------------------------------------------------------------------------
@@ -197,12 +189,11 @@ double* FactorSlot(CXIfcImporter& importer, int32_t unitType) {
     }
 }
 
-// File units in one SI unit for an SI unit of the given type: the prefix's power of ten, squared for areas
-// and cubed for volumes (a MILLI SQUARE_METRE is a square millimetre).
+// File units in one SI unit for an SI unit of the given type: the prefix's factor, squared for areas and cubed
+// for volumes (a MILLI SQUARE_METRE is a square millimetre, a million of them to the square metre).
 double SIUnitFactor(const IfcSIUnit_Hnd& unit, int32_t unitType) {
-    const int32_t exponent = PrefixExponent(unit.GetPrefix());
     const int32_t power = unitType == IfcUnitEnum::AREAUNIT ? 2 : unitType == IfcUnitEnum::VOLUMEUNIT ? 3 : 1;
-    return std::pow(10.0, -double(exponent * power));
+    return std::pow(SIPrefixFactor(unit.GetPrefix()), double(power));
 }
 
 // The SI units in one unit of the common conversion-based units, by name; 0 for a name not listed.

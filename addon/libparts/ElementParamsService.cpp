@@ -1,6 +1,8 @@
 // The library-part parameters of host elements, offered upwards through the service registry.
 #include "libparts/ElementParamsService.h"
 
+#include "libparts/CXLibNameCollection.h"
+
 #include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "import/CXIfcImporter.h"
@@ -121,6 +123,8 @@ bool ElementParamsService::PrepareImportRootConversion(CXIfcImporter& importer) 
     importer.rootConversion = table;
     return complete;
 }
+
+void ElementParamsService::EndImportLibraryParts() { CXLibNameCollection::Delete(); }
 
 bool ElementParamsService::PrepareExportRootConversion(CXIfcExporter& context) {
     RootConversionHolder holder;

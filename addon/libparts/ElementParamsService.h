@@ -12,6 +12,7 @@ public:
     std::unique_ptr<services::ElementParams> OpenByIndex(int32_t elemType, int32_t index) override;
     bool PrepareImportRootConversion(CXIfcImporter& importer) override;
     bool PrepareExportRootConversion(CXIfcExporter& context) override;
+    void EndImportLibraryParts() override;
 };
 
 ElementParamsService& TheElementParamsService();

@@ -6,6 +6,9 @@
 #include "psets/PsetConstants.h"
 #include "psets/StreamChecks.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -13,6 +16,14 @@ constexpr uint8_t kFlagSet = 0x01;
 constexpr uint8_t kFlagOptional = 0x02;
 constexpr uint8_t kFlagReadOnly = 0x04;
 } // namespace
+
+int32_t IntegerOfText(const char* text) {
+    if (!text)
+        return 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    return int32_t(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
+                                         std::numeric_limits<int32_t>::max()));
+}
 
 // ---- CXAttribute -------------------------------------------------------------------------------------------
 

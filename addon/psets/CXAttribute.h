@@ -9,6 +9,10 @@
 
 class CXStream;
 
+// The text of an integer attribute or property as a 32-bit value (leading digits, 0 without any). The text is the
+// user's or a file's: a number beyond the range takes its nearest end.
+int32_t IntegerOfText(const char* text);
+
 // One attribute: a key into the attribute key table, a value text and its kind and flags.
 //
 // Stored record (no version of its own): key (32 bits), value text (32-bit length and bytes), the low byte of

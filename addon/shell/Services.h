@@ -302,6 +302,10 @@ public:
     // Called by the export runs before the export proper: the table is made and indexed and the export context
     // owns it from then on; false when it could not be made (least: nothing, false).
     virtual bool PrepareExportRootConversion(CXIfcExporter& context) { return (void)context, false; }
+    // Called by the import's file read as it ends, whether or not the file was read: the index of the library
+    // parts the import generated is dropped, so that the next import indexes the library it finds then (the
+    // project and its library may have changed in between). Does not throw (least: nothing).
+    virtual void EndImportLibraryParts() {}
 };
 
 // ---- the data manager's commands ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -72,7 +73,7 @@ const char* TextOf(const CXString& text) { return text.GetText() ? text.GetText(
 void AttributeIntoRow(const CXAttribute& attribute, CXTypeEnumRow& row) {
     const char* text = TextOf(attribute.value);
     switch (row.kind) {
-    case CXTypeEnumRow::kInteger: row.number = double(std::strtol(text, nullptr, 10)); break;
+    case CXTypeEnumRow::kInteger: row.number = IntegerOfText(text); break;
     case CXTypeEnumRow::kReal: row.number = std::strtod(text, nullptr); break;
     case CXTypeEnumRow::kBoolean: row.number = std::strcmp(text, "TRUE") == 0 ? 1.0 : 0.0; break;
     case CXTypeEnumRow::kText: row.text = attribute.value; break;
@@ -91,7 +92,7 @@ void PropertyIntoRow(const CXPropertySingleValue& property, CXTypeEnumRow& row) 
     const char* text = TextOf(property.value.GetText());
     switch (row.kind) {
     case CXTypeEnumRow::kBoolean: row.SetBool(std::strtol(text, nullptr, 10) != 0 || std::strcmp(text, "TRUE") == 0); break;
-    case CXTypeEnumRow::kInteger: row.SetInt(int32_t(std::strtol(text, nullptr, 10))); break;
+    case CXTypeEnumRow::kInteger: row.SetInt(IntegerOfText(text)); break;
     case CXTypeEnumRow::kReal: row.SetReal(std::strtod(text, nullptr)); break;
     default: row.SetText(property.value.GetText()); break;
     }

@@ -37,7 +37,7 @@ bool Writable(const CXAttribute& attribute) { return !attribute.isOptional || at
 const char* TextOf(const CXAttribute& attribute) { return attribute.value.GetText() ? attribute.value.GetText() : ""; }
 
 // The leading numeric part of a text; 0 without one.
-int32_t NumberOf(const CXAttribute& attribute) { return int32_t(std::strtol(TextOf(attribute), nullptr, 10)); }
+int32_t NumberOf(const CXAttribute& attribute) { return IntegerOfText(TextOf(attribute)); }
 double RealOf(const CXAttribute& attribute) { return std::strtod(TextOf(attribute), nullptr); }
 
 void ReadText(CXAttribute& attribute, const IfcString& value) {

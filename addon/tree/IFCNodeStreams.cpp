@@ -131,7 +131,9 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
         return;
     int32_t count = 0;
     stream >> count;
-    // A damaged set ends the part quietly: the sets read completely stay, and the reading goes on after it.
+    // A set cut off by the end of the data ends the part quietly: the sets read completely stay. A set damaged
+    // otherwise (a class code that names no class) fails the part: a record carries no length, so what follows
+    // would be read from the wrong place as further nodes.
     try {
         ClampedVersion clamp(stream);
         CXPropertySetFactory* factory = PropertySetFactory();
@@ -140,7 +142,14 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
             set->Read(stream, factory);
             propertySets_.push_back(set.release());
         }
+    } catch (const ExceptionCXStream& failure) {
+        const bool dataEnded = failure.GetCode() == ExceptionCXStream::kNoMoreData ||
+                               failure.GetCode() == ExceptionCXStream::kLength || stream.GetBytesLeft() == 0;
+        if (!dataEnded)
+            throw;
     } catch (...) {
+        if (stream.GetBytesLeft() > 0)
+            throw;
     }
 }
 

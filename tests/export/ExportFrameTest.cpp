@@ -132,10 +132,6 @@ TEST_F(ExportFrameTest, OneApplicationPerModelAndADefaultUser) {
     EXPECT_STREQ(name, "QV");
     EXPECT_STREQ(version, "4.17");
 
-    IfcBuildingElementProxy_Hnd proxy = Proxy();
-    EXPECT_TRUE(MarkObjectDeleted(*context_, proxy));
-    EXPECT_STREQ(proxy.GetOwnerHistory().GetChangeAction().ToText(), "DELETED");
-    EXPECT_FALSE(MarkObjectDeleted(*context_, IfcAnyHandle()));
     EXPECT_EQ(WriteAndCheck("owners.ifc"), "");
 }
 

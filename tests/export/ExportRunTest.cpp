@@ -639,6 +639,7 @@ TEST_F(ExportRunTest, AnLShapedZoneHoldsOnlyWhatStandsInIt) {
     EXPECT_TRUE(holds(space, chair)) << space;
     EXPECT_FALSE(holds(space, toilet)) << space;
     EXPECT_TRUE(holds(storey, toilet)) << storey;
+    EXPECT_FALSE(holds(storey, chair)) << storey; // contained once: it left the storey for the space
 }
 
 // A file name longer than the run takes is refused with a report line that says why; nothing is written.

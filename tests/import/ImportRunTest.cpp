@@ -169,6 +169,44 @@ TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
     EXPECT_EQ(ProjectText(), before);
 }
 
+// Hidden or locked layers are shown and unlocked once the selection is made, and stay so, so that what the
+// import places on them can be seen; a cancelled selection leaves them as they were.
+TEST_F(ImportRunTest, TheImportShowsAndUnlocksTheLayersOnceTheSelectionIsMade) {
+    LoadProject(ExampleProject());
+    std::vector<host::Attribute>& layers = hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer);
+    ASSERT_FALSE(layers.empty());
+    for (host::Attribute& layer : layers)
+        layer.record.layer.flags = hostkit::kLayerHidden | hostkit::kLayerLocked;
+    auto hiddenOrLocked = [&] {
+        size_t count = 0;
+        for (const host::Attribute& layer : hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer))
+            count += (layer.record.layer.flags & (hostkit::kLayerHidden | hostkit::kLayerLocked)) != 0;
+        return count;
+    };
+    const size_t all = layers.size();
+    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
+    EXPECT_FALSE(Import(Fixture("house.ifc")));
+    import::SetSelectionDialog(nullptr);
+    EXPECT_EQ(hiddenOrLocked(), all);
+    ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
+    EXPECT_EQ(hiddenOrLocked(), 0u);
+}
+
+// The index of the library parts an import generated goes when the file read ends, whether or not the file was
+// read, so that the next import indexes the library it finds then.
+TEST_F(ImportRunTest, TheIndexOfGeneratedPartsIsDroppedAtTheEndOfEveryRead) {
+    class EndRecorder : public services::LeastElementParameters {
+    public:
+        void EndImportLibraryParts() override { ++ends; }
+        int ends = 0;
+    } recorder;
+    services::ScopedService<services::ElementParameters> scoped(recorder);
+    EXPECT_FALSE(Import(WriteFile("empty.ifc", "")));
+    EXPECT_EQ(recorder.ends, 1);
+    ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
+    EXPECT_EQ(recorder.ends, 2);
+}
+
 // A file without a project, or with two, has no one spatial structure to import: the run fails with one error
 // line naming the projects and leaves the project imported into as it was.
 TEST_F(ImportRunTest, AFileWithoutProjectOrWithTwoFailsAndChangesNothing) {

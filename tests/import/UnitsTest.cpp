@@ -57,6 +57,11 @@ TEST_F(UnitsTest, PrefixesAndConversionBasedUnitsGiveTheFactors) {
         double lengthFactor;
         double angleFactor;
         bool warned;
+        // A prefixed area or volume unit: the prefix counts once per dimension.
+        const char* area = "IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.)";
+        double areaFactor = 1.0;
+        const char* volume = "IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.)";
+        double volumeFactor = 1.0;
     } cases[] = {
         {"metre, radian", "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)", radian, 1.0, 1.0, false},
         {"millimetre", "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)", radian, 1000.0, 1.0, false},
@@ -65,6 +70,10 @@ TEST_F(UnitsTest, PrefixesAndConversionBasedUnitsGiveTheFactors) {
         {"wrong degree", "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)", wrongDegree, 1.0, kDegreesPerRadian, true},
         {"inch", inch, radian, 1.0 / 0.0254, 1.0, false},
         {"no angle unit", "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)", noAngle, 1.0, kDegreesPerRadian, false},
+        {"square millimetres, cubic centimetres", "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)", radian, 1.0, 1.0, false,
+         "IFCSIUNIT(*,.AREAUNIT.,.MILLI.,.SQUARE_METRE.)", 1e6, "IFCSIUNIT(*,.VOLUMEUNIT.,.CENTI.,.CUBIC_METRE.)", 1e6},
+        {"square kilometres", "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)", radian, 1.0, 1.0, false,
+         "IFCSIUNIT(*,.AREAUNIT.,.KILO.,.SQUARE_METRE.)", 1e-6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +81,9 @@ TEST_F(UnitsTest, PrefixesAndConversionBasedUnitsGiveTheFactors) {
         const std::string length = "IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)";
         text.replace(text.find(length), length.size(), c.length);
         text.replace(text.find(radian), radian.size(), c.angle);
+        const std::string area = "IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.)", volume = "IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.)";
+        text.replace(text.find(area), area.size(), c.area);
+        text.replace(text.find(volume), volume.size(), c.volume);
         hosted_->Host().ClearReport();
         std::unique_ptr<IfcFile> model = import::OpenIfcModelFile(WriteFile("units.ifc", text).c_str(), false);
         ASSERT_TRUE(model) << LogText();
@@ -85,11 +97,11 @@ TEST_F(UnitsTest, PrefixesAndConversionBasedUnitsGiveTheFactors) {
         import::ReadProjectUnits(importer, projects[0]);
         EXPECT_NEAR(importer.lengthFactor, c.lengthFactor, 1e-9 * c.lengthFactor);
         EXPECT_NEAR(importer.angleFactor, c.angleFactor, 1e-9 * c.angleFactor);
-        EXPECT_DOUBLE_EQ(importer.areaFactor, 1.0);
-        EXPECT_DOUBLE_EQ(importer.volumeFactor, 1.0);
+        EXPECT_NEAR(importer.areaFactor, c.areaFactor, 1e-9 * c.areaFactor);
+        EXPECT_NEAR(importer.volumeFactor, c.volumeFactor, 1e-9 * c.volumeFactor);
         EXPECT_DOUBLE_EQ(GetUnitFactors().length, importer.lengthFactor);
         EXPECT_DOUBLE_EQ(GetUnitFactors().angle, importer.angleFactor);
-        EXPECT_DOUBLE_EQ(GetUnitFactors().area, 1.0);
+        EXPECT_DOUBLE_EQ(GetUnitFactors().area, importer.areaFactor);
         EXPECT_DOUBLE_EQ(CXAnyHandle::lengthFactor, importer.lengthFactor);
         EXPECT_DOUBLE_EQ(CXAnyHandle::angleFactor, importer.angleFactor);
         EXPECT_EQ(LogText().find("Fixed the 'DEGREE' conversion based unit") != std::string::npos, c.warned);

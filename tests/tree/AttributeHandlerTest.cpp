@@ -12,6 +12,7 @@
 #include "binding/generated/entities/IfcRailing.h"
 #include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcSpace.h"
+#include "binding/generated/entities/IfcStairFlight.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "binding/generated/entities/IfcWall.h"
 #include "binding/generated/entities/IfcWindow.h"
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -220,6 +222,17 @@ TEST_F(AttributeHandlerTest, AnUnsetTypeGoesOutAsNotDefined) {
         const char* text = c.written(written);
         EXPECT_STREQ(text ? text : "(unset)", "NOTDEFINED");
     }
+}
+
+// A count whose text holds a number beyond 32 bits is written as the nearest end of the range, not wrapped.
+TEST_F(AttributeHandlerTest, ACountBeyondThirtyTwoBitsIsWrittenAsTheNearestEnd) {
+    auto flight = Node(tree::kNodeStairFlight);
+    ASSERT_TRUE(flight->SetAttributeText(tree::kKeyNumberOfRiser, "99999999999"));
+    ASSERT_TRUE(flight->SetAttributeText(tree::kKeyNumberOfTreads, "12"));
+    IfcAnyHandle written = Instance("IfcStairFlight");
+    Write(*flight, written);
+    EXPECT_EQ(AsIfcStairFlight(written).GetNumberOfRiser().GetInt(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(AsIfcStairFlight(written).GetNumberOfTreads().GetInt(), 12);
 }
 
 TEST_F(AttributeHandlerTest, AnInstanceOfAnotherTypeChangesNothing) {

@@ -5,10 +5,15 @@
 #include "foundation/CXStream.h"
 #include "tree/CXAnyObjParamSet.h"
 #include "tree/CXTypeEnumRow.h"
+#include "tree/IFCTreeNodeFactory.h"
+#include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -200,6 +205,31 @@ TEST_F(ParamSetTest, DefaultConfigurationAndTooLongFiles) {
     EXPECT_FALSE(set.ReadConfiguration(config));
     EXPECT_FALSE(set.HasConfiguration());
     EXPECT_NE(LogText().find("was not read"), std::string::npos) << LogText();
+}
+
+// An integer attribute whose text holds a number beyond 32 bits (typed by the user or stored so) reaches its
+// parameter as the nearest end of the range.
+TEST_F(ParamSetTest, AnIntegerBeyondThirtyTwoBitsTakesTheNearestEnd) {
+    CXAnyObjParamSet set(6, 0, 38); // an object whose part is a stair flight
+    std::unique_ptr<IFCTreeNode> node(IFCTreeNodeFactory::Instance().Create(tree::kNodeStairFlight, 0, true, nullptr));
+    auto* flight = dynamic_cast<IFCRealObjectNode*>(node.get());
+    ASSERT_NE(flight, nullptr);
+    ASSERT_TRUE(flight->SetAttributeText(tree::kKeyNumberOfRiser, "99999999999"));
+    ASSERT_TRUE(flight->SetAttributeText(tree::kKeyNumberOfTreads, "-99999999999"));
+    CXStream record;
+    record.SetVersion(14);
+    flight->WriteToStream(record);
+    ASSERT_TRUE(set.ReadParametersFromStream(record, false));
+    std::vector<int32_t> integers;
+    ASSERT_TRUE(set.SelectGroup(0));
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAnyObjParam param;
+        set.GetParamWithValues(i, param, nullptr);
+        int32_t value = 0;
+        if (param.GetInt(&value))
+            integers.push_back(value);
+    }
+    EXPECT_EQ(integers, (std::vector<int32_t>{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}));
 }
 
 TEST_F(ParamSetTest, ParametersTravelThroughTheNodeRecord) {

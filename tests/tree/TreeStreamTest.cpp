@@ -7,6 +7,7 @@
 #include "psets/CXProperty.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
+#include "psets/PsetConstants.h"
 #include "shell/ModulData.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNodeFactory.h"
@@ -345,6 +346,50 @@ TEST_F(TreeStreamTest, CutInsideTheFifthSlotNamesItsSlot) {
     EXPECT_NE(LogText().find("Length error!Error:   Module data is corrupted in state:5/12"), std::string::npos)
         << LogText();
     EXPECT_EQ(tree->Table().GetSize(), 5);
+}
+
+// A property set cut off by the end of the data leaves its node with the sets before it; one damaged with data
+// after it fails the node, whose following bytes would otherwise be read as further nodes.
+TEST_F(TreeStreamTest, ADamagedPropertySetFailsItsNodeUnlessNothingFollows) {
+    IFCRealObjectNode* wall = Add(tree::kNodeWall, containment, "W");
+    for (const char* name : {"Pset_First", "Pset_Second"}) {
+        auto* set = new CXPropertySet(name);
+        set->AddProperty(CXPropertySetFactory::CreateSingleValue("Colour", "IfcLabel", false, true, "red"));
+        ASSERT_TRUE(wall->AddPropertySetIfNew(set));
+    }
+    CXStream part;
+    part.SetVersion(14);
+    wall->WriteToStream(part);
+    const int32_t length = part.GetDataLength();
+    part << int32_t(tree::kNodeWall); // the next slot's code
+    Bytes bytes(*part.GetHandle(), *part.GetHandle() + part.GetDataLength());
+    // The single value's class code, as the stream holds it: the first is that of the first set's property.
+    CXStream code;
+    code << psets::kCodeSingleValue;
+    const Bytes pattern(*code.GetHandle(), *code.GetHandle() + 4);
+    const auto first = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(first, bytes.end());
+    const auto second = std::search(first + 4, bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(second, bytes.end());
+
+    auto read = [](const Bytes& data) {
+        CXStream in;
+        in.SetVersion(14);
+        in.WriteBytes(data.data(), int32_t(data.size()));
+        auto node = std::unique_ptr<IFCTreeNode>(IFCTreeNodeFactory::Instance().Create(tree::kNodeWall, 0, true, nullptr));
+        node->ReadFromStream(in);
+        return std::unique_ptr<IFCRealObjectNode>(dynamic_cast<IFCRealObjectNode*>(node.release()));
+    };
+    // Cut inside the second set's property: the node keeps the first set.
+    std::unique_ptr<IFCRealObjectNode> cut = read(Bytes(bytes.begin(), second + 6));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_NE(cut->FindPropertySet("Pset_First"), nullptr);
+    EXPECT_EQ(cut->FindPropertySet("Pset_Second"), nullptr);
+    // The first set's property of an unknown class, with the second set and the next slot after it.
+    Bytes damaged = bytes;
+    std::fill(damaged.begin() + (first - bytes.begin()), damaged.begin() + (first - bytes.begin()) + 4, 0x7a);
+    EXPECT_THROW(read(damaged), ExceptionCXStream);
+    EXPECT_NE(read(Bytes(bytes.begin(), bytes.begin() + length))->FindPropertySet("Pset_Second"), nullptr);
 }
 
 TEST_F(TreeStreamTest, SpatialListRecords) {

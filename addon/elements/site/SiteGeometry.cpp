@@ -10,12 +10,12 @@
 #include "binding/generated/entities/IfcGeometricSet.h"
 #include "binding/generated/entities/IfcPolyline.h"
 #include "elements/site/SiteConstants.h"
-#include "export/ExportSpatial.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
 #include "libparts/ElemParamList.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 
@@ -369,7 +369,7 @@ bool ExportSiteBody(CXIfcExporter& exporter, int32_t representationType,
     if (!representations)
         return false;
     exporter.SiteElems().elems.Clear();
-    exportrun::CXLayerStateKeeper layers(true);
+    CXLayerStateKeeper layers(true);
     CXElementsForSave scope;
 
     CXSiteElems candidates;

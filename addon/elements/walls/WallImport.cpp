@@ -6,9 +6,15 @@
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcElement.h"
+#include "binding/generated/entities/IfcMaterial.h"
+#include "binding/generated/entities/IfcMaterialLayer.h"
+#include "binding/generated/entities/IfcMaterialLayerSet.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcRelAssociatesMaterial.h"
+#include "binding/generated/entities/IfcRelDefinesByType.h"
+#include "binding/generated/entities/IfcTypeObject.h"
 #include "binding/generated/entities/IfcRelFillsElement.h"
 #include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "binding/generated/entities/IfcWall.h"
@@ -100,6 +106,31 @@ void ImportFillingOnItsOwn(CXIfcImporter& importer, const IfcAnyHandle& filling,
                              IsIfcDoor(filling) ? "door" : "window", StepOf(filling), StepOf(wall));
     IfcOpeningElement_Hnd opening;
     ImportStandaloneFiller(importer, opening, filling);
+}
+
+
+// The layer set given without usage, or the single layer, that the wall is associated with (the associations of
+// its type stand in when it has none of its own); nothing when there is neither. The material reader passes
+// both over, and such a wall lost its layers.
+IfcMaterialSelect LayerMaterialOf(const IfcWall_Hnd& wall) {
+    IfcTypedAggregate<IfcRelAssociates_Hnd> relations = wall.GetHasAssociations();
+    if (relations.GetMemberCount() == 0) {
+        const IfcTypedAggregate<IfcRelDefines_Hnd> definitions = wall.GetIsDefinedBy();
+        for (int32_t k = 0; k < definitions.GetMemberCount(); ++k) {
+            const IfcRelDefinesByType_Hnd byType = AsIfcRelDefinesByType(definitions[k]);
+            if (byType.IsValid() && byType.GetRelatingType().IsValid())
+                relations = byType.GetRelatingType().GetHasAssociations();
+        }
+    }
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        const IfcRelAssociatesMaterial_Hnd relation = AsIfcRelAssociatesMaterial(relations[k]);
+        if (!relation.IsValid())
+            continue;
+        const IfcMaterialSelect material = relation.GetRelatingMaterial();
+        if (material.IsIfcMaterialLayerSet() || material.IsIfcMaterialLayer())
+            return material;
+    }
+    return IfcMaterialSelect();
 }
 
 } // namespace
@@ -349,15 +380,30 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     }
     // The wall's material association: its fill, or the composite of its layers. A composite cannot structure
     // a polygonal wall: that wall keeps the default structure, with a line of its own.
+    auto keepsDefaultStructure = [&] {
+        gMessageLog.AppendFormat("Error:   The polygonal wall #%d cannot take the composite structure of its "
+                                 "layers; it keeps the default structure.\n",
+                                 StepOf(wall));
+    };
     import::CXMaterialReader material;
     if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) {
         if (params.kind == kWallPolygonal && material.kind != import::CXMaterialReader::Single)
-            gMessageLog.AppendFormat(
-                "Error:   The polygonal wall #%d cannot take the composite structure of its "
-                "layers; it keeps the default structure.\n",
-                StepOf(wall));
+            keepsDefaultStructure();
         else
             material.ApplyToElement(t, 0);
+    } else if (const IfcMaterialSelect layers = LayerMaterialOf(wall); layers.IsIfcMaterialLayerSet()) {
+        int16_t composite = 0;
+        if (params.kind == kWallPolygonal)
+            keepsDefaultStructure();
+        else if (import::ImportMaterialSelect(layers.AsIfcMaterialLayerSet(), &composite, CXAnyHandle::lengthFactor,
+                                              nullptr, import::kUsageWalls) &&
+                 composite != 0)
+            t.SetCompositeOrFill(0, composite);
+    } else if (layers.IsIfcMaterialLayer()) {
+        const IfcMaterial_Hnd layerMaterial = layers.AsIfcMaterialLayer().GetMaterial();
+        const IfcLabel name = layerMaterial.IsValid() ? layerMaterial.GetName() : IfcLabel();
+        t.SetCompositeOrFill(
+            0, import::FindOrCreateFillIndex(name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : ""));
     }
     fillings.Add(wall);
 

@@ -18,6 +18,9 @@ inline constexpr int32_t kMaxMappedItemDepth = 20;       // mapped representatio
 inline constexpr double kMinOperatorScale = 0.00001;
 inline constexpr double kMaxOperatorScale = 1000000.0;
 
+// A unit factor equals an SI prefix factor when they differ by less than this.
+inline constexpr double kPrefixEqualTolerance = 1e-12;
+
 // A trimmed ellipse becomes a chain of this many chords.
 inline constexpr int32_t kEllipseChords = 64;
 // Parameters of a full circle differ by 2 pi within this.

@@ -815,6 +815,40 @@ TEST_F(WallImportTest, LayeredWallsKeepTheirCompositeAndExportItsLayersAgain) {
     EXPECT_EQ(checked, 2);
 }
 
+// A layer set associated without usage gives its wall the composite of its layers, a single layer the fill of
+// its material; neither wall is left with the default structure.
+TEST_F(WallImportTest, ALayerSetWithoutUsageOrASingleLayerGivesTheWallItsMaterial) {
+    const fs::path imported = folder_ / "layer-set.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("layer-set-walls.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    ASSERT_EQ(walls.size(), 2u) << report;
+    const host::Element* layered = nullptr;
+    const host::Element* brick = nullptr;
+    for (const host::Element& wall : walls)
+        (wall.record.wall.fillOrComposite < 0 ? layered : brick) = &wall;
+    ASSERT_NE(layered, nullptr) << "no wall has a composite";
+    ASSERT_NE(brick, nullptr);
+
+    const host::Attribute* set = project.FindAttribute(hostkit::kAttrComposite, -layered->record.wall.fillOrComposite);
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(set->record.name, "Cavity wall");
+    const char* const materials[] = {"Plaster", "Brick", "Insulation", "Brick"};
+    ASSERT_EQ(set->skins.size(), std::size(materials));
+    for (size_t k = 0; k < std::size(materials); ++k) {
+        const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, set->skins[k].fill);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_STREQ(fill->record.name, materials[k]) << k;
+    }
+    const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, brick->record.wall.fillOrComposite);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_STREQ(fill->record.name, "Brick");
+}
+
 TEST(WallShiftAlongTest, TheMoveOfTheBeginAlongTheWall) {
     // A straight wall whose begin the host moved 0.2 forward: its doors and windows move 0.2 back.
     EXPECT_NEAR(walls::WallShiftAlong(Vec3(0, 0, 0), Vec3(4, 0, 0), 0, Vec3(0.2, 0, 0), Vec3(4, 0, 0), 0),
