@@ -7,6 +7,7 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBuildingStorey.h"
 #include "binding/generated/entities/IfcCovering.h"
+#include "binding/generated/entities/IfcFooting.h"
 #include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcPile.h"
 #include "binding/generated/entities/IfcRailing.h"
@@ -209,6 +210,10 @@ TEST_F(AttributeHandlerTest, AnUnsetTypeGoesOutAsNotDefined) {
          [](const IfcAnyHandle& h) { return AsIfcSlab(h).GetPredefinedType().ToText(); }},
         {tree::kNodePile, "IfcPile", tree::kKeyPileConstruction,
          [](const IfcAnyHandle& h) { return AsIfcPile(h).GetConstructionType().ToText(); }},
+        {tree::kNodePile, "IfcPile", tree::kKeyPileType,
+         [](const IfcAnyHandle& h) { return AsIfcPile(h).GetPredefinedType().ToText(); }},
+        {tree::kNodeFooting, "IfcFooting", tree::kKeyFootingType,
+         [](const IfcAnyHandle& h) { return AsIfcFooting(h).GetPredefinedType().ToText(); }},
         {tree::kNodeTransportElement, "IfcTransportElement", tree::kKeyTransportType,
          [](const IfcAnyHandle& h) { return AsIfcTransportElement(h).GetOperationType().ToText(); }},
     };
