@@ -189,6 +189,28 @@ TEST_F(TreeBrowserTest, OkSavesTheTreeAndCancelDoesNot) {
     EXPECT_FALSE(host().CurrentProject().moduleData.empty());
 }
 
+// OK brings the site export in line with the tree: a tree with a site cannot go out without one, a tree without
+// a site has none to export. Any other choice stays.
+TEST_F(TreeBrowserTest, OkAlignsTheSiteExportWithTheTreesSite) {
+    struct Case {
+        bool withSite;
+        int32_t stored, expected;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 3, 3}, Case{false, 3, 0}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "site " << c.withSite << ", stored " << c.stored);
+        if (!c.withSite)
+            tree_->RemoveNode(tree_->NodeRecordAt(tree_->FindNodeByType(tree::kNodeSite, 0)), false, false);
+        ASSERT_EQ(tree_->FindNodeByType(tree::kNodeSite, 0) >= 0, c.withSite);
+        CXIfcOptions::Get()->SetInt(ifcopt::kOffSiteExport, c.stored);
+        CXIfcOptions::Get()->Save();
+        Run({Click(kCancel)});
+        EXPECT_EQ(CXIfcOptions::Get()->GetInt(ifcopt::kOffSiteExport), c.stored) << "Cancel changes nothing";
+        Run({Click(kOk)});
+        FreeIfcOptions();
+        EXPECT_EQ(CXIfcOptions::Get()->GetInt(ifcopt::kOffSiteExport), c.expected) << "the saved options";
+    }
+}
+
 TEST(DialogKitTreeNodes, RemovingANodeTakesItsDescendantsAndRenumbersTheRest) {
     host::DialogDescription description;
     description.id = 1;
