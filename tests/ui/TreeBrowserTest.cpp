@@ -7,6 +7,7 @@
 #include "psets/CXProperty.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
+#include "psets/PsetConstants.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -132,6 +133,57 @@ TEST_F(TreeBrowserTest, TheAttributePanelStoresANewNameAndRenamesTheNodesEntries
     EXPECT_GT(EntryOf(d, "North wall ( IfcWall )"), 0);
     // The GlobalId is read-only: its edit sprang back and was not stored.
     EXPECT_STRNE(Node(wall_)->Attributes().FindByKey(tree::kKeyGlobalId)->value.GetText(), "changed");
+}
+
+// A node with more attribute rows than the frame holds: the scroll bar shows, and scrolling by one moves every
+// shown row up by one row's height. An enumeration whose stored entry is out of range shows its first entry.
+TEST_F(TreeBrowserTest, TheAttributePanelScrollsItsRowsAndShowsAnUnknownEntryAsTheFirst) {
+    CXAttributeSet& attributes = Node(space_)->Attributes();
+    CXAttribute* enumeration = nullptr;
+    for (int32_t i = 0; i < attributes.GetCount() && !enumeration; ++i)
+        if (attributes.GetAt(i)->kind == psets::kAttrKindEnumeration)
+            enumeration = attributes.GetAt(i);
+    ASSERT_NE(enumeration, nullptr) << "a space has an enumerated attribute";
+    for (const char* stored : {"0", "99"}) {
+        SCOPED_TRACE(stored);
+        enumeration->SetTextC(stored);
+        enumeration->isSet = 1;
+        const host::Dialog& first = Run({Click(kCancel)});
+        int32_t entry = AttributesOf(first, EntryWith(first, "Room ( IfcSpace )"));
+        ASSERT_GT(entry, 0);
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        // A frame of four rows.
+        d.Resize(kFrame, d.Item(kFrame).width, ui::attrpanel::kFrameMargin + 4 * ui::attrpanel::kRowHeight);
+        d.Select(kMainTree, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kMainTree});
+        int32_t popup = 0;
+        std::vector<int32_t> labels;
+        for (int32_t item = kSecondTree + 6; item <= d.ItemCount(); ++item) {
+            if (d.KindOf(item) == host::ItemKind::Popup && popup == 0)
+                popup = item;
+            if (d.KindOf(item) == host::ItemKind::Text)
+                labels.push_back(item);
+        }
+        ASSERT_GT(popup, 0);
+        EXPECT_EQ(d.Selected(popup), 1);
+        const int32_t scrollBar = kSecondTree + 6;
+        ASSERT_EQ(d.KindOf(scrollBar), host::ItemKind::ScrollBar);
+        const host::DialogItem& frame = d.Item(kFrame);
+        const int32_t fit = (frame.height - ui::attrpanel::kFrameMargin) / ui::attrpanel::kRowHeight;
+        ASSERT_GT(int32_t(labels.size()), fit) << "more rows than the frame holds";
+        EXPECT_TRUE(d.Item(scrollBar).visible);
+        const int32_t top0 = d.Item(labels[0]).top, top1 = d.Item(labels[1]).top;
+        EXPECT_EQ(top1 - top0, ui::attrpanel::kRowHeight);
+        EXPECT_FALSE(d.Item(labels[size_t(fit)]).visible);
+        d.SetNumber(scrollBar, 1);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, scrollBar});
+        EXPECT_FALSE(d.Item(labels[0]).visible);
+        EXPECT_EQ(d.Item(labels[1]).top, top0);
+        EXPECT_TRUE(d.Item(labels[size_t(fit)]).visible);
+        browser.Close();
+    }
 }
 
 TEST_F(TreeBrowserTest, ASpaceDroppedOnAZoneBecomesItsMemberWithAReferenceEntry) {
