@@ -411,7 +411,16 @@ TEST_F(EdmCommandsTest, AProjectGoesToTheServerAndComesBackIntoAnEmptyProject) {
     empty.nextStoryId = 2;
     host().SetProject(std::move(empty));
     Script(ui::kServerDialog, Connect(server.Port(), "FromServer"));
+    host().requestLog.clear();
     ui::RunEdmCommand(services::EdmCommand::ImportFromServer);
+    // The imported project is redrawn: the drawing, the rebuild and the redraw, in this order, once each.
+    std::vector<hostkit::HostCode> redraws;
+    for (const host::Host::Request& r : host().requestLog)
+        if (r.code == hostkit::MakeCode("EDRW") || r.code == hostkit::MakeCode("RBLD") ||
+            r.code == hostkit::MakeCode("RDRW"))
+            redraws.push_back(r.code);
+    EXPECT_EQ(redraws, (std::vector<hostkit::HostCode>{hostkit::MakeCode("EDRW"), hostkit::MakeCode("RBLD"),
+                                                       hostkit::MakeCode("RDRW")}));
     ASSERT_EQ(Runs(ui::kServerDialog).size(), 2u);
     const host::Dialog& d = *Runs(ui::kServerDialog)[1];
     std::vector<std::string> serverNodes;
@@ -449,6 +458,7 @@ TEST_F(EdmCommandsTest, ImportingAModelTheDatabaseDoesNotHoldIsReportedAsAFailur
     EXPECT_NE(alerts[0].text.find("NoSuchModel"), std::string::npos) << alerts[0].text;
     EXPECT_EQ(host().CurrentProject().stories.size(), storiesBefore);
     EXPECT_EQ(host().zoomRequests, 0);
+    EXPECT_EQ(host().redrawRequests, 0) << "nothing was imported, nothing is redrawn";
 }
 
 TEST_F(EdmCommandsTest, ACancelledDialogEndsTheCommand) {
