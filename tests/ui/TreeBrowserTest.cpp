@@ -10,6 +10,7 @@
 #include "psets/PsetConstants.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
+#include "tree/TreeState.h"
 #include "tree/TreeConstants.h"
 #include "ui/AttributeEditor.h"
 #include "ui/IfcTreeDialog.h"
@@ -200,6 +201,34 @@ TEST_F(TreeBrowserTest, ASpaceDroppedOnAZoneBecomesItsMemberWithAReferenceEntry)
     int32_t reference = EntryOf(d, Node(space_)->GetName().GetText());
     ASSERT_GT(reference, 0);
     EXPECT_EQ(d.TreeParent(kMainTree, reference), zone);
+}
+
+// A stair made of no host element takes a floor slab of its storey as its landing; a roof slab hovers as a slab
+// but the drop leaves it where it was.
+TEST_F(TreeBrowserTest, AFloorSlabDroppedOnAStairBecomesItsLandingAndARoofSlabStays) {
+    ASSERT_FALSE(host().CurrentProject().stories.empty());
+    GUID story{};
+    story.data1 = uint32_t(host().CurrentProject().stories.front().id);
+    ASSERT_TRUE(Node(storey_)->AddHostElementRef(story, 0, 0));
+    auto* stair = Node(tree_->AddNode(tree::kNodeStair, storey_, false, nullptr, 0, "Stair")->me);
+    auto* floor = Node(tree_->AddNode(tree::kNodeSlab, storey_, false, nullptr, 0, "Floor")->me);
+    auto* roof = Node(tree_->AddNode(tree::kNodeSlab, storey_, false, nullptr, 0, "Roof")->me);
+    constexpr int32_t kPredefinedType = 29;
+    ASSERT_TRUE(floor->SetAttributeText(kPredefinedType, "1"));
+    ASSERT_TRUE(roof->SetAttributeText(kPredefinedType, "2"));
+    const host::Dialog& first = Run({Click(kCancel)});
+    const int32_t stairEntry = EntryWith(first, "Stair ( IfcStair )");
+    const int32_t roofEntry = EntryWith(first, "Roof ( IfcSlab )");
+    ASSERT_GT(stairEntry, 0);
+    ASSERT_GT(roofEntry, 0);
+    Run({Drag(kMainTree, roofEntry, stairEntry), Click(kCancel)});
+    EXPECT_EQ(TreeParentOf(*tree_, *roof), Node(storey_));
+    EXPECT_TRUE(roof->AttributeTextEquals(kPredefinedType, "2"));
+    const host::Dialog& again = Run({Click(kCancel)});
+    Run({Drag(kMainTree, EntryWith(again, "Floor ( IfcSlab )"), EntryWith(again, "Stair ( IfcStair )")),
+         Click(kCancel)});
+    EXPECT_EQ(TreeParentOf(*tree_, *floor), static_cast<IFCTreeNode*>(stair));
+    EXPECT_TRUE(floor->AttributeTextEquals(kPredefinedType, "3"));
 }
 
 TEST_F(TreeBrowserTest, DeletingAReferenceUnderAZoneRemovesTheMember) {
