@@ -234,3 +234,33 @@ TEST(UsableAreaPhases, WindowNichesNeedDepthBothJambsOnTheSegmentAndNoZoneAcross
         }
     }
 }
+
+// An unbound segment takes the wall of a neighbouring segment when it lies on it, else the last wall of its story
+// on whose face it lies; a wall of another story never bounds it.
+TEST(UsableAreaPhases, FreeSegmentsTakeANeighboursWallFirstAndOnlyWallsOfTheirStory) {
+    UsableAreaGenerator g;
+    AddWall(g, Wall(1, Vec3(-1, -0.2, 0), Vec3(5, -0.2, 3), 0.0, 0.2));   // face on y = 0
+    AddWall(g, Wall(6, Vec3(-1, -0.2, 0), Vec3(5, -0.2, 3), 0.0, 0.2));   // the same face, listed later
+    AddWall(g, Wall(3, Vec3(4, -1, 0), Vec3(4, 4, 3), 0.0, 0.2));         // face on x = 4
+    UsableAreaWall upstairs = Wall(2, Vec3(-1, 3, 0), Vec3(5, 3, 3), 0.0, 0.2);   // face on y = 3, story 1
+    upstairs.story = 1;
+    AddWall(g, upstairs);
+    AddZone(g, Zone(5, Rectangle(0, 0, 4, 3), 1));
+    UsableAreaContour& c = g.zones[0].workContour;
+    auto segment = [&](double x0, double y0, double x1, double y1, int32_t wall) {
+        UsableAreaSegment s;
+        s.start = Vec3(x0, y0, 0);
+        s.end = Vec3(x1, y1, 0);
+        s.boundKind = wall ? 1 : 0;
+        s.boundIndex = wall;
+        return c.Append(s);
+    };
+    c.order = {segment(0, 0, 2, 0, 1), segment(2, 0, 4, 0, 0), segment(4, 0, 4, 3, 0), segment(4, 3, 0, 3, 0),
+               segment(0, 3, 0, 0, 0), -1, -2};
+    g.AssignWallsToFreeSegments(0);
+    const int32_t expected[] = {1, 1, 3, 0, 0};   // the north wall stands on another story; no wall on the west
+    for (int32_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(c.At(p)->boundIndex, expected[p]) << p;
+        EXPECT_EQ(c.At(p)->boundKind, expected[p] ? 1 : 0) << p;
+    }
+}
