@@ -231,6 +231,35 @@ TEST_F(TreeBrowserTest, AFloorSlabDroppedOnAStairBecomesItsLandingAndARoofSlabSt
     EXPECT_TRUE(floor->AttributeTextEquals(kPredefinedType, "3"));
 }
 
+// A wall of a building other than the one the tree's spatial structure runs through stands outside it: its panel
+// opens read-only. The walls of the structure's storey stay editable.
+TEST_F(TreeBrowserTest, ANodeOutsideTheSpatialStructureOpensItsPanelReadOnly) {
+    const int32_t site = tree_->FindNodeByType(tree::kNodeSite, 0);
+    const int32_t annex = tree_->AddNode(tree::kNodeBuilding, site, true, nullptr, 0, "Annex")->me;
+    const int32_t annexStorey = tree_->AddNode(tree::kNodeStorey, annex, false, nullptr, 0, "Annex storey")->me;
+    tree_->AddNode(tree::kNodeWall, annexStorey, false, nullptr, 0, "Annex wall");
+    const host::Dialog& first = Run({Click(kCancel)});
+    struct Case {
+        const char* wall;
+        bool readOnly;
+    };
+    for (const Case& k : {Case{"Wall A ( IfcWall )", false}, Case{"Annex wall ( IfcWall )", true}}) {
+        SCOPED_TRACE(k.wall);
+        const int32_t entry = AttributesOf(first, EntryWith(first, k.wall));
+        ASSERT_GT(entry, 0);
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        d.Select(kMainTree, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kMainTree});
+        // Scroll bar 16; GlobalId: label 17, value 18; Name: box 19, label 20, value 21.
+        ASSERT_GE(d.ItemCount(), 21);
+        EXPECT_EQ(d.Item(20).enabled, !k.readOnly);
+        EXPECT_EQ(d.Item(19).enabled, !k.readOnly);
+        browser.Close();
+    }
+}
+
 TEST_F(TreeBrowserTest, DeletingAReferenceUnderAZoneRemovesTheMember) {
     const host::Dialog& first = Run({Click(kCancel)});
     int32_t room = EntryWith(first, "IfcSpace");
