@@ -128,6 +128,28 @@ TEST_F(EdmDialogsTest, TheDatabaseDialogShowsTheDatabaseAndTakesOnlyWhatFits) {
     EXPECT_EQ(d.Describe().find(record.databasePassword), std::string::npos);
 }
 
+// "Browse" opens the folder chooser on the location typed so far and puts the chosen folder into the field; a
+// cancelled chooser leaves the field as typed.
+TEST_F(EdmDialogsTest, BrowsePutsTheChosenFolderIntoTheLocation) {
+    const std::string typed = (root / "typed").string(), chosen = (root / "chosen").string();
+    struct Case {
+        std::optional<std::string> answer;
+        std::string expected;
+    };
+    for (const Case& c : {Case{chosen, chosen}, Case{std::nullopt, typed}}) {
+        SCOPED_TRACE(c.expected);
+        EdmParameters record = DefaultRecord();
+        interaction().ScriptFolderAnswer(c.answer);
+        Script(ui::kDatabaseDialog, {Text(4, typed), Click(13), Click(1)});
+        EXPECT_TRUE(ui::RunEdmDialog(record, "t", false));
+        EXPECT_EQ(std::string(record.databaseFolder), c.expected);
+        std::vector<host::InteractionEvent> folders = interaction().EventsOf("folder");
+        ASSERT_FALSE(folders.empty());
+        EXPECT_EQ(folders.back().text.rfind("Select Express Data Manager database path: ", 0), 0u)
+            << folders.back().text;
+    }
+}
+
 TEST_F(EdmDialogsTest, TheKeepNumberBoxShowsOnlyWhenAsked) {
     EdmParameters record = DefaultRecord();
     ui::RunEdmDialog(record, "t", false);
