@@ -405,6 +405,38 @@ TEST_F(PropertyPanelTest, EditsOfTheSetsRowsAreStoredWhenTheSelectionMoves) {
     EXPECT_EQ(d.ItemCount(), 15) << "the panel's items go when it closes";
 }
 
+// Rows taller than the frame: the scroll bar shows, and moving it to 1 hides the first row and lays the rest out
+// from the top.
+TEST_F(PropertyPanelTest, TheScrollBarHidesTheRowsAboveItsValue) {
+    PanelHandler handler([&](ui::DialogRef d, int32_t event, int32_t) -> int32_t {
+        if (event != ui::kEventOpen)
+            return 0;
+        const host::Dialog& shown = *kit().LastDialog();
+        ui::CXPropertyPanel panel(d.Handle(), kFrame);
+        panel.ShowPropertySet(Node(wall_), false, 0, "Test");
+        // Scroll bar 16; Logical: separator 17 to pop-up 21; Width: separator 22 to 26.
+        const int32_t scrollBar = 16, logicalName = 19, widthSeparator = 22;
+        const int32_t firstTop = shown.Item(17).top, rowHeight = shown.Item(widthSeparator).top - firstTop;
+        EXPECT_GT(rowHeight, 0);
+        EXPECT_FALSE(shown.Item(scrollBar).visible) << "every row fits the frame";
+        // A frame with room for one row.
+        d.Resize(kFrame, shown.Item(kFrame).width, ui::proppanel::kFrameMargin + rowHeight + 1);
+        panel.Layout(true);
+        EXPECT_TRUE(shown.Item(scrollBar).visible);
+        EXPECT_TRUE(shown.Item(logicalName).visible);
+        EXPECT_FALSE(shown.Item(widthSeparator).visible);
+        d.SetNumber(scrollBar, 1);
+        panel.ScrollBarChanged(scrollBar);
+        EXPECT_FALSE(shown.Item(logicalName).visible);
+        EXPECT_TRUE(shown.Item(widthSeparator).visible);
+        EXPECT_EQ(shown.Item(widthSeparator).top, firstTop);
+        EXPECT_TRUE(shown.Item(scrollBar).visible);
+        panel.Close();
+        return 0;
+    });
+    ui::RunModalDialog(kModalDialog, handler);
+}
+
 TEST_F(PropertyPanelTest, ShowingAMissingSetAgainAndAgainKeepsOneScrollBar) {
     int32_t counts[3] = {0, 0, 0};
     PanelHandler handler([&](ui::DialogRef d, int32_t event, int32_t) -> int32_t {
