@@ -12,6 +12,7 @@
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeState.h"
 #include "tree/TreeConstants.h"
+#include "shell/CXIfcProjectStore.h"
 #include "ui/AttributeEditor.h"
 #include "ui/IfcTreeDialog.h"
 #include "ui/PropertyPanel.h"
@@ -280,6 +281,49 @@ TEST_F(TreeBrowserTest, OpeningTheModelessBrowserTwiceKeepsOneDialog) {
     EXPECT_EQ(Runs(kModelessDialog).size(), 1u);
     EXPECT_TRUE(browser.Close());
     EXPECT_FALSE(browser.IsOpen());
+}
+
+// The layout menu: the trees with the panel at the dialog's own size, the trees alone narrower by the panel, and a
+// bar of 150 x 35 with OK that cannot be resized; the layout chosen comes back when the browser opens again.
+TEST_F(TreeBrowserTest, TheLayoutMenuCollapsesTheDialogAndTheLayoutIsKept) {
+    auto choose = [](host::Dialog& d, int32_t entry) {
+        d.Select(kLayoutMenu, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kLayoutMenu});
+    };
+    auto frameIs = [](const host::Dialog& d, int32_t width, int32_t height, bool resizable) {
+        EXPECT_EQ(d.Frame().width, width);
+        EXPECT_EQ(d.Frame().height, height);
+        EXPECT_EQ(d.Frame().minWidth, resizable ? d.Frame().minWidth : width);
+        EXPECT_EQ(d.Frame().resizable, resizable);
+    };
+    {
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        frameIs(d, 800, 384, true);
+        EXPECT_EQ(d.Item(kOk).top, 345);
+        const int32_t narrower = 800 - (d.Item(kFrame).width + ui::treedlg::kPanelMargin);
+        choose(d, 2);
+        frameIs(d, narrower, 384, true);
+        EXPECT_EQ(d.Frame().minWidth, narrower);
+        choose(d, 3);
+        frameIs(d, 150, 35, false);
+        EXPECT_EQ(d.Item(kOk).top, 5);
+        EXPECT_FALSE(d.Item(kTreesMenu).visible);
+        choose(d, 1);
+        frameIs(d, 800, 384, true);
+        EXPECT_EQ(d.Item(kOk).top, 345);
+        EXPECT_TRUE(d.Item(kTreesMenu).visible);
+        choose(d, 3);
+        browser.Close();
+    }
+    EXPECT_EQ(CXIfcProjectStore::GetTreeDialogValue(), ui::treedlg::kLayoutCollapsed);
+    ui::CXIfcTreeDialog again(tree_.get());
+    again.Open(false);
+    const host::Dialog& d = *Runs(kModelessDialog).back();
+    EXPECT_EQ(again.Layout(), ui::treedlg::kLayoutCollapsed);
+    frameIs(d, 150, 35, false);
+    again.Close();
 }
 
 TEST_F(TreeBrowserTest, ABrowserThatGoesClosesItsOpenModelessDialog) {
