@@ -59,6 +59,10 @@ void PrintUsage(FILE* out) {
                "                                are the data-manager commands (info lists them)\n"
                "  settings TYPE PROJECT [-o PROJECT]  open the settings dialog of the tool of element type TYPE\n"
                "                                (1 wall, 2 column, 3 beam, ...) with the add-on's IFC page\n"
+               "  --variation CODE              with settings: the page of the tool variation CODE of the type\n"
+               "                                (a four-character code, e.g. SKLT the skylight and SYST the\n"
+               "                                stair of type 6, CRWD the corner window of type 4; 0 the\n"
+               "                                type's plain tool); without it, the page registered last\n"
                "  check PROJECT [-o PROJECT]    read a project file and tell what it holds; -o writes it back\n"
                "  --progress-log FILE           write every progress call of the run to FILE, one line each:\n"
                "                                milliseconds since the start, the call, its value and text\n"
@@ -614,8 +618,21 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     return kExitOk;
 }
 
+// A tool variation as typed after --variation: four printable characters, or 0 for the type's plain tool.
+std::optional<hostkit::HostCode> VariationCode(const std::string& text) {
+    if (text == "0")
+        return hostkit::HostCode(0);
+    if (text.size() != 4)
+        return std::nullopt;
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return std::nullopt;
+    return hostkit::MakeCode({text[0], text[1], text[2], text[3], 0});
+}
+
 int Settings(const std::string& addonPath, const std::optional<fs::path>& home, int32_t toolType,
-             const fs::path& projectFile, const std::optional<fs::path>& output) {
+             std::optional<hostkit::HostCode> variation, const fs::path& projectFile,
+             const std::optional<fs::path>& output) {
     Run run(home);
     int code = kExitOk;
     if (!Start(run, addonPath, projectFile, code))
@@ -623,9 +640,12 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
     std::string reason;
     if (!run.RequireRunning(reason))
         return Fail(reason);
-    int32_t closing = run.Session().RunToolSettings(toolType);
+    int32_t panelId = 0;
+    int32_t closing = run.Session().RunToolSettings(toolType, variation, &panelId);
     if (closing == 0)
-        return Fail("no settings page for tool type " + std::to_string(toolType));
+        return Fail("no settings page for tool type " + std::to_string(toolType) +
+                    (variation ? " variation " + (*variation ? host::CodeText(*variation) : std::string("0")) : ""));
+    std::fprintf(stderr, "ifc2x2: the settings page of panel %d\n", panelId);
     std::fprintf(stderr, "ifc2x2: the settings dialog closed with %s\n", closing == 1 ? "OK" : "Cancel");
     // Saved as the host saves: the add-on hears of it and stores what the page wrote into the selected
     // elements' tree nodes with the project.
@@ -669,6 +689,7 @@ int Main(int argc, char** argv) {
     bool merge = false;
     std::optional<fs::path> answersFile;
     std::optional<fs::path> progressLogFile;
+    std::optional<hostkit::HostCode> variation;
     StartTime();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -681,7 +702,8 @@ int Main(int argc, char** argv) {
             continue;
         }
         bool hasValue = i + 1 < argc;
-        if (a == "--addon" || a == "--home" || a == "-o" || a == "--answers" || a == "--progress-log") {
+        if (a == "--addon" || a == "--home" || a == "-o" || a == "--answers" || a == "--progress-log" ||
+            a == "--variation") {
             if (!hasValue) {
                 std::fprintf(stderr, "ifc2x2: %s needs a value (try --help)\n", a.c_str());
                 return kExitUsage;
@@ -695,6 +717,14 @@ int Main(int argc, char** argv) {
                 answersFile = fs::path(value);
             else if (a == "--progress-log")
                 progressLogFile = fs::path(value);
+            else if (a == "--variation") {
+                variation = VariationCode(value);
+                if (!variation) {
+                    std::fprintf(stderr, "ifc2x2: the variation must be a four-character code or 0 (got '%s')\n",
+                                 Shown(value).c_str());
+                    return kExitUsage;
+                }
+            }
             else
                 output = fs::path(value);
             continue;
@@ -726,6 +756,8 @@ int Main(int argc, char** argv) {
     if (command == "--version")
         return args.size() == 1 ? Version(addonPath) : wrongArguments();
     if (from3D && command != "export")
+        return wrongArguments();
+    if (variation && command != "settings")
         return wrongArguments();
     // A merge needs the project to merge into.
     if (merge && (command != "import" || args.size() != 3))
@@ -781,7 +813,7 @@ int Main(int argc, char** argv) {
             std::fprintf(stderr, "ifc2x2: the tool type must be a number from 1 (got '%s')\n", args[1].c_str());
             return kExitUsage;
         }
-        return Settings(addonPath, home, *type, args[2], output);
+        return Settings(addonPath, home, *type, variation, args[2], output);
     }
     std::fprintf(stderr, "ifc2x2: unknown command '%s' (try --help)\n", command.c_str());
     return kExitUsage;

@@ -198,6 +198,28 @@ void DialogRef::Resize(int32_t item, int32_t width, int32_t height) const {
     ItemCall(handle_, item, kDialogResize, v);
 }
 
+bool DialogRef::GetDialogSize(int32_t& width, int32_t& height) const {
+    HostDialogValue v = Value();
+    if (ItemCall(handle_, 0, kDialogGetSize, v) != kOk)
+        return false;
+    width = v.number;
+    height = v.index;
+    return true;
+}
+
+void DialogRef::SetMinSize(int32_t width, int32_t height) const {
+    HostDialogValue v = Value();
+    v.number = width;
+    v.index = height;
+    ItemCall(handle_, 0, kDialogSetMinSize, v);
+}
+
+void DialogRef::SetResizable(bool on) const {
+    HostDialogValue v = Value();
+    v.number = on ? 1 : 0;
+    ItemCall(handle_, 0, kDialogSetResizable, v);
+}
+
 DialogRef::Rect DialogRef::GetRect(int32_t item) const {
     Rect rect;
     HostDialogValue v = Value();

@@ -65,6 +65,11 @@ public:
         int32_t Height() const { return bottom - top; }
     };
     Rect GetRect(int32_t item) const;
+    // The dialog's own frame: its size (Resize with item 0 sets it), the smallest size the user may drag it to,
+    // and whether the user may resize it.
+    bool GetDialogSize(int32_t& width, int32_t& height) const;
+    void SetMinSize(int32_t width, int32_t height) const;
+    void SetResizable(bool on) const;
     // Removes a tree node with its descendants; later nodes move up by the count removed.
     bool DeleteTreeNode(int32_t item, int32_t index) const;
     bool SetEntryText(int32_t item, int32_t index, const std::string& text) const;

@@ -571,8 +571,8 @@ void CXIfcProjectStore::SetFileInfo(const CXFileRecord& record) {
 }
 
 void CXIfcProjectStore::SetTreeDialogValue(int32_t value) {
-    if (g_store)
-        g_store->treeValue_ = value;
+    if (CXIfcProjectStore* s = Ensure())
+        s->treeValue_ = value;
 }
 
 int32_t CXIfcProjectStore::GetTreeDialogValue() { return g_store ? g_store->treeValue_ : 0; }

@@ -6,6 +6,7 @@
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/CXIfcProjectStore.h"
 #include "shell/ShellState.h"
 #include "psets/CXPropertySet.h"
 #include "tree/CXIfcTree.h"
@@ -262,6 +263,8 @@ int32_t CXIfcTreeDialog::HandleEvent(DialogRef dialog, int32_t event, int32_t it
         if (secondViewer_)
             secondViewer_->ClearTree();
         open_ = false;
+        // The layout survives the dialog with the project.
+        CXIfcProjectStore::SetTreeDialogValue(layout_);
         return -1;
     case kEventClick: {
         OwnResourceModule own;
@@ -305,7 +308,110 @@ int32_t CXIfcTreeDialog::HandleOpen(DialogRef dialog) {
     if (!modal_)
         dialog.Hide(kCancel);
     dialog.Select(kMainTree, 0);
+    ApplyLayout(dialog, CXIfcProjectStore::GetTreeDialogValue());
     return 0;
+}
+
+void CXIfcTreeDialog::ApplyLayout(DialogRef dialog, int32_t mode) {
+    if (mode < 0 || mode >= kLayoutCount)
+        mode = kLayoutTreeAndPanel;
+    int32_t width = 0, height = 0;
+    if (!dialog.GetDialogSize(width, height))
+        return;
+    const int32_t panel = dialog.GetRect(kFrame).Width() + kPanelMargin;
+    layouts_[kLayoutTreeAndPanel] = {width, height, 0, 0, true};
+    layouts_[kLayoutTreeOnly] = {std::max(width - panel, 0), height, 0, 0, true};
+    layouts_[kLayoutCollapsed] = {kCollapsedWidth, kCollapsedHeight, kCollapsedWidth, kCollapsedHeight, false};
+    const LayoutEntry& chosen = layouts_[mode];
+    if (width < chosen.minWidth || height < chosen.minHeight) {
+        width = std::max(width, chosen.minWidth);
+        height = std::max(height, chosen.minHeight);
+    }
+    LayoutEntry& full = layouts_[kLayoutTreeAndPanel];
+    LayoutEntry& treeOnly = layouts_[kLayoutTreeOnly];
+    if (mode == kLayoutTreeAndPanel) {
+        full.width = width;
+        full.height = height;
+        treeOnly.width = std::max(width - panel, 0);
+        treeOnly.height = height;
+    } else if (mode == kLayoutTreeOnly) {
+        full.width = width + panel;
+        full.height = height;
+        treeOnly.width = width;
+        treeOnly.height = height;
+    } else {
+        for (LayoutEntry* e : {&full, &treeOnly}) {
+            e->width = e->minWidth;
+            e->height = e->minHeight;
+        }
+    }
+    layout_ = mode;
+    dialog.SetResizable(chosen.resizable);
+    dialog.SetMinSize(chosen.minWidth, chosen.minHeight);
+    dialog.Resize(0, chosen.width, chosen.height);
+    ArrangeItems(dialog);
+}
+
+void CXIfcTreeDialog::SwitchLayout(DialogRef dialog, int32_t mode) {
+    if (mode == layout_ || mode < 0 || mode >= kLayoutCount)
+        return;
+    int32_t width = 0, height = 0;
+    if (dialog.GetDialogSize(width, height)) {
+        layouts_[layout_].width = width;
+        layouts_[layout_].height = height;
+    }
+    layout_ = mode;
+    const LayoutEntry& chosen = layouts_[mode];
+    dialog.SetResizable(chosen.resizable);
+    dialog.SetMinSize(chosen.minWidth, chosen.minHeight);
+    dialog.Resize(0, chosen.width, chosen.height);
+    ArrangeItems(dialog);
+    if (activePanel_ == 1 && propertyPanel_)
+        propertyPanel_->Layout(true);
+    else if (activePanel_ == 2 && attributePanel_)
+        attributePanel_->Layout(true);
+}
+
+void CXIfcTreeDialog::ArrangeItems(DialogRef dialog) {
+    int32_t width = 0, height = 0;
+    if (!dialog.GetDialogSize(width, height))
+        return;
+    // Three rows of buttons from the bottom up, as unsigned 16-bit places.
+    const int32_t rowA = uint16_t(height - 39), rowB = uint16_t(rowA - 38), rowC = uint16_t(rowB - 38);
+    auto moveTo = [&](int32_t item, int32_t top) { dialog.Move(item, dialog.GetRect(item).left, top); };
+    auto resizeTo = [&](int32_t item, int32_t itemHeight) {
+        dialog.Resize(item, dialog.GetRect(item).Width(), itemHeight);
+    };
+    dialog.Show(kTreesMenu, layout_ != kLayoutCollapsed);
+    if (layout_ != kLayoutCollapsed) {
+        if (treeViews_ == 1) {
+            resizeTo(kMainTree, rowC - 50);
+        } else {
+            const int32_t half = (rowC - 65) / 2;
+            resizeTo(kMainTree, half);
+            moveTo(kSecondTree, half + 50);
+            resizeTo(kSecondTree, half);
+        }
+        for (int32_t item : {kCreate, kTypePopup})
+            moveTo(item, rowC);
+        for (int32_t item : {kDelete, kSynchronize})
+            moveTo(item, rowB);
+        for (int32_t item : {kShowOnPlan, kSelectInTree})
+            moveTo(item, rowA);
+    }
+    if (layout_ == kLayoutTreeAndPanel) {
+        moveTo(kFrame, 8);
+        resizeTo(kFrame, rowA - 22);
+        moveTo(kOk, rowA);
+        moveTo(kCancel, rowA);
+        moveTo(kReset, rowB);
+        moveTo(kDump, rowB);
+    } else if (layout_ == kLayoutTreeOnly) {
+        moveTo(kFrame, 15);
+        moveTo(kOk, rowA);
+    } else {
+        moveTo(kOk, 5);
+    }
 }
 
 void CXIfcTreeDialog::AlignSiteOption() {
@@ -381,6 +487,14 @@ void CXIfcTreeDialog::HandleChange(int32_t item) {
             return;
         dialog.Show(kSecondTree, entry == 2);
         treeViews_ = entry;
+    }
+    if (item == kLayoutMenu) {
+        hostdlg::DialogRef dialog(dialog_);
+        const int32_t entry = dialog.Selected(kLayoutMenu);
+        if (entry < 1 || entry > kLayoutCount || entry == layout_ + 1)
+            return;
+        dialog.Select(kLayoutMenu, 0);
+        SwitchLayout(dialog, entry - 1);
     }
 }
 

@@ -30,6 +30,10 @@ inline constexpr int32_t kOk = 1, kCancel = 2, kCreate = 3, kMainTree = 4, kFram
                          kDelete = 7, kLayoutMenu = 8, kShowOnPlan = 9, kSecondTree = 10, kTreesMenu = 11,
                          kSelectInTree = 12, kSynchronize = 13, kReset = 14, kDump = 15;
 inline constexpr int32_t kLastOwnItem = 15;   // items above belong to the open panel
+// Layouts of the dialog: the trees with the panel, the trees alone (narrower by the panel), a bar with OK.
+inline constexpr int32_t kLayoutTreeAndPanel = 0, kLayoutTreeOnly = 1, kLayoutCollapsed = 2, kLayoutCount = 3;
+inline constexpr int32_t kCollapsedWidth = 150, kCollapsedHeight = 35;
+inline constexpr int32_t kPanelMargin = 15;         // beside the panel's group box, with it in the tree-only width
 inline constexpr int32_t kEventDragDrop = 17;
 } // namespace treedlg
 
@@ -69,6 +73,7 @@ public:
     void ShowComplexProperty(int32_t item, CXPropertyComplex* complex);
     bool IsOpen() const { return open_; }
     int32_t ActivePanel() const { return activePanel_; }
+    int32_t Layout() const { return layout_; }
     CXAttributeEditor* AttributePanel() const { return attributePanel_.get(); }
     CXPropertyPanel* PropertyPanel() const { return propertyPanel_.get(); }
 
@@ -85,6 +90,12 @@ private:
     void ShowOnPlan();
     void SelectInTree();
     void AlignSiteOption();
+    // The layout table from the dialog's current size, the stored mode applied (on opening).
+    void ApplyLayout(DialogRef dialog, int32_t mode);
+    // A layout chosen in the layout menu: the current size kept for the mode left, the new mode's size taken.
+    void SwitchLayout(DialogRef dialog, int32_t mode);
+    // Places the items for the dialog's height in the current layout.
+    void ArrangeItems(DialogRef dialog);
     CXIfcBriselTree* EnsureTree();
 
     CXIfcBriselTree* tree_ = nullptr;
@@ -101,6 +112,12 @@ private:
     int32_t treeViews_ = 1;
     int32_t activeTreeView_ = treedlg::kMainTree;
     int32_t dropTreeView_ = treedlg::kMainTree;
+    struct LayoutEntry {
+        int32_t minWidth = 0, minHeight = 0, width = 0, height = 0;
+        bool resizable = false;
+    };
+    int32_t layout_ = treedlg::kLayoutTreeAndPanel;
+    LayoutEntry layouts_[treedlg::kLayoutCount];
 };
 
 // The project's tree of the tree browser's controller, for the model tree's node operations and the export runs

@@ -50,3 +50,32 @@ execute_process(COMMAND ${command} --home ${HOME} settings 13 ${PROJECT}
 if(rc EQUAL 0 OR NOT err MATCHES "no settings page for tool type 13")
   message(FATAL_ERROR "tool type 13: exit ${rc}\n${err}")
 endif()
+# The tool variations of one type each have their own page, chosen with --variation (0: the type's plain tool);
+# without it ("-") the page registered last for the type opens. A variation without a page, and a malformed code, are
+# refused.
+foreach(case "6;SKLT;312" "6;SYST;311" "6;0;308" "4;CRWD;314" "4;0;307" "6;-;312" "4;-;314")
+  list(GET case 0 type)
+  list(GET case 1 variation)
+  list(GET case 2 panel)
+  set(choice)
+  if(NOT variation STREQUAL "-")
+    set(choice --variation ${variation})
+  endif()
+  execute_process(COMMAND ${command} --home ${HOME} ${choice} settings ${type} ${PROJECT}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "the settings page of panel ${panel}\n" OR NOT err MATCHES "closed with")
+    message(FATAL_ERROR "type ${type} variation '${variation}': not the page of panel ${panel}: exit ${rc}\n${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${command} --home ${HOME} --variation SKLT settings 1 ${PROJECT}
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(rc EQUAL 0 OR NOT err MATCHES "no settings page for tool type 1 variation SKLT")
+  message(FATAL_ERROR "wall with the skylight variation: exit ${rc}\n${err}")
+endif()
+foreach(bad "SKL" "SKYLT")
+  execute_process(COMMAND ${command} --home ${HOME} --variation ${bad} settings 6 ${PROJECT}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "four-character code")
+    message(FATAL_ERROR "variation '${bad}': exit ${rc}\n${err}")
+  endif()
+endforeach()

@@ -64,12 +64,21 @@ TEST(DialogDescription, MalformedTextsAreRefusedWithTheLine) {
         {"dialog 5 \"x\"\nbutton \"OK", "line 2: unterminated quote"},
         {"dialog 5 \"x\"\nradio \"a\" group=-1", "line 2: bad group"},
         {"dialog 99999999999 \"x\"", "line 1: expected"},
+        {"dialog 5 \"x\" size=800", "line 1: bad dialog size"},
+        {"dialog 5 \"x\" size=800,-1", "line 1: bad dialog size"},
+        {"dialog 5 \"x\" wide", "line 1: bad dialog size"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(host::ParseDialogDescription(c.text, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
+    // A frame size given on the dialog line is the dialog's size when it opens.
+    std::string error;
+    std::optional<host::DialogDescription> sized = host::ParseDialogDescription("dialog 5 \"x\" size=800,384", error);
+    ASSERT_TRUE(sized) << error;
+    EXPECT_EQ(host::Dialog(*sized).Frame().width, 800);
+    EXPECT_EQ(host::Dialog(*sized).Frame().height, 384);
 }
 
 TEST(DialogKit, ScriptedModalRunSetsItemsAndLogsEvents) {

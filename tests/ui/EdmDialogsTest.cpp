@@ -128,6 +128,28 @@ TEST_F(EdmDialogsTest, TheDatabaseDialogShowsTheDatabaseAndTakesOnlyWhatFits) {
     EXPECT_EQ(d.Describe().find(record.databasePassword), std::string::npos);
 }
 
+// "Browse" opens the folder chooser on the location typed so far and puts the chosen folder into the field; a
+// cancelled chooser leaves the field as typed.
+TEST_F(EdmDialogsTest, BrowsePutsTheChosenFolderIntoTheLocation) {
+    const std::string typed = (root / "typed").string(), chosen = (root / "chosen").string();
+    struct Case {
+        std::optional<std::string> answer;
+        std::string expected;
+    };
+    for (const Case& c : {Case{chosen, chosen}, Case{std::nullopt, typed}}) {
+        SCOPED_TRACE(c.expected);
+        EdmParameters record = DefaultRecord();
+        interaction().ScriptFolderAnswer(c.answer);
+        Script(ui::kDatabaseDialog, {Text(4, typed), Click(13), Click(1)});
+        EXPECT_TRUE(ui::RunEdmDialog(record, "t", false));
+        EXPECT_EQ(std::string(record.databaseFolder), c.expected);
+        std::vector<host::InteractionEvent> folders = interaction().EventsOf("folder");
+        ASSERT_FALSE(folders.empty());
+        EXPECT_EQ(folders.back().text.rfind("Select Express Data Manager database path: ", 0), 0u)
+            << folders.back().text;
+    }
+}
+
 TEST_F(EdmDialogsTest, TheKeepNumberBoxShowsOnlyWhenAsked) {
     EdmParameters record = DefaultRecord();
     ui::RunEdmDialog(record, "t", false);
@@ -411,7 +433,16 @@ TEST_F(EdmCommandsTest, AProjectGoesToTheServerAndComesBackIntoAnEmptyProject) {
     empty.nextStoryId = 2;
     host().SetProject(std::move(empty));
     Script(ui::kServerDialog, Connect(server.Port(), "FromServer"));
+    host().requestLog.clear();
     ui::RunEdmCommand(services::EdmCommand::ImportFromServer);
+    // The imported project is redrawn: the drawing, the rebuild and the redraw, in this order, once each.
+    std::vector<hostkit::HostCode> redraws;
+    for (const host::Host::Request& r : host().requestLog)
+        if (r.code == hostkit::MakeCode("EDRW") || r.code == hostkit::MakeCode("RBLD") ||
+            r.code == hostkit::MakeCode("RDRW"))
+            redraws.push_back(r.code);
+    EXPECT_EQ(redraws, (std::vector<hostkit::HostCode>{hostkit::MakeCode("EDRW"), hostkit::MakeCode("RBLD"),
+                                                       hostkit::MakeCode("RDRW")}));
     ASSERT_EQ(Runs(ui::kServerDialog).size(), 2u);
     const host::Dialog& d = *Runs(ui::kServerDialog)[1];
     std::vector<std::string> serverNodes;
@@ -449,6 +480,7 @@ TEST_F(EdmCommandsTest, ImportingAModelTheDatabaseDoesNotHoldIsReportedAsAFailur
     EXPECT_NE(alerts[0].text.find("NoSuchModel"), std::string::npos) << alerts[0].text;
     EXPECT_EQ(host().CurrentProject().stories.size(), storiesBefore);
     EXPECT_EQ(host().zoomRequests, 0);
+    EXPECT_EQ(host().redrawRequests, 0) << "nothing was imported, nothing is redrawn";
 }
 
 TEST_F(EdmCommandsTest, ACancelledDialogEndsTheCommand) {

@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "libparts/ParamListRef.h"
+#include "tree/CXAnyObjParamSet.h"
 #include "ui/DialogRunner.h"
 #include "ui/ParamListControl.h"
 #include "ui/SettingsPage.h"
@@ -26,7 +27,7 @@ constexpr int32_t kPlaceholder = 3;
 // A page holding only the control, as the settings page builds it on its placeholder list box.
 class PageWithList final : public ui::DialogHandler, public ui::ParamListChangeObserver {
 public:
-    explicit PageWithList(const char* group) : group_(group) {}
+    explicit PageWithList(const char* group, const char* locked = "") : group_(group), locked_(locked) {}
     int32_t HandleEvent(ui::DialogRef dialog, int32_t event, int32_t item) override {
         if (event == ui::kEventOpen) {
             control = std::make_unique<ui::CXParamListControl>(dialog, kPlaceholder, 1, 0);
@@ -37,6 +38,9 @@ public:
             list.AddRowFromXml(CXString("P"), CXString("Grade"), CXString("String"));
             list.AddRowFromXml(CXString("P"), CXString("Done"), CXString("Boolean"));
             list.AddRowFromXml(CXString("P"), CXString("Count"), CXString("Integer"));
+            for (CXTypeEnumRow& row : list.Set()->Rows())
+                if (locked_ == row.name.GetText())
+                    row.isReadOnly = 1;
             for (int32_t n = 0; n < list.CountGroups(); ++n)
                 if (group_ == list.GetGroupName(n))
                     list.SelectGroup(n);
@@ -65,7 +69,7 @@ public:
         lastRatio = ratio;
     }
 
-    std::string group_;
+    std::string group_, locked_;
     std::unique_ptr<ui::CXParamListControl> control;
     std::unique_ptr<ui::CXParamListObserver> observer;
     std::vector<ui::ParamListRow> rows;
@@ -145,6 +149,24 @@ TEST_F(ParamListControlTest, ValueListTakesItsFirstValueSilentlyThenAnnouncesThe
     EXPECT_EQ(dialog->Item(kValueList).entries, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(dialog->Selected(kValueList), 1);
     EXPECT_FALSE(dialog->Item(kReal).visible);
+}
+
+// A locked parameter's row is disabled: its on/off column ignores the click, its row shows no editor, and nothing
+// is announced.
+TEST_F(ParamListControlTest, ALockedParameterTakesNoClickAndShowsNoEditor) {
+    PageWithList page("P", "Count");
+    Script(kPage, {Hit(kList, 4, 1), Select(kList, 4), Hit(kList, 3, 1), Click(1)});
+    ASSERT_EQ(ui::RunModalDialog(kPage, page), 1);
+    const host::Dialog* dialog = Runs(kPage).back();
+    ASSERT_EQ(page.rows.size(), 4u);
+    EXPECT_FALSE(page.rows[3].enabled);
+    EXPECT_FALSE(page.rows[3].greyed);
+    EXPECT_EQ(page.shown[3], "\t\tCount\t0\t") << "no on/off mark on a locked row";
+    EXPECT_FALSE(dialog->Item(kInt).visible);
+    EXPECT_TRUE(page.control->List().IsEditable(page.control->List().FindByName("Count")));
+    // The unlocked row beside it still switches off, and only that is announced.
+    EXPECT_TRUE(page.rows[2].greyed);
+    EXPECT_EQ(page.notified, 1);
 }
 
 TEST_F(ParamListControlTest, AnEmptyListLeavesTheListBoxEmptyAndDisabled) {

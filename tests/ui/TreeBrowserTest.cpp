@@ -7,9 +7,12 @@
 #include "psets/CXProperty.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
+#include "psets/PsetConstants.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
+#include "tree/TreeState.h"
 #include "tree/TreeConstants.h"
+#include "shell/CXIfcProjectStore.h"
 #include "ui/AttributeEditor.h"
 #include "ui/IfcTreeDialog.h"
 #include "ui/PropertyPanel.h"
@@ -134,6 +137,57 @@ TEST_F(TreeBrowserTest, TheAttributePanelStoresANewNameAndRenamesTheNodesEntries
     EXPECT_STRNE(Node(wall_)->Attributes().FindByKey(tree::kKeyGlobalId)->value.GetText(), "changed");
 }
 
+// A node with more attribute rows than the frame holds: the scroll bar shows, and scrolling by one moves every
+// shown row up by one row's height. An enumeration whose stored entry is out of range shows its first entry.
+TEST_F(TreeBrowserTest, TheAttributePanelScrollsItsRowsAndShowsAnUnknownEntryAsTheFirst) {
+    CXAttributeSet& attributes = Node(space_)->Attributes();
+    CXAttribute* enumeration = nullptr;
+    for (int32_t i = 0; i < attributes.GetCount() && !enumeration; ++i)
+        if (attributes.GetAt(i)->kind == psets::kAttrKindEnumeration)
+            enumeration = attributes.GetAt(i);
+    ASSERT_NE(enumeration, nullptr) << "a space has an enumerated attribute";
+    for (const char* stored : {"0", "99"}) {
+        SCOPED_TRACE(stored);
+        enumeration->SetTextC(stored);
+        enumeration->isSet = 1;
+        const host::Dialog& first = Run({Click(kCancel)});
+        int32_t entry = AttributesOf(first, EntryWith(first, "Room ( IfcSpace )"));
+        ASSERT_GT(entry, 0);
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        // A frame of four rows.
+        d.Resize(kFrame, d.Item(kFrame).width, ui::attrpanel::kFrameMargin + 4 * ui::attrpanel::kRowHeight);
+        d.Select(kMainTree, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kMainTree});
+        int32_t popup = 0;
+        std::vector<int32_t> labels;
+        for (int32_t item = kSecondTree + 6; item <= d.ItemCount(); ++item) {
+            if (d.KindOf(item) == host::ItemKind::Popup && popup == 0)
+                popup = item;
+            if (d.KindOf(item) == host::ItemKind::Text)
+                labels.push_back(item);
+        }
+        ASSERT_GT(popup, 0);
+        EXPECT_EQ(d.Selected(popup), 1);
+        const int32_t scrollBar = kSecondTree + 6;
+        ASSERT_EQ(d.KindOf(scrollBar), host::ItemKind::ScrollBar);
+        const host::DialogItem& frame = d.Item(kFrame);
+        const int32_t fit = (frame.height - ui::attrpanel::kFrameMargin) / ui::attrpanel::kRowHeight;
+        ASSERT_GT(int32_t(labels.size()), fit) << "more rows than the frame holds";
+        EXPECT_TRUE(d.Item(scrollBar).visible);
+        const int32_t top0 = d.Item(labels[0]).top, top1 = d.Item(labels[1]).top;
+        EXPECT_EQ(top1 - top0, ui::attrpanel::kRowHeight);
+        EXPECT_FALSE(d.Item(labels[size_t(fit)]).visible);
+        d.SetNumber(scrollBar, 1);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, scrollBar});
+        EXPECT_FALSE(d.Item(labels[0]).visible);
+        EXPECT_EQ(d.Item(labels[1]).top, top0);
+        EXPECT_TRUE(d.Item(labels[size_t(fit)]).visible);
+        browser.Close();
+    }
+}
+
 TEST_F(TreeBrowserTest, ASpaceDroppedOnAZoneBecomesItsMemberWithAReferenceEntry) {
     const host::Dialog& first = Run({Click(kCancel)});
     int32_t room = EntryWith(first, "IfcSpace");
@@ -148,6 +202,63 @@ TEST_F(TreeBrowserTest, ASpaceDroppedOnAZoneBecomesItsMemberWithAReferenceEntry)
     int32_t reference = EntryOf(d, Node(space_)->GetName().GetText());
     ASSERT_GT(reference, 0);
     EXPECT_EQ(d.TreeParent(kMainTree, reference), zone);
+}
+
+// A stair made of no host element takes a floor slab of its storey as its landing; a roof slab hovers as a slab
+// but the drop leaves it where it was.
+TEST_F(TreeBrowserTest, AFloorSlabDroppedOnAStairBecomesItsLandingAndARoofSlabStays) {
+    ASSERT_FALSE(host().CurrentProject().stories.empty());
+    GUID story{};
+    story.data1 = uint32_t(host().CurrentProject().stories.front().id);
+    ASSERT_TRUE(Node(storey_)->AddHostElementRef(story, 0, 0));
+    auto* stair = Node(tree_->AddNode(tree::kNodeStair, storey_, false, nullptr, 0, "Stair")->me);
+    auto* floor = Node(tree_->AddNode(tree::kNodeSlab, storey_, false, nullptr, 0, "Floor")->me);
+    auto* roof = Node(tree_->AddNode(tree::kNodeSlab, storey_, false, nullptr, 0, "Roof")->me);
+    constexpr int32_t kPredefinedType = 29;
+    ASSERT_TRUE(floor->SetAttributeText(kPredefinedType, "1"));
+    ASSERT_TRUE(roof->SetAttributeText(kPredefinedType, "2"));
+    const host::Dialog& first = Run({Click(kCancel)});
+    const int32_t stairEntry = EntryWith(first, "Stair ( IfcStair )");
+    const int32_t roofEntry = EntryWith(first, "Roof ( IfcSlab )");
+    ASSERT_GT(stairEntry, 0);
+    ASSERT_GT(roofEntry, 0);
+    Run({Drag(kMainTree, roofEntry, stairEntry), Click(kCancel)});
+    EXPECT_EQ(TreeParentOf(*tree_, *roof), Node(storey_));
+    EXPECT_TRUE(roof->AttributeTextEquals(kPredefinedType, "2"));
+    const host::Dialog& again = Run({Click(kCancel)});
+    Run({Drag(kMainTree, EntryWith(again, "Floor ( IfcSlab )"), EntryWith(again, "Stair ( IfcStair )")),
+         Click(kCancel)});
+    EXPECT_EQ(TreeParentOf(*tree_, *floor), static_cast<IFCTreeNode*>(stair));
+    EXPECT_TRUE(floor->AttributeTextEquals(kPredefinedType, "3"));
+}
+
+// A wall of a building other than the one the tree's spatial structure runs through stands outside it: its panel
+// opens read-only. The walls of the structure's storey stay editable.
+TEST_F(TreeBrowserTest, ANodeOutsideTheSpatialStructureOpensItsPanelReadOnly) {
+    const int32_t site = tree_->FindNodeByType(tree::kNodeSite, 0);
+    const int32_t annex = tree_->AddNode(tree::kNodeBuilding, site, true, nullptr, 0, "Annex")->me;
+    const int32_t annexStorey = tree_->AddNode(tree::kNodeStorey, annex, false, nullptr, 0, "Annex storey")->me;
+    tree_->AddNode(tree::kNodeWall, annexStorey, false, nullptr, 0, "Annex wall");
+    const host::Dialog& first = Run({Click(kCancel)});
+    struct Case {
+        const char* wall;
+        bool readOnly;
+    };
+    for (const Case& k : {Case{"Wall A ( IfcWall )", false}, Case{"Annex wall ( IfcWall )", true}}) {
+        SCOPED_TRACE(k.wall);
+        const int32_t entry = AttributesOf(first, EntryWith(first, k.wall));
+        ASSERT_GT(entry, 0);
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        d.Select(kMainTree, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kMainTree});
+        // Scroll bar 16; GlobalId: label 17, value 18; Name: box 19, label 20, value 21.
+        ASSERT_GE(d.ItemCount(), 21);
+        EXPECT_EQ(d.Item(20).enabled, !k.readOnly);
+        EXPECT_EQ(d.Item(19).enabled, !k.readOnly);
+        browser.Close();
+    }
 }
 
 TEST_F(TreeBrowserTest, DeletingAReferenceUnderAZoneRemovesTheMember) {
@@ -172,6 +283,49 @@ TEST_F(TreeBrowserTest, OpeningTheModelessBrowserTwiceKeepsOneDialog) {
     EXPECT_FALSE(browser.IsOpen());
 }
 
+// The layout menu: the trees with the panel at the dialog's own size, the trees alone narrower by the panel, and a
+// bar of 150 x 35 with OK that cannot be resized; the layout chosen comes back when the browser opens again.
+TEST_F(TreeBrowserTest, TheLayoutMenuCollapsesTheDialogAndTheLayoutIsKept) {
+    auto choose = [](host::Dialog& d, int32_t entry) {
+        d.Select(kLayoutMenu, entry);
+        d.Deliver(host::DialogEvent{host::DialogEventKind::Change, kLayoutMenu});
+    };
+    auto frameIs = [](const host::Dialog& d, int32_t width, int32_t height, bool resizable) {
+        EXPECT_EQ(d.Frame().width, width);
+        EXPECT_EQ(d.Frame().height, height);
+        EXPECT_EQ(d.Frame().minWidth, resizable ? d.Frame().minWidth : width);
+        EXPECT_EQ(d.Frame().resizable, resizable);
+    };
+    {
+        ui::CXIfcTreeDialog browser(tree_.get());
+        browser.Open(false);
+        host::Dialog& d = *const_cast<host::Dialog*>(Runs(kModelessDialog).back());
+        frameIs(d, 800, 384, true);
+        EXPECT_EQ(d.Item(kOk).top, 345);
+        const int32_t narrower = 800 - (d.Item(kFrame).width + ui::treedlg::kPanelMargin);
+        choose(d, 2);
+        frameIs(d, narrower, 384, true);
+        EXPECT_EQ(d.Frame().minWidth, narrower);
+        choose(d, 3);
+        frameIs(d, 150, 35, false);
+        EXPECT_EQ(d.Item(kOk).top, 5);
+        EXPECT_FALSE(d.Item(kTreesMenu).visible);
+        choose(d, 1);
+        frameIs(d, 800, 384, true);
+        EXPECT_EQ(d.Item(kOk).top, 345);
+        EXPECT_TRUE(d.Item(kTreesMenu).visible);
+        choose(d, 3);
+        browser.Close();
+    }
+    EXPECT_EQ(CXIfcProjectStore::GetTreeDialogValue(), ui::treedlg::kLayoutCollapsed);
+    ui::CXIfcTreeDialog again(tree_.get());
+    again.Open(false);
+    const host::Dialog& d = *Runs(kModelessDialog).back();
+    EXPECT_EQ(again.Layout(), ui::treedlg::kLayoutCollapsed);
+    frameIs(d, 150, 35, false);
+    again.Close();
+}
+
 TEST_F(TreeBrowserTest, ABrowserThatGoesClosesItsOpenModelessDialog) {
     {
         ui::CXIfcTreeDialog browser(tree_.get());
@@ -187,6 +341,28 @@ TEST_F(TreeBrowserTest, OkSavesTheTreeAndCancelDoesNot) {
     EXPECT_TRUE(host().CurrentProject().moduleData.empty());
     Run({Click(kOk)});
     EXPECT_FALSE(host().CurrentProject().moduleData.empty());
+}
+
+// OK brings the site export in line with the tree: a tree with a site cannot go out without one, a tree without
+// a site has none to export. Any other choice stays.
+TEST_F(TreeBrowserTest, OkAlignsTheSiteExportWithTheTreesSite) {
+    struct Case {
+        bool withSite;
+        int32_t stored, expected;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 3, 3}, Case{false, 3, 0}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "site " << c.withSite << ", stored " << c.stored);
+        if (!c.withSite)
+            tree_->RemoveNode(tree_->NodeRecordAt(tree_->FindNodeByType(tree::kNodeSite, 0)), false, false);
+        ASSERT_EQ(tree_->FindNodeByType(tree::kNodeSite, 0) >= 0, c.withSite);
+        CXIfcOptions::Get()->SetInt(ifcopt::kOffSiteExport, c.stored);
+        CXIfcOptions::Get()->Save();
+        Run({Click(kCancel)});
+        EXPECT_EQ(CXIfcOptions::Get()->GetInt(ifcopt::kOffSiteExport), c.stored) << "Cancel changes nothing";
+        Run({Click(kOk)});
+        FreeIfcOptions();
+        EXPECT_EQ(CXIfcOptions::Get()->GetInt(ifcopt::kOffSiteExport), c.expected) << "the saved options";
+    }
 }
 
 TEST(DialogKitTreeNodes, RemovingANodeTakesItsDescendantsAndRenumbersTheRest) {
@@ -271,6 +447,38 @@ TEST_F(PropertyPanelTest, EditsOfTheSetsRowsAreStoredWhenTheSelectionMoves) {
     EXPECT_TRUE(width_->value.GetText().IsEmpty());
     EXPECT_EQ(width_->value.GetDataType().GetText(), std::string("IfcLengthMeasure"));
     EXPECT_EQ(d.ItemCount(), 15) << "the panel's items go when it closes";
+}
+
+// Rows taller than the frame: the scroll bar shows, and moving it to 1 hides the first row and lays the rest out
+// from the top.
+TEST_F(PropertyPanelTest, TheScrollBarHidesTheRowsAboveItsValue) {
+    PanelHandler handler([&](ui::DialogRef d, int32_t event, int32_t) -> int32_t {
+        if (event != ui::kEventOpen)
+            return 0;
+        const host::Dialog& shown = *kit().LastDialog();
+        ui::CXPropertyPanel panel(d.Handle(), kFrame);
+        panel.ShowPropertySet(Node(wall_), false, 0, "Test");
+        // Scroll bar 16; Logical: separator 17 to pop-up 21; Width: separator 22 to 26.
+        const int32_t scrollBar = 16, logicalName = 19, widthSeparator = 22;
+        const int32_t firstTop = shown.Item(17).top, rowHeight = shown.Item(widthSeparator).top - firstTop;
+        EXPECT_GT(rowHeight, 0);
+        EXPECT_FALSE(shown.Item(scrollBar).visible) << "every row fits the frame";
+        // A frame with room for one row.
+        d.Resize(kFrame, shown.Item(kFrame).width, ui::proppanel::kFrameMargin + rowHeight + 1);
+        panel.Layout(true);
+        EXPECT_TRUE(shown.Item(scrollBar).visible);
+        EXPECT_TRUE(shown.Item(logicalName).visible);
+        EXPECT_FALSE(shown.Item(widthSeparator).visible);
+        d.SetNumber(scrollBar, 1);
+        panel.ScrollBarChanged(scrollBar);
+        EXPECT_FALSE(shown.Item(logicalName).visible);
+        EXPECT_TRUE(shown.Item(widthSeparator).visible);
+        EXPECT_EQ(shown.Item(widthSeparator).top, firstTop);
+        EXPECT_TRUE(shown.Item(scrollBar).visible);
+        panel.Close();
+        return 0;
+    });
+    ui::RunModalDialog(kModalDialog, handler);
 }
 
 TEST_F(PropertyPanelTest, ShowingAMissingSetAgainAndAgainKeepsOneScrollBar) {

@@ -154,12 +154,19 @@ TEST_F(RoomBoundaries, ExportWritesOneRelationPerFaceWithItsElementAndPassesTheC
         EXPECT_TRUE(IsA(InstanceAttr(relation, "RelatingSpace"), "IfcSpace"));
         SdaiInstance geometry = InstanceAttr(relation, "ConnectionGeometry");
         ASSERT_TRUE(IsA(geometry, "IfcConnectionSurfaceGeometry"));
-        EXPECT_TRUE(IsA(InstanceAttr(geometry, "SurfaceOnRelatingElement"), "IfcCurveBoundedPlane"));
+        SdaiInstance surface = InstanceAttr(geometry, "SurfaceOnRelatingElement");
+        EXPECT_TRUE(IsA(surface, "IfcCurveBoundedPlane"));
+        // The plane lies where the face lies, in millimetres from the space's placement (the room's origin).
+        const Vec3 planeAt =
+            geoifc_test::PointOf(InstanceAttr(InstanceAttr(InstanceAttr(surface, "BasisSurface"), "Position"), "Location"));
         if (!element) {
             EXPECT_EQ(physical, "VIRTUAL");
+            EXPECT_NEAR(planeAt.z, 2500.0, 1e-6) << "the ceiling, 2.5 m up";
             ++virtualCount;
             continue;
         }
+        if (IsA(element, "IfcSlab"))
+            EXPECT_NEAR(planeAt.z, 0.0, 1e-6) << "the floor";
         EXPECT_EQ(physical, "PHYSICAL");
         for (const char* entity : {"IfcWallStandardCase", "IfcDoor", "IfcWindow", "IfcSlab"})
             if (IsA(element, entity))

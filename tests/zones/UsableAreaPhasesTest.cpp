@@ -178,3 +178,89 @@ TEST(UsableAreaPhases, MovedWallsMeetAtTheirLinesIntersection) {
     EXPECT_NEAR(e.x, 4.1, 1e-12);
     EXPECT_NEAR(e.y, 3, 1e-12);
 }
+
+// Openings of a wall with no zone across it notch the contour into the wall: a window 0.15 deep on the room's side
+// makes a niche as wide as the window; a shallower one, one whose jamb lies beyond the segment's end, and any
+// opening of a segment that has a zone across its wall make none.
+TEST(UsableAreaPhases, WindowNichesNeedDepthBothJambsOnTheSegmentAndNoZoneAcross) {
+    struct Case {
+        const char* what;
+        double depth, position;
+        int32_t neighbour;
+        bool niche;
+    };
+    for (const Case& k : {Case{"a window 0.15 deep", 0.15, 2.0, 0, true},
+                          Case{"a window 0.05 deep", 0.05, 2.0, 0, false},
+                          Case{"a jamb beyond the corner", 0.15, 4.8, 0, false},
+                          Case{"a zone across the wall", 0.15, 2.0, 9, false}}) {
+        SCOPED_TRACE(k.what);
+        UsableAreaGenerator g;
+        // The wall runs from x = -1 below the room's south edge; the window's centre is measured from there.
+        UsableAreaWall wall = Wall(1, Vec3(-1, -0.15, 0), Vec3(5, -0.15, 3), 0.15, 0.3);
+        UsableAreaOpening window;
+        window.position = k.position;
+        window.width = 1.2;
+        window.depth = k.depth;
+        window.side = true;   // the depth is measured from the room's side of this wall
+        wall.openings.push_back(window);
+        AddWall(g, wall);
+        AddZone(g, Zone(5, Rectangle(0, 0, 4, 3), 1));
+        UsableAreaContour& c = g.zones[0].workContour;
+        c.BuildFromPolygon(g.zones[0].polygon, {});
+        UsableAreaSegment* south = c.At(0);
+        ASSERT_NE(south, nullptr);
+        south->boundKind = 1;
+        south->boundIndex = 1;
+        south->neighbourZone = k.neighbour;
+        const int32_t before = c.Length();
+        ASSERT_TRUE(g.AddOpeningNiches(hostkit::HostGuid{}, 5));
+        if (!k.niche) {
+            EXPECT_EQ(c.Length(), before);
+            EXPECT_NEAR(c.At(0)->end.x, 4.0, 1e-12);
+            continue;
+        }
+        // The south edge stops at the first jamb; the niche goes 0.15 into the wall and back, then the edge runs on.
+        ASSERT_EQ(c.Length(), before + 4);
+        const Vec3 corners[] = {Vec3(0, 0, 0), Vec3(0.4, 0, 0), Vec3(0.4, -0.15, 0), Vec3(1.6, -0.15, 0),
+                                Vec3(1.6, 0, 0), Vec3(4, 0, 0)};
+        for (int32_t p = 0; p < 5; ++p) {
+            const UsableAreaSegment* s = c.At(p);
+            ASSERT_NE(s, nullptr) << p;
+            EXPECT_NEAR(s->start.x, corners[p].x, 1e-12) << p;
+            EXPECT_NEAR(s->start.y, corners[p].y, 1e-12) << p;
+            EXPECT_NEAR(s->end.x, corners[p + 1].x, 1e-12) << p;
+            EXPECT_NEAR(s->end.y, corners[p + 1].y, 1e-12) << p;
+            EXPECT_EQ(s->boundKind, p == 0 ? 1 : 0) << "the niche's segments are unbound";
+        }
+    }
+}
+
+// An unbound segment takes the wall of a neighbouring segment when it lies on it, else the last wall of its story
+// on whose face it lies; a wall of another story never bounds it.
+TEST(UsableAreaPhases, FreeSegmentsTakeANeighboursWallFirstAndOnlyWallsOfTheirStory) {
+    UsableAreaGenerator g;
+    AddWall(g, Wall(1, Vec3(-1, -0.2, 0), Vec3(5, -0.2, 3), 0.0, 0.2));   // face on y = 0
+    AddWall(g, Wall(6, Vec3(-1, -0.2, 0), Vec3(5, -0.2, 3), 0.0, 0.2));   // the same face, listed later
+    AddWall(g, Wall(3, Vec3(4, -1, 0), Vec3(4, 4, 3), 0.0, 0.2));         // face on x = 4
+    UsableAreaWall upstairs = Wall(2, Vec3(-1, 3, 0), Vec3(5, 3, 3), 0.0, 0.2);   // face on y = 3, story 1
+    upstairs.story = 1;
+    AddWall(g, upstairs);
+    AddZone(g, Zone(5, Rectangle(0, 0, 4, 3), 1));
+    UsableAreaContour& c = g.zones[0].workContour;
+    auto segment = [&](double x0, double y0, double x1, double y1, int32_t wall) {
+        UsableAreaSegment s;
+        s.start = Vec3(x0, y0, 0);
+        s.end = Vec3(x1, y1, 0);
+        s.boundKind = wall ? 1 : 0;
+        s.boundIndex = wall;
+        return c.Append(s);
+    };
+    c.order = {segment(0, 0, 2, 0, 1), segment(2, 0, 4, 0, 0), segment(4, 0, 4, 3, 0), segment(4, 3, 0, 3, 0),
+               segment(0, 3, 0, 0, 0), -1, -2};
+    g.AssignWallsToFreeSegments(0);
+    const int32_t expected[] = {1, 1, 3, 0, 0};   // the north wall stands on another story; no wall on the west
+    for (int32_t p = 0; p < 5; ++p) {
+        EXPECT_EQ(c.At(p)->boundIndex, expected[p]) << p;
+        EXPECT_EQ(c.At(p)->boundKind, expected[p] ? 1 : 0) << p;
+    }
+}

@@ -411,6 +411,64 @@ TEST_F(UsableAreaRun, ContourThatIsAColumnsOutlineIsRemoved) {
     EXPECT_EQ(c.order, (std::vector<int32_t>{0, 1, 2, 3, -1, -2}));
 }
 
+// Column 3 of the office floor, 0.3 x 0.3 about (2.0, 0.15), in three rooms: standing against the south wall (the
+// wall segments on either side end at the column's corners), set into the south wall (they end on the column's
+// sides) and in the corner between the south wall and a west wall. The segments round the column go; the wall
+// segments stay, merged into one or joined at their lines' intersection.
+TEST_F(UsableAreaRun, ColumnAgainstAWallOrInACornerIsCutOutOfTheContour) {
+    struct Piece {
+        double x0, y0, x1, y1;
+        int32_t wall;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> before, after;
+    };
+    const Case cases[] = {
+        {"against the wall",
+         {{0, 0, 1.85, 0, 1}, {1.85, 0, 1.85, 0.3, 0}, {1.85, 0.3, 2.15, 0.3, 0}, {2.15, 0.3, 2.15, 0, 0},
+          {2.15, 0, 4, 0, 1}, {4, 0, 4, 3, 2}, {4, 3, 0, 3, 3}, {0, 3, 0, 0, 4}},
+         {{0, 0, 4, 0, 1}, {4, 0, 4, 3, 2}, {4, 3, 0, 3, 3}, {0, 3, 0, 0, 4}}},
+        {"set into the wall",
+         {{0, 0.1, 1.85, 0.1, 1}, {1.85, 0.1, 1.85, 0.3, 0}, {1.85, 0.3, 2.15, 0.3, 0}, {2.15, 0.3, 2.15, 0.1, 0},
+          {2.15, 0.1, 4, 0.1, 1}, {4, 0.1, 4, 3, 2}, {4, 3, 0, 3, 3}, {0, 3, 0, 0.1, 4}},
+         {{0, 0.1, 4, 0.1, 1}, {4, 0.1, 4, 3, 2}, {4, 3, 0, 3, 3}, {0, 3, 0, 0.1, 4}}},
+        {"in the corner",
+         {{4, 0, 4, 3, 2}, {4, 3, 1.85, 3, 3}, {1.85, 3, 1.85, 0.3, 4}, {1.85, 0.3, 2.15, 0.3, 0},
+          {2.15, 0.3, 2.15, 0, 0}, {2.15, 0, 4, 0, 1}},
+         {{4, 0, 4, 3, 2}, {4, 3, 1.85, 3, 3}, {1.85, 3, 1.85, 0, 4}, {1.85, 0, 4, 0, 1}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UsableAreaGenerator g;
+        UsableAreaRelations relations;
+        relations.extra.push_back(3);
+        UsableAreaContour c;
+        for (const Piece& p : k.before) {
+            UsableAreaSegment s;
+            s.start = Vec3(p.x0, p.y0, 0);
+            s.end = Vec3(p.x1, p.y1, 0);
+            s.boundKind = p.wall ? 1 : 0;
+            s.boundIndex = p.wall;
+            c.order.push_back(c.Append(s));
+        }
+        c.order.push_back(-1);
+        c.order.push_back(-2);
+        g.RemoveColumnOutlines(c, relations);
+        ASSERT_EQ(c.Length(), int32_t(k.after.size()) + 2);
+        for (int32_t p = 0; p < int32_t(k.after.size()); ++p) {
+            const UsableAreaSegment* s = c.At(p);
+            const Piece& e = k.after[size_t(p)];
+            ASSERT_NE(s, nullptr) << p;
+            EXPECT_NEAR(s->start.x, e.x0, 1e-9) << p;
+            EXPECT_NEAR(s->start.y, e.y0, 1e-9) << p;
+            EXPECT_NEAR(s->end.x, e.x1, 1e-9) << p;
+            EXPECT_NEAR(s->end.y, e.y1, 1e-9) << p;
+            EXPECT_EQ(s->boundIndex, e.wall) << p;
+        }
+    }
+}
+
 TEST(UsableAreaCleaning, WallStubInsideTheRoomIsCutOutAndTheWallRunsStraight) {
     // A contour along wall 1, round a stub (wall 2) standing out of it, and on along wall 1.
     UsableAreaGenerator g;

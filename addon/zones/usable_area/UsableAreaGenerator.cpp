@@ -20,6 +20,29 @@ namespace {
 
 bool Near(const Vec3& a, const Vec3& b, double tolerance) { return Flat(a - b).Length() < tolerance; }
 
+// Whether the point lies on the outline, on a vertex or on an edge between two vertices of one contour.
+bool OnOutline(const UsableAreaPolygon& outline, const Vec3& point, double tolerance) {
+    const Vec3 p = Flat(point);
+    for (int32_t k = 1; k <= outline.ContourCount(); ++k) {
+        const int32_t first = outline.ends[size_t(k - 1)] + 1, last = outline.ends[size_t(k)];
+        for (int32_t i = first; i <= last && i < int32_t(outline.points.size()); ++i) {
+            const Vec3 a = Flat(outline.points[size_t(i)]);
+            if (Flat(p - a).Length() < tolerance)
+                return true;
+            if (i == last || i + 1 >= int32_t(outline.points.size()))
+                continue;
+            const Vec3 ab = Flat(outline.points[size_t(i + 1)]) - a;
+            const double length2 = math::Dot(ab, ab);
+            if (length2 <= 0)
+                continue;
+            const double t = std::clamp(math::Dot(p - a, ab) / length2, 0.0, 1.0);
+            if (Flat(p - (a + ab * t)).Length() < tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void StartGenerationPhase(CXProgress* progress, int32_t phase, int32_t maximum) {
@@ -275,10 +298,16 @@ void UsableAreaGenerator::RemoveColumnOutlines(UsableAreaContour& contour, const
                     return true;
             return false;
         };
+        // A segment goes round the column when both its ends lie on the column's outline. One end at a corner of
+        // the column is not enough: the wall segment that runs up to a column standing against the wall ends
+        // there, and taking it into the run would cut the wall's edge out of the contour.
+        auto roundColumn = [&](const UsableAreaSegment& s) {
+            return OnOutline(outline, s.start, kColumnTouch) && OnOutline(outline, s.end, kColumnTouch);
+        };
         int32_t low = -1, high = -1;
         for (int32_t p = contour.Length() - 1; p >= -1; --p) {
             const UsableAreaSegment* s = p >= 0 ? contour.At(p) : nullptr;
-            if (s && touches(*s, kColumnTouch)) {
+            if (s && roundColumn(*s)) {
                 if (high < 0)
                     high = p;
                 low = p;

@@ -151,6 +151,25 @@ HostResult Item(AddOnToken, int32_t handle, int32_t item, int32_t op, HostDialog
         value->number = d.ItemCount();
         return kOk;
     }
+    if (item == 0 && (op == kDialogResize || op == kDialogGetSize || op == kDialogSetMinSize ||
+                      op == kDialogSetResizable)) {
+        DialogFrame& frame = d.Frame();
+        if ((op == kDialogResize || op == kDialogSetMinSize) && (value->number < 0 || value->index < 0))
+            return kErrBadParameter;
+        if (op == kDialogResize) {
+            frame.width = value->number;
+            frame.height = value->index;
+        } else if (op == kDialogGetSize) {
+            value->number = frame.width;
+            value->index = frame.height;
+        } else if (op == kDialogSetMinSize) {
+            frame.minWidth = value->number;
+            frame.minHeight = value->index;
+        } else {
+            frame.resizable = value->number != 0;
+        }
+        return kOk;
+    }
     if (op == kDialogAppendItem) {
         if (value->number < kItemButton || value->number > kItemSeparator)
             return kErrBadParameter;

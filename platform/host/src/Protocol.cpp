@@ -409,17 +409,19 @@ HostResult AddOnSession::PanelCreate(int32_t panelId, intptr_t a, intptr_t b, in
     return Guarded(it->second.create, panelId, a, b, c);
 }
 
-int32_t AddOnSession::RunToolSettings(int32_t toolType) {
+int32_t AddOnSession::RunToolSettings(int32_t toolType, std::optional<HostCode> variation, int32_t* panelShown) {
     AddOnRecord* r = Record();
     if (!r || !IsRunning())
         return 0;
     const PanelRegistration* panel = nullptr;
     for (const PanelRegistration& p : r->panels)
-        if (p.toolType == toolType)
+        if (p.toolType == toolType && (!variation || p.variation == *variation))
             panel = &p;
     if (!panel)
         return 0;
     const int32_t panelId = panel->panelId;
+    if (panelShown)
+        *panelShown = panelId;
     ActiveScope active(host_, token_);
     // The page is described among the add-on's resources.
     win::ModuleHandle previous = win::SetActiveResourceModule(r->resourceModule);

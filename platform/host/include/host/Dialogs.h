@@ -53,9 +53,18 @@ struct DialogDescription {
     int32_t id = 0;
     std::string title;
     std::vector<ItemDescription> items;
+    int32_t width = 0, height = 0;   // the dialog's frame (`size=W,H` on the dialog line); 0 when not given
 };
 
-// Parses a description: the first non-comment line is `dialog ID "Title"`, each further line an item,
+// The dialog's frame as the add-on sizes it: its size, the smallest size the user could drag it to, and whether
+// the user may resize it at all.
+struct DialogFrame {
+    int32_t width = 0, height = 0;
+    int32_t minWidth = 0, minHeight = 0;
+    bool resizable = false;
+};
+
+// Parses a description: the first non-comment line is `dialog ID "Title" [size=W,H]`, each further line an item,
 // `KIND "text" [group=N] [choices="a|b|c"]`. Lines starting with '#' are comments. Answers nullopt with
 // the reason (and line) on a malformed text.
 std::optional<DialogDescription> ParseDialogDescription(const std::string& text, std::string& error);
@@ -183,10 +192,13 @@ public:
     bool IsOpen() const { return open_; }
     int32_t Result() const { return result_; }
     void MarkClosed(int32_t result);
+    DialogFrame& Frame() { return frame_; }
+    const DialogFrame& Frame() const { return frame_; }
 
 private:
     void RequireKind(int32_t item) const;
     DialogDescription description_;
+    DialogFrame frame_;
     std::vector<DialogItem> items_;
     std::vector<std::string> log_;
     DragState drag_;

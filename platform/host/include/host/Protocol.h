@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "hostkit/Environment.h"
 
+#include <optional>
 #include <string>
 
 namespace host {
@@ -72,8 +73,11 @@ public:
     // The settings dialog of a tool (an element type): the page of the panel registered for the type, built
     // from the panel's page dialog and run modally with the panel's page procedure; the panel's page is created
     // as the dialog opens and destroyed after it closed. Answers the item that closed it (1 OK, 2 Cancel), 0
-    // when no panel serves the type or its page could not be created.
-    int32_t RunToolSettings(int32_t toolType);
+    // when no panel serves the type or its page could not be created. Without a variation the panel registered
+    // last for the type serves; with one, only the panel registered for the type and that variation (0: the
+    // type's plain tool). The panel that served goes to *panelShown when given.
+    int32_t RunToolSettings(int32_t toolType, std::optional<hostkit::HostCode> variation = std::nullopt,
+                            int32_t* panelShown = nullptr);
 
 private:
     Host& host_;

@@ -587,6 +587,9 @@ enum HostDialogOp : int32_t {
     kDialogSetEntry = 34,      // in index, text: renames an entry
     kDialogClickedCell = 35,   // item 0; out number (the column, 1-based), index (the row) of the click on a
                                // list-box row being delivered; kErrNotFound outside such a click
+    // The dialog's frame: kDialogResize and kDialogGetSize on item 0 set and read its size.
+    kDialogSetMinSize = 36,    // item 0; in number (width), index (height): the smallest size the user may drag
+    kDialogSetResizable = 37,  // item 0; in number (0: the user cannot resize the dialog)
 };
 // Item kinds of kDialogAppendItem, in the order of the kit's dialog descriptions.
 enum HostDialogItemKind : int32_t {

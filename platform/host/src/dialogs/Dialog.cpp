@@ -103,6 +103,14 @@ std::optional<DialogDescription> ParseDialogDescription(const std::string& text,
                 return fail("expected 'dialog ID \"Title\"'");
             d.id = id;
             d.title = words.size() > 2 ? words[2] : "";
+            for (size_t i = 3; i < words.size(); ++i) {
+                const std::string& w = words[i];
+                const size_t comma = w.find(',');
+                if (w.rfind("size=", 0) != 0 || comma == std::string::npos ||
+                    !dialogtext::Number(w.substr(5, comma - 5), d.width) ||
+                    !dialogtext::Number(w.substr(comma + 1), d.height) || d.width < 0 || d.height < 0)
+                    return fail("bad dialog size '" + w + "'");
+            }
             head = true;
             continue;
         }
@@ -152,6 +160,8 @@ std::optional<DialogDescription> ParseDialogDescription(const std::string& text,
 }
 
 Dialog::Dialog(DialogDescription description) : description_(std::move(description)) {
+    frame_.width = description_.width;
+    frame_.height = description_.height;
     for (const ItemDescription& d : description_.items) {
         DialogItem item;
         item.description = d;
