@@ -162,9 +162,15 @@ TEST_F(ImportRunTest, UnreadableFilesFailWithOneLineAndLeaveTheProjectAsItWas) {
 TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
     LoadProject(ExampleProject());
     const std::string before = ProjectText();
-    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
-    const bool imported = Import(Fixture("unordered_storeys.ifc"));
-    import::SetSelectionDialog(nullptr);
+    // The user interface answers Cancel to the selection dialog.
+    struct CancellingUi : ScriptedUi {
+        bool RunSelectionDialog(CXIfcTree&) override { return false; }
+    } cancelling;
+    bool imported = true;
+    {
+        services::ScopedService<services::UserInterface> ui(cancelling);
+        imported = Import(Fixture("unordered_storeys.ifc"));
+    }
     EXPECT_FALSE(imported);
     EXPECT_EQ(ProjectText(), before);
 }
