@@ -29,9 +29,6 @@ public:
     hostkit::HostResult Export(const services::ExportRequest& request) override {
         return exportrun::ExportIfcFile(request);
     }
-    hostkit::HostResult ExportToDatabase(bool check3DWindow) override {
-        return exportrun::ExportToEdmModel(check3DWindow);
-    }
     bool Import(const services::ImportRequest& request) override { return import::Import(request); }
     void UpdatePropertySetsFromFile() override { import::UpdatePropertySetsFromIfcFile(); }
     TraceInstanceInfo TraceInstance(int32_t instanceId) override { return import::TraceInstance(instanceId); }

@@ -9,7 +9,6 @@ namespace services {
 class LeastIfcRuns : public IfcRuns {
 public:
     hostkit::HostResult Export(const ExportRequest&) override { return hostkit::kErrGeneral; }
-    hostkit::HostResult ExportToDatabase(bool) override { return hostkit::kErrGeneral; }
     bool Import(const ImportRequest&) override { return false; }
     void CloseFileState() override {}
     void UpdatePropertySetsFromFile() override {}

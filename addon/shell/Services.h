@@ -81,9 +81,6 @@ public:
     virtual ~IfcRuns() = default;
     // Writes the file; answers the host result of the save (least: kErrGeneral, nothing written).
     virtual hostkit::HostResult Export(const ExportRequest& request) = 0;
-    // Builds the model of the current project in the local data-manager database and leaves it there, without
-    // dialogs or file (the data-manager commands' export); least: kErrGeneral, nothing built.
-    virtual hostkit::HostResult ExportToDatabase(bool check3DWindow) = 0;
     // Reads the file into the open project; true when it was imported (least: false).
     virtual bool Import(const ImportRequest& request) = 0;
     // Closes what an import left open (the file's model, its context). Least: nothing.
@@ -474,10 +471,6 @@ public:
     }
 };
 
-// The installed steps, else the least body (its own slot, outside the start-up check's list).
-PropertySetSteps& PropertySteps();
-PropertySetSteps* Install(PropertySetSteps* service);
-
 // ---- the registry ---------------------------------------------------------------------------------------------
 
 // The implementation in use (the installed one, else the least body). Never null.
@@ -489,6 +482,7 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
+PropertySetSteps& PropertySteps();
 
 // Installs an implementation (not owned; it must outlive its installation); null gives back the least body
 // and leaves the slot counted as not installed. Answers the one installed before (null for none).
@@ -500,6 +494,7 @@ EdmCommands* Install(EdmCommands* service);
 ElementParameters* Install(ElementParameters* service);
 ElementCommands* Install(ElementCommands* service);
 ZoneTools* Install(ZoneTools* service);
+PropertySetSteps* Install(PropertySetSteps* service);
 
 // One entry per slot: its interface name and whether anything (a subsystem's implementation, or a least body
 // installed by name) was installed in it. For the add-on's start-up check and its tests.
@@ -507,7 +502,7 @@ struct SlotState {
     const char* name;
     bool installed;
 };
-inline constexpr int kSlotCount = 8;
+inline constexpr int kSlotCount = 9;
 void DescribeSlots(SlotState (&slots)[kSlotCount]);
 
 // Puts the least body back into every slot; no slot counts as installed then.
@@ -523,6 +518,7 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
+PropertySetSteps& PropertySteps();
 } // namespace least
 
 // Installs an implementation for the life of the scope and restores the previous one after it.
