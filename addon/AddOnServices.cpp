@@ -2,7 +2,6 @@
 #include "AddOnServices.h"
 
 #include "elements/ConverterTable.h"
-#include "elements/objects/ObjectLibPartMakers.h"
 #include "export/ExportRun.h"
 #include "geometry/CXMappableObj.h"
 #include "geometry/ifc/MappableObjList.h"
@@ -58,8 +57,6 @@ void InstallAddOnServices() {
     // Shared geometry of an export: two elements share one representation only when their library parts and
     // parameter values are equal too.
     MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
-    // Imported bodies become generated library parts.
-    geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
 }
 
 void ReportUnfilledServices() {

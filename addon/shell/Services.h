@@ -39,6 +39,10 @@ class IfcRelConnectsElements_Hnd;
 template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
+namespace geo {
+class LibPartMakers;
+struct OpeningClippingRequest;
+} // namespace geo
 
 namespace services {
 
@@ -405,6 +409,14 @@ public:
         (void)table, (void)record, (void)objectKind;
         return false;
     }
+    // The makers of generated library parts that the geometry's shape conversion hands imported bodies to (the
+    // library-part makers of the objects' family). Must not throw. Least (and default): null, and the geometry
+    // uses its recording set, which makes nothing.
+    virtual geo::LibPartMakers* ImportLibPartMakers() { return nullptr; }
+    // Called by an imported extrusion with half-space clippings: makes the host opening objects that take the
+    // regions of its cuts away from the element. True when the last cut handled made its opening object. May
+    // throw; the import command's handler reports it. Least (and default): false, nothing made.
+    virtual bool AddOpeningClippings(const geo::OpeningClippingRequest& request) { return (void)request, false; }
 };
 
 class ZoneTools {

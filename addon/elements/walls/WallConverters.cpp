@@ -71,7 +71,7 @@ void RegisterWallConverters(ConverterTable& table) {
     // Once every wall exists, the path connections of the file join the walls that stop short of each other.
     table.SetWallConnectionsImporter(&walls::ImportWallConnections);
     // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
-    geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
+    table.SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
 }
 
 } // namespace elements
