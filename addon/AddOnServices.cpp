@@ -45,8 +45,6 @@ void InstallAddOnServices() {
     static AddOnRuns runs;
     services::Install(&runs);
     services::Install(&TreeModelTreeService());
-    // The model tree's node operations reach the project's tree through its owner, the tree browser's controller.
-    SetProjectTreeSource(&ui::HolderProjectTree);
     services::Install(&AddOnUserInterface());
     services::Install(&ThePsetSideFileService());
     services::Install(&AddOnEdmCommands());

@@ -50,7 +50,7 @@ public:
     void Open() override {}
     void CommitAndClearPanels() override {}
     void LoadTreeFromProject() override {}
-    void SaveTreeToProject(int32_t) override {}
+    void SaveTreeToProject(TreeForm) override {}
 };
 
 // The host's own alerts and folder dialog.

@@ -92,7 +92,7 @@ void FlushElemEvents() {
     if (count > 0) {
         ShellModelTree* tree = HolderTree();
         if (tree && !tree->IsSynchronised()) {
-            tree->Refresh(1);
+            tree->Refresh(TreeRefresh::BeforeElementEvents);
             SetNotifications(true);
         }
     }

@@ -39,6 +39,7 @@ class IfcRelConnectsElements_Hnd;
 template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
+class CXIfcBriselTree;
 namespace geo {
 class LibPartMakers;
 struct OpeningClippingRequest;
@@ -109,6 +110,15 @@ public:
 // A node of the model tree, opaque below the tree.
 class ElemTreeNode;
 
+// Why the model tree is refreshed from the host model: on a command's request (the tree browser, a trace), or
+// before the queued element events are applied to it.
+enum class TreeRefresh : int32_t { OnRequest = 0, BeforeElementEvents = 1 };
+
+// The form in which the tree keeps its element references and is stored with the project: the current one (element
+// GUIDs), or the older one that a shared project's received changes come in (element indices, the older stream
+// version).
+enum class TreeForm : int32_t { Current = 0, OldIds = 1 };
+
 // The IFC model tree of the current project, as the shell uses it. Owned by the tree-viewer holder.
 class ShellModelTree {
 public:
@@ -116,14 +126,14 @@ public:
     // The synchronised mark: set by a refresh, cleared when elements changed.
     virtual bool IsSynchronised() const = 0;
     virtual void ClearSynchronised() = 0;
-    virtual void Refresh(int32_t flag) = 0;
-    virtual void LoadFromProject(int32_t flag) = 0;
-    virtual void SaveToProject(int32_t flag) = 0;
+    virtual void Refresh(TreeRefresh cause) = 0;
+    virtual void LoadFromProject() = 0;
+    virtual void SaveToProject(TreeForm form) = 0;
     virtual void SyncStoreyNodes() = 0;
     virtual bool HasNodeOfType(hostkit::HostCode nodeType) const = 0;
     virtual void BuildSpatialNodesFromProject() = 0;
-    // Converts the element references of all nodes between GUIDs and element indices.
-    virtual void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, int32_t direction) = 0;
+    // Converts the element references of all nodes into the form (GUIDs, or element indices of the database).
+    virtual void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, TreeForm form) = 0;
     // The node index of an element GUID, negative when none.
     virtual int32_t FindIndexByGuid(const GUID& guid) const = 0;
     virtual void NotifyViewersAt(int32_t nodeIndex) = 0;
@@ -184,14 +194,25 @@ public:
     virtual void Open() = 0;                      // brings the dialog up, modeless
     virtual void CommitAndClearPanels() = 0;
     virtual void LoadTreeFromProject() = 0;
-    virtual void SaveTreeToProject(int32_t flag) = 0;
+    virtual void SaveTreeToProject(TreeForm form) = 0;
+    // The project's model tree that the holder owns, read from the project when it was not; with `synchronise`,
+    // refreshed from the host model first when elements changed since the last refresh. Null when it owns none.
+    // Called by the model tree's node operations and the runs (ProjectTreeOfOwner). Least and default: null.
+    virtual CXIfcBriselTree* ProjectTree(bool synchronise) { return (void)synchronise, nullptr; }
 };
 
-// The IFC page of one element settings panel; the arguments are the host's panel records.
+// What the host hands the page callback of a settings panel, as it hands it.
+struct SettingsPageRequest {
+    intptr_t dialog = 0;      // the page's dialog handle
+    intptr_t toolType = 0;    // the tool's element type
+    intptr_t pageRecord = 0;  // the host's page record (hostkit::HostPanelPage) to fill with the page's procedure
+};
+
+// The IFC page of one element settings panel.
 class ShellSettingsPanel {
 public:
     virtual ~ShellSettingsPanel() = default;
-    virtual bool CreatePage(intptr_t panelRecord, intptr_t tabControl, intptr_t itemHandle) = 0;
+    virtual bool CreatePage(const SettingsPageRequest& request) = 0;
     virtual void DestroyPage() = 0;
 };
 
@@ -553,3 +574,5 @@ using services::ShellModelTree;
 using services::ShellSettingsPanel;
 using services::ShellTreeViewerHolder;
 using services::TraceInstanceInfo;
+using services::TreeForm;
+using services::TreeRefresh;
