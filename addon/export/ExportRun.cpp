@@ -121,8 +121,8 @@ bool ApplyDialogOptions(bool silent) {
     if (!silent)
         return services::Ui().RunOptionsBeforeExport();
     if (CXIfcOptions* options = CXIfcOptions::Get())
-        for (int32_t offset : {kOptShowProjectDataBeforeOpen, kOptShowTreeBeforeSave, kOptShowLibrarySelection,
-                               kOptShowEdmDialog})
+        for (int32_t offset : {ifcopt::kOffShowProjectData, ifcopt::kOffShowTree, ifcopt::kOffShowLibrary,
+                               ifcopt::kOffShowDatabase})
             options->SetByte(offset, 0);
     return true;
 }

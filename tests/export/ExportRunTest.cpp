@@ -742,9 +742,9 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
     hosted_->Host().SetProject(std::move(project));
     CXIfcOptions* options = CXIfcOptions::Get();
     ASSERT_NE(options, nullptr);
-    options->SetByte(exportrun::kOptShowOptionsBeforeSave, 0);
-    options->SetByte(exportrun::kOptShowEdmDialog, 0);
-    options->SetByte(exportrun::kOptShowTreeBeforeSave, 1);
+    options->SetByte(ifcopt::kOffShowOptions, 0);
+    options->SetByte(ifcopt::kOffShowDatabase, 0);
+    options->SetByte(ifcopt::kOffShowTree, 1);
     struct Case {
         int32_t button;
         hostkit::HostResult result;
@@ -785,8 +785,8 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
         EXPECT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk) << silent;
         EXPECT_EQ(export_test::CheckStepFile(file), "");
         EXPECT_EQ(browserRuns(), browsers) << silent;
-        for (int32_t offset : {exportrun::kOptShowProjectDataBeforeOpen, exportrun::kOptShowTreeBeforeSave,
-                               exportrun::kOptShowLibrarySelection, exportrun::kOptShowEdmDialog})
+        for (int32_t offset : {ifcopt::kOffShowProjectData, ifcopt::kOffShowTree,
+                               ifcopt::kOffShowLibrary, ifcopt::kOffShowDatabase})
             EXPECT_EQ(options->GetByte(offset), 0) << offset;
     }
     CXIfcProjectStore::Free();
