@@ -9,6 +9,7 @@
 
 #include "ExportTestSupport.h"
 #include "AddOnServices.h"
+#include "support/HostRun.h"
 #include "support/ProjectTreeOwner.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
@@ -69,7 +70,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kHouse = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
-const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,70 +100,16 @@ std::vector<IfcRoot_Hnd> RootsOf(IfcFactory& model, const char* entity) {
     return out;
 }
 
-// Set once an add-on library was unloaded in this process.
-bool gAddOnUnloaded = false;
-
 } // namespace
 
 // The leak checker of the sanitizer builds asks this at exit. Once the add-on library has been unloaded, what
 // its process-wide caches held (the compiled schema, the registries) is no longer reachable from any loaded
 // module and cannot be told from a leak; the in-process tests, each its own process, keep the check.
-extern "C" int __lsan_is_turned_off() { return gAddOnUnloaded ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() { return test_support::AddOnUnloaded() ? 1 : 0; }
 
 namespace {
 
-// The host of one run: its folders under home, a project loaded and the add-on library up to Initialize.
-class HostRun {
-public:
-    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
-    ~HostRun() {
-        session_.Unload();
-        gAddOnUnloaded = true;
-    }
-
-    bool Start(const fs::path& project) {
-        std::string error;
-        host::Project loaded;
-        if (!host::LoadProject(project, loaded, error))
-            return false;
-        host_.SetProject(std::move(loaded));
-        host_.SetProjectFile(fs::absolute(project));
-        host_.LoadProjectLibraries(error);
-        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
-            return false;
-        session_.ProjectEvent(hostkit::kEventOpen);
-        return true;
-    }
-    // The host closes the open project and opens the given one.
-    bool Reopen(const fs::path& project) {
-        session_.ProjectEvent(hostkit::kEventClose);
-        std::string error;
-        host::Project loaded;
-        if (!host::LoadProject(project, loaded, error))
-            return false;
-        host_.SetProject(std::move(loaded));
-        host_.SetProjectFile(fs::absolute(project));
-        session_.ProjectEvent(hostkit::kEventOpen);
-        return true;
-    }
-    // Saves as the file's type ("ifc" or "ifcxml") from the floor plan.
-    hostkit::HostResult Save(const fs::path& file, const char* extension) {
-        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension(extension);
-        if (!type)
-            return hostkit::kErrGeneral;
-        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
-        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
-    }
-    bool SaveProject(const fs::path& file) {
-        std::string error;
-        return host::SaveProject(file, host_.CurrentProject(), error);
-    }
-    host::Host& Host() { return host_; }
-
-private:
-    host::Host host_;
-    host::AddOnSession session_;
-};
+using test_support::HostRun;
 
 class ExportRunTest : public EdmFixture {
 protected:
