@@ -6,6 +6,7 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcGuidRegistry.h"
+#include "geometry/ifc/MappableObjList.h"
 #include "hostkit/Attributes.h"
 #include "import/CXIfcImporter.h"
 #include "shell/ElemTable.h"
@@ -157,6 +158,21 @@ TEST_F(ImportRunTest, UnreadableFilesFailWithOneLineAndLeaveTheProjectAsItWas) {
         EXPECT_NE(log.find(c.reason, line), std::string::npos) << log;
         EXPECT_EQ(ProjectText(), before);
     }
+}
+
+// The context owns the shareable geometries that the representation import converted: they go with it.
+TEST_F(ImportRunTest, TheConvertedGeometriesGoWithTheImportContext) {
+    struct Watched : MappableObjList {
+        explicit Watched(bool& gone) : gone_(gone) {}
+        ~Watched() override { gone_ = true; }
+        bool& gone_;
+    };
+    bool gone = false;
+    {
+        CXIfcImporter importer;
+        importer.mappableObjects = new Watched(gone);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {

@@ -70,7 +70,6 @@ protected:
         ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
         addOn_.Host().ClearReport();
         commands_.emplace(objectMakers_);
-        CXIfcImporter::SetMappableDeleter(&geo::DeleteMappableObjList);
         Load("wall-openings.ifc");
         importer_ = std::make_unique<CXIfcImporter>();
         importer_->project = At<IfcProject_Hnd>(kProject);
