@@ -4,8 +4,9 @@
 // library part.
 //
 // Two descriptions name the same geometry when their element types, library-part names, door and mirror flags
-// agree and the elements' library-part parameters are equal. The parameters live with the library-part layer,
-// which installs the comparison (SetParameterComparer); without one only the same element is the same object.
+// agree and the elements' library-part parameters are equal. The comparison of the parameters
+// (CXMappableObj::SameParameters with its keys, in this layer) is installed by the add-on at load
+// (SetParameterComparer); without one only the same element is the same object.
 //
 // Matching files every entry under keys that two entries naming the same geometry share (type, part name, flags
 // and the comparison's own keys), so a description is compared only with the entries filed under its keys, in
