@@ -3,8 +3,6 @@
 
 #include "elements/ConverterTable.h"
 #include "export/ExportRun.h"
-#include "geometry/CXMappableObj.h"
-#include "geometry/ifc/MappableObjList.h"
 #include "import/ImportRun.h"
 #include "import/UpdateFromFile.h"
 #include "libparts/ElementParamsService.h"
@@ -52,9 +50,6 @@ void InstallAddOnServices() {
     services::Install(&elements::TheElementCommands());
     services::Install(&UsableAreaZoneTools());
     services::Install(&psetexchange::ThePropertySteps());
-    // Shared geometry of an export: two elements share one representation only when their library parts and
-    // parameter values are equal too.
-    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
 }
 
 void ReportUnfilledServices() {
