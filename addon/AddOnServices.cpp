@@ -2,10 +2,7 @@
 #include "AddOnServices.h"
 
 #include "elements/ConverterTable.h"
-#include "elements/objects/ObjectLibPartMakers.h"
 #include "export/ExportRun.h"
-#include "geometry/CXMappableObj.h"
-#include "geometry/ifc/MappableObjList.h"
 #include "import/ImportRun.h"
 #include "import/UpdateFromFile.h"
 #include "libparts/ElementParamsService.h"
@@ -29,9 +26,6 @@ public:
     hostkit::HostResult Export(const services::ExportRequest& request) override {
         return exportrun::ExportIfcFile(request);
     }
-    hostkit::HostResult ExportToDatabase(bool check3DWindow) override {
-        return exportrun::ExportToEdmModel(check3DWindow);
-    }
     bool Import(const services::ImportRequest& request) override { return import::Import(request); }
     void UpdatePropertySetsFromFile() override { import::UpdatePropertySetsFromIfcFile(); }
     TraceInstanceInfo TraceInstance(int32_t instanceId) override { return import::TraceInstance(instanceId); }
@@ -49,8 +43,6 @@ void InstallAddOnServices() {
     static AddOnRuns runs;
     services::Install(&runs);
     services::Install(&TreeModelTreeService());
-    // The model tree's node operations reach the project's tree through its owner, the tree browser's controller.
-    SetProjectTreeSource(&ui::HolderProjectTree);
     services::Install(&AddOnUserInterface());
     services::Install(&ThePsetSideFileService());
     services::Install(&AddOnEdmCommands());
@@ -58,11 +50,6 @@ void InstallAddOnServices() {
     services::Install(&elements::TheElementCommands());
     services::Install(&UsableAreaZoneTools());
     services::Install(&psetexchange::ThePropertySteps());
-    // Shared geometry of an export: two elements share one representation only when their library parts and
-    // parameter values are equal too.
-    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
-    // Imported bodies become generated library parts.
-    geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
 }
 
 void ReportUnfilledServices() {

@@ -1,6 +1,7 @@
 #include "elements/ConverterTable.h"
 
 #include "elements/objects/ObjectClassification.h"
+#include "elements/objects/ObjectLibPartMakers.h"
 
 namespace elements {
 
@@ -102,6 +103,11 @@ public:
                                Vec3& refDirection) override {
         GridResolver resolve = Converters().Grids();
         return resolve && resolve(gridPlacement, location, axis, refDirection);
+    }
+    geo::LibPartMakers* ImportLibPartMakers() override { return &TheObjectLibPartMakers(); }
+    bool AddOpeningClippings(const geo::OpeningClippingRequest& request) override {
+        OpeningClippingMaker make = Converters().OpeningClippings();
+        return make && make(request);
     }
 };
 

@@ -42,6 +42,8 @@ using CoveringRelationsExporter = void (*)(CXIfcExporter& context);
 using CoveringRelationsImporter = void (*)(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
 // Joins the imported walls that the connection relations name; true when the last pair needed nothing more.
 using WallConnectionsImporter = bool (*)(const IfcTypedAggregate<IfcRelConnectsElements_Hnd>& relations);
+// Makes the opening objects of an imported extrusion's cuts; true when the last cut handled made its object.
+using OpeningClippingMaker = bool (*)(const geo::OpeningClippingRequest& request);
 
 class ConverterTable {
 public:
@@ -65,6 +67,7 @@ public:
         coveringImport_ = importer;
     }
     void SetWallConnectionsImporter(WallConnectionsImporter importer) { wallConnectionsImport_ = importer; }
+    void SetOpeningClippingMaker(OpeningClippingMaker maker) { openingClippings_ = maker; }
 
     // Null when no family registered one.
     ElementExporter Exporter(int32_t elemType) const;
@@ -80,6 +83,7 @@ public:
     CoveringRelationsExporter CoveringRelationsExport() const { return coveringExport_; }
     CoveringRelationsImporter CoveringRelationsImport() const { return coveringImport_; }
     WallConnectionsImporter WallConnectionsImport() const { return wallConnectionsImport_; }
+    OpeningClippingMaker OpeningClippings() const { return openingClippings_; }
 
 private:
     static constexpr int32_t kImporterKindCount = int32_t(services::ImporterKind::StructuralElement) + 1;
@@ -96,6 +100,7 @@ private:
     CoveringRelationsExporter coveringExport_ = nullptr;
     CoveringRelationsImporter coveringImport_ = nullptr;
     WallConnectionsImporter wallConnectionsImport_ = nullptr;
+    OpeningClippingMaker openingClippings_ = nullptr;
 };
 
 // The program's table, filled by every family on first use.

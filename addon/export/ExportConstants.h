@@ -86,11 +86,4 @@ inline constexpr const char* kHeaderPreprocessor = "PreProc";
 inline constexpr const char* kHeaderOriginatingSystem = "Windows";
 inline constexpr const char* kHeaderAuthorisation = "The authorising person";
 
-// ---- options (block offsets) ----
-inline constexpr int32_t kOptShowOptionsBeforeSave = 33;
-inline constexpr int32_t kOptShowProjectDataBeforeOpen = 38;
-inline constexpr int32_t kOptShowTreeBeforeSave = 39;
-inline constexpr int32_t kOptShowLibrarySelection = 1992;
-inline constexpr int32_t kOptShowEdmDialog = 1993;
-
 } // namespace exportrun

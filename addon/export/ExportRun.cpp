@@ -95,6 +95,27 @@ struct ListingExchangeRelease {
     ~ListingExchangeRelease() { FreeListingExchange(); }
 };
 
+// The run's open model and material cache: the cache begins with the scope; at End, or at the latest at the end
+// of the scope, the cache is forgotten and the model closed, once.
+class OpenModelScope {
+public:
+    explicit OpenModelScope(ExportWriteModel& model) : model_(model) { BeginMaterialCache(); }
+    ~OpenModelScope() { End(); }
+    OpenModelScope(const OpenModelScope&) = delete;
+    OpenModelScope& operator=(const OpenModelScope&) = delete;
+    void End() {
+        if (!open_)
+            return;
+        open_ = false;
+        EndMaterialCache();
+        model_.Close();
+    }
+
+private:
+    ExportWriteModel& model_;
+    bool open_ = true;
+};
+
 // Step 5: an export from the 3D window takes the element bodies from its model only when the window shows
 // everything that is saved; otherwise the run ends with the error alert.
 bool Prepare3DWindow(bool check3DWindow) {
@@ -121,8 +142,8 @@ bool ApplyDialogOptions(bool silent) {
     if (!silent)
         return services::Ui().RunOptionsBeforeExport();
     if (CXIfcOptions* options = CXIfcOptions::Get())
-        for (int32_t offset : {kOptShowProjectDataBeforeOpen, kOptShowTreeBeforeSave, kOptShowLibrarySelection,
-                               kOptShowEdmDialog})
+        for (int32_t offset : {ifcopt::kOffShowProjectData, ifcopt::kOffShowTree, ifcopt::kOffShowLibrary,
+                               ifcopt::kOffShowDatabase})
             options->SetByte(offset, 0);
     return true;
 }
@@ -243,35 +264,26 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     ExportWriteModel model;
     if (!model.OpenForRun(CXIfcOptions::GetFlag1993()))
         return kRunEndedEarly;
-    BeginMaterialCache();
+    OpenModelScope run(model);
     UpdateExportUnitFactors();
     ModelIndexRelease modelIndex;
     ListingExchangeRelease listingExchange;
-    if (!Prepare3DWindow(request.source == services::ExportSource::Window3D)) {
-        EndMaterialCache();
-        model.Close();
+    if (!Prepare3DWindow(request.source == services::ExportSource::Window3D))
         return kRunEndedEarly;
-    }
 
     CXFillTable fills;
     CXMatTable materials;
     CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::Loaded);
-    if (!tree) {
-        EndMaterialCache();
-        model.Close();
+    if (!tree)
         return kRunEndedEarly;
-    }
     // A project exported for the first time has no project data: its spatial nodes are made now, and the user
     // may look at them in the tree browser before they are written.
     const bool noProjectData = !CXIfcProjectStore::HasProjectData();
     tree->SetMode(CXIfcOptions::GetKeepIfcGuids() ? 1 : 0);
     treesync::RefreshTree(*tree, request.silent);
     const bool created = treesync::BuildSpatialNodesFromProject(*tree, CXIfcOptions::GetValue20() != 0);
-    if ((created || noProjectData) && CXIfcOptions::GetFlag39() && !services::Ui().RunTreeBrowserBeforeExport()) {
-        EndMaterialCache();
-        model.Close();
+    if ((created || noProjectData) && CXIfcOptions::GetFlag39() && !services::Ui().RunTreeBrowserBeforeExport())
         return kRunEndedEarly;
-    }
 
     {
         // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
@@ -317,8 +329,7 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     } catch (...) {
         ReportEdmError(nullptr);
     }
-    EndMaterialCache();
-    model.Close();
+    run.End();
 
     std::string reason = "the data manager could not write it";
     if (!written || !ReplaceTargetFile(working, target, xml, &reason)) {
@@ -341,16 +352,13 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
     ExportWriteModel model;
     if (!model.OpenForRun(false)) // the database model's export never shows the database dialog
         return kRunEndedEarly;
+    OpenModelScope run(model);
     try {
-        BeginMaterialCache();
         UpdateExportUnitFactors();
         ModelIndexRelease modelIndex;
         ListingExchangeRelease listingExchange;
-        if (!Prepare3DWindow(check3DWindow)) {
-            EndMaterialCache();
-            model.Close();
+        if (!Prepare3DWindow(check3DWindow))
             return kRunEndedEarly;
-        }
         CXFillTable fills;
         CXMatTable materials;
         {
@@ -374,8 +382,6 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
         text.AppendError(kUnidentifiedFailure);
         services::Ui().Alert(services::AlertKind::Error, text.GetText());
     }
-    EndMaterialCache();
-    model.Close();
     return hostkit::kOk;
 }
 

@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcSpatialStructureElement.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
+#include "geometry/ifc/RepresentationReuse.h"
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "import/ImportConstants.h"
@@ -30,7 +31,6 @@ namespace {
 
 CXIfcImporter* gImporter = nullptr;
 int32_t gImporterReferences = 0;
-CXIfcImporter::MappableDeleter gMappableDeleter = nullptr;
 CXIfcImporter::RootConversionDeleter gRootConversionDeleter = nullptr;
 
 } // namespace
@@ -99,14 +99,12 @@ CXIfcImporter::Scope::~Scope() {
 
 CXIfcImporter* CXIfcImporter::Get() { return gImporter; }
 int32_t CXIfcImporter::ReferenceCount() { return gImporterReferences; }
-void CXIfcImporter::SetMappableDeleter(MappableDeleter deleter) { gMappableDeleter = deleter; }
 void CXIfcImporter::SetRootConversionDeleter(RootConversionDeleter deleter) { gRootConversionDeleter = deleter; }
 
 CXIfcImporter::CXIfcImporter() { tree = CreateBriselTree(&project); }
 
 CXIfcImporter::~CXIfcImporter() {
-    if (mappableObjects && gMappableDeleter)
-        gMappableDeleter(mappableObjects);
+    geo::DeleteMappableObjList(mappableObjects);
     mappableObjects = nullptr;
     if (rootConversion && gRootConversionDeleter)
         gRootConversionDeleter(rootConversion);

@@ -148,9 +148,6 @@ public:
     // The fixed extruded parts that the loaded library lacked in this run, each reported once.
     std::vector<std::string> missingFixedParts;
 
-    // Deletes the shareable-geometry list; set by the layer that makes one (the list's class lives there).
-    using MappableDeleter = void (*)(MappableObjList*);
-    static void SetMappableDeleter(MappableDeleter deleter);
     using RootConversionDeleter = void (*)(libparts::CXRootConversion*);
     static void SetRootConversionDeleter(RootConversionDeleter deleter);
 

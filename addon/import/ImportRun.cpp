@@ -54,10 +54,6 @@ namespace import {
 
 namespace {
 
-// The user interface's selection dialog (silent for a file of one building); false on Cancel.
-bool AskSelection(CXIfcBriselTree& tree) { return services::Ui().RunSelectionDialog(tree); }
-
-SelectionDialogFn gSelectionDialog = &AskSelection;
 
 const char* TextOf(const IfcString& text) {
     return text.IsSet() == kIfcTrue && text.GetText() ? text.GetText() : "";
@@ -218,12 +214,6 @@ void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects) {
 
 } // namespace
 
-SelectionDialogFn SetSelectionDialog(SelectionDialogFn dialog) {
-    SelectionDialogFn previous = gSelectionDialog;
-    gSelectionDialog = dialog ? dialog : &AskSelection;
-    return previous == &AskSelection ? nullptr : previous;
-}
-
 void CloseIfcFileState() { TheGuidRegistry().ClearAll(); }
 
 std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml) {
@@ -300,7 +290,8 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     // Until here nothing in the host project has changed: a cancel leaves it as it was.
     if (merge && !services::Ui().RunMergeDialog(model, *importer))
         return false;
-    if (!gSelectionDialog(*importer->tree))
+    // The user interface's selection dialog (silent for a file of one building); false on Cancel.
+    if (!services::Ui().RunSelectionDialog(*importer->tree))
         return false;
     preparing.emplace(preparingTitle);
     // Every hidden or locked layer is shown and unlocked, and stays so, so that imported elements can be

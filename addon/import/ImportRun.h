@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-class CXIfcBriselTree;
 class CXIfcImporter;
 class IfcAnyHandle;
 class IfcFactory;
@@ -32,12 +31,6 @@ bool RunIfcImport(IfcFactory& model, bool merge = false);
 bool ImportOpenModel(IfcFactory& model);
 // Clears the IFC GUID registry (a new file state).
 void CloseIfcFileState();
-
-// The selection dialog: which project, site or building to import; false when cancelled. The default asks the
-// user interface (services::UserInterface::RunSelectionDialog), whose dialog opens with the project chosen.
-using SelectionDialogFn = bool (*)(CXIfcBriselTree& tree);
-// Installs a selection dialog (null: the default); answers the previous one.
-SelectionDialogFn SetSelectionDialog(SelectionDialogFn dialog);
 
 // The import side of the runs service.
 bool Import(const services::ImportRequest& request);

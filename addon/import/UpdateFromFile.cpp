@@ -43,14 +43,6 @@ namespace {
 
 const GUID kNullGuid{};
 
-// The user interface's file dialog; empty when cancelled.
-std::string AskForFile(const std::string& defaultPath) {
-    CXString path(defaultPath.c_str());
-    return services::Ui().ChooseIfcFileForUpdate(path) && path.GetText() ? std::string(path.GetText()) : std::string();
-}
-
-UpdateFileChooserFn gChooser = &AskForFile;
-
 // The GUIDs of the host's selected elements; empty when nothing is selected.
 std::vector<GUID> SelectedElementGuids() {
     std::vector<GUID> guids;
@@ -111,12 +103,6 @@ std::string DefaultUpdateFileName(const std::string& projectPath, const std::str
     return text;
 }
 
-UpdateFileChooserFn SetUpdateFileChooser(UpdateFileChooserFn chooser) {
-    UpdateFileChooserFn previous = gChooser;
-    gChooser = chooser ? chooser : &AskForFile;
-    return previous == &AskForFile ? nullptr : previous;
-}
-
 bool UpdatePropertySetsFromIfcFile() {
     // The project's own choice decides first; a project without one follows the options, as the conversion
     // itself does when it looks for its file.
@@ -131,10 +117,11 @@ bool UpdatePropertySetsFromIfcFile() {
     const std::string initial = DefaultUpdateFileName(ProjectFilePath(), fallback);
     if (initial.empty())
         return false;
-    const std::string chosen = gChooser(initial);
-    if (chosen.empty())
+    // The user interface's file dialog, starting at the default file; false when cancelled.
+    CXString chosen(initial.c_str());
+    if (!services::Ui().ChooseIfcFileForUpdate(chosen) || !chosen.GetText() || !*chosen.GetText())
         return false;
-    bool result = UpdateFromIfcFile(chosen.c_str());
+    bool result = UpdateFromIfcFile(chosen.GetText());
     CloseIfcFileState();
     return result;
 }

@@ -16,11 +16,6 @@ namespace import {
 // never a "." of a folder) replaced by ".ifc", or "<folder>/undefined.ifc" without a project file.
 std::string DefaultUpdateFileName(const std::string& projectPath, const std::string& fallbackFolder);
 
-// The file chooser of the update (the default asks the user interface's file dialog). It gets the default path
-// and answers the chosen one, empty when cancelled.
-using UpdateFileChooserFn = std::string (*)(const std::string& defaultPath);
-UpdateFileChooserFn SetUpdateFileChooser(UpdateFileChooserFn chooser);
-
 // The menu command; false when nothing was updated.
 bool UpdatePropertySetsFromIfcFile();
 bool UpdateFromIfcFile(const char* path);

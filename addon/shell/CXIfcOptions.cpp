@@ -265,29 +265,29 @@ int32_t CXIfcOptions::GetSaveScope() {
     // The block's default is 0 (a fresh block is all zeros there): any value outside 1 to 5 saves all.
     return scope >= 1 && scope <= 5 ? scope : 1;
 }
-bool CXIfcOptions::GetFlag28() { return Flag(28); }
-bool CXIfcOptions::GetFlag29() { return Flag(29); }
-bool CXIfcOptions::GetFlag30() { return Flag(30); }
-bool CXIfcOptions::GetFlag31() { return Flag(31); }
-bool CXIfcOptions::GetFlag33() { return Flag(33); }
-bool CXIfcOptions::GetKeepIfcGuids() { return Flag(34); }
-bool CXIfcOptions::GetFlag38() { return Flag(38); }
-bool CXIfcOptions::GetFlag39() { return Flag(39); }
+bool CXIfcOptions::GetFlag28() { return Flag(kOffDoorBrep); }
+bool CXIfcOptions::GetFlag29() { return Flag(kOffObjectBrep); }
+bool CXIfcOptions::GetFlag30() { return Flag(kOffAreaCalc); }
+bool CXIfcOptions::GetFlag31() { return Flag(kOffExtended); }
+bool CXIfcOptions::GetFlag33() { return Flag(kOffShowOptions); }
+bool CXIfcOptions::GetKeepIfcGuids() { return Flag(kOffKeepGuids); }
+bool CXIfcOptions::GetFlag38() { return Flag(kOffShowProjectData); }
+bool CXIfcOptions::GetFlag39() { return Flag(kOffShowTree); }
 bool CXIfcOptions::IsFlag46Clear() {
     CXIfcOptions* o = Existing();
-    return o && o->GetByte(46) == 0;
+    return o && o->GetByte(kOffBoundariesOff) == 0;
 }
-bool CXIfcOptions::GetFlag47() { return Flag(47); }
+bool CXIfcOptions::GetFlag47() { return Flag(kOffDefaultDoor); }
 bool CXIfcOptions::IsFlag48Clear() {
     CXIfcOptions* o = Existing();
-    return o && o->GetByte(48) == 0;
+    return o && o->GetByte(kOffContainmentOff) == 0;
 }
 double CXIfcOptions::GetReal1984() {
     CXIfcOptions* o = Existing();
     return o ? o->GetReal(kOffSpaceTolerance) : 0.0;
 }
-bool CXIfcOptions::GetFlag1992() { return Flag(1992); }
-bool CXIfcOptions::GetFlag1993() { return Flag(1993); }
+bool CXIfcOptions::GetFlag1992() { return Flag(kOffShowLibrary); }
+bool CXIfcOptions::GetFlag1993() { return Flag(kOffShowDatabase); }
 
 void CXIfcOptions::SetPath(bool enabled, const char* text) {
     SetByte(kOffPsetEnabled, enabled ? 1 : 0);

@@ -25,7 +25,19 @@ inline constexpr int32_t kOffVolumeUnit = 12;
 inline constexpr int32_t kOffAngleUnit = 16;
 inline constexpr int32_t kOffSiteExport = 20;
 inline constexpr int32_t kOffSiteGeometry = 24;
+// The option bytes (1 on, 0 off, unless the name ends in Off: then 0 means the option is on).
+inline constexpr int32_t kOffDoorBrep = 28;        // doors and windows are written with their bodies
+inline constexpr int32_t kOffObjectBrep = 29;      // objects that stand for no IFC entity are written with their bodies
+inline constexpr int32_t kOffAreaCalc = 30;        // quantities (areas and volumes) are written
+inline constexpr int32_t kOffExtended = 31;        // extended properties and listing data are written
+inline constexpr int32_t kOffShowOptions = 33;     // the options dialog comes up before an export
+inline constexpr int32_t kOffKeepGuids = 34;       // the IFC GlobalIds stored with the elements are kept
+inline constexpr int32_t kOffShowProjectData = 38; // the selection dialog comes up even for a file of one building
+inline constexpr int32_t kOffShowTree = 39;        // the tree browser comes up before an export without project data
 inline constexpr int32_t kOffSaveScope = 40;
+inline constexpr int32_t kOffBoundariesOff = 46;   // 0: space boundaries are written
+inline constexpr int32_t kOffDefaultDoor = 47;     // a generic door or window operation is written as no operation
+inline constexpr int32_t kOffContainmentOff = 48;  // 0: elements are contained in the spaces they stand in
 inline constexpr int32_t kOffPsetEnabled = 45;
 inline constexpr int32_t kOffPsetPath = 306;       // 256 bytes
 inline constexpr int32_t kOffExtraPresent = 562;
@@ -37,7 +49,9 @@ inline constexpr int32_t kOffEdmDatabase = 1340;   // 32 bytes
 inline constexpr int32_t kOffPassword = 1692;      // 32 bytes, always zero in the file
 inline constexpr int32_t kOffEdmRepository = 1724; // 128 bytes
 inline constexpr int32_t kOffEdmModel = 1852;      // 128 bytes
-inline constexpr int32_t kOffSpaceTolerance = 1984;
+inline constexpr int32_t kOffSpaceTolerance = 1984; // the space-boundary tolerance (mm), a real
+inline constexpr int32_t kOffShowLibrary = 1992;     // the library folder is asked for before an import
+inline constexpr int32_t kOffShowDatabase = 1993;    // the local database dialog comes up before a file run
 inline constexpr int32_t kPsetPathChars = 255;
 inline constexpr int32_t kLibraryPathSize = 512;
 inline constexpr int32_t kPasswordSize = 32;
@@ -87,23 +101,25 @@ public:
     const uint8_t* Block() const { return block_; }
     const std::vector<uint8_t>& Extra() const { return extra_; }
 
-    static int32_t GetValue20();
-    static int32_t GetValue24();
-    static int32_t GetSaveScope();
-    static bool GetFlag28();
-    static bool GetFlag29();
-    static bool GetFlag30();
-    static bool GetFlag31();
-    static bool GetFlag33();
-    static bool GetKeepIfcGuids();
-    static bool GetFlag38();
-    static bool GetFlag39();
-    static bool IsFlag46Clear();
-    static bool GetFlag47();
-    static bool IsFlag48Clear();
-    static double GetReal1984();
-    static bool GetFlag1992();
-    static bool GetFlag1993();
+    // The options as the runs read them (the meanings beside the offsets in ifcopt); without an options object,
+    // the values noted.
+    static int32_t GetValue20();      // kOffSiteExport: the host elements of the site (0 none); 1 without options
+    static int32_t GetValue24();      // kOffSiteGeometry: the site body's representation kind; 1 without options
+    static int32_t GetSaveScope();    // kOffSaveScope: which elements are saved, 1 to 5 (1 all)
+    static bool GetFlag28();          // kOffDoorBrep
+    static bool GetFlag29();          // kOffObjectBrep
+    static bool GetFlag30();          // kOffAreaCalc
+    static bool GetFlag31();          // kOffExtended
+    static bool GetFlag33();          // kOffShowOptions
+    static bool GetKeepIfcGuids();    // kOffKeepGuids
+    static bool GetFlag38();          // kOffShowProjectData
+    static bool GetFlag39();          // kOffShowTree
+    static bool IsFlag46Clear();      // kOffBoundariesOff is 0: space boundaries are written; false without options
+    static bool GetFlag47();          // kOffDefaultDoor
+    static bool IsFlag48Clear();      // kOffContainmentOff is 0: space containment is written; false without options
+    static double GetReal1984();      // kOffSpaceTolerance; 0 without options
+    static bool GetFlag1992();        // kOffShowLibrary
+    static bool GetFlag1993();        // kOffShowDatabase
 
     void SetPath(bool enabled, const char* text);
     bool GetPath(char* buffer /* 256 */) const;

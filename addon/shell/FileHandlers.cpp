@@ -92,7 +92,7 @@ int32_t RunExportSteps(const HostFileLocation* location, const char* secondName,
     }
     SaveProjectStore(&request.second);
     if (ShellTreeViewerHolder* holder = EnsureTreeViewerHolder())
-        holder->SaveTreeToProject(0);
+        holder->SaveTreeToProject(TreeForm::Current);
     services::Runs().CloseFileState();
     return result;
 }

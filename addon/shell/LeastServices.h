@@ -9,7 +9,6 @@ namespace services {
 class LeastIfcRuns : public IfcRuns {
 public:
     hostkit::HostResult Export(const ExportRequest&) override { return hostkit::kErrGeneral; }
-    hostkit::HostResult ExportToDatabase(bool) override { return hostkit::kErrGeneral; }
     bool Import(const ImportRequest&) override { return false; }
     void CloseFileState() override {}
     void UpdatePropertySetsFromFile() override {}
@@ -51,7 +50,7 @@ public:
     void Open() override {}
     void CommitAndClearPanels() override {}
     void LoadTreeFromProject() override {}
-    void SaveTreeToProject(int32_t) override {}
+    void SaveTreeToProject(TreeForm) override {}
 };
 
 // The host's own alerts and folder dialog.

@@ -63,7 +63,7 @@ void RunMenuItem(int32_t item) {
     case 2:
         if (ShellTreeViewerHolder* holder = TreeViewerHolder()) {
             if (ShellModelTree* tree = holder->GetTree())
-                tree->Refresh(0);
+                tree->Refresh(TreeRefresh::OnRequest);
             holder->Open();
         }
         break;
@@ -110,15 +110,15 @@ void ReloadProjectData() {
         LoadProjectTreeAndFollow();
 }
 
-void ConvertTreeReferences(int32_t direction) {
+void ConvertTreeReferences(TreeForm form) {
     ShellModelTree* tree = HolderTree();
     if (!tree)
         return;
     HostDatabaseInfo kept{};
     HostGetCurrentDatabase(&kept);
-    tree->ConvertHostReferences(kept.index, kept.id, direction);
+    tree->ConvertHostReferences(kept.index, kept.id, form);
     HostSetCurrentDatabase(&kept);
-    tree->SaveToProject(direction);
+    tree->SaveToProject(form);
 }
 
 void SyncTreeSpatialNodes() {
@@ -220,11 +220,11 @@ extern "C" HostResult ProjectEventHandler(int32_t eventCode) {
             break;
         case kEventSendChanges:
             ReloadProjectData();
-            ConvertTreeReferences(0);
+            ConvertTreeReferences(TreeForm::Current);
             break;
         case kEventReceiveChanges:
             ReloadProjectData();
-            ConvertTreeReferences(1);
+            ConvertTreeReferences(TreeForm::OldIds);
             break;
         case kEventStoriesChanged:
             if (ShellModelTree* tree = HolderTree())
@@ -275,7 +275,7 @@ extern "C" HostResult MenuCommandHandler(const HostMenuRecord* menu) {
 extern "C" HostResult CreatePanelPageCallback(int32_t panelId, intptr_t a, intptr_t b, intptr_t c) {
     try {
         ShellSettingsPanel* panel = SettingsPanelObject(panelId);
-        if (panel && panel->CreatePage(a, b, c))
+        if (panel && panel->CreatePage(services::SettingsPageRequest{a, b, c}))
             return kOk;
     } catch (...) {
     }

@@ -4,9 +4,10 @@
 
 #include "shell/Handlers.h"
 #include "shell/ProjectLifecycle.h"
+#include "shell/Services.h"
 
 #include <cstdint>
 
 void ReloadProjectData();
-void ConvertTreeReferences(int32_t direction);
+void ConvertTreeReferences(TreeForm form);
 void SyncTreeSpatialNodes();

@@ -261,7 +261,7 @@ bool ReportSelectedElement(int32_t elemType, const GUID& guid) {
     if (EnsureTreeViewerHolder()) {
         if (ShellModelTree* tree = HolderTree()) {
             if (!tree->IsSynchronised())
-                tree->Refresh(0);
+                tree->Refresh(TreeRefresh::OnRequest);
             haveNode = tree->FindGlobalIdByGuid(guid, nodeType, &nodeGlobalId);
         }
     }

@@ -102,7 +102,7 @@ void FlushElemEvents() {
     if (count > 0) {
         ShellModelTree* tree = HolderTree();
         if (tree && !tree->IsSynchronised()) {
-            tree->Refresh(1);
+            tree->Refresh(TreeRefresh::BeforeElementEvents);
             SetNotifications(true);
         }
     }

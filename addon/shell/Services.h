@@ -39,6 +39,11 @@ class IfcRelConnectsElements_Hnd;
 template <class T>
 class IfcTypedAggregate;
 class CXIfcTree;
+class CXIfcBriselTree;
+namespace geo {
+class LibPartMakers;
+struct OpeningClippingRequest;
+} // namespace geo
 
 namespace services {
 
@@ -81,9 +86,6 @@ public:
     virtual ~IfcRuns() = default;
     // Writes the file; answers the host result of the save (least: kErrGeneral, nothing written).
     virtual hostkit::HostResult Export(const ExportRequest& request) = 0;
-    // Builds the model of the current project in the local data-manager database and leaves it there, without
-    // dialogs or file (the data-manager commands' export); least: kErrGeneral, nothing built.
-    virtual hostkit::HostResult ExportToDatabase(bool check3DWindow) = 0;
     // Reads the file into the open project; true when it was imported (least: false).
     virtual bool Import(const ImportRequest& request) = 0;
     // Closes what an import left open (the file's model, its context). Least: nothing.
@@ -108,6 +110,15 @@ public:
 // A node of the model tree, opaque below the tree.
 class ElemTreeNode;
 
+// Why the model tree is refreshed from the host model: on a command's request (the tree browser, a trace), or
+// before the queued element events are applied to it.
+enum class TreeRefresh : int32_t { OnRequest = 0, BeforeElementEvents = 1 };
+
+// The form in which the tree keeps its element references and is stored with the project: the current one (element
+// GUIDs), or the older one that a shared project's received changes come in (element indices, the older stream
+// version).
+enum class TreeForm : int32_t { Current = 0, OldIds = 1 };
+
 // The IFC model tree of the current project, as the shell uses it. Owned by the tree-viewer holder.
 class ShellModelTree {
 public:
@@ -115,14 +126,14 @@ public:
     // The synchronised mark: set by a refresh, cleared when elements changed.
     virtual bool IsSynchronised() const = 0;
     virtual void ClearSynchronised() = 0;
-    virtual void Refresh(int32_t flag) = 0;
-    virtual void LoadFromProject(int32_t flag) = 0;
-    virtual void SaveToProject(int32_t flag) = 0;
+    virtual void Refresh(TreeRefresh cause) = 0;
+    virtual void LoadFromProject() = 0;
+    virtual void SaveToProject(TreeForm form) = 0;
     virtual void SyncStoreyNodes() = 0;
     virtual bool HasNodeOfType(hostkit::HostCode nodeType) const = 0;
     virtual void BuildSpatialNodesFromProject() = 0;
-    // Converts the element references of all nodes between GUIDs and element indices.
-    virtual void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, int32_t direction) = 0;
+    // Converts the element references of all nodes into the form (GUIDs, or element indices of the database).
+    virtual void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, TreeForm form) = 0;
     // The node index of an element GUID, negative when none.
     virtual int32_t FindIndexByGuid(const GUID& guid) const = 0;
     virtual void NotifyViewersAt(int32_t nodeIndex) = 0;
@@ -183,14 +194,25 @@ public:
     virtual void Open() = 0;                      // brings the dialog up, modeless
     virtual void CommitAndClearPanels() = 0;
     virtual void LoadTreeFromProject() = 0;
-    virtual void SaveTreeToProject(int32_t flag) = 0;
+    virtual void SaveTreeToProject(TreeForm form) = 0;
+    // The project's model tree that the holder owns, read from the project when it was not; with `synchronise`,
+    // refreshed from the host model first when elements changed since the last refresh. Null when it owns none.
+    // Called by the model tree's node operations and the runs (ProjectTreeOfOwner). Least and default: null.
+    virtual CXIfcBriselTree* ProjectTree(bool synchronise) { return (void)synchronise, nullptr; }
 };
 
-// The IFC page of one element settings panel; the arguments are the host's panel records.
+// What the host hands the page callback of a settings panel, as it hands it.
+struct SettingsPageRequest {
+    intptr_t dialog = 0;      // the page's dialog handle
+    intptr_t toolType = 0;    // the tool's element type
+    intptr_t pageRecord = 0;  // the host's page record (hostkit::HostPanelPage) to fill with the page's procedure
+};
+
+// The IFC page of one element settings panel.
 class ShellSettingsPanel {
 public:
     virtual ~ShellSettingsPanel() = default;
-    virtual bool CreatePage(intptr_t panelRecord, intptr_t tabControl, intptr_t itemHandle) = 0;
+    virtual bool CreatePage(const SettingsPageRequest& request) = 0;
     virtual void DestroyPage() = 0;
 };
 
@@ -412,6 +434,14 @@ public:
         (void)table, (void)record, (void)objectKind;
         return false;
     }
+    // The makers of generated library parts that the geometry's shape conversion hands imported bodies to (the
+    // library-part makers of the objects' family). Must not throw. Least (and default): null, and the geometry
+    // uses its recording set, which makes nothing.
+    virtual geo::LibPartMakers* ImportLibPartMakers() { return nullptr; }
+    // Called by an imported extrusion with half-space clippings: makes the host opening objects that take the
+    // regions of its cuts away from the element. True when the last cut handled made its opening object. May
+    // throw; the import command's handler reports it. Least (and default): false, nothing made.
+    virtual bool AddOpeningClippings(const geo::OpeningClippingRequest& request) { return (void)request, false; }
 };
 
 class ZoneTools {
@@ -478,10 +508,6 @@ public:
     }
 };
 
-// The installed steps, else the least body (its own slot, outside the start-up check's list).
-PropertySetSteps& PropertySteps();
-PropertySetSteps* Install(PropertySetSteps* service);
-
 // ---- the registry ---------------------------------------------------------------------------------------------
 
 // The implementation in use (the installed one, else the least body). Never null.
@@ -493,6 +519,7 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
+PropertySetSteps& PropertySteps();
 
 // Installs an implementation (not owned; it must outlive its installation); null gives back the least body
 // and leaves the slot counted as not installed. Answers the one installed before (null for none).
@@ -504,6 +531,7 @@ EdmCommands* Install(EdmCommands* service);
 ElementParameters* Install(ElementParameters* service);
 ElementCommands* Install(ElementCommands* service);
 ZoneTools* Install(ZoneTools* service);
+PropertySetSteps* Install(PropertySetSteps* service);
 
 // One entry per slot: its interface name and whether anything (a subsystem's implementation, or a least body
 // installed by name) was installed in it. For the add-on's start-up check and its tests.
@@ -511,7 +539,7 @@ struct SlotState {
     const char* name;
     bool installed;
 };
-inline constexpr int kSlotCount = 8;
+inline constexpr int kSlotCount = 9;
 void DescribeSlots(SlotState (&slots)[kSlotCount]);
 
 // Puts the least body back into every slot; no slot counts as installed then.
@@ -527,6 +555,7 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
+PropertySetSteps& PropertySteps();
 } // namespace least
 
 // Installs an implementation for the life of the scope and restores the previous one after it.
@@ -549,3 +578,5 @@ using services::ShellModelTree;
 using services::ShellSettingsPanel;
 using services::ShellTreeViewerHolder;
 using services::TraceInstanceInfo;
+using services::TreeForm;
+using services::TreeRefresh;

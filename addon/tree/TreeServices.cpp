@@ -3,6 +3,7 @@
 
 #include "foundation/CXStream.h"
 #include "shell/LeastServices.h"
+#include "shell/ShellState.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNode.h"
@@ -10,10 +11,9 @@
 
 namespace {
 
-ProjectTreeSource gTreeSource = nullptr;
-
-// The project's tree belongs to the tree browser's controller, which offers it through the tree source; without
-// one the element data store finds no tree and no node, and only the template nodes and their records work.
+// The project's tree belongs to the tree browser's controller, the shell's tree-viewer holder; without one that
+// owns a tree the element data store finds no tree and no node, and only the template nodes and their records
+// work.
 class TreeNodes : public services::LeastModelTreeNodes {
 public:
     bool TreeExists() override { return ProjectTreeOfOwner(ProjectTreeAccess::IfOwned) != nullptr; }
@@ -60,9 +60,11 @@ private:
 
 } // namespace
 
-void SetProjectTreeSource(ProjectTreeSource source) { gTreeSource = source; }
-
-CXIfcBriselTree* ProjectTreeOfOwner(ProjectTreeAccess access) { return gTreeSource ? gTreeSource(access) : nullptr; }
+CXIfcBriselTree* ProjectTreeOfOwner(ProjectTreeAccess access) {
+    ShellTreeViewerHolder* holder =
+        access == ProjectTreeAccess::IfOwned ? TreeViewerHolder() : EnsureTreeViewerHolder();
+    return holder ? holder->ProjectTree(access == ProjectTreeAccess::Synchronised) : nullptr;
+}
 
 IFCRealObjectNode* ToTreeNode(services::ElemTreeNode* node) { return reinterpret_cast<IFCRealObjectNode*>(node); }
 

@@ -14,12 +14,10 @@ enum class ProjectTreeAccess {
     Synchronised, // as Loaded, and refreshed from the host model when elements changed since the last refresh
 };
 
-// Where the node operations and the export runs find the project's tree: its owner (the tree browser's
-// controller, above this layer) answers it. The tree's loaded flag stays clear while the project holds no tree.
-using ProjectTreeSource = CXIfcBriselTree* (*)(ProjectTreeAccess access);
-// Installed once at load (null: no tree, every node operation on the project's tree fails).
-void SetProjectTreeSource(ProjectTreeSource source);
-// The project's tree through the installed source; null without a source or owner.
+// Where the node operations and the export runs find the project's tree: its owner, the shell's tree-viewer
+// holder (the tree browser's controller, which the user interface service makes), answers it
+// (ShellTreeViewerHolder::ProjectTree). The tree's loaded flag stays clear while the project holds no tree.
+// Null without a holder or when the holder owns no tree.
 CXIfcBriselTree* ProjectTreeOfOwner(ProjectTreeAccess access);
 
 // The implementation installed at load. Nodes are IFCRealObjectNode objects behind the opaque ElemTreeNode.

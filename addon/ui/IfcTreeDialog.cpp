@@ -43,19 +43,19 @@ public:
 
     bool IsSynchronised() const override { return synchronised_; }
     void ClearSynchronised() override { synchronised_ = false; }
-    void Refresh(int32_t) override {
+    void Refresh(TreeRefresh) override {
         treesync::RefreshTree(tree_, true);
         synchronised_ = true;
     }
-    void LoadFromProject(int32_t) override { LoadProjectTree(tree_); }
-    void SaveToProject(int32_t flag) override { tree_.SaveToProject(flag != 0); }
+    void LoadFromProject() override { LoadProjectTree(tree_); }
+    void SaveToProject(TreeForm form) override { tree_.SaveToProject(form == TreeForm::OldIds); }
     void SyncStoreyNodes() override { treesync::SyncStoreyNodes(tree_, nullptr); }
     bool HasNodeOfType(hostkit::HostCode nodeType) const override { return tree_.FindNodeByType(nodeType, 0) >= 0; }
     void BuildSpatialNodesFromProject() override {
         treesync::BuildSpatialNodesFromProject(tree_, CXIfcOptions::GetValue20() != 0);
     }
-    void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, int32_t direction) override {
-        tree_.ConvertHostReferences(databaseIndex, databaseId, direction != 0);
+    void ConvertHostReferences(int32_t databaseIndex, int32_t databaseId, TreeForm form) override {
+        tree_.ConvertHostReferences(databaseIndex, databaseId, form == TreeForm::OldIds);
     }
     int32_t FindIndexByGuid(const GUID& guid) const override { return tree_.FindIndexByGuid(guid, 0); }
     // The viewers show the node's label again (the element behind it changed); the node stays.
@@ -107,15 +107,8 @@ CXIfcBriselTree* CXIfcTreeDialog::EnsureTree() {
 CXIfcBriselTree* CXIfcTreeDialog::ProjectTree(bool synchronise) {
     CXIfcBriselTree* tree = EnsureTree();
     if (tree && synchronise && shellTree_ && !shellTree_->IsSynchronised())
-        shellTree_->Refresh(0);
+        shellTree_->Refresh(TreeRefresh::OnRequest);
     return tree;
-}
-
-CXIfcBriselTree* HolderProjectTree(ProjectTreeAccess access) {
-    services::ShellTreeViewerHolder* holder =
-        access == ProjectTreeAccess::IfOwned ? TreeViewerHolder() : EnsureTreeViewerHolder();
-    auto* controller = dynamic_cast<CXIfcTreeDialog*>(holder);
-    return controller ? controller->ProjectTree(access == ProjectTreeAccess::Synchronised) : nullptr;
 }
 
 services::ShellModelTree* CXIfcTreeDialog::GetTree() {
@@ -135,7 +128,7 @@ void CXIfcTreeDialog::LoadTreeFromProject() {
         LoadProjectTree(*tree_);
 }
 
-void CXIfcTreeDialog::SaveTreeToProject(int32_t flag) {
+void CXIfcTreeDialog::SaveTreeToProject(TreeForm form) {
     if (!tree_)
         return;
     // Only a tree shown in the browser holds edits of its own. A closed browser's tree may be older than the
@@ -146,7 +139,7 @@ void CXIfcTreeDialog::SaveTreeToProject(int32_t flag) {
             LoadTreeFromProject();
         return;
     }
-    tree_->SaveToProject(flag != 0);
+    tree_->SaveToProject(form == TreeForm::OldIds);
 }
 
 void CXIfcTreeDialog::CommitAndClearPanels() {

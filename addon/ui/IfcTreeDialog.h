@@ -47,14 +47,12 @@ public:
 
     // ---- the shell's holder ----
     services::ShellModelTree* GetTree() override;
-    // The project's tree, loaded from the project when it was not; with `synchronise`, refreshed from the host
-    // model first when elements changed since the last refresh.
-    CXIfcBriselTree* ProjectTree(bool synchronise);
+    CXIfcBriselTree* ProjectTree(bool synchronise) override;
     bool Close() override;
     void Open() override { Open(false); }
     void CommitAndClearPanels() override;
     void LoadTreeFromProject() override;
-    void SaveTreeToProject(int32_t flag) override;
+    void SaveTreeToProject(TreeForm form) override;
 
     // Runs the browser; true when a modal run ended with OK. A modeless run while open only answers true.
     bool Open(bool modal);
@@ -119,9 +117,5 @@ private:
     int32_t layout_ = treedlg::kLayoutTreeAndPanel;
     LayoutEntry layouts_[treedlg::kLayoutCount];
 };
-
-// The project's tree of the tree browser's controller, for the model tree's node operations and the export runs
-// (the source of the tree layer; see ProjectTreeAccess).
-CXIfcBriselTree* HolderProjectTree(ProjectTreeAccess access);
 
 } // namespace ui

@@ -37,11 +37,11 @@ constexpr std::array<int32_t, 5> kPsetHiddenItems{1, 2, 3, 9, 4};
 constexpr int32_t kLayersBoxItem = 1, kExteriorList = 3, kExteriorEdit = 4, kInteriorList = 6, kInteriorEdit = 7;
 constexpr int32_t kFirstScopeRadio = 2, kLastScopeRadio = 6;
 
-// Option block offsets of the pages' bytes.
-constexpr int32_t kOffDoorBrep = 28, kOffObjectBrep = 29, kOffAreaCalc = 30, kOffExtended = 31,
-                  kOffShowOptions = 33, kOffKeepGuids = 34, kOffShowProjectData = 38, kOffShowTree = 39,
-                  kOffBoundariesOff = 46, kOffDefaultDoor = 47, kOffContainmentOff = 48, kOffShowLibrary = 1992,
-                  kOffShowDatabase = 1993;
+// The option bytes of the pages (their meanings beside the offsets).
+using ifcopt::kOffAreaCalc, ifcopt::kOffBoundariesOff, ifcopt::kOffContainmentOff, ifcopt::kOffDefaultDoor,
+    ifcopt::kOffDoorBrep, ifcopt::kOffExtended, ifcopt::kOffKeepGuids, ifcopt::kOffObjectBrep,
+    ifcopt::kOffShowDatabase, ifcopt::kOffShowLibrary, ifcopt::kOffShowOptions, ifcopt::kOffShowProjectData,
+    ifcopt::kOffShowTree;
 
 struct CheckOption {
     int32_t page;

@@ -14,6 +14,7 @@
 #include "shell/CXDataContainer.h"
 #include "shell/UserData.h"
 #include "tree/CXIfcTree.h"
+#include "tree/TreeServices.h"
 #include "ui/IfcTreeDialog.h"
 #include "ui/ProgressDialog.h"
 #include "ui/UiConstants.h"
@@ -94,8 +95,9 @@ std::unique_ptr<services::ShellSettingsPanel> MakeSettingsPanel(int32_t panelId)
     return std::make_unique<CXSettingsPanel>(panelId, type);
 }
 
-bool CXSettingsPanel::CreatePage(intptr_t dialog, intptr_t, intptr_t pageRecord) {
-    auto* record = reinterpret_cast<hostkit::HostPanelPage*>(pageRecord);
+bool CXSettingsPanel::CreatePage(const services::SettingsPageRequest& request) {
+    const intptr_t dialog = request.dialog;
+    auto* record = reinterpret_cast<hostkit::HostPanelPage*>(request.pageRecord);
     if (dialog <= 0 || !record)
         return false;
     try {
@@ -366,7 +368,7 @@ void ElemSettingsPage::UpdateSelectedElements(CXDataContainer& container) {
     }
     // The elements' nodes are the project's tree: stored with the project, as the tree browser's OK stores it.
     if (applied)
-        if (CXIfcBriselTree* tree = HolderProjectTree(ProjectTreeAccess::IfOwned))
+        if (CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned))
             tree->SaveToProject(false);
 }
 

@@ -79,8 +79,7 @@ int32_t ParamSetPartKind(int32_t elemType, int32_t libIndex);
 class CXSettingsPanel final : public services::ShellSettingsPanel {
 public:
     CXSettingsPanel(int32_t panelId, int32_t elemType) : panelId_(panelId), elemType_(elemType) {}
-    // a: the page's dialog handle, b: the tool's type, c: the host's page record to fill with the procedure.
-    bool CreatePage(intptr_t dialog, intptr_t toolType, intptr_t pageRecord) override;
+    bool CreatePage(const services::SettingsPageRequest& request) override;
     void DestroyPage() override { page_.reset(); }
     ElemSettingsPage* Page() { return page_.get(); }
     int32_t PanelId() const { return panelId_; }

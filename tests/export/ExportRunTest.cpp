@@ -9,6 +9,7 @@
 
 #include "ExportTestSupport.h"
 #include "AddOnServices.h"
+#include "support/HostRun.h"
 #include "support/ProjectTreeOwner.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
@@ -69,7 +70,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kHouse = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
-const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,71 +100,16 @@ std::vector<IfcRoot_Hnd> RootsOf(IfcFactory& model, const char* entity) {
     return out;
 }
 
-// Set once an add-on library was unloaded in this process.
-bool gAddOnUnloaded = false;
-
 } // namespace
 
 // The leak checker of the sanitizer builds asks this at exit. Once the add-on library has been unloaded, what
 // its process-wide caches held (the compiled schema, the registries) is no longer reachable from any loaded
 // module and cannot be told from a leak; the in-process tests, each its own process, keep the check.
-extern "C" int __lsan_is_turned_off() { return gAddOnUnloaded ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() { return test_support::AddOnUnloaded() ? 1 : 0; }
 
 namespace {
 
-// The host of one run: its folders under home, a project loaded and the add-on library up to Initialize.
-class HostRun {
-public:
-    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
-    ~HostRun() {
-        session_.Unload();
-        gAddOnUnloaded = true;
-    }
-
-    bool Start(const fs::path& project) {
-        std::string error;
-        host::Project loaded;
-        if (!host::LoadProject(project, loaded, error))
-            return false;
-        host_.SetProject(std::move(loaded));
-        host_.SetProjectFile(fs::absolute(project));
-        host_.LoadProjectLibraries(error);
-        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
-            return false;
-        session_.ProjectEvent(hostkit::kEventOpen);
-        return true;
-    }
-    // The host closes the open project (unless told not to, as a host may) and opens the given one.
-    bool Reopen(const fs::path& project, bool closeFirst = true) {
-        if (closeFirst)
-            session_.ProjectEvent(hostkit::kEventClose);
-        std::string error;
-        host::Project loaded;
-        if (!host::LoadProject(project, loaded, error))
-            return false;
-        host_.SetProject(std::move(loaded));
-        host_.SetProjectFile(fs::absolute(project));
-        session_.ProjectEvent(hostkit::kEventOpen);
-        return true;
-    }
-    // Saves as the file's type ("ifc" or "ifcxml") from the floor plan.
-    hostkit::HostResult Save(const fs::path& file, const char* extension) {
-        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension(extension);
-        if (!type)
-            return hostkit::kErrGeneral;
-        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
-        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
-    }
-    bool SaveProject(const fs::path& file) {
-        std::string error;
-        return host::SaveProject(file, host_.CurrentProject(), error);
-    }
-    host::Host& Host() { return host_; }
-
-private:
-    host::Host host_;
-    host::AddOnSession session_;
-};
+using test_support::HostRun;
 
 class ExportRunTest : public EdmFixture {
 protected:
@@ -755,9 +700,9 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
     hosted_->Host().SetProject(std::move(project));
     CXIfcOptions* options = CXIfcOptions::Get();
     ASSERT_NE(options, nullptr);
-    options->SetByte(exportrun::kOptShowOptionsBeforeSave, 0);
-    options->SetByte(exportrun::kOptShowEdmDialog, 0);
-    options->SetByte(exportrun::kOptShowTreeBeforeSave, 1);
+    options->SetByte(ifcopt::kOffShowOptions, 0);
+    options->SetByte(ifcopt::kOffShowDatabase, 0);
+    options->SetByte(ifcopt::kOffShowTree, 1);
     struct Case {
         int32_t button;
         hostkit::HostResult result;
@@ -798,8 +743,8 @@ TEST_F(ExportRunTest, AFirstExportShowsTheTreeBrowserWhenAsked) {
         EXPECT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk) << silent;
         EXPECT_EQ(export_test::CheckStepFile(file), "");
         EXPECT_EQ(browserRuns(), browsers) << silent;
-        for (int32_t offset : {exportrun::kOptShowProjectDataBeforeOpen, exportrun::kOptShowTreeBeforeSave,
-                               exportrun::kOptShowLibrarySelection, exportrun::kOptShowEdmDialog})
+        for (int32_t offset : {ifcopt::kOffShowProjectData, ifcopt::kOffShowTree,
+                               ifcopt::kOffShowLibrary, ifcopt::kOffShowDatabase})
             EXPECT_EQ(options->GetByte(offset), 0) << offset;
     }
     CXIfcProjectStore::Free();

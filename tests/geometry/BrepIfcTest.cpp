@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 using namespace geo;
@@ -153,8 +154,19 @@ TEST_F(BrepIfcTest, OpenBodiesBecomeASurfaceModelAndBadLoopsAreLeftOut) {
 }
 
 TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
-    MappableObjList::SetParameterComparer([](const CXMappableObj&, const CXMappableObj&) { return true; });
+    // The three descriptions are of one host beam: its parameters equal themselves.
+    host::Element beam;
+    beam.record = host::BuiltInDefault(hostkit::kElemBeam);
+    beam.record.header.typeId = hostkit::kElemBeam;
+    beam.record.header.layer = 1;
+    beam.record.header.hasMemo = 1;
+    host::StoredParam skin;
+    skin.item.type = 2;
+    std::strncpy(skin.item.name, "Skin", sizeof skin.item.name - 1);
+    skin.item.number = 0.2;
+    beam.memo.params.push_back(skin);
     CXMappableObj first;
+    first.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).record.header.guid;
     first.typeId = hostkit::kElemBeam;
     first.libPartName = CXString("Block");
     first.size = Vec3{1, 1, 1};
@@ -170,7 +182,6 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     ASSERT_TRUE(a.WriteIfcMapped(*exporter_, ra, true, "Body"));
     ASSERT_TRUE(b.WriteIfcMapped(*exporter_, rb, true, "Body"));
     ASSERT_TRUE(c.WriteIfcMapped(*exporter_, rc, true, "Body"));
-    MappableObjList::SetParameterComparer(nullptr);
     EXPECT_STREQ(ra.GetRepresentationType().GetText(), "Brep");
     EXPECT_STREQ(rb.GetRepresentationType().GetText(), "MappedRepresentation");
     ASSERT_NE(exporter_->GetMappableObjList(), nullptr);

@@ -6,9 +6,11 @@
 #include "geometry/ifc/CXMappedItem.h"
 #include "geometry/ifc/ExtrudedImport.h"
 #include "shell/ElemTable.h"
+#include "shell/LeastServices.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,14 +35,24 @@ public:
     Vec3 minimum, maximum, objectOrigin;
 };
 
+// The element commands answering the capturing makers.
+class MakersCommands : public services::LeastElementCommands {
+public:
+    explicit MakersCommands(LibPartMakers& makers) : makers_(makers) {}
+    LibPartMakers* ImportLibPartMakers() override { return &makers_; }
+
+private:
+    LibPartMakers& makers_;
+};
+
 class ShapeConversionTest : public GeometryIfcTest {
 protected:
     void SetUp() override {
         GeometryIfcTest::SetUp();
-        previous_ = SetLibPartMakers(&makers_);
+        commands_.emplace(withMakers_);
     }
     void TearDown() override {
-        SetLibPartMakers(previous_);
+        commands_.reset();
         GeometryIfcTest::TearDown();
     }
     IfcRepresentation_Hnd Rep(int32_t product, int32_t n) {
@@ -50,7 +62,8 @@ protected:
     }
 
     CapturingMakers makers_;
-    LibPartMakers* previous_ = nullptr;
+    MakersCommands withMakers_{makers_};
+    std::optional<services::ScopedService<services::ElementCommands>> commands_;
 };
 
 TEST_F(ShapeConversionTest, EachBodyKindReachesItsMaker) {

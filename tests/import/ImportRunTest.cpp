@@ -6,6 +6,7 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcGuidRegistry.h"
+#include "geometry/ifc/MappableObjList.h"
 #include "hostkit/Attributes.h"
 #include "import/CXIfcImporter.h"
 #include "shell/ElemTable.h"
@@ -159,12 +160,33 @@ TEST_F(ImportRunTest, UnreadableFilesFailWithOneLineAndLeaveTheProjectAsItWas) {
     }
 }
 
+// The context owns the shareable geometries that the representation import converted: they go with it.
+TEST_F(ImportRunTest, TheConvertedGeometriesGoWithTheImportContext) {
+    struct Watched : MappableObjList {
+        explicit Watched(bool& gone) : gone_(gone) {}
+        ~Watched() override { gone_ = true; }
+        bool& gone_;
+    };
+    bool gone = false;
+    {
+        CXIfcImporter importer;
+        importer.mappableObjects = new Watched(gone);
+    }
+    EXPECT_TRUE(gone);
+}
+
 TEST_F(ImportRunTest, ACancelledSelectionLeavesTheExampleProjectAsItWas) {
     LoadProject(ExampleProject());
     const std::string before = ProjectText();
-    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
-    const bool imported = Import(Fixture("unordered_storeys.ifc"));
-    import::SetSelectionDialog(nullptr);
+    // The user interface answers Cancel to the selection dialog.
+    struct CancellingUi : ScriptedUi {
+        bool RunSelectionDialog(CXIfcTree&) override { return false; }
+    } cancelling;
+    bool imported = true;
+    {
+        services::ScopedService<services::UserInterface> ui(cancelling);
+        imported = Import(Fixture("unordered_storeys.ifc"));
+    }
     EXPECT_FALSE(imported);
     EXPECT_EQ(ProjectText(), before);
 }

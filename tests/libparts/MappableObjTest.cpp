@@ -205,7 +205,6 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
                    }
                }).record.header.guid;
     };
-    MappableObjList::SetParameterComparer(&CXMappableObj::SameParameters, &CXMappableObj::ParameterKeys);
     MappableObjList list;
     std::vector<int32_t> matches;
     for (const Spec& spec : specs) {
@@ -222,7 +221,6 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
         matches.push_back(found);
         EXPECT_EQ(list.FindOrAdd(description), found < 0);
     }
-    MappableObjList::SetParameterComparer(nullptr);
     const std::vector<int32_t> expected = {-1, -1, 0, -1, -1, -1, 0, 4, -1, -1, -1, -1, -1, 9, -1, 9, 1};
     EXPECT_EQ(matches, expected);
 }

@@ -186,7 +186,7 @@ TEST(Initialize, ExceptionAnswers9WithTheMemoryAlert) {
 class RecordingPanel : public ShellSettingsPanel {
 public:
     explicit RecordingPanel(std::vector<std::string>& log, bool succeed) : log_(log), succeed_(succeed) {}
-    bool CreatePage(intptr_t, intptr_t, intptr_t) override {
+    bool CreatePage(const services::SettingsPageRequest&) override {
         log_.push_back("page-create");
         return succeed_;
     }

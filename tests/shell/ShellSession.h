@@ -31,17 +31,17 @@ public:
 
     bool IsSynchronised() const override { return synchronised; }
     void ClearSynchronised() override { synchronised = false; }
-    void Refresh(int32_t flag) override {
+    void Refresh(TreeRefresh cause) override {
         ++refreshes;
-        lastRefreshFlag = flag;
+        lastRefreshFlag = int(cause);
         synchronised = true;
     }
-    void LoadFromProject(int32_t) override { ++loads; }
-    void SaveToProject(int32_t) override { ++saves; }
+    void LoadFromProject() override { ++loads; }
+    void SaveToProject(TreeForm) override { ++saves; }
     void SyncStoreyNodes() override { ++storeySyncs; }
     bool HasNodeOfType(hostkit::HostCode) const override { return hasBuilding; }
     void BuildSpatialNodesFromProject() override { ++spatialBuilds; }
-    void ConvertHostReferences(int32_t, int32_t, int32_t direction) override { conversions.push_back(direction); }
+    void ConvertHostReferences(int32_t, int32_t, TreeForm form) override { conversions.push_back(int32_t(form)); }
     int32_t FindIndexByGuid(const GUID& guid) const override;
     void NotifyViewersAt(int32_t node) override { notified.push_back(node); }
     bool FindGlobalIdByGuid(const GUID& guid, int32_t, CXString* globalId) const override;
@@ -66,7 +66,7 @@ public:
     }
     void CommitAndClearPanels() override { log_.push_back("holder-commit"); }
     void LoadTreeFromProject() override { log_.push_back("holder-load"); }
-    void SaveTreeToProject(int32_t) override { log_.push_back("holder-save"); }
+    void SaveTreeToProject(TreeForm) override { log_.push_back("holder-save"); }
 
 private:
     std::vector<std::string>& log_;

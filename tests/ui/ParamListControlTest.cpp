@@ -264,7 +264,7 @@ protected:
         ui::OwnResourceModule own;
         bool created = false;
         int32_t closing = host::RunPanelPage(host(), 32426, toolType, [&](int32_t handle, hostkit::HostPanelPage& page) {
-            created = panel.CreatePage(handle, toolType, reinterpret_cast<intptr_t>(&page));
+            created = panel.CreatePage(services::SettingsPageRequest{handle, toolType, reinterpret_cast<intptr_t>(&page)});
             return created;
         });
         if (created)

@@ -1,5 +1,5 @@
 // The library-part makers of the geometry conversion: imported bodies become generated library parts through
-// the library-part layer (brep, wire-model and extruded parts). Installed by the add-on at load.
+// the library-part layer (brep, wire-model and extruded parts). The element commands service answers them.
 #pragma once
 
 #include "geometry/ifc/ShapeConversion.h"
@@ -16,7 +16,7 @@ public:
     bool MakeExtrudedLibPartXForm(const geo::CXExtruded& extruded, const geo::LibPartRequest& request) override;
 };
 
-// The program's makers (installed with geo::SetLibPartMakers).
+// The program's makers (services::ElementCommands::ImportLibPartMakers answers them).
 ObjectLibPartMakers& TheObjectLibPartMakers();
 
 } // namespace elements

@@ -19,17 +19,14 @@ namespace elements {
 
 namespace {
 
-// A wall (host wall or wall object) that ends the step without an IfcWall of its own was not converted: the run hears so, and the report
-// names the element.
+// A wall (host wall or wall object) that ends the step without an IfcWall of its own was not converted: the run
+// hears so, and the report names the element.
 int32_t ExportWall(const services::ElementExportRequest& request) {
     if (!request.context || !request.table || request.openingPass)
         return services::kElementNotConverted;
     IfcAnyHandle storey = request.storey ? *request.storey : IfcAnyHandle();
-    const int16_t result =
-        walls::ExportIfcWall(*request.context, *request.table, request.record, storey, request.elements);
-    const hostkit::HostGuid* guid = request.table->GetGuid(request.record);
-    const int32_t type = request.table->GetTypeId(request.record);
-    if (result == 0 && guid && TheGuidRegistry().FindObject(type, *guid).IsValid())
+    if (walls::ExportIfcWall(*request.context, *request.table, request.record, storey, request.elements) ==
+        walls::kWallWritten)
         return 0;
     gMessageLog.AppendFormat("Error:   the wall %s could not be written.\n",
                              request.table->GuidText(request.record).GetText());
@@ -71,7 +68,7 @@ void RegisterWallConverters(ConverterTable& table) {
     // Once every wall exists, the path connections of the file join the walls that stop short of each other.
     table.SetWallConnectionsImporter(&walls::ImportWallConnections);
     // Imported extrusions with half-space clippings hand their cut regions to the opening objects made here.
-    geo::SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
+    table.SetOpeningClippingMaker(&walls::CXOpening::AddClippings);
 }
 
 } // namespace elements

@@ -277,7 +277,7 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
                       IfcTypedAggregate<IfcProduct_Hnd>* elements) {
     std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
     if (!item)
-        return 1;
+        return kWallNoItem;
     item->FromHostElement(table, index);
     const IfcIdentifier tag(table.GuidText(index).GetText());
 
@@ -300,17 +300,18 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
                 services::PropertySteps().ExportLayerAndColor(exporter, table, index, wall);
                 if (same == 2)
                     exporter.RelocateToStoreyPlacement(wall, moved, item->lengthFactor);
-                return 0;
+                return kWallWritten;
             }
         }
     }
+    // An element without a usable wall now leaves the wall an earlier step wrote as it stands.
     if (!item->isValid)
-        return 0;
+        return wall.IsValid() ? kWallWritten : kWallNotWritten;
     int32_t materialKind = 0;
     IfcMaterialSelect material = item->WriteMaterial(exporter, &materialKind);
     IfcLocalPlacement_Hnd placement = item->CreatePlacement(exporter, storey);
     if (!placement.IsValid())
-        return 0;
+        return wall.IsValid() ? kWallWritten : kWallNotWritten;
     const bool created = !wall.IsValid();
     if (created) {
         const bool standard = materialKind != 0 && item->IsStandardKind();
@@ -322,7 +323,7 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
             wall = CreateIfcWall(exporter.Factory(), id, exporter.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
                                  placement, IfcProductRepresentation_Hnd(), tag);
         if (!wall.IsValid())
-            return 0;
+            return kWallNotWritten;
         if (elements)
             elements->AddHandleToSet(wall);
         TableGuidElements registry(table);
@@ -347,7 +348,8 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
     if (item->isExternal != kExteriorUnknown)
         steps.ExportBooleanProperty(exporter, wall, "Pset_WallCommon", "IsExternal", item->isExternal == kExterior);
     steps.ExportLayerAndColor(exporter, table, index, wall);
-    return 0;
+    // Only an element with a GUID has its wall registered, where its fillings and relations find it.
+    return guid ? kWallWritten : kWallNotWritten;
 }
 
 } // namespace walls

@@ -16,7 +16,13 @@ namespace walls {
 
 class CXWallItem;
 
-// 0 when the step ran (whether or not a wall was written), 1 when no wall item could be allocated.
+// What the wall step answers.
+enum WallExportResult : int16_t {
+    kWallWritten = 0,    // the element's IfcWall is in the model: written now, or kept as an earlier step wrote it
+    kWallNoItem = 1,     // no wall item could be allocated: nothing written
+    kWallNotWritten = 2, // the element gave no IfcWall (no usable wall or placement, or the entity was not made)
+};
+
 int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcAnyHandle& storey,
                       IfcTypedAggregate<IfcProduct_Hnd>* elements);
 

@@ -10,8 +10,6 @@
 #include <functional>
 #include <string_view>
 
-MappableObjList::ParameterComparer MappableObjList::comparer_ = nullptr;
-MappableObjList::ParameterKeyer MappableObjList::keyer_ = nullptr;
 
 namespace {
 
@@ -40,26 +38,13 @@ MappableObjList::Keys MappableObjList::KeysOf(const CXMappableEntry& description
     const char* name = object.libPartName.GetText();
     uint64_t outer = Mix(uint64_t(uint32_t(object.typeId)), HashOfBytes(name, name ? std::strlen(name) : 0));
     outer = Mix(outer, uint64_t(description.doorFlag) | uint64_t(description.mirrored) << 1);
-    if (!comparer_) {
-        // Only the same element: the GUID decides.
-        keys.comparable = true;
-        keys.values = Mix(outer, HashOfBytes(&object.guid, sizeof object.guid)) | 1;
-        keys.shape = keys.values;
-        return keys;
-    }
-    if (!keyer_) {
-        keys.comparable = true;
-        keys.shape = outer;
-        return keys;
-    }
     const hostkit::HostGuid null{};
     const bool cacheable = std::memcmp(&object.guid, &null, sizeof null) != 0;
-    if (!cacheable || !cachedValid_ || cachedKeyer_ != keyer_ || cachedType_ != object.typeId ||
+    if (!cacheable || !cachedValid_ || cachedType_ != object.typeId ||
         std::memcmp(&cachedGuid_, &object.guid, sizeof object.guid) != 0) {
         cachedKeys_ = MappableParameterKeys{};
-        cachedComparable_ = keyer_(object, &cachedKeys_);
+        cachedComparable_ = CXMappableObj::ParameterKeys(object, &cachedKeys_);
         cachedValid_ = cacheable;
-        cachedKeyer_ = keyer_;
         cachedType_ = object.typeId;
         cachedGuid_ = object.guid;
     }
@@ -85,9 +70,7 @@ bool MappableObjList::IsSameObject(const CXMappableEntry& a, const CXMappableEnt
     if (a.object.typeId != b.object.typeId || a.object.libPartName.Compare(b.object.libPartName) != 0 ||
         a.doorFlag != b.doorFlag || a.mirrored != b.mirrored)
         return false;
-    if (comparer_)
-        return comparer_(a.object, b.object);
-    return std::memcmp(&a.object.guid, &b.object.guid, sizeof a.object.guid) == 0;
+    return CXMappableObj::SameParameters(a.object, b.object);
 }
 
 int32_t MappableObjList::FindMatch(const CXMappableEntry& description, CXMappableEntry* found, Vec3* scale) const {

@@ -4,8 +4,7 @@
 // library part.
 //
 // Two descriptions name the same geometry when their element types, library-part names, door and mirror flags
-// agree and the elements' library-part parameters are equal. The parameters live with the library-part layer,
-// which installs the comparison (SetParameterComparer); without one only the same element is the same object.
+// agree and the elements' library-part parameters are equal (CXMappableObj::SameParameters, with its keys).
 //
 // Matching files every entry under keys that two entries naming the same geometry share (type, part name, flags
 // and the comparison's own keys), so a description is compared only with the entries filed under its keys, in
@@ -37,12 +36,6 @@ struct CXMappableEntry {
 
 class MappableObjList {
 public:
-    // Whether the library-part parameters of two described elements are equal.
-    using ParameterComparer = bool (*)(const CXMappableObj& a, const CXMappableObj& b);
-    // The keys of an element for the installed comparer (see MappableParameterKeys); false when the comparer
-    // finds the element equal to none.
-    using ParameterKeyer = bool (*)(const CXMappableObj& object, MappableParameterKeys* keys);
-
     MappableObjList() = default;
     MappableObjList(const MappableObjList&) = delete;
     MappableObjList& operator=(const MappableObjList&) = delete;
@@ -66,13 +59,6 @@ public:
     // indexed as they come, so a lookup costs the same however many were converted before.
     int32_t FindByRepresentation(int32_t stepId) const;
 
-    // The comparison of parameters and its keys, installed once before any list is filled (entries stay filed
-    // under the keys of their time); without keys every description is compared with all entries of its type,
-    // part name and flags.
-    static void SetParameterComparer(ParameterComparer comparer, ParameterKeyer keyer = nullptr) {
-        comparer_ = comparer;
-        keyer_ = keyer;
-    }
     static bool IsSameObject(const CXMappableEntry& a, const CXMappableEntry& b);
 
 private:
@@ -90,13 +76,10 @@ private:
     std::unordered_map<uint64_t, std::vector<int32_t>> byValues_; // of entries with a value key
     // The parameter keys last asked for: a description is looked up and then added with the same element.
     mutable bool cachedValid_ = false;
-    mutable ParameterKeyer cachedKeyer_ = nullptr;
     mutable int32_t cachedType_ = 0;
     mutable hostkit::HostGuid cachedGuid_{};
     mutable bool cachedComparable_ = false;
     mutable MappableParameterKeys cachedKeys_;
     mutable std::unordered_map<int32_t, int32_t> byRepresentation_; // STEP number -> first entry
     mutable int32_t indexed_ = 0;                                     // entries indexed so far
-    static ParameterComparer comparer_;
-    static ParameterKeyer keyer_;
 };

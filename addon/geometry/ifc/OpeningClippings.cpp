@@ -1,23 +1,12 @@
 #include "geometry/ifc/OpeningClippings.h"
 
 #include "geometry/CXExtruded.h"
+#include "shell/Services.h"
 
 namespace geo {
 
-namespace {
-OpeningClippingMaker gMaker = nullptr;
-}
-
-OpeningClippingMaker SetOpeningClippingMaker(OpeningClippingMaker maker) {
-    OpeningClippingMaker before = gMaker;
-    gMaker = maker;
-    return before;
-}
-
 bool CXExtruded::AddOpeningClippings(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter* importer,
                                      bool boundedOnly) const {
-    if (!gMaker)
-        return false;
     OpeningClippingRequest request;
     request.tran = &objectTran;
     request.boundary = &outer;
@@ -26,7 +15,7 @@ bool CXExtruded::AddOpeningClippings(int32_t elemType, const hostkit::HostGuid& 
     request.guid = guid;
     request.importer = importer;
     request.boundedOnly = boundedOnly;
-    return gMaker(request);
+    return services::Elements().AddOpeningClippings(request);
 }
 
 } // namespace geo

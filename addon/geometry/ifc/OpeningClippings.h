@@ -1,7 +1,7 @@
 // The clipping openings of an imported extrusion: the regions its half-space cuts take away become host
-// opening objects that subtract them from the element. The maker lives with the wall converters above; they
-// install it at load (SetOpeningClippingMaker). Until then CXExtruded::AddOpeningClippings answers false and
-// makes nothing.
+// opening objects that subtract them from the element. The maker lives with the wall converters above; the
+// element commands service reaches it (services::ElementCommands::AddOpeningClippings). Without it
+// CXExtruded::AddOpeningClippings answers false and makes nothing.
 #pragma once
 
 #include "geometry/CurveEvaluator.h"
@@ -26,11 +26,5 @@ struct OpeningClippingRequest {
     CXIfcImporter* importer = nullptr;  // may be null: nothing is logged
     bool boundedOnly = false;
 };
-
-// True when the last cut handled made its opening object.
-using OpeningClippingMaker = bool (*)(const OpeningClippingRequest& request);
-
-// Installs the maker (null removes it); answers the one before.
-OpeningClippingMaker SetOpeningClippingMaker(OpeningClippingMaker maker);
 
 } // namespace geo

@@ -9,6 +9,7 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
 #include "shell/ElemTable.h"
+#include "shell/Services.h"
 
 #include <strings.h>
 
@@ -20,10 +21,6 @@ constexpr double kOpeningInflation = 0.001; // opening bodies grow by 0.1 % so t
 
 RecordingLibPartMakers& RecordingMakers() {
     static RecordingLibPartMakers makers;
-    return makers;
-}
-LibPartMakers*& InstalledMakers() {
-    static LibPartMakers* makers = nullptr;
     return makers;
 }
 
@@ -61,13 +58,8 @@ bool RecordingLibPartMakers::MakeExtrudedLibPartXForm(const CXExtruded&, const L
     return answer;
 }
 
-LibPartMakers* SetLibPartMakers(LibPartMakers* makers) {
-    LibPartMakers* before = InstalledMakers();
-    InstalledMakers() = makers;
-    return before;
-}
 LibPartMakers& GetLibPartMakers() {
-    LibPartMakers* installed = InstalledMakers();
+    LibPartMakers* installed = services::Elements().ImportLibPartMakers();
     return installed ? *installed : RecordingMakers();
 }
 

@@ -2,8 +2,9 @@
 // read into a kernel extrusion, brep or wire body (mapped items followed to their source), and handed with the
 // element's size and transform parameters to the library-part makers.
 //
-// The makers live in the library-part layer above; it installs them at load (SetLibPartMakers). Until then the
-// installed set is the recording one, which makes nothing and keeps what it was given.
+// The makers live in the library-part layer above; the element commands service answers them
+// (services::ElementCommands::ImportLibPartMakers). Without them the set is the recording one, which makes
+// nothing and keeps what it was given.
 #pragma once
 
 #include "geometry/CXBrep.h"
@@ -41,7 +42,7 @@ public:
     virtual bool MakeExtrudedLibPartXForm(const CXExtruded& extruded, const LibPartRequest& request) = 0;
 };
 
-// The set used until the library-part layer installs its own: records each call, makes nothing.
+// The set used while the element commands answer none: records each call, makes nothing.
 class RecordingLibPartMakers : public LibPartMakers {
 public:
     bool MakeBrepLibPart(const CXBrep& brep, const LibPartRequest& request, Vec3& size) override;
@@ -54,8 +55,7 @@ public:
     bool answer = false;            // what every call answers
 };
 
-// Installs a set (not owned; null puts the recording set back); answers the one before.
-LibPartMakers* SetLibPartMakers(LibPartMakers* makers);
+// The element commands' makers, else the recording set.
 LibPartMakers& GetLibPartMakers();
 
 bool ReadExtruded(const CXShapeRep& rep, CXExtruded* extruded, const LocalTran& objectTran, bool level);

@@ -8,6 +8,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -41,25 +42,9 @@ fs::path AppFixture(const char* name) {
     return fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "app" / "fixtures" / name;
 }
 
-class ExtrudedObjectsThroughAppTest : public ::testing::Test {
+class ExtrudedObjectsThroughAppTest : public test_support::AppFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-extruded-objects-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    int Run(const std::string& arguments, std::string* report) {
-        const fs::path out = folder_ / "report.txt";
-        const int rc = RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' " +
-                                  arguments + " > '" + out.string() + "' 2>&1");
-        if (report)
-            *report = ReadText(out);
-        return rc;
-    }
+    ExtrudedObjectsThroughAppTest() : AppFolderTest("ifc2x2-extruded-objects-") {}
     // The host's bodies of every object of the imported project, with the parts the import generated loaded;
     // partNames receives the library-part name of each element, in the same order.
     std::vector<host::Element3D> ImportedBodies(const fs::path& imported, std::vector<std::string>* partNames = nullptr) {
@@ -132,7 +117,6 @@ protected:
             EXPECT_TRUE(found) << "no body at the element's place";
         }
     }
-    fs::path folder_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -50,7 +51,7 @@ std::vector<std::string> RepeatedGlobalIds(const std::string& file) {
     return repeated;
 }
 
-class ForeignFilesThroughAppTest : public ::testing::Test {
+class ForeignFilesThroughAppTest : public test_support::AppFolderTest {
 public:
     // Where a body is expected: the box of the element's bodies and their volume (relative tolerance).
     struct BodyCase {
@@ -61,26 +62,7 @@ public:
     };
 
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("ifc2x2-foreign-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    // Runs the command line with the test's home folder; the report (standard output and error) in *report.
-    int Run(const std::string& arguments, std::string* report) {
-        const fs::path out = folder_ / "report.txt";
-        const int rc = RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' " +
-                                  arguments + " > '" + out.string() + "' 2>&1");
-        if (report)
-            *report = ReadText(out);
-        return rc;
-    }
+    ForeignFilesThroughAppTest() : AppFolderTest("ifc2x2-foreign-", true) {}
     // Imports the file into a new project of that name; false (with the report traced) when it failed.
     bool Import(const fs::path& file, const char* project, std::string* report = nullptr) {
         std::string text;
@@ -147,7 +129,6 @@ protected:
             EXPECT_EQ(found, 1) << "elements with bodies at the lower corner";
         }
     }
-    fs::path folder_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -35,20 +36,9 @@ using nlohmann::json;
 
 constexpr double kSameSize = 0.001; // host metres: what the round trip keeps
 
-class MembersThroughAppTest : public ::testing::Test {
+class MembersThroughAppTest : public test_support::AppFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-members-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    std::string App() const {
-        return std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-    }
+    MembersThroughAppTest() : AppFolderTest("ifc2x2-members-") {}
     // The example house with its beam on the first floor, raised and resized, and a turned column there.
     fs::path UpperStoryHouse() {
         json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
@@ -72,13 +62,6 @@ protected:
         return file;
     }
     static std::string Check(const fs::path& file) { return test_support::IfcCheckerReport(file); }
-    int Run(const std::string& arguments, std::string* report) {
-        const fs::path out = folder_ / "report.txt";
-        const int rc = RunCommand(App() + arguments + " > '" + out.string() + "' 2>&1");
-        if (report)
-            *report = ReadText(out);
-        return rc;
-    }
     // An empty project whose library holds the fixed extruded parts, which a member the host cannot carry
     // would take.
     fs::path ProjectWithLibrary() {
@@ -87,7 +70,6 @@ protected:
                             << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
         return into;
     }
-    fs::path folder_;
 };
 
 // The host's body of one element: its type, volume and box.

@@ -1,6 +1,7 @@
 // "Associate covering" (menu item 5) through the command line on the example house with a chosen selection: the
 // coverings selected are linked with the one building element, an old association moves, and a wrong selection
 // gets its message and changes no link.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 
 #include <nlohmann/json.hpp>
@@ -50,14 +51,11 @@ bool Linked(const json& project, const std::string& a, const std::string& b) {
     return false;
 }
 
-class CoveringMenuTest : public ::testing::Test {
+class CoveringMenuTest : public test_support::AppFolderTest {
 protected:
+    CoveringMenuTest() : AppFolderTest("ifc2x2-covering-menu-", true) {}
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("ifc2x2-covering-menu-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        AppFolderTest::SetUp();
         house_ = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
         // The library is found next to the project.
         house_["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
@@ -71,24 +69,17 @@ protected:
                 break;
             }
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-
     // Runs menu item 5 with the selection; the project it saves, and the report in out.
     json RunWithSelection(const std::vector<std::string>& selection, std::string& out) {
         house_["selection"] = selection;
         const fs::path project = folder_ / "project.json";
         const fs::path saved = folder_ / "saved.json";
         std::ofstream(project) << house_.dump(2);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-        const int code = RunCommand(app + "menu 5 '" + project.string() + "' -o '" + saved.string() + "' 2>/dev/null", out);
+        const int code = RunCommand(App() + "menu 5 '" + project.string() + "' -o '" + saved.string() + "' 2>/dev/null", out);
         EXPECT_EQ(code, 0) << out;
         return fs::exists(saved) ? json::parse(ReadText(saved)) : json();
     }
 
-    fs::path folder_;
     json house_;
 };
 

@@ -2,6 +2,7 @@
 // (and says so in the report), the building stands at the site's own origin, so every element lies at its
 // place plus the offset while every coordinate of the file but the site's stays as without offset; an offset
 // within the tolerance leaves the site at the world origin. Each file passes the checker.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -131,17 +132,9 @@ private:
     double lengthFactor_ = 1.0;
 };
 
-class ProjectOffsetThroughAppTest : public ::testing::Test {
+class ProjectOffsetThroughAppTest : public test_support::AppFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-offset-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    ProjectOffsetThroughAppTest() : AppFolderTest("ifc2x2-offset-") {}
     // Exports the example house with the offset (none when null); the file's text, the report in *report.
     std::string Export(const char* name, const json* offset, std::string* report) {
         json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
@@ -152,15 +145,13 @@ protected:
         const fs::path file = folder_ / (std::string(name) + ".ifc");
         const fs::path out = folder_ / (std::string(name) + ".txt");
         std::ofstream(project) << house.dump(2);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-        EXPECT_EQ(RunCommand(app + "export '" + project.string() + "' -o '" + file.string() + "' > '" + out.string() +
+        EXPECT_EQ(RunCommand(App() + "export '" + project.string() + "' -o '" + file.string() + "' > '" + out.string() +
                              "' 2>&1"),
                   0);
         *report = ReadText(out);
         EXPECT_TRUE(test_support::PassesIfcChecker(file)) << name;
         return ReadText(file);
     }
-    fs::path folder_;
 };
 
 } // namespace

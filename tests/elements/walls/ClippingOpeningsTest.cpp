@@ -11,11 +11,13 @@
 #include "shell/EnvironmentServices.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordsFixture.h"
+#include "shell/LeastServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace walls;
@@ -34,17 +36,26 @@ public:
     int32_t made = 0;
 };
 
+// The element commands as the clipping import reaches them: these makers and the wall family's opening maker.
+class ClippingCommands : public services::LeastElementCommands {
+public:
+    explicit ClippingCommands(geo::LibPartMakers& makers) : makers_(makers) {}
+    geo::LibPartMakers* ImportLibPartMakers() override { return &makers_; }
+    bool AddOpeningClippings(const geo::OpeningClippingRequest& request) override {
+        return CXOpening::AddClippings(request);
+    }
+
+private:
+    geo::LibPartMakers& makers_;
+};
+
 class ClippingOpeningsTest : public RecordsTest {
 protected:
     void SetUp() override {
         makers_.part = AddLibPart(kLibObject, "Opening Body");
-        before_ = geo::SetLibPartMakers(&makers_);
-        maker_ = geo::SetOpeningClippingMaker(&CXOpening::AddClippings);
+        commands_.emplace(clipping_);
     }
-    void TearDown() override {
-        geo::SetLibPartMakers(before_);
-        geo::SetOpeningClippingMaker(maker_);
-    }
+    void TearDown() override { commands_.reset(); }
     // A 4 x 0.3 beam profile extruded 3 up, with two roof-like cuts from either side.
     static geo::CXExtruded GabledBlock() {
         geo::CXExtruded block;
@@ -63,8 +74,8 @@ protected:
         return block;
     }
     FixedPartMakers makers_;
-    geo::LibPartMakers* before_ = nullptr;
-    geo::OpeningClippingMaker maker_ = nullptr;
+    ClippingCommands clipping_{makers_};
+    std::optional<services::ScopedService<services::ElementCommands>> commands_;
 };
 
 TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
@@ -104,7 +115,13 @@ TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
 }
 
 TEST_F(ClippingOpeningsTest, WithoutTheMakerNothingIsMade) {
-    geo::SetOpeningClippingMaker(nullptr);
+    // The element commands without the wall family's maker.
+    struct WithoutMaker : services::LeastElementCommands {
+        explicit WithoutMaker(geo::LibPartMakers& m) : makers(m) {}
+        geo::LibPartMakers* ImportLibPartMakers() override { return &makers; }
+        geo::LibPartMakers& makers;
+    } withoutMaker(makers_);
+    services::ScopedService<services::ElementCommands> commands(withoutMaker);
     geo::CXExtruded block = GabledBlock();
     EXPECT_FALSE(block.AddOpeningClippings(kElemSlab, HostGuid{}, nullptr, false));
     EXPECT_EQ(makers_.made, 0);

@@ -21,6 +21,7 @@
 #include "import/CXIfcImporter.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
+#include "shell/LeastServices.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace openings_test {
 
 using namespace walls;
+
+// The element commands as far as these tests reach them: the program's library-part makers.
+class ObjectMakersCommands : public services::LeastElementCommands {
+public:
+    geo::LibPartMakers* ImportLibPartMakers() override { return &elements::TheObjectLibPartMakers(); }
+};
 
 
 inline const std::filesystem::path kOpeningFixtures =
@@ -61,8 +69,7 @@ protected:
         addOn_.Host().Files().SetRoot(folder_ / "home");
         ASSERT_TRUE(addOn_.Host().LoadProjectLibraries(error)) << error;
         addOn_.Host().ClearReport();
-        makers_ = geo::SetLibPartMakers(&elements::TheObjectLibPartMakers());
-        CXIfcImporter::SetMappableDeleter(&geo::DeleteMappableObjList);
+        commands_.emplace(objectMakers_);
         Load("wall-openings.ifc");
         importer_ = std::make_unique<CXIfcImporter>();
         importer_->project = At<IfcProject_Hnd>(kProject);
@@ -70,7 +77,7 @@ protected:
     }
     void TearDown() override {
         importer_.reset();
-        geo::SetLibPartMakers(makers_);
+        commands_.reset();
         CXAnyHandle::lengthFactor = savedLength_;
         EdmReportStepIds = false;
         IfcModelTest::TearDown();
@@ -151,7 +158,8 @@ protected:
 
     SdaiModel model_ = 0;
     double savedLength_ = 1000.0;
-    geo::LibPartMakers* makers_ = nullptr;
+    ObjectMakersCommands objectMakers_;
+    std::optional<services::ScopedService<services::ElementCommands>> commands_;
     std::unique_ptr<CXIfcImporter> importer_;
     hostkit::HostGuid wallGuid_{};
 };

@@ -13,6 +13,7 @@
 #include "host/ProjectFile.h"
 #include "host/Script.h"
 #include "host/WallSection.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -75,34 +76,15 @@ double StoryLevel(const host::Project& project, int16_t story) {
     return 0;
 }
 
-class WallImportTest : public ::testing::Test {
+class WallImportTest : public test_support::AppFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-wall-import-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(folder_, ec);
-    }
-    std::string App() const {
-        return std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-    }
-    // Runs the command line; its standard output (the report) is kept.
-    int Run(const std::string& arguments, std::string* report = nullptr) {
-        const fs::path out = folder_ / "report.txt";
-        const int code = RunCommand(App() + arguments + " > '" + out.string() + "' 2>&1");
-        if (report) *report = ReadText(out);
-        return code;
-    }
+    WallImportTest() : AppFolderTest("ifc2x2-wall-import-", false, true) {}
     bool Load(const fs::path& file, host::Project& project) {
         std::string error;
         const bool loaded = host::LoadProject(file, project, error);
         EXPECT_TRUE(loaded) << error;
         return loaded;
     }
-    fs::path folder_;
 };
 
 TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {

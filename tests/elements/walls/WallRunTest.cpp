@@ -6,6 +6,7 @@
 #include "host/Protocol.h"
 #include "host/Registry.h"
 #include "hostkit/Environment.h"
+#include "support/HostRun.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>
@@ -20,52 +21,11 @@
 namespace fs = std::filesystem;
 
 // Once the add-on library was unloaded, its process-wide caches cannot be told from leaks.
-namespace {
-bool gUnloaded = false;
-}
-extern "C" __attribute__((weak)) int __lsan_is_turned_off() { return gUnloaded ? 1 : 0; }
+extern "C" __attribute__((weak)) int __lsan_is_turned_off() { return test_support::AddOnUnloaded() ? 1 : 0; }
 
 namespace {
 
-const fs::path kAddOn = fs::path(IFC2X2_BINARY_DIR) / "bin" / "libifc2x2.so";
-
-// The host of one run: a project loaded and the add-on library up to Initialize.
-class HostRun {
-public:
-    explicit HostRun(const fs::path& home) : session_(host_) { host_.Files().SetRoot(home); }
-    ~HostRun() {
-        session_.Unload();
-        gUnloaded = true;
-    }
-    bool Start(const fs::path& project) {
-        std::string error;
-        host::Project loaded;
-        if (!host::LoadProject(project, loaded, error))
-            return false;
-        host_.SetProject(std::move(loaded));
-        host_.SetProjectFile(fs::absolute(project));
-        host_.LoadProjectLibraries(error);
-        if (!session_.Load(kAddOn.string(), error) || !session_.IsRunning())
-            return false;
-        session_.ProjectEvent(hostkit::kEventOpen);
-        return true;
-    }
-    hostkit::HostResult Save(const fs::path& file) {
-        const host::FileTypeRegistration* type = session_.Record()->FileTypeByExtension("ifc");
-        if (!type)
-            return hostkit::kErrGeneral;
-        host_.CurrentProject().currentDatabase = hostkit::kDatabaseFloorPlan;
-        return session_.Save(type->index, hostkit::kViewFloorPlan, file.string());
-    }
-    bool SaveProject(const fs::path& file) {
-        std::string error;
-        return host::SaveProject(file, host_.CurrentProject(), error);
-    }
-
-private:
-    host::Host host_;
-    host::AddOnSession session_;
-};
+using test_support::HostRun;
 
 struct Written {
     std::map<std::string, int> entities;             // entity name -> count
