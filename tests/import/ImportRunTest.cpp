@@ -206,9 +206,13 @@ TEST_F(ImportRunTest, TheImportShowsAndUnlocksTheLayersOnceTheSelectionIsMade) {
         return count;
     };
     const size_t all = layers.size();
-    import::SetSelectionDialog([](CXIfcBriselTree&) { return false; });
-    EXPECT_FALSE(Import(Fixture("house.ifc")));
-    import::SetSelectionDialog(nullptr);
+    {
+        struct CancellingUi : ScriptedUi {
+            bool RunSelectionDialog(CXIfcTree&) override { return false; }
+        } cancelling;
+        services::ScopedService<services::UserInterface> ui(cancelling);
+        EXPECT_FALSE(Import(Fixture("house.ifc")));
+    }
     EXPECT_EQ(hiddenOrLocked(), all);
     ASSERT_TRUE(Import(Fixture("house.ifc"))) << LogText();
     EXPECT_EQ(hiddenOrLocked(), 0u);
