@@ -43,3 +43,29 @@ IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list
     SdaiInstance instance = CreateWithReals(factory, gDirection, ratios);
     return instance ? IfcDirection_Hnd(instance) : IfcDirection_Hnd();
 }
+
+IfcRealsInPlace::IfcRealsInPlace(SdaiInstance instance, SdaiAttr attribute)
+    : aggregate_(IfcReadAggregateId(instance, attribute)), count_(EdmGetMemberCount(aggregate_)) {}
+
+bool IfcRealsInPlace::Get(int32_t index, double& value) const {
+    value = 0.0;
+    if (aggregate_ == 0 || index < 0 || index >= count_)
+        return false;
+    return EdmGetRealByIndex(aggregate_, index, kIfcElementReal, &value);
+}
+
+IfcRealsInPlace CoordinatesInPlace(const IfcCartesianPoint_Hnd& point) {
+    const SdaiInstance instance = point.GetInstanceId();
+    if (instance == 0)
+        return IfcRealsInPlace(0, 0);
+    gPoint.Lookup();
+    return IfcRealsInPlace(instance, gPoint.attribute);
+}
+
+IfcRealsInPlace DirectionRatiosInPlace(const IfcDirection_Hnd& direction) {
+    const SdaiInstance instance = direction.GetInstanceId();
+    if (instance == 0)
+        return IfcRealsInPlace(0, 0);
+    gDirection.Lookup();
+    return IfcRealsInPlace(instance, gDirection.attribute);
+}

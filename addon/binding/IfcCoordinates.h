@@ -1,10 +1,14 @@
 // Points and directions made with their coordinates written straight into the new instance's own list: no
-// list of their own is made and copied for each (an export writes hundreds of thousands of points).
+// list of their own is made and copied for each (an export writes hundreds of thousands of points). Read back
+// the same way: the members are read by index from the instance's own list.
 #pragma once
 
 #include "binding/generated/entities/IfcCartesianPoint.h"
 #include "binding/generated/entities/IfcDirection.h"
 
+#include "edmkit/Types.h"
+
+#include <cstdint>
 #include <initializer_list>
 
 class IfcFactory;
@@ -13,3 +17,21 @@ class IfcFactory;
 IfcCartesianPoint_Hnd CreateIfcCartesianPointOf(IfcFactory& factory, std::initializer_list<double> coordinates);
 // A new IfcDirection of the direction ratios (two or three), written as they are (not made unit).
 IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list<double> ratios);
+
+// The reals of one list attribute of an instance, read by index where the model holds them: nothing is copied,
+// and a read costs no list of its own (placements are read back for every wall connection of an export).
+class IfcRealsInPlace {
+public:
+    IfcRealsInPlace(SdaiInstance instance, SdaiAttr attribute);
+    // 0 for an unset list or an empty handle.
+    int32_t GetMemberCount() const { return count_; }
+    // False (value 0) when the member is not there or is not a number.
+    bool Get(int32_t index, double& value) const;
+
+private:
+    SdaiAggr aggregate_ = 0;
+    int32_t count_ = 0;
+};
+
+IfcRealsInPlace CoordinatesInPlace(const IfcCartesianPoint_Hnd& point);
+IfcRealsInPlace DirectionRatiosInPlace(const IfcDirection_Hnd& direction);

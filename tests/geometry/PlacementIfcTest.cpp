@@ -6,6 +6,7 @@
 #include "geometry/ifc/ProductTransform.h"
 
 #include "GeometryIfcFixture.h"
+#include "binding/IfcCoordinates.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
 #include "shell/LeastServices.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace geo;
 using geometry_test::GeometryIfcTest;
@@ -61,6 +63,43 @@ TEST_F(PlacementIfcTest, PointsReadByTheirCoordinateCount) {
     ReadIfcVector(At<IfcVector_Hnd>(16), direction, magnitude);
     ExpectVec(direction, {3, 4, 0}); // never normalised here
     EXPECT_DOUBLE_EQ(magnitude, 250);
+}
+
+TEST_F(PlacementIfcTest, CoordinatesReadInPlaceAsTheirCopiedListsRead) {
+    Load("placements.ifc");
+    struct Case {
+        int32_t id;
+        bool point;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {12, true, {1, 2}},
+        {13, true, {1, 2, 3}},
+        {14, true, {1}},
+        {7, false, {0.6, 0.8, 5}},
+        {15, false, {3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        const IfcRealsInPlace reals = c.point ? CoordinatesInPlace(At<IfcCartesianPoint_Hnd>(c.id))
+                                              : DirectionRatiosInPlace(At<IfcDirection_Hnd>(c.id));
+        ASSERT_EQ(reals.GetMemberCount(), int32_t(c.values.size())) << c.id;
+        for (int32_t i = 0; i < reals.GetMemberCount(); ++i) {
+            double value = 9;
+            EXPECT_TRUE(reals.Get(i, value)) << c.id;
+            EXPECT_DOUBLE_EQ(value, c.values[size_t(i)]) << c.id;
+        }
+        // Past either end: nothing read, and the value is 0.
+        for (int32_t outside : {-1, reals.GetMemberCount()}) {
+            double value = 9;
+            EXPECT_FALSE(reals.Get(outside, value)) << c.id;
+            EXPECT_EQ(value, 0.0);
+        }
+    }
+    // Empty handles read as unset lists.
+    double value = 9;
+    EXPECT_EQ(CoordinatesInPlace(IfcCartesianPoint_Hnd()).GetMemberCount(), 0);
+    EXPECT_FALSE(DirectionRatiosInPlace(IfcDirection_Hnd()).Get(0, value));
+    EXPECT_EQ(Report().find("Error"), std::string::npos);
 }
 
 TEST_F(PlacementIfcTest, AxisPlacementsAndObjectPlacementChains) {

@@ -1,6 +1,7 @@
 // Reading IFC points, directions and placements.
 #include "geometry/ifc/PlacementIfc.h"
 
+#include "binding/IfcCoordinates.h"
 #include "binding/generated/entities/IfcGridPlacement.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
 #include "foundation/CXMessageLog.h"
@@ -16,8 +17,21 @@ namespace geo {
 
 namespace {
 
+// Each list type answers GetMemberCount() and Get(index, double&) (false for a member not read).
 template <class Value>
-int32_t TripleFromList(const IfcTypedAggregate<Value>& list, Vec3* out, int32_t mode) {
+struct TypedList {
+    const IfcTypedAggregate<Value>& list;
+    int32_t GetMemberCount() const { return list.GetMemberCount(); }
+    bool Get(int32_t index, double& value) const {
+        const Value member = list[index];
+        const bool set = member.IsSet() == kIfcTrue;
+        value = set ? member.GetReal() : 0.0;
+        return set;
+    }
+};
+
+template <class List>
+int32_t TripleFromList(const List& list, Vec3* out, int32_t mode) {
     if (!out) {
         AppendGeometryError(kErrNullVector);
         return kIfcFalse;
@@ -30,12 +44,12 @@ int32_t TripleFromList(const IfcTypedAggregate<Value>& list, Vec3* out, int32_t 
         *out = Vec3{0, 0, 0};
         return kIfcFalse;
     }
-    Value x = list[0];
-    Value y = n >= 2 ? list[1] : Value();
+    double x = 0, y = 0, z = 0;
+    const bool xSet = list.Get(0, x);
+    const bool ySet = n >= 2 && list.Get(1, y);
     const bool readZ = mode == 0 && n >= 3;
-    Value z = readZ ? list[2] : Value();
-    const bool xSet = x.IsSet() == kIfcTrue, ySet = y.IsSet() == kIfcTrue, zSet = readZ && z.IsSet() == kIfcTrue;
-    *out = Vec3{xSet ? x.GetReal() : 0.0, ySet ? y.GetReal() : 0.0, zSet ? z.GetReal() : 0.0};
+    const bool zSet = readZ && list.Get(2, z);
+    *out = Vec3{x, y, z};
     return xSet && ySet && (mode == kDimensionPlanar || zSet) ? kIfcTrue : kIfcFalse;
 }
 
@@ -46,11 +60,11 @@ void AppendPlacementError(const char* text, int32_t stepId) {
 } // namespace
 
 int32_t Vec3FromLengthMeasureList(const IfcTypedAggregate<IfcLengthMeasure>& list, Vec3* out, int32_t mode) {
-    return TripleFromList(list, out, mode);
+    return TripleFromList(TypedList<IfcLengthMeasure>{list}, out, mode);
 }
 
 int32_t Vec3FromRealList(const IfcTypedAggregate<IfcReal>& list, Vec3* out, int32_t mode) {
-    return TripleFromList(list, out, mode);
+    return TripleFromList(TypedList<IfcReal>{list}, out, mode);
 }
 
 Vec3& Vec3FromCoordinateList(Vec3& out, const IfcTypedAggregate<IfcLengthMeasure>& list) {
@@ -60,13 +74,15 @@ Vec3& Vec3FromCoordinateList(Vec3& out, const IfcTypedAggregate<IfcLengthMeasure
 }
 
 Vec3& Vec3FromIfcCartesianPoint(Vec3& out, const IfcCartesianPoint_Hnd& point) {
-    return Vec3FromCoordinateList(out, point.GetCoordinates());
+    Vec3 v;
+    out = TripleFromList(CoordinatesInPlace(point), &v, kDimensionAsGiven) == kIfcTrue ? v : Vec3{0, 0, 0};
+    return out;
 }
 
 int32_t Vec3FromIfcDirectionDim(const IfcDirection_Hnd& direction, Vec3& out, const int32_t* mode) {
     if (!direction.IsValid())
         return kIfcFalse;
-    const int32_t read = Vec3FromRealList(direction.GetDirectionRatios(), &out, mode ? *mode : kDimensionAsGiven);
+    const int32_t read = TripleFromList(DirectionRatiosInPlace(direction), &out, mode ? *mode : kDimensionAsGiven);
     return read == kIfcTrue && IsNonZero(out, kCoordEps) ? kIfcTrue : kIfcFalse;
 }
 
@@ -80,7 +96,7 @@ void ReadIfcVector(const IfcVector_Hnd& vector, Vec3& direction, double& magnitu
     Vec3 d;
     const IfcDirection_Hnd orientation = vector.GetOrientation();
     const bool read = orientation.IsValid() &&
-                      Vec3FromRealList(orientation.GetDirectionRatios(), &d, kDimensionAsGiven) == kIfcTrue;
+                      TripleFromList(DirectionRatiosInPlace(orientation), &d, kDimensionAsGiven) == kIfcTrue;
     direction = read ? d : Vec3{0, 0, 0};
 }
 
@@ -88,7 +104,7 @@ bool GetAxis2Placement3DVectors(const IfcAxis2Placement3D_Hnd& placement, Vec3& 
                                 Vec3& refDirection) {
     const IfcCartesianPoint_Hnd point = placement.GetLocation();
     const bool located =
-        point.IsValid() && Vec3FromLengthMeasureList(point.GetCoordinates(), &location, kDimensionAsGiven) == kIfcTrue;
+        point.IsValid() && TripleFromList(CoordinatesInPlace(point), &location, kDimensionAsGiven) == kIfcTrue;
     if (!located)
         location = Vec3{0, 0, 0};
     if (Vec3FromIfcDirection(placement.GetAxis(), axis) != kIfcTrue)
@@ -103,7 +119,7 @@ bool GetAxis2Placement3DVectors(const IfcAxis2Placement3D_Hnd& placement, Vec3& 
 LocalPlace& LocalPlaceFromAxis2Placement2D(LocalPlace& out, const IfcAxis2Placement2D_Hnd& placement) {
     Vec3 location;
     const IfcCartesianPoint_Hnd point = placement.GetLocation();
-    if (!point.IsValid() || Vec3FromLengthMeasureList(point.GetCoordinates(), &location, kDimensionPlanar) != kIfcTrue)
+    if (!point.IsValid() || TripleFromList(CoordinatesInPlace(point), &location, kDimensionPlanar) != kIfcTrue)
         location = Vec3{0, 0, 0};
     Vec3 refDirection;
     const int32_t planar = kDimensionPlanar;
@@ -148,7 +164,7 @@ void GetAxis2PlacementVectors(const IfcAxis2Placement& select, Vec3& location, V
         const IfcAxis2Placement2D_Hnd placement = select.AsIfcAxis2Placement2D();
         const IfcDirection_Hnd direction = placement.GetRefDirection();
         Vec3 d;
-        if (direction.IsValid() && Vec3FromRealList(direction.GetDirectionRatios(), &d, kDimensionAsGiven) == kIfcTrue)
+        if (direction.IsValid() && TripleFromList(DirectionRatiosInPlace(direction), &d, kDimensionAsGiven) == kIfcTrue)
             refDirection = d;
         Vec3FromIfcCartesianPoint(location, placement.GetLocation());
     } else if (select.IsIfcAxis2Placement3D()) {
