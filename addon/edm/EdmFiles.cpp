@@ -237,19 +237,7 @@ bool EdmSession::ReadStepFileOpen(const EdmParameters& record, const char* path,
         return false;
     }
     // The model the read left open becomes the session's model, as OpenModel would open it from the store.
-    repositoryId_ = 0;
-    if (EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), true, &repositoryId_) != 0) {
-        Close();
-        return false;
-    }
-    modelId_ = EdmOpenModelByName(repositoryId_, EdmTextOrNull(modelName_), true);
-    if (modelId_ == 0) {
-        Close();
-        return false;
-    }
-    open_ = true;
-    EdmCurrentModel = modelId_;
-    return true;
+    return OpenSessionModel();
 }
 
 bool EdmSession::ReadHeaderModel(const char* repositoryName, const char* modelName, StepHeaderInfo* header) {

@@ -122,6 +122,10 @@ bool EdmSession::OpenModel(const EdmParameters& record) {
     if (EdmOpenDatabase(path.GetText(), record.databaseName, password) != 0)
         return false;
     sessionId_ = EdmOpenSession();
+    return OpenSessionModel();
+}
+
+bool EdmSession::OpenSessionModel() {
     repositoryId_ = 0;
     if (EdmOpenRepositoryByName(EdmTextOrNull(repositoryName_), true, &repositoryId_) != 0) {
         Close();

@@ -105,6 +105,9 @@ private:
     void TakeNames(const EdmParameters& record);
     // Repository by name, created when missing (the "not found" code is expected); false when neither works.
     bool OpenOrCreateRepository(const char* name);
+    // Opens the named repository and model read-write as the session's current model; closes the session when
+    // either is missing.
+    bool OpenSessionModel();
 
     bool open_ = false;
     CXString repositoryName_;

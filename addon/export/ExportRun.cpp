@@ -182,6 +182,25 @@ void ExportProper(CXIfcExporter& context, CXIfcTree& tree, IfcFactory& factory, 
     }
 }
 
+
+// The export proper in a context of its own over the run's model, fill and material tables; the context's
+// handles and the run's property-set state are released when it ends.
+void ExportWithContext(IfcFactory& factory, CXIfcTree& tree, CXFillTable& fills, CXMatTable& materials,
+                       bool fileRun) {
+    {
+        // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
+        GuidIndexScope guidIndex(tree);
+        CXIfcExporter context(&factory, &fills, &materials, &tree);
+        RunMaterialServices materialServices;
+        context.SetMaterialServices(&materialServices);
+        ApplyTrueNorth(context);
+        services::ElemParams().PrepareExportRootConversion(context);
+        ExportProper(context, tree, factory, fileRun);
+        tree.ReleaseObjectHandles();
+    }
+    ReleasePsetXmlIo();
+    FreePsetGlobals();
+}
 } // namespace
 
 std::string GeneratedByText() {
@@ -285,19 +304,7 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     if ((created || noProjectData) && CXIfcOptions::GetFlag39() && !services::Ui().RunTreeBrowserBeforeExport())
         return kRunEndedEarly;
 
-    {
-        // Every exported element looks its node up by GUID: through the index, not a walk of the whole tree.
-        GuidIndexScope guidIndex(*tree);
-        CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
-        RunMaterialServices materialServices;
-        context.SetMaterialServices(&materialServices);
-        ApplyTrueNorth(context);
-        services::ElemParams().PrepareExportRootConversion(context);
-        ExportProper(context, *tree, model.Factory(), true);
-        tree->ReleaseObjectHandles();
-    }
-    ReleasePsetXmlIo();
-    FreePsetGlobals();
+    ExportWithContext(model.Factory(), *tree, fills, materials, true);
     // The tree keeps the GlobalIds it gave its nodes with the project.
     tree->SaveToProject(false);
 
@@ -361,18 +368,7 @@ hostkit::HostResult ExportToEdmModel(bool check3DWindow) {
             return kRunEndedEarly;
         CXFillTable fills;
         CXMatTable materials;
-        {
-            GuidIndexScope guidIndex(*tree);
-            CXIfcExporter context(&model.Factory(), &fills, &materials, tree);
-            RunMaterialServices materialServices;
-            context.SetMaterialServices(&materialServices);
-            ApplyTrueNorth(context);
-            services::ElemParams().PrepareExportRootConversion(context);
-            ExportProper(context, *tree, model.Factory(), false);
-            tree->ReleaseObjectHandles();
-        }
-        ReleasePsetXmlIo();
-        FreePsetGlobals();
+        ExportWithContext(model.Factory(), *tree, fills, materials, false);
     } catch (...) {
         // The export proper reports its own errors; anything else ends the run with what the model holds.
         tree->ReleaseObjectHandles();

@@ -16,8 +16,10 @@ namespace {
 
 using namespace slabs;
 
-// The contour's corners in the extrusion's own plane (its last point dropped when it repeats the first).
-bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts::ProfileRows& rows) {
+// The contour's corners in the system's own terms (its last point dropped when it repeats the first), each
+// carried along d onto the plane z = 0 when d is given; false for arcs and loops of fewer than three corners.
+bool LocalRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& system, const Vec3* d,
+                 libparts::ProfileRows& rows) {
     if (contour.HasArcs())
         return false;
     int32_t count = contour.Points.GetCount();
@@ -27,11 +29,18 @@ bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts:
         return false;
     for (int32_t k = 0; k < count; ++k) {
         Vec3 local;
-        if (!solid.InverseTransformPoint(contour.Points.At(k), &local))
+        if (!system.InverseTransformPoint(contour.Points.At(k), &local))
             return false;
+        if (d)
+            local = local - *d * (local.z / d->z);
         rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
     }
     return true;
+}
+
+// The contour's corners in the extrusion's own plane.
+bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts::ProfileRows& rows) {
+    return LocalRowsOf(contour, solid, nullptr, rows);
 }
 
 // A hole's contour (storey coordinates) as the outline of a cut along its own direction d (the element's
@@ -39,21 +48,7 @@ bool RowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& solid, libparts:
 // plane and loops of fewer than three corners.
 bool CutRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& element, const Vec3& d,
                libparts::ProfileRows& rows) {
-    if (contour.HasArcs() || std::fabs(d.z) < kSlabTolerance)
-        return false;
-    int32_t count = contour.Points.GetCount();
-    if (count > 1 && geo::Distance(contour.Points.At(0), contour.Points.At(count - 1)) < kSlabTolerance)
-        --count;
-    if (count < 3)
-        return false;
-    for (int32_t k = 0; k < count; ++k) {
-        Vec3 local;
-        if (!element.InverseTransformPoint(contour.Points.At(k), &local))
-            return false;
-        local = local - d * (local.z / d.z);
-        rows.push_back(libparts::ProfileRow{local.x, local.y, 0});
-    }
-    return true;
+    return std::fabs(d.z) >= kSlabTolerance && LocalRowsOf(contour, element, &d, rows);
 }
 
 // The contour of profile rows given as plain corners, in the file's length unit as the outlines of host slabs
