@@ -6,14 +6,7 @@
 #   IFCCHECK  the checker; SCHEMA the EXPRESS schema
 string(REPLACE "|" ";" command "${IFC2X2}")
 file(REMOVE_RECURSE "${HOME}")
-function(run)
-  execute_process(COMMAND ${command} --home ${HOME} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "ifc2x2 ${ARGN} exited ${rc}\n${out}${err}")
-  endif()
-  set(last_out "${out}" PARENT_SCOPE)
-  set(last_err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HomeRun.cmake)
 function(check file)
   execute_process(COMMAND python3 "${IFCCHECK}" --schema "${SCHEMA}" "${file}" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
