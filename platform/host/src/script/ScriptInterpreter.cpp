@@ -486,7 +486,7 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
         if (n < 0 || n != std::floor(n))
             Fail("DEL takes a whole count of transformations");
         if (n > double(stack_.size()))
-            Fail("DEL " + std::to_string(int64_t(n)) + " removes more transformations than are pushed (" +
+            Fail("DEL " + ShowNumber(n) + " removes more transformations than are pushed (" +
                  std::to_string(stack_.size()) + ")");
         size_t keep = stack_.size() - size_t(n);
         if (n > 0)
@@ -514,7 +514,7 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
         std::vector<double> v = Numbers(name, args, 0);
         for (int k = 0; k < 2; ++k)
             if (v[size_t(k)] < 1 || v[size_t(k)] > double(verts_.size()) || v[size_t(k)] != std::floor(v[size_t(k)]))
-                Fail("EDGE " + std::to_string(edges_.size() + 1) + ": vertex " + std::to_string(int64_t(v[size_t(k)])) +
+                Fail("EDGE " + std::to_string(edges_.size() + 1) + ": vertex " + ShowNumber(v[size_t(k)]) +
                      " is outside 1 to " + std::to_string(verts_.size()));
         for (int k = 2; k < 4; ++k)
             if (v[size_t(k)] < -1 || v[size_t(k)] > double(kMaxPrimitives) || v[size_t(k)] != std::floor(v[size_t(k)]))
@@ -528,17 +528,17 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
         if (args.size() < 3)
             Fail("PGON takes at least 3 values");
         std::vector<double> v = Numbers(name, args, 0);
-        if (v[0] < 0 || v[0] != std::floor(v[0]) || size_t(v[0]) != v.size() - 3)
-            Fail("PGON " + std::to_string(pgons_.size() + 1) + " announces " + std::to_string(int64_t(v[0])) +
+        if (!(v[0] >= 0 && v[0] <= double(kMaxPrimitives)) || v[0] != std::floor(v[0]) || size_t(v[0]) != v.size() - 3)
+            Fail("PGON " + std::to_string(pgons_.size() + 1) + " announces " + ShowNumber(v[0]) +
                  " references but has " + std::to_string(v.size() - 3));
         if (v[1] < 0 || v[1] > double(vects_))
-            Fail("PGON " + std::to_string(pgons_.size() + 1) + ": vector " + std::to_string(int64_t(v[1])) +
+            Fail("PGON " + std::to_string(pgons_.size() + 1) + ": vector " + ShowNumber(v[1]) +
                  " is outside 0 to " + std::to_string(vects_));
         std::vector<int> refs;
         for (size_t k = 3; k < v.size(); ++k) {
             double r = v[k];
             if (r != std::floor(r) || std::fabs(r) > double(edges_.size()))
-                Fail("PGON " + std::to_string(pgons_.size() + 1) + ": edge " + std::to_string(int64_t(r)) +
+                Fail("PGON " + std::to_string(pgons_.size() + 1) + ": edge " + ShowNumber(r) +
                      " is outside 1 to " + std::to_string(edges_.size()));
             refs.push_back(int(r));
         }
@@ -549,6 +549,8 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
         only(in3D, "3D");
         Need(name, args, 1, 1);
         double status = Number(args[0], "BODY");
+        if (!(status > -2 && status < 2))
+            Fail("BODY takes the status -1, 0 or 1, not " + ShowNumber(status));
         Body(int(status));
     } else if (name == "EXTRUDE") {
         only(in3D, "3D");
@@ -556,7 +558,7 @@ void Interpreter::Command(const std::string& name, std::vector<Value>& args) {
             Fail("EXTRUDE takes at least 5 values");
         std::vector<double> v = Numbers(name, args, 0);
         if (v[0] < 2 || v[0] > kMaxRows || v[0] != std::floor(v[0]) || size_t(v[0]) * 3 + 5 != v.size())
-            Fail("EXTRUDE announces " + std::to_string(int64_t(v[0])) + " rows but has " + std::to_string(v.size()) +
+            Fail("EXTRUDE announces " + ShowNumber(v[0]) + " rows but has " + std::to_string(v.size()) +
                  " values");
         std::vector<std::vector<P3>> contours = Contours(Rows(v, 5, int(v[0]), 3));
         P3 direction{v[1], v[2], v[3]};
