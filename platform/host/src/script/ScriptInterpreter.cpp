@@ -104,6 +104,9 @@ private:
     std::vector<P3> verts_;
     size_t vects_ = 0;
     std::vector<EdgeDef> edges_;
+    // Polygon cuts clip every piece by every triangle of their polygon: the corners clipped in the whole script are
+    // counted, so that cuts of many triangles through many pieces are refused rather than run for minutes.
+    size_t cutWork_ = 0;
     std::vector<std::vector<int>> pgons_;
     std::vector<Cut> cuts_;
 };
@@ -331,6 +334,7 @@ std::vector<std::vector<P3>> Interpreter::Contours(const std::vector<Row>& rows)
 
 void Interpreter::Emit(Solid solid) {
     std::vector<Solid> pieces{std::move(solid)};
+
     for (const Cut& cut : cuts_) {
         std::vector<Solid> next;
         for (const Solid& piece : pieces) {
@@ -343,8 +347,14 @@ void Interpreter::Emit(Solid solid) {
             std::vector<Solid> work{piece};
             for (const auto& triangle : cut.triangles) {
                 std::vector<Solid> after;
-                for (const Solid& w : work)
+                for (const Solid& w : work) {
+                    for (const Face& face : w)
+                        for (const Loop& loop : face)
+                            cutWork_ += loop.size();
+                    if (cutWork_ > kMaxCutWork)
+                        Fail("a polygon cut is too complex for the body");
                     SubtractTube(w, triangle, cut.direction, after);
+                }
                 work = std::move(after);
                 if (work.size() > kMaxPieces)
                     Fail("a polygon cut breaks the body into too many pieces");
