@@ -1,7 +1,8 @@
 // The model access of the file runs: the IFC file of one import or export created, read, written and closed
 // with the connection record of "edmParam.dat". Every file read (the import, the updates from a file) and
-// every file write goes through here, so that each gets the database dialog when its option asks for it, the
-// database's version check, the schema name of a STEP header patched and the header reported after a read.
+// every write of an IFC file goes through here, so that each gets the database dialog when its option asks
+// for it, the database's version check, the schema name of a STEP header patched and the header reported
+// after a read.
 #pragma once
 
 #include "binding/IfcFactorySession.h"
@@ -54,14 +55,14 @@ bool CloseAndDelete(std::unique_ptr<IfcFile>& file);
 void ReportError(IfcFactory& file);
 // The same, preceded by "EDM Error - model pointer is NULL!!" when there is no file.
 void ReportFileError(IfcFactory* file);
-// The file the STEP reader is to read: the source, or, when the source's FILE_SCHEMA spells IFC 2x2 otherwise
-// (IFC2X2, IFC2x2), a new copy in the add-on data folder whose FILE_SCHEMA names IFC2X2_FINAL; empty when the
-// source cannot be read or the copy not written.
 // The lines of a lenient read's report (each "line L, column C (#id): what was done"), grouped by what was done,
 // instance numbers read alike: a kind met once keeps its line, a kind met more often gives one line with its
 // count and first place. At most maxKinds kinds are listed; a last line counts the rest and names fullList, where
 // every line was written, when it is not empty. Every line is a "Warning: " line.
 std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t maxKinds, const std::string& fullList);
+// The file the STEP reader is to read: the source, or, when the source's FILE_SCHEMA spells IFC 2x2 otherwise
+// (IFC2X2, IFC2x2), a new copy in the add-on data folder whose FILE_SCHEMA names IFC2X2_FINAL; empty when the
+// source cannot be read or the copy not written.
 std::string PatchFileSchema(const char* source);
 // Removes the copy PatchFileSchema made of source once it has been read (nothing when `read` is the source).
 void RemovePatchedCopy(const char* source, const std::string& read);
