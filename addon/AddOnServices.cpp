@@ -6,7 +6,6 @@
 #include "import/ImportRun.h"
 #include "import/UpdateFromFile.h"
 #include "libparts/ElementParamsService.h"
-#include "pset_exchange/PropertyStepsService.h"
 #include "psets/config/PsetSideFile.h"
 #include "shell/LeastServices.h"
 #include "shell/Services.h"
@@ -49,7 +48,6 @@ void InstallAddOnServices() {
     services::Install(&libparts::TheElementParamsService());
     services::Install(&elements::TheElementCommands());
     services::Install(&UsableAreaZoneTools());
-    services::Install(&psetexchange::ThePropertySteps());
 }
 
 void ReportUnfilledServices() {

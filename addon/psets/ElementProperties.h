@@ -4,7 +4,21 @@
 // - the draughting set "PSet_Draughting" (layer name and contour-pen colour) and the exterior flags of the
 //   common sets, both through one merge step;
 // - ExportElementProperties: extended properties, parameter conversion, listing data, in this order.
-// The element exporters and importers call these steps through services::PropertySetSteps.
+// The element exporters and importers (elements/) call these steps directly on the object they have just made
+// (or read), in a fixed order per element type:
+//   beam, column, slab, roof: ExportElementProperties, ExportElementLayerAndColor;
+//   wall: ExportElementProperties, ExportBooleanProperty("Pset_WallCommon", "IsExternal"),
+//         ExportElementLayerAndColor (the first and the last also on the further objects made for one wall);
+//   object, lamp, zone and the generic body export: ExportElementProperties, ExportElementLayerAndColor;
+//   door / window: ExportElementProperties (record 0 of its one-record table), ExportElementLayerAndColor,
+//         then ExportBooleanProperty("Pset_DoorCommon" / "Pset_WindowCommon", "IsExterior") where the flag
+//         is known.
+// Import, with the record being filled: ImportExtendedProperties (LibPartParameters.h; with the record
+// prepared for an object: true when the file's library part was found and set, the importer then places that
+// part instead of building geometry, and calls ImportExtendedFieldValues to restore the record fields),
+// ImportDraughtingPset (keepColour: the file was written by the host product itself), then walls
+// ImportWallCommonIsExternal, doors and windows ImportExtendedFlag("SWING TO INTERIOR", "HINGE AT START",
+// "REFLECTED"). On the host's thread inside an export or import run; may throw (the run's guard reports it).
 #pragma once
 
 #include "hostkit/HostApi.h"
@@ -51,7 +65,9 @@ struct ExtendedFind {
     const ElemFieldRow* table = nullptr;
 };
 bool FindExtendedProperties(const IfcAnyHandle& object, ExtendedFind* found);
+// True when the record's type matched the file's and its fields were written.
 bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, int32_t record);
+// A one-byte field of the extended properties; false, value untouched, when missing.
 bool ImportExtendedFlag(const IfcAnyHandle& object, const char* fieldName, uint8_t* value);
 
 // Readers of one member of a complex property: the first single value of that name (a member without a name
@@ -68,12 +84,14 @@ IfcPropertySet_Hnd FindObjectPropertySet(const IfcAnyHandle& object, const char*
 // its whole tree), or creates the set with its relationship.
 void MergeIntoPropertySet(const ExportTarget& target, const IfcAnyHandle& object, const char* setName,
                           const std::vector<IfcProperty_Hnd>& properties);
+// "PSet_Draughting": layer name and contour-pen colour (nothing without either).
 bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, int32_t record,
                                 const IfcAnyHandle& object);
 void ExportBooleanProperty(const ExportTarget& target, const IfcAnyHandle& object, const char* setName,
                            const char* propertyName, uint8_t flag);
 // Layer always, colour unless keepColour (a file of the host product itself).
 void ImportDraughtingPset(ElemTable& table, int32_t record, const IfcAnyHandle& object, bool keepColour);
+// The flag of "Pset_WallCommon" "IsExternal"; false, value untouched, when there is no boolean one.
 bool ImportWallCommonIsExternal(const IfcAnyHandle& object, uint8_t* value);
 
 // ---- the element steps ----

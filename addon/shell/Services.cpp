@@ -33,7 +33,6 @@ struct Registry {
     Slot<ElementParameters> elemParams;
     Slot<ElementCommands> elements;
     Slot<ZoneTools> zones;
-    Slot<PropertySetSteps> propertySteps;
 };
 
 Registry& TheRegistry() {
@@ -110,10 +109,6 @@ ZoneTools& Zones() {
     static LeastZoneTools body;
     return body;
 }
-PropertySetSteps& PropertySteps() {
-    static PropertySetSteps body;
-    return body;
-}
 } // namespace least
 
 IfcRuns& Runs() { return Current(TheRegistry().runs, least::Runs()); }
@@ -124,7 +119,6 @@ EdmCommands& Edm() { return Current(TheRegistry().edm, least::Edm()); }
 ElementParameters& ElemParams() { return Current(TheRegistry().elemParams, least::ElemParams()); }
 ElementCommands& Elements() { return Current(TheRegistry().elements, least::Elements()); }
 ZoneTools& Zones() { return Current(TheRegistry().zones, least::Zones()); }
-PropertySetSteps& PropertySteps() { return Current(TheRegistry().propertySteps, least::PropertySteps()); }
 
 IfcRuns* Install(IfcRuns* service) { return TheRegistry().runs.Install(service); }
 ModelTree* Install(ModelTree* service) { return TheRegistry().tree.Install(service); }
@@ -134,7 +128,6 @@ EdmCommands* Install(EdmCommands* service) { return TheRegistry().edm.Install(se
 ElementParameters* Install(ElementParameters* service) { return TheRegistry().elemParams.Install(service); }
 ElementCommands* Install(ElementCommands* service) { return TheRegistry().elements.Install(service); }
 ZoneTools* Install(ZoneTools* service) { return TheRegistry().zones.Install(service); }
-PropertySetSteps* Install(PropertySetSteps* service) { return TheRegistry().propertySteps.Install(service); }
 
 void DescribeSlots(SlotState (&slots)[kSlotCount]) {
     const Registry& r = TheRegistry();
@@ -146,7 +139,6 @@ void DescribeSlots(SlotState (&slots)[kSlotCount]) {
     slots[5] = {"ElementCommands", r.elements.installed != nullptr};
     slots[6] = {"ZoneTools", r.zones.installed != nullptr};
     slots[7] = {"ElementParameters", r.elemParams.installed != nullptr};
-    slots[8] = {"PropertySetSteps", r.propertySteps.installed != nullptr};
 }
 
 void UninstallAll() { TheRegistry() = Registry{}; }

@@ -454,60 +454,6 @@ public:
     virtual void ExportSpaceBoundaries(CXIfcExporter& context) { (void)context; }
 };
 
-// ---- element property steps ---------------------------------------------------------------------------------
-
-// The element-level property steps of the property-set subsystem, called by the element exporters and
-// importers on the object they have just made (or read), in the fixed order per element type:
-//   beam, column, slab, roof: ExportElementProperties, ExportLayerAndColor;
-//   wall: ExportElementProperties, ExportBooleanProperty("Pset_WallCommon", "IsExternal"), ExportLayerAndColor
-//         (ExportElementProperties and ExportLayerAndColor also on the further objects made for one wall);
-//   object, lamp, zone and the generic body export: ExportElementProperties, ExportLayerAndColor;
-//   door / window: ExportElementProperties (record 0 of its one-record table), ExportLayerAndColor, then
-//         ExportBooleanProperty("Pset_DoorCommon" / "Pset_WindowCommon", "IsExterior") where the flag is known.
-// Import, with the record being filled: ImportExtendedProperties (with the record prepared for an object: true
-// when the file's library part was found and set, the importer then places that part instead of building
-// geometry, and calls ImportExtendedFieldValues to restore the record fields), ImportDraughting (keepColour: the file was written by the host product itself), then
-// walls ImportWallIsExternal, doors and windows ImportExtendedFlag("SWING TO INTERIOR", "HINGE AT START",
-// "REFLECTED"). On the host's thread inside an export or import run; may throw (the run's guard reports it).
-// Least bodies: nothing written, nothing read, false.
-class PropertySetSteps {
-public:
-    virtual ~PropertySetSteps() = default;
-    // Extended properties, parameter conversion (doors, windows, objects, lamps, zones), listing data.
-    virtual void ExportElementProperties(CXIfcExporter& context, ElemTable& table, int32_t record,
-                                         const IfcAnyHandle& object) {
-        (void)context, (void)table, (void)record, (void)object;
-    }
-    // "PSet_Draughting": layer name and contour-pen colour (nothing without either).
-    virtual void ExportLayerAndColor(CXIfcExporter& context, ElemTable& table, int32_t record,
-                                     const IfcAnyHandle& object) {
-        (void)context, (void)table, (void)record, (void)object;
-    }
-    virtual void ExportBooleanProperty(CXIfcExporter& context, const IfcAnyHandle& object, const char* setName,
-                                       const char* propertyName, bool flag) {
-        (void)context, (void)object, (void)setName, (void)propertyName, (void)flag;
-    }
-    // True when the library part named in the file's "LIBPARAM" was set on the record with its parameters.
-    virtual bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
-        return (void)object, (void)table, (void)record, false;
-    }
-    // True when the record's type matched the file's and its fields were written.
-    virtual bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
-        return (void)object, (void)table, (void)record, false;
-    }
-    virtual void ImportDraughting(ElemTable& table, int32_t record, const IfcAnyHandle& object, bool keepColour) {
-        (void)table, (void)record, (void)object, (void)keepColour;
-    }
-    // The flag of "Pset_WallCommon" "IsExternal"; false, value untouched, when there is no boolean one.
-    virtual bool ImportWallIsExternal(const IfcAnyHandle& object, uint8_t* value) {
-        return (void)object, (void)value, false;
-    }
-    // A one-byte field of the extended properties; false, value untouched, when missing.
-    virtual bool ImportExtendedFlag(const IfcAnyHandle& object, const char* fieldName, uint8_t* value) {
-        return (void)object, (void)fieldName, (void)value, false;
-    }
-};
-
 // ---- the registry ---------------------------------------------------------------------------------------------
 
 // The implementation in use (the installed one, else the least body). Never null.
@@ -519,7 +465,6 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
-PropertySetSteps& PropertySteps();
 
 // Installs an implementation (not owned; it must outlive its installation); null gives back the least body
 // and leaves the slot counted as not installed. Answers the one installed before (null for none).
@@ -531,7 +476,6 @@ EdmCommands* Install(EdmCommands* service);
 ElementParameters* Install(ElementParameters* service);
 ElementCommands* Install(ElementCommands* service);
 ZoneTools* Install(ZoneTools* service);
-PropertySetSteps* Install(PropertySetSteps* service);
 
 // One entry per slot: its interface name and whether anything (a subsystem's implementation, or a least body
 // installed by name) was installed in it. For the add-on's start-up check and its tests.
@@ -539,7 +483,7 @@ struct SlotState {
     const char* name;
     bool installed;
 };
-inline constexpr int kSlotCount = 9;
+inline constexpr int kSlotCount = 8;
 void DescribeSlots(SlotState (&slots)[kSlotCount]);
 
 // Puts the least body back into every slot; no slot counts as installed then.
@@ -555,7 +499,6 @@ EdmCommands& Edm();
 ElementParameters& ElemParams();
 ElementCommands& Elements();
 ZoneTools& Zones();
-PropertySetSteps& PropertySteps();
 } // namespace least
 
 // Installs an implementation for the life of the scope and restores the previous one after it.

@@ -17,7 +17,7 @@ LAYERS = [
     ["tree"],
     ["export", "import"],
     ["libparts"],
-    ["elements", "pset_exchange"],
+    ["elements"],
     ["ui"],
     ["zones"],
     ["fuzz"],  # the fuzz targets of the stored-data readers sit on top and may reach any layer

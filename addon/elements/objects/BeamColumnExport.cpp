@@ -5,6 +5,7 @@
 #include "binding/generated/entities/IfcColumn.h"
 #include "binding/generated/entities/IfcGridPlacement.h"
 #include "elements/ConverterTable.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "elements/objects/ObjectClassification.h"
@@ -20,8 +21,8 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 namespace elements {
 
@@ -265,9 +266,9 @@ int16_t ExportMember(CXIfcExporter& exporter, ElemTable& table, const MemberExpo
         else if (g.kind == Geometry::Brep)
             ExportElementMaterial(exporter, table, i, instance);
     }
-    services::PropertySteps().ExportElementProperties(exporter, table, i, instance);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, instance);
     exportrun::ExportQuantityClassification(exporter, table, i, instance);
-    services::PropertySteps().ExportLayerAndColor(exporter, table, i, instance);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, instance);
     BindTreeElementNode(exporter, member.nodeType, table, i, instance);
     return 0;
 }

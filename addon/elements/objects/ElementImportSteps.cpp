@@ -29,10 +29,11 @@
 #include "import/CXIfcImporter.h"
 #include "libparts/GenericScriptPart.h"
 #include "import/MaterialImport.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "psets/config/ParamConversion.h"
 #include "psets/config/PsetSideFile.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 
 #include <cstring>
@@ -256,17 +257,16 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t reco
 }
 
 bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
-    services::PropertySetSteps& steps = services::PropertySteps();
-    if (!steps.ImportExtendedProperties(element, table, record))
+    if (!pset::ImportExtendedProperties(element, table, record))
         return false;
     table.PrepareObject(record);
-    steps.ImportExtendedFieldValues(element, table, record);
+    pset::ImportExtendedFieldValues(element, table, record);
     table.SyncObjectParams(record);
     return true;
 }
 
 void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record) {
-    services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+    pset::ImportDraughtingPset(table, record, element, importer.hostFile != 0);
 }
 
 void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_t record, bool sectionFill) {

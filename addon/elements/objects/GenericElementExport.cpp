@@ -27,6 +27,7 @@
 #include "binding/generated/entities/IfcTendonAnchor.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/ObjectExtrudedParts.h"
@@ -38,8 +39,8 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <cstring>
 
@@ -233,8 +234,8 @@ int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericE
 
     if (request.result.IsValid() && !IsIfcOpeningElement(request.result)) {
         // The parameter conversion of the element runs once, inside its element properties.
-        services::PropertySteps().ExportElementProperties(exporter, table, i, request.result);
-        services::PropertySteps().ExportLayerAndColor(exporter, table, i, request.result);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, request.result);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, request.result);
         if (!materialKnown)
             ExportElementMaterial(exporter, table, i, request.result);
         else if (extrudedMaterial.IsValid())

@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "elements/ConverterTable.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "elements/objects/ObjectClassification.h"
@@ -17,6 +18,7 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
@@ -158,8 +160,8 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
             ReportElementNotWritten(table, i, "IfcBuildingElementProxy");
     }
     if (handle.IsValid()) {
-        services::PropertySteps().ExportElementProperties(exporter, table, i, handle);
-        services::PropertySteps().ExportLayerAndColor(exporter, table, i, handle);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, handle);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, handle);
         ExportElementMaterial(exporter, table, i, handle);
         BindTreeElementNode(exporter, 0, table, i, handle);
     }

@@ -36,6 +36,8 @@
 #include "import/ImportDispatch.h"
 #include "import/MaterialImport.h"
 #include "libparts/IfcRootTypeParams.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
 #include "shell/Services.h"
@@ -85,7 +87,7 @@ void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& imp
     import::CXMaterialReader material;
     if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
         material.ApplyToElement(table, record);
-    services::PropertySteps().ImportDraughting(table, record, element, importer.hostFile != 0);
+    pset::ImportDraughtingPset(table, record, element, importer.hostFile != 0);
 }
 
 // The element's IFC root type with its attributes, from the import's root-conversion table (made on first use):
@@ -115,7 +117,7 @@ private:
 // The fields of an object whose library part the extended properties named.
 void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t i) {
     table.PrepareObject(i);
-    services::PropertySteps().ImportExtendedFieldValues(element, table, i);
+    pset::ImportExtendedFieldValues(element, table, i);
     table.SyncObjectParams(i);
 }
 
@@ -130,7 +132,7 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
     const geo::LocalTran partTran = TurnOnly(t);
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), partTran))
         return true;
-    if (Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
+    if (Upright(t) && pset::ImportExtendedProperties(element, table, i)) {
         RestoreObjectFields(element, table, i);
         *restored = true;
         return true;
@@ -229,7 +231,7 @@ bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, con
         table.SetLibIndex(i, 0);
         // The extrusion's part keeps the element's full transform; the placement below repeats it.
         bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), t);
-        if (!made && Upright(t) && services::PropertySteps().ImportExtendedProperties(element, table, i)) {
+        if (!made && Upright(t) && pset::ImportExtendedProperties(element, table, i)) {
             RestoreObjectFields(element, table, i);
             made = restored = true;
         }

@@ -25,11 +25,12 @@
 #include "geometry/ifc/SiteTerrain.h"
 #include "import/CXIfcImporter.h"
 #include "import/SpatialImport.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/TreeConstants.h"
 
@@ -101,9 +102,9 @@ bool ImportSiteObject(ElemTable& table, const IfcSite_Hnd& site, const IfcRepres
     if (!elements::MakeImportedObject(table, 0))
         return false;
     bool ready = false;
-    if (services::PropertySteps().ImportExtendedProperties(site, table, 0)) {
+    if (pset::ImportExtendedProperties(site, table, 0)) {
         table.PrepareObject(0);
-        services::PropertySteps().ImportExtendedFieldValues(site, table, 0);
+        pset::ImportExtendedFieldValues(site, table, 0);
         table.SyncObjectParams(0);
         ready = true;
     } else {

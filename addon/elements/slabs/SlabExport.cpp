@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcMaterialList.h"
 #include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcSlab.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "elements/slabs/SlabConstants.h"
@@ -24,8 +25,8 @@
 #include "libparts/CXRootConversion.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 namespace elements {
 
@@ -239,13 +240,13 @@ int16_t ExportSlabOfKind(CXIfcExporter& exporter, ElemTable& table, const SlabEx
     else if (table.GetTypeId(i) == kElemRoof && kind.hostType == kElemRoof)
         table.PrepareRoof(i);
 
-    services::PropertySteps().ExportElementProperties(exporter, table, i, slab);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, slab);
     if (libparts::CXRootConversion* conversion = exporter.GetRootConversion()) {
         IfcAnyHandle entity = slab;
         libparts::IfcRootTypeParams::WriteForElement(*conversion, table, i, entity);
     }
     exportrun::ExportQuantityClassification(exporter, table, i, slab);
-    services::PropertySteps().ExportLayerAndColor(exporter, table, i, slab);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, slab);
     BindTreeElementNode(exporter, kNodeSlab, table, i, slab);
     return 0;
 }

@@ -22,8 +22,9 @@
 #include "import/MaterialImport.h"
 #include "libparts/CXRootConversion.h"
 #include "libparts/IfcRootTypeParams.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ bool ReadSlabBody(const IfcSlab_Hnd& slab, CXIfcImporter& importer, SlabBody& ou
 }
 
 void ImportDraughting(const IfcSlab_Hnd& slab, CXIfcImporter& importer, ElemTable& table, int32_t i) {
-    services::PropertySteps().ImportDraughting(table, i, slab, importer.hostFile != 0);
+    pset::ImportDraughtingPset(table, i, slab, importer.hostFile != 0);
 }
 
 // The host type with its memo, the type id following.
@@ -72,10 +73,9 @@ bool ObjectFromExtrusion(const geo::CXExtruded& extruded, SlabBody& b, const Ifc
                          CXIfcImporter& importer, ElemTable& table, int32_t i, bool roof, bool& restored) {
     if (!MakeImportedObject(table, i))
         return false;
-    services::PropertySetSteps& steps = services::PropertySteps();
-    if (steps.ImportExtendedProperties(slab, table, i)) {
+    if (pset::ImportExtendedProperties(slab, table, i)) {
         table.PrepareObject(i);
-        steps.ImportExtendedFieldValues(slab, table, i);
+        pset::ImportExtendedFieldValues(slab, table, i);
         table.SyncObjectParams(i);
         restored = true;
     } else {

@@ -9,6 +9,7 @@
 #include "binding/generated/entities/IfcClassificationReference.h"
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcSpace.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/objects/GenericElementExport.h"
 #include "elements/spaces/SpaceConstants.h"
@@ -23,9 +24,9 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -174,8 +175,8 @@ IfcGloballyUniqueId SpaceGlobalId(ElemTable& table, int32_t i) {
 }
 
 void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
-    services::PropertySteps().ExportElementProperties(exporter, table, i, space);
-    services::PropertySteps().ExportLayerAndColor(exporter, table, i, space);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, space);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, space);
 }
 
 // The space's node of the model tree names the zone: its Name is the zone's number, its LongName the zone's
@@ -352,9 +353,9 @@ int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExport
             request.aggregated->AddHandle(space);
         RegisterExportedElement(table, i, space);
     }
-    services::PropertySteps().ExportElementProperties(exporter, table, i, space);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, space);
     exportrun::ExportQuantityClassification(exporter, table, i, space);
-    services::PropertySteps().ExportLayerAndColor(exporter, table, i, space);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, space);
     CompleteSpaceNode(exporter, table, i, texts);
     BindTreeElementNode(exporter, tree::kNodeSpace, table, i, space);
     return 0;

@@ -19,11 +19,11 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
+#include "psets/ElementProperties.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
@@ -246,7 +246,7 @@ int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, int32_t i, 
     }
     ImportSpaceCategory(space, table, i);
     SetZoneTexts(table, i, product);
-    services::PropertySteps().ImportDraughting(table, i, space, importer.hostFile != 0);
+    pset::ImportDraughtingPset(table, i, space, importer.hostFile != 0);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "binding/generated/entities/IfcRelFillsElement.h"
 #include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConstants.h"
@@ -18,10 +19,10 @@
 #include "geometry/ifc/ExtrudedIfc.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "psets/ElementProperties.h"
 #include "shell/CXIfcOptions.h"
 #include "math/VecMath.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTreeExport.h"
 
 #include <algorithm>
@@ -482,23 +483,23 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     CreateIfcRelFillsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening,
                              out);
     filling.WriteFillerStyle(exporter, door, window);
-    services::PropertySetSteps& steps = services::PropertySteps();
     ElemTable table(1);
     if (LoadHostElement(table, hostType, elementIndex)) {
         // Registered first, then its property sets (the parameter conversion runs once, inside the element
         // properties) and draughting set, then its tree node's sets.
         TableGuidElements registry(table);
         RegisterElementHandle(registry, 0, out);
-        steps.ExportElementProperties(exporter, table, 0, out);
-        steps.ExportLayerAndColor(exporter, table, 0, out);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, 0, out);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, 0, out);
         if (CXIfcTree* tree = exporter.GetTree())
             BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, table, 0, out, exporter);
     }
     if (elements)
         elements->AddHandleToSet(out);
     if (exterior != kExteriorUnknown)
-        steps.ExportBooleanProperty(exporter, out, isDoor ? "Pset_DoorCommon" : "Pset_WindowCommon", "IsExterior",
-                                    exterior == kExterior);
+        pset::ExportBooleanProperty(elements::PropertyTargetOf(exporter), out,
+                                    isDoor ? "Pset_DoorCommon" : "Pset_WindowCommon", "IsExterior",
+                                    exterior == kExterior ? 1 : 0);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "binding/generated/entities/IfcProductDefinitionShape.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/ObjectKind.h"
 #include "elements/objects/ElementExportSteps.h"
 #include "elements/walls/WallConstants.h"
@@ -12,9 +13,9 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "libparts/LibraryIdentifiers.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <memory>
 #include <new>
@@ -184,9 +185,8 @@ int16_t ExportDoorWindow(CXIfcExporter& exporter, ElemTable& table, int32_t i, c
     if (elements)
         elements->AddHandleToSet(written);
     elements::RegisterExportedElement(table, i, written);
-    services::PropertySetSteps& steps = services::PropertySteps();
-    steps.ExportElementProperties(exporter, table, i, written);
-    steps.ExportLayerAndColor(exporter, table, i, written);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, written);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, written);
     elements::BindTreeElementNode(exporter, nodeType, table, i, written);
     return 0;
 }

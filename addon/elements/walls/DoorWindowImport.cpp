@@ -23,8 +23,9 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "import/MaterialImport.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <set>
 
@@ -101,10 +102,9 @@ bool DescribeFiller(const IfcAnyHandle& element, const IfcRepresentation_Hnd& bo
         return false;
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran))
         return true;
-    services::PropertySetSteps& steps = services::PropertySteps();
-    if (KeepsVertical(tran) && steps.ImportExtendedProperties(element, table, 0)) {
+    if (KeepsVertical(tran) && pset::ImportExtendedProperties(element, table, 0)) {
         table.PrepareObject(0);
-        steps.ImportExtendedFieldValues(element, table, 0);
+        pset::ImportExtendedFieldValues(element, table, 0);
         table.SyncObjectParams(0);
         *fromProperties = true;
         return true;
@@ -197,7 +197,7 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
             import::CXMaterialReader material;
             if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
                 material.ApplyToElement(table, 0);
-            services::PropertySteps().ImportDraughting(table, 0, element, importer.hostFile != 0);
+            pset::ImportDraughtingPset(table, 0, element, importer.hostFile != 0);
         }
         // A creation the host refused is a failure, not a placed object.
         made = elements::CreateImportedElement(table, 0, element, importer);

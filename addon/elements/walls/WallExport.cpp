@@ -9,6 +9,7 @@
 #include "binding/generated/entities/IfcTrimmedCurve.h"
 #include "binding/generated/entities/IfcWallStandardCase.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/WallConnections.h"
 #include "elements/walls/WallConstants.h"
@@ -22,9 +23,9 @@
 #include "geometry/ifc/ExtrudedIfc.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTreeExport.h"
 
 #include <cmath>
@@ -295,9 +296,9 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
             geo::LocalTran moved;
             const int32_t same = written.CompareGeometry(*item, &moved);
             if (same == 1 || same == 2) {
-                services::PropertySteps().ExportElementProperties(exporter, table, index, wall);
+                pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, index, wall);
                 item->ExportQuantities(exporter, table, index, wall);
-                services::PropertySteps().ExportLayerAndColor(exporter, table, index, wall);
+                pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, index, wall);
                 if (same == 2)
                     exporter.RelocateToStoreyPlacement(wall, moved, item->lengthFactor);
                 return kWallWritten;
@@ -340,14 +341,14 @@ int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, 
     item->ExportOpenings(exporter, wall, elements);
     if (item->IsStandardKind())
         ExportWallConnections(exporter, table, index, wall);
-    services::PropertySetSteps& steps = services::PropertySteps();
-    steps.ExportElementProperties(exporter, table, index, wall);
+    pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, index, wall);
     if (CXIfcTree* tree = exporter.GetTree())
         BindExportedElement(*tree, kNodeWall, table, index, wall, exporter);
     item->ExportQuantities(exporter, table, index, wall);
     if (item->isExternal != kExteriorUnknown)
-        steps.ExportBooleanProperty(exporter, wall, "Pset_WallCommon", "IsExternal", item->isExternal == kExterior);
-    steps.ExportLayerAndColor(exporter, table, index, wall);
+        pset::ExportBooleanProperty(elements::PropertyTargetOf(exporter), wall, "Pset_WallCommon",
+                                    "IsExternal", item->isExternal == kExterior ? 1 : 0);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, index, wall);
     // Only an element with a GUID has its wall registered, where its fillings and relations find it.
     return guid ? kWallWritten : kWallNotWritten;
 }

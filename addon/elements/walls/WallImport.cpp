@@ -41,10 +41,11 @@
 #include "import/CXIfcImporter.h"
 #include "hostlayer/HostLayer.h"
 #include "import/MaterialImport.h"
+#include "psets/ElementProperties.h"
+#include "psets/LibPartParameters.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,14 +188,13 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     bool restoredByStyle = false, restoredFromProperties = false;
     bool mirrored = filling.mirrored != 0;
     int32_t libIndex = 0;
-    services::PropertySetSteps& steps = services::PropertySteps();
     if (filling.hasStylePart && table.SetSpecialObjectType(index, styleName.GetText()) &&
         table.GetLibIndex(index) > 0) {
         restoredByStyle = true;
         libIndex = table.GetLibIndex(index);
     }
     if (libIndex <= 0 && opening.fillingElement.IsValid() &&
-        steps.ImportExtendedProperties(opening.fillingElement, table, index)) {
+        pset::ImportExtendedProperties(opening.fillingElement, table, index)) {
         libIndex = table.GetLibIndex(index);
         restoredFromProperties = true;
     }
@@ -205,16 +205,16 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
         if (libIndex > 0 && filling.hasStylePart) restoredByStyle = true;
     }
     if (opening.fillingElement.IsValid())
-        steps.ImportDraughting(table, index, opening.fillingElement, draughting);
+        pset::ImportDraughtingPset(table, index, opening.fillingElement, draughting);
     bool side = filling.openingSide != 0;
     if (opening.hostType == kTypeDoor) {
         if (restoredFromProperties) {
             uint8_t swing = 0, hinge = 0;
-            if (steps.ImportExtendedFlag(opening.fillingElement, "SWING TO INTERIOR", &swing) &&
-                steps.ImportExtendedFlag(opening.fillingElement, "HINGE AT START", &hinge))
+            if (pset::ImportExtendedFlag(opening.fillingElement, "SWING TO INTERIOR", &swing) &&
+                pset::ImportExtendedFlag(opening.fillingElement, "HINGE AT START", &hinge))
                 mirrored = (swing != 0) != (hinge != 0);
             table.PrepareDoor(index);
-            steps.ImportExtendedFieldValues(opening.fillingElement, table, index);
+            pset::ImportExtendedFieldValues(opening.fillingElement, table, index);
             table.ApplyDoorPlacement(index);
         } else if (restoredByStyle) {
             table.PrepareDoor(index);
@@ -226,10 +226,10 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     } else {
         if (restoredFromProperties) {
             uint8_t reflected = 0;
-            if (steps.ImportExtendedFlag(opening.fillingElement, "REFLECTED", &reflected))
+            if (pset::ImportExtendedFlag(opening.fillingElement, "REFLECTED", &reflected))
                 mirrored = reflected != 0;
             table.PrepareWindow(index);
-            steps.ImportExtendedFieldValues(opening.fillingElement, table, index);
+            pset::ImportExtendedFieldValues(opening.fillingElement, table, index);
             table.ApplyWindowPlacement(index);
         } else if (restoredByStyle) {
             table.PrepareWindow(index);
@@ -450,15 +450,14 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     if (!elements::MakeImportedObject(*table, 0)) return false;
     geo::CXShapeRep shape(body);
     const geo::LocalTran turn = elements::TurnOnly(t);
-    services::PropertySetSteps& steps = services::PropertySteps();
     bool restored = false;
     bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, 0, nullptr, turn);
     if (!made) {
         // A wall this host product wrote as an object comes back as that object when it stands upright.
         const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
-        if ((z - Vec3(0, 0, 1)).Length() < kTol && steps.ImportExtendedProperties(wall, *table, 0)) {
+        if ((z - Vec3(0, 0, 1)).Length() < kTol && pset::ImportExtendedProperties(wall, *table, 0)) {
             table->PrepareObject(0);
-            steps.ImportExtendedFieldValues(wall, *table, 0);
+            pset::ImportExtendedFieldValues(wall, *table, 0);
             table->SyncObjectParams(0);
             made = restored = true;
         }
@@ -472,7 +471,7 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     if (!restored) {
         import::CXMaterialReader material;
         if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, 0);
-        steps.ImportDraughting(*table, 0, wall, importer.hostFile != 0);
+        pset::ImportDraughtingPset(*table, 0, wall, importer.hostFile != 0);
     }
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
     *count = 1;
@@ -486,7 +485,7 @@ void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle&
     CXPagedArray<CXString> exterior, interior;
     if (!options->SplitLayerList(exterior, interior)) return;
     uint8_t external = 1;
-    if (!services::PropertySteps().ImportWallIsExternal(wall, &external)) return;
+    if (!pset::ImportWallCommonIsExternal(wall, &external)) return;
     int16_t layer = table.GetLayer(index);
     if (!options->PickSideLayer(external != 0, &layer) || layer == table.GetLayer(index)) return;
     table.SetLayer(index, layer);
@@ -618,7 +617,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
         if (i == 0) {
             const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
             if (layer > 0) t.SetLayer(0, layer);
-            services::PropertySteps().ImportDraughting(t, 0, wall, importer.hostFile != 0);
+            pset::ImportDraughtingPset(t, 0, wall, importer.hostFile != 0);
         }
         const IfcAnyHandle element = i == 0 ? IfcAnyHandle(wall) : IfcAnyHandle(fillings.GetAt(i));
         if (i > 0 && element.IsValid())

@@ -7,13 +7,14 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "elements/ElementGlobalId.h"
+#include "elements/ElementPropertyContext.h"
 #include "elements/walls/WallConstants.h"
 #include "elements/walls/WallRegistry.h"
 #include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "math/VecMath.h"
+#include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTreeExport.h"
 
 namespace walls {
@@ -155,9 +156,8 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
     if (loaded) {
         TableGuidElements registry(table);
         RegisterElementHandle(registry, 0, part);
-        services::PropertySetSteps& steps = services::PropertySteps();
-        steps.ExportElementProperties(exporter, table, 0, part);
-        steps.ExportLayerAndColor(exporter, table, 0, part);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, 0, part);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, 0, part);
         if (CXIfcTree* tree = exporter.GetTree())
             BindExportedElement(*tree, kNodeWall, table, 0, part, exporter);
     }

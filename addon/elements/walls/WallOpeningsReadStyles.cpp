@@ -35,7 +35,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
-#include "shell/Services.h"
+#include "psets/ElementProperties.h"
 
 #include <cmath>
 #include <cstring>
@@ -146,21 +146,19 @@ bool Near(double value, double target) { return std::fabs(value - target) <= kGe
 // start differing from its swing to the interior. They say it of any door or window, also one whose style
 // names no side, so they decide over the style's hand.
 void ReadMirroring(const IfcBuildingElement_Hnd& element, bool isDoor, CXDWParam& filling) {
-    services::PropertySetSteps& steps = services::PropertySteps();
     uint8_t reflected = 0, toInterior = 0, hinge = 0;
-    if (!isDoor && steps.ImportExtendedFlag(element, "REFLECTED", &reflected))
+    if (!isDoor && pset::ImportExtendedFlag(element, "REFLECTED", &reflected))
         filling.mirrored = reflected != 0 ? 1 : 0;
-    else if (isDoor && steps.ImportExtendedFlag(element, "SWING TO INTERIOR", &toInterior) &&
-             steps.ImportExtendedFlag(element, "HINGE AT START", &hinge))
+    else if (isDoor && pset::ImportExtendedFlag(element, "SWING TO INTERIOR", &toInterior) &&
+             pset::ImportExtendedFlag(element, "HINGE AT START", &hinge))
         filling.mirrored = (toInterior != 0) != (hinge != 0) ? 1 : 0;
 }
 
 // The swing flags of the extended properties: flipSide when both are given.
 void ReadSwingSide(const IfcBuildingElement_Hnd& element, CXDWParam& filling) {
     uint8_t toInterior = 0, refSide = 0;
-    services::PropertySetSteps& steps = services::PropertySteps();
-    if (steps.ImportExtendedFlag(element, "SWING TO INTERIOR", &toInterior) &&
-        steps.ImportExtendedFlag(element, "REFSIDE", &refSide))
+    if (pset::ImportExtendedFlag(element, "SWING TO INTERIOR", &toInterior) &&
+        pset::ImportExtendedFlag(element, "REFSIDE", &refSide))
         filling.flipSide = (toInterior != 0) == (refSide != 0) ? 1 : 0;
 }
 

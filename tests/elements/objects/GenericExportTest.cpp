@@ -48,6 +48,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 using namespace elements;
 
@@ -55,6 +56,21 @@ namespace {
 
 constexpr int32_t kObjectPartKind = 4; // library-part kind of objects
 constexpr int32_t kLampPartKind = 5;
+
+// The type relations of an object; every other relation defining it must relate a property set (the element
+// property steps relate the draughting set and the extended properties beside the type).
+std::vector<IfcRelDefinesByType_Hnd> TypeRelationsOf(const IfcObject_Hnd& object) {
+    std::vector<IfcRelDefinesByType_Hnd> types;
+    const IfcTypedAggregate<IfcRelDefines_Hnd> relations = object.GetIsDefinedBy();
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k) {
+        const IfcRelDefines_Hnd relation = relations.GetAt(k);
+        if (IsIfcRelDefinesByType(relation))
+            types.push_back(AsIfcRelDefinesByType(relation));
+        else
+            EXPECT_TRUE(IsIfcRelDefinesByProperties(relation));
+    }
+    return types;
+}
 
 IfcObject_Hnd MakesNothing(IfcObject_Hnd& result, CXIfcExporter&, const IfcGloballyUniqueId&,
                            const IfcOwnerHistory_Hnd&, const IfcLabel&, const IfcText&, const IfcLabel&,
@@ -177,9 +193,9 @@ TEST_F(GenericExportTest, TwoChairsShareOneTypeObject) {
         ASSERT_TRUE(request.result.IsValid());
         *made = request.result;
     }
-    IfcTypedAggregate<IfcRelDefines_Hnd> relations = first.GetIsDefinedBy();
-    ASSERT_EQ(relations.GetMemberCount(), 1);
-    IfcRelDefinesByType_Hnd relation = AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations));
+    const std::vector<IfcRelDefinesByType_Hnd> relations = TypeRelationsOf(first);
+    ASSERT_EQ(relations.size(), 1u);
+    IfcRelDefinesByType_Hnd relation = relations[0];
     ASSERT_TRUE(relation.IsValid());
     EXPECT_EQ(relation.GetRelatedObjects().GetMemberCount(), 2);
     CXString entity;
@@ -197,10 +213,9 @@ TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
     GenericExportRequest request;
     request.factory = FactoryOfKind(kind::kFlowTerminal);
     ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0);
-    IfcTypedAggregate<IfcRelDefines_Hnd> relations = request.result.GetIsDefinedBy();
-    ASSERT_EQ(relations.GetMemberCount(), 1);
-    EXPECT_TRUE(IsIfcLightFixtureType(
-        AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations)).GetRelatingType()));
+    const std::vector<IfcRelDefinesByType_Hnd> relations = TypeRelationsOf(request.result);
+    ASSERT_EQ(relations.size(), 1u);
+    EXPECT_TRUE(IsIfcLightFixtureType(relations[0].GetRelatingType()));
 
     // A furnishing object whose part has the null identifier gets none.
     Place(table, hostkit::kElemObject,
@@ -208,7 +223,7 @@ TEST_F(GenericExportTest, LampsAlwaysAndNullPartsNeverGetATypeObject) {
     GenericExportRequest plain;
     plain.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0);
-    EXPECT_EQ(plain.result.GetIsDefinedBy().GetMemberCount(), 0);
+    EXPECT_TRUE(TypeRelationsOf(plain.result).empty());
 }
 
 TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
@@ -313,10 +328,9 @@ TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithTheTypeObjectOf
     ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
     ASSERT_TRUE(IsIfcRailing(request.result));
     EXPECT_STREQ(AsIfcRailing(request.result).GetName().GetText(), "Balustrade");
-    IfcTypedAggregate<IfcRelDefines_Hnd> relations = request.result.GetIsDefinedBy();
-    ASSERT_EQ(relations.GetMemberCount(), 1);
-    const IfcAnyHandle type =
-        AsIfcRelDefinesByType(*IfcTypedIterator<IfcRelDefines_Hnd>(relations)).GetRelatingType();
+    const std::vector<IfcRelDefinesByType_Hnd> relations = TypeRelationsOf(request.result);
+    ASSERT_EQ(relations.size(), 1u);
+    const IfcAnyHandle type = relations[0].GetRelatingType();
     CXString entity;
     ASSERT_TRUE(type.GetEntityName(entity));
     EXPECT_STRCASEEQ(entity.GetText(), "IfcRailingType");

@@ -24,7 +24,6 @@
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "math/VecMath.h"
-#include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "psets/CXPropertyHandler.h"
@@ -598,7 +597,6 @@ std::string IsExteriorOf(const IfcAnyHandle& filler) {
 
 TEST_F(WallExportTest, DoorsAndWindowsTakeTheExteriorStateOfTheirWallsLayer) {
     // The house's walls lie on the layer "Walls": in the exterior list, in the interior list, or in neither.
-    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
     CXIfcOptions* options = CXIfcOptions::Get();
     struct Case {
         const char* wall; // the wall's GUID; it holds a door or a window
@@ -642,7 +640,6 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
     CXPagedArray<CXString> exterior, interior;
     exterior.Push(CXString("Walls"));
     options->SetLayerList(true, exterior, interior);
-    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
     const host::Element& first = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front();
     const hostkit::HostGuid guid = first.record.header.guid;
 

@@ -3,7 +3,7 @@
 // assignments, the export option "Extended Properties", and counters of the model's property instances.
 #pragma once
 
-#include "../psets/ConfigFixture.h"
+#include "../ConfigFixture.h"
 
 #include "binding/IfcBinding.h"
 #include "edm/EdmWrappers.h"

@@ -1,10 +1,10 @@
 // The element-level property data: the extended properties of a wall written and read back into its record,
 // their deletion with every level of their tree, the draughting set merged and read back, the exterior flag,
-// and the element property steps in their order.
+// and the element property steps in their order and through an export run's context.
 #include "PsetExchangeFixture.h"
 
+#include "elements/ElementPropertyContext.h"
 #include "geometry/ifc/CXIfcExporter.h"
-#include "pset_exchange/PropertyStepsService.h"
 #include "psets/ElementProperties.h"
 #include "psets/listing/ListingExchange.h"
 #include "psets/listing/ListingRecords.h"
@@ -233,7 +233,7 @@ TEST_F(ElementPropertiesTest, ElementStepsWriteExtendedPropertiesThenListingData
     ExpectValidFile("steps.ifc");
 }
 
-TEST_F(ElementPropertiesTest, TheStepsServiceWritesThroughTheRunsContext) {
+TEST_F(ElementPropertiesTest, TheElementStepsWriteThroughTheRunsContext) {
     SetExtendedOption(true);
     hostkit::HostGuid guid = AddPlainWall("Ext-03", 0);
     ElemTable table(1);
@@ -242,19 +242,26 @@ TEST_F(ElementPropertiesTest, TheStepsServiceWritesThroughTheRunsContext) {
     context.SetOwnerHistory(target_.ownerHistory);
     context.SetProject(building_.project);
 
-    services::PropertySteps().ExportElementProperties(context, table, 0, building_.wall); // least: nothing
-    EXPECT_TRUE(ExtendedSets(building_.wall).empty());
-    services::ScopedService<services::PropertySetSteps> steps(psetexchange::ThePropertySteps());
-    services::PropertySteps().ExportElementProperties(context, table, 0, building_.wall);
-    services::PropertySteps().ExportBooleanProperty(context, building_.wall, "Pset_WallCommon", "IsExternal", true);
-    services::PropertySteps().ExportLayerAndColor(context, table, 0, building_.wall);
-    EXPECT_EQ(ExtendedSets(building_.wall).size(), 1u);
+    // The steps in the order of a wall's export, each given what the element exporters take from the run.
+    pset::ExportElementProperties(elements::PropertyContextOf(context), table, 0, building_.wall);
+    pset::ExportBooleanProperty(elements::PropertyTargetOf(context), building_.wall, "Pset_WallCommon",
+                                "IsExternal", 1);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(context), table, 0, building_.wall);
+    ASSERT_EQ(ExtendedSets(building_.wall).size(), 1u);
+    // Every set written carries the run's owner history.
+    for (const char* name : {"Pset_WallCommon", pset::kDraughtingSetName}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(SetsNamed(building_.wall, name).size(), 1u);
+        EXPECT_EQ(SetsNamed(building_.wall, name)[0].GetOwnerHistory().GetInstanceId(),
+                  target_.ownerHistory.GetInstanceId());
+    }
+    EXPECT_EQ(ExtendedSets(building_.wall)[0].GetOwnerHistory().GetInstanceId(),
+              target_.ownerHistory.GetInstanceId());
     uint8_t flag = 0;
-    EXPECT_TRUE(services::PropertySteps().ImportWallIsExternal(building_.wall, &flag));
+    EXPECT_TRUE(pset::ImportWallCommonIsExternal(building_.wall, &flag));
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(SetsNamed(building_.wall, pset::kDraughtingSetName).size(), 1u);
     std::snprintf(table.GetHostElem(0)->wall.info, 16, "%s", "other");
-    EXPECT_TRUE(services::PropertySteps().ImportExtendedFieldValues(building_.wall, table, 0));
+    EXPECT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
     EXPECT_STREQ(table.GetHostElem(0)->wall.info, "Ext-03");
     ExpectValidFile("service.ifc");
 }
