@@ -1,7 +1,7 @@
 // The service seam: what the shell and the layers below it ask of the subsystems above them.
 //
 // Each upward subsystem offers one small interface here. The registry holds one implementation of each;
-// a subsystem installs its own at load time (InstallAddOnServices in AddOnLibrary.cpp), tests replace one
+// a subsystem installs its own at load time (InstallAddOnServices in AddOnServices.cpp), tests replace one
 // for a scope with ScopedService. Until an implementation is installed, a slot answers with its least body
 // (Services.cpp), which does nothing that could harm a project, writes nothing and answers "nothing done".
 //
