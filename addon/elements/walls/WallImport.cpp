@@ -24,9 +24,10 @@
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/objects/ObjectClassification.h"
 #include "elements/objects/ObjectImport.h"
+#include "elements/openings/OpeningImport.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
-#include "elements/walls/WallOpeningImport.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
@@ -633,10 +634,10 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
         }
         if (i == 0 && type == kTypeWall) {
             const hostkit::HostGuid* guid = t.GetGuid(0);
-            ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
-            ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
+            openings::ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
+            openings::ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
             if (openings && openings->GetMemberCount() > 0)
-                ImportOpeningElement(kTypeWall, guid, importer, *openings);
+                openings::ImportOpeningElement(kTypeWall, guid, importer, *openings);
             if (lineKnown) {
                 double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
                 ElemTable loaded(1);
@@ -651,7 +652,7 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                 loaded.ReleaseRecord(0);
             }
         } else if (i == 0) {
-            ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
+            openings::ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
         }
         if (i == 0 && type == kTypeObject) {
             const hostkit::HostGuid* guid = t.GetGuid(0);
