@@ -44,7 +44,6 @@ ConverterTable& Converters() {
         RegisterSpaceConverters(filled);
         RegisterSiteConverters(filled);
         RegisterGridConverters(filled);
-        LinkFamilies();
         return filled;
     }();
     return table;

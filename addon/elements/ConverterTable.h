@@ -118,8 +118,4 @@ void RegisterSpaceConverters(ConverterTable& table);    // spaces/
 void RegisterSiteConverters(ConverterTable& table);     // site/
 void RegisterGridConverters(ConverterTable& table);     // grids/
 
-// Connects the families' hooks to the converters of the families beside them (the openings of imported slabs,
-// roofs, beams and columns go to the wall family's opening import). Run once while the table fills.
-void LinkFamilies();
-
 } // namespace elements

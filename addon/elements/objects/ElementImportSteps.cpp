@@ -19,6 +19,7 @@
 #include "binding/generated/entities/IfcWall.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/objects/ElementExportSteps.h"
+#include "elements/openings/OpeningImport.h"
 #include "foundation/Guid.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
@@ -50,7 +51,6 @@ bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentati
 
 namespace {
 
-constexpr int32_t kElemObject = 6;
 constexpr int32_t kGlobalIdBuffer = 32;
 
 enum PsetClass : int32_t { kBeamClass, kColumnClass, kDoorClass, kSlabClass, kSpaceClass, kWallClass, kWindowClass };
@@ -107,26 +107,10 @@ bool ClassOf(const IfcAnyHandle& element, PsetClass& out) {
 
 } // namespace
 
-namespace {
-
-ElementRecessImport& InstalledRecessImport() {
-    static ElementRecessImport import = nullptr;
-    return import;
-}
-
-} // namespace
-
-ElementRecessImport SetElementRecessImport(ElementRecessImport import) {
-    const ElementRecessImport before = InstalledRecessImport();
-    InstalledRecessImport() = import;
-    return before;
-}
-
 bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter& importer,
                            const IfcAnyHandle& element) {
-    const ElementRecessImport import = InstalledRecessImport();
     const IfcElement_Hnd asElement = AsIfcElement(element);
-    return import && asElement.IsValid() && import(elemType, &guid, importer, asElement, false);
+    return asElement.IsValid() && openings::ImportRecess(elemType, &guid, importer, asElement, false);
 }
 
 namespace {
@@ -219,11 +203,6 @@ void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer) {
         return;
     }
     NoteBodyNotConverted(element, importer);
-}
-
-bool MakeImportedObject(ElemTable& table, int32_t record) {
-    table.SetTypeId(record, kElemObject);
-    return table.SetElemType(record, kElemObject, false);
 }
 
 geo::LocalTran TurnOnly(const geo::LocalTran& tran) {

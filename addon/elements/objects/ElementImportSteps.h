@@ -6,6 +6,7 @@
 #include "binding/IfcAnyHandle.h"
 #include "binding/generated/entities/IfcElement.h"
 #include "binding/generated/entities/IfcRepresentation.h"
+#include "elements/ImportedRecord.h"
 #include "geometry/Transforms.h"
 #include "hostkit/Elements.h"
 
@@ -38,9 +39,6 @@ void NoteBodyNotConverted(const IfcAnyHandle& element, CXIfcImporter& importer);
 // The same for an element that made nothing at all: a container without a body whose parts were imported stands
 // in the model tree by its parts (left out); any other element as NoteBodyNotConverted says.
 void NoteNothingMade(const IfcAnyHandle& element, CXIfcImporter& importer);
-
-// Record i becomes a library-part object (type id 6, host type 6 without memo).
-bool MakeImportedObject(ElemTable& table, int32_t record);
 
 // The turn of a transform alone: origin (0, 0, 0) and the images of the X and Z axes.
 geo::LocalTran TurnOnly(const geo::LocalTran& tran);
@@ -78,15 +76,8 @@ void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_
 bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record);
 
 // The openings of an imported element: the opening elements that void it become hidden host objects subtracting
-// from the new host element (of elemType, with guid). The converter belongs to the wall family's opening import;
-// the importers of this family reach it through this hook, which the add-on fills once at load. Until it is
-// filled nothing is converted and the call answers false.
-using ElementRecessImport = bool (*)(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
-                                     const IfcElement_Hnd& element, bool recessesOnly);
-// Installs the converter; answers the one before.
-ElementRecessImport SetElementRecessImport(ElementRecessImport import);
-// Every opening of the element into the host element; false when none could be converted or no converter is
-// installed.
+// from the new host element (of elemType, with guid), by the opening import (openings/). False when the entity
+// is no IfcElement or none of its openings could be converted.
 bool ImportElementRecesses(int32_t elemType, const hostkit::HostGuid& guid, CXIfcImporter& importer,
                            const IfcAnyHandle& element);
 

@@ -421,14 +421,6 @@ bool ImportObjectDecomposition(CXIfcImporter& importer, const IfcAnyHandle& obje
     return handed;
 }
 
-void ImportNameAndDescription(ElemTable& table, int32_t record, const IfcAnyHandle& element) {
-    IfcRoot_Hnd root = AsIfcRoot(element);
-    const IfcLabel name = root.IsValid() ? root.GetName() : IfcLabel();
-    const IfcText description = root.IsValid() ? root.GetDescription() : IfcText();
-    table.SetIfcNameParams(record, name.IsSet() == kIfcTrue ? name.GetText() : "",
-                           description.IsSet() == kIfcTrue ? description.GetText() : "");
-}
-
 void ReportUnhandledEntity(const IfcAnyHandle& entity) {
     CXString name;
     entity.GetEntityName(name);

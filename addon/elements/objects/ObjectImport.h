@@ -5,6 +5,7 @@
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
+#include "elements/ImportedRecord.h"
 #include "foundation/CXString.h"
 
 #include <cstdint>
@@ -24,9 +25,6 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
 
 // Hands every part of the object's aggregations to the import visitor; true when one was handed on.
 bool ImportObjectDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object);
-
-// The element's Name and Description into the record's "IFC2x2AName" and "IFC2x2ADescription" parameters.
-void ImportNameAndDescription(ElemTable& table, int32_t record, const IfcAnyHandle& element);
 
 // One report line for an entity that no importer handles.
 void ReportUnhandledEntity(const IfcAnyHandle& entity);

@@ -95,12 +95,6 @@ bool ImportIfcCurtainWall(const IfcAnyHandle& curtainWall, CXIfcImporter& import
 // relating building element. Relations whose elements were not made are skipped.
 void ImportCoveringRelations(const IfcTypedAggregate<IfcRelCoversBldgElements_Hnd>& relations);
 
-// The openings and recesses of an imported roof object: the hook of the opening import, null until the opening
-// import sets it (the roof's openings are then left out).
-using ElementOpeningImport = void (*)(CXIfcImporter& importer, const IfcAnyHandle& element, int32_t elemType,
-                                      const GUID& hostGuid);
-void SetRoofOpeningImport(ElementOpeningImport import);
-
 // ---- the covering association tool ----
 
 // "Associate covering" (menu item 5): links the selected coverings with the one selected building element.

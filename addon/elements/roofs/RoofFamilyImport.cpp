@@ -22,7 +22,8 @@
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/objects/ObjectImport.h"
-#include "elements/roofs/FixedExtrudedPart.h"
+#include "elements/openings/FixedExtrudedPart.h"
+#include "elements/openings/OpeningImport.h"
 #include "elements/slabs/SlabRootTypeRef.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
@@ -72,8 +73,6 @@ const ImportMember kCurtainWall{"IFCCURTAINWALL", "CW", roofs::kNodeCurtainWall,
                                 false};
 
 constexpr const char* kRoofCreationFailed = "Roof Element creation failed. InstNum: #%d.\n";
-
-ElementOpeningImport gRoofOpeningImport = nullptr;
 
 bool Upright(const geo::LocalTran& t) {
     const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
@@ -279,8 +278,8 @@ void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, c
             ReportCreationFailed(member, element);
         } else {
             const GUID* guid = table.GetGuid(0);
-            if (member.roof && gRoofOpeningImport && guid)
-                gRoofOpeningImport(importer, element, table.GetTypeId(0), *guid);
+            if (member.roof && guid && AsIfcElement(element).IsValid())
+                openings::ImportRecess(table.GetTypeId(0), guid, importer, AsIfcElement(element), false);
             if (guid)
                 ConvertParamsOnImport(table.GetTypeId(0), *guid, AsIfcObject(element), true);
             RegisterImportedElement(table, 0, element);
@@ -390,8 +389,6 @@ bool IsStairFlight(const IfcAnyHandle& object) { return IsIfcStairFlight(object)
 bool IsStair(const IfcAnyHandle& object) { return IsIfcStair(object); }
 
 } // namespace
-
-void SetRoofOpeningImport(ElementOpeningImport import) { gRoofOpeningImport = import; }
 
 bool ImportRailing(const IfcAnyHandle& railing, CXIfcImporter& importer) {
     ImportSingleElement(railing, importer, kRailing);

@@ -1,7 +1,6 @@
 # The sources of this family, relative to this folder.
 set(family_sources
   CoveringAssociation.cpp
-  FixedExtrudedPart.cpp
   RoofConverters.cpp
   RoofFamilyExport.cpp
   RoofFamilyImport.cpp)

@@ -10,7 +10,7 @@
 #include "elements/slabs/SlabConstants.h"
 #include "elements/slabs/SlabHostShape.h"
 #include "elements/slabs/SlabLibPartExtrusion.h"
-#include "elements/slabs/SlabOpeningHooks.h"
+#include "elements/slabs/SlabOpenings.h"
 #include "elements/slabs/SlabRootTypeRef.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXExtruded.h"

@@ -6,5 +6,5 @@ set(family_sources
   SlabHostShape.cpp
   SlabImport.cpp
   SlabLibPartExtrusion.cpp
-  SlabOpeningHooks.cpp
+  SlabOpenings.cpp
   SlabRootTypeRef.cpp)

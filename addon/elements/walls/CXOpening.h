@@ -32,7 +32,6 @@ class ElemTable;
 class IfcAggregate;
 
 namespace geo {
-class CXSolidOperation;
 struct OpeningClippingRequest;
 }
 template <class T>
@@ -155,12 +154,6 @@ private:
                      IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t exterior, bool share,
                      IfcBuildingElement_Hnd& out);
 };
-
-// Makes record index (an object with its part) a host object on the hidden layer "IfcOpening2Hide", logged
-// with the importer when one is given, and records it for subtraction from the collector's element with the
-// operation kind; false when it could not be created or has no GUID.
-bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
-                         const char* objectType, const char* creation, int32_t stepId, int32_t operation);
 
 // The wall-hole part of a door (isWindow false) or window with no body of its own, for record index: a part
 // that only cuts the outline's hole, scaled to the unit box, reused when an equal one exists. The answer is the

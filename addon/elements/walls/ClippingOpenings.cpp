@@ -2,6 +2,7 @@
 // becomes a host object on the hidden layer "IfcOpening2Hide" that subtracts it from the element.
 #include "elements/walls/CXOpening.h"
 
+#include "elements/openings/OpeningImportSteps.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXExtruded.h"
@@ -10,54 +11,10 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "import/CXIfcImporter.h"
 #include "shell/ElemTable.h"
-#include "shell/EnvironmentServices.h"
-#include "shell/RecordEnvironment.h"
-#include "shell/RecordUtilities.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace walls {
-
-namespace {
-
-constexpr const char* kOpeningLayer = "IfcOpening2Hide";
-
-bool IsNullGuid(const hostkit::HostGuid& guid) {
-    static const hostkit::HostGuid kNull{};
-    return std::memcmp(&guid, &kNull, sizeof guid) == 0;
-}
-
-} // namespace
-
-bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
-                         const char* objectType, const char* creation, int32_t stepId, int32_t operation) {
-    table.SetLibPartParam(index, "IFC2x2AObjectType", 2, 0, objectType);
-    int32_t layer = recenv::FindLayerByName(kOpeningLayer);
-    if (layer <= 0) {
-        int16_t created = 0;
-        if (CreateLayer(kOpeningLayer, &created))
-            layer = created;
-    }
-    if (layer > 0) {
-        SetLayerFlags(layer, false, false);
-        table.SetLayer(index, int16_t(layer));
-    }
-    const int32_t result = table.CreateElem(index, creation, stepId);
-    if (importer)
-        importer->LogCreatedElement(result != 0, table, index);
-    if (layer > 0)
-        SetLayerFlags(layer, true, false);
-    const hostkit::HostGuid* made = table.GetGuid(index);
-    if (result != 0 || !made || IsNullGuid(*made))
-        return false;
-    geo::CXElemRefPair record;
-    record.operatorGuid = *made;
-    record.targetGuid = collector.elementGuid;
-    record.kind = operation;
-    collector.AddRecord(record);
-    return true;
-}
 
 bool CXOpening::AddClippings(const geo::OpeningClippingRequest& request) {
     if (!request.tran || !request.boundary || !request.cuts)
@@ -97,7 +54,7 @@ bool CXOpening::AddClippings(const geo::OpeningClippingRequest& request) {
         const geo::LocalTran& place = *request.tran;
         last = table.SetPlacement(0, place.TransformVector(Vec3(0, 0, 1)), place.TransformVector(Vec3(1, 0, 0)),
                                   place.TransformPoint(Vec3(0, 0, 0)), false) &&
-               CreateOpeningObject(table, 0, request.importer, collector, "Clipping", "", 0, operation);
+               openings::CreateOpeningObject(table, 0, request.importer, collector, "Clipping", "", 0, operation);
     }
     if (last && collector.GetCount() > 0)
         collector.WriteRecords(true);

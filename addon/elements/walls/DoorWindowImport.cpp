@@ -15,8 +15,7 @@
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
-#include "elements/walls/OpeningImport.h"
-#include "elements/walls/WallOpeningImport.h"
+#include "elements/openings/OpeningImportSteps.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/ProductIfc.h"
@@ -96,13 +95,13 @@ IfcElement_Hnd VoidedElement(const IfcOpeningElement_Hnd& opening) {
 bool DescribeFiller(const IfcAnyHandle& element, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
                     CXIfcImporter& importer, ElemTable& table, bool* fromProperties) {
     const FillerPartName part = PartNameOf(element);
-    const ImportedRootType root(element, importer);
+    const openings::ImportedRootType root(element, importer);
     geo::CXShapeRep shape(body);
     if (!elements::MakeImportedObject(table, 0))
         return false;
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran))
         return true;
-    if (KeepsVertical(tran) && pset::ImportExtendedProperties(element, table, 0)) {
+    if (openings::KeepsVertical(tran) && pset::ImportExtendedProperties(element, table, 0)) {
         table.PrepareObject(0);
         pset::ImportExtendedFieldValues(element, table, 0);
         table.SyncObjectParams(0);
@@ -111,7 +110,7 @@ bool DescribeFiller(const IfcAnyHandle& element, const IfcRepresentation_Hnd& bo
     }
     return geo::ConvertToObject(shape, table, 0, part.typeWord, part.code, tran, importer.mappableObjects, root.Ref(),
                                 true) ||
-           MakeExtrudedPart(shape, tran, tran, part.typeWord, part.code, importer, root, table);
+           openings::MakeExtrudedPart(shape, tran, tran, part.typeWord, part.code, importer, root, table);
 }
 
 } // namespace

@@ -10,7 +10,6 @@ set(family_sources
   DoorWindowStyles.cpp
   FillerParts.cpp
   OpeningHead.cpp
-  OpeningImport.cpp
   WallConnections.cpp
   WallConverters.cpp
   WallExport.cpp

@@ -24,9 +24,10 @@
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/objects/ObjectClassification.h"
 #include "elements/objects/ObjectImport.h"
+#include "elements/openings/OpeningImport.h"
 #include "elements/walls/CXWallItem.h"
+#include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
-#include "elements/walls/WallOpeningImport.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
@@ -543,156 +544,247 @@ bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* cre
     return true;
 }
 
+namespace {
+
+// What the wall's record hands on to its doors and windows: they take the wall's layer and the wall as owner,
+// and move along the wall by as much as the host moved the wall's line on creation.
+struct WallForFillings {
+    hostkit::HostGuid guid{};
+    int16_t layer = 0;
+    double shift = 0;
+};
+
+// The wall's line as its record gives it before the host element exists.
+struct WallLine {
+    bool known = false;
+    Vec3 begin, end;
+    double arc = 0;
+};
+
+// Imported before: the wall stays as it is and is only registered and given its node again. False for a wall
+// that is new to the host.
+bool RegisterKnownWall(const IfcWall_Hnd& wall, CXIfcImporter& importer) {
+    ElemTable known(1);
+    if (known.Count() < 1 || !elements::FindImportedElement(wall, importer, known, 0))
+        return false;
+    elements::RegisterImportedElement(known, 0, wall);
+    elements::AddImportedTreeNode(importer, known, 0, kNodeWall, wall);
+    known.ReleaseRecord(0);
+    return true;
+}
+
+// The wall's records: a host wall followed by its doors and windows (fillings names the IFC element of each
+// record; openings takes the openings that the wall's reading leaves to the opening import), else one
+// library-part object. False when neither could be made.
+bool MakeWallRecords(CXIfcImporter& importer, const IfcWall_Hnd& wall, IfcElementList& fillings,
+                     IfcAggregate* openings, std::unique_ptr<ElemTable>& table, int32_t* count) {
+    ElemTable* raw = nullptr;
+    bool made = TryImportNativeWall(importer, wall, &raw, count, fillings, openings) == 0;
+    if (!made) {
+        fillings = IfcElementList();
+        made = ImportWallAsLibPart(importer, wall, count, &raw);
+    }
+    table.reset(raw);
+    return made && *count >= 1 && table;
+}
+
+// No host element stands for the wall: the parts of its aggregation come in, and its doors and windows, which
+// the door and window import leaves to the wall, come in on their own.
+void ImportInPlaceOfWall(CXIfcImporter& importer, const IfcWall_Hnd& wall) {
+    const bool decomposed = elements::ImportObjectDecomposition(importer, wall);
+    if (decomposed) {
+        ImportWallOpeningFillers(importer, AsIfcElement(wall));
+    } else if (wall.GetHasOpenings().GetMemberCount() > 0) {
+        gMessageLog.AppendFormat("Warning: the wall #%d made no host element; its doors and windows are "
+                                 "imported on their own.\n",
+                                 StepOf(wall));
+        ImportWallOpeningFillers(importer, AsIfcElement(wall));
+    }
+    elements::NoteNothingMade(wall, importer);
+}
+
+// The line of the host wall record 0 before creation; a wall of form 2 takes it from the file's placement.
+WallLine LineBeforeCreation(ElemTable& t, const IfcWall_Hnd& wall) {
+    WallLine line;
+    double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
+    if (!t.GetWallLine(0, &bx, &by, &ex, &ey, &arc))
+        return line;
+    line.begin = Vec3(bx, by, 0);
+    line.end = Vec3(ex, ey, 0);
+    line.arc = arc;
+    line.known = true;
+    if (t.GetHostElem(0)->wall.form == 2) {
+        geo::LocalTran placement;
+        geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
+        line.begin = Flat(placement.origin);
+        line.end = line.begin + Flat(placement.TransformVector(Vec3(1, 0, 0)));
+    }
+    return line;
+}
+
+// Record 0 made the wall's host element on the default layer of walls with the wall's draughting, and logged;
+// false (reported) when the host refused it.
+bool CreateWallElement(ElemTable& t, const IfcWall_Hnd& wall, const GlobalIdOf& wallId, CXIfcImporter& importer) {
+    const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
+    if (layer > 0) t.SetLayer(0, layer);
+    pset::ImportDraughtingPset(t, 0, wall, importer.hostFile != 0);
+    const bool created = t.CreateElem(0, wallId.text, wallId.step) == 0;
+    importer.LogCreatedElement(!created, t, 0);
+    if (!created)
+        ReportError(kErrWallCreation, StepOf(wall));
+    return created;
+}
+
+// The openings of a host wall: its extruded recesses, the other openings of a polygon body, then the openings
+// that its reading did not take as doors, windows or holes (leftOver).
+void ImportHostWallOpenings(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
+                            CXIfcImporter& importer) {
+    const hostkit::HostGuid* guid = t.GetGuid(0);
+    openings::ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
+    openings::ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
+    if (leftOver && leftOver->GetMemberCount() > 0)
+        openings::ImportOpeningElement(kTypeWall, guid, importer, *leftOver);
+}
+
+// A host wall whose line the host moved on creation: its gables are turned into the moved line's system. The
+// answer is the shift along the wall that its doors and windows take, 0 when the line stayed.
+double FollowMovedLine(ElemTable& t, const WallLine& line, const GlobalIdOf& wallId, CXIfcImporter& importer) {
+    if (!line.known) return 0;
+    double shift = 0;
+    double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
+    ElemTable loaded(1);
+    loaded.SetTypeId(0, kTypeWall);
+    loaded.SetElemIndex(0, t.GetElemIndex(0));
+    if (const hostkit::HostGuid* guid = t.GetGuid(0)) loaded.SetGuid(0, *guid);
+    if (loaded.FetchElem(0) && loaded.GetWallLine(0, &bx, &by, &ex, &ey, &arc) &&
+        (Vec3(bx, by, 0) - line.begin).Length() > kTol) {
+        shift = WallShiftAlong(line.begin, line.end, line.arc, Vec3(bx, by, 0), Vec3(ex, ey, 0), arc);
+        CorrectWallGables(line.end, line.begin, wallId.text, wallId.step, t, 0, importer);
+    }
+    loaded.ReleaseRecord(0);
+    return shift;
+}
+
+// The object's own id parameter: the first word of its GUID, read unsigned.
+void StoreOwnId(ElemTable& t) {
+    const hostkit::HostGuid* guid = t.GetGuid(0);
+    if (!guid) return;
+    uint32_t word = 0;
+    std::memcpy(&word, guid, sizeof word);
+    t.SetLibPartParamReal(0, kOwnIdParam, double(word));
+}
+
+// The wall's host element registered with the import, its standard property sets recorded, moved to the layer
+// of exterior or interior walls and given its model-tree node; fills in what its doors and windows take.
+void RegisterWall(ElemTable& t, const IfcWall_Hnd& wall, CXIfcImporter& importer, WallForFillings& forFillings) {
+    elements::RegisterImportedElement(t, 0, wall);
+    elements::ImportCommonPsets(wall, t, 0);
+    ApplyExteriorWallLayer(t, 0, wall);
+    if (const hostkit::HostGuid* guid = t.GetGuid(0)) forFillings.guid = *guid;
+    forFillings.layer = t.GetLayer(0);
+    elements::AddImportedTreeNode(importer, t, 0, kNodeWall, wall);
+}
+
+// The wall's own record (record 0): the host element, its openings, its line followed and its registration.
+// Answers what the doors and windows take from it (nothing when the wall was not created).
+WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
+                                 CXIfcImporter& importer) {
+    WallForFillings forFillings;
+    const int32_t type = t.GetTypeId(0);
+    if (type == 0) return forFillings;
+    const WallLine line = type == kTypeWall ? LineBeforeCreation(t, wall) : WallLine();
+    const GlobalIdOf wallId(wall);
+    if (!CreateWallElement(t, wall, wallId, importer)) return forFillings;
+    if (type == kTypeWall) {
+        ImportHostWallOpenings(t, wall, leftOver, importer);
+        forFillings.shift = FollowMovedLine(t, line, wallId, importer);
+    } else {
+        openings::ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
+    }
+    if (type == kTypeObject) StoreOwnId(t);
+    if (type == kTypeWall || type == kTypeObject) RegisterWall(t, wall, importer, forFillings);
+    return forFillings;
+}
+
+// Record i's door or window made a host element (its own trace record first) and logged; refused, it is
+// reported and imported on its own.
+bool CreateFillingElement(ElemTable& t, int32_t i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
+                          CXIfcImporter& importer) {
+    const IfcAnyHandle element(fillings.GetAt(i));
+    if (element.IsValid())
+        importer.TraceElement(IfcAnyHandle(), element);
+    const GlobalIdOf id(element.IsValid() ? element : IfcAnyHandle(wall));
+    const bool created = t.CreateElem(i, id.text, id.step) == 0;
+    importer.LogCreatedElement(!created, t, i);
+    if (!created) {
+        ReportError(kErrWallCreation, StepOf(wall));
+        ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
+    }
+    return created;
+}
+
+// The host type a filling object counts as by its part's kind: a door or window part, else an object.
+int32_t FillingTypeOfObject(ElemTable& t, int32_t i) {
+    const elements::ObjectKind partKind = elements::ClassifyLibraryObject(t, i);
+    if (partKind == elements::kind::kDoor || partKind == elements::kind::kDoorOther) return kTypeDoor;
+    if (partKind == elements::kind::kWindow || partKind == elements::kind::kWindowOther) return kTypeWindow;
+    return kTypeObject;
+}
+
+// A door or window that became one registered with the import, with its standard property sets, its converted
+// parameters and its model-tree node; a record of another type or IFC entity is left as it is.
+void RegisterFilling(ElemTable& t, int32_t i, int32_t type, const IfcElement_Hnd& filling,
+                     CXIfcImporter& importer) {
+    if (!filling.IsValid()) return;
+    int32_t node = 0;
+    if (type == kTypeWindow && IsIfcWindow(filling))
+        node = kNodeWindow;
+    else if (type == kTypeDoor && IsIfcDoor(filling))
+        node = kNodeDoor;
+    else
+        return;
+    elements::RegisterImportedElement(t, i, filling);
+    elements::ImportCommonPsets(filling, t, i);
+    if (const hostkit::HostGuid* guid = t.GetGuid(i))
+        ConvertParamsOnImport(t.GetTypeId(i), *guid, AsIfcObject(filling), true);
+    elements::AddImportedTreeNode(importer, t, i, node, filling);
+}
+
+// A door's or window's record (record i > 0): on the wall's layer with the wall as owner and moved with its
+// line, made a host element, then registered.
+void ImportFillingRecord(ElemTable& t, int32_t i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
+                         const WallForFillings& fromWall, CXIfcImporter& importer) {
+    int32_t type = t.GetTypeId(i);
+    if (type == 0) return;
+    if (type == kTypeWindow || type == kTypeDoor) {
+        t.SetLayer(i, fromWall.layer);
+        t.SetOwnerGuid(i, fromWall.guid);
+        t.ShiftOpening(i, fromWall.shift);
+    }
+    if (!CreateFillingElement(t, i, fillings, wall, importer)) return;
+    if (type == kTypeObject) type = FillingTypeOfObject(t, i);
+    RegisterFilling(t, i, type, fillings.GetAt(i), importer);
+}
+
+} // namespace
+
 bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const IfcWall_Hnd wall = AsIfcWall(object);
     if (!wall.IsValid()) return false;
-    {
-        // Imported before: the wall stays as it is and is only registered and given its node again.
-        ElemTable known(1);
-        if (known.Count() > 0 && elements::FindImportedElement(wall, importer, known, 0)) {
-            elements::RegisterImportedElement(known, 0, wall);
-            elements::AddImportedTreeNode(importer, known, 0, kNodeWall, wall);
-            known.ReleaseRecord(0);
-            return true;
-        }
-    }
+    if (RegisterKnownWall(wall, importer)) return true;
     IfcElementList fillings;
     std::unique_ptr<IfcAggregate, void (*)(IfcAggregate*)> openings(IfcAggregate::NewHandleList(true),
                                                                     &IfcAggregate::Release);
-    ElemTable* raw = nullptr;
+    std::unique_ptr<ElemTable> table;
     int32_t count = 0;
-    bool made = TryImportNativeWall(importer, wall, &raw, &count, fillings, openings.get()) == 0;
-    if (!made) {
-        fillings = IfcElementList();
-        made = ImportWallAsLibPart(importer, wall, &count, &raw);
-    }
-    std::unique_ptr<ElemTable> table(raw);
-    if (!made || count < 1 || !table) {
-        const bool decomposed = elements::ImportObjectDecomposition(importer, wall);
-        if (decomposed) {
-            ImportWallOpeningFillers(importer, AsIfcElement(wall));
-        } else if (wall.GetHasOpenings().GetMemberCount() > 0) {
-            // No host element stands for the wall: its doors and windows, which the door and window import
-            // leaves to the wall, come in on their own.
-            gMessageLog.AppendFormat("Warning: the wall #%d made no host element; its doors and windows are "
-                                     "imported on their own.\n",
-                                     StepOf(wall));
-            ImportWallOpeningFillers(importer, AsIfcElement(wall));
-        }
-        elements::NoteNothingMade(wall, importer);
+    if (!MakeWallRecords(importer, wall, fillings, openings.get(), table, &count)) {
+        ImportInPlaceOfWall(importer, wall);
         return true;
     }
-
-    const GlobalIdOf wallId(wall);
-    hostkit::HostGuid wallGuid{};
-    int16_t wallLayer = 0;
-    double shift = 0;
-    bool lineKnown = false;
-    Vec3 refBegin, refEnd;
-    double refArc = 0;
     ElemTable& t = *table;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t type = t.GetTypeId(i);
-        if (type == 0) continue;
-        if (type == kTypeWall) {
-            double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
-            if (t.GetWallLine(i, &bx, &by, &ex, &ey, &arc)) {
-                refBegin = Vec3(bx, by, 0);
-                refEnd = Vec3(ex, ey, 0);
-                refArc = arc;
-                lineKnown = true;
-                if (t.GetHostElem(i)->wall.form == 2) {
-                    geo::LocalTran placement;
-                    geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
-                    refBegin = Flat(placement.origin);
-                    refEnd = refBegin + Flat(placement.TransformVector(Vec3(1, 0, 0)));
-                }
-            }
-        }
-        if (type == kTypeWindow || type == kTypeDoor) {
-            t.SetLayer(i, wallLayer);
-            t.SetOwnerGuid(i, wallGuid);
-            t.ShiftOpening(i, shift);
-        }
-        if (i == 0) {
-            const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
-            if (layer > 0) t.SetLayer(0, layer);
-            pset::ImportDraughtingPset(t, 0, wall, importer.hostFile != 0);
-        }
-        const IfcAnyHandle element = i == 0 ? IfcAnyHandle(wall) : IfcAnyHandle(fillings.GetAt(i));
-        if (i > 0 && element.IsValid())
-            importer.TraceElement(IfcAnyHandle(), element); // the door's or window's own trace record
-        const GlobalIdOf id(element.IsValid() ? element : IfcAnyHandle(wall));
-        const bool created = t.CreateElem(i, id.text, id.step) == 0;
-        importer.LogCreatedElement(!created, t, i);
-        if (!created) {
-            ReportError(kErrWallCreation, StepOf(wall));
-            if (i > 0) ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
-            continue;
-        }
-        if (i == 0 && type == kTypeWall) {
-            const hostkit::HostGuid* guid = t.GetGuid(0);
-            ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
-            ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
-            if (openings && openings->GetMemberCount() > 0)
-                ImportOpeningElement(kTypeWall, guid, importer, *openings);
-            if (lineKnown) {
-                double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
-                ElemTable loaded(1);
-                loaded.SetTypeId(0, kTypeWall);
-                loaded.SetElemIndex(0, t.GetElemIndex(0));
-                if (guid) loaded.SetGuid(0, *guid);
-                if (loaded.FetchElem(0) && loaded.GetWallLine(0, &bx, &by, &ex, &ey, &arc) &&
-                    (Vec3(bx, by, 0) - refBegin).Length() > kTol) {
-                    shift = WallShiftAlong(refBegin, refEnd, refArc, Vec3(bx, by, 0), Vec3(ex, ey, 0), arc);
-                    CorrectWallGables(refEnd, refBegin, wallId.text, wallId.step, t, 0, importer);
-                }
-                loaded.ReleaseRecord(0);
-            }
-        } else if (i == 0) {
-            ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
-        }
-        if (i == 0 && type == kTypeObject) {
-            const hostkit::HostGuid* guid = t.GetGuid(0);
-            if (guid) {
-                // The object's own id: the first word of its GUID, read unsigned.
-                uint32_t word = 0;
-                std::memcpy(&word, guid, sizeof word);
-                t.SetLibPartParamReal(0, kOwnIdParam, double(word));
-            }
-        }
-        if (i == 0 && (type == kTypeWall || type == kTypeObject)) {
-            elements::RegisterImportedElement(t, 0, wall);
-            elements::ImportCommonPsets(wall, t, 0);
-            ApplyExteriorWallLayer(t, 0, wall);
-            if (const hostkit::HostGuid* guid = t.GetGuid(0)) wallGuid = *guid;
-            wallLayer = t.GetLayer(0);
-            elements::AddImportedTreeNode(importer, t, 0, kNodeWall, wall);
-            continue;
-        }
-        if (i > 0 && type == kTypeObject) {
-            const elements::ObjectKind kind = elements::ClassifyLibraryObject(t, i);
-            if (kind == 20 || kind == 23)
-                type = kTypeDoor;
-            else if (kind == 24 || kind == 27)
-                type = kTypeWindow;
-        }
-        const IfcElement_Hnd filling = fillings.GetAt(i);
-        if (!filling.IsValid()) continue;
-        if (type == kTypeWindow && IsIfcWindow(filling)) {
-            elements::RegisterImportedElement(t, i, filling);
-            elements::ImportCommonPsets(filling, t, i);
-            if (const hostkit::HostGuid* guid = t.GetGuid(i))
-                ConvertParamsOnImport(t.GetTypeId(i), *guid, AsIfcObject(filling), true);
-            elements::AddImportedTreeNode(importer, t, i, kNodeWindow, filling);
-        } else if (type == kTypeDoor && IsIfcDoor(filling)) {
-            elements::RegisterImportedElement(t, i, filling);
-            elements::ImportCommonPsets(filling, t, i);
-            if (const hostkit::HostGuid* guid = t.GetGuid(i))
-                ConvertParamsOnImport(t.GetTypeId(i), *guid, AsIfcObject(filling), true);
-            elements::AddImportedTreeNode(importer, t, i, kNodeDoor, filling);
-        }
-    }
+    const WallForFillings fromWall = ImportWallRecord(t, wall, openings.get(), importer);
+    for (int32_t i = 1; i < count; ++i)
+        ImportFillingRecord(t, i, fillings, wall, fromWall, importer);
     t.ApplyParamsToHost(0);
     t.ReleaseAll();
     return true;

@@ -1,7 +1,6 @@
 # The test files of this family, relative to this folder.
 set(family_sources
   CoveringMenuTest.cpp
-  FixedExtrudedPartTest.cpp
   RailingPartsThroughAppTest.cpp
   RoofFamilyTest.cpp
   RoofsThroughAppTest.cpp)

@@ -4,7 +4,6 @@
 #include "elements/walls/DoorWindowImport.h"
 
 #include "elements/ConverterTable.h"
-#include "elements/walls/WallOpeningImport.h"
 
 #include "OpeningImportFixture.h"
 

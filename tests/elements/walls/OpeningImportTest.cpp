@@ -3,15 +3,17 @@
 // GlobalId while the others are still converted, and no object stays on the hidden layer without its link. The
 // same file's openings read in the wall's terms: sizes, sill, place along the wall, the filling door's style,
 // and the openings that do not fit the wall.
-#include "elements/walls/WallOpeningImport.h"
+#include "elements/openings/OpeningImport.h"
 
 #include "elements/walls/CXOpening.h"
+#include "elements/walls/DoorWindowImport.h"
 
 #include "OpeningImportFixture.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace openings;
 using namespace walls;
 
 namespace openings_test {

@@ -3,7 +3,7 @@
 // part, a part converted earlier in the import, or a generated "IFCOPENING" part), and subtracts from the host
 // element through a solid-element link. An opening that cannot be converted is reported with its GlobalId and
 // left out; the others are still converted, and every object made ends up linked or is taken away again.
-#include "elements/walls/OpeningImport.h"
+#include "elements/openings/OpeningImport.h"
 
 #include "binding/IfcAggregate.h"
 #include "binding/IfcGuidRegistry.h"
@@ -13,12 +13,10 @@
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcRelVoidsElement.h"
 #include "binding/generated/entities/IfcRepresentation.h"
-#include "elements/objects/ElementImportSteps.h"
-#include "elements/objects/ObjectImport.h"
-#include "elements/roofs/FixedExtrudedPart.h"
-#include "elements/walls/CXOpening.h"
-#include "elements/walls/WallConstants.h"
-#include "elements/walls/WallOpeningImport.h"
+#include "elements/ImportedRecord.h"
+#include "elements/openings/FixedExtrudedPart.h"
+#include "elements/openings/OpeningConstants.h"
+#include "elements/openings/OpeningImportSteps.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXPagedArray.h"
 #include "geometry/CXAnyHandle.h"
@@ -33,13 +31,16 @@
 #include "libparts/ExtrudedInstance.h"
 #include "libparts/ExtrudedLibPart.h"
 #include "shell/ElemTable.h"
+#include "shell/EnvironmentServices.h"
+#include "shell/RecordEnvironment.h"
+#include "shell/RecordUtilities.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <strings.h>
 
-namespace walls {
+namespace openings {
 
 namespace {
 
@@ -173,6 +174,11 @@ void RemoveUnlinked(const geo::CXSolidOperation& collector, const CXPagedArray<i
     }
 }
 
+bool IsNullGuid(const hostkit::HostGuid& guid) {
+    static const hostkit::HostGuid kNull{};
+    return std::memcmp(&guid, &kNull, sizeof guid) == 0;
+}
+
 bool IsRecess(const IfcOpeningElement_Hnd& opening) {
     const IfcLabel type = opening.GetObjectType();
     return HasText(type) && strcasecmp(type.GetText(), kRecess) == 0;
@@ -266,6 +272,35 @@ bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran) {
     return table.SetPlacement(i, tran.TransformVector(geo::kZAxis), x, tran.TransformPoint(geo::kOrigin), true);
 }
 
+bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+                         const char* objectType, const char* creation, int32_t stepId, int32_t operation) {
+    table.SetLibPartParam(index, "IFC2x2AObjectType", 2, 0, objectType);
+    int32_t layer = recenv::FindLayerByName(kOpeningLayer);
+    if (layer <= 0) {
+        int16_t created = 0;
+        if (CreateLayer(kOpeningLayer, &created))
+            layer = created;
+    }
+    if (layer > 0) {
+        SetLayerFlags(layer, false, false);
+        table.SetLayer(index, int16_t(layer));
+    }
+    const int32_t result = table.CreateElem(index, creation, stepId);
+    if (importer)
+        importer->LogCreatedElement(result != 0, table, index);
+    if (layer > 0)
+        SetLayerFlags(layer, true, false);
+    const hostkit::HostGuid* made = table.GetGuid(index);
+    if (result != 0 || !made || IsNullGuid(*made))
+        return false;
+    geo::CXElemRefPair record;
+    record.operatorGuid = *made;
+    record.targetGuid = collector.elementGuid;
+    record.kind = operation;
+    collector.AddRecord(record);
+    return true;
+}
+
 // ---- the converter and its gatherers --------------------------------------------------------------------------
 
 bool ImportOpeningElement(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
@@ -310,4 +345,4 @@ bool ImportRecessPoly(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImpo
     return Gather(elemType, guid, importer, element, recessesOnly, Gathered::Shaped);
 }
 
-} // namespace walls
+} // namespace openings

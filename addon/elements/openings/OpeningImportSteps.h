@@ -1,6 +1,6 @@
 // The steps that the opening and the door and window importers share: the IFC root type of the entity being
-// imported in the form the representation reuse asks for, the placement of a record from a transform, and the
-// test whether a transform keeps the vertical.
+// imported in the form the representation reuse asks for, the placement of a record from a transform, the
+// test whether a transform keeps the vertical, and the hidden host object that subtracts an opening.
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
@@ -14,7 +14,11 @@
 class CXIfcImporter;
 class ElemTable;
 
-namespace walls {
+namespace geo {
+class CXSolidOperation;
+}
+
+namespace openings {
 
 // A transform keeps the vertical when it maps (0, 0, 1) onto itself within this.
 inline constexpr double kUprightTolerance = 1e-12;
@@ -49,4 +53,10 @@ bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const 
 // Places record i at the transform's origin with its vertical and horizontal axes.
 bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran);
 
-} // namespace walls
+// Makes record index (an object with its part) a host object on the hidden layer "IfcOpening2Hide", logged
+// with the importer when one is given, and records it for subtraction from the collector's element with the
+// operation kind; false when it could not be created or has no GUID.
+bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+                         const char* objectType, const char* creation, int32_t stepId, int32_t operation);
+
+} // namespace openings

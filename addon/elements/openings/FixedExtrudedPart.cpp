@@ -1,4 +1,4 @@
-#include "elements/roofs/FixedExtrudedPart.h"
+#include "elements/openings/FixedExtrudedPart.h"
 
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"

@@ -2,7 +2,7 @@
 // kind only for a standard profile), and the part read back by the export as the same extrusion in place; the
 // generated part of a slab keeps each hole's own direction.
 #include "elements/objects/ElementImportSteps.h"
-#include "elements/roofs/FixedExtrudedPart.h"
+#include "elements/openings/FixedExtrudedPart.h"
 #include "elements/slabs/SlabLibPartExtrusion.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"

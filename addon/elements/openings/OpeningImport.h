@@ -1,6 +1,6 @@
-// The openings, recesses, doors and windows of an imported element, as the wall import (and the other element
-// importers) call them: the opening elements that void a host element become hidden host objects subtracting
-// from it, and the doors and windows of a wall that did not become a native host wall become free host objects.
+// The openings and recesses of an imported element, as the wall, slab, roof and object importers call them: the
+// opening elements that void a host element become hidden host objects subtracting from it. This family sits
+// below the others and includes none of them.
 //
 // The host element type id and the GUID are those of record 0 of the table in which the caller has just
 // created the host element that the openings cut.
@@ -15,7 +15,7 @@
 class CXIfcImporter;
 class IfcAggregate;
 
-namespace walls {
+namespace openings {
 
 // Converts each IfcOpeningElement of the list into a hidden host object subtracting from the host element;
 // true when at least one opening became a host object.
@@ -32,13 +32,4 @@ bool ImportRecessRect(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImpo
 bool ImportRecessPoly(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
                       const IfcElement_Hnd& element, bool recessesOnly);
 
-// One door, window or other filling element as a free host object; opening (may be empty) names the opening
-// it fills in the processing trace. True when the element was placed as a free host object.
-bool ImportStandaloneFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
-                            const IfcAnyHandle& element);
-
-// The fillings of every opening of the wall as free host objects (the wall became no native host wall); the
-// answer of the last ImportStandaloneFiller call, false when there was none.
-bool ImportWallOpeningFillers(CXIfcImporter& importer, const IfcElement_Hnd& wall);
-
-} // namespace walls
+} // namespace openings

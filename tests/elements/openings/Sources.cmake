@@ -1,0 +1,3 @@
+# The test files of this family, relative to this folder.
+set(family_sources
+  FixedExtrudedPartTest.cpp)
