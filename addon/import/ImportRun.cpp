@@ -378,6 +378,4 @@ services::TraceInstanceInfo TraceInstance(int32_t instanceId) {
     return info;
 }
 
-void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) { ImportVisit(handle, importer); }
-
 } // namespace import

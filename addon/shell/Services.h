@@ -94,8 +94,6 @@ public:
     virtual void UpdatePropertySetsFromFile() = 0;
     // The IFC identity of an instance of the model being imported, for the import trace (least: invalid).
     virtual TraceInstanceInfo TraceInstance(int32_t instanceId) = 0;
-    // Called by an entity handle that the import walk visits: hands it to its importer (least: nothing).
-    virtual void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) = 0;
     // The data-manager commands' runs. Exports the project into the local database's model that the options
     // name (no options dialog, no file); true when it was written (least: false, nothing written).
     virtual bool ExportToDatabaseModel() { return false; }

@@ -24,6 +24,7 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "geometry/ifc/SiteTerrain.h"
 #include "import/CXIfcImporter.h"
+#include "import/ImportDispatch.h"
 #include "import/SpatialImport.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
@@ -198,7 +199,7 @@ void ImportOneSite(CXIfcImporter& importer, std::vector<SdaiInstance>& path) {
                 importer.building = AsIfcBuilding(element);
                 import::ImportBuilding(importer);
             } else {
-                element.ImportVisit(importer);
+                import::ImportVisit(element, importer);
             }
         }
     }
@@ -233,7 +234,7 @@ void ImportSiteParts(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vect
                 import::ImportStorey(importer);
                 import::ProcessStoreyContent(importer);
             } else {
-                part.ImportVisit(importer);
+                import::ImportVisit(part, importer);
             }
         }
     }
