@@ -32,6 +32,5 @@ void CloseIfcFileState();
 
 // The import side of the runs service.
 bool Import(const services::ImportRequest& request);
-services::TraceInstanceInfo TraceInstance(int32_t instanceId);
 
 } // namespace import

@@ -12,7 +12,6 @@ public:
     bool Import(const ImportRequest&) override { return false; }
     void CloseFileState() override {}
     void UpdatePropertySetsFromFile() override {}
-    TraceInstanceInfo TraceInstance(int32_t) override { return TraceInstanceInfo{}; }
 };
 
 // No tree: every node operation fails and nothing is made.
