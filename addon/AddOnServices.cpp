@@ -28,7 +28,6 @@ public:
     }
     bool Import(const services::ImportRequest& request) override { return import::Import(request); }
     void UpdatePropertySetsFromFile() override { import::UpdatePropertySetsFromIfcFile(); }
-    bool ExportToDatabaseModel() override { return exportrun::ExportToEdmModel(false) == hostkit::kOk; }
     bool ImportFromOpenModel(IfcFactory& model) override { return import::ImportOpenModel(model); }
 };
 

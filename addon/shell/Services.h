@@ -83,12 +83,10 @@ public:
     virtual void CloseFileState() = 0;
     // "Update with custom PSET...": updates the property sets of the project's elements from an IFC file.
     virtual void UpdatePropertySetsFromFile() = 0;
-    // The data-manager commands' runs. Exports the project into the local database's model that the options
-    // name (no options dialog, no file); true when it was written (least: false, nothing written).
-    virtual bool ExportToDatabaseModel() { return false; }
-    // Imports the model that a data-manager command opened (and made current) through `model` into the open
-    // project: its project, the selection dialog, the spatial structure and products; true when imported (least:
-    // false, nothing changed). The model stays open and the caller's: the command closes it.
+    // The data-manager commands' import run. Imports the model that a data-manager command opened (and made
+    // current) through `model` into the open project: its project, the selection dialog, the spatial structure
+    // and products; true when imported (least: false, nothing changed). The model stays open and the caller's:
+    // the command closes it.
     virtual bool ImportFromOpenModel(IfcFactory& model) { return (void)model, false; }
 };
 
