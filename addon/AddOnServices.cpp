@@ -27,11 +27,6 @@ public:
     }
     bool Import(const services::ImportRequest& request) override { return import::Import(request); }
     void UpdatePropertySetsFromFile() override { import::UpdatePropertySetsFromIfcFile(); }
-    TraceInstanceInfo TraceInstance(int32_t instanceId) override { return import::TraceInstance(instanceId); }
-    void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) override {
-        import::VisitImported(handle, importer);
-    }
-    bool ExportToDatabaseModel() override { return exportrun::ExportToEdmModel(false) == hostkit::kOk; }
     bool ImportFromOpenModel(IfcFactory& model) override { return import::ImportOpenModel(model); }
 };
 

@@ -7,7 +7,6 @@
 #include "binding/generated/entities/IfcOwnerHistory.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXString.h"
-#include "shell/Services.h"
 
 namespace {
 // The entity names of the dictionary are short; 254 characters and the terminator are read at most.
@@ -93,10 +92,6 @@ void IfcAnyHandle::DeleteInstance() {
 void IfcAnyHandle::SetInstanceId(SdaiInstance instance) {
     if (imp_)
         imp_->SetInstanceId(instance);
-}
-
-void IfcAnyHandle::ImportVisit(CXIfcImporter& importer) {
-    services::Runs().VisitImported(*this, importer);
 }
 
 void IfcAnyHandle::Adopt(IfcAnyHandle_Imp* imp) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-class CXIfcImporter;
 class CXString;
 class IfcAnyHandle;
 class IfcAnyValue_Imp;
@@ -90,8 +89,6 @@ public:
     virtual void Detach();         // forgets the instance
     virtual void DeleteInstance(); // removes the instance from the model and forgets it
     virtual void SetInstanceId(SdaiInstance instance);
-    // Hands the handle to the installed import visitor; the handle is not changed.
-    virtual void ImportVisit(CXIfcImporter& importer);
 
     // The implementation's entity definition: the handle class's entity for a typed handle.
     SdaiEntity GetEntityDefinition() const;

@@ -8,7 +8,7 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 #include "shell/Progress.h"
 #include "shell/Services.h"
 
@@ -120,7 +120,7 @@ void ReportReaderRepairs(bool xml) {
         if (const char* line = EdmReadReportLine(xml, i))
             lines.emplace_back(line);
     std::string fullList;
-    const fs::path folder = ProcessTrace::TraceFolder();
+    const fs::path folder = shell::TraceFolder();
     std::error_code ec;
     if (!folder.empty())
         fs::create_directories(folder, ec);

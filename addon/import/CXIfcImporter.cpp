@@ -12,8 +12,8 @@
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayer.h"
 #include "import/ImportConstants.h"
+#include "import/ImportTrace.h"
 #include "shell/ElemTable.h"
-#include "shell/ProcessTrace.h"
 #include "shell/RecordUtilities.h"
 #include "shell/RecordEnvironment.h"
 #include "tree/CXIfcTree.h"
@@ -119,7 +119,7 @@ CXIfcImporter::~CXIfcImporter() {
 
 void CXIfcImporter::TraceVisited(const IfcAnyHandle& handle) {
     if (!trace)
-        trace = new ProcessTrace;
+        trace = new import::ImportTrace;
     trace->WriteRecord(handle.GetInstanceId());
 }
 

@@ -34,8 +34,10 @@ class CXRootConversion;   // the library-part layer's root-conversion table
 }
 class ElemTable;
 class MappableObjList;
-class ProcessTrace;
 class IfcAnyHandle;
+namespace import {
+class ImportTrace;
+}
 
 // The storey levels of one import (the levels of host stories it made), kept apart so that no two stories of
 // one import share a level.
@@ -116,7 +118,7 @@ public:
     // The layer of the host's defaults of an element type, cached for the run; 0 for none.
     int16_t GetDefaultLayerOfType(int32_t elemType);
     // The trace (null before the first visited object).
-    ProcessTrace* GetTrace() const { return trace; }
+    import::ImportTrace* GetTrace() const { return trace; }
 
     // ---- members (the Parts' order) ----
     IfcProject_Hnd project;
@@ -131,7 +133,7 @@ public:
     libparts::CXRootConversion* rootConversion = nullptr;      // owned; null until a converter prepares one
     CXIfcBriselTree* tree = nullptr;                 // owned
     CXImportStoreyLevels* storeyLevels = nullptr;    // owned; created by the storey import
-    ProcessTrace* trace = nullptr;                   // owned; created on the first visited object
+    import::ImportTrace* trace = nullptr;            // owned; created on the first visited object
     uint8_t hostFile = 0;
     uint8_t siteLocationSet = 0;
     int32_t siteRefAngles[6] = {};

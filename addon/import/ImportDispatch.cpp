@@ -169,7 +169,7 @@ void ImportDecomposition(CXIfcImporter& importer, const IfcAnyHandle& object) {
                                          int(part.GetStepId()), int(whole.GetStepId()), int(relation.GetStepId()));
                 continue;
             }
-            part.ImportVisit(importer);
+            ImportVisit(part, importer);
         }
     }
 }

@@ -30,8 +30,8 @@ struct DispatchResult {
 // Classifies an object by the dispatch's order of kind tests; no trace, no import.
 DispatchResult ClassifyForImport(const IfcAnyHandle& object);
 
-// Traces the object and sends it to its importer (the import visitor of the entity handles). Visits made within
-// a visit (parts, contents) are bounded: an object reached again from within itself, or nested more than
+// Traces the object and sends it to its importer; every object the import walk reaches comes here. Visits made
+// within a visit (parts, contents) are bounded: an object reached again from within itself, or nested more than
 // kMaxVisitDepth levels deep, is reported ("Error: #12 (IfcElementAssembly) is nested more than 64 levels deep;
 // it is not imported, nor anything in it") and not visited.
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer);

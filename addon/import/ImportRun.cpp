@@ -8,11 +8,9 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcApplication.h"
-#include "binding/generated/entities/IfcDoor.h"
 #include "binding/generated/entities/IfcGrid.h"
 #include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcObject.h"
-#include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcOwnerHistory.h"
 #include "binding/generated/entities/IfcProject.h"
 #include "binding/generated/entities/IfcRelAggregates.h"
@@ -20,7 +18,6 @@
 #include "binding/generated/entities/IfcRelConnectsElements.h"
 #include "binding/generated/entities/IfcRelCoversBldgElements.h"
 #include "binding/generated/entities/IfcRoot.h"
-#include "binding/generated/entities/IfcWindow.h"
 #include "edm/EdmFiles.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
@@ -359,25 +356,5 @@ bool Import(const services::ImportRequest& request) {
     const bool xml = request.format == services::FileFormat::IfcXml;
     return ReadIfcFile(request.file.path, xml, request.mode == services::ImportMode::Merge);
 }
-
-services::TraceInstanceInfo TraceInstance(int32_t instanceId) {
-    services::TraceInstanceInfo info;
-    if (instanceId == 0)
-        return info;
-    IfcAnyHandle handle{static_cast<SdaiInstance>(instanceId)};
-    if (!handle.IsValid())
-        return info;
-    info.valid = true;
-    info.stepNumber = handle.GetStepId();
-    handle.GetEntityName(info.entityName);
-    if (IsIfcRoot(handle)) {
-        IfcGloballyUniqueId id = AsIfcRoot(handle).GetGlobalId();
-        info.globalId = TextOf(id);
-    }
-    info.openingDoorOrWindow = IsIfcOpeningElement(handle) || IsIfcDoor(handle) || IsIfcWindow(handle);
-    return info;
-}
-
-void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) { ImportVisit(handle, importer); }
 
 } // namespace import

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-class CXIfcImporter;
-class IfcAnyHandle;
 class IfcFactory;
 class IfcFile;
 
@@ -34,7 +32,5 @@ void CloseIfcFileState();
 
 // The import side of the runs service.
 bool Import(const services::ImportRequest& request);
-services::TraceInstanceInfo TraceInstance(int32_t instanceId);
-void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer);
 
 } // namespace import

@@ -627,7 +627,7 @@ void ProcessStoreyContent(CXIfcImporter& importer) {
             progress.SetValue(p);
             IfcProduct_Hnd element = elements[p];
             if (element.IsValid() && !element.IsDeletedObject())
-                element.ImportVisit(importer);
+                ImportVisit(element, importer);
         }
     }
     IfcTypedAggregate<IfcRelDecomposes_Hnd> decompositions = storey.GetIsDecomposedBy();
@@ -644,7 +644,7 @@ void ProcessStoreyContent(CXIfcImporter& importer) {
             progress.SetValue(p);
             IfcObject_Hnd part = parts[p];
             if (part.IsValid() && IsIfcObject(part) && !part.IsDeletedObject())
-                part.ImportVisit(importer);
+                ImportVisit(part, importer);
         }
     }
 }
@@ -713,7 +713,7 @@ void ImportBuilding(CXIfcImporter& importer) {
         }
         progress.SetValue(int32_t(i + 1));
         if (IsIfcObject(others[i]))
-            others[i].ImportVisit(importer);
+            ImportVisit(others[i], importer);
     }
 }
 

@@ -12,8 +12,6 @@ public:
     bool Import(const ImportRequest&) override { return false; }
     void CloseFileState() override {}
     void UpdatePropertySetsFromFile() override {}
-    TraceInstanceInfo TraceInstance(int32_t) override { return TraceInstanceInfo{}; }
-    void VisitImported(const IfcAnyHandle&, CXIfcImporter&) override {}
 };
 
 // No tree: every node operation fails and nothing is made.

@@ -10,7 +10,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 #include "shell/ShellState.h"
 
 using namespace hostkit;

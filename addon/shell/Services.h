@@ -70,15 +70,6 @@ struct ImportRequest {
     FileFormat format = FileFormat::Step;
 };
 
-// What an import trace needs to know of an IFC instance (the import framework answers it).
-struct TraceInstanceInfo {
-    bool valid = false;
-    int32_t stepNumber = 0;
-    CXString entityName;
-    CXString globalId;             // empty unless the instance is a rooted entity
-    bool openingDoorOrWindow = false;
-};
-
 // The export run (subsystem of the export framework) and the import run (model tree and import framework).
 // Called by the save handler and the import command handlers; the least bodies write nothing.
 class IfcRuns {
@@ -92,16 +83,10 @@ public:
     virtual void CloseFileState() = 0;
     // "Update with custom PSET...": updates the property sets of the project's elements from an IFC file.
     virtual void UpdatePropertySetsFromFile() = 0;
-    // The IFC identity of an instance of the model being imported, for the import trace (least: invalid).
-    virtual TraceInstanceInfo TraceInstance(int32_t instanceId) = 0;
-    // Called by an entity handle that the import walk visits: hands it to its importer (least: nothing).
-    virtual void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& importer) = 0;
-    // The data-manager commands' runs. Exports the project into the local database's model that the options
-    // name (no options dialog, no file); true when it was written (least: false, nothing written).
-    virtual bool ExportToDatabaseModel() { return false; }
-    // Imports the model that a data-manager command opened (and made current) through `model` into the open
-    // project: its project, the selection dialog, the spatial structure and products; true when imported (least:
-    // false, nothing changed). The model stays open and the caller's: the command closes it.
+    // The data-manager commands' import run. Imports the model that a data-manager command opened (and made
+    // current) through `model` into the open project: its project, the selection dialog, the spatial structure
+    // and products; true when imported (least: false, nothing changed). The model stays open and the caller's:
+    // the command closes it.
     virtual bool ImportFromOpenModel(IfcFactory& model) { return (void)model, false; }
 };
 
@@ -520,6 +505,5 @@ private:
 using services::ShellModelTree;
 using services::ShellSettingsPanel;
 using services::ShellTreeViewerHolder;
-using services::TraceInstanceInfo;
 using services::TreeForm;
 using services::TreeRefresh;

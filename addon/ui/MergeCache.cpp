@@ -174,6 +174,8 @@ void CXMergeCache::MarkObjectTree(const IfcObject_Hnd& object, int32_t depth) {
 
 bool CXMergeCache::ReadRecords() {
     records_.Clear();
+    // The shell reads the stored records and hands each up to the model tree's slot: the catcher stands in that
+    // slot for the read and passes everything else to the tree installed there.
     RecordCatcher catcher(services::Tree(), records_);
     services::ScopedService<services::ModelTree> scope(catcher);
     return ReadIfcModulData();

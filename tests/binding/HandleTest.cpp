@@ -9,9 +9,7 @@
 #include "binding/generated/entities/IfcWall.h"
 #include "binding/generated/entities/IfcWallStandardCase.h"
 #include "foundation/CXString.h"
-#include "shell/LeastServices.h"
 
-#include <cstddef>
 #include <memory>
 
 namespace {
@@ -130,30 +128,6 @@ TEST_F(IfcModelTest, ConstructionAsksTheToolkitOnlyUntilTheCellsAreFilled) {
         IfcProduct_Hnd copy(wall);
     });
     EXPECT_TRUE(again.empty());
-}
-
-TEST_F(IfcModelTest, ImportVisitsGoToTheInstalledVisitor) {
-    static SdaiInstance visited = 0;
-    static const void* context = nullptr;
-    IfcWall_Hnd wall(New("IfcWall"));
-    // The binding never looks into the import context; any object stands in for it here.
-    alignas(std::max_align_t) char stand[16] = {};
-    CXIfcImporter& importer = reinterpret_cast<CXIfcImporter&>(stand);
-    wall.ImportVisit(importer); // nothing installed: nothing happens
-    EXPECT_EQ(visited, 0u);
-    struct VisitingRuns : services::LeastIfcRuns {
-        void VisitImported(const IfcAnyHandle& handle, CXIfcImporter& run) override {
-            visited = handle.GetInstanceId();
-            context = &run;
-        }
-    } runs;
-    {
-        services::ScopedService<services::IfcRuns> installed(runs);
-        IfcProduct_Hnd product(wall);
-        product.ImportVisit(importer);
-    }
-    EXPECT_EQ(visited, wall.GetInstanceId());
-    EXPECT_EQ(context, static_cast<const void*>(stand));
 }
 
 TEST_F(IfcModelTest, ArraysOfHandlesOwnOneImplementationEach) {

@@ -8,7 +8,7 @@
 #include "host/ProjectFile.h"
 #include "import/ImportRun.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 
 #include <fstream>
 #include <sstream>
@@ -23,7 +23,7 @@ protected:
         // The host's folders (the trace file's among them) in the test's own folder, and a new project with
         // its one story, as the host opens it.
         hosted_->Host().Files().SetRoot(root_ / "host");
-        std::filesystem::create_directories(ProcessTrace::TraceFolder());
+        std::filesystem::create_directories(shell::TraceFolder());
         host::Project project;
         if (project.stories.empty()) {
             project.stories.push_back(host::Story{0, 1, "Story 1", 0.0, 3.0});

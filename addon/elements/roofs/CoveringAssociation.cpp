@@ -8,7 +8,7 @@
 #include "foundation/IFCXString.h"
 #include "shell/CXDataContainer.h"
 #include "shell/ElemTable.h"
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 
 namespace elements {
 

@@ -24,6 +24,7 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "geometry/ifc/SiteTerrain.h"
 #include "import/CXIfcImporter.h"
+#include "import/ImportDispatch.h"
 #include "import/SpatialImport.h"
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
@@ -199,7 +200,7 @@ void ImportOneSite(CXIfcImporter& importer, std::vector<SdaiInstance>& path) {
                 importer.building = AsIfcBuilding(element);
                 import::ImportBuilding(importer);
             } else {
-                element.ImportVisit(importer);
+                import::ImportVisit(element, importer);
             }
         }
     }
@@ -234,7 +235,7 @@ void ImportSiteParts(CXIfcImporter& importer, const IfcSite_Hnd& site, std::vect
                 import::ImportStorey(importer);
                 import::ProcessStoreyContent(importer);
             } else {
-                part.ImportVisit(importer);
+                import::ImportVisit(part, importer);
             }
         }
     }

@@ -19,6 +19,7 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
+#include "import/ImportDispatch.h"
 #include "psets/ElementProperties.h"
 #include "psets/config/ParamConversion.h"
 #include "shell/ElemTable.h"
@@ -218,7 +219,7 @@ void ImportSpaceContents(CXIfcImporter& importer, const IfcAnyHandle& space) {
             progress.SetValue(p);
             IfcProduct_Hnd product = products.GetAt(p);
             if (product.IsValid() && !product.IsDeletedObject())
-                product.ImportVisit(importer);
+                import::ImportVisit(product, importer);
         }
     }
 }

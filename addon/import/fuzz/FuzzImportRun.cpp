@@ -17,7 +17,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/LeastServices.h"
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 #include "support/HostedAddOn.h"
 #include "win/Credentials.h"
 
@@ -59,7 +59,7 @@ struct Session {
         InstallAddOnServices();
         services::Install(&ui);
         addOn->Host().Files().SetRoot(folder / "host");
-        std::filesystem::create_directories(ProcessTrace::TraceFolder());
+        std::filesystem::create_directories(shell::TraceFolder());
     }
     ~Session() {
         addOn.reset();

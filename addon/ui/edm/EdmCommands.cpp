@@ -4,6 +4,7 @@
 #include "binding/IfcFileAccess.h"
 #include "edm/EdmParamsFile.h"
 #include "edm/EdmSession.h"
+#include "export/ExportRun.h"
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
@@ -52,6 +53,10 @@ void HandOverToOptions(const EdmParameters& record) {
     options->SetEdmText5(record.modelName);
     SaveIfcOptions();
 }
+
+// Exports the project into the local database's model that the options name (no options dialog, no file); true
+// when it was written.
+bool ExportToDatabaseModel() { return exportrun::ExportToEdmModel(false) == hostkit::kOk; }
 
 bool Upload(const EdmParameters& record) {
     ScopedProgress progress(Label(kTransferLabel), 1);
@@ -107,10 +112,10 @@ bool RunEdmCommand(services::EdmCommand command) {
     switch (command) {
     case services::EdmCommand::ExportToLocalDatabase:
         HandOverToOptions(record);
-        return services::Runs().ExportToDatabaseModel();
+        return ExportToDatabaseModel();
     case services::EdmCommand::ExportToServer:
         HandOverToOptions(record);
-        return services::Runs().ExportToDatabaseModel() && Upload(record);
+        return ExportToDatabaseModel() && Upload(record);
     case services::EdmCommand::CopyLocalToServer:
         return Upload(record);
     case services::EdmCommand::CopyServerToLocal: {

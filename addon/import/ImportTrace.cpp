@@ -1,32 +1,32 @@
-// The import trace and the selection report.
-#include "shell/ProcessTrace.h"
+// The import trace: its records, written as the import visits the model's instances, and the processing report.
+#include "import/ImportTrace.h"
 
+#include "binding/IfcAnyHandle.h"
+#include "binding/IfcSimpleValues.h"
+#include "binding/generated/IfcDefinedTypes.h"
+#include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcOpeningElement.h"
+#include "binding/generated/entities/IfcRoot.h"
+#include "binding/generated/entities/IfcWindow.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/CXString.h"
 #include "foundation/Guid.h"
-#include "hostkit/Elements.h"
-#include "hostlayer/HostLayer.h"
-#include "shell/Services.h"
-#include "shell/UserData.h"
-#include "shell/ShellState.h"
+#include "shell/Diagnostics.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-using namespace hostkit;
+namespace import {
 
 namespace {
-
-constexpr size_t kSelGlobalIdLength = 22;
-constexpr int kNoHeaderRuleLength = 71;
 
 const char* HostTypeName(int32_t type) {
     switch (type) {
@@ -52,7 +52,7 @@ const char* HostTypeName(int32_t type) {
     }
 }
 
-// The selection report's GUID: data4 in one group of sixteen digits.
+// A host GUID as the trace writes it: data4 in one group of sixteen digits.
 std::string GuidText(const GUID& g) {
     char text[64];
     return FormatGuid(g, GuidTextForm::Joined, text, sizeof text);
@@ -67,43 +67,44 @@ std::vector<std::string> SplitFields(const std::string& record) {
     return fields;
 }
 
-// The six-character type text and the tree node type of the selection line; false for other types.
-bool SelectionType(int32_t type, const char** text, int32_t* nodeType) {
-    switch (type) {
-    case 1: *text = "Wall  "; *nodeType = 114; return true;
-    case 5: *text = "Door  "; *nodeType = 118; return true;
-    case 4: *text = "Window"; *nodeType = 117; return true;
-    case 2: *text = "Column"; *nodeType = 115; return true;
-    case 6: *text = "Object"; *nodeType = 0; return true;
-    case 7: *text = "Lamp  "; *nodeType = 0; return true;
-    case 8: *text = "Slab  "; *nodeType = 111; return true;
-    case 9: *text = "Roof  "; *nodeType = 111; return true;
-    case 10: *text = "Mesh  "; *nodeType = 0; return true;
-    case 17: *text = "Zone  "; *nodeType = MakeCode("IFSP"); return true;
-    case 3: *text = "Beam  "; *nodeType = 116; return true;
-    default: return false;
+// What a record tells of an instance of the model being imported.
+struct InstanceIdentity {
+    int32_t stepNumber = 0;
+    CXString entityName;
+    CXString globalId; // empty unless the instance is a rooted entity
+    bool openingDoorOrWindow = false;
+};
+
+InstanceIdentity IdentityOf(SdaiInstance instance) {
+    InstanceIdentity identity;
+    if (instance == 0)
+        return identity;
+    IfcAnyHandle handle{instance};
+    if (!handle.IsValid())
+        return identity;
+    identity.stepNumber = handle.GetStepId();
+    handle.GetEntityName(identity.entityName);
+    if (IsIfcRoot(handle)) {
+        IfcGloballyUniqueId id = AsIfcRoot(handle).GetGlobalId();
+        if (id.IsSet() == kIfcTrue && id.GetText())
+            identity.globalId = id.GetText();
     }
+    identity.openingDoorOrWindow = IsIfcOpeningElement(handle) || IsIfcDoor(handle) || IsIfcWindow(handle);
+    return identity;
 }
 
 } // namespace
 
-ProcessTrace::~ProcessTrace() { CloseFile(); }
+ImportTrace::~ImportTrace() { CloseFile(); }
 
-std::filesystem::path ProcessTrace::TraceFolder() {
-    char buffer[2048];
-    if (!HostGetSpecialLocationPath(kLocAddOnData, buffer, sizeof buffer))
-        return {};
-    return std::filesystem::path(buffer) / shell::kMakerFolder / shell::kDatabaseFolder;
-}
-
-void ProcessTrace::CloseFile() {
+void ImportTrace::CloseFile() {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
     }
 }
 
-void ProcessTrace::Clear() {
+void ImportTrace::Clear() {
     CloseFile();
     opened_ = false;
     extended_ = false;
@@ -112,11 +113,11 @@ void ProcessTrace::Clear() {
     processed_.clear();
 }
 
-bool ProcessTrace::EnsureOpen() {
+bool ImportTrace::EnsureOpen() {
     if (opened_)
         return extended_ || file_ != nullptr;
     opened_ = true;
-    std::filesystem::path folder = TraceFolder();
+    std::filesystem::path folder = shell::TraceFolder();
     if (folder.empty())
         return false;
     std::error_code ec;
@@ -136,7 +137,7 @@ bool ProcessTrace::EnsureOpen() {
     return file_ != nullptr;
 }
 
-void ProcessTrace::Write(const char* text) {
+void ImportTrace::Write(const char* text) {
     if (!opened_ || path_.empty())
         return;
     if (extended_) {
@@ -157,16 +158,16 @@ void ProcessTrace::Write(const char* text) {
         std::fputs(text, file_);
 }
 
-void ProcessTrace::QueueInstances(int32_t first, int32_t second) {
+void ImportTrace::QueueInstances(SdaiInstance first, SdaiInstance second) {
     if (first != 0 && second == 0)
         pending_.push_back(first);
     if (second != 0)
         pending_.push_back(second);
 }
 
-void ProcessTrace::WriteRecord(int32_t instanceId) {
-    TraceInstanceInfo info = services::Runs().TraceInstance(instanceId);
-    if (info.openingDoorOrWindow && processed_.count(instanceId))
+void ImportTrace::WriteRecord(SdaiInstance instance) {
+    const InstanceIdentity info = IdentityOf(instance);
+    if (info.openingDoorOrWindow && processed_.count(instance))
         return;
     if (!EnsureOpen())
         return;
@@ -175,16 +176,16 @@ void ProcessTrace::WriteRecord(int32_t instanceId) {
     Write(head.GetText());
 }
 
-void ProcessTrace::FlushPending() {
+void ImportTrace::FlushPending() {
     if (pending_.empty())
         return;
-    const int32_t first = pending_.front();
+    const SdaiInstance first = pending_.front();
     pending_.pop_front();
     WriteRecord(first);
     processed_.insert(first);
 }
 
-void ProcessTrace::LogElementResult(bool created, int32_t elemType, const GUID& guid) {
+void ImportTrace::LogElementResult(bool created, int32_t elemType, const GUID& guid) {
     FlushPending();
     if (!opened_ || (!extended_ && !file_))
         return;
@@ -196,7 +197,7 @@ void ProcessTrace::LogElementResult(bool created, int32_t elemType, const GUID& 
     Write(text.c_str());
 }
 
-void ProcessTrace::WriteProcessingReport() {
+void ImportTrace::WriteProcessingReport() {
     if (file_)
         std::fflush(file_);
     if (path_.empty())
@@ -246,59 +247,4 @@ void ProcessTrace::WriteProcessingReport() {
     gMessageLog.Append(", failed: ").AppendInt(failed).Append("\n\n");
 }
 
-bool ReportSelectedElement(int32_t elemType, const GUID& guid) {
-    const char* typeText = nullptr;
-    int32_t nodeType = 0;
-    if (!SelectionType(elemType, &typeText, &nodeType))
-        return false;
-    HostElemRecord elem{};
-    elem.header.typeId = elemType;
-    elem.header.guid = guid;
-    if (HostGetElement(&elem) != kOk)
-        return false;
-    CXString nodeGlobalId;
-    bool haveNode = false;
-    if (EnsureTreeViewerHolder()) {
-        if (ShellModelTree* tree = HolderTree()) {
-            if (!tree->IsSynchronised())
-                tree->Refresh(TreeRefresh::OnRequest);
-            haveNode = tree->FindGlobalIdByGuid(guid, nodeType, &nodeGlobalId);
-        }
-    }
-    // Each value is printed with its own type: the index, the GUID, the 64-bit modification stamp.
-    gMessageLog.Append("Sel: ").Append(typeText);
-    gMessageLog.AppendFormat(" { QV_ID: %6" PRId32 " }{ QV_UID: %s }{ QV_MTime: %12" PRIu64 " } ",
-                             elem.header.index, GuidText(guid).c_str(), elem.header.modStamp);
-    ElemIfcHeaderInfo header;
-    if (ReadElemIfcHeader(guid, &header)) {
-        CXString globalId = haveNode ? nodeGlobalId : header.globalId;
-        if (!haveNode && globalId.GetLength() > int32_t(kSelGlobalIdLength))
-            globalId.Truncate(int32_t(kSelGlobalIdLength));
-        gMessageLog.AppendFormat(" { InstNum: %6" PRIu32 " }{ ifcGloballyUniqueId: { %s }}", header.instanceNumber,
-                                 globalId.GetText());
-        gMessageLog.Append(" ##\n");
-        return true;
-    }
-    std::string rule = " " + std::string(kNoHeaderRuleLength, '+') + "\n";
-    gMessageLog.Append(rule.c_str());
-    return false;
-}
-
-void ReportSelection() {
-    HostSelectionInfo info{};
-    HostHandle items = nullptr;
-    if (HostGetSelection(&info, &items) != kOk || !items) {
-        MemHandle::Kill(&items);
-        return;
-    }
-    int32_t count = MemHandle::GetSize(items) / int32_t(sizeof(HostSelectionItem));
-    for (int32_t i = 0; i < count; ++i) {
-        HostSelectionItem item;
-        std::memcpy(&item, *items + size_t(i) * sizeof item, sizeof item);
-        HostElemRecord elem{};
-        elem.header.guid = item.guid;
-        if (HostGetElement(&elem) == kOk)
-            ReportSelectedElement(elem.header.typeId, item.guid);
-    }
-    MemHandle::Kill(&items);
-}
+} // namespace import

@@ -1,7 +1,9 @@
-// Diagnostics: the import trace (which IFC instances an import processed and which host element each became,
-// turned into a processing report at the end) and the report of the selected elements' IFC identities.
+// The import trace: which IFC instances an import processed and which host element each became, one record per
+// instance in a file of the trace folder (shell::TraceFolder), read back into a processing report at the end.
+// The trace learns an instance's identity (STEP number, entity name, GlobalId) from the model being imported.
 #pragma once
 
+#include "edmkit/Types.h"
 #include "foundation/Guid.h"
 
 #include <cstdint>
@@ -10,23 +12,25 @@
 #include <filesystem>
 #include <unordered_set>
 
-class ProcessTrace {
+namespace import {
+
+class ImportTrace {
 public:
     static constexpr const char* kTraceFile = "process_trace.txt";
     static constexpr const char* kExtendedTraceFile = "process_trace_ext.txt";
 
-    ProcessTrace() = default;
-    ~ProcessTrace();
-    ProcessTrace(const ProcessTrace&) = delete;
-    ProcessTrace& operator=(const ProcessTrace&) = delete;
+    ImportTrace() = default;
+    ~ImportTrace();
+    ImportTrace(const ImportTrace&) = delete;
+    ImportTrace& operator=(const ImportTrace&) = delete;
 
     // Closes the file and clears both lists.
     void Clear();
     // Queues the first instance when it is valid and the second is not, and the second when it is valid
-    // (instance ids; 0 is no instance).
-    void QueueInstances(int32_t first, int32_t second);
+    // (instance ids of the model being imported; 0 is no instance).
+    void QueueInstances(SdaiInstance first, SdaiInstance second);
     // Writes the head of an instance's record; an opening, door or window already written is not repeated.
-    void WriteRecord(int32_t instanceId);
+    void WriteRecord(SdaiInstance instance);
     // Writes the first pending instance and moves it to the processed list.
     void FlushPending();
     // Flushes the first pending instance and writes what it became: the element type and GUID, or "F;" when
@@ -39,8 +43,6 @@ public:
     bool IsExtended() const { return extended_; }
     const std::filesystem::path& Path() const { return path_; }
     int32_t PendingCount() const { return int32_t(pending_.size()); }
-    // The folder of the trace files: the add-on data folder, the maker folder, "EDMDB"; empty when unknown.
-    static std::filesystem::path TraceFolder();
 
 private:
     bool EnsureOpen();
@@ -51,12 +53,8 @@ private:
     bool extended_ = false;
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
-    std::deque<int32_t> pending_;          // in the order queued
-    std::unordered_set<int32_t> processed_; // instances written and moved out of the queue
+    std::deque<SdaiInstance> pending_;          // in the order queued
+    std::unordered_set<SdaiInstance> processed_; // instances written and moved out of the queue
 };
 
-// One selection line for an element: its host identity, IFC instance number and GlobalId; false for types that
-// have no line or an element the host does not give.
-bool ReportSelectedElement(int32_t elemType, const GUID& guid);
-// The menu command: one line per selected element.
-void ReportSelection();
+} // namespace import

@@ -1,14 +1,12 @@
-// The progress window and the import trace.
+// The progress window and the selection report.
 #include "ShellSession.h"
 
-#include "shell/ProcessTrace.h"
+#include "shell/Diagnostics.h"
 #include "shell/Progress.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 using namespace hostkit;
 
@@ -82,86 +80,6 @@ TEST(Progress, ThreeDEngineShowsNothing) {
         EXPECT_EQ(progress.GetValue(), 0);
     }
     EXPECT_TRUE(s.Host().UserInteraction().Events().empty());
-}
-
-struct TraceFixture : ::testing::Test {
-    ShellSession s;
-    std::filesystem::path folder;
-    void SetUp() override {
-        ASSERT_TRUE(s.Start());
-        folder = s.Root() / "AddOnData" / "Halvorsten" / "EDMDB";
-        std::filesystem::create_directories(folder);
-        services::Install(&runs);
-    }
-    void TearDown() override { services::Install(static_cast<services::IfcRuns*>(&s.runs)); }
-
-    // The import run's answers about the instances of its model.
-    struct TracedRuns : services::LeastIfcRuns {
-        TraceInstanceInfo TraceInstance(int32_t id) override {
-            TraceInstanceInfo info;
-            info.valid = true;
-            info.stepNumber = id;
-            info.entityName = id == 2 ? "IFCDOOR" : "IFCWALLSTANDARDCASE";
-            info.globalId = "2O2Fr$t4X7Zf8NOew3FLOH";
-            info.openingDoorOrWindow = id == 2;
-            return info;
-        }
-    } runs;
-    std::string Contents(const char* name) {
-        std::ifstream in(folder / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-};
-
-TEST_F(TraceFixture, RecordsHeadsAndResultsAndADoorOnce) {
-    ProcessTrace trace;
-    GUID g{};
-    g.data1 = 0xABCDEF01;
-    trace.QueueInstances(1, 0);
-    trace.LogElementResult(true, 1, g);
-    trace.QueueInstances(2, 0);
-    trace.QueueInstances(0, 2);
-    trace.LogElementResult(false, 0, g);
-    trace.FlushPending(); // the door again: not written twice
-    trace.QueueInstances(3, 4);
-    EXPECT_EQ(trace.PendingCount(), 1);
-    trace.FlushPending();
-    trace.WriteProcessingReport();
-    EXPECT_EQ(Contents("process_trace.txt"),
-              "\n1;IFCWALLSTANDARDCASE;2O2Fr$t4X7Zf8NOew3FLOH;1;ABCDEF01-0000-0000-0000000000000000;"
-              "\n2;IFCDOOR;2O2Fr$t4X7Zf8NOew3FLOH;F;"
-              "\n4;IFCWALLSTANDARDCASE;2O2Fr$t4X7Zf8NOew3FLOH;");
-    std::string report = s.Host().ReportText();
-    EXPECT_NE(report.find("Processed and converted to QV element; instance number: #1"), std::string::npos)
-        << report;
-    EXPECT_NE(report.find("QV type: Wall QV uid: ABCDEF01-0000-0000-0000000000000000"), std::string::npos);
-    EXPECT_NE(report.find("Processed but couldn't convert to QV element; instance number: #2"), std::string::npos);
-    EXPECT_NE(report.find("Processed but no converted to QV element; instance number: #4"), std::string::npos);
-    EXPECT_NE(report.find("       2 - IFCWALLSTANDARDCASE"), std::string::npos);
-    EXPECT_NE(report.find("Processed: 3, not converted to QV element: 1, failed: 1"), std::string::npos);
-}
-
-TEST_F(TraceFixture, ExtendedTraceIsOnDiskAfterEveryRecord) {
-    std::ofstream(folder / "process_trace_ext.txt") << "";
-    ProcessTrace trace;
-    trace.WriteRecord(7);
-    EXPECT_TRUE(trace.IsExtended());
-    EXPECT_EQ(Contents("process_trace_ext.txt"), "\n7;IFCWALLSTANDARDCASE;2O2Fr$t4X7Zf8NOew3FLOH;");
-    trace.LogElementResult(false, 0, GUID{});
-    EXPECT_EQ(Contents("process_trace_ext.txt"), "\n7;IFCWALLSTANDARDCASE;2O2Fr$t4X7Zf8NOew3FLOH;F;");
-    EXPECT_FALSE(std::filesystem::exists(folder / "process_trace.txt"));
-}
-
-TEST_F(TraceFixture, MissingFolderMakesTracingANoOp) {
-    std::filesystem::remove_all(folder);
-    ProcessTrace trace;
-    trace.WriteRecord(1);
-    trace.LogElementResult(true, 1, GUID{});
-    trace.WriteProcessingReport();
-    EXPECT_TRUE(trace.IsOpened());
-    EXPECT_TRUE(s.Host().ReportLines().empty());
 }
 
 } // namespace
