@@ -515,7 +515,8 @@ public:
     int32_t AllocLibPartParams(int32_t i, int32_t n);
     int32_t SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
                                const char* text, double number, ParamDisplay display = {});
-    int32_t WriteLibPartParams(int32_t i, double a, double b);
+    // Writes the parameters of record i into the part being created, with the part's default sizes A and B.
+    int32_t WriteLibPartParams(int32_t i, double defaultSizeA, double defaultSizeB);
     int32_t GetLibPartParamCount(int32_t i) const;
     bool GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
                          int32_t* type);
