@@ -435,8 +435,10 @@ public:
     bool GetMeshPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
     hostkit::HostHandle GetExtraHandle(int32_t i) const;
     void SetExtraHandle(int32_t i, hostkit::HostHandle handle);
-    int32_t CollectLinkedGuidsA(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
-    int32_t CollectLinkedGuidsB(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    // The GUIDs of the windows (memo slot kMemoLinkedA), or of the doors (kMemoLinkedB), of wall record i,
+    // appended to guids; the count of guids, 0 when the record is no wall or has no memo to load.
+    int32_t CollectWindowGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectDoorGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
 
     // Descriptions by type: preparation from the host record, and write-back.
     ElemRecord* PrepareWall(int32_t i);

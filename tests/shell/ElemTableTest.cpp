@@ -460,7 +460,7 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
 
     ASSERT_TRUE(Fetch(table, wall.record.header.guid));
     CXPagedArray<HostGuid> windows;
-    EXPECT_EQ(table.CollectLinkedGuidsA(0, windows), 1);
+    EXPECT_EQ(table.CollectWindowGuids(0, windows), 1);
     EXPECT_EQ(table.DeleteHostElem(0), kOk);
     EXPECT_EQ(project().FindElement(windowGuid), nullptr); // the window went with its wall
     table.ReleaseAll();
