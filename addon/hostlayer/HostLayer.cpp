@@ -649,9 +649,9 @@ int32_t HostEndLibPartSection() {
     return CallResult<EndLibPartSectionFn>(kSlotEndLibPartSection);
 }
 
-int32_t HostWriteLibPartParams(double a, double b, HostHandle params, int32_t count) {
+int32_t HostWriteLibPartParams(double defaultSizeA, double defaultSizeB, HostHandle params, int32_t count) {
     ++g_libraryChanges;
-    return CallResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, a, b, params, count);
+    return CallResult<WriteLibPartParamsFn>(kSlotWriteLibPartParams, defaultSizeA, defaultSizeB, params, count);
 }
 
 int32_t HostSaveLibPart(HostLibPartRecord* part) {

@@ -158,7 +158,7 @@ int32_t HostCreateLibPart(hostkit::HostLibPartRecord* part);
 int32_t HostStartLibPartSection(const hostkit::HostSectionHeader* section);
 int32_t HostWriteLibPartSection(const char* data, int32_t length);
 int32_t HostEndLibPartSection();
-int32_t HostWriteLibPartParams(double a, double b, HostHandle params, int32_t count);
+int32_t HostWriteLibPartParams(double defaultSizeA, double defaultSizeB, HostHandle params, int32_t count);
 int32_t HostSaveLibPart(hostkit::HostLibPartRecord* part);
 // Grows with every call above that may change the library (creating, writing, saving, reloading parts), so
 // that what was learnt from the library can tell whether it still holds.

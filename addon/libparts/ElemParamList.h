@@ -72,8 +72,9 @@ public:
     void SetLayerIndex(int16_t layer);
     int16_t GetStoryIndex() const; // 0 when not loaded
     void SetStoryIndex(int16_t story);
-    int32_t CollectLinkedGuidsA(CXPagedArray<hostkit::HostGuid>& guids);
-    int32_t CollectLinkedGuidsB(CXPagedArray<hostkit::HostGuid>& guids);
+    // A wall's windows' or doors' GUIDs, appended to guids (ElemTable::CollectWindowGuids).
+    int32_t CollectWindowGuids(CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectDoorGuids(CXPagedArray<hostkit::HostGuid>& guids);
 
     // Library part: index (windows, doors, objects, lamps, zones; 0 for other types), names and flags.
     int32_t GetLibPartIndex() const;

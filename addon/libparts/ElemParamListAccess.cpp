@@ -151,12 +151,12 @@ void ElemParamList::SetStoryIndex(int16_t story) {
         table_->GetHostElem(0)->header.story = story;
 }
 
-int32_t ElemParamList::CollectLinkedGuidsA(CXPagedArray<HostGuid>& guids) {
-    return table_ ? table_->CollectLinkedGuidsA(0, guids) : 0;
+int32_t ElemParamList::CollectWindowGuids(CXPagedArray<HostGuid>& guids) {
+    return table_ ? table_->CollectWindowGuids(0, guids) : 0;
 }
 
-int32_t ElemParamList::CollectLinkedGuidsB(CXPagedArray<HostGuid>& guids) {
-    return table_ ? table_->CollectLinkedGuidsB(0, guids) : 0;
+int32_t ElemParamList::CollectDoorGuids(CXPagedArray<HostGuid>& guids) {
+    return table_ ? table_->CollectDoorGuids(0, guids) : 0;
 }
 
 int32_t ElemParamList::GetLibPartIndex() const { return table_ ? table_->GetLibIndex(0) : 0; }

@@ -245,7 +245,7 @@ ElemRecord* ElemTable::PrepareBeam(int32_t i) {
     MaterialNames(b.material, 5, d.materialName);
     recenv::GetFillOrCompositeName(b.fill, d.fillName);
     CopyText16(d.text, b.text);
-    std::copy_n(b.flags, 4, d.flags);
+    std::copy_n(b.flags, 4, d.hostFlags);
     d.prepared = 1;
     return r;
 }
@@ -267,7 +267,7 @@ bool ElemTable::ApplyBeamPlacement(int32_t i) {
     b.slantAngle = d.slantAngle;
     std::copy_n(d.further, 4, b.further);
     std::copy_n(d.attr, 6, b.attr);
-    std::copy_n(d.flags, 4, b.flags);
+    std::copy_n(d.hostFlags, 4, b.flags);
     return true;
 }
 
@@ -306,10 +306,11 @@ ElemRecord* ElemTable::PrepareWindow(int32_t i) {
     OpeningDesc& d = r->desc.window;
     PrepareOpening(d, o);
     const uint8_t* b = o.orientation;
-    d.flags[0] = b[1] == 0;
-    d.flags[1] = b[2] != 0;
-    d.flags[2] = b[0] != 0;
-    d.flags[3] = b[3] != 0;
+    WindowFlags& f = d.flags.window;
+    f.opensLeft = b[1] == 0;
+    f.flipByte = b[2] != 0;
+    f.mirrorByte = b[0] != 0;
+    f.lastByte = b[3] != 0;
     d.guid = r->elem.header.guid;
     CopyText16(d.openingName, o.openingName);
     return r;
@@ -323,10 +324,11 @@ ElemRecord* ElemTable::PrepareDoor(int32_t i) {
     OpeningDesc& d = r->desc.door;
     PrepareOpening(d, o);
     const uint8_t* b = o.orientation;
-    d.flags[0] = b[1] == b[0];
-    d.flags[1] = b[1] == 0;
-    d.flags[2] = b[2] != 0;
-    d.flags[3] = b[3] != 0;
+    DoorFlags& f = d.flags.door;
+    f.unmirrored = b[1] == b[0];
+    f.opensLeft = b[1] == 0;
+    f.flipByte = b[2] != 0;
+    f.lastByte = b[3] != 0;
     return r;
 }
 
@@ -341,10 +343,11 @@ bool ElemTable::ApplyWindowPlacement(int32_t i) {
     std::memcpy(o.openingName, d.openingName, kElemTextSize);
     o.openingName[kElemTextSize - 1] = 0;
     uint8_t* b = o.orientation;
-    b[1] = d.flags[0] ? 0 : 1;
-    b[2] = d.flags[1] ? 1 : 0;
-    b[0] = d.flags[2] ? 1 : 0;
-    b[3] = d.flags[3] ? 1 : 0;
+    const WindowFlags& f = d.flags.window;
+    b[1] = f.opensLeft ? 0 : 1;
+    b[2] = f.flipByte ? 1 : 0;
+    b[0] = f.mirrorByte ? 1 : 0;
+    b[3] = f.lastByte ? 1 : 0;
     return true;
 }
 
@@ -358,10 +361,11 @@ bool ElemTable::ApplyDoorPlacement(int32_t i) {
     // A door description carries no opening name: the door keeps its own.
     ApplyOpening(d, o);
     uint8_t* b = o.orientation;
-    b[1] = d.flags[1] ? 0 : 1;
-    b[0] = d.flags[0] ? b[1] : uint8_t(!b[1]);
-    b[2] = d.flags[2] ? 1 : 0;
-    b[3] = d.flags[3] ? 1 : 0;
+    const DoorFlags& f = d.flags.door;
+    b[1] = f.opensLeft ? 0 : 1;
+    b[0] = f.unmirrored ? b[1] : uint8_t(!b[1]);
+    b[2] = f.flipByte ? 1 : 0;
+    b[3] = f.lastByte ? 1 : 0;
     return true;
 }
 

@@ -128,13 +128,13 @@ int32_t ElemTable::SetLibPartParamDef(int32_t i, int32_t k, const char* name, in
     return 0;
 }
 
-int32_t ElemTable::WriteLibPartParams(int32_t i, double a, double b) {
+int32_t ElemTable::WriteLibPartParams(int32_t i, double defaultSizeA, double defaultSizeB) {
     int32_t count = 0;
     ParamItems(i, &count);
     HostSectionHeader& section = GetRecord(i)->section;
     section = HostSectionHeader{};
     section.code = MakeCode("PARD");
-    return HostWriteLibPartParams(a, b, GetRecord(i)->memo[kMemoParams], count);
+    return HostWriteLibPartParams(defaultSizeA, defaultSizeB, GetRecord(i)->memo[kMemoParams], count);
 }
 
 bool ElemTable::GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,

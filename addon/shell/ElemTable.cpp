@@ -573,10 +573,10 @@ int32_t ElemTable::CollectLinkedGuids(int32_t i, int slot, CXPagedArray<HostGuid
     return guids.GetCount();
 }
 
-int32_t ElemTable::CollectLinkedGuidsA(int32_t i, CXPagedArray<HostGuid>& guids) {
+int32_t ElemTable::CollectWindowGuids(int32_t i, CXPagedArray<HostGuid>& guids) {
     return CollectLinkedGuids(i, kMemoLinkedA, guids);
 }
 
-int32_t ElemTable::CollectLinkedGuidsB(int32_t i, CXPagedArray<HostGuid>& guids) {
+int32_t ElemTable::CollectDoorGuids(int32_t i, CXPagedArray<HostGuid>& guids) {
     return CollectLinkedGuids(i, kMemoLinkedB, guids);
 }

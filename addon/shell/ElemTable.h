@@ -119,9 +119,34 @@ struct BeamDesc {
     char materialName[5][elemrec::kNameSize];
     char fillName[elemrec::kNameSize];
     char text[elemrec::kElemTextSize];
-    uint8_t flags[4];
+    uint8_t hostFlags[4];    // the host beam's four flag bytes, copied unread and written back
     uint8_t prepared;
 };
+// The named flag bytes stay where the four unnamed ones were.
+static_assert(offsetof(BeamDesc, hostFlags) == 2028 && sizeof(BeamDesc) == 2040);
+
+// The four flag bytes of a window's and of a door's description: read from the opening's four orientation bytes
+// b0..b3 (hostkit::HostOpening::orientation; the host draws the filling opening to the right-hand face of the
+// wall when b1 is set, and mirrored when b0 differs from b1) when the description is prepared, and written back
+// into them by the placement write-back. Windows and doors order them differently; a door keeps whether it is
+// mirrored where a window keeps b0.
+struct WindowFlags {
+    uint8_t opensLeft;       // b1 clear
+    uint8_t flipByte;        // b2 set (an opening the add-on makes gets b1 xor its OpeningSides::flipSide)
+    uint8_t mirrorByte;      // b0 set
+    uint8_t lastByte;        // b3 set
+};
+struct DoorFlags {
+    uint8_t unmirrored;      // b0 equals b1: the door is drawn unmirrored
+    uint8_t opensLeft;       // b1 clear
+    uint8_t flipByte;        // b2 set
+    uint8_t lastByte;        // b3 set
+};
+union OpeningFlags {
+    WindowFlags window;
+    DoorFlags door;
+};
+static_assert(sizeof(OpeningFlags) == 4);
 
 // Windows and doors. Doors carry neither GUID nor opening name; the door write-back keeps the door's own.
 struct OpeningDesc {
@@ -135,12 +160,14 @@ struct OpeningDesc {
     double frame[4];
     double further[4];
     int32_t libIndex;
-    uint8_t flags[4];
+    OpeningFlags flags;      // flags.window of a window, flags.door of a door
     int32_t hostValues[4];   // the host's four further words, copied unread
     char openingName[elemrec::kElemTextSize]; // windows only
     int16_t attr[4];
     int16_t material;
 };
+// The named flag bytes stay where the four unnamed ones were.
+static_assert(offsetof(OpeningDesc, flags) == 164 && sizeof(OpeningDesc) == 216);
 
 struct ObjectDesc {
     ElemDescHead head;
@@ -435,8 +462,10 @@ public:
     bool GetMeshPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
     hostkit::HostHandle GetExtraHandle(int32_t i) const;
     void SetExtraHandle(int32_t i, hostkit::HostHandle handle);
-    int32_t CollectLinkedGuidsA(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
-    int32_t CollectLinkedGuidsB(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    // The GUIDs of the windows (memo slot kMemoLinkedA), or of the doors (kMemoLinkedB), of wall record i,
+    // appended to guids; the count of guids, 0 when the record is no wall or has no memo to load.
+    int32_t CollectWindowGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectDoorGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
 
     // Descriptions by type: preparation from the host record, and write-back.
     ElemRecord* PrepareWall(int32_t i);
@@ -515,7 +544,8 @@ public:
     int32_t AllocLibPartParams(int32_t i, int32_t n);
     int32_t SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
                                const char* text, double number, ParamDisplay display = {});
-    int32_t WriteLibPartParams(int32_t i, double a, double b);
+    // Writes the parameters of record i into the part being created, with the part's default sizes A and B.
+    int32_t WriteLibPartParams(int32_t i, double defaultSizeA, double defaultSizeB);
     int32_t GetLibPartParamCount(int32_t i) const;
     bool GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
                          int32_t* type);

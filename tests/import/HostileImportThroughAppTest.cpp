@@ -1,6 +1,7 @@
 // Hostile and damaged files imported through the command line: numbers that are not finite (NaN and INF of an
 // ifcXML file, STEP values that overflow when they are composed) and names cut inside a character never make a
 // project that no command can open again; each is answered by a line of the report naming the instance.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -19,36 +20,23 @@ using test_support::ReadText;
 using test_support::RunCommand;
 using test_support::WriteText;
 
-class HostileImportThroughAppTest : public ::testing::Test {
+class HostileImportThroughAppTest : public test_support::AppSuiteFolderTest<HostileImportThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-hostile-import-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        MakeFolder("ifc2x2-hostile-import-");
         const fs::path house = fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json";
         exported_ = Run("export '" + house.string() + "' -o '" + Path("house.ifc") + "'") == 0 &&
                     Run("export '" + house.string() + "' -o '" + Path("house.ifcxml") + "'") == 0;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
     // The command line's exit code; its standard output goes to OUT.stdout beside the file named by `out`.
     static int Run(const std::string& arguments, const std::string& out = "") {
-        const std::string sink = out.empty() ? std::string("/dev/null") : "'" + Path(out + ".stdout") + "'";
-        return RunCommand("'" + std::string(IFC2X2_APP) + "' --home '" + Path("home") + "' " + arguments + " > " +
-                          sink + " 2>&1");
+        return AppSuiteFolderTest::Run(arguments, out.empty() ? std::string() : out + ".stdout");
     }
     static std::string Output(const std::string& out) { return ReadText(Path(out + ".stdout")); }
     static std::string Exported(const std::string& name) { return ReadText(folder_ / name); }
 
-    static fs::path folder_;
-    static bool exported_;
+    static inline bool exported_ = false;
 };
-
-fs::path HostileImportThroughAppTest::folder_;
-bool HostileImportThroughAppTest::exported_ = false;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -230,8 +218,8 @@ TEST_F(HostileImportThroughAppTest, TheSideFileNeverReplacesAFileTheAddOnDidNotW
 TEST_F(HostileImportThroughAppTest, NoFileIsWrittenThroughAPlantedLink) {
     // A first run in a home of its own makes the folders and names the files of a run.
     const fs::path first = folder_ / "links-first-home";
-    ASSERT_EQ(RunCommand("'" + std::string(IFC2X2_APP) + "' --home '" + first.string() + "' import '" +
-                         kWallWithSets.string() + "' -o '" + Path("links-first.json") + "' > /dev/null 2>&1"),
+    ASSERT_EQ(test_support::RunApp(first, "import '" + kWallWithSets.string() + "' -o '" + Path("links-first.json") +
+                                              "'", ""),
               0);
     const fs::path home = folder_ / "links-home";
     const fs::path victim = folder_ / "victim.txt";
@@ -259,8 +247,7 @@ TEST_F(HostileImportThroughAppTest, NoFileIsWrittenThroughAPlantedLink) {
     }
     plant(folder_ / "links.xml.tmp");
     ASSERT_GT(planted, 70u);
-    EXPECT_EQ(RunCommand("'" + std::string(IFC2X2_APP) + "' --home '" + home.string() + "' import '" +
-                         kWallWithSets.string() + "' -o '" + Path("links.json") + "' > /dev/null 2>&1"),
+    EXPECT_EQ(test_support::RunApp(home, "import '" + kWallWithSets.string() + "' -o '" + Path("links.json") + "'", ""),
               0);
     EXPECT_EQ(ReadText(victim), "victim\n");
     EXPECT_NE(Exported("links.xml").find("<Ifc_Pset_And_Groups>"), std::string::npos);

@@ -6,6 +6,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 using hostkit::HostElemRecord;
 using test_support::CountOf;
 using test_support::ReadText;
-using test_support::RunCommand;
 
 constexpr double kSame = 0.001; // host metres: the file's sizes and places, converted from millimetres
 
@@ -164,30 +164,17 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     EXPECT_TRUE(SameCorners(Corners(zones[0]), {{1.15, 0.65}, {6.85, 0.65}, {6.85, 4.35}, {1.15, 4.35}}));
 }
 
-class RealFileFormsThroughAppTest : public ::testing::Test {
+class RealFileFormsThroughAppTest : public test_support::AppSuiteFolderTest<RealFileFormsThroughAppTest> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-real-forms-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    static void SetUpTestSuite() { MakeFolder("ifc2x2-real-forms-"); }
     // Imports a file into a new project named after `stem`; the exit code, with the command's output in
     // <stem>.log.
     static int Import(const fs::path& file, const std::string& stem) {
-        const fs::path home = folder_ / ("home-" + stem);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + home.string() + "' ";
-        return RunCommand(app + "import '" + file.string() + "' -o '" + Path(stem + ".json") + "' > '" +
-                          Path(stem + ".log") + "' 2>&1");
+        return test_support::RunApp(folder_ / ("home-" + stem),
+                                    "import '" + file.string() + "' -o '" + Path(stem + ".json") + "'",
+                                    folder_ / (stem + ".log"));
     }
-    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
-    static fs::path folder_;
 };
-
-fs::path RealFileFormsThroughAppTest::folder_;
 
 TEST_F(RealFileFormsThroughAppTest, DraftDocumentFormOfALaterSchemaImports) {
     ASSERT_EQ(Import(kFixtures / "small-storey.ifcxml", "xml"), 0) << ReadText(Path("xml.log"));

@@ -7,6 +7,7 @@
 #include "shell/EnvironmentServices.h"
 #include "hostlayer/HostLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -305,6 +306,47 @@ TEST_F(ElemTableTest, OpeningsColumnsAndRoofsAreDescribedInTheAddOnsTerms) {
     EXPECT_DOUBLE_EQ(table.GetDesc(0)->roof.thickness, 0.00001);
 }
 
+// A window's and a door's description flags say what their names say for every combination of the four
+// orientation bytes (the host's mirroring is the first byte differing from the second, its opening side the
+// second), and the placement write-back gives the bytes back as they were.
+TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
+    ElemTable table(1);
+    for (int32_t type : {kElemWindow, kElemDoor})
+        for (int bits = 0; bits < 16; ++bits) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << ", bytes " << bits);
+            table.ClearRecord(0);
+            table.SetTypeId(0, type);
+            HostOpening& o = table.GetHostElem(0)->window;
+            uint8_t bytes[4];
+            for (int k = 0; k < 4; ++k)
+                bytes[k] = o.orientation[k] = uint8_t((bits >> k) & 1);
+            const bool mirrored = bytes[0] != bytes[1];
+            const bool opensLeft = bytes[1] == 0;
+            bool written = false;
+            if (type == kElemWindow) {
+                ASSERT_NE(table.PrepareWindow(0), nullptr);
+                const WindowFlags& f = table.GetDesc(0)->window.flags.window;
+                EXPECT_EQ(f.opensLeft != 0, opensLeft);
+                EXPECT_EQ(f.flipByte, bytes[2]);
+                EXPECT_EQ(f.mirrorByte, bytes[0]);
+                EXPECT_EQ(f.lastByte, bytes[3]);
+                std::fill_n(o.orientation, 4, uint8_t(7));
+                written = table.ApplyWindowPlacement(0);
+            } else {
+                ASSERT_NE(table.PrepareDoor(0), nullptr);
+                const DoorFlags& f = table.GetDesc(0)->door.flags.door;
+                EXPECT_EQ(f.unmirrored != 0, !mirrored);
+                EXPECT_EQ(f.opensLeft != 0, opensLeft);
+                EXPECT_EQ(f.flipByte, bytes[2]);
+                EXPECT_EQ(f.lastByte, bytes[3]);
+                std::fill_n(o.orientation, 4, uint8_t(7));
+                written = table.ApplyDoorPlacement(0);
+            }
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(std::equal(bytes, bytes + 4, o.orientation));
+        }
+}
+
 TEST_F(ElemTableTest, CreatedElementsCarryTheUserDataHeader) {
     ElemTable table(1);
     ASSERT_TRUE(table.SetElemType(0, kElemSlab, false));
@@ -460,7 +502,7 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
 
     ASSERT_TRUE(Fetch(table, wall.record.header.guid));
     CXPagedArray<HostGuid> windows;
-    EXPECT_EQ(table.CollectLinkedGuidsA(0, windows), 1);
+    EXPECT_EQ(table.CollectWindowGuids(0, windows), 1);
     EXPECT_EQ(table.DeleteHostElem(0), kOk);
     EXPECT_EQ(project().FindElement(windowGuid), nullptr); // the window went with its wall
     table.ReleaseAll();

@@ -72,8 +72,8 @@ public:
         TheGuidRegistry().AddToTable(guid, type, wall);
         // The wall family writes the wall's windows and doors with it.
         CXPagedArray<hostkit::HostGuid> windows, doors;
-        table.CollectLinkedGuidsA(request.record, windows);
-        table.CollectLinkedGuidsB(request.record, doors);
+        table.CollectWindowGuids(request.record, windows);
+        table.CollectDoorGuids(request.record, doors);
         for (int32_t k = 0; k < windows.GetCount(); ++k) {
             IfcWindow_Hnd window = CreateIfcWindow(context.Factory(), Id(), context.GetOwnerHistory(),
                                                    IfcLabel("Window"), IfcText(), IfcLabel(), Placement(context),

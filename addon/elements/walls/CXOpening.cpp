@@ -183,7 +183,8 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     params.depth = w.thickness;
     params.direction = Vec3(1, 0, 0);
     // In a slanted wall the opening reaches across the whole leaning section.
-    if (!wall.AdjustForSlantedWall(d.flags[1] != 0, &params.depth, &params.height, &params.position))
+    const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensLeft : d.flags.window.flipByte;
+    if (!wall.AdjustForSlantedWall(side != 0, &params.depth, &params.height, &params.position))
         return false;
     double sagitta = 0;
     Vec3 onPath = params.position;
@@ -405,12 +406,12 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
             if (ElemRecord* record = table.PrepareWindow(0)) {
                 const OpeningDesc& d = record->desc.window;
                 filling.insetDepth = d.frame[0];
-                filling.frameFlag = d.flags[0];
+                filling.frameFlag = d.flags.window.opensLeft;
                 filling.sideLeft = d.frame[1];
                 filling.sideRight = d.frame[2];
                 filling.extraA = d.frame[3];
                 filling.extraB = d.further[0];
-                filling.openingSide = d.flags[1];
+                filling.openingSide = d.flags.window.flipByte;
             }
     }
     // A filler this model holds already (its wall changed and is written again) is moved and reshaped in place

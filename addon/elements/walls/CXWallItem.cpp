@@ -235,8 +235,8 @@ static int32_t WindowPartKind(const hostkit::HostGuid& guid) {
 
 void CXWallItem::CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart) {
     CXPagedArray<hostkit::HostGuid> doorGuids, windowGuids;
-    table.CollectLinkedGuidsB(index, doorGuids);
-    table.CollectLinkedGuidsA(index, windowGuids);
+    table.CollectDoorGuids(index, doorGuids);
+    table.CollectWindowGuids(index, windowGuids);
     for (int32_t k = 0; k < doorGuids.GetCount(); ++k) {
         CXOpening opening;
         if (opening.FromHostDoorWindow(kTypeDoor, doorGuids.At(k), *this)) {

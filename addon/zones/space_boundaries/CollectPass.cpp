@@ -41,9 +41,9 @@ bool Apart(const CXElemBox& a, const CXElemBox& b, double slack) {
 // A wall's box widened by the boxes of its windows and doors.
 void WidenByOpenings(libparts::ElemParamList& wall, CXElemBox& box) {
     CXPagedArray<hostkit::HostGuid> guids;
-    wall.CollectLinkedGuidsA(guids);
+    wall.CollectWindowGuids(guids);
     const int32_t windows = guids.GetCount();
-    wall.CollectLinkedGuidsB(guids);
+    wall.CollectDoorGuids(guids);
     for (int32_t k = 0; k < guids.GetCount(); ++k) {
         const int32_t type = k < windows ? hostkit::kElemWindow : hostkit::kElemDoor;
         Vec3 lo, hi;

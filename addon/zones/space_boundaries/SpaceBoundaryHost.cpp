@@ -63,8 +63,8 @@ bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out) {
     out.wall.endThickness = d.endThickness;
     out.wall.flipped = d.refSide != 0;
     CXPagedArray<hostkit::HostGuid> windows, doors;
-    wall.CollectLinkedGuidsA(windows);
-    wall.CollectLinkedGuidsB(doors);
+    wall.CollectWindowGuids(windows);
+    wall.CollectDoorGuids(doors);
     if (AppendOpenings(windows, hostkit::kElemWindow, out))
         AppendOpenings(doors, hostkit::kElemDoor, out);
     return true;

@@ -106,7 +106,7 @@ void UsableAreaGenerator::ReadWalls(CXProgress* progress) {
         if (w.arcAngle != 0.0)
             math::ArcCenter(Flat(w.begin), Flat(w.end), w.arcAngle, w.centre);
         std::vector<hostkit::HostGuid> linked;
-        element.CollectLinkedGuidsA(linked);
+        element.CollectWindowGuids(linked);
         for (const hostkit::HostGuid& guid : linked) {
             ZoneElement item(kTypeWindow, guid, 0);
             WallItemGeometry ig;

@@ -165,9 +165,9 @@ bool ZoneElement::GetWallItemGeometry(WallItemGeometry* item) const {
     return true;
 }
 
-int32_t ZoneElement::CollectLinkedGuidsA(std::vector<HostGuid>& guids) {
+int32_t ZoneElement::CollectWindowGuids(std::vector<HostGuid>& guids) {
     CXPagedArray<HostGuid> list;
-    list_.Table()->CollectLinkedGuidsA(0, list);
+    list_.Table()->CollectWindowGuids(0, list);
     for (int32_t k = 0; k < list.GetCount(); ++k)
         guids.push_back(list.At(k));
     return int32_t(guids.size());

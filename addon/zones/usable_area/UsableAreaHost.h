@@ -64,7 +64,8 @@ public:
     bool GetOutlinePolygon(UsableAreaPolygon* polygon);
     bool GetWallGeometry(WallGeometry* wall) const;
     bool GetWallItemGeometry(WallItemGeometry* item) const;
-    int32_t CollectLinkedGuidsA(std::vector<hostkit::HostGuid>& guids);
+    // A wall's windows' GUIDs, appended to guids; the count of guids.
+    int32_t CollectWindowGuids(std::vector<hostkit::HostGuid>& guids);
 
     // A new zone on the story: defaults of the zone type, on the usable-area layer, with the polygon, reference
     // point, category field, name and number; false when the host refuses it.

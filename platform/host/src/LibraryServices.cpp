@@ -170,7 +170,7 @@ HostResult EndLibPartSection(AddOnToken) {
     return kOk;
 }
 
-HostResult WriteLibPartParams(AddOnToken, double a, double b, HostHandle params, int32_t count) {
+HostResult WriteLibPartParams(AddOnToken, double defaultSizeA, double defaultSizeB, HostHandle params, int32_t count) {
     Host& host = Host::Current();
     host.Enter(kSlotWriteLibPartParams);
     LibraryStore& library = host.Library();
@@ -178,10 +178,10 @@ HostResult WriteLibPartParams(AddOnToken, double a, double b, HostHandle params,
         return kErrBadParameter;
     std::vector<StoredParam> all = ParamsFromHandle(params);
     all.resize(size_t(count));
-    if (!std::isfinite(a) || !std::isfinite(b) || !NonFiniteParameterOf(all).empty())
+    if (!std::isfinite(defaultSizeA) || !std::isfinite(defaultSizeB) || !NonFiniteParameterOf(all).empty())
         return kErrNotFinite;
-    library.creating->a = a;
-    library.creating->b = b;
+    library.creating->a = defaultSizeA;
+    library.creating->b = defaultSizeB;
     library.creating->params = std::move(all);
     return kOk;
 }

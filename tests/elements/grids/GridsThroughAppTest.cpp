@@ -7,6 +7,7 @@
 #include "host/Protocol.h"
 #include "host/Registry.h"
 #include "hostkit/Environment.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/HostRun.h"
 #include "support/IfcChecker.h"
@@ -78,30 +79,19 @@ int CountOfType(const json& project, const char* type) {
     return n;
 }
 
-class GridsThroughAppTest : public ::testing::Test {
+class GridsThroughAppTest : public test_support::AppFolderTest {
 protected:
-    GridsThroughAppTest() {
-        root_ = fs::temp_directory_path() / ("ifc2x2-grids-run-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~GridsThroughAppTest() override {
-        std::error_code ec;
-        if (!HasFailure())
-            fs::remove_all(root_, ec);
-    }
-    std::string App() const {
-        return std::string("'") + IFC2X2_APP + "' --home '" + (root_ / "cli-home").string() + "' ";
-    }
-    fs::path root_;
+    GridsThroughAppTest() : AppFolderTest("ifc2x2-grids-run-", false, true) {}
+    // The command line with a home of its own, beside the hosted runs' home.
+    std::string App() const { return test_support::AppWithHome(folder_ / "cli-home"); }
 };
 
 } // namespace
 
 TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobalId) {
-    const fs::path first = root_ / "house.ifc", saved = root_ / "saved-house.json", second = root_ / "again.ifc";
+    const fs::path first = folder_ / "house.ifc", saved = folder_ / "saved-house.json", second = folder_ / "again.ifc";
     {
-        HostRun run(root_ / "home");
+        HostRun run(folder_ / "home");
         ASSERT_TRUE(run.Start(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
         ASSERT_EQ(run.Save(first), hostkit::kOk);
         ASSERT_TRUE(run.SaveProject(saved));
@@ -123,7 +113,7 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
     const std::vector<std::string> ids = GridGlobalIds(one);
     ASSERT_EQ(ids.size(), 1u);
     {
-        HostRun run(root_ / "home");
+        HostRun run(folder_ / "home");
         ASSERT_TRUE(run.Start(saved));
         ASSERT_EQ(run.Save(second), hostkit::kOk);
     }
@@ -131,8 +121,8 @@ TEST_F(GridsThroughAppTest, TheHouseGridTravelsWithItsAxesIntersectionsAndGlobal
 
     // Back through the command line into a project with the host's library (the grid-marker part): the six
     // markers where they were, and not doubled by a second import.
-    const fs::path empty = root_ / "empty.json", imported = root_ / "imported.json",
-                   twice = root_ / "imported-twice.json";
+    const fs::path empty = folder_ / "empty.json", imported = folder_ / "imported.json",
+                   twice = folder_ / "imported-twice.json";
     json start = {{"format", "ifc2x2-host-project"},
                   {"version", 1},
                   {"stories", json::array({{{"index", 0}, {"id", 1}, {"name", "Ground Floor"}, {"level", 0.0}}})},

@@ -2,6 +2,7 @@
 // part and box are exported as the entities their classification gives, with their type objects and mapped
 // brep bodies; the file passes the checker; the import gives back host objects and a lamp at the same places,
 // each with a generated library part.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -22,39 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
 
 bool Contains(const std::string& text, const std::string& pattern) { return std::regex_search(text, std::regex(pattern)); }
 
-class ObjectsThroughAppTest : public ::testing::Test {
+class ObjectsThroughAppTest : public test_support::AppSuiteFolderTest<ObjectsThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-objects-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+        MakeFolder("ifc2x2-objects-");
         const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
-        exported_ = (RunCommand(app + "export '" + house.string() + "' -o '" + (folder_ / "house.ifc").string() +
-                                "' > /dev/null 2>&1") == 0);
-        imported_ = exported_ && (RunCommand(app + "import '" + (folder_ / "house.ifc").string() + "' -o '" +
-                                             (folder_ / "imported.json").string() + "' > /dev/null 2>&1") == 0);
+        exported_ = Run("export '" + house.string() + "' -o '" + Path("house.ifc") + "'") == 0;
+        imported_ = exported_ && Run("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'") == 0;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static fs::path folder_;
-    static bool exported_;
-    static bool imported_;
+    static inline bool exported_ = false;
+    static inline bool imported_ = false;
 };
-
-fs::path ObjectsThroughAppTest::folder_;
-bool ObjectsThroughAppTest::exported_ = false;
-bool ObjectsThroughAppTest::imported_ = false;
-
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // objects come back as the library parts they were, with their parameters and layers; exported again, no
 // element carries two sets of one name. With the default options an object's layer travels through its
 // draughting set alone.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -31,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using test_support::WriteText;
 using nlohmann::json;
 
@@ -235,12 +235,10 @@ const char* const kOptionsAnswers = "dialog 32590\n"
                                     "  click 7\n"      // Add
                                     "  ok\n";
 
-class PropertyStepsThroughAppTest : public ::testing::Test {
+class PropertyStepsThroughAppTest : public test_support::AppSuiteFolderTest<PropertyStepsThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-property-steps-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        MakeFolder("ifc2x2-property-steps-", true);
         house_ = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
         // The house beside its library, so that an import into it finds the library parts by name.
         json inPlace = house_;
@@ -248,22 +246,13 @@ protected:
             library = (fs::path(HOST_EXAMPLES_DIR) / library.get<std::string>()).string();
         WriteText(folder_ / "house.json", inPlace.dump(2));
         WriteText(folder_ / "answers.txt", kOptionsAnswers);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-        const std::string quiet = " > '" + (folder_ / "log.txt").string() + "' 2>&1";
-        exported_ = RunCommand(app + "--answers '" + (folder_ / "answers.txt").string() + "' export '" +
-                               (folder_ / "house.json").string() + "' -o '" + (folder_ / "house.ifc").string() +
-                               "'" + quiet) == 0;
+        exported_ = Run("--answers '" + Path("answers.txt") + "' export '" + Path("house.json") + "' -o '" +
+                        Path("house.ifc") + "'", "log.txt") == 0;
         // The options stay in the home folder: the later runs export with them.
-        imported_ = exported_ && RunCommand(app + "import '" + (folder_ / "house.ifc").string() + "' '" +
-                                            (folder_ / "house.json").string() + "' -o '" +
-                                            (folder_ / "imported.json").string() + "'" + quiet) == 0;
-        reexported_ = imported_ && RunCommand(app + "export '" + (folder_ / "imported.json").string() + "' -o '" +
-                                              (folder_ / "again.ifc").string() + "'" + quiet) == 0;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        if (!::testing::UnitTest::GetInstance()->Failed())
-            fs::remove_all(folder_, ec);
+        imported_ = exported_ && Run("import '" + Path("house.ifc") + "' '" + Path("house.json") + "' -o '" +
+                                     Path("imported.json") + "'", "log.txt") == 0;
+        reexported_ = imported_ && Run("export '" + Path("imported.json") + "' -o '" + Path("again.ifc") + "'",
+                                       "log.txt") == 0;
     }
     static std::string LayerName(const json& project, int layer) {
         const json& layers = project["attributes"]["layers"];
@@ -271,16 +260,9 @@ protected:
                                                             : std::string();
     }
 
-    static fs::path folder_;
-    static json house_;
-    static bool exported_, imported_, reexported_;
+    static inline json house_;
+    static inline bool exported_ = false, imported_ = false, reexported_ = false;
 };
-
-fs::path PropertyStepsThroughAppTest::folder_;
-json PropertyStepsThroughAppTest::house_;
-bool PropertyStepsThroughAppTest::exported_ = false;
-bool PropertyStepsThroughAppTest::imported_ = false;
-bool PropertyStepsThroughAppTest::reexported_ = false;
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -496,11 +478,16 @@ TEST_F(PropertyStepsThroughAppTest, EverySetComesBackWithItsValues) {
     EXPECT_GE(values, 600);
 }
 
+namespace {
+class PropertyStepsDraughtingThroughApp : public test_support::AppFolderTest {
+protected:
+    PropertyStepsDraughtingThroughApp() : AppFolderTest("ifc2x2-draughting-", false, true) {}
+};
+} // namespace
+
 // With the default options (no extended properties), an object's layer comes back through its draughting set.
-TEST(PropertyStepsDraughtingThroughApp, AnObjectKeepsItsLayerThroughTheDraughtingSet) {
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-draughting-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+TEST_F(PropertyStepsDraughtingThroughApp, AnObjectKeepsItsLayerThroughTheDraughtingSet) {
+    const fs::path& folder = folder_;
     json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
     for (json& library : house["libraries"])
         library = (fs::path(HOST_EXAMPLES_DIR) / library.get<std::string>()).string();
@@ -512,13 +499,8 @@ TEST(PropertyStepsDraughtingThroughApp, AnObjectKeepsItsLayerThroughTheDraughtin
     (*chair)["layer"] = 6; // "Structure"
     const json moved = *chair;
     WriteText(folder / "house.json", house.dump(2));
-    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
-    const std::string quiet = " > /dev/null 2>&1";
-    ASSERT_EQ(RunCommand(app + "export '" + (folder / "house.json").string() + "' -o '" +
-                         (folder / "house.ifc").string() + "'" + quiet),
-              0);
-    ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
-                         (folder / "imported.json").string() + "'" + quiet),
+    ASSERT_EQ(Run("export '" + (folder / "house.json").string() + "' -o '" + (folder / "house.ifc").string() + "'"), 0);
+    ASSERT_EQ(Run("import '" + (folder / "house.ifc").string() + "' -o '" + (folder / "imported.json").string() + "'"),
               0);
     const json back = json::parse(ReadText(folder / "imported.json"));
     const json* made = nullptr;
@@ -532,7 +514,4 @@ TEST(PropertyStepsDraughtingThroughApp, AnObjectKeepsItsLayerThroughTheDraughtin
     const int layer = made->value("layer", 0);
     ASSERT_TRUE(layer >= 1 && size_t(layer) <= layers.size());
     EXPECT_EQ(layers[size_t(layer - 1)]["name"], "Structure");
-    std::error_code ec;
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(folder, ec);
 }

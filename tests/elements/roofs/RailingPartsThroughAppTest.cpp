@@ -8,6 +8,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "host/Script.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kTolerance = 1e-6; // metres
@@ -46,11 +46,10 @@ const json* Param(const json& element, const char* name) {
     return nullptr;
 }
 
-class RailingPartsThroughAppTest : public ::testing::Test {
+class RailingPartsThroughAppTest : public test_support::AppSuiteFolderTest<RailingPartsThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-railings-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
+        MakeFolder("ifc2x2-railings-");
         fs::create_directories(folder_ / "library");
         // The library's fixed part for railings: the extruded member part under the railing's code, with the
         // two name parameters.
@@ -72,16 +71,10 @@ protected:
 
         const fs::path fixture =
             fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "railings" / "railings.ifc";
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
-        imported_ = RunCommand(app + "import '" + fixture.string() + "' '" + (folder_ / "base.json").string() +
-                               "' -o '" + (folder_ / "imported.json").string() + "' > '" +
-                               (folder_ / "report.txt").string() + "' 2>&1") == 0;
-        exported_ = imported_ && RunCommand(app + "export '" + (folder_ / "imported.json").string() + "' -o '" +
-                                            (folder_ / "exported.ifc").string() + "' > /dev/null 2>&1") == 0;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
+        imported_ = Run("import '" + fixture.string() + "' '" + Path("base.json") + "' -o '" + Path("imported.json") +
+                        "'") == 0;
+        exported_ = imported_ && Run("export '" + Path("imported.json") + "' -o '" + Path("exported.ifc") + "'",
+                                     "export.txt") == 0;
     }
 
     // The imported project in a host with its libraries and the generated parts, as the run left them.
@@ -98,14 +91,9 @@ protected:
                 ASSERT_TRUE(host.Library().LoadFolder(entry.path(), error)) << error;
     }
 
-    static fs::path folder_;
-    static bool imported_;
-    static bool exported_;
+    static inline bool imported_ = false;
+    static inline bool exported_ = false;
 };
-
-fs::path RailingPartsThroughAppTest::folder_;
-bool RailingPartsThroughAppTest::imported_ = false;
-bool RailingPartsThroughAppTest::exported_ = false;
 
 } // namespace
 
@@ -241,8 +229,8 @@ TEST_F(RailingPartsThroughAppTest, EachGeneratedPartHoldsItsRailingsType) {
     const fs::path fixture =
         fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "railings" / "railings.ifc";
     const fs::path imported = folder_ / "generated.json";
-    ASSERT_EQ(RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home-generated").string() +
-                         "' import '" + fixture.string() + "' -o '" + imported.string() + "' > /dev/null 2>&1"),
+    ASSERT_EQ(test_support::RunApp(folder_ / "home-generated",
+                                   "import '" + fixture.string() + "' -o '" + imported.string() + "'", ""),
               0);
     const json project = json::parse(ReadText(imported));
     const std::map<std::string, std::string> types = {{"Balustrade", "NOTDEFINED"}, {"Handrail", "HANDRAIL"},

@@ -2,6 +2,7 @@
 // these kinds are exported as their entities, the covering with its IfcRelCoversBldgElements and the curtain
 // wall with its "Axis"; the file passes the checker; the import gives the objects back in place with the
 // covering's link, and a second import of the file into that project makes nothing new.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres and radians: what the round trip keeps
@@ -89,21 +89,17 @@ bool Linked(const json& project, const std::string& a, const std::string& b) {
     return false;
 }
 
-class RoofsThroughAppTest : public ::testing::Test {
+class RoofsThroughAppTest : public test_support::AppSuiteFolderTest<RoofsThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-roofs-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+        MakeFolder("ifc2x2-roofs-");
         const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
-        const std::string file = (folder_ / "house.ifc").string();
-        const std::string once = (folder_ / "imported.json").string();
-        exported_ = RunCommand(app + "export '" + house.string() + "' -o '" + file + "' > /dev/null 2>&1") == 0;
-        imported_ = exported_ &&
-                    RunCommand(app + "import '" + file + "' -o '" + once + "' > /dev/null 2>&1") == 0;
-        importedTwice_ = imported_ && RunCommand(app + "import '" + file + "' '" + once + "' -o '" +
-                                                 (folder_ / "imported-twice.json").string() + "' > /dev/null 2>&1") == 0;
+        const std::string file = Path("house.ifc");
+        const std::string once = Path("imported.json");
+        exported_ = Run("export '" + house.string() + "' -o '" + file + "'") == 0;
+        imported_ = exported_ && Run("import '" + file + "' -o '" + once + "'") == 0;
+        importedTwice_ =
+            imported_ && Run("import '" + file + "' '" + once + "' -o '" + Path("imported-twice.json") + "'") == 0;
         // The same house with its covering associated with the stair in place of the wall.
         json variant = json::parse(ReadText(house));
         variant["libraries"] = json::array({(fs::path(HOST_EXAMPLES_DIR) / "library").string()});
@@ -111,29 +107,16 @@ protected:
                                         json{{"a", kStair}, {"b", kCovering}, {"flags", 1}}});
         const fs::path variantProject = folder_ / "stair-covering.json";
         std::ofstream(variantProject) << variant.dump(2);
-        const std::string variantFile = (folder_ / "stair-covering.ifc").string();
+        const std::string variantFile = Path("stair-covering.ifc");
         variantImported_ =
-            RunCommand(app + "export '" + variantProject.string() + "' -o '" + variantFile + "' > /dev/null 2>&1") ==
-                0 &&
-            RunCommand(app + "import '" + variantFile + "' -o '" + (folder_ / "stair-covering-imported.json").string() +
-                       "' > /dev/null 2>&1") == 0;
+            Run("export '" + variantProject.string() + "' -o '" + variantFile + "'") == 0 &&
+            Run("import '" + variantFile + "' -o '" + Path("stair-covering-imported.json") + "'") == 0;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static fs::path folder_;
-    static bool exported_;
-    static bool imported_;
-    static bool importedTwice_;
-    static bool variantImported_;
+    static inline bool exported_ = false;
+    static inline bool imported_ = false;
+    static inline bool importedTwice_ = false;
+    static inline bool variantImported_ = false;
 };
-
-fs::path RoofsThroughAppTest::folder_;
-bool RoofsThroughAppTest::exported_ = false;
-bool RoofsThroughAppTest::imported_ = false;
-bool RoofsThroughAppTest::importedTwice_ = false;
-bool RoofsThroughAppTest::variantImported_ = false;
 
 } // namespace
 
@@ -243,12 +226,17 @@ TEST_F(RoofsThroughAppTest, ASecondImportMakesNothingNew) {
     EXPECT_EQ(twice.value("links", json::array()).size(), once.value("links", json::array()).size());
 }
 
+namespace {
+class RoofsImportTest : public test_support::AppFolderTest {
+protected:
+    RoofsImportTest() : AppFolderTest("ifc2x2-roofs-cycle-") {}
+};
+} // namespace
+
 // A stair that aggregates a flight and, through an inner stair, itself: the flight is imported once, the cycle is
 // reported and ends, and the run completes.
-TEST(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-roofs-cycle-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+TEST_F(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
+    const fs::path& folder = folder_;
     const std::string header = ReadText(fs::path(HOST_EXAMPLES_DIR) / ".." / "tests" / "fixtures" / "import" / "house.ifc");
     // The house up to its storeys (#1 to #30), then the stairs.
     const size_t end = header.find("#31=");
@@ -290,13 +278,12 @@ TEST(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
             "#54=IFCRELCONTAINEDINSPATIALSTRUCTURE('0StairInStorey00000001',#5,$,$,(#50),#24);\n"
             "ENDSEC;\nEND-ISO-10303-21;\n";
     std::ofstream(folder / "stairs.ifc") << text;
-    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
-    const fs::path report = folder / "report.txt";
-    ASSERT_EQ(RunCommand(app + "import '" + (folder / "stairs.ifc").string() + "' -o '" +
-                         (folder / "stairs.json").string() + "' > '" + report.string() + "' 2>&1"),
+    std::string report;
+    ASSERT_EQ(Run("import '" + (folder / "stairs.ifc").string() + "' -o '" + (folder / "stairs.json").string() + "'",
+                  &report),
               0)
-        << ReadText(report);
-    EXPECT_TRUE(Contains(ReadText(report), "The container #50 is part of itself")) << ReadText(report);
+        << report;
+    EXPECT_TRUE(Contains(report, "The container #50 is part of itself")) << report;
     const json back = json::parse(ReadText(folder / "stairs.json"));
     int flights = 0;
     for (const json& e : back["elements"])
@@ -306,6 +293,4 @@ TEST(RoofsImportTest, AStairOfItselfImportsItsFlightOnce) {
             EXPECT_NEAR(e["position"][1].get<double>(), 1.0, kSamePlace);
         }
     EXPECT_EQ(flights, 1);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }

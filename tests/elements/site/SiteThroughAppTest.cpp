@@ -3,6 +3,7 @@
 // every file passes the checker; the default file imported gives back the terrain mesh within 0.001; importing it
 // again into the imported project creates nothing new; and the imported project exported again keeps the site's
 // GlobalId.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSamePlace = 0.001; // host metres: what the round trip keeps
@@ -52,28 +52,19 @@ std::vector<json> ElementsOfType(const json& project, const char* type) {
     return out;
 }
 
-class SiteThroughAppTest : public ::testing::Test {
+class SiteThroughAppTest : public test_support::AppSuiteFolderTest<SiteThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-site-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        MakeFolder("ifc2x2-site-");
         const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
         exported_ = Export(house, "house.ifc", 5, 1);
-        imported_ = exported_ && Run("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'");
-        twice_ = imported_ && Run("import '" + Path("house.ifc") + "' '" + Path("imported.json") + "' -o '" +
-                                  Path("twice.json") + "'");
+        imported_ = exported_ && Runs("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'");
+        twice_ = imported_ && Runs("import '" + Path("house.ifc") + "' '" + Path("imported.json") + "' -o '" +
+                                   Path("twice.json") + "'");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
-    static bool Run(const std::string& arguments, const std::string& answers = "") {
-        std::string command = std::string("'") + IFC2X2_APP + "' --home '" + Path("home") + "' ";
-        if (!answers.empty())
-            command += "--answers '" + answers + "' ";
-        return RunCommand(command + arguments + " > /dev/null 2>&1") == 0;
+    // Whether the command line ran through, with the answers file when one is given.
+    static bool Runs(const std::string& arguments, const std::string& answers = "") {
+        return Run((answers.empty() ? std::string() : "--answers '" + answers + "' ") + arguments) == 0;
     }
     // Exports the project with the site-elements entry (1 "No site" .. 5 "Meshes & site objects") and the
     // site-representation entry (1 "Geometric set", 2 "Surface based", 3 "BREP") of the options dialog.
@@ -82,18 +73,12 @@ protected:
         std::ofstream(answers) << "dialog 32590\n  select " << kTabsItem << " " << kExportTab << "\n  select "
                                << kSiteItem << " " << siteEntry << "\n  select " << kSiteAsItem << " " << formEntry
                                << "\n  ok\n";
-        return Run("export '" + project.string() + "' -o '" + Path(name) + "'", answers);
+        return Runs("export '" + project.string() + "' -o '" + Path(name) + "'", answers);
     }
-    static fs::path folder_;
-    static bool exported_;
-    static bool imported_;
-    static bool twice_;
+    static inline bool exported_ = false;
+    static inline bool imported_ = false;
+    static inline bool twice_ = false;
 };
-
-fs::path SiteThroughAppTest::folder_;
-bool SiteThroughAppTest::exported_ = false;
-bool SiteThroughAppTest::imported_ = false;
-bool SiteThroughAppTest::twice_ = false;
 
 } // namespace
 
@@ -205,7 +190,7 @@ TEST_F(SiteThroughAppTest, TheSiteKeepsItsGlobalIdWhenExportedAgain) {
 TEST_F(SiteThroughAppTest, ASiteBodyWithoutTerrainBecomesASiteObject) {
     const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
     ASSERT_TRUE(Export(house, "body.ifc", 5, 3));
-    ASSERT_TRUE(Run("import '" + Path("body.ifc") + "' -o '" + Path("body.json") + "'"));
+    ASSERT_TRUE(Runs("import '" + Path("body.ifc") + "' -o '" + Path("body.json") + "'"));
     const json back = json::parse(ReadText(folder_ / "body.json"));
     EXPECT_EQ(ElementsOfType(back, "mesh").size(), 0u);
     // The house's eight objects, the site's, whose part is a generated site part, and the six grid markers.

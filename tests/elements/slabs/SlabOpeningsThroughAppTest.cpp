@@ -2,6 +2,7 @@
 // becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening, a
 // beam's opening and the opening of a slab without a body (cut from the plate it aggregates) each become one
 // hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 
 #include <nlohmann/json.hpp>
@@ -26,19 +27,18 @@ using nlohmann::json;
 
 constexpr int32_t kSubtraction = 0x53535542; // 'SSUB'
 
-TEST(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-slab-openings-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+class SlabOpeningsThroughApp : public test_support::AppFolderTest {
+protected:
+    SlabOpeningsThroughApp() : AppFolderTest("ifc2x2-slab-openings-") {}
+};
+
+TEST_F(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
+    const fs::path& folder = folder_;
     const fs::path fixture =
         fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slab-openings.ifc";
-    const std::string command = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
-                                "' import '" + fixture.string() + "' -o '" + (folder / "imported.json").string() +
-                                "' > '" + (folder / "out.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    const std::string out = ReadText(folder / "out.txt");
-    ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+    std::string out;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + (folder / "imported.json").string() + "'", &out), 0)
+        << out;
     EXPECT_EQ(out.find("Unhandled Opening"), std::string::npos) << out;
 
     const json project = json::parse(ReadText(folder / "imported.json"));
@@ -84,8 +84,6 @@ TEST(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
         EXPECT_EQ(hidden.count(target), 0u);
         EXPECT_EQ(count, 1) << byGuid[target]->at("type");
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 } // namespace

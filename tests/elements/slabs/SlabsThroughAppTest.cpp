@@ -2,6 +2,7 @@
 // exported as IfcSlab FLOOR and ROOF with the holes as opening elements voiding their slab, and the file passes
 // the checker; the import gives back host slabs and roofs with the same polygons, levels and thicknesses, and a
 // second import of the file into that project creates nothing. A hand-written file takes every import road.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSame = 0.001; // host metres and radians: what the round trip keeps
@@ -92,38 +92,20 @@ bool SamePolygon(const json& a, const json& b) {
     return true;
 }
 
-class SlabsThroughAppTest : public ::testing::Test {
+class SlabsThroughAppTest : public test_support::AppSuiteFolderTest<SlabsThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-slabs-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() + "' ";
+        MakeFolder("ifc2x2-slabs-");
         const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
-        const std::string quiet = "' > /dev/null 2>&1";
-        exported_ = RunCommand(app + "export '" + house.string() + "' -o '" + Path("house.ifc") + quiet) == 0;
-        imported_ = exported_ && RunCommand(app + "import '" + Path("house.ifc") + "' -o '" +
-                                            Path("imported.json") + quiet) == 0;
-        importedTwice_ = imported_ && RunCommand(app + "import '" + Path("house.ifc") + "' '" +
-                                                 Path("imported.json") + "' -o '" + Path("twice.json") + quiet) == 0;
+        exported_ = Run("export '" + house.string() + "' -o '" + Path("house.ifc") + "'") == 0;
+        imported_ = exported_ && Run("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'") == 0;
+        importedTwice_ = imported_ && Run("import '" + Path("house.ifc") + "' '" + Path("imported.json") + "' -o '" +
+                                          Path("twice.json") + "'") == 0;
         const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slabs.ifc";
-        fixtureImported_ = RunCommand(app + "import '" + fixture.string() + "' -o '" + Path("slabs.json") + "' > '" +
-                                      Path("slabs.log") + "' 2>&1") == 0;
+        fixtureImported_ = Run("import '" + fixture.string() + "' -o '" + Path("slabs.json") + "'", "slabs.log") == 0;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static std::string Path(const char* name) { return (folder_ / name).string(); }
-    static fs::path folder_;
-    static bool exported_, imported_, importedTwice_, fixtureImported_;
+    static inline bool exported_ = false, imported_ = false, importedTwice_ = false, fixtureImported_ = false;
 };
-
-fs::path SlabsThroughAppTest::folder_;
-bool SlabsThroughAppTest::exported_ = false;
-bool SlabsThroughAppTest::imported_ = false;
-bool SlabsThroughAppTest::importedTwice_ = false;
-bool SlabsThroughAppTest::fixtureImported_ = false;
 
 TEST_F(SlabsThroughAppTest, EverySlabIsWrittenWithItsHolesAsOpenings) {
     ASSERT_TRUE(exported_);

@@ -4,6 +4,7 @@
 // back zones with their names, numbers, heights, outlines and categories; importing the file a second time into
 // that project makes nothing new; an export of the imported project keeps the spaces' GlobalIds. Edited files
 // show the import's rules for names and classifications and its handling of bodies that cannot be zones.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -30,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CountOf;
 using test_support::ReadText;
-using test_support::RunCommand;
 using nlohmann::json;
 
 constexpr double kSame = 0.001; // host metres: what the round trip keeps
@@ -120,37 +120,20 @@ std::pair<std::string, std::string> CategoryOf(const json& project, const json& 
     return {category.value("name", ""), category.value("code", "")};
 }
 
-class SpacesThroughAppTest : public ::testing::Test {
+class SpacesThroughAppTest : public test_support::AppSuiteFolderTest<SpacesThroughAppTest> {
 protected:
     static void SetUpTestSuite() {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-spaces-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        MakeFolder("ifc2x2-spaces-");
         fs::create_directory_symlink(fs::path(HOST_EXAMPLES_DIR) / "library", folder_ / "library");
         const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
         exported_ = Run("export '" + house.string() + "' -o '" + Path("house.ifc") + "'") == 0;
         imported_ = exported_ && Run("import '" + Path("house.ifc") + "' -o '" + Path("imported.json") + "'") == 0;
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    static std::string Path(const std::string& name) { return (folder_ / name).string(); }
-    // Runs the command line in the suite's home; its report (standard output) goes to report.txt.
-    static int Run(const std::string& arguments) {
-        return RunCommand(std::string("'") + IFC2X2_APP + "' --home '" + Path("home") + "' " + arguments + " > '" +
-                          Path("report.txt") + "' 2>/dev/null");
-    }
     static json House() { return json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json")); }
 
-    static fs::path folder_;
-    static bool exported_;
-    static bool imported_;
+    static inline bool exported_ = false;
+    static inline bool imported_ = false;
 };
-
-fs::path SpacesThroughAppTest::folder_;
-bool SpacesThroughAppTest::exported_ = false;
-bool SpacesThroughAppTest::imported_ = false;
 
 } // namespace
 

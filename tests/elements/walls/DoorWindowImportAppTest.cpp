@@ -1,6 +1,7 @@
 // The hand-written wall with its openings through the command line's import: the run ends normally, the door
 // whose wall is missing, the door in a cyclic opening relation and the free door each become one host object,
 // the lost door's report line is written, and no door is left unconverted in the import report.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 
 #include <nlohmann/json.hpp>
@@ -20,18 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadText;
 
-TEST(DoorWindowImportApp, TheOpeningsFileImportsWithItsReportLines) {
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-openings-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+class DoorWindowImportApp : public test_support::AppFolderTest {
+protected:
+    DoorWindowImportApp() : AppFolderTest("ifc2x2-openings-") {}
+};
+
+TEST_F(DoorWindowImportApp, TheOpeningsFileImportsWithItsReportLines) {
+    const fs::path& folder = folder_;
     const fs::path fixture = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "openings" / "wall-openings.ifc";
-    const std::string command = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
-                                "' import '" + fixture.string() + "' -o '" + (folder / "imported.json").string() +
-                                "' > '" + (folder / "out.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string out = ReadText(folder / "out.txt");
+    std::string out;
+    EXPECT_EQ(Run("import '" + fixture.string() + "' -o '" + (folder / "imported.json").string() + "'", &out), 0);
     EXPECT_NE(out.find("Warning: the door or window #301 fills an opening of no element; it is imported on its own."),
               std::string::npos)
         << out;
@@ -42,8 +41,6 @@ TEST(DoorWindowImportApp, TheOpeningsFileImportsWithItsReportLines) {
     for (const nlohmann::json& e : project["elements"])
         objects += e["type"] == "object";
     EXPECT_GE(objects, 3);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 } // namespace

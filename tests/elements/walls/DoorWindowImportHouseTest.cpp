@@ -6,6 +6,7 @@
 #include "host/Project.h"
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadText;
-using test_support::RunCommand;
 
 constexpr double kSame = 0.001; // host metres the round trip keeps
 
@@ -40,18 +40,18 @@ const hostkit::HostOpening& OpeningOf(const host::Element& e) {
     return e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
 }
 
-TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
+class DoorWindowImportHouse : public test_support::AppFolderTest {
+protected:
+    DoorWindowImportHouse() : AppFolderTest("ifc2x2-house-doors-") {}
+};
+
+TEST_F(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
     if (!elements::Converters().Importer(services::ImporterKind::Wall))
         GTEST_SKIP() << "this build imports no walls, and doors and windows come with their walls";
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-house-doors-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::string app = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() + "' ";
+    const fs::path& folder = folder_;
     const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
-    ASSERT_EQ(RunCommand(app + "export '" + house.string() + "' -o '" + (folder / "house.ifc").string() + "' > /dev/null 2>&1"),
-              0);
-    ASSERT_EQ(RunCommand(app + "import '" + (folder / "house.ifc").string() + "' -o '" +
-                  (folder / "imported.json").string() + "' > '" + (folder / "import.txt").string() + "' 2>&1"),
+    ASSERT_EQ(Run("export '" + house.string() + "' -o '" + (folder / "house.ifc").string() + "'"), 0);
+    ASSERT_EQ(Run("import '" + (folder / "house.ifc").string() + "' -o '" + (folder / "imported.json").string() + "'"),
               0);
     std::string error;
     host::Project original, back;
@@ -71,7 +71,7 @@ TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
                     std::abs(OpeningOf(e).centerPosition - was.centerPosition) <= kSame)
                     after = &e;
             }
-            ASSERT_NE(after, nullptr) << ReadText(folder / "import.txt");
+            ASSERT_NE(after, nullptr) << ReadText(folder / "report.txt");
             EXPECT_NEAR(OpeningOf(*after).width, was.width, kSame);
             EXPECT_NEAR(OpeningOf(*after).height, was.height, kSame);
             EXPECT_NEAR(OpeningOf(*after).sill, was.sill, kSame);
@@ -79,8 +79,6 @@ TEST(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes) {
         }
     }
     EXPECT_EQ(compared, 7);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // host's exported door and window parts are written as an IfcDoor and an IfcWindow at their places, with their
 // overall sizes from "A" and "B", their styles (a door part that is not left-opening swings right), and not as
 // proxies, with a "Body" brep only when the option asks for bodies; the files pass the checker.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -49,9 +50,13 @@ json Object(const char* guid, int libIndex, double x, double y, const json& para
             {"memo", {{"params", params}}}};
 }
 
-TEST(DoorWindowObjectExport, DoorAndWindowObjectsBecomeIfcDoorsAndWindowsWithTheirStyles) {
-    const fs::path folder = fs::temp_directory_path() / ("ifc2x2-dw-objects-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+class DoorWindowObjectExport : public test_support::AppFolderTest {
+protected:
+    DoorWindowObjectExport() : AppFolderTest("ifc2x2-dw-objects-") {}
+};
+
+TEST_F(DoorWindowObjectExport, DoorAndWindowObjectsBecomeIfcDoorsAndWindowsWithTheirStyles) {
+    const fs::path& folder = folder_;
     fs::create_directories(folder / "project" / "library");
     const fs::path examples(HOST_EXAMPLES_DIR);
     int exampleParts = 0;
@@ -82,12 +87,10 @@ TEST(DoorWindowObjectExport, DoorAndWindowObjectsBecomeIfcDoorsAndWindowsWithThe
     std::ofstream(folder / "project" / "house.json") << house.dump(2);
 
     const fs::path out = folder / "objects.ifc";
-    const std::string command = std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
-                                "' export '" + (folder / "project" / "house.json").string() + "' -o '" +
-                                out.string() + "' > '" + (folder / "out.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(folder / "out.txt");
+    std::string report;
+    ASSERT_EQ(Run("export '" + (folder / "project" / "house.json").string() + "' -o '" + out.string() + "'", &report),
+              0)
+        << report;
     const std::string file = ReadText(out);
     // Each object once, as its own entity with its sizes (millimetres) and its host GUID as tag; no proxy.
     EXPECT_EQ(CountOf(file, "=IFCDOOR\\([^;]*'E1E4E303-[^']*',2100\\.,900\\.\\);"), 1u);
@@ -119,20 +122,16 @@ TEST(DoorWindowObjectExport, DoorAndWindowObjectsBecomeIfcDoorsAndWindowsWithThe
     // Turned off, the two go out without a shape.
     const fs::path without = folder / "without-bodies.ifc";
     std::ofstream(folder / "answers.txt") << "dialog 32590\n  check 22 off\n  ok\n";
-    const int withoutStatus = std::system((std::string("'") + IFC2X2_APP + "' --home '" + (folder / "home").string() +
-                                           "' --answers '" + (folder / "answers.txt").string() + "' export '" +
-                                           (folder / "project" / "house.json").string() + "' -o '" +
-                                           without.string() + "' > '" + (folder / "out.txt").string() + "' 2>&1")
-                                              .c_str());
-    ASSERT_TRUE(WIFEXITED(withoutStatus));
-    ASSERT_EQ(WEXITSTATUS(withoutStatus), 0) << ReadText(folder / "out.txt");
+    ASSERT_EQ(Run("--answers '" + (folder / "answers.txt").string() + "' export '" +
+                      (folder / "project" / "house.json").string() + "' -o '" + without.string() + "'",
+                  &report),
+              0)
+        << report;
     const std::string bare = ReadText(without);
     for (const char* filler : {"=IFCDOOR\\([^;]*,#\\d+,\\$,[^,]*,2100\\.,900\\.\\);",
                                "=IFCWINDOW\\([^;]*,#\\d+,\\$,[^,]*,1000\\.,1200\\.\\);"})
         EXPECT_EQ(CountOf(bare, filler), 1u) << filler;
     EXPECT_EQ(test_support::IfcCheckerReport(without), "");
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 } // namespace

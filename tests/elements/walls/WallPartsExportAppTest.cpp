@@ -3,6 +3,7 @@
 // opening head (voiding it, where the script cuts, under a GlobalId that stays from one export to the next), an
 // object of the host's standard wall part also has its axis, a wall-like window is written as an IfcWall and not
 // as a window, and a slanted host wall is an IfcWall; the file passes the checker.
+#include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
@@ -55,29 +56,24 @@ json Part(const char* name, int kind, const std::string& unId, const std::string
     return part;
 }
 
-class WallPartsExportApp : public ::testing::Test {
+class WallPartsExportApp : public test_support::AppFolderTest {
 protected:
+    WallPartsExportApp() : AppFolderTest("ifc2x2-wall-parts-") {}
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("ifc2x2-wall-parts-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
+        AppFolderTest::SetUp();
         fs::create_directories(folder_ / "project" / "library");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
     }
     // Exports the project into the file and answers its text.
     std::string Export(const char* name) {
         const fs::path out = folder_ / name;
-        const std::string command = std::string("'") + IFC2X2_APP + "' --home '" + (folder_ / "home").string() +
-                                    "' export '" + (folder_ / "project" / "house.json").string() + "' -o '" +
-                                    out.string() + "' > '" + (folder_ / "out.txt").string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(folder_ / "out.txt");
+        std::string report;
+        EXPECT_EQ(Run("export '" + (folder_ / "project" / "house.json").string() + "' -o '" + out.string() + "'",
+                      &report),
+                  0)
+            << report;
         EXPECT_EQ(test_support::IfcCheckerReport(out), "");
         return ReadText(out);
     }
-    fs::path folder_;
 };
 
 TEST_F(WallPartsExportApp, WallObjectsAndWallLikeWindowsAreWrittenAsWalls) {

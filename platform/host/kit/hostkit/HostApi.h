@@ -444,8 +444,9 @@ using CreateLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
 using StartLibPartSectionFn = HostResult (*)(AddOnToken, const HostSectionHeader* section);
 using WriteLibPartSectionFn = HostResult (*)(AddOnToken, const char* data, int32_t length);
 using EndLibPartSectionFn = HostResult (*)(AddOnToken);
-// Writes the 'PARD' section of the part being created from parameter items and the default sizes.
-using WriteLibPartParamsFn = HostResult (*)(AddOnToken, double a, double b, HostHandle params, int32_t count);
+// Writes the 'PARD' section of the part being created from parameter items and the part's default sizes A and B.
+using WriteLibPartParamsFn = HostResult (*)(AddOnToken, double defaultSizeA, double defaultSizeB, HostHandle params,
+                                            int32_t count);
 using SaveLibPartFn = HostResult (*)(AddOnToken, HostLibPartRecord* part);
 using DisposeLibPartParamsFn = void (*)(AddOnToken, HostHandle* params);
 
