@@ -16,12 +16,10 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
         if (element.IsElementLoaded() && element.GetStoredGlobalId(&stored, nullptr) && !stored.IsEmpty())
             return IfcGloballyUniqueId(stored.GetText());
     }
-    return NewElementGlobalId();
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 } // namespace
-
-IfcGloballyUniqueId NewElementGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
 
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
     if (CXIfcOptions::GetKeepIfcGuids()) {
@@ -29,7 +27,7 @@ IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
         if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
             return IfcGloballyUniqueId(stored);
     }
-    return NewElementGlobalId();
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex) {

@@ -12,8 +12,6 @@ class ElemTable;
 
 namespace elements {
 
-// A new GlobalId.
-IfcGloballyUniqueId NewElementGlobalId();
 // The record must already be in the table (its add-on data header is read from there).
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record);
 // The element is fetched from the host; one that cannot be fetched gets a new GlobalId.
