@@ -22,11 +22,15 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
 } // namespace
 
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
-    if (CXIfcOptions::GetKeepIfcGuids()) {
-        char stored[23] = {};
-        if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
-            return IfcGloballyUniqueId(stored);
-    }
+    if (CXIfcOptions::GetKeepIfcGuids())
+        return StoredOrNewGlobalId(table, record);
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+}
+
+IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, int32_t record) {
+    char stored[kGlobalIdSize] = {};
+    if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
+        return IfcGloballyUniqueId(stored);
     return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
