@@ -17,7 +17,6 @@
 #include "geometry/ifc/SIPrefixes.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
 #include "tree/IFCTreeNode.h"
@@ -133,8 +132,7 @@ void ExportIfcProject(CXIfcExporter& context) {
     context.SetProject(project);
 
     IfcTypedAggregate<IfcObject_Hnd> sites;
-    if (!services::Elements().ExportSites(context, sites))
-        ExportDefaultSite(context, sites);
+    ExportSiteAndBuilding(context, sites);
     ExportRelAggregates(context, project, IfcLabel(kProjectContainer), IfcText(kProjectContainerDescription), sites);
 }
 
