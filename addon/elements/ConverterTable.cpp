@@ -65,9 +65,9 @@ public:
         ElementExporter exporter = Converters().Exporter(request.elemType);
         return exporter ? exporter(request) : services::kElementNotConverted;
     }
-    bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) override {
-        SitesExporter exporter = Converters().Sites();
-        return exporter && exporter(context, sites);
+    services::SiteExportAnswer ExportSite(const services::SiteExportRequest& request) override {
+        SiteExporter exporter = Converters().SiteExport();
+        return exporter ? exporter(request) : services::SiteExportAnswer::NotWritten;
     }
     bool ImportSite(CXIfcImporter& importer) override {
         SiteImporter import = Converters().SiteImport();

@@ -25,7 +25,8 @@ namespace elements {
 using ElementExporter = int32_t (*)(const services::ElementExportRequest& request);
 // True when the object was taken (host elements made, or the object reported by the importer itself).
 using ObjectImporter = bool (*)(const IfcAnyHandle& object, CXIfcImporter& importer);
-using SitesExporter = bool (*)(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+// Makes the project's site and answers where the building goes.
+using SiteExporter = services::SiteExportAnswer (*)(const services::SiteExportRequest& request);
 // Imports the importer's current site; true when it was handled.
 using SiteImporter = bool (*)(CXIfcImporter& importer);
 using GridResolver = bool (*)(const IfcAnyHandle& gridPlacement, Vec3& location, Vec3& axis, Vec3& refDirection);
@@ -53,7 +54,7 @@ public:
     void SetExporter(int32_t elemType, ElementExporter exporter);
     void SetKindExporter(int32_t objectKind, ElementExporter exporter);
     void SetImporter(services::ImporterKind kind, ObjectImporter importer);
-    void SetSitesExporter(SitesExporter exporter) { sites_ = exporter; }
+    void SetSiteExporter(SiteExporter exporter) { siteExporter_ = exporter; }
     void SetSiteImporter(SiteImporter importer) { siteImporter_ = importer; }
     void SetGridResolver(GridResolver resolver) { grids_ = resolver; }
     void SetStoreyGrids(StoreyGridsExporter begin, StoreyGridsEnd end) {
@@ -73,7 +74,7 @@ public:
     ElementExporter Exporter(int32_t elemType) const;
     ElementExporter KindExporter(int32_t objectKind) const;
     ObjectImporter Importer(services::ImporterKind kind) const;
-    SitesExporter Sites() const { return sites_; }
+    SiteExporter SiteExport() const { return siteExporter_; }
     SiteImporter SiteImport() const { return siteImporter_; }
     GridResolver Grids() const { return grids_; }
     StoreyGridsExporter StoreyGrids() const { return storeyGrids_; }
@@ -90,7 +91,7 @@ private:
     std::array<ElementExporter, kHostTypeCount> exporters_{};
     std::array<ElementExporter, kObjectKindCount> kindExporters_{};
     std::array<ObjectImporter, kImporterKindCount> importers_{};
-    SitesExporter sites_ = nullptr;
+    SiteExporter siteExporter_ = nullptr;
     SiteImporter siteImporter_ = nullptr;
     GridResolver grids_ = nullptr;
     StoreyGridsExporter storeyGrids_ = nullptr;

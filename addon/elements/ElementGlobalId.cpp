@@ -16,20 +16,22 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
         if (element.IsElementLoaded() && element.GetStoredGlobalId(&stored, nullptr) && !stored.IsEmpty())
             return IfcGloballyUniqueId(stored.GetText());
     }
-    return NewElementGlobalId();
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 } // namespace
 
-IfcGloballyUniqueId NewElementGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
-
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
-    if (CXIfcOptions::GetKeepIfcGuids()) {
-        char stored[23] = {};
-        if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
-            return IfcGloballyUniqueId(stored);
-    }
-    return NewElementGlobalId();
+    if (CXIfcOptions::GetKeepIfcGuids())
+        return StoredOrNewGlobalId(table, record);
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+}
+
+IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, int32_t record) {
+    char stored[kGlobalIdSize] = {};
+    if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
+        return IfcGloballyUniqueId(stored);
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex) {

@@ -1,6 +1,6 @@
-// The GlobalId of an exported element: the one it got on an earlier import, when the option "Keep IFC Global
-// Unique IDs" is on and the element's add-on data holds a GlobalId stored for this very element; otherwise a
-// new one.
+// The GlobalId of an exported element: the one its add-on data holds for this very element (stored by an earlier
+// export or import), when the option "Keep IFC Global Unique IDs" is on or the element keeps its GlobalId
+// whatever the option says; otherwise a new one.
 #pragma once
 
 #include "binding/generated/IfcDefinedTypes.h"
@@ -12,10 +12,10 @@ class ElemTable;
 
 namespace elements {
 
-// A new GlobalId.
-IfcGloballyUniqueId NewElementGlobalId();
 // The record must already be in the table (its add-on data header is read from there).
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record);
+// The stored GlobalId whatever the option says (beams, columns, slabs and spaces keep theirs).
+IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, int32_t record);
 // The element is fetched from the host; one that cannot be fetched gets a new GlobalId.
 IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex);
 IfcGloballyUniqueId GlobalIdFromElementGuid(int32_t elemType, const hostkit::HostGuid& guid);

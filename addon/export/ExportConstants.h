@@ -46,6 +46,9 @@ inline constexpr const char* kStoreySpacesDescription = "BuildingStoreyContainer
 inline constexpr const char* kSpaceContainer = "SpaceContainer";
 inline constexpr const char* kSpaceContainerDescription = "SpaceContainer for Products";
 
+// ---- site ----
+inline constexpr int32_t kErrSaveCoordinates = 81; // list 131: the project location could not be read
+
 // ---- units ----
 inline constexpr double kUnitEqualTolerance = 1e-12;           // a factor equals a table value
 inline constexpr double kInchFactor = 39.370078740157;         // inches per metre

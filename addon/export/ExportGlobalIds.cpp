@@ -7,6 +7,7 @@
 #include "binding/generated/entities/IfcPropertySet.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "psets/PsetIfc.h"
 #include "psets/SharedPropertySets.h"
 
@@ -41,7 +42,7 @@ void ResolveGroup(std::vector<IfcRoot_Hnd>& group, GlobalIdRepairs& repairs) {
             continue;
         }
         IfcRoot_Hnd renewed = group[k];
-        renewed.SetGlobalId(pset::NewId());
+        renewed.SetGlobalId(IfcGloballyUniqueId(NewGlobalIdString().GetText()));
         ++repairs.renewed;
     }
     repairs.mergedSets += pset::MergePropertySetCopies(keptSet, copies);

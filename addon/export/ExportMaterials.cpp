@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcRelAssociatesMaterial.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
+#include "foundation/Guid.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 
@@ -225,8 +226,8 @@ bool ExportMaterialAssociation(CXIfcExporter& context, const IfcAnyHandle& eleme
         return false;
     IfcTypedAggregate<IfcRoot_Hnd> related;
     related.AddHandle(element);
-    CreateIfcRelAssociatesMaterial(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
-                                   related, material);
+    CreateIfcRelAssociatesMaterial(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                   context.GetOwnerHistory(), IfcLabel(), IfcText(), related, material);
     return true;
 }
 

@@ -53,8 +53,6 @@ IfcTypedAggregate<H> CopyOf(const IfcTypedAggregate<H>& list) {
 
 } // namespace
 
-IfcGloballyUniqueId NewGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
-
 void ApplicationTexts(int32_t hostVersionIndex, const char** fullName, const char** version) {
     *fullName = kFallbackApplicationName;
     *version = kFallbackApplicationVersion;
@@ -140,8 +138,8 @@ void ExportRelAggregates(CXIfcExporter& context, const IfcObject_Hnd& relating, 
             first.SetRelatedObjects(CopyOf(related));
         return;
     }
-    CreateIfcRelAggregates(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), name, description, relating,
-                           CopyOf(related));
+    CreateIfcRelAggregates(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                           context.GetOwnerHistory(), name, description, relating, CopyOf(related));
 }
 
 void ExportRelNests(CXIfcExporter& context, const IfcObject_Hnd& relating, const IfcLabel& name,
@@ -154,8 +152,8 @@ void ExportRelNests(CXIfcExporter& context, const IfcObject_Hnd& relating, const
             first.SetRelatedObjects(CopyOf(related));
         return;
     }
-    CreateIfcRelNests(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), name, description, relating,
-                      CopyOf(related));
+    CreateIfcRelNests(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                      context.GetOwnerHistory(), name, description, relating, CopyOf(related));
 }
 
 void ExportContainment(CXIfcExporter& context, const IfcSpatialStructureElement_Hnd& structure, const IfcLabel& name,
@@ -168,8 +166,9 @@ void ExportContainment(CXIfcExporter& context, const IfcSpatialStructureElement_
         first.SetRelatedElements(CopyOf(related));
         return;
     }
-    CreateIfcRelContainedInSpatialStructure(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), name,
-                                            description, CopyOf(related), structure);
+    CreateIfcRelContainedInSpatialStructure(
+        context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), context.GetOwnerHistory(),
+        name, description, CopyOf(related), structure);
 }
 
 } // namespace exportrun

@@ -33,7 +33,4 @@ void ExportRelNests(CXIfcExporter& context, const IfcObject_Hnd& relating, const
 void ExportContainment(CXIfcExporter& context, const IfcSpatialStructureElement_Hnd& structure, const IfcLabel& name,
                        const IfcText& description, const IfcTypedAggregate<IfcProduct_Hnd>& related);
 
-// A new IfcGloballyUniqueId value.
-IfcGloballyUniqueId NewGlobalId();
-
 } // namespace exportrun

@@ -12,15 +12,15 @@
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "export/ExportSpatial.h"
+#include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/SIPrefixes.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeExport.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
-#include "tree/CXIfcTreeExport.h"
 
 #include <cmath>
 
@@ -119,7 +119,8 @@ void ExportIfcProject(CXIfcExporter& context) {
     // The project keeps the GlobalId that the project's stored data gives it, so that a second export of the
     // same project names it alike.
     CXString globalId = CXIfcProjectStore::GetProjectGlobalId();
-    IfcGloballyUniqueId id = globalId.IsEmpty() ? NewGlobalId() : IfcGloballyUniqueId(globalId.GetText());
+    IfcGloballyUniqueId id = globalId.IsEmpty() ? IfcGloballyUniqueId(NewGlobalIdString().GetText())
+                                                : IfcGloballyUniqueId(globalId.GetText());
     IfcProject_Hnd project = CreateIfcProject(context.Factory(), id, context.GetOwnerHistory(), IfcLabel(), IfcText(),
                                               IfcLabel(), IfcLabel(), IfcLabel(), contexts, units);
     if (IFCTreeNode* node = nodeIndex >= 0 ? tree->NodeRecordAt(nodeIndex) : nullptr) {
@@ -131,8 +132,7 @@ void ExportIfcProject(CXIfcExporter& context) {
     context.SetProject(project);
 
     IfcTypedAggregate<IfcObject_Hnd> sites;
-    if (!services::Elements().ExportSites(context, sites))
-        ExportDefaultSite(context, sites);
+    ExportSiteAndBuilding(context, sites);
     ExportRelAggregates(context, project, IfcLabel(kProjectContainer), IfcText(kProjectContainerDescription), sites);
 }
 

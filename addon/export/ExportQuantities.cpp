@@ -9,6 +9,7 @@
 #include "binding/generated/entities/IfcRelDefinesByProperties.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
+#include "foundation/Guid.h"
 #include "geometry/CXBrep.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
@@ -36,13 +37,13 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
     IfcTypedAggregate<IfcPhysicalQuantity_Hnd> list;
     for (int32_t k = 0; k < quantities.GetCount(); ++k)
         list.AddHandle(quantities.At(k));
-    IfcElementQuantity_Hnd quantity = CreateIfcElementQuantity(context.Factory(), NewGlobalId(),
-                                                               context.GetOwnerHistory(), name ? IfcLabel(name) : IfcLabel(),
-                                                               IfcText(), IfcLabel(""), list);
+    IfcElementQuantity_Hnd quantity = CreateIfcElementQuantity(
+        context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), context.GetOwnerHistory(),
+        name ? IfcLabel(name) : IfcLabel(), IfcText(), IfcLabel(""), list);
     IfcTypedAggregate<IfcObject_Hnd> related;
     related.AddHandle(element);
-    CreateIfcRelDefinesByProperties(context.Factory(), NewGlobalId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
-                                    related, quantity);
+    CreateIfcRelDefinesByProperties(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                    context.GetOwnerHistory(), IfcLabel(), IfcText(), related, quantity);
 }
 
 bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,

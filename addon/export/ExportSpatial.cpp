@@ -1,4 +1,4 @@
-// Building, storeys and the storey loop of an export.
+// Site, building, storeys and the storey loop of an export.
 #include "export/ExportSpatial.h"
 
 #include "binding/IfcFactorySession.h"
@@ -6,11 +6,13 @@
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
+#include "binding/generated/entities/IfcAxis2Placement3D.h"
 #include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcSite.h"
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "export/ExportSpaceContainment.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "psets/listing/ListingExchange.h"
@@ -20,6 +22,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
+#include "shell/RecordUtilities.h"
 #include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
@@ -60,6 +63,14 @@ IfcElementCompositionEnum Element() {
     IfcElementCompositionEnum value;
     value.SetFromText("ELEMENT");
     return value;
+}
+
+IfcCompoundPlaneAngleMeasure AngleOf(int32_t degrees, int32_t minutes, int32_t seconds) {
+    IfcTypedAggregate<IfcInt> list(true);
+    list.Aggregate()->AppendInt(IfcInt(degrees));
+    list.Aggregate()->AppendInt(IfcInt(minutes));
+    list.Aggregate()->AppendInt(IfcInt(seconds));
+    return IfcCompoundPlaneAngleMeasure(list);
 }
 
 // The GlobalId the project store keeps for this elevation, unless a storey of this run already has it: two
@@ -238,6 +249,23 @@ IfcBuilding_Hnd ExportBuilding(CXIfcExporter& context, const IfcAnyHandle& paren
     return building;
 }
 
+namespace {
+
+// The building beneath a site, then the site node's attributes and property sets, with location the project's
+// geographic location, and the site's aggregation of the building.
+void ExportBuildingUnderSite(CXIfcExporter& context, CXIfcTree& tree, const IfcSite_Hnd& site,
+                             const IfcAxis2Placement& buildingPlacement, bool withLocation) {
+    IfcTypedAggregate<IfcObject_Hnd> parts;
+    ExportBuilding(context, site, buildingPlacement, &parts);
+    int32_t nodeIndex = -1;
+    if (tree.NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
+        BindExportedNode(tree, tree.NodeAt(nodeIndex), site, context);
+    if (withLocation)
+        ExportSiteLocation(site);
+    ExportRelAggregates(context, site, IfcLabel(kSiteContainer), IfcText(kSiteContainerDescription), parts);
+}
+
+// The run's site when the site family wrote none: at the world placement, without body or location.
 void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) {
     CXIfcTree* tree = context.GetTree();
     if (!tree)
@@ -255,12 +283,53 @@ void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>&
         IfcLabel(), Element(), IfcCompoundPlaneAngleMeasure(), IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(),
         IfcLabel(), IfcPostalAddress_Hnd());
     sites.AddHandle(site);
-    IfcTypedAggregate<IfcObject_Hnd> parts;
-    ExportBuilding(context, site, IfcAxis2Placement(context.GetWorldAxis2Placement3D()), &parts);
-    int32_t nodeIndex = -1;
-    if (tree->NodeIndexOf(tree::kNodeSite, &nodeIndex) && nodeIndex >= 0)
-        BindExportedNode(*tree, dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(nodeIndex)), site, context);
-    ExportRelAggregates(context, site, IfcLabel(kSiteContainer), IfcText(kSiteContainerDescription), parts);
+    ExportBuildingUnderSite(context, *tree, site, IfcAxis2Placement(context.GetWorldAxis2Placement3D()), false);
+}
+
+} // namespace
+
+void ExportSiteAndBuilding(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& projectParts) {
+    using services::SiteExportAnswer;
+    IfcSite_Hnd site;
+    IfcAxis2Placement3D_Hnd buildingPlacement;
+    const SiteExportAnswer answer =
+        services::Elements().ExportSite(services::SiteExportRequest{&context, &site, &buildingPlacement});
+    CXIfcTree* tree = context.GetTree();
+    switch (answer) {
+    case SiteExportAnswer::NoSite:
+        ExportBuilding(context, IfcAnyHandle(), IfcAxis2Placement(buildingPlacement), &projectParts);
+        return;
+    case SiteExportAnswer::NewSite:
+    case SiteExportAnswer::ModelSite:
+        if (!tree || !site.IsValid())
+            break; // a site the run cannot use: the building still goes under a site of the run's own
+        if (answer == SiteExportAnswer::NewSite && projectParts.Aggregate())
+            projectParts.AddHandle(site);
+        ExportBuildingUnderSite(context, *tree, site, IfcAxis2Placement(buildingPlacement), true);
+        return;
+    case SiteExportAnswer::NotWritten:
+        break;
+    }
+    ExportDefaultSite(context, projectParts);
+}
+
+bool ExportSiteLocation(const IfcSite_Hnd& site) {
+    if (!site.IsValid())
+        return false;
+    int32_t latDeg = 0, latMin = 0, latSec = 0, lonDeg = 0, lonMin = 0, lonSec = 0;
+    const GeoLocationAnswer answer = ReadGeoLocationValues(&latDeg, &latMin, &latSec, &lonDeg, &lonMin, &lonSec);
+    if (answer == GeoLocationAnswer::NoLocation)
+        return false; // a project without a location writes a site without one: nothing went wrong
+    if (answer != GeoLocationAnswer::Given) {
+        IFCXString line;
+        line.AppendError(kErrSaveCoordinates);
+        gMessageLog.Append(line);
+        return false;
+    }
+    IfcSite_Hnd writable = site;
+    writable.SetRefLatitude(AngleOf(latDeg, latMin, latSec));
+    writable.SetRefLongitude(AngleOf(lonDeg, lonMin, lonSec));
+    return true;
 }
 
 } // namespace exportrun

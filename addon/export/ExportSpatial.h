@@ -1,6 +1,6 @@
-// The building and its storeys, each storey filled with the host elements that stand on it through the
-// element converters, the run's default site, and the keeper that shows and unlocks the host layers while the
-// elements are read.
+// The site (made by the site family, or the run's default site), the building and its storeys, each storey
+// filled with the host elements that stand on it through the element converters, and the keeper that shows and
+// unlocks the host layers while the elements are read.
 #pragma once
 
 #include "binding/IfcTypedAggregate.h"
@@ -9,6 +9,7 @@
 #include "binding/generated/entities/IfcBuildingStorey.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcProduct.h"
+#include "binding/generated/entities/IfcSite.h"
 #include "foundation/CXPagedArray.h"
 
 #include <cstdint>
@@ -28,8 +29,15 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building,
 bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& context,
                           IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
                           IfcTypedAggregate<IfcProduct_Hnd>& elements);
-// The run's site when no site converter wrote one: at the world placement, holding the building.
-void ExportDefaultSite(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites);
+// The spatial structure beneath the project: the site the site family makes (or, when it makes none, the run's
+// own site at the world placement) with the building beneath it, the site node's attributes and property sets,
+// the site's geographic location and the site's aggregation of the building; the site (or, without a site, the
+// building) is appended to projectParts.
+void ExportSiteAndBuilding(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& projectParts);
+// RefLatitude and RefLongitude of the site from the host's project location (degrees, minutes, seconds); false
+// for an invalid site and for a project without a location (silently: such a site has no geographic reference),
+// and false with error 81 in the report when the host could not answer.
+bool ExportSiteLocation(const IfcSite_Hnd& site);
 
 // The element types of the storey loop, in their order.
 inline constexpr int32_t kStoreyPassTypes[] = {1, 10, 6, 7, 2, 3, 8, 9, 17};

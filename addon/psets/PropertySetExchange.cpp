@@ -7,6 +7,7 @@
 #include "binding/generated/entities/IfcPropertyEnumeratedValue.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "binding/generated/entities/IfcTypeObject.h"
+#include "foundation/Guid.h"
 #include "psets/CXAttribute.h"
 #include "psets/CXProperty.h"
 #include "psets/CXPropertyHandler.h"
@@ -93,7 +94,9 @@ IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcA
     }
     const CXString globalId = set.GetGlobalId();
     IfcPropertySet_Hnd created =
-        CreateIfcPropertySet(*target.factory, globalId.GetLength() > 0 ? IfcGloballyUniqueId(globalId.GetText()) : NewId(),
+        CreateIfcPropertySet(*target.factory,
+                             globalId.GetLength() > 0 ? IfcGloballyUniqueId(globalId.GetText())
+                                                      : IfcGloballyUniqueId(NewGlobalIdString().GetText()),
                              target.ownerHistory, IfcLabel(name.GetText()), DescriptionOf(set.Attributes()),
                              IfcTypedAggregate<IfcProperty_Hnd>(true));
     RelateSet(target, object, created, nullptr, nullptr);

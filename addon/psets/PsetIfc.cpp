@@ -18,8 +18,6 @@ int32_t CompareText(const IfcString& value, const char* text) {
 
 CXString TextOf(const IfcString& value) { return CXString(value.IsSet() == kIfcTrue ? value.GetText() : ""); }
 
-IfcGloballyUniqueId NewId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
-
 namespace {
 
 template <class Handle>
@@ -58,7 +56,8 @@ IfcPropertySet_Hnd NewPropertySet(const ExportTarget& target, const char* global
                                   const char* description, const std::vector<IfcProperty_Hnd>& members) {
     if (!target.IsValid())
         return IfcPropertySet_Hnd();
-    IfcGloballyUniqueId id = globalId && *globalId ? IfcGloballyUniqueId(globalId) : NewId();
+    IfcGloballyUniqueId id = globalId && *globalId ? IfcGloballyUniqueId(globalId)
+                                                   : IfcGloballyUniqueId(NewGlobalIdString().GetText());
     return CreateIfcPropertySet(*target.factory, id, target.ownerHistory, IfcLabel(name),
                                 description ? IfcText(description) : IfcText(), ListOf(members));
 }
@@ -70,9 +69,9 @@ IfcRelDefinesByProperties_Hnd RelateSet(const ExportTarget& target, const IfcAny
         return IfcRelDefinesByProperties_Hnd();
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandleToSet(object);
-    return CreateIfcRelDefinesByProperties(*target.factory, NewId(), target.ownerHistory,
-                                           name ? IfcLabel(name) : IfcLabel(),
-                                           description ? IfcText(description) : IfcText(), related, set);
+    return CreateIfcRelDefinesByProperties(
+        *target.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), target.ownerHistory,
+        name ? IfcLabel(name) : IfcLabel(), description ? IfcText(description) : IfcText(), related, set);
 }
 
 std::vector<IfcProperty_Hnd> MembersOf(const IfcPropertySet_Hnd& set) {

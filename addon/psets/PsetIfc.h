@@ -40,8 +40,6 @@ int32_t CompareText(const IfcString& value, const char* text);
 // The text of a string value; empty when unset.
 CXString TextOf(const IfcString& value);
 
-IfcGloballyUniqueId NewId();
-
 IfcPropertySingleValue_Hnd NewSingleValue(const ExportTarget& target, const char* name, const IfcValue& value);
 IfcComplexProperty_Hnd NewComplex(const ExportTarget& target, const char* name, const char* usageName,
                                   const std::vector<IfcProperty_Hnd>& members);

@@ -87,7 +87,7 @@ class LeastElementCommands : public ElementCommands {
 public:
     void AssociateCoverings() override {}
     int32_t ExportElement(const ElementExportRequest&) override { return kElementNotConverted; }
-    bool ExportSites(CXIfcExporter&, IfcTypedAggregate<IfcObject_Hnd>&) override { return false; }
+    SiteExportAnswer ExportSite(const SiteExportRequest&) override { return SiteExportAnswer::NotWritten; }
 };
 
 class LeastZoneTools : public ZoneTools {

@@ -33,6 +33,8 @@ class IfcFactory;
 class CXIfcExporter;
 class ElemTable;
 class IfcProduct_Hnd;
+class IfcSite_Hnd;
+class IfcAxis2Placement3D_Hnd;
 class IfcObject_Hnd;
 class IfcRelCoversBldgElements_Hnd;
 class IfcRelConnectsElements_Hnd;
@@ -358,6 +360,24 @@ struct ElementExportRequest {
 // What the export run answers when no converter took the element.
 inline constexpr int32_t kElementNotConverted = -1;
 
+// The export run's request for the project's site, made once after the project. Everything belongs to the run:
+// the site family makes the site in the run's model and fills the run's handles as its answer says.
+struct SiteExportRequest {
+    CXIfcExporter* context = nullptr;
+    IfcSite_Hnd* site = nullptr;                          // out: the site (NewSite, ModelSite)
+    IfcAxis2Placement3D_Hnd* buildingPlacement = nullptr; // out: what the building's placement is relative to
+                                                          // (NoSite, NewSite, ModelSite)
+};
+
+// Where the building goes. After the answer the run writes the building; under a site it then binds the site's
+// tree node, writes the project's geographic location onto the site and aggregates the building by it.
+enum class SiteExportAnswer : int32_t {
+    NotWritten, // nothing written (no model tree; least): the run writes its own default site
+    NoSite,     // "No site": the building is a part of the project itself
+    NewSite,    // a site made by this export: a part of the project, the building beneath it
+    ModelSite,  // the site the model held already under the tree's site GlobalId: the building beneath it
+};
+
 class ElementCommands {
 public:
     virtual ~ElementCommands() = default;
@@ -365,10 +385,10 @@ public:
     // Converts one element; 0 when it was written (least: kElementNotConverted, nothing written). Called by the
     // export run's storey loop; may throw (the run's guard reports it).
     virtual int32_t ExportElement(const ElementExportRequest& request) = 0;
-    // Writes the project's sites (each with its building, stories and elements, through the export run's
-    // building export) and appends them to sites; false when it wrote none, and the run then writes its own
-    // default site (least: false).
-    virtual bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& sites) = 0;
+    // Called by the export run once after the project: makes the project's site (at the project offset, with its
+    // body and GlobalId) and answers where the building goes; the run writes the building and the relations
+    // itself. May throw (the run's guard reports it). Least: NotWritten, nothing written.
+    virtual SiteExportAnswer ExportSite(const SiteExportRequest& request) = 0;
     // Called by the export run once after all storeys: writes the covering relations of the coverings recorded
     // in the context. May throw (the run's guard reports it). Default and least: nothing.
     virtual void ExportCoveringRelations(CXIfcExporter& context) { (void)context; }

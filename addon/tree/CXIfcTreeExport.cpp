@@ -57,8 +57,6 @@ using namespace treeexport;
 
 namespace {
 
-IfcGloballyUniqueId NewId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
-
 // The shape of a container is mandatory in the schema; the tree does not know it.
 template <class E>
 E NotDefined() {
@@ -152,8 +150,9 @@ void WriteGrouping(CXIfcTree& tree, OpenGrouping& grouping, CXIfcExporter& conte
         enclosing->AddHandle(group);
     IfcObjectTypeEnum relatedType;
     relatedType.SetFromText(grouping.hasMembers ? "NOTDEFINED" : "GROUP");
-    CreateIfcRelAssignsToGroup(context.Factory(), NewId(), context.GetOwnerHistory(), IfcLabel(), IfcText(),
-                               grouping.related, relatedType, group);
+    CreateIfcRelAssignsToGroup(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                               context.GetOwnerHistory(), IfcLabel(), IfcText(), grouping.related,
+                               relatedType, group);
 }
 
 // The zones or groups of the ring from first on, and those nested in them, each after the ones nested in it
@@ -307,8 +306,9 @@ bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& con
         else
             relation.SetRelatedElements(kept);
     }
-    IfcRelAggregates_Hnd aggregation = CreateIfcRelAggregates(context.Factory(), NewId(), context.GetOwnerHistory(),
-                                                              IfcLabel(), IfcText(), container, parts);
+    IfcRelAggregates_Hnd aggregation =
+        CreateIfcRelAggregates(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                               context.GetOwnerHistory(), IfcLabel(), IfcText(), container, parts);
     aggregation.SetRelatedObjects(parts);
     return true;
 }

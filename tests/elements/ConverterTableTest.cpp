@@ -72,4 +72,21 @@ TEST_F(ElementGlobalIdTest, AStoredGlobalIdIsKeptOnlyWhenAskedAndOnlyForItsOwnEl
     EXPECT_EQ(std::string(GlobalIdFromElement(kElemSlab, 9999).GetText()).size(), 22u);
 }
 
+TEST_F(ElementGlobalIdTest, AnElementThatKeepsItsGlobalIdKeepsItWhateverTheOptionSays) {
+    ElemTable table(2);
+    ASSERT_TRUE(table.SetElemType(0, kElemBeam, false));
+    ASSERT_EQ(table.CreateElem(0, "0123456789abcdefghijkl", 42), 0);
+    ASSERT_TRUE(table.SetElemType(1, kElemBeam, false));
+    ASSERT_EQ(table.CreateElem(1, nullptr, 0), 0);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        KeepGuids(keep);
+        EXPECT_STREQ(StoredOrNewGlobalId(table, 0).GetText(), "0123456789abcdefghijkl");
+        // Without a stored one, each call makes a new one.
+        const std::string fresh = StoredOrNewGlobalId(table, 1).GetText();
+        EXPECT_EQ(fresh.size(), 22u);
+        EXPECT_NE(fresh, std::string(StoredOrNewGlobalId(table, 1).GetText()));
+    }
+}
+
 } // namespace

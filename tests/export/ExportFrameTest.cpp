@@ -9,6 +9,7 @@
 #include "export/ExportProject.h"
 #include "export/ExportSpaceContainment.h"
 #include "export/ExportSpatial.h"
+#include "foundation/Guid.h"
 #include "geometry/CurveEvaluator.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
@@ -63,10 +64,10 @@ protected:
         return n;
     }
     IfcBuildingElementProxy_Hnd Proxy() {
-        return CreateIfcBuildingElementProxy(*factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel(),
-                                             IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(),
-                                             IfcProductRepresentation_Hnd(), IfcIdentifier(),
-                                             IfcElementCompositionEnum());
+        return CreateIfcBuildingElementProxy(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                             context_->GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
+                                             IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+                                             IfcIdentifier(), IfcElementCompositionEnum());
     }
     UnitFactors saved_;
     std::unique_ptr<CXIfcExporter> context_;
@@ -138,9 +139,9 @@ TEST_F(ExportFrameTest, OneApplicationPerModelAndADefaultUser) {
 TEST_F(ExportFrameTest, RelationsTakeTheLatestListOfMembers) {
     CreateOwnerHistory(*context_, nullptr, nullptr);
     IfcBuildingStorey_Hnd storey = CreateIfcBuildingStorey(
-        *factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel("S"), IfcText(), IfcLabel(),
-        IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcLabel(), IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT),
-        IfcLengthMeasure(0.0));
+        *factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()), context_->GetOwnerHistory(),
+        IfcLabel("S"), IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+        IfcLabel(), IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT), IfcLengthMeasure(0.0));
     IfcBuildingElementProxy_Hnd a = Proxy(), b = Proxy();
     IfcTypedAggregate<IfcProduct_Hnd> listA, listB, none;
     listA.AddHandle(a);
@@ -282,10 +283,10 @@ TEST_F(ExportFrameTest, AnElementInsideAZoneAboveZeroBelongsToIt) {
 TEST_F(ExportFrameTest, TheTreeWritesContainersInPlaceOfTheirParts) {
     CreateOwnerHistory(*context_, nullptr, nullptr);
     auto storey = [&](const char* name) {
-        return CreateIfcBuildingStorey(*factory_, NewGlobalId(), context_->GetOwnerHistory(), IfcLabel(name), IfcText(),
-                                       IfcLabel(), IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcLabel(),
-                                       IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT),
-                                       IfcLengthMeasure(0.0));
+        return CreateIfcBuildingStorey(
+            *factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()), context_->GetOwnerHistory(),
+            IfcLabel(name), IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+            IfcLabel(), IfcElementCompositionEnum(IfcElementCompositionEnum::ELEMENT), IfcLengthMeasure(0.0));
     };
     IfcBuildingStorey_Hnd lower = storey("Lower"), upper = storey("Upper");
     IfcBuildingElementProxy_Hnd slab = Proxy(), beam = Proxy(), other = Proxy(), alone = Proxy();

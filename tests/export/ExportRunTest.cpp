@@ -19,6 +19,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "export/ExportConstants.h"
 #include "ui/IfcTreeDialog.h"
+#include "binding/IfcCompoundPlaneAngleMeasure.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -29,6 +30,7 @@
 #include "binding/generated/entities/IfcBuildingStorey.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
 #include "binding/generated/entities/IfcProductRepresentation.h"
+#include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcProject.h"
 #include "binding/generated/entities/IfcRelAggregates.h"
 #include "binding/generated/entities/IfcRoot.h"
@@ -59,6 +61,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -422,6 +425,86 @@ TEST_F(ExportRunTest, TheStoreyLoopHandsEveryElementToItsConverter) {
     EXPECT_EQ(converters.hiddenOrLockedDuringExport, 0);
     for (const host::Attribute& layer : *converters.layers)
         EXPECT_EQ(layer.record.layer.flags, hostkit::kLayerHidden | hostkit::kLayerLocked) << layer.record.name;
+}
+
+// A site family that gives one answer, for the run to act on: with NewSite it makes a bare site at the world
+// placement, unless it is told to break its word and answer a site it did not make.
+class AnsweringSites : public services::LeastElementCommands {
+public:
+    services::SiteExportAnswer ExportSite(const services::SiteExportRequest& request) override {
+        CXIfcExporter& context = *request.context;
+        *request.buildingPlacement = context.GetWorldAxis2Placement3D();
+        if (answer == services::SiteExportAnswer::NewSite && makesSite) {
+            IfcElementCompositionEnum composition;
+            composition.SetFromText("ELEMENT");
+            *request.site = CreateIfcSite(
+                context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), context.GetOwnerHistory(),
+                IfcLabel(), IfcText(), IfcLabel(),
+                context.CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(context.GetWorldAxis2Placement3D())),
+                IfcProductRepresentation_Hnd(), IfcLabel(), composition, IfcCompoundPlaneAngleMeasure(),
+                IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());
+        }
+        return answer;
+    }
+    services::SiteExportAnswer answer = services::SiteExportAnswer::NotWritten;
+    bool makesSite = true;
+};
+
+// The run places the building as the site family answers: beneath the family's site, which it aggregates by
+// the project and gives the project's location; directly under the project for "no site"; beneath a site of
+// its own, without location, when the family wrote none or answered a site it did not make.
+TEST_F(ExportRunTest, TheBuildingGoesWhereTheSiteFamilyAnswers) {
+    using services::SiteExportAnswer;
+    struct Case {
+        const char* name;
+        SiteExportAnswer answer;
+        bool makesSite;
+        bool projectHoldsSite; // else the project holds the building
+        bool located;          // the site carries the project's location
+    } cases[] = {
+        {"family's site", SiteExportAnswer::NewSite, true, true, true},
+        {"no site", SiteExportAnswer::NoSite, true, false, false},
+        {"run's own site", SiteExportAnswer::NotWritten, true, true, false},
+        {"site answered but not made", SiteExportAnswer::NewSite, false, true, false},
+    };
+    const auto count = [](const std::string& text, const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+    };
+    const auto number = [](const std::string& text, const std::string& entity) {
+        std::smatch m;
+        return std::regex_search(text, m, std::regex("#(\\d+)=" + entity + "\\(")) ? m[1].str() : std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(kHouse, project, error));
+        hosted_->Host().SetProject(std::move(project));
+        ScopedProjectTreeOwner treeOwner;
+        AnsweringSites sites;
+        sites.answer = c.answer;
+        sites.makesSite = c.makesSite;
+        services::ScopedService<services::ElementCommands> scoped(sites);
+        services::ExportRequest request;
+        const fs::path file = out_ / "answered.ifc";
+        std::snprintf(request.target.path, sizeof request.target.path, "%s", file.c_str());
+        std::snprintf(request.target.name, sizeof request.target.name, "%s", "answered.ifc");
+        request.silent = true;
+        ASSERT_EQ(exportrun::ExportIfcFile(request), hostkit::kOk);
+        EXPECT_EQ(export_test::CheckStepFile(file), "");
+        const std::string text = ReadAll(file);
+        EXPECT_EQ(count(text, "=IFCSITE\\("), c.projectHoldsSite ? 1 : 0);
+        EXPECT_EQ(count(text, "=IFCBUILDING\\("), 1);
+        const std::string site = number(text, "IFCSITE"), building = number(text, "IFCBUILDING");
+        const std::string projectPart = c.projectHoldsSite ? site : building;
+        EXPECT_EQ(count(text, "IFCRELAGGREGATES\\([^;]*'ProjectContainer'[^;]*\\(#" + projectPart + "\\)\\)"), 1);
+        if (c.projectHoldsSite)
+            EXPECT_EQ(count(text, "IFCRELAGGREGATES\\([^;]*'SiteContainer'[^;]*,#" + site + ",\\(#" + building +
+                                      "\\)\\)"),
+                      1);
+        EXPECT_EQ(count(text, "=IFCSITE\\([^;]*\\(47,33,0\\),\\(9,41,0\\)"), c.located ? 1 : 0);
+    }
 }
 
 // A cancel in the progress window of the first element pass ends the storey loop: no element is converted,

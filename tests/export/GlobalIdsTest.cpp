@@ -4,6 +4,7 @@
 // checker.
 #include "export/ExportGlobalIds.h"
 #include "export/ExportOwnerHistory.h"
+#include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "psets/PsetIfc.h"
 
@@ -43,10 +44,11 @@ protected:
         WriteModelTest::TearDown();
     }
     IfcBuildingElementProxy_Hnd Proxy(const char* globalId = nullptr) {
-        return CreateIfcBuildingElementProxy(*factory_, globalId ? IfcGloballyUniqueId(globalId) : pset::NewId(),
-                                             context_->GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
-                                             IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier(),
-                                             IfcElementCompositionEnum());
+        return CreateIfcBuildingElementProxy(
+            *factory_,
+            globalId ? IfcGloballyUniqueId(globalId) : IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+            context_->GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), IfcLocalPlacement_Hnd(),
+            IfcProductRepresentation_Hnd(), IfcIdentifier(), IfcElementCompositionEnum());
     }
     // A set of one single value written onto the object under the given GlobalId, as the tree writes a copy.
     IfcPropertySet_Hnd SetOn(const IfcAnyHandle& object, const char* value, const char* globalId = kSharedId) {
@@ -120,9 +122,10 @@ TEST_F(GlobalIdsTest, WhatDiffersKeepsItsContentUnderANewGlobalId) {
             if (c.heldByType) {
                 IfcTypedAggregate<IfcPropertySetDefinition_Hnd> held(true);
                 held.AddHandle(second);
-                CreateIfcFurnitureType(*factory_, pset::NewId(), context_->GetOwnerHistory(), IfcLabel("Type"),
-                                       IfcText(), IfcLabel(), held, IfcTypedAggregate<IfcRepresentationMap_Hnd>(),
-                                       IfcLabel(), IfcLabel(), IfcAssemblyPlaceEnum(IfcAssemblyPlaceEnum::NOTDEFINED));
+                CreateIfcFurnitureType(*factory_, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                       context_->GetOwnerHistory(), IfcLabel("Type"), IfcText(), IfcLabel(),
+                                       held, IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(),
+                                       IfcLabel(), IfcAssemblyPlaceEnum(IfcAssemblyPlaceEnum::NOTDEFINED));
             }
         }
         const GlobalIdRepairs repairs = MakeGlobalIdsUnique(*factory_);

@@ -169,44 +169,59 @@ bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& conto
     return true;
 }
 
-bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
-    libparts::ExtrudedShape shape;
+bool ReadPartExtrusion(ElemTable& table, int32_t record, PartProfile profile, geo::CXExtruded& extruded,
+                       libparts::ExtrudedShape& shape) {
     if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
         !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSamePoint))
         return false;
+    const auto contourOf = [profile](const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
+        if (profile == PartProfile::CornersOnly)
+            for (const libparts::ProfileRow& row : rows)
+                if (row.status != 0)
+                    return false;
+        return ContourOfRows(rows, contour);
+    };
     geo::CurveEvaluator outline;
-    if (!ContourOfRows(shape.outer, outline))
+    if (!contourOf(shape.outer, outline))
         return false;
     geo::CXProfile holes;
     for (const libparts::ProfileRows& rows : shape.holes) {
         geo::CurveEvaluator hole;
-        if (!ContourOfRows(rows, hole))
+        if (!contourOf(rows, hole))
             return false;
         holes.AddContour(hole);
     }
     Vec3 origin, zAxis, xAxis;
     if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
         return false;
+    // The element's placement, then the part's object system within it.
     const geo::LocalTran element = geo::TranFromPlacement(origin, zAxis, xAxis);
     const geo::LocalTran object = geo::TranFromPlacement(geo::kOrigin, shape.objectZ, shape.objectX);
     element.Multiply(extruded.objectTran, object);
     extruded.extrusionTran = geo::TranFromPlacement(shape.origin, shape.axis, shape.refDirection);
     extruded.origin = shape.origin;
-    extruded.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
-    extruded.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
     extruded.direction = shape.direction;
     extruded.depth = shape.depth;
     extruded.startOffset = 0;
-    // The written solid takes its profile in the extrusion's own plane.
-    extruded.profileShape = outline;
     extruded.outer = outline;
-    const Vec3 sweep = extruded.GetSolidTran().TransformVector(shape.direction);
-    for (int32_t k = 0; k < holes.GetCount(); ++k)
-        extruded.holeVectors.AddVector(sweep);
     extruded.holes = holes;
     extruded.guidText = table.GuidText(record);
-    extruded.fillIndex = shape.sectionFill;
     extruded.SetStatusFlag(true);
+    return true;
+}
+
+bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    libparts::ExtrudedShape shape;
+    if (!ReadPartExtrusion(table, record, PartProfile::CornersAndArcs, extruded, shape))
+        return false;
+    extruded.axis = extruded.extrusionTran.TransformVector(geo::kZAxis);
+    extruded.refDirection = extruded.extrusionTran.TransformVector(geo::kXAxis);
+    // The written solid takes its profile in the extrusion's own plane.
+    extruded.profileShape = extruded.outer;
+    const Vec3 sweep = extruded.GetSolidTran().TransformVector(shape.direction);
+    for (int32_t k = 0; k < extruded.holes.GetCount(); ++k)
+        extruded.holeVectors.AddVector(sweep);
+    extruded.fillIndex = shape.sectionFill;
     return true;
 }
 

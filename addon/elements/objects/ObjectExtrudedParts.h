@@ -43,11 +43,21 @@ bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table,
 // that is not finite, or fewer than three points (two with an arc).
 bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour);
 
+// Which profiles an exporter takes from a part: corners and arcs, or corners only.
+enum class PartProfile { CornersAndArcs, CornersOnly };
+
 // Export: the extrusion of an object whose library part is a fixed profiled-extrusion part, a standard
-// steel-section part or a part with an "iProfileType" parameter, read from its parameters and placed by the
-// element's placement (object system = element placement o the part's object system). Profiles of corners and
-// arcs are read; a part whose extrusion is cut (cut planes or cut polygons) or made of several profiles is
-// left to the body the host builds (false), as is any other element.
+// steel-section part or a part with an "iProfileType" parameter, read from its parameters (shape) and placed by
+// the element's placement (object system = element placement o the part's object system): its extrusion
+// placement, direction and depth, its outline and holes. The extrusion's axis, reference direction and fill
+// are left to the caller. A part whose extrusion is cut (cut planes or cut polygons) or made of several
+// profiles, or whose profile the exporter does not take, is left to the body the host builds (false), as is
+// any other element.
+bool ReadPartExtrusion(ElemTable& table, int32_t record, PartProfile profile, geo::CXExtruded& extruded,
+                       libparts::ExtrudedShape& shape);
+
+// The extrusion of such a part for a beam, column or object: profiles of corners and arcs, the written profile
+// that of the outline, each hole swept along the extrusion, the fill the part's section fill.
 bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
 
 } // namespace elements

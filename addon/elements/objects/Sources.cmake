@@ -3,6 +3,7 @@ set(family_sources
   BeamColumnExport.cpp
   ElementExportSteps.cpp
   ElementImportSteps.cpp
+  ElementShape.cpp
   ElementTypeObjects.cpp
   GenericElementExport.cpp
   ImportedGlobalIds.cpp

@@ -48,7 +48,6 @@ inline constexpr int32_t kListEnd = -3;       // ends the list
 
 // Messages of the add-on's lists.
 inline constexpr int32_t kErrLoadCoordinates = 80;     // list 131, with the site's #id
-inline constexpr int32_t kErrSaveCoordinates = 81;     // list 131
 inline constexpr int32_t kErrOtherCoordinates = 82;    // list 131, with the site's #id
 inline constexpr int32_t kWarnIncompleteLocation = 38; // list 132, with the site's #id
 inline constexpr int32_t kWarnElevationLost = 39;      // list 132, with the site's #id

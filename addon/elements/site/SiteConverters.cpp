@@ -10,7 +10,7 @@
 namespace elements {
 
 void RegisterSiteConverters(ConverterTable& table) {
-    table.SetSitesExporter(site::ExportSites);
+    table.SetSiteExporter(site::ExportSite);
     table.SetSiteImporter(site::CreateSpatialElements);
     geo::SetHostMeshBuilder(site::BuildHostMesh);
 }

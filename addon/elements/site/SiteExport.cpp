@@ -10,12 +10,8 @@
 #include "binding/generated/entities/IfcSite.h"
 #include "elements/site/SiteConstants.h"
 #include "elements/site/SiteGeometry.h"
-#include "export/ExportConstants.h"
-#include "export/ExportOwnerHistory.h"
-#include "export/ExportSpatial.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
-#include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
@@ -70,14 +66,6 @@ IfcAxis2Placement3D_Hnd SitePlacement(CXIfcExporter& context) {
     return context.CreateAxis2Placement3D(Vec3(x * f, y * f, 0.0), Vec3(0, 0, 1), Vec3(1, 0, 0));
 }
 
-IfcCompoundPlaneAngleMeasure AngleOf(int32_t degrees, int32_t minutes, int32_t seconds) {
-    IfcTypedAggregate<IfcInt> list(true);
-    list.Aggregate()->AppendInt(IfcInt(degrees));
-    list.Aggregate()->AppendInt(IfcInt(minutes));
-    list.Aggregate()->AppendInt(IfcInt(seconds));
-    return IfcCompoundPlaneAngleMeasure(list);
-}
-
 } // namespace
 
 int32_t SiteRepresentationCode(int32_t optionValue) {
@@ -91,29 +79,12 @@ int32_t SiteRepresentationCode(int32_t optionValue) {
     }
 }
 
-bool ExportSiteLocation(const IfcSite_Hnd& site) {
-    if (!site.IsValid())
-        return false;
-    int32_t latDeg = 0, latMin = 0, latSec = 0, lonDeg = 0, lonMin = 0, lonSec = 0;
-    const GeoLocationAnswer answer = ReadGeoLocationValues(&latDeg, &latMin, &latSec, &lonDeg, &lonMin, &lonSec);
-    if (answer == GeoLocationAnswer::NoLocation)
-        return false; // a project without a location writes a site without one: nothing went wrong
-    if (answer != GeoLocationAnswer::Given) {
-        IFCXString line;
-        line.AppendError(kErrSaveCoordinates);
-        gMessageLog.Append(line);
-        return false;
-    }
-    IfcSite_Hnd writable = site;
-    writable.SetRefLatitude(AngleOf(latDeg, latMin, latSec));
-    writable.SetRefLongitude(AngleOf(lonDeg, lonMin, lonSec));
-    return true;
-}
-
-bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& projectParts) {
+services::SiteExportAnswer ExportSite(const services::SiteExportRequest& request) {
+    using services::SiteExportAnswer;
+    CXIfcExporter& context = *request.context;
     CXIfcTree* tree = context.GetTree();
     if (!tree)
-        return false;
+        return SiteExportAnswer::NotWritten;
 
     IfcTypedAggregate<IfcSite_Hnd> existing;
     GetAllIfcSite(context.Factory(), existing);
@@ -128,13 +99,12 @@ bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& proje
     // itself leaves the site out (the options dialog offers it only to projects without a stored site node).
     if (!node || CXIfcOptions::GetValue20() == 0) {
         // No site: the building is a direct part of the project.
-        exportrun::ExportBuilding(context, IfcAnyHandle(), IfcAxis2Placement(sitePlacement), &projectParts);
-        return true;
+        *request.buildingPlacement = sitePlacement;
+        return SiteExportAnswer::NoSite;
     }
 
     const CXString nodeGlobalId = NodeGlobalId(*node);
     IfcSite_Hnd site;
-    IfcTypedAggregate<IfcObject_Hnd> siteParts;
     if (!nodeGlobalId.IsEmpty()) {
         for (int32_t k = 0; k < existing.GetMemberCount() && !site.IsValid(); ++k) {
             IfcSite_Hnd candidate = existing[k];
@@ -146,29 +116,24 @@ bool ExportSites(CXIfcExporter& context, IfcTypedAggregate<IfcObject_Hnd>& proje
     }
     if (site.IsValid()) {
         // An earlier site of the model takes the building.
-        exportrun::ExportBuilding(context, site, IfcAxis2Placement(sitePlacement), &siteParts);
-    } else {
-        IfcTypedAggregate<IfcRepresentation_Hnd> representations;
-        IfcProductDefinitionShape_Hnd shape;
-        if (ExportSiteBody(context, SiteRepresentationCode(CXIfcOptions::GetValue24()), &representations) &&
-            representations.GetMemberCount() > 0)
-            shape = context.CreateProductDefinitionShape(representations, IfcText(kSiteShapeDescription));
-        IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(sitePlacement));
-        site = CreateIfcSite(context.Factory(), IfcGloballyUniqueId(NewSiteGlobalId(nodeGlobalId).GetText()),
-                             context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, shape,
-                             IfcLabel(), ElementComposition(), IfcCompoundPlaneAngleMeasure(),
-                             IfcCompoundPlaneAngleMeasure(), IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());
-        if (projectParts.Aggregate())
-            projectParts.AddHandle(site);
-        // The site's own placement carries the offset: the building stands at the world placement within it.
-        exportrun::ExportBuilding(context, site, IfcAxis2Placement(context.GetWorldAxis2Placement3D()), &siteParts);
+        *request.site = site;
+        *request.buildingPlacement = sitePlacement;
+        return SiteExportAnswer::ModelSite;
     }
-
-    BindExportedNode(*tree, node, site, context);
-    ExportSiteLocation(site);
-    exportrun::ExportRelAggregates(context, site, IfcLabel(exportrun::kSiteContainer),
-                                   IfcText(exportrun::kSiteContainerDescription), siteParts);
-    return true;
+    IfcTypedAggregate<IfcRepresentation_Hnd> representations;
+    IfcProductDefinitionShape_Hnd shape;
+    if (ExportSiteBody(context, SiteRepresentationCode(CXIfcOptions::GetValue24()), &representations) &&
+        representations.GetMemberCount() > 0)
+        shape = context.CreateProductDefinitionShape(representations, IfcText(kSiteShapeDescription));
+    IfcLocalPlacement_Hnd placement = context.CreateLocalPlacement(IfcAnyHandle(), IfcAxis2Placement(sitePlacement));
+    site = CreateIfcSite(context.Factory(), IfcGloballyUniqueId(NewSiteGlobalId(nodeGlobalId).GetText()),
+                         context.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(), placement, shape, IfcLabel(),
+                         ElementComposition(), IfcCompoundPlaneAngleMeasure(), IfcCompoundPlaneAngleMeasure(),
+                         IfcLengthMeasure(), IfcLabel(), IfcPostalAddress_Hnd());
+    *request.site = site;
+    // The site's own placement carries the offset: the building stands at the world placement within it.
+    *request.buildingPlacement = context.GetWorldAxis2Placement3D();
+    return SiteExportAnswer::NewSite;
 }
 
 } // namespace site

@@ -51,53 +51,18 @@ bool CutRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& element, cons
     return std::fabs(d.z) >= kSlabTolerance && LocalRowsOf(contour, element, &d, rows);
 }
 
-// The contour of profile rows given as plain corners, in the file's length unit as the outlines of host slabs
-// are; false for arcs and loops of fewer than three corners.
-bool ContourOf(const libparts::ProfileRows& rows, geo::CurveEvaluator& contour) {
-    for (const libparts::ProfileRow& row : rows)
-        if (row.status != 0)
-            return false;
-    return ContourOfRows(rows, contour);
-}
-
 } // namespace
 
 bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+    // The outline is written in the file's length unit as the outlines of host slabs are: corners only.
     libparts::ExtrudedShape shape;
-    if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
-        !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSlabTolerance))
+    if (!ReadPartExtrusion(table, record, PartProfile::CornersOnly, extruded, shape))
         return false;
-    geo::CurveEvaluator outer;
-    if (!ContourOf(shape.outer, outer))
-        return false;
-    geo::CXProfile holes;
-    for (const libparts::ProfileRows& rows : shape.holes) {
-        geo::CurveEvaluator hole;
-        if (!ContourOf(rows, hole))
-            return false;
-        holes.AddContour(hole);
-    }
-    Vec3 origin, zAxis, xAxis;
-    if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
-        return false;
-    // The element's placement, then the part's object system within it.
-    const geo::LocalTran element = geo::TranFromPlacement(origin, zAxis, xAxis);
-    const geo::LocalTran object = geo::TranFromPlacement(geo::kOrigin, shape.objectZ, shape.objectX);
-    element.Multiply(extruded.objectTran, object);
-    extruded.extrusionTran = geo::TranFromPlacement(shape.origin, shape.axis, shape.refDirection);
-    extruded.origin = shape.origin;
     extruded.axis = shape.axis;
     extruded.refDirection = shape.refDirection;
-    extruded.direction = shape.direction;
-    extruded.depth = shape.depth;
-    extruded.startOffset = 0;
-    extruded.outer = outer;
-    extruded.holes = holes;
-    extruded.guidText = table.GuidText(record);
     ExtrusionFrame frame;
     if (table.GetExtrusionFrame(record, &frame))
         extruded.fillIndex = frame.fill;
-    extruded.SetStatusFlag(true);
     return true;
 }
 

@@ -9,8 +9,10 @@
 #include "binding/generated/entities/IfcClassificationReference.h"
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcSpace.h"
+#include "elements/ElementGlobalId.h"
 #include "elements/ElementPropertyContext.h"
 #include "elements/objects/ElementExportSteps.h"
+#include "elements/objects/ElementShape.h"
 #include "elements/objects/GenericElementExport.h"
 #include "elements/spaces/SpaceConstants.h"
 #include "export/ExportQuantities.h"
@@ -53,14 +55,6 @@ IfcLabel LabelOrUnset(const CXString& text) { return text.IsEmpty() ? IfcLabel()
 
 bool SameText(const IfcString& value, const char* text) {
     return value.IsSet() == kIfcTrue && value.GetText() && std::strcmp(value.GetText(), text) == 0;
-}
-
-// The extrusion's placement: its local system moved by the start offset along its own z.
-geo::LocalTran PlacementTran(const geo::LocalTran& system, const Vec3& offset) {
-    geo::LocalTran moved = system;
-    moved.origin = system.TransformPoint(offset);
-    moved.Touch();
-    return moved;
 }
 
 geo::LocalTran ExtrusionPlacement(const geo::CXExtruded& extruded) {
@@ -163,15 +157,6 @@ void RecordSpace(CXIfcExporter& exporter, ElemTable& table, int32_t i, const Ifc
     origin.z += GetStoryLevel(table.GetStoryIndex(i));
     record.tran = geo::TranFromPlacement(origin, placement.TransformVector(kUp), placement.TransformVector(kEast));
     exporter.AddSpaceRecord(record);
-}
-
-// The GlobalId kept in the element's add-on data for this very element, else a new one: a space keeps its
-// GlobalId from one export (or import) to the next.
-IfcGloballyUniqueId SpaceGlobalId(ElemTable& table, int32_t i) {
-    char stored[kGlobalIdBuffer] = {};
-    if (table.ReadUserDataHeader(i, stored, nullptr) && stored[0] != 0)
-        return IfcGloballyUniqueId(stored);
-    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
@@ -334,7 +319,7 @@ int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExport
     if (fresh) {
         IfcElementCompositionEnum composition(IfcElementCompositionEnum::COMPLEX);
         IfcInternalOrExternalEnum interior(IfcInternalOrExternalEnum::INTERNAL);
-        space = CreateIfcSpace(exporter.Factory(), SpaceGlobalId(table, i), exporter.GetOwnerHistory(),
+        space = CreateIfcSpace(exporter.Factory(), StoredOrNewGlobalId(table, i), exporter.GetOwnerHistory(),
                                LabelOrUnset(texts.number), IfcText(), IfcLabel(), written.placement, written.shape,
                                LabelOrUnset(texts.name), composition, interior, IfcLengthMeasure());
         if (!space.IsValid()) {

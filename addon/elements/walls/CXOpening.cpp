@@ -289,7 +289,7 @@ static IfcGloballyUniqueId BareOpeningGlobalId(int32_t hostType, int32_t element
          ParseGuid(guidText.GetText(), GuidTextForm::Hyphenated, guid)) &&
         GuidToGlobalId(guid, globalId, int32_t(sizeof globalId)))
         return IfcGloballyUniqueId(globalId);
-    return elements::NewElementGlobalId();
+    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
 }
 
 IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
@@ -299,7 +299,8 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcProductDefinitionShape_Hnd shape = WriteOpeningShape(exporter);
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
-    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText) : elements::NewElementGlobalId();
+    IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText)
+                                  : IfcGloballyUniqueId(NewGlobalIdString().GetText());
     if (bare) {
         // An opening of its own that this model holds already is moved and reshaped in place: a host
         // element's as registered, a declared one as it voids the wall under the same GlobalId.
@@ -328,8 +329,9 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
         if (elements)
             elements->AddHandleToSet(opening);
     }
-    CreateIfcRelVoidsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
-                             AsIfcElement(wallHandle), opening);
+    CreateIfcRelVoidsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                             exporter.GetOwnerHistory(), IfcLabel(), IfcText(), AsIfcElement(wallHandle),
+                             opening);
     return opening;
 }
 
@@ -481,8 +483,8 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     if (!out.IsValid())
         return false;
     fillingElement = out;
-    CreateIfcRelFillsElement(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening,
-                             out);
+    CreateIfcRelFillsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                             exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening, out);
     filling.WriteFillerStyle(exporter, door, window);
     ElemTable table(1);
     if (LoadHostElement(table, hostType, elementIndex)) {

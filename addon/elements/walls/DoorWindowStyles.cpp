@@ -1,6 +1,5 @@
 // The IFC side of door and window parameter sets: IfcDoorStyle and IfcWindowStyle with their lining and panel
 // property sets, related to the door or window by IfcRelDefinesByType.
-#include "elements/ElementGlobalId.h"
 #include "elements/walls/DoorWindowParams.h"
 
 #include "binding/IfcTypedAggregate.h"
@@ -113,10 +112,10 @@ bool CXDoorPanel::WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropert
                                          ? EnumByName<IfcDoorPanelPositionEnum>(kPositions[position])
                                          : EnumByName<IfcDoorPanelPositionEnum>("NOTDEFINED");
     IfcDoorPanelProperties_Hnd panel = CreateIfcDoorPanelProperties(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
-        depthSet ? PositiveLength(depth, lengthFactor) : IfcPositiveLengthMeasure(),
-        EnumByPosition<IfcDoorPanelOperationEnum>(operation, 7), widthSet ? Ratio(width) : IfcNormalisedRatioMeasure(),
-        where, IfcShapeAspect_Hnd());
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(), IfcText(), depthSet ? PositiveLength(depth, lengthFactor) : IfcPositiveLengthMeasure(),
+        EnumByPosition<IfcDoorPanelOperationEnum>(operation, 7),
+        widthSet ? Ratio(width) : IfcNormalisedRatioMeasure(), where, IfcShapeAspect_Hnd());
     return sets->AddHandle(panel);
 }
 
@@ -129,10 +128,11 @@ bool CXWindowPanel::WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPrope
                                            : EnumByName<IfcWindowPanelPositionEnum>("NOTDEFINED");
     const bool frame = frameDepthSet && frameThicknessSet;
     IfcWindowPanelProperties_Hnd panel = CreateIfcWindowPanelProperties(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
-        EnumByPosition<IfcWindowPanelOperationEnum>(operation, 13), where,
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(), IfcText(), EnumByPosition<IfcWindowPanelOperationEnum>(operation, 13), where,
         frame ? PositiveLength(frameDepth, lengthFactor) : IfcPositiveLengthMeasure(),
-        frame ? PositiveLength(frameThickness, lengthFactor) : IfcPositiveLengthMeasure(), IfcShapeAspect_Hnd());
+        frame ? PositiveLength(frameThickness, lengthFactor) : IfcPositiveLengthMeasure(),
+        IfcShapeAspect_Hnd());
     return sets->AddHandle(panel);
 }
 
@@ -160,9 +160,10 @@ bool CXDoorParameters::WriteIfcLining(CXIfcExporter& exporter,
             thresholdOffset = IfcLengthMeasure(difference * f);
     }
     IfcDoorLiningProperties_Hnd set = CreateIfcDoorLiningProperties(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), liningDepth, liningThickness,
-        thresholdDepth, thresholdThickness, transomThickness, transomOffset, IfcLengthMeasure(), thresholdOffset,
-        casingThickness, casingDepth, IfcShapeAspect_Hnd());
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(), IfcText(), liningDepth, liningThickness, thresholdDepth, thresholdThickness,
+        transomThickness, transomOffset, IfcLengthMeasure(), thresholdOffset, casingThickness, casingDepth,
+        IfcShapeAspect_Hnd());
     return sets->AddHandle(set);
 }
 
@@ -180,8 +181,9 @@ bool CXWindowParameters::WriteIfcLining(CXIfcExporter& exporter,
         mullionThickness = PositiveLength(lining[5], f);
     auto ratio = [&](int32_t k) { return liningSet[k] ? Ratio(lining[k]) : IfcNormalisedRatioMeasure(); };
     IfcWindowLiningProperties_Hnd set = CreateIfcWindowLiningProperties(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(), liningDepth, liningThickness,
-        transomThickness, mullionThickness, ratio(3), ratio(4), ratio(6), ratio(7), IfcShapeAspect_Hnd());
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(), IfcText(), liningDepth, liningThickness, transomThickness, mullionThickness, ratio(3),
+        ratio(4), ratio(6), ratio(7), IfcShapeAspect_Hnd());
     return sets->AddHandle(set);
 }
 
@@ -192,8 +194,9 @@ void RelateStyle(CXIfcExporter& exporter, const IfcAnyHandle& element, const Ifc
                  const CXString& partName) {
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandle(element);
-    CreateIfcRelDefinesByType(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(partName.GetText()),
-                              IfcText(), related, style);
+    CreateIfcRelDefinesByType(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                              exporter.GetOwnerHistory(), IfcLabel(partName.GetText()), IfcText(), related,
+                              style);
 }
 
 } // namespace
@@ -208,10 +211,12 @@ bool CXDoorParameters::WriteIfcStyle(CXIfcExporter& exporter, const IfcDoor_Hnd&
         TakesPrecedence(parametric != 0, operation != kDoorStyleUserDefined && operation != kDoorStyleGeneric,
                         cornerWindow);
     IfcDoorStyle_Hnd style = CreateIfcDoorStyle(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
         sets.GetMemberCount() > 0 ? sets : IfcTypedAggregate<IfcPropertySetDefinition_Hnd>(),
         IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(), DoorOperation(operation, leftOpening),
-        EnumByPosition<IfcDoorStyleConstructionEnum>(construction, 8), IfcBoolean(precedence), IfcBoolean(false));
+        EnumByPosition<IfcDoorStyleConstructionEnum>(construction, 8), IfcBoolean(precedence),
+        IfcBoolean(false));
     if (style.IsValid() && door.IsValid())
         RelateStyle(exporter, door, style, partName);
     return true;
@@ -226,7 +231,8 @@ bool CXWindowParameters::WriteIfcStyle(CXIfcExporter& exporter, const IfcWindow_
     const bool precedence = TakesPrecedence(
         parametric != 0, operation != kWindowStyleUserDefined && operation != kWindowStyleGeneric, cornerWindow);
     IfcWindowStyle_Hnd style = CreateIfcWindowStyle(
-        exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
         sets.GetMemberCount() > 0 ? sets : IfcTypedAggregate<IfcPropertySetDefinition_Hnd>(),
         IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(),
         EnumByPosition<IfcWindowStyleConstructionEnum>(construction, 7), WindowOperation(operation),

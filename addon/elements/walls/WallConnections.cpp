@@ -7,7 +7,6 @@
 #include "binding/generated/entities/IfcConnectionCurveGeometry.h"
 #include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcRelConnectsPathElements.h"
-#include "elements/ElementGlobalId.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/Guid.h"
 #include "geometry/Intersections.h"
@@ -90,10 +89,10 @@ bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, c
     IfcPolyline_Hnd onRelating = MakeWallConnectionCurve(relating, common, exporter);
     IfcPolyline_Hnd onRelated = MakeWallConnectionCurve(related, common, exporter);
     IfcConnectionCurveGeometry_Hnd geometry = CreateIfcConnectionCurveGeometry(exporter.Factory(), onRelating, onRelated);
-    CreateIfcRelConnectsPathElements(exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
-                                     geometry, relating, related, IfcTypedAggregate<IfcInt>(true),
-                                     IfcTypedAggregate<IfcInt>(true), ConnectionEnum(relatedType),
-                                     ConnectionEnum(relatingType));
+    CreateIfcRelConnectsPathElements(
+        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        IfcLabel(), IfcText(), geometry, relating, related, IfcTypedAggregate<IfcInt>(true),
+        IfcTypedAggregate<IfcInt>(true), ConnectionEnum(relatedType), ConnectionEnum(relatingType));
     return true;
 }
 

@@ -14,10 +14,10 @@
 #include "binding/generated/entities/IfcRelAggregates.h"
 #include "binding/generated/entities/IfcRelAssociates.h"
 #include "binding/generated/entities/IfcRelDecomposes.h"
-#include "elements/ElementGlobalId.h"
 #include "elements/walls/WallConstants.h"
 #include "export/ExportMaterials.h"
 #include "export/ExportOwnerHistory.h"
+#include "foundation/Guid.h"
 #include "geometry/VectorImage.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ExtrudedIfc.h"
@@ -220,8 +220,9 @@ bool CXWallItem::WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& 
         IfcTypedAggregate<IfcRepresentation_Hnd> representations(true);
         representations.AddHandle(body);
         IfcBuildingElementPart_Hnd part = CreateIfcBuildingElementPart(
-            exporter.Factory(), elements::NewElementGlobalId(), exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
-            IfcLabel(), exporter.CreateElementPlacement(wall, unmoved, lengthFactor),
+            exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+            exporter.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
+            exporter.CreateElementPlacement(wall, unmoved, lengthFactor),
             exporter.CreateProductDefinitionShape(representations), IfcIdentifier(guidText.GetText()));
         if (!part.IsValid())
             continue;

@@ -22,9 +22,9 @@
 #include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "export/ExportOwnerHistory.h"
-#include "elements/ElementGlobalId.h"
 #include "export/ExportTestSupport.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "host/Host.h"
@@ -349,25 +349,28 @@ TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOn
     // one of the common sets of the element's kind.
     IfcFactory& factory = *factory_;
     const auto door = [&] {
-        return IfcAnyHandle(CreateIfcDoor(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
-                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
-                                          IfcIdentifier(), IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure()));
+        return IfcAnyHandle(CreateIfcDoor(
+            factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), IfcOwnerHistory_Hnd(), IfcLabel(),
+            IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier(),
+            IfcPositiveLengthMeasure(), IfcPositiveLengthMeasure()));
     };
     const auto wall = [&] {
-        return IfcAnyHandle(CreateIfcWall(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
-                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+        return IfcAnyHandle(CreateIfcWall(factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                          IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), IfcLabel(),
+                                          IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
                                           IfcIdentifier()));
     };
     const auto slab = [&] {
-        return IfcAnyHandle(CreateIfcSlab(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(),
-                                          IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
+        return IfcAnyHandle(CreateIfcSlab(factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                          IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), IfcLabel(),
+                                          IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
                                           IfcIdentifier(), IfcSlabTypeEnum(IfcSlabTypeEnum::FLOOR)));
     };
     const auto railing = [&] {
-        return IfcAnyHandle(CreateIfcRailing(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(),
-                                             IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(),
-                                             IfcProductRepresentation_Hnd(), IfcIdentifier(),
-                                             IfcRailingTypeEnum(IfcRailingTypeEnum::HANDRAIL)));
+        return IfcAnyHandle(CreateIfcRailing(
+            factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), IfcOwnerHistory_Hnd(), IfcLabel(),
+            IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier(),
+            IfcRailingTypeEnum(IfcRailingTypeEnum::HANDRAIL)));
     };
     struct Case {
         const char* what;
@@ -391,13 +394,15 @@ TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOn
         const IfcAnyHandle element = c.make();
         ASSERT_TRUE(element.IsValid());
         IfcTypedAggregate<IfcProperty_Hnd> none(true);
-        IfcPropertySet_Hnd set = CreateIfcPropertySet(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(),
-                                                      c.set ? IfcLabel(c.set) : IfcLabel(), IfcText(), none);
+        IfcPropertySet_Hnd set = CreateIfcPropertySet(
+            factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), IfcOwnerHistory_Hnd(),
+            c.set ? IfcLabel(c.set) : IfcLabel(), IfcText(), none);
         IfcTypedAggregate<IfcObject_Hnd> related(true);
         related.AddHandle(AsIfcObject(element));
-        ASSERT_TRUE(CreateIfcRelDefinesByProperties(factory, NewElementGlobalId(), IfcOwnerHistory_Hnd(), IfcLabel(),
-                                                    IfcText(), related, set)
-                        .IsValid());
+        ASSERT_TRUE(
+            CreateIfcRelDefinesByProperties(factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                            IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), related, set)
+                .IsValid());
         ElemTable table(1);
         table.SetTypeId(0, hostkit::kElemDoor);
         table.SetGuid(0, guid);

@@ -2,6 +2,7 @@
 // kind only for a standard profile), and the part read back by the export as the same extrusion in place; the
 // generated part of a slab keeps each hole's own direction.
 #include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/openings/FixedExtrudedPart.h"
 #include "elements/slabs/SlabLibPartExtrusion.h"
 #include "geometry/CXExtruded.h"
@@ -100,6 +101,26 @@ TEST_F(FixedExtrudedPartTest, ThePlacedPartReadsBackAsTheSameExtrusionInPlace) {
             EXPECT_NEAR(got[k].z, expected[k].z, kNear) << k;
         }
     }
+}
+
+// A plate whose outline ends in a half circle: a beam or column reads the part's extrusion with its arc, while a
+// slab object, whose outline is written as corners, leaves it to the host's body.
+TEST_F(FixedExtrudedPartTest, OnlyAMemberTakesAProfileWithArcs) {
+    geo::CXExtruded e;
+    Plate(e, Vec3(1, 2, 0), geo::kXAxis);
+    e.profileShape = geo::CurveEvaluator(geo::kCurvePolygon, 1.0);
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(0, 3, 0), Vec3(0, 0, 0)})
+        e.profileShape.AddPoint(p);
+    e.profileShape.AddArc(geo::CurveArc{2, 3, M_PI});
+    e.outer = e.profileShape;
+    ElemTable table(1);
+    ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, 0, "Ifc2x2_PlateExtruded"));
+    geo::CXExtruded slab, member;
+    EXPECT_FALSE(ReadLibPartExtrusion(table, 0, slab));
+    ASSERT_TRUE(ExtrudedOfLibPart(table, 0, member));
+    EXPECT_TRUE(member.outer.HasArcs());
+    EXPECT_TRUE(member.profileShape.HasArcs());
+    EXPECT_NEAR(member.depth, 0.25, kNear);
 }
 
 TEST_F(FixedExtrudedPartTest, WithoutThePartTheRecordIsAnObjectWithoutPart) {

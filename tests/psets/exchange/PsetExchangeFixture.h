@@ -7,6 +7,7 @@
 
 #include "binding/IfcBinding.h"
 #include "edm/EdmWrappers.h"
+#include "foundation/Guid.h"
 #include "hostkit/Listing.h"
 #include "psets/PsetIfc.h"
 #include "shell/CXIfcOptions.h"
@@ -70,9 +71,9 @@ protected:
 
     // A new wall object in the model (no placement or shape: the property tests need only its relations).
     IfcWallStandardCase_Hnd NewWall() {
-        return CreateIfcWallStandardCase(*file_, pset::NewId(), target_.ownerHistory, IfcLabel("W"), IfcText(),
-                                         IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(),
-                                         IfcIdentifier());
+        return CreateIfcWallStandardCase(
+            *file_, IfcGloballyUniqueId(NewGlobalIdString().GetText()), target_.ownerHistory, IfcLabel("W"),
+            IfcText(), IfcLabel(), IfcObjectPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier());
     }
 
     // The sets related to the object, by name, in relation order.
