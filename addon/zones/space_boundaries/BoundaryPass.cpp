@@ -170,13 +170,14 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             if (Cancelled(settings.cancelled))
                 return false;
             CXSpaceRelGeom* zoneB = zones[static_cast<size_t>(b)];
-            CXSpaceRelGeom before;
-            before = *zoneA;   // B is split by A as it was before A's split
+            CXBeforeChange before;
             SplitByGeometry(*zoneA, *zoneB, CXElemRef{static_cast<int32_t>(zoneB->elemType),
                                                       static_cast<int32_t>(zoneB->elemIndex)},
-                            settings.spaceTolerance - zoneA->distance1, 0, 0, report);
-            SplitByGeometry(*zoneB, before, CXElemRef{static_cast<int32_t>(before.elemType),
-                                                      static_cast<int32_t>(before.elemIndex)},
+                            settings.spaceTolerance - zoneA->distance1, 0, 0, report, &before);
+            // B is split by A as it was before A's split (A itself when the split left it as it was).
+            CXSpaceRelGeom& splitter = before.taken ? before.copy : *zoneA;
+            SplitByGeometry(*zoneB, splitter, CXElemRef{static_cast<int32_t>(splitter.elemType),
+                                                        static_cast<int32_t>(splitter.elemIndex)},
                             settings.spaceTolerance - zoneB->distance1, 0, 0, report);
             Step(settings);
             --passedOver;

@@ -57,8 +57,15 @@ bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatToleranc
 
 } // namespace
 
+void CXBeforeChange::Keep(const CXSpaceRelGeom& geometry) {
+    if (taken)
+        return;
+    copy = geometry;
+    taken = true;
+}
+
 bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRef& element, double extraDistance1,
-                     double extraDistance2, double extraAngle, CXBoundaryReport* report) {
+                     double extraDistance2, double extraAngle, CXBoundaryReport* report, CXBeforeChange* before) {
     const double d1 = std::fabs(zone.distance1 + extraDistance1);
     const double d2 = std::fabs(zone.distance2 + extraDistance2);
     const double cosLimit = std::cos(std::max(zone.angle + extraAngle, 0.0));
@@ -85,10 +92,12 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             geo::CXFace3D* faceF = nullptr;
             if (!other.GetFace(e, &faceE) || !zone.GetFace(f, &faceF))
                 continue;
-            // Most pairs do not face each other within the band: they are passed over before the operation,
-            // with its face copies, is made (the operation asks the same and would not be ready).
-            bool opposite = false;
-            if (!faceF->IsOppositeWithin(*faceE, opposite, cosLimit, d1, d2) || !opposite)
+            // Most pairs do not face each other within the band, or do but lie apart: they are passed over before
+            // the operation, with its face copies, is made (it would find nothing in common).
+            if (geo::CXFace3DOperations::FindsNothing(*faceF, *faceE, cosLimit, d1, d2,
+                                                      static_cast<int32_t>(zone.elemType),
+                                                      static_cast<int32_t>(zone.elemIndex), f, element.type,
+                                                      element.index, e))
                 continue;
             geo::CXFace3DOperations ops(*faceF, *faceE, cosLimit, d1, d2, static_cast<int32_t>(zone.elemType),
                                         static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
@@ -104,6 +113,8 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                                   element.type, element.index);
                 continue;
             }
+            if (before)
+                before->Keep(zone);
             std::set<int32_t> inherited = compared[static_cast<size_t>(f)];
             inherited.insert(e);
             auto append = [&](const geo::CXFace3D& piece, const CXElemRef& ref) {
@@ -139,6 +150,10 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
     geo::CXFace3D* faceK = nullptr;
     if (!a.GetFace(i, &faceI) || !b.GetFace(k, &faceK))
         return false;
+    if (geo::CXFace3DOperations::FindsNothing(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
+                                              static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
+                                              static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k))
+        return true;
     geo::CXFace3DOperations ops(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
                                 static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
                                 static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
