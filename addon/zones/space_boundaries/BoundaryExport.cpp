@@ -48,7 +48,7 @@ bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimi
     if (geo::CXFace3DOperations::FindsNothing(a, b, cosLimit, distance1, distance2))
         return false;
     geo::CXFace3DOperations ops(a, b, cosLimit, distance1, distance2);
-    CXFaceList covered;
+    CXPieceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }
 

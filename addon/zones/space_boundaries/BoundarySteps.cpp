@@ -103,7 +103,7 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                                         static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
             if (!ops.ready)
                 continue;
-            CXFaceList covered, remainder;
+            CXPieceList covered, remainder;
             // A failed face operation leaves this pair out rather than storing a partial split.
             const bool intersected = ops.Intersect(covered);
             if (intersected && covered.GetCount() == 0)
@@ -159,7 +159,7 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
                                 static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
     if (!ops.ready)
         return true;
-    CXFaceList covered, remainder;
+    CXPieceList covered, remainder;
     if (!ops.Intersect(covered) || covered.GetCount() == 0 || TotalArea(covered) <= kPairMinArea)
         return true;
     if (!ops.Subtract(remainder))
@@ -323,7 +323,7 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             if ((!above && !below) || wall.hasArcs || !FootprintFace(wall, lo.z, n, footprint))
                 continue;
             geo::CXFace3DOperations ops(*face, footprint, kFlatTolerance, kFlatTolerance, kFlatTolerance);
-            CXFaceList covered, remainder;
+            CXPieceList covered, remainder;
             if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
                 continue;
             if (covered.GetCount() == 1 && remainder.GetCount() == 0) {
@@ -384,7 +384,7 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                         continue;
                     geo::CXFace3DOperations ops(*face, *wallFace, kFlatTolerance, gap + kFlatTolerance,
                                                 gap - kFlatTolerance);
-                    CXFaceList covered, remainder;
+                    CXPieceList covered, remainder;
                     if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 && ops.Subtract(remainder) &&
                         (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
                         rec.state = kStateInternal;
