@@ -72,7 +72,11 @@ void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcAnySelect& value
 
 SdaiInstance IfcReadInstance(SdaiInstance instance, SdaiAttr attribute) {
     SdaiInteger word = 0;
-    if (Usable(instance, attribute) && !EdmGetAttr(instance, attribute, sdaiINSTANCE, &word))
+    // An unset reference (a placement at the root of its chain, a product without shape) is told by the toolkit's
+    // attribute test: a read of it raises the toolkit's "unset" error, thrown and caught at some 19,000
+    // instructions a time.
+    if (Usable(instance, attribute) &&
+        (EdmAttrIsUnset(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiINSTANCE, &word)))
         word = 0;
     return SdaiInstance(word);
 }

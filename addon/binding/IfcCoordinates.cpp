@@ -1,4 +1,4 @@
-// Points and directions written straight into their new instance.
+// Points, directions and point lists written straight into their new instance.
 #include "binding/IfcCoordinates.h"
 
 #include "binding/IfcAttributeAccess.h"
@@ -8,7 +8,7 @@
 namespace {
 
 // The entity and its one list attribute, looked up once as the generated accessors do.
-struct RealListEntity {
+struct ListEntity {
     const char* entityName;
     const char* attributeName;
     SdaiEntity entity = 0;
@@ -20,11 +20,13 @@ struct RealListEntity {
     }
 };
 
-RealListEntity gPoint{"IfcCartesianPoint", "Coordinates"};
-RealListEntity gDirection{"IfcDirection", "DirectionRatios"};
+ListEntity gPoint{"IfcCartesianPoint", "Coordinates"};
+ListEntity gDirection{"IfcDirection", "DirectionRatios"};
+ListEntity gPolyline{"IfcPolyline", "Points"};
+ListEntity gPolyLoop{"IfcPolyLoop", "Polygon"};
 
 // A new instance of the entity with its list written; 0 without a factory session.
-SdaiInstance CreateWithReals(IfcFactory& factory, RealListEntity& kind, std::initializer_list<double> values) {
+SdaiInstance CreateWithReals(IfcFactory& factory, ListEntity& kind, std::initializer_list<double> values) {
     if (!factory.Imp())
         return 0;
     SdaiInstance instance = EdmCreateInstance(kind.Lookup()); // a toolkit error passes to the caller
@@ -32,7 +34,38 @@ SdaiInstance CreateWithReals(IfcFactory& factory, RealListEntity& kind, std::ini
     return instance;
 }
 
+// A new instance of the entity with the points' references in its list; 0 without a factory session. A list the
+// toolkit refuses a member of is left unset, as a refused copy of a list is.
+SdaiInstance CreateWithPoints(IfcFactory& factory, ListEntity& kind, const std::vector<IfcCartesianPoint_Hnd>& points) {
+    if (!factory.Imp())
+        return 0;
+    SdaiInstance instance = EdmCreateInstance(kind.Lookup()); // a toolkit error passes to the caller
+    bool any = false;
+    for (const IfcCartesianPoint_Hnd& point : points)
+        any = any || point.GetInstanceId() != 0;
+    if (instance == 0 || !any)
+        return instance;
+    SdaiAggr target = EdmCreateAggr(instance, kind.attribute);
+    bool written = target != 0;
+    for (size_t i = 0; written && i < points.size(); ++i)
+        if (const SdaiInstance member = points[i].GetInstanceId(); member != 0)
+            written = EdmAppendInstance(target, member);
+    if (!written)
+        EdmPutAttr(instance, kind.attribute, sdaiAGGR, nullptr);
+    return instance;
+}
+
 } // namespace
+
+IfcPolyline_Hnd CreateIfcPolylineOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& points) {
+    SdaiInstance instance = CreateWithPoints(factory, gPolyline, points);
+    return instance ? IfcPolyline_Hnd(instance) : IfcPolyline_Hnd();
+}
+
+IfcPolyLoop_Hnd CreateIfcPolyLoopOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& polygon) {
+    SdaiInstance instance = CreateWithPoints(factory, gPolyLoop, polygon);
+    return instance ? IfcPolyLoop_Hnd(instance) : IfcPolyLoop_Hnd();
+}
 
 IfcCartesianPoint_Hnd CreateIfcCartesianPointOf(IfcFactory& factory, std::initializer_list<double> coordinates) {
     SdaiInstance instance = CreateWithReals(factory, gPoint, coordinates);

@@ -5,11 +5,14 @@
 
 #include "binding/generated/entities/IfcCartesianPoint.h"
 #include "binding/generated/entities/IfcDirection.h"
+#include "binding/generated/entities/IfcPolyLoop.h"
+#include "binding/generated/entities/IfcPolyline.h"
 
 #include "edmkit/Types.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 class IfcFactory;
 
@@ -17,6 +20,12 @@ class IfcFactory;
 IfcCartesianPoint_Hnd CreateIfcCartesianPointOf(IfcFactory& factory, std::initializer_list<double> coordinates);
 // A new IfcDirection of the direction ratios (two or three), written as they are (not made unit).
 IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list<double> ratios);
+
+// A new IfcPolyline (IfcPolyLoop) through the points, their references written straight into the new instance's
+// own list: no list of the handles is made and copied. Points without instance are left out, and the list stays
+// unset when none is left, as the creation from a list of handles does; an empty handle without a factory session.
+IfcPolyline_Hnd CreateIfcPolylineOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& points);
+IfcPolyLoop_Hnd CreateIfcPolyLoopOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& polygon);
 
 // The reals of one list attribute of an instance, read by index where the model holds them: nothing is copied,
 // and a read costs no list of its own (placements are read back for every wall connection of an export).

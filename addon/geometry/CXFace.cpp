@@ -398,6 +398,8 @@ bool CXFace3D::GetOuterPoint3D(int32_t i, Vec3& p) const {
 
 void CXFace3D::SetPlaneTran(const LocalTran& tran) {
     planeTran = tran;
+    // Made once here rather than in every copy that maps points into the plane (copies carry it).
+    planeTran.ComputeInverse();
     normal = tran.TransformVector(kZAxis);
     hasPlane = true;
 }

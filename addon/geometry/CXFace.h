@@ -128,6 +128,10 @@ public:
     // Heights of other's plane-box corners along this face's normal.
     bool GetHeightRange(const CXFace3D& other, double& zmin, double& zmax) const;
     bool IsOppositeWithin(const CXFace3D& other, bool& out, double minCos, double maxAbove, double maxBelow) const;
+    // True when other, moved into this face's plane (MoveToPlaneOf), would have a box that does not overlap this
+    // face's box (BoxesOverlap false): told from the corners of other's box, without moving its points. False
+    // when that is not sure (boxes near each other, a face without plane or points, a singular plane system).
+    bool IsApartInPlane(const CXFace3D& other) const;
     bool IsInsideBox(const LocalTran& boxTran, const Vec3& extents, bool& out) const;
     bool IsInsideSector(const LocalTran& tran, double radius, double startAngle, double endAngle, double outerTol,
                         double innerTol) const;

@@ -31,6 +31,14 @@ bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t face
 
 double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
 
+// The planar result of one operation: a face or a few, so a page holds few (every face of a page is made, with
+// its lists, when the page is).
+class ResultFaces : public CXPagedArray<CXFace2D> {
+public:
+    ResultFaces()
+        : CXPagedArray(kResultFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
+};
+
 } // namespace
 
 CXFace3DOperations::CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& faceB, double minCos,
@@ -53,6 +61,23 @@ CXFace3DOperations::CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& fa
     }
 }
 
+bool CXFace3DOperations::FindsNothing(const CXFace3D& faceA, const CXFace3D& faceB, double minCos, double maxAbove,
+                                      double maxBelow, int32_t typeIdA, int32_t indexA, int32_t faceIndexA,
+                                      int32_t typeIdB, int32_t indexB, int32_t faceIndexB) {
+    bool within = false;
+    if (!faceA.IsOppositeWithin(faceB, within, minCos, maxAbove, maxBelow) || !within)
+        return true;
+    const bool validA = CheckFace(faceA, typeIdA, indexA, faceIndexA);
+    const bool validB = CheckFace(faceB, typeIdB, indexB, faceIndexB);
+    if (!validA || !validB)
+        return true;
+    // Faces the planar operations refuse (too few points) fail there rather than find nothing.
+    if (faceA.GetPointCount() <= 2 || faceB.GetPointCount() <= 2 || faceA.indexList.GetCount() < 3 ||
+        faceB.indexList.GetCount() < 3)
+        return false;
+    return faceA.IsApartInPlane(faceB);
+}
+
 bool CXFace3DOperations::Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out) {
     if (!planarOk && HasFailed())
         return false;
@@ -73,7 +98,7 @@ bool CXFace3DOperations::Finish(bool planarOk, const CXPagedArray<CXFace2D>& fac
 bool CXFace3DOperations::Intersect(CXPagedArray<CXFace3D>& out) {
     if (!ready)
         return !HasFailed();
-    CXPagedArray<CXFace2D> faces;
+    ResultFaces faces;
     bool ok = CXFace2DOperations::Intersect(faces);
     return Finish(ok, faces, out);
 }
@@ -81,7 +106,7 @@ bool CXFace3DOperations::Intersect(CXPagedArray<CXFace3D>& out) {
 bool CXFace3DOperations::Subtract(CXPagedArray<CXFace3D>& out) {
     if (!ready)
         return !HasFailed();
-    CXPagedArray<CXFace2D> faces;
+    ResultFaces faces;
     bool ok = CXFace2DOperations::Subtract(faces);
     return Finish(ok, faces, out);
 }

@@ -19,6 +19,15 @@ public:
                        int32_t typeIdB = -1, int32_t indexB = -1, int32_t faceIndexB = -1);
     ~CXFace3DOperations() override = default;
 
+    // True when the operation of these faces and limits would intersect to nothing and succeed: B is not opposite
+    // A within the band, a face is corrupt, or B's box moved into A's plane misses A's box (relation disjoint).
+    // Told without copying either face, so that a caller passes such a pair over before making the operation;
+    // the faces are checked as the constructor checks them, so a corrupt face is reported once either way.
+    // False when the operation must be made to know.
+    static bool FindsNothing(const CXFace3D& faceA, const CXFace3D& faceB, double minCos, double maxAbove,
+                             double maxBelow, int32_t typeIdA = -1, int32_t indexA = -1, int32_t faceIndexA = -1,
+                             int32_t typeIdB = -1, int32_t indexB = -1, int32_t faceIndexB = -1);
+
     // Append A ∩ B or A − B to out. True, appending nothing, when the faces are not ready (not opposite within
     // the band, or corrupt); false only when the planar graph failed (a vertex of too many edges).
     bool Intersect(CXPagedArray<CXFace3D>& out);

@@ -303,6 +303,29 @@ bool CXFace3D::IsOppositeWithin(const CXFace3D& other, bool& out, double minCos,
     return true;
 }
 
+bool CXFace3D::IsApartInPlane(const CXFace3D& other) const {
+    if (!hasPlane || !other.hasPlane || !ComputeBox() || !other.ComputeBox())
+        return false;
+    // The moved points lie in the image of other's box, whose corners bound it; the margin covers the rounding
+    // of mapping corners instead of points.
+    LocalTran inverse = planeTran;
+    Vec3 lo, hi;
+    for (int k = 0; k < 8; ++k) {
+        const Vec3 corner{(k & 1) ? other.boxMax.x : other.boxMin.x, (k & 2) ? other.boxMax.y : other.boxMin.y,
+                          (k & 4) ? other.boxMax.z : other.boxMin.z};
+        Vec3 q;
+        if (!inverse.InverseTransformPoint(other.planeTran.TransformPoint(corner), &q))
+            return false;
+        if (k == 0) {
+            lo = hi = q;
+        } else {
+            q.MinMax(lo, hi);
+        }
+    }
+    const double gap = kFaceBoxGap + kFaceApartMargin;
+    return hi.x + gap < boxMin.x || lo.x - gap > boxMax.x || hi.y + gap < boxMin.y || lo.y - gap > boxMax.y;
+}
+
 bool OppositeFacesNested(const CXFace3D& faceA, const CXFace3D& faceB, double minCos, double maxAbove,
                          double maxBelow) {
     bool within = false;

@@ -58,7 +58,9 @@ inline constexpr int32_t kMaxTriangulatedPoints = 1000;
 inline constexpr int32_t kMaxHostPolygons = 1 << 24;
 
 inline constexpr double kFaceBoxGap = 2e-5;        // planar faces: boxes farther apart than this do not overlap
+inline constexpr double kFaceApartMargin = 1e-9;   // a box moved into another face's plane by its corners: rounding room
 inline constexpr double kFaceVertexMerge = 1e-4;   // face booleans: one vertex, and a point on an edge, within this
+inline constexpr int32_t kResultFacePageSize = 4; // face booleans: result faces made together (one page)
 inline constexpr int32_t kMaxVertexEdges = 16;     // face booleans: edges that may start at one graph vertex
 inline constexpr double kSmoothMaxArea = 0.1;      // face smoothing: a near-collinear vertex spans less area than this
 inline constexpr int32_t kSmoothMaxDepth = 11;     // face smoothing: recursion levels before it gives up

@@ -74,10 +74,15 @@ TEST_F(IfcModelTest, ReferencesComeBackAsTheDeclaredClass) {
     ASSERT_NE(unset.Imp(), nullptr);
     EXPECT_FALSE(unset.IsValid());
     EXPECT_EQ(unset.GetEntityDefinition(), EdmGetEntityDefinition("IfcObjectPlacement"));
+    // An unset reference is told by the toolkit's attribute test, without a read that raises its "unset" error.
+    const auto unsetCalls = CallsDuring([&] { EXPECT_FALSE(product.GetObjectPlacement().IsValid()); });
+    EXPECT_EQ(Count(unsetCalls, "sdaiTestAttr"), 1);
+    EXPECT_EQ(Count(unsetCalls, "sdaiGetAttr"), 0);
 
     IfcLocalPlacement_Hnd local(New("IfcLocalPlacement"));
     product.SetObjectPlacement(local);
     product.SetObjectPlacement(IfcLocalPlacement_Hnd()); // an empty handle leaves the reference
+    EXPECT_EQ(Count(CallsDuring([&] { product.GetObjectPlacement(); }), "sdaiGetAttr"), 1);
     IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
     EXPECT_EQ(placement.GetInstanceId(), local.GetInstanceId());
     EXPECT_EQ(placement.Imp()->GetEntityId(), EdmGetEntityDefinition("IfcObjectPlacement"));

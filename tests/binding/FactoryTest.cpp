@@ -1,5 +1,6 @@
 // The factory's creation functions and extent collectors, and its entity-name query.
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/IfcCoordinates.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
@@ -10,6 +11,8 @@
 #include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcObjectPlacement.h"
 #include "binding/generated/entities/IfcOwnerHistory.h"
+#include "binding/generated/entities/IfcPolyLoop.h"
+#include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcProduct.h"
 #include "binding/generated/entities/IfcProductRepresentation.h"
 #include "binding/generated/entities/IfcRoot.h"
@@ -18,6 +21,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -67,6 +71,44 @@ TEST_F(FactoryTest, CreationWritesTheGivenArgumentsAndLeavesTheRestUnset) {
     IfcTypedAggregate<IfcLengthMeasure> read = point.GetCoordinates();
     ASSERT_EQ(read.GetMemberCount(), 3);
     EXPECT_DOUBLE_EQ(read[2].GetReal(), 3.0);
+}
+
+// The members of a list of point references, by instance; empty for an unset list.
+std::vector<SdaiInstance> Members(const IfcTypedAggregate<IfcCartesianPoint_Hnd>& list) {
+    std::vector<SdaiInstance> members;
+    for (int32_t i = 0; i < list.GetMemberCount(); ++i)
+        members.push_back(list[i].GetInstanceId());
+    return members;
+}
+
+TEST_F(FactoryTest, PointListsAreWrittenStraightIntoTheNewInstanceAsFromAListOfHandles) {
+    const IfcCartesianPoint_Hnd a = CreateIfcCartesianPointOf(*factory_, {0, 0, 0});
+    const IfcCartesianPoint_Hnd b = CreateIfcCartesianPointOf(*factory_, {1, 0, 0});
+    const IfcCartesianPoint_Hnd c = CreateIfcCartesianPointOf(*factory_, {1, 1, 0});
+    const std::vector<std::vector<IfcCartesianPoint_Hnd>> cases = {
+        {a, b, c, a}, {a, IfcCartesianPoint_Hnd(), c}, {IfcCartesianPoint_Hnd()}, {}};
+    for (size_t k = 0; k < cases.size(); ++k) {
+        // What the creation from a list of handles writes is the expected value.
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> handles;
+        for (const IfcCartesianPoint_Hnd& point : cases[k])
+            handles.AddHandle(point);
+        const IfcPolyline_Hnd expectedLine = CreateIfcPolyline(*factory_, handles);
+        const IfcPolyLoop_Hnd expectedLoop = CreateIfcPolyLoop(*factory_, handles);
+
+        IfcPolyline_Hnd line;
+        IfcPolyLoop_Hnd loop;
+        const auto calls = CallsDuring([&] {
+            line = CreateIfcPolylineOf(*factory_, cases[k]);
+            loop = CreateIfcPolyLoopOf(*factory_, cases[k]);
+        });
+        EXPECT_EQ(Count(calls, "edmiCopyAggr"), 0) << k;   // no list of handles copied
+        ASSERT_TRUE(line.IsValid() && loop.IsValid()) << k;
+        EXPECT_EQ(Members(line.GetPoints()), Members(expectedLine.GetPoints())) << k;
+        EXPECT_EQ(Members(loop.GetPolygon()), Members(expectedLoop.GetPolygon())) << k;
+        EXPECT_EQ(EdmAttrIsUnset(line.GetInstanceId(), Attr("IfcPolyline", "Points")),
+                  EdmAttrIsUnset(expectedLine.GetInstanceId(), Attr("IfcPolyline", "Points")))
+            << k;
+    }
 }
 
 TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {

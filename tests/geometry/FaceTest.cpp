@@ -467,6 +467,39 @@ TEST(Face3DOperations, OppositeRectanglesInFrontOfEachOther) {
     EXPECT_FALSE(same.ready);
 }
 
+struct NothingCase {
+    const char* name;
+    CXFace3D b;           // against the 4 x 3 rectangle at z = 0 facing up, band 0.5 above and below
+    bool findsNothing;    // told without the operation
+};
+
+TEST(Face3DOperations, PairsFoundToShareNothingIntersectInNothing) {
+    const CXFace3D a = Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    // Facing down unless said otherwise (corners running clockwise seen from above).
+    const NothingCase cases[] = {
+        {"apart beside it", Face3D({{4.5, 0, 0.2}, {4.5, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), true},
+        {"apart behind it", Face3D({{0, 3.5, 0.2}, {0, 5, 0.2}, {4, 5, 0.2}, {4, 3.5, 0.2}}), true},
+        {"apart and tilted", Face3D({{5, 0, 0.1}, {5, 3, 0.1}, {7, 3, 0.3}, {7, 0, 0.3}}), true},
+        {"within the box gap", Face3D({{4.00001, 0, 0.2}, {4.00001, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), false},
+        {"sharing a side", Face3D({{4, 0, 0.2}, {4, 3, 0.2}, {6, 3, 0.2}, {6, 0, 0.2}}), false},
+        {"overlapping", Face3D({{2, 1, 0.2}, {2, 5, 0.2}, {6, 5, 0.2}, {6, 1, 0.2}}), false},
+        {"inside it", Face3D({{1, 1, 0.2}, {1, 2, 0.2}, {2, 2, 0.2}, {2, 1, 0.2}}), false},
+        {"facing the same way", Face3D({{4.5, 0, 0.2}, {6, 0, 0.2}, {6, 3, 0.2}, {4.5, 3, 0.2}}), true},
+        {"beyond the band", Face3D({{2, 1, 0.8}, {2, 5, 0.8}, {6, 5, 0.8}, {6, 1, 0.8}}), true},
+    };
+    for (const NothingCase& c : cases) {
+        EXPECT_EQ(CXFace3DOperations::FindsNothing(a, c.b, 1e-5, 0.5, 0.5), c.findsNothing) << c.name;
+        if (!c.findsNothing)
+            continue;
+        // The operation agrees: it intersects to nothing and succeeds.
+        CXFace3DOperations ops(a, c.b, 1e-5, 0.5, 0.5);
+        CXPagedArray<CXFace3D> inside;
+        EXPECT_TRUE(ops.Intersect(inside)) << c.name;
+        EXPECT_EQ(inside.GetCount(), 0) << c.name;
+        EXPECT_TRUE(!ops.ready || ops.relation == kFaceDisjoint) << c.name;
+    }
+}
+
 TEST(Face3DOperations, ACorruptFaceIsReportedOnce) {
     HostedAddOn addOn;
     addOn.Host().ClearReport();
@@ -477,6 +510,8 @@ TEST(Face3DOperations, ACorruptFaceIsReportedOnce) {
     for (int32_t k : {0, 1, 2, 3, -2})
         bowTie.indexList.Push(k);
     bowTie.areaValid = bowTie.simpleValid = false;
+    // Asked first whether the pair shares nothing, as the boundary pass asks: the face is checked there.
+    EXPECT_TRUE(CXFace3DOperations::FindsNothing(good, bowTie, 1e-5, 1, 1, 1, 2, 3, 1, 4, 5));
     CXFace3DOperations first(good, bowTie, 1e-5, 1, 1, 1, 2, 3, 1, 4, 5);
     EXPECT_FALSE(first.ready);
     CXFace3DOperations second(good, bowTie, 1e-5, 1, 1, 1, 2, 3, 1, 4, 5);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 using namespace hostkit;
 
@@ -42,6 +43,37 @@ protected:
         return Request("CSTO", &c);
     }
 };
+
+struct GuidTextCase {
+    HostGuid guid;
+    const char* text;
+};
+
+TEST_F(EnvironmentTest, GuidsBecomeUpperCaseTextAndWhatFitsOfIt) {
+    const GuidTextCase cases[] = {
+        {HostGuid{0x0123ABCDu, 0x4E5Fu, 0x0A0Bu, {0x00, 0xFF, 0x10, 0x09, 0xA0, 0x0B, 0xC7, 0x3E}},
+         "0123ABCD-4E5F-0A0B-00FF-1009A00BC73E"},
+        {HostGuid{0u, 0u, 0u, {0, 0, 0, 0, 0, 0, 0, 0}}, "00000000-0000-0000-0000-000000000000"},
+        {HostGuid{0xFFFFFFFFu, 0xFFFFu, 0xFFFFu, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+         "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"},
+    };
+    for (const GuidTextCase& c : cases) {
+        EXPECT_EQ(host::GuidText(c.guid), c.text);
+        HostGuid back{};
+        ASSERT_TRUE(host::ParseGuid(c.text, back)) << c.text;
+        EXPECT_TRUE(host::SameGuid(back, c.guid)) << c.text;
+        // Through the service: a buffer too short takes what fits, always terminated; none is left untouched.
+        for (int32_t size : {40, 37, 36, 9, 1}) {
+            char buffer[40];
+            std::memset(buffer, '#', sizeof buffer);
+            Call<hostkit::GuidToTextFn>(hostkit::kSlotGuidToText, &c.guid, buffer, size);
+            EXPECT_EQ(std::string(buffer), std::string(c.text).substr(0, size_t(size) - 1)) << c.text << " " << size;
+        }
+        char untouched[4] = {'#', '#', '#', '\0'};
+        Call<hostkit::GuidToTextFn>(hostkit::kSlotGuidToText, &c.guid, untouched, 0);
+        EXPECT_STREQ(untouched, "###");
+    }
+}
 
 TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
     HostAppInfo app{};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace spacebound;
 using spacebound_test::AddBox;
 
@@ -69,6 +71,28 @@ TEST(BoundaryPass, RoomsAcrossAWallGetLinkedInternalFacesAndSlabBoundaries) {
         EXPECT_NEAR(slab, z == 0 ? 12.0 : 4 * 2.7, 1e-6) << z;
         // Related elements hold no faces after the pass.
         EXPECT_FALSE(rooms.table.At(2).facesBuilt);
+    }
+}
+
+TEST(BoundaryPass, AWallListedByTwoZonesIsReadOnce) {
+    TwoRooms rooms;
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = 2;
+    std::vector<int32_t> reads;
+    settings.readWall = [&reads](int32_t wallIndex, CXWallOpenings& out) {
+        reads.push_back(wallIndex);
+        out = CXWallOpenings{};   // a wall without openings
+        return true;
+    };
+    ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+    EXPECT_EQ(reads, std::vector<int32_t>{10});
+    // Both zones still took the wall's faces: the reading served the second zone too.
+    for (int32_t z = 0; z < 2; ++z) {
+        CXSpaceRelGeom& zone = rooms.table.At(z);
+        bool wall = false;
+        for (int32_t i = 0; i < zone.GetFaceCount(); ++i)
+            wall = wall || zone.records.At(i).elemIndex == 10;
+        EXPECT_TRUE(wall) << z;
     }
 }
 

@@ -136,6 +136,24 @@ TEST(BoundarySteps, ZonesFacingEachOtherWithinTheToleranceBoundEachOther) {
     }
 }
 
+TEST(BoundarySteps, ASplitKeepsTheZoneAsItWasOnlyWhenItChangesIt) {
+    const ToleranceCase cases[] = {{0.4, 4 * 2.5}, {0.2, 0.0}};
+    for (const ToleranceCase& c : cases) {
+        CXSpaceRelGeom a = Box(kTypeZone, 1, Vec3(0, 0, 0), Vec3(4, 3, 2.5));
+        CXSpaceRelGeom b = Box(kTypeZone, 2, Vec3(0, 3.3, 0), Vec3(4, 6, 2.5));
+        const int32_t facesBefore = a.GetFaceCount();
+        CXBeforeChange before;
+        ASSERT_TRUE(SplitByGeometry(a, b, CXElemRef{kTypeZone, 2}, c.tolerance - a.distance1, 0, 0, nullptr, &before));
+        EXPECT_EQ(before.taken, c.expectedArea > 0) << c.tolerance;
+        if (!before.taken)
+            continue;
+        // The copy is the zone before the split: its faces, none of them assigned yet.
+        EXPECT_EQ(before.copy.GetFaceCount(), facesBefore) << c.tolerance;
+        EXPECT_EQ(AssignedArea(before.copy, CXElemRef{kTypeZone, 2}), 0.0) << c.tolerance;
+        EXPECT_NEAR(AssignedArea(a, CXElemRef{kTypeZone, 2}), c.expectedArea, 1e-6) << c.tolerance;
+    }
+}
+
 // A zone holding one vertical face from p to q (in plan), 2.5 high, bounded by wall 4.
 CXSpaceRelGeom ZoneWithWallFace(const Vec3& p, const Vec3& q) {
     CXSpaceRelGeom zone;

@@ -2,6 +2,7 @@
 // element placement, the plan outlines of upward faces, and the survey points and terrain faces of a site.
 #include "geometry/CXBrep.h"
 
+#include "binding/IfcCoordinates.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -124,10 +125,11 @@ public:
 
 private:
     IfcPolyLoop_Hnd PolyLoop(const Loop& loop) {
-        IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+        std::vector<IfcCartesianPoint_Hnd> points;
+        points.reserve(loop.size());
         for (int32_t v : loop)
-            points.AddHandle(points_[size_t(v)]);
-        return CreateIfcPolyLoop(exporter_.Factory(), points);
+            points.push_back(points_[size_t(v)]);
+        return CreateIfcPolyLoopOf(exporter_.Factory(), points);
     }
 
     void AddBound(const Loop& loop, bool outer) {

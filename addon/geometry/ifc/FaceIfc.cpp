@@ -34,12 +34,13 @@ IfcDirection_Hnd CreateDirection(IfcFactory& factory, const Vec3& d) {
 IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& loop, double scale) {
     if (loop.empty())
         return IfcCompositeCurve_Hnd();
-    IfcTypedAggregate<IfcCartesianPoint_Hnd> points;
+    std::vector<IfcCartesianPoint_Hnd> points;
+    points.reserve(loop.size() + 1);
     for (const Vec3& p : loop)
-        points.AddHandle(CreatePoint(factory, p * scale));
+        points.push_back(CreatePoint(factory, p * scale));
     if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
-        points.AddHandle(CreatePoint(factory, loop.front() * scale));
-    IfcPolyline_Hnd polyline = CreateIfcPolyline(factory, points);
+        points.push_back(CreatePoint(factory, loop.front() * scale));
+    IfcPolyline_Hnd polyline = CreateIfcPolylineOf(factory, points);
     IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
         factory, IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
     IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;

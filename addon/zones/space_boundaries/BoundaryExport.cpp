@@ -45,8 +45,10 @@ bool NamesZone(const CXSpaceRelGeom& g, int32_t i) {
 // True when the two faces face each other within the limits and share some area (b projected onto a).
 bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimit, double distance1,
                   double distance2) {
+    if (geo::CXFace3DOperations::FindsNothing(a, b, cosLimit, distance1, distance2))
+        return false;
     geo::CXFace3DOperations ops(a, b, cosLimit, distance1, distance2);
-    CXFaceList covered;
+    CXPieceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }
 

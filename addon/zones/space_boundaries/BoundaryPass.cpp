@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace spacebound {
@@ -82,10 +84,52 @@ std::vector<std::vector<int32_t>> ZonesSharingElements(const std::vector<CXSpace
     return sharing;
 }
 
-} // namespace
+// The walls with their openings, read from the host once for all the zones that list a wall rather than once per
+// zone; a wall's reading is dropped after the last zone that lists it, so that only the walls still to come are
+// held.
+class WallReads {
+public:
+    WallReads(const WallReader& read, const CXElemBoxList& boxes, CXIndexListTable& zoneLists) : read_(read) {
+        for (int32_t i = 0; i < zoneLists.GetCount(); ++i) {
+            const CXIndexList& list = zoneLists.At(i);
+            for (int32_t k = 1; k < list.GetCount(); ++k) {
+                const int32_t e = list.At(k);
+                if (e >= 0 && e < boxes.GetCount() && boxes.At(e).type == kTypeWall)
+                    ++uses_[e];
+            }
+        }
+    }
 
-bool SplitByRelatedElements(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
-                            const CXBoundaryPassSettings& settings, CXBoundaryReport* report) {
+    // The wall of box-list entry e (host index wallIndex), as the reader answers it.
+    bool Read(int32_t e, int32_t wallIndex, CXWallOpenings& out) {
+        auto found = readings_.find(e);
+        if (found == readings_.end()) {
+            Reading reading;
+            reading.ok = read_(wallIndex, reading.wall);
+            found = readings_.emplace(e, std::move(reading)).first;
+        }
+        out = found->second.wall;
+        const bool ok = found->second.ok;
+        if (auto uses = uses_.find(e); uses == uses_.end() || --uses->second <= 0) {
+            readings_.erase(found);
+            if (uses != uses_.end())
+                uses_.erase(uses);
+        }
+        return ok;
+    }
+
+private:
+    struct Reading {
+        bool ok = false;
+        CXWallOpenings wall;
+    };
+    const WallReader& read_;
+    std::unordered_map<int32_t, int32_t> uses_;   // box-list entry -> zone lists still to read it
+    std::unordered_map<int32_t, Reading> readings_;
+};
+
+bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+               const CXBoundaryPassSettings& settings, CXBoundaryReport* report, WallReads* walls) {
     if (zoneList.GetCount() == 0 || !ValidIndex(zoneList.At(0), table))
         return true;
     CXSpaceRelGeom& zone = table.At(zoneList.At(0));
@@ -105,7 +149,7 @@ bool SplitByRelatedElements(CXIndexList& zoneList, const CXElemBoxList& boxes, C
         if (box.type == kTypeWall && settings.readWall) {
             // The wall's windows and doors take their part of the zone's faces before the wall does.
             CXWallOpenings wall;
-            if (!settings.readWall(box.index, wall))
+            if (!(walls ? walls->Read(e, box.index, wall) : settings.readWall(box.index, wall)))
                 continue;
             CutWallOpenings(zone, table.At(e), wall, report);
         }
@@ -116,6 +160,13 @@ bool SplitByRelatedElements(CXIndexList& zoneList, const CXElemBoxList& boxes, C
         if (ValidIndex(zoneList.At(k), table))
             table.At(zoneList.At(k)).ReleaseFaces();
     return ok;
+}
+
+} // namespace
+
+bool SplitByRelatedElements(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
+                            const CXBoundaryPassSettings& settings, CXBoundaryReport* report) {
+    return SplitZone(zoneList, boxes, table, settings, report, nullptr);
 }
 
 bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const CXElemBoxList& boxes,
@@ -145,10 +196,13 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
         if (CXSpaceRelGeom* zone = zoneOf(i))
             MatchCurvedZones(*zone, boxes, table);
     }
+    std::optional<WallReads> wallReads;
+    if (settings.readWall)
+        wallReads.emplace(settings.readWall, boxes, zoneLists);
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
-        if (!SplitByRelatedElements(zoneLists.At(i), boxes, table, settings, report))
+        if (!SplitZone(zoneLists.At(i), boxes, table, settings, report, wallReads ? &*wallReads : nullptr))
             return false;
         Step(settings);
     }
@@ -170,13 +224,14 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             if (Cancelled(settings.cancelled))
                 return false;
             CXSpaceRelGeom* zoneB = zones[static_cast<size_t>(b)];
-            CXSpaceRelGeom before;
-            before = *zoneA;   // B is split by A as it was before A's split
+            CXBeforeChange before;
             SplitByGeometry(*zoneA, *zoneB, CXElemRef{static_cast<int32_t>(zoneB->elemType),
                                                       static_cast<int32_t>(zoneB->elemIndex)},
-                            settings.spaceTolerance - zoneA->distance1, 0, 0, report);
-            SplitByGeometry(*zoneB, before, CXElemRef{static_cast<int32_t>(before.elemType),
-                                                      static_cast<int32_t>(before.elemIndex)},
+                            settings.spaceTolerance - zoneA->distance1, 0, 0, report, &before);
+            // B is split by A as it was before A's split (A itself when the split left it as it was).
+            CXSpaceRelGeom& splitter = before.taken ? before.copy : *zoneA;
+            SplitByGeometry(*zoneB, splitter, CXElemRef{static_cast<int32_t>(splitter.elemType),
+                                                        static_cast<int32_t>(splitter.elemIndex)},
                             settings.spaceTolerance - zoneB->distance1, 0, 0, report);
             Step(settings);
             --passedOver;

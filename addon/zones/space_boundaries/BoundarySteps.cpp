@@ -57,8 +57,15 @@ bool IsHorizontal(const Vec3& n) { return Cross(n, kUp).Length() < kFlatToleranc
 
 } // namespace
 
+void CXBeforeChange::Keep(const CXSpaceRelGeom& geometry) {
+    if (taken)
+        return;
+    copy = geometry;
+    taken = true;
+}
+
 bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRef& element, double extraDistance1,
-                     double extraDistance2, double extraAngle, CXBoundaryReport* report) {
+                     double extraDistance2, double extraAngle, CXBoundaryReport* report, CXBeforeChange* before) {
     const double d1 = std::fabs(zone.distance1 + extraDistance1);
     const double d2 = std::fabs(zone.distance2 + extraDistance2);
     const double cosLimit = std::cos(std::max(zone.angle + extraAngle, 0.0));
@@ -85,16 +92,18 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
             geo::CXFace3D* faceF = nullptr;
             if (!other.GetFace(e, &faceE) || !zone.GetFace(f, &faceF))
                 continue;
-            // Most pairs do not face each other within the band: they are passed over before the operation,
-            // with its face copies, is made (the operation asks the same and would not be ready).
-            bool opposite = false;
-            if (!faceF->IsOppositeWithin(*faceE, opposite, cosLimit, d1, d2) || !opposite)
+            // Most pairs do not face each other within the band, or do but lie apart: they are passed over before
+            // the operation, with its face copies, is made (it would find nothing in common).
+            if (geo::CXFace3DOperations::FindsNothing(*faceF, *faceE, cosLimit, d1, d2,
+                                                      static_cast<int32_t>(zone.elemType),
+                                                      static_cast<int32_t>(zone.elemIndex), f, element.type,
+                                                      element.index, e))
                 continue;
             geo::CXFace3DOperations ops(*faceF, *faceE, cosLimit, d1, d2, static_cast<int32_t>(zone.elemType),
                                         static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
             if (!ops.ready)
                 continue;
-            CXFaceList covered, remainder;
+            CXPieceList covered, remainder;
             // A failed face operation leaves this pair out rather than storing a partial split.
             const bool intersected = ops.Intersect(covered);
             if (intersected && covered.GetCount() == 0)
@@ -104,6 +113,8 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                                   element.type, element.index);
                 continue;
             }
+            if (before)
+                before->Keep(zone);
             std::set<int32_t> inherited = compared[static_cast<size_t>(f)];
             inherited.insert(e);
             auto append = [&](const geo::CXFace3D& piece, const CXElemRef& ref) {
@@ -139,12 +150,16 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
     geo::CXFace3D* faceK = nullptr;
     if (!a.GetFace(i, &faceI) || !b.GetFace(k, &faceK))
         return false;
+    if (geo::CXFace3DOperations::FindsNothing(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
+                                              static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
+                                              static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k))
+        return true;
     geo::CXFace3DOperations ops(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
                                 static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
                                 static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
     if (!ops.ready)
         return true;
-    CXFaceList covered, remainder;
+    CXPieceList covered, remainder;
     if (!ops.Intersect(covered) || covered.GetCount() == 0 || TotalArea(covered) <= kPairMinArea)
         return true;
     if (!ops.Subtract(remainder))
@@ -308,7 +323,7 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             if ((!above && !below) || wall.hasArcs || !FootprintFace(wall, lo.z, n, footprint))
                 continue;
             geo::CXFace3DOperations ops(*face, footprint, kFlatTolerance, kFlatTolerance, kFlatTolerance);
-            CXFaceList covered, remainder;
+            CXPieceList covered, remainder;
             if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
                 continue;
             if (covered.GetCount() == 1 && remainder.GetCount() == 0) {
@@ -369,7 +384,7 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                         continue;
                     geo::CXFace3DOperations ops(*face, *wallFace, kFlatTolerance, gap + kFlatTolerance,
                                                 gap - kFlatTolerance);
-                    CXFaceList covered, remainder;
+                    CXPieceList covered, remainder;
                     if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 && ops.Subtract(remainder) &&
                         (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
                         rec.state = kStateInternal;

@@ -17,10 +17,20 @@ struct CXBoundaryReport {
     std::vector<std::string> lines;
 };
 
+// A geometry as it was before a step first changed it, copied only when the step changes it.
+struct CXBeforeChange {
+    CXSpaceRelGeom copy;
+    bool taken = false;   // false: the step left the geometry as it was (copy is unused)
+
+    void Keep(const CXSpaceRelGeom& geometry);
+};
+
 // Splits the unassigned faces of zone by the faces of other (assigned to element). The limits are the zone's own
-// plus the extras. False when other has no faces or a face could not be stored.
+// plus the extras. False when other has no faces or a face could not be stored. With before, zone is kept there
+// as it was just before the split first changes it.
 bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRef& element, double extraDistance1,
-                     double extraDistance2, double extraAngle, CXBoundaryReport* report);
+                     double extraDistance2, double extraAngle, CXBoundaryReport* report,
+                     CXBeforeChange* before = nullptr);
 
 // Pairs face i of zone a with face k of zone b (both bounded by the same element); see PairElementFaces.
 bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, int32_t k, int32_t bIndex);

@@ -110,7 +110,7 @@ bool CutArcOpening(CXSpaceRelGeom& zone, const CXElemRef& wallRef, const Vec3& s
         geo::CXFace3D* face = nullptr;
         if (!zone.GetFace(i, &face) || !face->ComputeBoxCorners())
             continue;
-        CXFaceList inside, outside;
+        CXPieceList inside, outside;
         if (!face->SplitByArcBand(centre, start, centreAngle, halfAngle, bottom, opening.height, inside, outside) ||
             inside.GetCount() == 0)
             continue;

@@ -48,14 +48,20 @@ bool CXSpaceRelGeom::BuildFaces() {
         return true;
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
+    const bool grow = faces.IsAutoGrow();
+    faces.SetAutoGrow(true);
     for (int32_t i = 0; i < count; ++i) {
         geo::PointList points;
         geo::IndexList loopList;
         int32_t body = -1;
         if (!CXBrep::GetFace(i, points, loopList, &body))
             continue;
-        faces.Push(geo::CXFace3D(points, loopList, body));
+        // Made in its place in the list: a face is not built and then copied.
+        geo::CXFace3D& face = faces.Get(faces.GetCount());
+        face.SetFromPoints3D(points, loopList);
+        face.bodyIndex = body;
     }
+    faces.SetAutoGrow(grow);
     facesBuilt = true;
     return true;
 }

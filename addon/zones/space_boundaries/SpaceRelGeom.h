@@ -25,6 +25,14 @@ public:
         : CXPagedArray(kFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
 };
 
+// The pieces one face operation cuts a face into: one or a few, so a page holds few (every face of a page is made,
+// with its lists, when the page is).
+class CXPieceList : public CXPagedArray<geo::CXFace3D> {
+public:
+    CXPieceList()
+        : CXPagedArray(kPiecePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
+};
+
 // A host element named by type and index (index 0: no element).
 struct CXElemRef {
     int32_t type = 0;

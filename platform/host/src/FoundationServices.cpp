@@ -102,9 +102,12 @@ void GuidToText(AddOnToken, const HostGuid* g, char* buffer, int32_t size) {
     Host::Current().Enter(kSlotGuidToText);
     if (!g || !buffer || size <= 0)
         return;
-    std::snprintf(buffer, size_t(size), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(g->data1),
-                  unsigned(g->data2), unsigned(g->data3), g->data4[0], g->data4[1], g->data4[2], g->data4[3],
-                  g->data4[4], g->data4[5], g->data4[6], g->data4[7]);
+    char text[36];
+    FormatGuidText(*g, text);
+    // As snprintf would: what fits of the text, always terminated.
+    const size_t length = std::min(sizeof text, size_t(size) - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
 }
 
 HostResult GuidFromText(AddOnToken, const char* text, HostGuid* guid) {

@@ -293,12 +293,30 @@ bool IsNullGuid(const HostGuid& g) {
 
 bool SameGuid(const HostGuid& a, const HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+void FormatGuidText(const HostGuid& g, char text[36]) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    int at = 0;
+    auto hex = [&](uint32_t value, int digits) {
+        for (int k = digits - 1; k >= 0; --k)
+            text[at++] = kDigits[(value >> (4 * k)) & 0xF];
+    };
+    hex(g.data1, 8);
+    text[at++] = '-';
+    hex(g.data2, 4);
+    text[at++] = '-';
+    hex(g.data3, 4);
+    text[at++] = '-';
+    hex(g.data4[0], 2);
+    hex(g.data4[1], 2);
+    text[at++] = '-';
+    for (int k = 2; k < 8; ++k)
+        hex(g.data4[k], 2);
+}
+
 std::string GuidText(const HostGuid& g) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(g.data1),
-                  unsigned(g.data2), unsigned(g.data3), g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
-                  g.data4[5], g.data4[6], g.data4[7]);
-    return buffer;
+    char text[36];
+    FormatGuidText(g, text);
+    return std::string(text, sizeof text);
 }
 
 bool ParseGuid(const std::string& input, HostGuid& g) {
