@@ -31,7 +31,6 @@ namespace {
 
 CXIfcImporter* gImporter = nullptr;
 int32_t gImporterReferences = 0;
-CXIfcImporter::RootConversionDeleter gRootConversionDeleter = nullptr;
 
 } // namespace
 
@@ -99,16 +98,13 @@ CXIfcImporter::Scope::~Scope() {
 
 CXIfcImporter* CXIfcImporter::Get() { return gImporter; }
 int32_t CXIfcImporter::ReferenceCount() { return gImporterReferences; }
-void CXIfcImporter::SetRootConversionDeleter(RootConversionDeleter deleter) { gRootConversionDeleter = deleter; }
 
 CXIfcImporter::CXIfcImporter() { tree = CreateBriselTree(&project); }
 
 CXIfcImporter::~CXIfcImporter() {
     geo::DeleteMappableObjList(mappableObjects);
     mappableObjects = nullptr;
-    if (rootConversion && gRootConversionDeleter)
-        gRootConversionDeleter(rootConversion);
-    rootConversion = nullptr;
+    rootConversion.reset();
     delete tree;
     delete storeyLevels;
     delete trace;

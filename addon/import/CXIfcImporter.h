@@ -79,6 +79,8 @@ private:
 
 class CXIfcImporter {
 public:
+    using RootConversionPtr = std::unique_ptr<libparts::CXRootConversion, void (*)(libparts::CXRootConversion*)>;
+
     // The scope guard of the process-wide context: the first guard creates it, the last deletes it.
     class Scope {
     public:
@@ -130,7 +132,9 @@ public:
     IfcTypedAggregate<IfcRoot_Hnd> roots;
     // Shareable geometries already converted, reused by the representation import; owned, null until first use.
     MappableObjList* mappableObjects = nullptr;
-    libparts::CXRootConversion* rootConversion = nullptr;      // owned; null until a converter prepares one
+    // The root-conversion table; null until a converter prepares one. The library parts make it and hand it
+    // over with their deleter (libparts::GiveRootConversion), so the context deletes it without knowing it.
+    RootConversionPtr rootConversion{nullptr, nullptr};
     CXIfcBriselTree* tree = nullptr;                 // owned
     CXImportStoreyLevels* storeyLevels = nullptr;    // owned; created by the storey import
     import::ImportTrace* trace = nullptr;            // owned; created on the first visited object
@@ -149,9 +153,6 @@ public:
     std::shared_ptr<void> mergeCache;
     // The fixed extruded parts that the loaded library lacked in this run, each reported once.
     std::vector<std::string> missingFixedParts;
-
-    using RootConversionDeleter = void (*)(libparts::CXRootConversion*);
-    static void SetRootConversionDeleter(RootConversionDeleter deleter);
 
 private:
     import::SkipReasons skipReasons_;

@@ -110,17 +110,25 @@ namespace {
 void DeleteRootConversion(CXRootConversion* table) { delete table; }
 } // namespace
 
+void GiveRootConversion(CXIfcImporter& importer, CXRootConversion* table) {
+    importer.rootConversion = CXIfcImporter::RootConversionPtr(table, &DeleteRootConversion);
+}
+
+LentRootConversion::LentRootConversion(CXIfcImporter& importer) : importer_(importer) {
+    if (importer_.rootConversion)
+        holder.Adopt(importer_.rootConversion.release());
+}
+
+LentRootConversion::~LentRootConversion() { GiveRootConversion(importer_, holder.Release()); }
+
 bool ElementParamsService::PrepareImportRootConversion(CXIfcImporter& importer) {
     RootConversionHolder holder;
     bool complete = holder.PrepareAll();
     CXRootConversion* table = holder.Release();
     if (!table)
         return false;
-    CXIfcImporter::SetRootConversionDeleter(&DeleteRootConversion);
     // A table left by an earlier step of this run is replaced by the checked one.
-    if (importer.rootConversion != table)
-        DeleteRootConversion(importer.rootConversion);
-    importer.rootConversion = table;
+    GiveRootConversion(importer, table);
     return complete;
 }
 

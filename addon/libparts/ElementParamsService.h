@@ -2,6 +2,8 @@
 // accessor (ElemParamList) behind each services::ElementParams.
 #pragma once
 
+#include "import/CXIfcImporter.h"
+#include "libparts/CXRootConversion.h"
 #include "shell/Services.h"
 
 namespace libparts {
@@ -16,5 +18,22 @@ public:
 };
 
 ElementParamsService& TheElementParamsService();
+
+// The import context's root-conversion table lent to a holder for one lookup: adopted (when the context has
+// one) at construction, and given back with whatever the holder made of it at destruction.
+class LentRootConversion {
+public:
+    explicit LentRootConversion(CXIfcImporter& importer);
+    ~LentRootConversion();
+    LentRootConversion(const LentRootConversion&) = delete;
+    LentRootConversion& operator=(const LentRootConversion&) = delete;
+    RootConversionHolder holder;
+
+private:
+    CXIfcImporter& importer_;
+};
+
+// Hands a table to the import context, which deletes it with itself or when replaced (a null table empties it).
+void GiveRootConversion(CXIfcImporter& importer, CXRootConversion* table);
 
 } // namespace libparts

@@ -36,6 +36,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
 #include "import/MaterialImport.h"
+#include "libparts/ElementParamsService.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
@@ -94,11 +95,10 @@ void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& imp
 class ElementRootType {
 public:
     ElementRootType(const IfcAnyHandle& element, CXIfcImporter& importer) {
-        libparts::RootConversionHolder holder;
-        if (importer.rootConversion)
-            holder.Adopt(importer.rootConversion);
-        loaded_ = params_.LoadForEntity(element, holder);
-        importer.rootConversion = holder.Release();
+        {
+            libparts::LentRootConversion lent(importer);
+            loaded_ = params_.LoadForEntity(element, lent.holder);
+        }
         ref_ = SlabRootTypeRef(loaded_ ? &params_ : nullptr);
     }
     ElementRootType(const ElementRootType&) = delete;

@@ -21,6 +21,7 @@
 #include "import/CXIfcImporter.h"
 #include "import/MaterialImport.h"
 #include "libparts/CXRootConversion.h"
+#include "libparts/ElementParamsService.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
@@ -48,11 +49,10 @@ bool ReadSlabBody(const IfcSlab_Hnd& slab, CXIfcImporter& importer, SlabBody& ou
     geo::CXProduct product(slab);
     product.GetTransform(&out.transform); // a slab without placement stands at the origin
     // The run's root-conversion table is lent to a holder for the lookup and taken back afterwards.
-    libparts::RootConversionHolder holder;
-    if (importer.rootConversion)
-        holder.Adopt(importer.rootConversion);
-    out.rootParamsLoaded = out.rootParams.LoadForEntity(slab, holder);
-    importer.rootConversion = holder.Release();
+    {
+        libparts::LentRootConversion lent(importer);
+        out.rootParamsLoaded = out.rootParams.LoadForEntity(slab, lent.holder);
+    }
     return product.FindBodyRepresentation(&out.body);
 }
 
