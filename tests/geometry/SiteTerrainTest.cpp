@@ -31,13 +31,7 @@ protected:
         GeometryIfcTest::SetUp();
         gBuilt = 0;
         gFailAt = -1;
-        previous_ = SetHostMeshBuilder(FakeMesh);
     }
-    void TearDown() override {
-        SetHostMeshBuilder(previous_);
-        GeometryIfcTest::TearDown();
-    }
-    HostMeshBuilder previous_ = nullptr;
 };
 
 TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
@@ -45,7 +39,7 @@ TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
     const CXProduct site(At<IfcProduct_Hnd>(24));
     ElemTable table(3);
     int32_t index = 2;
-    ASSERT_TRUE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    ASSERT_TRUE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), FakeMesh, &table, &index));
     EXPECT_EQ(gBuilt, 2);
     EXPECT_EQ(index, 4);            // two records further, on an empty one
     EXPECT_EQ(table.Count(), 5);
@@ -55,7 +49,7 @@ TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
 
     // Without geometric sets nothing is touched.
     int32_t untouched = 0;
-    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(43)), &table, &untouched));
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(43)), FakeMesh, &table, &untouched));
     EXPECT_EQ(untouched, 0);
 }
 
@@ -65,14 +59,13 @@ TEST_F(SiteTerrainTest, AFailedSetTakesTheWholeTerrainOut) {
     ElemTable table(1);
     int32_t index = 0;
     gFailAt = 1; // the second set fails
-    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), FakeMesh, &table, &index));
     EXPECT_EQ(index, 0);
     EXPECT_EQ(table.Count(), 1);
     EXPECT_EQ(table.GetTypeId(0), 0); // the first mesh is gone again
 
     // Without a mesh builder no terrain is made.
-    SetHostMeshBuilder(nullptr);
-    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), &table, &index));
+    EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), nullptr, &table, &index));
     EXPECT_EQ(index, 0);
 }
 

@@ -22,6 +22,7 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "geometry/ifc/RepresentationReuse.h"
 #include "geometry/ifc/ShapeConversion.h"
+#include "elements/site/HostMesh.h"
 #include "geometry/ifc/SiteTerrain.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
@@ -304,7 +305,7 @@ bool ImportSiteBody(int32_t* count, ElemTable* table, const IfcSite_Hnd& site, C
         return false;
 
     // The terrain: one mesh per geometric set.
-    if (geo::ReadSiteTerrain(product, geo::CXShapeRep(design), table, count)) {
+    if (geo::ReadSiteTerrain(product, geo::CXShapeRep(design), &BuildHostMesh, table, count)) {
         --*count;
         if (!table->SetCount(*count + 1)) {
             gMessageLog.Append(kAllocationError);

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int32_t kMeshType = 10;
 
-HostMeshBuilder& InstalledBuilder() {
-    static HostMeshBuilder builder = nullptr;
-    return builder;
-}
-
 // Takes the records from `first` on out of the table again and leaves `first` an empty record.
 void UndoMeshes(ElemTable& table, int32_t first) {
     if (table.Count() > first + 1)
@@ -27,13 +22,8 @@ void UndoMeshes(ElemTable& table, int32_t first) {
 
 } // namespace
 
-HostMeshBuilder SetHostMeshBuilder(HostMeshBuilder builder) {
-    HostMeshBuilder before = InstalledBuilder();
-    InstalledBuilder() = builder;
-    return before;
-}
-
-bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, ElemTable* table, int32_t* index) {
+bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshBuilder build, ElemTable* table,
+                     int32_t* index) {
     if (!table || !index || !terrain.IsUsable())
         return false;
     const int32_t first = *index;
@@ -46,7 +36,6 @@ bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, ElemTable
             continue;
         PointList points;
         IndexList loops, faceStarts, bodyEnds, runs, runStarts;
-        const HostMeshBuilder build = InstalledBuilder();
         bool ok = ReadGeometricSetPoints(AsIfcGeometricSet(item), points, runs, runStarts, CXAnyHandle::lengthFactor) &&
                   ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
                   table->SetElemType(*index, kMeshType, false) && table->PrepareMesh(*index) != nullptr && build &&

@@ -2,8 +2,7 @@
 // its points and polylines read from the file and its outline the rings of successive convex hulls, placed by
 // the site's transform.
 //
-// The mesh itself is built by the element converters above (SetHostMeshBuilder installs them); without a
-// builder no mesh is made.
+// The mesh itself is built by the caller's builder (the site family's); without one no mesh is made.
 #pragma once
 
 #include "geometry/PolygonMeasures.h"
@@ -20,13 +19,11 @@ namespace geo {
 using HostMeshBuilder = bool (*)(ElemTable& table, int32_t i, const PointList& points, const IndexList& loops,
                                  const IndexList& faceStarts, const IndexList& bodyEnds, const IndexList& runs,
                                  const IndexList& runStarts);
-// Installs the builder (null: none); answers the one before.
-HostMeshBuilder SetHostMeshBuilder(HostMeshBuilder builder);
-
 // One mesh record per geometric set of the representation, from record *index on; afterwards *index designates
 // a fresh empty record at the end of the table. True when a mesh was made and nothing failed. When a set
 // fails, the meshes of this call are taken out again and the table and index are as they were, so that the
-// caller's fallback (a library part for the site) does not duplicate the terrain.
-bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, ElemTable* table, int32_t* index);
+// caller's fallback (a library part for the site) does not duplicate the terrain. Each mesh is filled by build.
+bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshBuilder build, ElemTable* table,
+                     int32_t* index);
 
 } // namespace geo
