@@ -100,26 +100,26 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 }
 
 std::string Base64Encode(const std::string& bytes) {
-    std::string out;
+    // Written in place into the text of its final size: a large memo block is some thousands of characters.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* to = out.data();
     size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
+    for (; i + 2 < bytes.size(); i += 3, to += 4) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
+        to[2] = kAlphabet[(v >> 6) & 63];
+        to[3] = kAlphabet[v & 63];
     }
     if (i + 1 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
     } else if (i + 2 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
+        to[2] = kAlphabet[(v >> 6) & 63];
     }
     return out;
 }
@@ -570,7 +570,7 @@ public:
             size_t i = 0;
             for (auto it = v.begin(); it != v.end(); ++it, ++i) {
                 out_.append(size_t(depth + 1) * 2, ' ');
-                key_ = it.key();
+                Key(it.key());
                 Value(key_);
                 out_ += ": ";
                 Write(it.value(), depth + 1);
@@ -618,7 +618,7 @@ public:
         size_t i = 0;
         for (auto it = v.begin(); it != v.end(); ++it, ++i) {
             out_.append(2, ' ');
-            key_ = it.key();
+            Key(it.key());
             Value(key_);
             out_ += ": ";
             if (it.key() == streamed) {
@@ -653,6 +653,9 @@ public:
     }
 
 private:
+    // The key into the one text value kept for keys, whose room is reused.
+    void Key(const std::string& key) { key_.get_ref<std::string&>().assign(key); }
+
     // A number that is not finite has no JSON form (the library would write null, which no load takes back):
     // the file is not written at all.
     void Value(const Json& v) {
