@@ -374,13 +374,12 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
                  size_t size, size_t skipPrefix) {
     const auto* rec = static_cast<const unsigned char*>(record);
     const auto* ref = static_cast<const unsigned char*>(reference);
-    std::vector<bool> covered(size, false);
-    for (size_t i = 0; i < skipPrefix && i < size; ++i)
-        covered[i] = true;
+    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte.
+    std::vector<uint8_t> covered(size, 0);
+    std::memset(covered.data(), 1, std::min(skipPrefix, size));
     for (const FieldDesc& f : fields) {
         size_t n = FieldBytes(f);
-        for (size_t i = 0; i < n; ++i)
-            covered[f.offset + i] = true;
+        std::memset(covered.data() + f.offset, 1, n);
         if (std::memcmp(rec + f.offset, ref + f.offset, n) == 0)
             continue;
         const unsigned char* at = rec + f.offset;
@@ -388,15 +387,14 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
             size_t len = strnlen(reinterpret_cast<const char*>(at), f.count);
             if (!ValidUtf8(at, len)) {
                 // Bytes that are no UTF-8 text go through "raw", unchanged.
-                for (size_t i = 0; i < f.count; ++i)
-                    covered[f.offset + i] = false;
+                std::memset(covered.data() + f.offset, 0, f.count);
                 continue;
             }
             obj[f.name] = std::string(reinterpret_cast<const char*>(at), len);
             // Bytes behind the terminator are kept through "raw".
             for (size_t i = len; i < f.count; ++i)
                 if (at[i] != 0)
-                    covered[f.offset + i] = false;
+                    covered[f.offset + i] = 0;
         } else if (f.count == 1) {
             obj[f.name] = ScalarAt(f, at, 0);
         } else {
