@@ -5,9 +5,11 @@
 #include "foundation/Globals.h"
 #include "libparts/LibPartConstants.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -105,8 +107,15 @@ uint32_t ScriptChunkList::Hash() const {
 }
 
 void AppendScriptReal(CXString& text, double value) {
+    // Fifteen decimals, as printf's "%.15f" writes them: to_chars with a precision writes what printf would, in
+    // the "C" locale, without parsing a format for each of a body's many coordinates.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%*.*f", 1, 15, value);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, kScriptRealDecimals);
+    if (written.ec == std::errc())
+        *written.ptr = 0;
+    else
+        std::snprintf(buffer, sizeof buffer, "%.*f", kScriptRealDecimals, value);
     text.Append(buffer);
 }
 
