@@ -60,11 +60,37 @@ int32_t ZeroOr99(int32_t status) { return status == 0 ? 0 : kEdmStatusFailed; }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
+// While a read that answers "unset" as a value runs, the handler notes the unset code instead of throwing it:
+// an optional attribute without value (the parent of every placement chain's root) is read often, and the
+// throw and unwinding cost some fifty times the read.
+bool g_quietUnset = false;
+bool g_unsetNoted = false;
+
+class QuietUnsetScope {
+public:
+    QuietUnsetScope() : previous_(g_quietUnset) {
+        g_quietUnset = true;
+        g_unsetNoted = false;
+    }
+    ~QuietUnsetScope() { g_quietUnset = previous_; }
+    QuietUnsetScope(const QuietUnsetScope&) = delete;
+    QuietUnsetScope& operator=(const QuietUnsetScope&) = delete;
+
+private:
+    bool previous_;
+};
+
 } // namespace
 
 // ---- Error handler and logging ----------------------------------------------------------------------
 
-void EdmErrorHandler(EdmiError code) { throw CXEMDIError{code}; }
+void EdmErrorHandler(EdmiError code) {
+    if (g_quietUnset && code == kEdmCodeValueUnset) {
+        g_unsetNoted = true;
+        return;
+    }
+    throw CXEMDIError{code};
+}
 
 void EdmInstallErrorHandler() { EdmSetErrorHandler(&EdmErrorHandler); }
 
@@ -554,8 +580,10 @@ bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, Sda
         return false;
     SdaiInteger value = 0;
     try {
+        QuietUnsetScope quiet;
         sdaiGetAttr(instance, attribute, typeCode, &value);
-        *word = value;
+        if (!g_unsetNoted)
+            *word = value;
         return true;
     } catch (CXEMDIError e) {
         if (e.code == kEdmCodeValueUnset)

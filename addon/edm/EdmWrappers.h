@@ -41,7 +41,8 @@ inline constexpr int32_t kEdmTrue = 2;                  // the toolkit's three-v
 inline constexpr int32_t kEdmStringBufferSize = 512;    // buffer of a string member read by index
 
 // ---- Error handler and logging ----------------------------------------------------------------------
-// Handed to the toolkit: throws CXEMDIError with the code.
+// Handed to the toolkit: throws CXEMDIError with the code (but for an unset value while EdmGetAttr reads, which
+// it notes for that wrapper to answer "no value").
 void EdmErrorHandler(EdmiError code);
 // Installs EdmErrorHandler (every session does so in its constructor).
 void EdmInstallErrorHandler();

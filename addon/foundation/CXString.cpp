@@ -4,6 +4,7 @@
 #include "foundation/CXStream.h"
 #include "hostlayer/HostLayer.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -321,16 +322,14 @@ CXString& CXString::AppendChar(char c) {
     return *this;
 }
 
-CXString& CXString::AppendInt(int32_t value) {
-    char text[kNumberBuffer];
-    std::snprintf(text, sizeof text, "%" PRId32, value);
-    return Append(text);
-}
+// Integers in decimal, as "%d" writes them; to_chars spares the format parse of every number (a generated body
+// script writes several for each of its edges and polygons).
+CXString& CXString::AppendInt(int32_t value) { return AppendLong(value); }
 
 CXString& CXString::AppendLong(int64_t value) {
     char text[kNumberBuffer];
-    std::snprintf(text, sizeof text, "%" PRId64, value);
-    return Append(text);
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return Append(text, int32_t(written.ptr - text));
 }
 
 CXString& CXString::AppendReal(double value) {

@@ -25,6 +25,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 #include "import/ImportDispatch.h"
@@ -242,6 +243,8 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     CXIfcImporter::Scope scope;
     // The host's story table is read once and followed through the run's own story changes.
     StoryTableScope stories;
+    // Every product's placement chain goes up through the same storey, building and site placements.
+    geo::PlacementLevelScope placementLevels;
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
         return false;

@@ -177,6 +177,12 @@ bool CXRootConversion::ReadEntity() {
     }
 }
 
+bool CXRootConversion::IndexOnce() {
+    if (indexedOnce_ < 0)
+        indexedOnce_ = ReadEntity() ? 1 : 0;
+    return indexedOnce_ == 1;
+}
+
 bool CXRootConversion::GetEntityName(int32_t i, CXString& name) const {
     if (i < 0 || i >= index_.GetCount())
         return false;
@@ -234,7 +240,7 @@ bool RootConversionHolder::Ensure() {
         table_ = new (std::nothrow) CXRootConversion();
         if (!table_)
             return false;
-        indexed_ = table_->ReadEntity();
+        indexed_ = table_->IndexOnce();
         if (!indexed_)
             gMessageLog.Append("Error: Conversion Parse FALSE!\n");
     }
@@ -242,9 +248,10 @@ bool RootConversionHolder::Ensure() {
 }
 
 void RootConversionHolder::Adopt(CXRootConversion* table) {
-    delete table_;
+    if (table != table_)
+        delete table_;
     table_ = table;
-    indexed_ = table_ && table_->ReadEntity();
+    indexed_ = table_ && table_->IndexOnce();
     if (table_ && !indexed_)
         gMessageLog.Append("Error: Conversion Parse FALSE!\n");
 }

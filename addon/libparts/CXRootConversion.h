@@ -55,6 +55,9 @@ public:
     // Indexes the root types; true when the whole text was indexed (a header that is not RootType="name"
     // fails).
     bool ReadEntity();
+    // ReadEntity's answer, indexing only the first time: the text never changes, so a table handed from holder
+    // to holder (one per imported slab or roof) keeps its index and the root type it parsed last.
+    bool IndexOnce();
     int32_t GetEntityCount() const { return index_.GetCount(); }
     bool GetEntityName(int32_t i, CXString& name) const;
     // The attributes of the root type of that exact name (letter case included); false when it is not
@@ -75,6 +78,7 @@ private:
     CXPagedArray<ConversionAttribute> attributes_;
     CXString parsedName_;
     bool parsedValid_ = false;
+    int8_t indexedOnce_ = -1; // IndexOnce's answer: -1 not asked yet, else 0 or 1
 };
 
 // The table of one import or export run, made on first need.

@@ -5,9 +5,11 @@
 #include "foundation/Globals.h"
 #include "libparts/LibPartConstants.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -105,8 +107,15 @@ uint32_t ScriptChunkList::Hash() const {
 }
 
 void AppendScriptReal(CXString& text, double value) {
+    // Fifteen decimals, as printf's "%.15f" writes them: to_chars with a precision writes what printf would, in
+    // the "C" locale, without parsing a format for each of a body's many coordinates.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%*.*f", 1, 15, value);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, kScriptRealDecimals);
+    if (written.ec == std::errc())
+        *written.ptr = 0;
+    else
+        std::snprintf(buffer, sizeof buffer, "%.*f", kScriptRealDecimals, value);
     text.Append(buffer);
 }
 
@@ -155,9 +164,7 @@ struct BodyEdge {
 };
 
 void EndLine(CXString& line, int32_t number, ScriptChunkList& chunks) {
-    char tail[32];
-    std::snprintf(tail, sizeof tail, "    !#%d\n", number);
-    line.Append(tail);
+    line.Append("    !#").AppendInt(number).Append("\n");
     chunks.Append(line);
     line.Clear();
 }
@@ -245,13 +252,11 @@ void WriteBody(const PointList& vertices, const IndexList& loops, const IndexLis
     }
     for (size_t n = 0; n < edges.size(); ++n) {
         const BodyEdge& e = edges[n];
-        char text[160];
+        line.Append("EDGE ").AppendInt(e.first + 1).Append(", ").AppendInt(e.second + 1).Append(", ");
         if (kind == 1)
-            std::snprintf(text, sizeof text, "EDGE %d, %d, %d, %d, %d", e.first + 1, e.second + 1, -1, -1, 0);
+            line.Append("-1, -1, 0");
         else
-            std::snprintf(text, sizeof text, "EDGE %d, %d, %d, %d, %d", e.first + 1, e.second + 1, e.polygon1,
-                          e.polygon2, 0);
-        line.Append(text);
+            line.AppendInt(e.polygon1).Append(", ").AppendInt(e.polygon2).Append(", 0");
         EndLine(line, int32_t(n + 1), chunks);
     }
     for (int32_t f = 0; f < faces; ++f) {
@@ -262,9 +267,7 @@ void WriteBody(const PointList& vertices, const IndexList& loops, const IndexLis
         if (total == 0)
             continue;
         // The count is that of the references written, so the line always agrees with itself.
-        char text[96];
-        std::snprintf(text, sizeof text, "PGON %d, %d, %d", total, vectorOf[size_t(f)], -1);
-        line.Append(text);
+        line.Append("PGON ").AppendInt(total).Append(", ").AppendInt(vectorOf[size_t(f)]).Append(", -1");
         int32_t onLine = 0;
         auto put = [&](int32_t ref) {
             if (onLine < kRefsPerLine) {

@@ -72,7 +72,9 @@ int32_t ClassifyEdgeUse(const geo::IndexList& loops);
 void WriteBodyScript(const geo::PointList& vertices, const geo::IndexList& loops, const geo::IndexList& faceStarts,
                      ScriptChunkList& chunks);
 
-// A real as the scripts write it: "%*.*f" with width 1 and precision 15.
+// Decimals of a real in a generated script.
+inline constexpr int kScriptRealDecimals = 15;
+// A real as the scripts write it: what "%*.*f" writes with width 1 and precision 15.
 void AppendScriptReal(CXString& text, double value);
 
 // The host subtype of an IFC type key: null for null or an unknown key, the key itself when it starts with

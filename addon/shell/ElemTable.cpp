@@ -7,6 +7,7 @@
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordUtilities.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace hostkit;
@@ -37,6 +38,32 @@ int16_t* ContourPen(HostElemRecord& e) {
 
 HostHandle NewZeroed(int32_t size) { return size > 0 ? MemHandle::Allocate(size) : nullptr; }
 
+// The spare one-record blocks of the open ElemRecordSpareScope; null outside one. The blocks stay locked.
+struct SpareRecordBlocks {
+    HostHandle blocks[ElemRecordSpareScope::kMaxSpareRecords] = {};
+    int32_t count = 0;
+};
+SpareRecordBlocks* g_spareRecords = nullptr;
+
+// What a record's users write: all but the reserved tail, which stays as the host handed the block over.
+constexpr size_t kWrittenRecordBytes = offsetof(ElemRecord, reserved);
+
+HostHandle TakeSpareRecord() {
+    if (!g_spareRecords || g_spareRecords->count == 0)
+        return nullptr;
+    HostHandle handle = g_spareRecords->blocks[--g_spareRecords->count];
+    std::memset(*handle, 0, kWrittenRecordBytes);
+    return handle;
+}
+
+// True when the block (of `records` records) was kept; the caller then forgets it.
+bool KeepSpareRecord(HostHandle handle, int32_t records) {
+    if (records != 1 || !g_spareRecords || g_spareRecords->count == ElemRecordSpareScope::kMaxSpareRecords)
+        return false;
+    g_spareRecords->blocks[g_spareRecords->count++] = handle;
+    return true;
+}
+
 void ReplaceSlot(HostElemMemo& memo, int slot, HostHandle handle) {
     MemHandle::Kill(&memo[slot]);
     memo[slot] = handle;
@@ -46,6 +73,27 @@ int32_t Channel(int32_t color, int shift) { return (color >> shift) & 0xFF; }
 
 } // namespace
 
+ElemRecordSpareScope::ElemRecordSpareScope() {
+    if (g_spareRecords)
+        return;
+    g_spareRecords = new SpareRecordBlocks;
+    outermost_ = true;
+}
+
+ElemRecordSpareScope::~ElemRecordSpareScope() {
+    if (!outermost_)
+        return;
+    SpareRecordBlocks* spares = g_spareRecords;
+    g_spareRecords = nullptr;
+    for (int32_t k = 0; k < spares->count; ++k) {
+        MemHandle::Unlock(spares->blocks[k]);
+        MemHandle::Kill(&spares->blocks[k]);
+    }
+    delete spares;
+}
+
+int32_t ElemRecordSpareScope::SpareCount() { return g_spareRecords ? g_spareRecords->count : 0; }
+
 ElemTable::ElemTable(int32_t n) { Reset(n); }
 
 ElemTable::~ElemTable() { ReleaseAll(); }
@@ -53,6 +101,9 @@ ElemTable::~ElemTable() { ReleaseAll(); }
 HostHandle ElemTable::Allocate(int32_t n) {
     if (n <= 0 || n > INT32_MAX / kRecordSize)
         return nullptr;
+    if (n == 1)
+        if (HostHandle spare = TakeSpareRecord())
+            return spare;
     HostHandle handle = MemHandle::Allocate(n * kRecordSize);
     if (!handle)
         return nullptr;
@@ -76,6 +127,10 @@ HostHandle ElemTable::Resize(HostHandle handle, int32_t n) {
 
 int32_t ElemTable::Free(ElemTable* table) {
     if (table && table->records_) {
+        if (KeepSpareRecord(table->records_, table->count_)) {
+            table->records_ = nullptr;
+            return 0;
+        }
         MemHandle::Unlock(table->records_);
         MemHandle::Kill(&table->records_);
     }

@@ -365,6 +365,25 @@ struct ParamDisplay {
     bool bold = false;
 };
 
+// While one is open, the blocks of one-record tables are kept when the table is freed and handed to the next
+// one-record table (at most kMaxSpareRecords of them), cleared but for the record's reserved tail, which nothing
+// writes. The export and the import make one or more one-record tables per element; a fresh 9 KB host block
+// (allocated and cleared, then freed) was most of their cost. The blocks still kept go back to the host when the
+// outermost scope closes; a scope opened within another adds nothing.
+class ElemRecordSpareScope {
+public:
+    static constexpr int32_t kMaxSpareRecords = 8;
+    ElemRecordSpareScope();
+    ~ElemRecordSpareScope();
+    ElemRecordSpareScope(const ElemRecordSpareScope&) = delete;
+    ElemRecordSpareScope& operator=(const ElemRecordSpareScope&) = delete;
+    // The blocks kept now (0 outside a scope).
+    static int32_t SpareCount();
+
+private:
+    bool outermost_ = false;
+};
+
 // Callback of the selection walk: the table, the record index and the caller's context; false stops.
 class ElemTable;
 using SelectedElementCallback = bool (*)(ElemTable& table, int32_t i, void* context);
@@ -376,7 +395,8 @@ public:
     ElemTable(const ElemTable&) = delete;
     ElemTable& operator=(const ElemTable&) = delete;
 
-    // The handle of n zeroed records, locked; null without memory.
+    // The handle of n zeroed records, locked; null without memory. One record may be a kept spare block
+    // (ElemRecordSpareScope).
     static hostkit::HostHandle Allocate(int32_t n);
     // Resizes keeping the first records and zeroing new ones; null on failure (the old handle is then gone).
     static hostkit::HostHandle Resize(hostkit::HostHandle handle, int32_t n);

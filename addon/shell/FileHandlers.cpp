@@ -7,6 +7,7 @@
 #include "hostlayer/HostLayer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
+#include "shell/ElemTable.h"
 #include "shell/ModulData.h"
 #include "shell/Services.h"
 #include "shell/ProjectLifecycle.h"
@@ -71,6 +72,7 @@ bool CopyFits(char* buffer, int32_t size, const char* text) {
 // with the project afterwards. An exception inside the run is logged and makes the answer a failure.
 int32_t RunExportSteps(const HostFileLocation* location, const char* secondName, services::FileFormat format,
                        services::ExportSource source, bool silent) {
+    ElemRecordSpareScope spareRecords;
     services::ExportRequest request;
     if (!FillFilePathPairs(location, secondName, &request.target, &request.second)) {
         ReportUnusableLocation(location);
@@ -300,6 +302,7 @@ int32_t ImportIntoProject(const ImportBracket& bracket, const FilePathPair* seco
 } // namespace
 
 int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format, services::ImportMode mode) {
+    ElemRecordSpareScope spareRecords;
     services::ImportRequest import;
     import.format = format;
     import.mode = mode;
@@ -315,6 +318,7 @@ int32_t ImportWorker(HostCommandRequest* request, services::FileFormat format, s
 
 bool ImportOpenModel(IfcFactory& model) {
     // A menu command: the menu handler brackets it with its own command step, and no project event follows.
+    ElemRecordSpareScope spareRecords;
     ImportBracket bracket;
     return ImportIntoProject(bracket, nullptr, [&] { return services::Runs().ImportFromOpenModel(model); }) == kOk;
 }

@@ -105,6 +105,48 @@ TEST_F(EdmWrappersTest, InstanceCreationThrowsOnAndOthersAnswerNeutrally) {
     EXPECT_EQ(EdmCreateIterator(0), 0u);
 }
 
+// The handler of the fixture's session, counting the errors it throws.
+int gThrownErrors = 0;
+void CountingErrorHandler(EdmiError code) {
+    try {
+        EdmErrorHandler(code);
+    } catch (...) {
+        ++gThrownErrors;
+        throw;
+    }
+}
+
+// An attribute without value reads as no instance without an error thrown; any other error of the read is still
+// thrown, caught and logged, and the handler throws the unset code outside such a read.
+TEST_F(EdmWrappersTest, UnsetAttributeReadsAsNoValueWithoutAThrow) {
+    Open();
+    SdaiEntity placementEntity = EdmGetEntityDefinition("IFCLOCALPLACEMENT");
+    SdaiInstance placement = EdmCreateInstance(placementEntity);
+    SdaiAttr relativeTo = EdmGetAttrDefinition(placementEntity, "PlacementRelTo");
+    SdaiInstance parent = EdmCreateInstance(placementEntity);
+    EdmSetErrorHandler(&CountingErrorHandler);
+    gThrownErrors = 0;
+
+    SdaiInteger word = 7;
+    EXPECT_TRUE(EdmGetAttr(placement, relativeTo, sdaiINSTANCE, &word));
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(gThrownErrors, 0);
+
+    EXPECT_TRUE(EdmPutAttrWord(placement, relativeTo, sdaiINSTANCE, int32_t(parent)));
+    EXPECT_TRUE(EdmGetAttr(placement, relativeTo, sdaiINSTANCE, &word));
+    EXPECT_EQ(SdaiInstance(word), parent);
+
+    word = 7;
+    EXPECT_FALSE(EdmGetAttr(placement, relativeTo, sdaiREAL, &word)); // a wrong type is still an error
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(gThrownErrors, 1);
+    EXPECT_NE(TakeLog().find(" -- SDAIGetAttr\n"), std::string::npos);
+
+    EXPECT_THROW(EdmErrorHandler(kEdmCodeValueUnset), CXEMDIError);
+    EdmInstallErrorHandler();
+    EXPECT_EQ(TakeLog(), "");
+}
+
 TEST_F(EdmWrappersTest, AppendTextAnswersItsRealResult) {
     Open();
     SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");

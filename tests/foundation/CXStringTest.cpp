@@ -1,9 +1,11 @@
 // CXString growth, comparison through the host, wildcard matching, bounded copies and HashName.
 #include "foundation/CXString.h"
+
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -66,6 +68,9 @@ TEST(CXString, EditingOperations) {
     CXString u("x");
     u.Append("abc", 2).Append(nullptr).Append("", 3).Append("q", 0).AppendInt(-42).AppendLong(5000000000LL);
     EXPECT_STREQ(u.GetText(), "xab-425000000000");
+    CXString extremes;
+    extremes.AppendInt(0).Append(" ").AppendInt(INT32_MIN).Append(" ").AppendLong(INT64_MIN).Append(" ").AppendLong(INT64_MAX);
+    EXPECT_STREQ(extremes.GetText(), "0 -2147483648 -9223372036854775808 9223372036854775807");
     CXString r;
     r.AppendReal(1.5);
     EXPECT_STREQ(r.GetText(), "1.500000000000000");

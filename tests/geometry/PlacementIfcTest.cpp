@@ -136,6 +136,38 @@ TEST_F(PlacementIfcTest, AxisPlacementsAndObjectPlacementChains) {
     EXPECT_EQ(Report().find("Error"), std::string::npos);
 }
 
+// Within a level scope each placement's own level is read once and the chains answer as without it; a level read
+// with a fault is not kept, so the fault is said at every read.
+TEST_F(PlacementIfcTest, ChainLevelsAreKeptWithinAScopeAndFaultsStillSaid) {
+    Load("placements.ifc");
+    LocalTran outside;
+    GetProductLocalTran(outside, At<IfcObjectPlacement_Hnd>(9), 1000.0);
+    {
+        PlacementLevelScope scope;
+        PlacementLevelScope inner; // adds nothing
+        for (int round = 0; round < 2; ++round) {
+            LocalTran t;
+            GetProductLocalTran(t, At<IfcObjectPlacement_Hnd>(9), 1000.0);
+            ExpectVec(t.origin, outside.origin);
+            ExpectVec(t.TransformVector(kXAxis), outside.TransformVector(kXAxis));
+            ExpectVec(t.TransformVector(kZAxis), outside.TransformVector(kZAxis));
+            EXPECT_EQ(PlacementLevelScope::KeptLevels(), 2u); // the placement and its parent
+        }
+        IfcFactory factory;
+        EdmCurrentModel = model_;
+        const IfcLocalPlacement_Hnd bare =
+            CreateIfcLocalPlacement(factory, At<IfcObjectPlacement_Hnd>(5), IfcAxis2Placement());
+        for (int round = 0; round < 2; ++round) {
+            LocalTran t;
+            LocalTranFromObjectPlacement(t, bare);
+            ExpectVec(t.origin, {2000, 0, 0}); // the parent's place
+        }
+        EXPECT_EQ(test_support::CountOf(Report(), "Error: Invalid Relative Placement \\(#"), 2u);
+        EXPECT_EQ(PlacementLevelScope::KeptLevels(), 2u);
+    }
+    EXPECT_EQ(PlacementLevelScope::KeptLevels(), 0u);
+}
+
 TEST_F(PlacementIfcTest, CircularAndMalformedPlacementsAreCutAndReported) {
     Load("placements-bad.ifc", false);
     // Two placements naming each other: the chain is cut where the cycle closes, with one error line naming the

@@ -183,6 +183,30 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
     EXPECT_EQ(loaded.listDatabases[0].items[4].at(0).longText, "Long text");
 }
 
+// Byte blocks are written as base64 with the padding of each tail length, and load back unchanged.
+TEST_F(ProjectFileTest, ByteBlocksAreBase64WithTheirPadding) {
+    const struct {
+        std::string bytes;
+        const char* text;
+    } cases[] = {{"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::Project p;
+        host::Element wall;
+        wall.record = host::BuiltInDefault(kElemWall);
+        wall.userData.present = true;
+        wall.userData.bytes = c.bytes;
+        p.AddElement(wall);
+        const std::string text = host::ProjectToJsonText(p);
+        EXPECT_NE(text.find(std::string("\"data\": \"") + c.text + "\""), std::string::npos);
+        host::Project loaded;
+        std::string error;
+        ASSERT_TRUE(host::ProjectFromJsonText(text, "blocks.json", loaded, error)) << error;
+        EXPECT_EQ(loaded.elements[kElemWall].at(0).userData.bytes, wall.userData.bytes);
+    }
+}
+
 TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
     std::filesystem::path example = std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json";
     host::Project house;

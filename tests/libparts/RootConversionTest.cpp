@@ -134,6 +134,38 @@ TEST(RootConversion, TablesThatDoNotFollowTheFormatFail) {
     }
 }
 
+// A table handed from holder to holder (one per imported slab) is indexed once and keeps the root type it parsed
+// last; a table that fails to index fails in every holder, with its report line each time.
+TEST(RootConversion, AHandedOnTableIsIndexedOnce) {
+    HostedAddOn addOn;
+    auto* table = new CXRootConversion(OneRootType("<Attribute Name=\"A\" QVName=\"Q\" Type=\"IfcLabel\"/>\n").c_str());
+    for (int holderCount = 0; holderCount < 3; ++holderCount) {
+        RootConversionHolder holder;
+        holder.Adopt(table);
+        ASSERT_EQ(holder.Get()->GetEntityCount(), 1);
+        ConversionAttribute a;
+        ASSERT_TRUE(holder.Get()->GetAttribute("IfcThing", 0, a));
+        EXPECT_STREQ(a.name.GetText(), "A");
+        table = holder.Release();
+    }
+    EXPECT_TRUE(table->IndexOnce());
+    delete table;
+
+    auto* broken = new CXRootConversion("<R><IfcRoot Kind=\"IfcThing\"></IfcRoot></R>\n");
+    for (int holderCount = 0; holderCount < 2; ++holderCount) {
+        RootConversionHolder holder;
+        holder.Adopt(broken);
+        EXPECT_FALSE(holder.Ensure());
+        broken = holder.Release();
+    }
+    EXPECT_FALSE(broken->IndexOnce());
+    delete broken;
+    const std::string report = addOn.Host().ReportText();
+    const size_t first = report.find("Error: Conversion Parse FALSE!");
+    ASSERT_NE(first, std::string::npos) << report;
+    EXPECT_NE(report.find("Error: Conversion Parse FALSE!", first + 1), std::string::npos) << report;
+}
+
 TEST(RootConversion, ARootTypeWithoutAttributesIsReported) {
     HostedAddOn addOn;
     RootConversionHolder holder;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 
 using namespace libparts;
@@ -41,6 +43,21 @@ TEST(TextHash, KnownValuesAndIgnoredCharacters) {
     // Blanks and characters above 122 take no part but count as positions.
     EXPECT_NE(TextHash("a bc"), TextHash("abc"));
     EXPECT_EQ(TextHash("a{bc") , TextHash("a bc"));
+}
+
+// A script real is written exactly as printf's "%.15f" writes it, for every kind of value a body can hold.
+TEST(AppendScriptReal, WritesWhatFifteenFixedDecimalsOfPrintfWrite) {
+    const double values[] = {0.0,     -0.0,         1.0,     -2.5,          0.1 + 0.2,    1e-16,     5e-16,
+                             123.456, -0.000000001, 1e15,    9007199254740993.0, 1e300, -1e300,   5e-324,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    for (double v : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%*.*f", 1, 15, v);
+        CXString text("x=");
+        AppendScriptReal(text, v);
+        EXPECT_EQ(std::string(text.GetText()), std::string("x=") + expected) << v;
+    }
 }
 
 TEST(ScriptChunkList, LinesAreNeverSplitAndChunkingShowsInTheHash) {

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 using namespace hostkit;
 
@@ -57,6 +61,51 @@ TEST_F(ElemTableTest, ResizeKeepsRecordsAndZeroesNewOnes) {
     EXPECT_EQ(reinterpret_cast<ElemRecord*>(*shrunk)[0].elem.header.typeId, kElemWall);
     MemHandle::Unlock(shrunk);
     MemHandle::Kill(&shrunk);
+    EXPECT_EQ(host().LiveHandleCount(), 0);
+}
+
+// Within a spare scope a one-record table hands its block to the next one, which finds the record cleared
+// (memo handles released, every written field zero); larger tables and tables outside a scope take host blocks,
+// and the kept blocks go back to the host when the outermost scope closes.
+TEST_F(ElemTableTest, OneRecordBlocksAreKeptClearedWithinASpareScope) {
+    const ElemRecord zero{};
+    {
+        ElemRecordSpareScope scope;
+        {
+            ElemRecordSpareScope inner; // adds nothing: the blocks stay with the outer scope
+            for (int k = 0; k < ElemRecordSpareScope::kMaxSpareRecords + 2; ++k) {
+                ElemTable table(1);
+                ElemRecord* r = table.GetRecord(0);
+                std::memset(static_cast<void*>(r), 0x5A, offsetof(ElemRecord, reserved));
+                std::memset(r->memo.slot, 0, sizeof r->memo.slot);
+                r->libPart.location = nullptr;
+                ASSERT_TRUE(table.AllocMemoItems(0, 3));
+            }
+        }
+        EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 1);
+        const int32_t liveWithOneKept = host().LiveHandleCount();
+        {
+            ElemTable table(1);
+            EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 0);
+            EXPECT_EQ(host().LiveHandleCount(), liveWithOneKept);
+            EXPECT_EQ(std::memcmp(table.GetRecord(0), &zero, sizeof zero), 0);
+            ElemTable two(2);
+            EXPECT_EQ(host().LiveHandleCount(), liveWithOneKept + 1);
+        }
+        EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 1); // the pair's block went back to the host
+        std::vector<std::unique_ptr<ElemTable>> tables;
+        for (int k = 0; k < ElemRecordSpareScope::kMaxSpareRecords + 3; ++k)
+            tables.push_back(std::make_unique<ElemTable>(1));
+        tables.clear();
+        EXPECT_EQ(ElemRecordSpareScope::SpareCount(), ElemRecordSpareScope::kMaxSpareRecords);
+    }
+    EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 0);
+    EXPECT_EQ(host().LiveHandleCount(), 0);
+    {
+        ElemTable outside(1);
+        EXPECT_EQ(host().LiveHandleCount(), 1);
+    }
+    EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 0);
     EXPECT_EQ(host().LiveHandleCount(), 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace geo {
@@ -196,6 +197,59 @@ CXString CycleText(const std::vector<SdaiInstance>& chain, size_t from) {
     return text;
 }
 
+// One placement's own level: its location and axes relative to its parent, and the parent (0 for none).
+struct PlacementLevel {
+    Vec3 location{0, 0, 0};
+    Vec3 axis = kZAxis;
+    Vec3 refDirection = kXAxis;
+    SdaiInstance parent = 0;
+};
+
+// The levels of the open PlacementLevelScope by instance; null outside one.
+std::unordered_map<SdaiInstance, PlacementLevel>* gKeptLevels = nullptr;
+
+// Reads one level from the model; true when it may be kept: a local placement read without a report line.
+bool ReadPlacementLevel(const IfcObjectPlacement_Hnd& placement, PlacementLevel& level) {
+    const int32_t linesBefore = gMessageLog.GetLineCount();
+    const int32_t textBefore = gMessageLog.GetCurrentLine().GetLength();
+    bool keepable = false;
+    if (IsIfcLocalPlacement(placement)) {
+        const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
+        const IfcObjectPlacement_Hnd parent = local.GetPlacementRelTo();
+        level.parent = parent.IsValid() ? parent.GetInstanceId() : 0;
+        IfcCartesianPoint_Hnd point;
+        IfcDirection_Hnd refHandle, axisHandle;
+        int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
+        if (GetAxis2PlacementHandles(local.GetRelativePlacement(), point, refHandle, axisHandle, flag2D, flag3D) !=
+            kIfcTrue)
+            AppendPlacementError("Error: Invalid Relative Placement (#", local.GetStepId());
+        Vec3FromIfcCartesianPoint(level.location, point);
+        if (flag3D == kIfcTrue && Vec3FromIfcDirectionDim(axisHandle, level.axis, &flag2D) != kIfcTrue)
+            level.axis = kZAxis;
+        if (Vec3FromIfcDirectionDim(refHandle, level.refDirection, &flag2D) != kIfcTrue)
+            level.refDirection = kXAxis;
+        keepable = true;
+    } else if (IsIfcGridPlacement(placement)) {
+        if (!services::Elements().GridIntersectionPoint(placement, level.location, level.axis, level.refDirection))
+            AppendPlacementError("Error: Invalid Grid Placement (#", placement.GetStepId());
+    }
+    return keepable && gMessageLog.GetLineCount() == linesBefore &&
+           gMessageLog.GetCurrentLine().GetLength() == textBefore;
+}
+
+// The level of a placement: the kept one, or read (and kept when it may be).
+PlacementLevel LevelOf(const IfcObjectPlacement_Hnd& placement) {
+    if (gKeptLevels) {
+        const auto kept = gKeptLevels->find(placement.GetInstanceId());
+        if (kept != gKeptLevels->end())
+            return kept->second;
+    }
+    PlacementLevel level;
+    if (ReadPlacementLevel(placement, level) && gKeptLevels)
+        gKeptLevels->emplace(placement.GetInstanceId(), level);
+    return level;
+}
+
 // The place of one placement, with its parents read in turn; `chain` holds the placements below it (instance
 // ids) to find a cycle where it closes.
 LocalPlace* PlaceWithParents(const IfcObjectPlacement_Hnd& placement, int32_t depth, std::vector<SdaiInstance>& chain) {
@@ -204,31 +258,11 @@ LocalPlace* PlaceWithParents(const IfcObjectPlacement_Hnd& placement, int32_t de
         AppendGeometryError(kErrAllocation);
         return nullptr;
     }
-    IfcObjectPlacement_Hnd parent;
-    IfcCartesianPoint_Hnd point;
-    IfcDirection_Hnd refHandle, axisHandle;
-    Vec3 location{0, 0, 0}, axis = kZAxis, refDirection = kXAxis;
-
-    if (IsIfcLocalPlacement(placement)) {
-        const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
-        parent = local.GetPlacementRelTo();
-        int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
-        if (GetAxis2PlacementHandles(local.GetRelativePlacement(), point, refHandle, axisHandle, flag2D, flag3D) !=
-            kIfcTrue)
-            AppendPlacementError("Error: Invalid Relative Placement (#", local.GetStepId());
-        Vec3FromIfcCartesianPoint(location, point);
-        if (flag3D == kIfcTrue && Vec3FromIfcDirectionDim(axisHandle, axis, &flag2D) != kIfcTrue)
-            axis = kZAxis;
-        if (Vec3FromIfcDirectionDim(refHandle, refDirection, &flag2D) != kIfcTrue)
-            refDirection = kXAxis;
-    } else if (IsIfcGridPlacement(placement)) {
-        if (!services::Elements().GridIntersectionPoint(placement, location, axis, refDirection))
-            AppendPlacementError("Error: Invalid Grid Placement (#", placement.GetStepId());
-    }
+    const PlacementLevel level = LevelOf(placement);
 
     LocalPlace* parentPlace = nullptr;
-    if (parent.IsValid()) {
-        const auto closing = std::find(chain.begin(), chain.end(), parent.GetInstanceId());
+    if (level.parent != 0) {
+        const auto closing = std::find(chain.begin(), chain.end(), level.parent);
         if (closing != chain.end()) {
             // The parent is one of the placements below: the chain is a cycle, cut here.
             const size_t from = size_t(closing - chain.begin());
@@ -245,19 +279,35 @@ LocalPlace* PlaceWithParents(const IfcObjectPlacement_Hnd& placement, int32_t de
                                      int(placement.GetStepId()), EntityOf(placement).GetText(),
                                      int(kMaxObjectPlacementDepth), int(placement.GetStepId()));
         } else {
-            chain.push_back(parent.GetInstanceId());
-            parentPlace = PlaceWithParents(parent, depth + 1, chain);
+            chain.push_back(level.parent);
+            parentPlace = PlaceWithParents(IfcObjectPlacement_Hnd(level.parent), depth + 1, chain);
             chain.pop_back();
         }
     }
-    if (!parentPlace || !place->SetWithParent(location, axis, refDirection, parentPlace)) {
+    if (!parentPlace || !place->SetWithParent(level.location, level.axis, level.refDirection, parentPlace)) {
         delete parentPlace;
-        place->Set(location, axis, refDirection);
+        place->Set(level.location, level.axis, level.refDirection);
     }
     return place;
 }
 
 } // namespace
+
+PlacementLevelScope::PlacementLevelScope() {
+    if (gKeptLevels)
+        return;
+    gKeptLevels = new std::unordered_map<SdaiInstance, PlacementLevel>();
+    outermost_ = true;
+}
+
+PlacementLevelScope::~PlacementLevelScope() {
+    if (!outermost_)
+        return;
+    delete gKeptLevels;
+    gKeptLevels = nullptr;
+}
+
+size_t PlacementLevelScope::KeptLevels() { return gKeptLevels ? gKeptLevels->size() : 0; }
 
 LocalPlace* LocalPlaceFromObjectPlacement(const IfcObjectPlacement_Hnd& placement, int32_t depth) {
     std::vector<SdaiInstance> chain{placement.GetInstanceId()};

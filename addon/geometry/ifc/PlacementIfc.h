@@ -52,4 +52,21 @@ LocalTran& LocalTranFromObjectPlacement(LocalTran& out, const IfcObjectPlacement
 // The placement's transform with its origin divided by the length factor (IFC length units per host unit).
 LocalTran& GetProductLocalTran(LocalTran& out, const IfcObjectPlacement_Hnd& placement, double lengthFactor);
 
+// While one is open, each local placement's own level (location, axes, parent) is read from the model once and
+// kept by instance: every product's chain goes up through the same storey, building and site placements. Only
+// levels read without a report line are kept, so every fault is still said where it was said before. For a run
+// that reads a model it does not change (the import); a scope opened within another adds nothing.
+class PlacementLevelScope {
+public:
+    PlacementLevelScope();
+    ~PlacementLevelScope();
+    PlacementLevelScope(const PlacementLevelScope&) = delete;
+    PlacementLevelScope& operator=(const PlacementLevelScope&) = delete;
+    // The levels kept now (0 outside a scope).
+    static size_t KeptLevels();
+
+private:
+    bool outermost_ = false;
+};
+
 } // namespace geo

@@ -18,6 +18,7 @@
 #include "shell/ElemTable.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace geo {
 
@@ -107,10 +108,21 @@ bool CXShapeRep::HasItemsOfKind(ItemKind kind) const {
 }
 
 int32_t CXShapeRep::GetBodyClass() const {
-    for (ItemKind kind : {ItemKind::Brep, ItemKind::SurfaceModel, ItemKind::Mapped, ItemKind::Extruded,
-                          ItemKind::Clipping, ItemKind::GeometricSet, ItemKind::BoundingBox})
-        if (HasItemsOfKind(kind))
-            return BodyClassOf(kind);
+    if (!IsUsable())
+        return 0;
+    // The kinds the items hold, read in one walk; the first kind of this order that is present decides.
+    constexpr ItemKind kOrder[] = {ItemKind::Brep,     ItemKind::SurfaceModel, ItemKind::Mapped,     ItemKind::Extruded,
+                                   ItemKind::Clipping, ItemKind::GeometricSet, ItemKind::BoundingBox};
+    bool present[std::size(kOrder)] = {};
+    ForEachItem(representation, [&](const IfcRepresentationItem_Hnd& item) {
+        const ItemKind kind = ClassifyItem(UnwrapStyledItem(item));
+        for (size_t k = 0; k < std::size(kOrder); ++k)
+            present[k] = present[k] || kOrder[k] == kind;
+        return present[0]; // nothing ranks above a brep
+    });
+    for (size_t k = 0; k < std::size(kOrder); ++k)
+        if (present[k])
+            return BodyClassOf(kOrder[k]);
     return 0;
 }
 

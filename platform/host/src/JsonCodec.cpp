@@ -100,26 +100,26 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 }
 
 std::string Base64Encode(const std::string& bytes) {
-    std::string out;
+    // Written in place into the text of its final size: a large memo block is some thousands of characters.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* to = out.data();
     size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
+    for (; i + 2 < bytes.size(); i += 3, to += 4) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
+        to[2] = kAlphabet[(v >> 6) & 63];
+        to[3] = kAlphabet[v & 63];
     }
     if (i + 1 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
     } else if (i + 2 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
+        to[0] = kAlphabet[v >> 18];
+        to[1] = kAlphabet[(v >> 12) & 63];
+        to[2] = kAlphabet[(v >> 6) & 63];
     }
     return out;
 }
@@ -374,13 +374,12 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
                  size_t size, size_t skipPrefix) {
     const auto* rec = static_cast<const unsigned char*>(record);
     const auto* ref = static_cast<const unsigned char*>(reference);
-    std::vector<bool> covered(size, false);
-    for (size_t i = 0; i < skipPrefix && i < size; ++i)
-        covered[i] = true;
+    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte.
+    std::vector<uint8_t> covered(size, 0);
+    std::memset(covered.data(), 1, std::min(skipPrefix, size));
     for (const FieldDesc& f : fields) {
         size_t n = FieldBytes(f);
-        for (size_t i = 0; i < n; ++i)
-            covered[f.offset + i] = true;
+        std::memset(covered.data() + f.offset, 1, n);
         if (std::memcmp(rec + f.offset, ref + f.offset, n) == 0)
             continue;
         const unsigned char* at = rec + f.offset;
@@ -388,15 +387,14 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
             size_t len = strnlen(reinterpret_cast<const char*>(at), f.count);
             if (!ValidUtf8(at, len)) {
                 // Bytes that are no UTF-8 text go through "raw", unchanged.
-                for (size_t i = 0; i < f.count; ++i)
-                    covered[f.offset + i] = false;
+                std::memset(covered.data() + f.offset, 0, f.count);
                 continue;
             }
             obj[f.name] = std::string(reinterpret_cast<const char*>(at), len);
             // Bytes behind the terminator are kept through "raw".
             for (size_t i = len; i < f.count; ++i)
                 if (at[i] != 0)
-                    covered[f.offset + i] = false;
+                    covered[f.offset + i] = 0;
         } else if (f.count == 1) {
             obj[f.name] = ScalarAt(f, at, 0);
         } else {
@@ -570,7 +568,7 @@ public:
             size_t i = 0;
             for (auto it = v.begin(); it != v.end(); ++it, ++i) {
                 out_.append(size_t(depth + 1) * 2, ' ');
-                key_ = it.key();
+                Key(it.key());
                 Value(key_);
                 out_ += ": ";
                 Write(it.value(), depth + 1);
@@ -618,7 +616,7 @@ public:
         size_t i = 0;
         for (auto it = v.begin(); it != v.end(); ++it, ++i) {
             out_.append(2, ' ');
-            key_ = it.key();
+            Key(it.key());
             Value(key_);
             out_ += ": ";
             if (it.key() == streamed) {
@@ -653,6 +651,9 @@ public:
     }
 
 private:
+    // The key into the one text value kept for keys, whose room is reused.
+    void Key(const std::string& key) { key_.get_ref<std::string&>().assign(key); }
+
     // A number that is not finite has no JSON form (the library would write null, which no load takes back):
     // the file is not written at all.
     void Value(const Json& v) {
