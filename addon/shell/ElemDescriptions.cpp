@@ -307,7 +307,7 @@ ElemRecord* ElemTable::PrepareWindow(int32_t i) {
     PrepareOpening(d, o);
     const uint8_t* b = o.orientation;
     WindowFlags& f = d.flags.window;
-    f.opensLeft = b[1] == 0;
+    f.opensToLeftFace = b[1] == 0;
     f.flipByte = b[2] != 0;
     f.mirrorByte = b[0] != 0;
     f.lastByte = b[3] != 0;
@@ -326,7 +326,7 @@ ElemRecord* ElemTable::PrepareDoor(int32_t i) {
     const uint8_t* b = o.orientation;
     DoorFlags& f = d.flags.door;
     f.unmirrored = b[1] == b[0];
-    f.opensLeft = b[1] == 0;
+    f.opensToLeftFace = b[1] == 0;
     f.flipByte = b[2] != 0;
     f.lastByte = b[3] != 0;
     return r;
@@ -344,7 +344,7 @@ bool ElemTable::ApplyWindowPlacement(int32_t i) {
     o.openingName[kElemTextSize - 1] = 0;
     uint8_t* b = o.orientation;
     const WindowFlags& f = d.flags.window;
-    b[1] = f.opensLeft ? 0 : 1;
+    b[1] = f.opensToLeftFace ? 0 : 1;
     b[2] = f.flipByte ? 1 : 0;
     b[0] = f.mirrorByte ? 1 : 0;
     b[3] = f.lastByte ? 1 : 0;
@@ -362,7 +362,7 @@ bool ElemTable::ApplyDoorPlacement(int32_t i) {
     ApplyOpening(d, o);
     uint8_t* b = o.orientation;
     const DoorFlags& f = d.flags.door;
-    b[1] = f.opensLeft ? 0 : 1;
+    b[1] = f.opensToLeftFace ? 0 : 1;
     b[0] = f.unmirrored ? b[1] : uint8_t(!b[1]);
     b[2] = f.flipByte ? 1 : 0;
     b[3] = f.lastByte ? 1 : 0;

@@ -381,8 +381,8 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
 }
 
 bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height,
-                                  double start, double sill, const double frame[4], uint8_t flag, int32_t libIndex,
-                                  OpeningSides sides) {
+                                  double start, double sill, const double frame[4], uint8_t recordFlag,
+                                  int32_t libIndex, OpeningSides sides) {
     ElemRecord* r = GetRecord(i);
     int32_t type = r->elem.header.typeId;
     if (type != kElemWindow && type != kElemDoor)
@@ -399,7 +399,7 @@ bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, do
     o.sill = sill;
     if (frame)
         std::copy_n(frame, 4, o.frame);
-    o.flags[0] = flag;
+    o.flags[0] = recordFlag;
     o.centerPosition = start + width / 2;
     MakeOpeningName(o.openingName, type == kElemWindow ? "WiHo" : "DoHo", name, g_openingCounter);
     o.libIndex = libIndex;

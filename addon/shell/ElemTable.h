@@ -129,16 +129,18 @@ static_assert(offsetof(BeamDesc, hostFlags) == 2028 && sizeof(BeamDesc) == 2040)
 // b0..b3 (hostkit::HostOpening::orientation; the host draws the filling opening to the right-hand face of the
 // wall when b1 is set, and mirrored when b0 differs from b1) when the description is prepared, and written back
 // into them by the placement write-back. Windows and doors order them differently; a door keeps whether it is
-// mirrored where a window keeps b0.
+// mirrored where a window keeps b0. None of them is the opening's record flag byte (HostOpening::flags[0], the
+// one InitOpeningRecord writes): a window's export copies its first flag into the filling's frameFlag only
+// because that is the description's first flag, and writes it nowhere (CXOpening::WriteFiller).
 struct WindowFlags {
-    uint8_t opensLeft;       // b1 clear
+    uint8_t opensToLeftFace; // b1 clear: the side the filling opens to, not its hand (that is b0 against b1)
     uint8_t flipByte;        // b2 set (an opening the add-on makes gets b1 xor its OpeningSides::flipSide)
     uint8_t mirrorByte;      // b0 set
     uint8_t lastByte;        // b3 set
 };
 struct DoorFlags {
     uint8_t unmirrored;      // b0 equals b1: the door is drawn unmirrored
-    uint8_t opensLeft;       // b1 clear
+    uint8_t opensToLeftFace; // b1 clear: the side the filling opens to, not its hand
     uint8_t flipByte;        // b2 set
     uint8_t lastByte;        // b3 set
 };
@@ -536,8 +538,12 @@ public:
     bool InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs);
     bool SetPolyWallPoint(int32_t i, int32_t k, double x, double y);
     bool SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle);
+    // A new window or door record: its lengths, its name, its part and its orientation bytes from sides;
+    // recordFlag goes to the record's first flag byte (HostOpening::flags[0]), which is no orientation byte and
+    // which neither the host nor the add-on reads back.
     bool InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height, double start,
-                           double sill, const double frame[4], uint8_t flag, int32_t libIndex, OpeningSides sides);
+                           double sill, const double frame[4], uint8_t recordFlag, int32_t libIndex,
+                           OpeningSides sides);
     bool SetOpeningGeometry(int32_t i, const double frame[4]);
     bool GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points);
 

@@ -15,6 +15,12 @@ Cases:
     solid-operations   the example project with a solid element operation on its beam or a column: a subtraction,
                        intersection or addition makes the member go out as its body, not as an extrusion that
                        would drop the operation; a subtraction extruded upward stays an extrusion clipped by it.
+    turned-windows     windows in the wall of the turned-fillings project (--fixture) opening to either face of
+                       it, mirrored or not, some with a set third orientation byte, each standing back by its own
+                       reveal: exported, imported into a new project and exported again, every window comes back
+                       opening to the same face, with its reveal and sizes, and both files agree
+                       (roundtrip_compare.py compare and fillings); its mirroring comes back in its record when
+                       the files carry "Extended Properties", else in the body of the part the import makes.
 Exit 0 when the case holds; 1 with the differences listed.
 """
 import argparse
@@ -176,8 +182,82 @@ def solid_operations(case):
             case.fail(f"{operation} on {target} by {operator}: the body is written as '{kind}'")
 
 
+# The windows of turned_windows: centre along the wall, orientation bytes, reveal. The host draws a window opening
+# to the wall's right-hand face when its second byte is set, and mirrored when its first byte differs from it.
+TURNED_WINDOWS = [(1.2, [0, 0, 0, 0], 0.1), (3.2, [1, 0, 1, 0], 0.05), (5.2, [1, 1, 0, 0], 0.2),
+                  (7.2, [0, 1, 1, 0], 0.12), (8.8, [0, 1, 0, 0], 0.15)]
+
+
+def turned_windows(case):
+    fixture = case.opts.fixture
+    with open(fixture, encoding="utf-8") as f:
+        source = json.load(f)
+    source["libraries"] = [os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(fixture)), folder))
+                           for folder in source.get("libraries", [])]
+    template = next(e for e in source["elements"] if e["type"] == "window")
+    source["elements"] = [e for e in source["elements"] if e["type"] == "wall"]
+    for n, (centre, orientation, reveal) in enumerate(TURNED_WINDOWS):
+        window = copy.deepcopy(template)
+        window.update(guid=f"00000000-0000-4000-8000-0000000001{n:02d}", centerPosition=centre,
+                      orientation=orientation, frame=[reveal, 0, 0, 0], openingName=f"WiHo{n + 1}")
+        source["elements"].append(window)
+    project = case.path("turned-windows.json")
+    with open(project, "w", encoding="utf-8") as f:
+        json.dump(source, f)
+    compare = os.path.join(os.path.dirname(os.path.abspath(__file__)), "roundtrip_compare.py")
+    # Plain files carry a window's mirroring only in its body, so the part the import makes of it is mirrored and
+    # the record is not; with "Extended Properties" on, "REFLECTED" gives the record its mirroring back.
+    for extended in (False, True):
+        stem = case.path("turned-windows" + ("-extended" if extended else ""))
+        first, imported, second = stem + "-first.ifc", stem + "-imported.json", stem + "-second.ifc"
+        answers = None
+        if extended:
+            answers = stem + "-options.txt"
+            with open(answers, "w", encoding="utf-8") as f:
+                f.write("dialog 32590\n  check 24 on\n  ok\n")
+        case.run("export", project, "-o", first, answers=answers)
+        case.checked(first)
+        case.run("import", first, "-o", imported)
+        case.run("export", imported, "-o", second)
+        case.checked(second)
+        with open(imported, encoding="utf-8") as f:
+            back = {round(e["centerPosition"], 3): e for e in json.load(f)["elements"] if e["type"] == "window"}
+        parts = {}
+        for centre, orientation, reveal in TURNED_WINDOWS:
+            window = back.get(round(centre, 3))
+            trip = f"{'extended' if extended else 'plain'}: the window at {centre} (bytes {orientation})"
+            if window is None:
+                case.fail(f"{trip} did not come back (windows at {sorted(back)})")
+                continue
+            got = window.get("orientation", [0, 0, 0, 0])
+            right, mirrored = orientation[1] != 0, orientation[0] != orientation[1]
+            if (got[1] != 0) != right:
+                case.fail(f"{trip} comes back opening to the other face: bytes {got}")
+            if extended and (got[0] != got[1]) != mirrored:
+                case.fail(f"{trip} comes back {'un' if mirrored else ''}mirrored: bytes {got}")
+            parts.setdefault((right, mirrored), set()).add(window.get("libIndex"))
+            frame = window.get("frame", [0, 0, 0, 0])
+            if abs(frame[0] - reveal) > 0.001:
+                case.fail(f"{trip} comes back with the reveal {frame[0]}, not {reveal}")
+            for key, wanted in (("width", 1.2), ("height", template["height"]), ("sill", template.get("sill", 0.9))):
+                if abs(window.get(key, 0.9 if key == "sill" else 0) - wanted) > 0.001:
+                    case.fail(f"{trip} comes back {window.get(key)} {key}, not {wanted}")
+        if not extended:
+            for right in (False, True):
+                if parts.get((right, False), set()) & parts.get((right, True), set()):
+                    case.fail(f"plain: windows opening to the {'right' if right else 'left'}-hand face, mirrored and "
+                              f"not, come back with one part: {parts}")
+        for words in (["compare", first, second], ["fillings", first, second]):
+            done = subprocess.run([sys.executable, compare, *words, "--schema", case.opts.schema],
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                case.fail(f"roundtrip_compare.py {words[0]} ({'extended' if extended else 'plain'}):\n"
+                          f"{done.stdout}{done.stderr}")
+
+
 CASES = {"nested-groups": nested_groups, "equal-composites": equal_composites,
-         "wall-quantities": wall_quantities, "solid-operations": solid_operations}
+         "wall-quantities": wall_quantities, "solid-operations": solid_operations,
+         "turned-windows": turned_windows}
 
 
 def main():

@@ -370,12 +370,12 @@ TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
             for (int k = 0; k < 4; ++k)
                 bytes[k] = o.orientation[k] = uint8_t((bits >> k) & 1);
             const bool mirrored = bytes[0] != bytes[1];
-            const bool opensLeft = bytes[1] == 0;
+            const bool opensToLeftFace = bytes[1] == 0;
             bool written = false;
             if (type == kElemWindow) {
                 ASSERT_NE(table.PrepareWindow(0), nullptr);
                 const WindowFlags& f = table.GetDesc(0)->window.flags.window;
-                EXPECT_EQ(f.opensLeft != 0, opensLeft);
+                EXPECT_EQ(f.opensToLeftFace != 0, opensToLeftFace);
                 EXPECT_EQ(f.flipByte, bytes[2]);
                 EXPECT_EQ(f.mirrorByte, bytes[0]);
                 EXPECT_EQ(f.lastByte, bytes[3]);
@@ -385,7 +385,7 @@ TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
                 ASSERT_NE(table.PrepareDoor(0), nullptr);
                 const DoorFlags& f = table.GetDesc(0)->door.flags.door;
                 EXPECT_EQ(f.unmirrored != 0, !mirrored);
-                EXPECT_EQ(f.opensLeft != 0, opensLeft);
+                EXPECT_EQ(f.opensToLeftFace != 0, opensToLeftFace);
                 EXPECT_EQ(f.flipByte, bytes[2]);
                 EXPECT_EQ(f.lastByte, bytes[3]);
                 std::fill_n(o.orientation, 4, uint8_t(7));

@@ -183,7 +183,7 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     params.depth = w.thickness;
     params.direction = Vec3(1, 0, 0);
     // In a slanted wall the opening reaches across the whole leaning section.
-    const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensLeft : d.flags.window.flipByte;
+    const uint8_t side = elemType == kTypeDoor ? d.flags.door.opensToLeftFace : d.flags.window.flipByte;
     if (!wall.AdjustForSlantedWall(side != 0, &params.depth, &params.height, &params.position))
         return false;
     double sagitta = 0;
@@ -402,13 +402,18 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     out = IfcBuildingElement_Hnd();
     const bool isDoor = hostType == kTypeDoor;
     if (!isDoor) {
-        // The window's reveal and rebate values travel with its description.
+        // The window's reveal and rebate values travel with its description, copied in the description's order:
+        // frameFlag takes its first flag (b1 clear, the left-hand face) and openingSide its second (b2). None of
+        // the seven is written to the file, and nothing after this reads them: the filling's placement and hand
+        // were taken from the orientation bytes themselves (b1 the face it opens to, b0 against b1 its
+        // mirroring) when the filling was read from the host window, and the import sets its record's flag byte
+        // and orientation bytes from what it reads in the file, not from these.
         ElemTable table(1);
         if (LoadHostElement(table, hostType, elementIndex))
             if (ElemRecord* record = table.PrepareWindow(0)) {
                 const OpeningDesc& d = record->desc.window;
                 filling.insetDepth = d.frame[0];
-                filling.frameFlag = d.flags.window.opensLeft;
+                filling.frameFlag = d.flags.window.opensToLeftFace;
                 filling.sideLeft = d.frame[1];
                 filling.sideRight = d.frame[2];
                 filling.extraA = d.frame[3];

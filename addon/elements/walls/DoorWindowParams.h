@@ -200,10 +200,16 @@ public:
     bool FromIfcBody(const IfcBuildingElement_Hnd& element);
 
     CXString partName;
+    // The filling opens to the wall's right-hand face: the host's second orientation byte (export, read from the
+    // host door or window), or the side its placement shows (import). A window's export then overwrites it with its description's b2
+    // after the filling was placed (CXOpening::WriteFiller).
     uint8_t openingSide = 0;
     uint8_t mirrored = 0;
     uint8_t flipSide = 0;
     double insetDepth = 0;
+    // The opening record's flag byte (HostOpening::flags[0]) that the import writes (ElemTable::InitOpeningRecord),
+    // not an orientation byte; no file carries it, so an import writes 0. A window's export copies its
+    // description's first flag (b1 clear) into it and writes it nowhere.
     uint8_t frameFlag = 0;
     double sideLeft = 0, sideRight = 0, extraA = 0, extraB = 0;
     Vec3 stylePosition;

@@ -260,6 +260,8 @@ bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index
     }
     sides.flipSide = filling.flipSide != 0;
     const double left = opening.params.position.x - opening.params.width / 2;
+    // The side and the mirroring go into the orientation bytes through sides; frameFlag only fills the record's
+    // flag byte, and the reader of the file leaves it 0.
     table.InitOpeningRecord(index, nullptr, 0, opening.params.width, opening.params.height, left,
                             opening.params.position.z, frame, filling.frameFlag, libIndex, sides);
     if (restoredByStyle && opening.hostType == kTypeWindow) {
