@@ -32,6 +32,7 @@
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ObjectExtrudedParts.h"
+#include "elements/openings/OpeningImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/GeoVec.h"
@@ -160,39 +161,6 @@ bool IsLightFixture(const IfcAnyHandle& element) {
     return false;
 }
 
-// The root type of an imported entity with its attributes from the import's root-conversion table: the
-// generated part carries them as parameters (and the export reads the root type back). Nothing is loaded for
-// a run without the table or an entity without root type.
-class EntityRootType {
-public:
-    EntityRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
-        ref_.params = &params_;
-        ref_.matches = [](const void* params, ElemTable& table, int32_t i) {
-            return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType,
-                                               table, i);
-        };
-        ref_.apply = [](const void* params, ElemTable& table, int32_t i) {
-            static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
-        };
-        if (!importer.rootConversion)
-            return;
-        const CXString name = libparts::RootTypeOfEntity(entity);
-        loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
-        if (loaded_)
-            params_.ReadEntityValues(entity);
-    }
-    EntityRootType(const EntityRootType&) = delete;
-    EntityRootType& operator=(const EntityRootType&) = delete;
-    // Null when nothing was loaded.
-    const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
-    const libparts::IfcRootTypeParams* Params() const { return loaded_ ? &params_ : nullptr; }
-
-private:
-    libparts::IfcRootTypeParams params_;
-    geo::RootTypeParamsRef ref_;
-    bool loaded_ = false;
-};
-
 // The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
 bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
                               const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
@@ -234,7 +202,8 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
         return false;
     }
     // An IfcProxy stands for no entity of its own: its part carries no root type.
-    const EntityRootType rootType(element, importer);
+    // The generated part carries the entity's root type and its attributes as parameters.
+    const openings::ImportedRootType rootType(element, importer);
     const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
     if (HasComplexSolidItems(body)) {
         // Several solids, or solids that a mapped item moves or scales: a script part that rebuilds each of them.
