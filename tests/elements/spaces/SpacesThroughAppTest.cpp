@@ -3,7 +3,13 @@
 // their storeys and bounded by IfcRelSpaceBoundary relations; the file passes the checker. The import gives
 // back zones with their names, numbers, heights, outlines and categories; importing the file a second time into
 // that project makes nothing new; an export of the imported project keeps the spaces' GlobalIds. Edited files
-// show the import's rules for names and classifications and its handling of bodies that cannot be zones.
+// show the import's rules for names and classifications and its handling of bodies that cannot be zones; a space
+// whose body is clipped by a half space gives its zone and a hidden opening object that takes the clipped part off.
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "host/Script.h"
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
@@ -447,4 +453,89 @@ TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
     EXPECT_EQ(CountOf(file, "=IFCCLASSIFICATIONREFERENCE\\(\\$,'0','NotDefined',\\$\\);"), 1u);
     EXPECT_EQ(CountOf(file, "'zone space object'"), 0u) << "the object was also written as a proxy";
     EXPECT_EQ(test_support::IfcCheckerReport(Path("object.ifc")), "");
+}
+
+// The attic of clipped-space.ifc: a space 4 x 3 at (1, 2), 3 high, clipped by the level plane 2.5 above its floor.
+// The zone keeps the whole extrusion (outline and height); the region above the plane becomes one object on the
+// hidden layer "IfcOpening2Hide", placed at the space's origin: the plane's outline grown by 0.05 on every side,
+// 0.1 thick upward from the plane, linked to the zone as a subtraction upward. The plain space beside it gets
+// no opening.
+TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "clipped-space.ifc";
+    ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + Path("clipped.json") + "'", "clipped.txt"), 0)
+        << ReadText(Path("clipped.txt"));
+    const json project = json::parse(ReadText(Path("clipped.json")));
+
+    const json* attic = ZoneNumbered(project, "A1");
+    const json* store = ZoneNumbered(project, "A2");
+    ASSERT_TRUE(attic && store);
+    const std::vector<std::pair<double, double>> outline = {{1, 2}, {5, 2}, {5, 5}, {1, 5}, {1, 2}};
+    const json& coords = (*attic)["memo"]["coords"];
+    ASSERT_EQ(coords.size(), outline.size());
+    for (size_t k = 0; k < outline.size(); ++k) {
+        EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
+        EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
+    }
+
+    int hiddenLayer = 0;
+    const json& layers = project["attributes"]["layers"];
+    for (size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].value("name", "") == "IfcOpening2Hide")
+            hiddenLayer = int(k) + 1;
+    ASSERT_GT(hiddenLayer, 0) << ReadText(Path("clipped.txt"));
+    std::vector<const json*> openings;
+    for (const json& e : project["elements"])
+        if (e["type"] == "object")
+            openings.push_back(&e);
+    ASSERT_EQ(openings.size(), 1u);
+    const json& opening = *openings[0];
+    EXPECT_EQ(opening.value("layer", 0), hiddenLayer);
+    ASSERT_EQ(opening["position"].size(), 2u);
+    EXPECT_NEAR(opening["position"][0].get<double>(), 1.0, kSame);
+    EXPECT_NEAR(opening["position"][1].get<double>(), 2.0, kSame);
+    // One subtraction upward ('SSUU') of the attic's zone by the opening.
+    const json& links = project["solidLinks"];
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["target"], (*attic)["guid"]);
+    EXPECT_EQ(links[0]["operator"], opening["guid"]);
+    EXPECT_EQ(links[0]["kind"].get<int32_t>(), 0x53535555);
+
+    // The bodies the host builds: the zone whole, the opening over the plane.
+    host::Host host;
+    host.Files().SetRoot(folder_ / "home");
+    host::Project loaded;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(Path("clipped.json"), loaded, error)) << error;
+    host.SetProject(std::move(loaded));
+    host.SetProjectFile(fs::absolute(Path("clipped.json")));
+    ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
+    struct Box {
+        const char* what;
+        int32_t type;
+        host::Vertex3D min, max;
+    };
+    const Box boxes[] = {
+        {"the attic's zone", 17, {1, 2, 0}, {5, 5, 3}},
+        {"the store's zone", 17, {6, 2, 0}, {8, 4, 3}},
+        {"the opening", 6, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
+    };
+    const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.what);
+        int found = 0;
+        for (const host::Element3D& element : model) {
+            host::Vertex3D min, max;
+            if (element.type != box.type || !host::script::BodiesBox(element.bodies, min, max) ||
+                std::fabs(min.x - box.min.x) > kSame || std::fabs(min.y - box.min.y) > kSame)
+                continue;
+            ++found;
+            EXPECT_NEAR(min.z, box.min.z, kSame);
+            EXPECT_NEAR(max.x, box.max.x, kSame);
+            EXPECT_NEAR(max.y, box.max.y, kSame);
+            EXPECT_NEAR(max.z, box.max.z, kSame);
+        }
+        EXPECT_EQ(found, 1);
+    }
 }
