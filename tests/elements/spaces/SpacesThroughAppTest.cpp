@@ -455,11 +455,11 @@ TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
     EXPECT_EQ(test_support::IfcCheckerReport(Path("object.ifc")), "");
 }
 
-// The attic of clipped-space.ifc: a space 4 x 3 at (1, 2), 3 high, clipped by the level plane 2.5 above its floor.
-// The zone keeps the whole extrusion (outline and height); the region above the plane becomes one object on the
-// hidden layer "IfcOpening2Hide", placed at the space's origin: the plane's outline grown by 0.05 on every side,
-// 0.1 thick upward from the plane, linked to the zone as a subtraction upward. The plain space beside it gets
-// no opening.
+// The attics of clipped-space.ifc: spaces 4 x 3, 3 high, clipped by their ceilings, one level, one sloped. Each
+// zone keeps the whole extrusion (outline and height); the region above the plane becomes one object on the hidden
+// layer "IfcOpening2Hide", placed at the space's origin and linked to the zone as a subtraction upward: the
+// plane's part over the outline grown by 0.05 on every side in the plane, swept 0.1 upward. The plain space
+// between them gets no opening.
 TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
     const fs::path fixture =
         fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "clipped-space.ifc";
@@ -468,41 +468,32 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
         << ReadText(Path("clipped.txt"));
     const json project = json::parse(ReadText(Path("clipped.json")));
 
-    const json* attic = ZoneNumbered(project, "A1");
-    const json* store = ZoneNumbered(project, "A2");
-    ASSERT_TRUE(attic && store);
-    const std::vector<std::pair<double, double>> outline = {{1, 2}, {5, 2}, {5, 5}, {1, 5}, {1, 2}};
-    const json& coords = (*attic)["memo"]["coords"];
-    ASSERT_EQ(coords.size(), outline.size());
-    for (size_t k = 0; k < outline.size(); ++k) {
-        EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
-        EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
-    }
-
+    struct Space {
+        const char* number;
+        double x, y;                  // the space's origin; its outline runs 4 along x and 3 along y from there
+        bool clipped;
+        host::Vertex3D openMin, openMax; // the opening's box
+    };
+    // The sloped plane z = 2 - (0.28 / 0.96) y: in the plane the outline grows 0.05, 0.048 along y and 0.014
+    // along z; at y = 3.048 it lies at 2 - 0.28 * 3.175 = 1.111.
+    const Space spaces[] = {
+        {"A1", 1, 2, true, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
+        {"A2", 6, 2, false, {}, {}},
+        {"A3", 10, 2, true, {9.95, 1.952, 1.111}, {14.05, 5.048, 2.114}},
+    };
     int hiddenLayer = 0;
     const json& layers = project["attributes"]["layers"];
     for (size_t k = 0; k < layers.size(); ++k)
         if (layers[k].value("name", "") == "IfcOpening2Hide")
             hiddenLayer = int(k) + 1;
     ASSERT_GT(hiddenLayer, 0) << ReadText(Path("clipped.txt"));
-    std::vector<const json*> openings;
+    std::map<std::string, const json*> objects;
     for (const json& e : project["elements"])
         if (e["type"] == "object")
-            openings.push_back(&e);
-    ASSERT_EQ(openings.size(), 1u);
-    const json& opening = *openings[0];
-    EXPECT_EQ(opening.value("layer", 0), hiddenLayer);
-    ASSERT_EQ(opening["position"].size(), 2u);
-    EXPECT_NEAR(opening["position"][0].get<double>(), 1.0, kSame);
-    EXPECT_NEAR(opening["position"][1].get<double>(), 2.0, kSame);
-    // One subtraction upward ('SSUU') of the attic's zone by the opening.
-    const json& links = project["solidLinks"];
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0]["target"], (*attic)["guid"]);
-    EXPECT_EQ(links[0]["operator"], opening["guid"]);
-    EXPECT_EQ(links[0]["kind"].get<int32_t>(), 0x53535555);
+            objects[e["guid"].get<std::string>()] = &e;
+    EXPECT_EQ(objects.size(), 2u);
 
-    // The bodies the host builds: the zone whole, the opening over the plane.
+    // The bodies the host builds of the project.
     host::Host host;
     host.Files().SetRoot(folder_ / "home");
     host::Project loaded;
@@ -511,31 +502,63 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
     host.SetProject(std::move(loaded));
     host.SetProjectFile(fs::absolute(Path("clipped.json")));
     ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
-    struct Box {
-        const char* what;
-        int32_t type;
-        host::Vertex3D min, max;
-    };
-    const Box boxes[] = {
-        {"the attic's zone", 17, {1, 2, 0}, {5, 5, 3}},
-        {"the store's zone", 17, {6, 2, 0}, {8, 4, 3}},
-        {"the opening", 6, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
-    };
     const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
-    for (const Box& box : boxes) {
-        SCOPED_TRACE(box.what);
+    // The box of the bodies of the element with that type whose box starts at (x, y); false when none or several do.
+    auto boxAt = [&](int32_t type, double x, double y, host::Vertex3D& min, host::Vertex3D& max) {
         int found = 0;
         for (const host::Element3D& element : model) {
-            host::Vertex3D min, max;
-            if (element.type != box.type || !host::script::BodiesBox(element.bodies, min, max) ||
-                std::fabs(min.x - box.min.x) > kSame || std::fabs(min.y - box.min.y) > kSame)
-                continue;
-            ++found;
-            EXPECT_NEAR(min.z, box.min.z, kSame);
-            EXPECT_NEAR(max.x, box.max.x, kSame);
-            EXPECT_NEAR(max.y, box.max.y, kSame);
-            EXPECT_NEAR(max.z, box.max.z, kSame);
+            host::Vertex3D low, high;
+            if (element.type == type && host::script::BodiesBox(element.bodies, low, high) &&
+                std::fabs(low.x - x) <= kSame && std::fabs(low.y - y) <= kSame) {
+                min = low;
+                max = high;
+                ++found;
+            }
         }
-        EXPECT_EQ(found, 1);
+        return found == 1;
+    };
+
+    for (const Space& space : spaces) {
+        SCOPED_TRACE(space.number);
+        const json* zone = ZoneNumbered(project, space.number);
+        ASSERT_NE(zone, nullptr);
+        const std::vector<std::pair<double, double>> outline = {
+            {space.x, space.y}, {space.x + 4, space.y}, {space.x + 4, space.y + 3}, {space.x, space.y + 3},
+            {space.x, space.y}};
+        const json& coords = (*zone)["memo"]["coords"];
+        if (space.clipped) {
+            ASSERT_EQ(coords.size(), outline.size());
+            for (size_t k = 0; k < outline.size(); ++k) {
+                EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
+                EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
+            }
+        }
+        host::Vertex3D min, max;
+        ASSERT_TRUE(boxAt(17, space.x, space.y, min, max));
+        EXPECT_NEAR(min.z, 0, kSame);
+        EXPECT_NEAR(max.z, 3, kSame) << "the zone's height";
+
+        std::vector<const json*> links;
+        for (const json& link : project["solidLinks"])
+            if (link["target"] == (*zone)["guid"])
+                links.push_back(&link);
+        if (!space.clipped) {
+            EXPECT_TRUE(links.empty());
+            continue;
+        }
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ((*links[0])["kind"].get<int32_t>(), 0x53535555) << "a subtraction upward ('SSUU')";
+        const auto opening = objects.find((*links[0])["operator"].get<std::string>());
+        ASSERT_NE(opening, objects.end());
+        const json& object = *opening->second;
+        EXPECT_EQ(object.value("layer", 0), hiddenLayer);
+        ASSERT_EQ(object["position"].size(), 2u);
+        EXPECT_NEAR(object["position"][0].get<double>(), space.x, kSame);
+        EXPECT_NEAR(object["position"][1].get<double>(), space.y, kSame);
+        ASSERT_TRUE(boxAt(6, space.openMin.x, space.openMin.y, min, max));
+        EXPECT_NEAR(min.z, space.openMin.z, kSame);
+        EXPECT_NEAR(max.x, space.openMax.x, kSame);
+        EXPECT_NEAR(max.y, space.openMax.y, kSame);
+        EXPECT_NEAR(max.z, space.openMax.z, kSame);
     }
 }
