@@ -470,16 +470,17 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
 
     struct Space {
         const char* number;
-        double x, y;                  // the space's origin; its outline runs 4 along x and 3 along y from there
+        double x, y;          // the space's origin
+        double width, depth;  // its outline's run along x and y from there
         bool clipped;
         host::Vertex3D openMin, openMax; // the opening's box
     };
     // The sloped plane z = 2 - (0.28 / 0.96) y: in the plane the outline grows 0.05, 0.048 along y and 0.014
     // along z; at y = 3.048 it lies at 2 - 0.28 * 3.175 = 1.111.
     const Space spaces[] = {
-        {"A1", 1, 2, true, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
-        {"A2", 6, 2, false, {}, {}},
-        {"A3", 10, 2, true, {9.95, 1.952, 1.111}, {14.05, 5.048, 2.114}},
+        {"A1", 1, 2, 4, 3, true, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
+        {"A2", 6, 2, 2, 2, false, {}, {}},
+        {"A3", 10, 2, 4, 3, true, {9.95, 1.952, 1.111}, {14.05, 5.048, 2.114}},
     };
     int hiddenLayer = 0;
     const json& layers = project["attributes"]["layers"];
@@ -522,19 +523,19 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
         SCOPED_TRACE(space.number);
         const json* zone = ZoneNumbered(project, space.number);
         ASSERT_NE(zone, nullptr);
+        const double right = space.x + space.width, back = space.y + space.depth;
         const std::vector<std::pair<double, double>> outline = {
-            {space.x, space.y}, {space.x + 4, space.y}, {space.x + 4, space.y + 3}, {space.x, space.y + 3},
-            {space.x, space.y}};
+            {space.x, space.y}, {right, space.y}, {right, back}, {space.x, back}, {space.x, space.y}};
         const json& coords = (*zone)["memo"]["coords"];
-        if (space.clipped) {
-            ASSERT_EQ(coords.size(), outline.size());
-            for (size_t k = 0; k < outline.size(); ++k) {
-                EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
-                EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
-            }
+        ASSERT_EQ(coords.size(), outline.size());
+        for (size_t k = 0; k < outline.size(); ++k) {
+            EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
+            EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
         }
         host::Vertex3D min, max;
         ASSERT_TRUE(boxAt(17, space.x, space.y, min, max));
+        EXPECT_NEAR(max.x, right, kSame);
+        EXPECT_NEAR(max.y, back, kSame);
         EXPECT_NEAR(min.z, 0, kSame);
         EXPECT_NEAR(max.z, 3, kSame) << "the zone's height";
 
