@@ -206,6 +206,11 @@ bool CXExtruded::FromClippedOpening(const LocalTran& tran, const CurveEvaluator&
     const LocalTran place = TranFromPlacement(outer.Points.At(0), p, r);
     outer.InverseTransform(place);
     outer.OffsetPolygon(kOpeningMargin);
+    // The library-part makers read the profile in the extrusion's own plane and the extrusion's system in the
+    // object system; without them no opening body could be made of the region.
+    profileShape = outer;
+    profileTran = outer.GetPlacement();
+    extrusionTran = place;
     outer.Transform(place);
     outer.Transform(tran);
     LocalTran placeCopy = place;

@@ -522,6 +522,15 @@ TEST(ExtrudedQueries, ClippedOpenings) {
     EXPECT_NEAR(size.x, 1.1, 1e-12);
     EXPECT_NEAR(size.y, 1.1, 1e-12);
     EXPECT_NEAR(lo.z, 2, 1e-12);
+    // What the library-part makers read: the grown outline in the extrusion's plane, that plane's system.
+    ASSERT_TRUE(e.profileShape.GetExtent(&lo, &size));
+    EXPECT_NEAR(lo.x, -0.05, 1e-12);
+    EXPECT_NEAR(lo.y, -0.05, 1e-12);
+    EXPECT_NEAR(lo.z, 0, 1e-12);
+    EXPECT_NEAR(size.x, 1.1, 1e-12);
+    EXPECT_NEAR(size.y, 1.1, 1e-12);
+    EXPECT_NEAR(e.extrusionTran.origin.z, 2, 1e-12);
+    EXPECT_NEAR(e.extrusionTran.TransformVector(kZAxis).z, 1, 1e-12);
 
     CutParams vertical;
     vertical.normal = kXAxis;

@@ -292,12 +292,13 @@ TEST_F(ForeignFilesThroughAppTest, AGeneratedLibraryInsideTheProjectFolderTravel
 
 TEST_F(ForeignFilesThroughAppTest, WallsSlabsAndColumnsThatMakeNothingSayWhy) {
     // One wall converts; the others, and every slab and column, make nothing: without a representation, with an
-    // axis alone (left out), with a body of curves or an extrusion of a composite profile (failed).
+    // axis alone (left out), with a body of curves or an extrusion of a composite profile, or placed where its
+    // numbers overflow, so that the host refuses to create it (failed).
     std::string report;
     ASSERT_TRUE(Import(Fixture("making-nothing.ifc"), "first.json", &report));
     const char* lines[] = {
-        "\nProcessed: 10, failed: 5, not converted to QV element: 4\n",
-        "\nSkipped: 4 products not converted, 0 products not reached, 5 products failed\n",
+        "\nProcessed: 11, failed: 6, not converted to QV element: 4\n",
+        "\nSkipped: 4 products not converted, 0 products not reached, 6 products failed\n",
         "\t       1 - IfcWall (not converted: it has no body representation)\n",
         "\t       1 - IfcWall (not converted: it has an axis but no body representation)\n",
         "\t       1 - IfcSlab (not converted: it has no body representation)\n",
@@ -310,6 +311,7 @@ TEST_F(ForeignFilesThroughAppTest, WallsSlabsAndColumnsThatMakeNothingSayWhy) {
         "(IfcCompositeProfileDef) is not supported)\n",
         "\t       1 - IfcColumn (failed: its body (SweptSolid) could not be converted: its profile "
         "(IfcCompositeProfileDef) is not supported)\n",
+        "\t       1 - IfcColumn (failed: the host refused to create its element)\n",
     };
     for (const char* line : lines)
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;

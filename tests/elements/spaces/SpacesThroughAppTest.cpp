@@ -3,7 +3,13 @@
 // their storeys and bounded by IfcRelSpaceBoundary relations; the file passes the checker. The import gives
 // back zones with their names, numbers, heights, outlines and categories; importing the file a second time into
 // that project makes nothing new; an export of the imported project keeps the spaces' GlobalIds. Edited files
-// show the import's rules for names and classifications and its handling of bodies that cannot be zones.
+// show the import's rules for names and classifications and its handling of bodies that cannot be zones; a space
+// whose body is clipped by a half space gives its zone and a hidden opening object that takes the clipped part off.
+#include "host/Host.h"
+#include "host/Model3D.h"
+#include "host/Project.h"
+#include "host/ProjectFile.h"
+#include "host/Script.h"
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
@@ -447,4 +453,113 @@ TEST_F(SpacesThroughAppTest, ASpaceObjectIsExportedAsASpace) {
     EXPECT_EQ(CountOf(file, "=IFCCLASSIFICATIONREFERENCE\\(\\$,'0','NotDefined',\\$\\);"), 1u);
     EXPECT_EQ(CountOf(file, "'zone space object'"), 0u) << "the object was also written as a proxy";
     EXPECT_EQ(test_support::IfcCheckerReport(Path("object.ifc")), "");
+}
+
+// The attics of clipped-space.ifc: spaces 4 x 3, 3 high, clipped by their ceilings, one level, one sloped. Each
+// zone keeps the whole extrusion (outline and height); the region above the plane becomes one object on the hidden
+// layer "IfcOpening2Hide", placed at the space's origin and linked to the zone as a subtraction upward: the
+// plane's part over the outline grown by 0.05 on every side in the plane, swept 0.1 upward. The plain space
+// between them gets no opening.
+TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "clipped-space.ifc";
+    ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + Path("clipped.json") + "'", "clipped.txt"), 0)
+        << ReadText(Path("clipped.txt"));
+    const json project = json::parse(ReadText(Path("clipped.json")));
+
+    struct Space {
+        const char* number;
+        double x, y;          // the space's origin
+        double width, depth;  // its outline's run along x and y from there
+        bool clipped;
+        host::Vertex3D openMin, openMax; // the opening's box
+    };
+    // The sloped plane z = 2 - (0.28 / 0.96) y: in the plane the outline grows 0.05, 0.048 along y and 0.014
+    // along z; at y = 3.048 it lies at 2 - 0.28 * 3.175 = 1.111.
+    const Space spaces[] = {
+        {"A1", 1, 2, 4, 3, true, {0.95, 1.95, 2.5}, {5.05, 5.05, 2.6}},
+        {"A2", 6, 2, 2, 2, false, {}, {}},
+        {"A3", 10, 2, 4, 3, true, {9.95, 1.952, 1.111}, {14.05, 5.048, 2.114}},
+    };
+    int hiddenLayer = 0;
+    const json& layers = project["attributes"]["layers"];
+    for (size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].value("name", "") == "IfcOpening2Hide")
+            hiddenLayer = int(k) + 1;
+    ASSERT_GT(hiddenLayer, 0) << ReadText(Path("clipped.txt"));
+    std::map<std::string, const json*> objects;
+    for (const json& e : project["elements"])
+        if (e["type"] == "object")
+            objects[e["guid"].get<std::string>()] = &e;
+    EXPECT_EQ(objects.size(), 2u);
+
+    // The bodies the host builds of the project.
+    host::Host host;
+    host.Files().SetRoot(folder_ / "home");
+    host::Project loaded;
+    std::string error;
+    ASSERT_TRUE(host::LoadProject(Path("clipped.json"), loaded, error)) << error;
+    host.SetProject(std::move(loaded));
+    host.SetProjectFile(fs::absolute(Path("clipped.json")));
+    ASSERT_TRUE(host.LoadProjectLibraries(error)) << error;
+    const std::vector<host::Element3D> model = host::BuildModel3D(host.CurrentProject());
+    // The box of the bodies of the element with that type whose box starts at (x, y); false when none or several do.
+    auto boxAt = [&](int32_t type, double x, double y, host::Vertex3D& min, host::Vertex3D& max) {
+        int found = 0;
+        for (const host::Element3D& element : model) {
+            host::Vertex3D low, high;
+            if (element.type == type && host::script::BodiesBox(element.bodies, low, high) &&
+                std::fabs(low.x - x) <= kSame && std::fabs(low.y - y) <= kSame) {
+                min = low;
+                max = high;
+                ++found;
+            }
+        }
+        return found == 1;
+    };
+
+    for (const Space& space : spaces) {
+        SCOPED_TRACE(space.number);
+        const json* zone = ZoneNumbered(project, space.number);
+        ASSERT_NE(zone, nullptr);
+        const double right = space.x + space.width, back = space.y + space.depth;
+        const std::vector<std::pair<double, double>> outline = {
+            {space.x, space.y}, {right, space.y}, {right, back}, {space.x, back}, {space.x, space.y}};
+        const json& coords = (*zone)["memo"]["coords"];
+        ASSERT_EQ(coords.size(), outline.size());
+        for (size_t k = 0; k < outline.size(); ++k) {
+            EXPECT_NEAR(coords[k][0].get<double>(), outline[k].first, kSame) << k;
+            EXPECT_NEAR(coords[k][1].get<double>(), outline[k].second, kSame) << k;
+        }
+        host::Vertex3D min, max;
+        ASSERT_TRUE(boxAt(17, space.x, space.y, min, max));
+        EXPECT_NEAR(max.x, right, kSame);
+        EXPECT_NEAR(max.y, back, kSame);
+        EXPECT_NEAR(min.z, 0, kSame);
+        EXPECT_NEAR(max.z, 3, kSame) << "the zone's height";
+
+        std::vector<const json*> links;
+        for (const json& link : project["solidLinks"])
+            if (link["target"] == (*zone)["guid"])
+                links.push_back(&link);
+        if (!space.clipped) {
+            EXPECT_TRUE(links.empty());
+            continue;
+        }
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ((*links[0])["kind"].get<int32_t>(), 0x53535555) << "a subtraction upward ('SSUU')";
+        const auto opening = objects.find((*links[0])["operator"].get<std::string>());
+        ASSERT_NE(opening, objects.end());
+        const json& object = *opening->second;
+        EXPECT_EQ(object.value("layer", 0), hiddenLayer);
+        ASSERT_EQ(object["position"].size(), 2u);
+        EXPECT_NEAR(object["position"][0].get<double>(), space.x, kSame);
+        EXPECT_NEAR(object["position"][1].get<double>(), space.y, kSame);
+        ASSERT_TRUE(boxAt(6, space.openMin.x, space.openMin.y, min, max));
+        EXPECT_NEAR(min.z, space.openMin.z, kSame);
+        EXPECT_NEAR(max.x, space.openMax.x, kSame);
+        EXPECT_NEAR(max.y, space.openMax.y, kSame);
+        EXPECT_NEAR(max.z, space.openMax.z, kSame);
+    }
 }
