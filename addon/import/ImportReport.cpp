@@ -67,15 +67,18 @@ void ImportReportBuilder::EndRecord() {
         entry.entity = fields_[1];
     if (n >= 3)
         entry.globalId = fields_[2];
+    // The product's own result comes first; the results of elements made with it (the hidden opening objects of
+    // its clippings, recesses) follow in the same record and do not change its verdict.
+    const bool ownFailed = n >= 4 && !fields_[3].empty() && fields_[3][0] == 'F';
     if (n == 3)
         entry.verdict = kNotConverted;
-    else if (n == 4 && !fields_[3].empty() && fields_[3][0] == 'F')
+    else if (ownFailed)
         entry.verdict = kFailed;
-    else if (n == 5)
+    else if (n >= 5)
         entry.verdict = kConverted;
     if (n >= 4)
         entry.type = fields_[3];
-    if (n >= 5)
+    if (n >= 5 && !ownFailed)
         entry.uid = fields_[4];
     fields_.clear();
 

@@ -76,6 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"converted_then_passed_over", "\n12;IfcSpace;g;17;Z;\n12;IfcSpace;g;", 1, 0, 0, ""},
         VerdictCase{"failed_then_converted", "\n12;IfcSpace;g;F;\n12;IfcSpace;g;17;Z;", 1, 0, 0, ""},
         VerdictCase{"passed_over_then_failed", "\n12;IfcSpace;g;\n12;IfcSpace;g;F;", 0, 1, 0,
+                    "couldn't convert to QV element; instance number: #12"},
+        // Elements made with a product (a clipped space's hidden opening object) add their results to its record
+        // after its own: the product's own result is its verdict.
+        VerdictCase{"converted_with_an_opening", "\n12;IfcSpace;g;6;Z;8;Y;", 1, 0, 0, ""},
+        VerdictCase{"converted_with_a_failed_opening", "\n12;IfcSpace;g;6;Z;F;", 1, 0, 0, ""},
+        VerdictCase{"failed_then_an_opening", "\n12;IfcSlab;g;F;8;Y;", 0, 1, 0,
                     "couldn't convert to QV element; instance number: #12"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -466,6 +466,10 @@ TEST_F(SpacesThroughAppTest, AClippedSpaceGetsAHiddenOpeningAboveItsPlane) {
     ASSERT_EQ(test_support::IfcCheckerReport(fixture), "");
     ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + Path("clipped.json") + "'", "clipped.txt"), 0)
         << ReadText(Path("clipped.txt"));
+    // Each space is one product of the report, its hidden opening object no other.
+    EXPECT_NE(ReadText(Path("clipped.txt")).find("Processed: 3, failed: 0, not converted to QV element: 0"),
+              std::string::npos)
+        << ReadText(Path("clipped.txt"));
     const json project = json::parse(ReadText(Path("clipped.json")));
 
     struct Space {
