@@ -257,6 +257,7 @@ public:
         if (!ec)
             host_.Files().SetApplicationFolder(self.parent_path());
         host_.UserInteraction().echo = EchoInteraction;
+        host_.UserInteraction().KeepEvents(false);
         host_.Dialogs().echo = EchoDialog;
         if (const std::optional<host::Answers>& answers = RunAnswers()) {
             for (int32_t button : answers->alerts)

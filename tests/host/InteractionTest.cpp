@@ -80,4 +80,28 @@ TEST_F(InteractionTest, ProgressTextRidesWithTheValuesUntilTheNextPhase) {
     EXPECT_EQ(set[1].text, "");
 }
 
+// The command line shows events as they come and keeps none: a long run's progress values would otherwise be
+// held until the end. Cancelling at a phase still works without them.
+TEST_F(InteractionTest, EventsNotKeptAreStillShownInOrder) {
+    host::Interaction& ui = host.UserInteraction();
+    std::vector<std::string> shown;
+    ui.echo = [&shown](const host::InteractionEvent& e) { shown.push_back(e.kind); };
+    ui.KeepEvents(false);
+    ui.ScriptCancelProgressAt(2);
+    ASSERT_EQ(Call<ProgressOpenFn>(kSlotProgressOpen, "Export", int32_t(2)), kOk);
+    ASSERT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Walls", int32_t(10)), kOk);
+    for (int32_t value = 1; value <= 10; ++value)
+        ASSERT_EQ(Call<ProgressValueFn>(kSlotProgressValue, value), kOk);
+    EXPECT_EQ(Call<ProgressCancelledFn>(kSlotProgressCancelled), 0);
+    ASSERT_EQ(Call<ProgressPhaseFn>(kSlotProgressPhase, "Slabs", int32_t(3)), kOk);
+    EXPECT_EQ(Call<ProgressCancelledFn>(kSlotProgressCancelled), 1);
+    ASSERT_EQ(Call<ProgressCloseFn>(kSlotProgressClose), kOk);
+    EXPECT_TRUE(ui.Events().empty());
+    ASSERT_EQ(shown.size(), 14u);
+    EXPECT_EQ(shown.front(), "progress-open");
+    EXPECT_EQ(shown[11], "progress-value");
+    EXPECT_EQ(shown[12], "progress-phase");
+    EXPECT_EQ(shown.back(), "progress-close");
+}
+
 } // namespace

@@ -12,7 +12,8 @@ using namespace hostkit;
 void Interaction::Record(InteractionEvent event) {
     if (echo)
         echo(event);
-    events_.push_back(std::move(event));
+    if (keepEvents_)
+        events_.push_back(std::move(event));
 }
 
 int32_t Interaction::Alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons) {

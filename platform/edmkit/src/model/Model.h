@@ -139,26 +139,29 @@ enum class AggrRole : uint8_t {
     InverseView, // an inverse attribute's value, read-only, refreshed on each read
 };
 
-// The id-space object of an aggregate handed out by id.
+// The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
+// open (an export hands out hundreds of thousands), so the 4-byte members come first and the pointers after
+// them, with no padding between.
 struct AggrRef {
     SdaiId id = 0;
+    SdaiId elemTypeId = 0;
+    uint32_t attrIndex = 0;         // Owned: that attribute's slot
+    uint32_t iterators = 0;         // iterators made over it and not deleted (extents are not compacted
+                                    // under them, so their positions stay right)
     AggrRole role = AggrRole::Owned;
     uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
-    SdaiId elemTypeId = 0;
     Aggregate* aggr = nullptr;      // null for an extent view
     Model* model = nullptr;         // null for a scratch aggregate
     Instance* owner = nullptr;      // Owned: the instance whose attribute holds it
-    uint32_t attrIndex = 0;         // Owned: that attribute's slot
     const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
     Extent* extent = nullptr;       // ExtentView
     const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
-    uint32_t iterators = 0;         // iterators made over it and not deleted (extents are not compacted
-                                    // under them, so their positions stay right)
     std::unique_ptr<Arena> arena;   // Scratch: members and texts
     // Sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
     bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
 };
+static_assert(sizeof(AggrRef) <= 88);
 
 // A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
 struct Value {

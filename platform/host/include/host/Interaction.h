@@ -54,6 +54,9 @@ public:
     void ProgressClose();
 
     const std::vector<InteractionEvent>& Events() const { return events_; }
+    // Whether events are kept for Events() (on by default). The command line only echoes them: a long run
+    // reports a progress value for every element, and keeping each one would hold memory for the whole run.
+    void KeepEvents(bool keep) { keepEvents_ = keep; }
     // Events of one kind, in order.
     std::vector<InteractionEvent> EventsOf(const std::string& kind) const;
     void Clear() { events_.clear(); }
@@ -68,6 +71,7 @@ private:
     std::deque<std::optional<std::string>> folderAnswers_;
     std::deque<std::optional<std::string>> fileAnswers_;
     std::vector<InteractionEvent> events_;
+    bool keepEvents_ = true;
     int32_t openSteps_ = 0;
     int32_t phase_ = 0;
     int32_t cancelPhase_ = -1;
