@@ -13,7 +13,7 @@ inline constexpr size_t kMaxPrimitives = 1u << 20;      // VERT, EDGE and PGON l
 inline constexpr int kMaxRows = 1 << 16;                // rows of one EXTRUDE, CUTPOLY or WALLHOLE
 inline constexpr size_t kMaxPieces = 4096;              // pieces a body may fall into by polygon cuts
 inline constexpr size_t kMaxCuts = 256;                 // cuts open at once
-inline constexpr size_t kMaxCutWork = 1u << 20;        // corners that a script's polygon cuts clip in all
+inline constexpr size_t kMaxCutWork = 1u << 17;        // corners that a script's polygon cuts clip in all
 inline constexpr int kMaxArcSegments = 720;             // segments of one arc row
 
 inline constexpr double kOnPlane = 1e-9;               // a point this close to a cutting plane lies on it

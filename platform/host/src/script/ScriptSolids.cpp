@@ -77,9 +77,12 @@ void CutSegments(const Face& face, const Plane& plane, std::vector<std::pair<P3,
 
 // Chains segments into closed loops by their end points; chains that do not close are dropped.
 std::vector<Loop> ChainSegments(const std::vector<std::pair<P3, P3>>& segments) {
+    // Segments not chained yet, by their start; a chained one leaves the index, so that many segments starting
+    // at one point are passed over once, not at every step.
     std::multimap<Key, size_t> byStart;
+    std::vector<std::multimap<Key, size_t>::iterator> entry(segments.size());
     for (size_t k = 0; k < segments.size(); ++k)
-        byStart.insert({KeyOf(segments[k].first), k});
+        entry[k] = byStart.insert({KeyOf(segments[k].first), k});
     std::vector<bool> used(segments.size(), false);
     std::vector<Loop> loops;
     for (size_t s = 0; s < segments.size(); ++s) {
@@ -90,22 +93,17 @@ std::vector<Loop> ChainSegments(const std::vector<std::pair<P3, P3>>& segments) 
         bool closed = false;
         for (size_t guard = 0; guard <= segments.size(); ++guard) {
             used[cur] = true;
+            byStart.erase(entry[cur]);
             loop.push_back(segments[cur].first);
             Key end = KeyOf(segments[cur].second);
             if (end == KeyOf(loop.front())) {
                 closed = true;
                 break;
             }
-            auto range = byStart.equal_range(end);
-            size_t next = segments.size();
-            for (auto it = range.first; it != range.second; ++it)
-                if (!used[it->second]) {
-                    next = it->second;
-                    break;
-                }
-            if (next == segments.size())
+            auto found = byStart.find(end);
+            if (found == byStart.end())
                 break;
-            cur = next;
+            cur = found->second;
         }
         if (closed && loop.size() >= 3)
             loops.push_back(std::move(loop));
