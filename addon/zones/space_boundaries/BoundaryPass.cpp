@@ -108,12 +108,15 @@ public:
             reading.ok = read_(wallIndex, reading.wall);
             found = readings_.emplace(e, std::move(reading)).first;
         }
-        out = found->second.wall;
         const bool ok = found->second.ok;
         if (auto uses = uses_.find(e); uses == uses_.end() || --uses->second <= 0) {
+            // The last zone that lists the wall takes the reading itself.
+            out = std::move(found->second.wall);
             readings_.erase(found);
             if (uses != uses_.end())
                 uses_.erase(uses);
+        } else {
+            out = found->second.wall;
         }
         return ok;
     }
