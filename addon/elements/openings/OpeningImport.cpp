@@ -345,4 +345,12 @@ bool ImportRecessPoly(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImpo
     return Gather(elemType, guid, importer, element, recessesOnly, Gathered::Shaped);
 }
 
+void ImportHostOpenings(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                        const IfcElement_Hnd& element, IfcAggregate* leftOver) {
+    ImportRecessRect(elemType, guid, importer, element, true);
+    ImportRecessPoly(elemType, guid, importer, element, false);
+    if (leftOver && leftOver->GetMemberCount() > 0)
+        ImportOpeningElement(elemType, guid, importer, *leftOver);
+}
+
 } // namespace openings

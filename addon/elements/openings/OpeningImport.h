@@ -32,4 +32,9 @@ bool ImportRecessRect(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImpo
 bool ImportRecessPoly(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
                       const IfcElement_Hnd& element, bool recessesOnly);
 
+// The openings of a host element made from a body: its extruded recesses, the other openings of a polygon body,
+// then the openings that its reading did not take (leftOver, may be null or empty).
+void ImportHostOpenings(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& importer,
+                        const IfcElement_Hnd& element, IfcAggregate* leftOver);
+
 } // namespace openings

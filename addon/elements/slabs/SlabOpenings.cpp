@@ -13,17 +13,13 @@ void ImportSlabOpenings(int32_t elemType, const hostkit::HostGuid& guid, CXIfcIm
         openings::ImportRecess(elemType, &guid, importer, slab, false);
         return;
     }
-    openings::ImportRecessRect(elemType, &guid, importer, slab, true);
-    openings::ImportRecessPoly(elemType, &guid, importer, slab, false);
-    if (leftOver.empty())
-        return;
-    IfcAggregate* list = IfcAggregate::NewHandleList(true);
-    if (!list)
-        return;
+    IfcAggregate* list = leftOver.empty() ? nullptr : IfcAggregate::NewHandleList(true);
     for (const IfcOpeningElement_Hnd& opening : leftOver)
-        list->AddHandleToSet(opening);
-    openings::ImportOpeningElement(elemType, &guid, importer, *list);
-    IfcAggregate::Release(list);
+        if (list)
+            list->AddHandleToSet(opening);
+    openings::ImportHostOpenings(elemType, &guid, importer, slab, list);
+    if (list)
+        IfcAggregate::Release(list);
 }
 
 } // namespace elements

@@ -641,11 +641,7 @@ bool CreateWallElement(ElemTable& t, const IfcWall_Hnd& wall, const GlobalIdOf& 
 // that its reading did not take as doors, windows or holes (leftOver).
 void ImportHostWallOpenings(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
                             CXIfcImporter& importer) {
-    const hostkit::HostGuid* guid = t.GetGuid(0);
-    openings::ImportRecessRect(kTypeWall, guid, importer, AsIfcElement(wall), true);
-    openings::ImportRecessPoly(kTypeWall, guid, importer, AsIfcElement(wall), false);
-    if (leftOver && leftOver->GetMemberCount() > 0)
-        openings::ImportOpeningElement(kTypeWall, guid, importer, *leftOver);
+    openings::ImportHostOpenings(kTypeWall, t.GetGuid(0), importer, AsIfcElement(wall), leftOver);
 }
 
 // A host wall whose line the host moved on creation: its gables are turned into the moved line's system. The
