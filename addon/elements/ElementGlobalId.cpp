@@ -1,5 +1,6 @@
 #include "elements/ElementGlobalId.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "foundation/Guid.h"
 #include "libparts/ElemParamList.h"
 #include "shell/CXIfcOptions.h"
@@ -16,7 +17,7 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
         if (element.IsElementLoaded() && element.GetStoredGlobalId(&stored, nullptr) && !stored.IsEmpty())
             return IfcGloballyUniqueId(stored.GetText());
     }
-    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+    return NewIfcGlobalId();
 }
 
 } // namespace
@@ -24,14 +25,14 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
 IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
     if (CXIfcOptions::GetKeepIfcGuids())
         return StoredOrNewGlobalId(table, record);
-    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+    return NewIfcGlobalId();
 }
 
 IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, int32_t record) {
     char stored[kGlobalIdSize] = {};
     if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
         return IfcGloballyUniqueId(stored);
-    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+    return NewIfcGlobalId();
 }
 
 IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex) {

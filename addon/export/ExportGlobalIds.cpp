@@ -2,6 +2,7 @@
 #include "export/ExportGlobalIds.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcPropertySet.h"
@@ -42,7 +43,7 @@ void ResolveGroup(std::vector<IfcRoot_Hnd>& group, GlobalIdRepairs& repairs) {
             continue;
         }
         IfcRoot_Hnd renewed = group[k];
-        renewed.SetGlobalId(IfcGloballyUniqueId(NewGlobalIdString().GetText()));
+        renewed.SetGlobalId(NewIfcGlobalId());
         ++repairs.renewed;
     }
     repairs.mergedSets += pset::MergePropertySetCopies(keptSet, copies);

@@ -2,6 +2,7 @@
 #include "export/ExportMaterials.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -226,7 +227,7 @@ bool ExportMaterialAssociation(CXIfcExporter& context, const IfcAnyHandle& eleme
         return false;
     IfcTypedAggregate<IfcRoot_Hnd> related;
     related.AddHandle(element);
-    CreateIfcRelAssociatesMaterial(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelAssociatesMaterial(context.Factory(), NewIfcGlobalId(),
                                    context.GetOwnerHistory(), IfcLabel(), IfcText(), related, material);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "export/ExportOwnerHistory.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcActorRole.h"
 #include "binding/generated/entities/IfcAddress.h"
@@ -138,7 +139,7 @@ void ExportRelAggregates(CXIfcExporter& context, const IfcObject_Hnd& relating, 
             first.SetRelatedObjects(CopyOf(related));
         return;
     }
-    CreateIfcRelAggregates(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelAggregates(context.Factory(), NewIfcGlobalId(),
                            context.GetOwnerHistory(), name, description, relating, CopyOf(related));
 }
 
@@ -152,7 +153,7 @@ void ExportRelNests(CXIfcExporter& context, const IfcObject_Hnd& relating, const
             first.SetRelatedObjects(CopyOf(related));
         return;
     }
-    CreateIfcRelNests(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelNests(context.Factory(), NewIfcGlobalId(),
                       context.GetOwnerHistory(), name, description, relating, CopyOf(related));
 }
 
@@ -167,7 +168,7 @@ void ExportContainment(CXIfcExporter& context, const IfcSpatialStructureElement_
         return;
     }
     CreateIfcRelContainedInSpatialStructure(
-        context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), context.GetOwnerHistory(),
+        context.Factory(), NewIfcGlobalId(), context.GetOwnerHistory(),
         name, description, CopyOf(related), structure);
 }
 

@@ -2,6 +2,7 @@
 #include "export/ExportProject.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcSelects.h"
@@ -119,7 +120,7 @@ void ExportIfcProject(CXIfcExporter& context) {
     // The project keeps the GlobalId that the project's stored data gives it, so that a second export of the
     // same project names it alike.
     CXString globalId = CXIfcProjectStore::GetProjectGlobalId();
-    IfcGloballyUniqueId id = globalId.IsEmpty() ? IfcGloballyUniqueId(NewGlobalIdString().GetText())
+    IfcGloballyUniqueId id = globalId.IsEmpty() ? NewIfcGlobalId()
                                                 : IfcGloballyUniqueId(globalId.GetText());
     IfcProject_Hnd project = CreateIfcProject(context.Factory(), id, context.GetOwnerHistory(), IfcLabel(), IfcText(),
                                               IfcLabel(), IfcLabel(), IfcLabel(), contexts, units);

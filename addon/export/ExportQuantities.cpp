@@ -2,6 +2,7 @@
 #include "export/ExportQuantities.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcElementQuantity.h"
 #include "binding/generated/entities/IfcQuantityArea.h"
@@ -38,11 +39,11 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
     for (int32_t k = 0; k < quantities.GetCount(); ++k)
         list.AddHandle(quantities.At(k));
     IfcElementQuantity_Hnd quantity = CreateIfcElementQuantity(
-        context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), context.GetOwnerHistory(),
+        context.Factory(), NewIfcGlobalId(), context.GetOwnerHistory(),
         name ? IfcLabel(name) : IfcLabel(), IfcText(), IfcLabel(""), list);
     IfcTypedAggregate<IfcObject_Hnd> related;
     related.AddHandle(element);
-    CreateIfcRelDefinesByProperties(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelDefinesByProperties(context.Factory(), NewIfcGlobalId(),
                                     context.GetOwnerHistory(), IfcLabel(), IfcText(), related, quantity);
 }
 

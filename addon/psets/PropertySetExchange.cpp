@@ -1,6 +1,7 @@
 // The property sets of model-tree nodes written to IFC and read back.
 #include "psets/PropertySetExchange.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcPropertyBoundedValue.h"
@@ -96,7 +97,7 @@ IfcPropertySet_Hnd GetOrCreatePropertySet(const ExportTarget& target, const IfcA
     IfcPropertySet_Hnd created =
         CreateIfcPropertySet(*target.factory,
                              globalId.GetLength() > 0 ? IfcGloballyUniqueId(globalId.GetText())
-                                                      : IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                                      : NewIfcGlobalId(),
                              target.ownerHistory, IfcLabel(name.GetText()), DescriptionOf(set.Attributes()),
                              IfcTypedAggregate<IfcProperty_Hnd>(true));
     RelateSet(target, object, created, nullptr, nullptr);

@@ -1,6 +1,7 @@
 // Small IFC writers and readers shared by the property-set exchanges.
 #include "psets/PsetIfc.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcObject.h"
 #include "foundation/Guid.h"
@@ -57,7 +58,7 @@ IfcPropertySet_Hnd NewPropertySet(const ExportTarget& target, const char* global
     if (!target.IsValid())
         return IfcPropertySet_Hnd();
     IfcGloballyUniqueId id = globalId && *globalId ? IfcGloballyUniqueId(globalId)
-                                                   : IfcGloballyUniqueId(NewGlobalIdString().GetText());
+                                                   : NewIfcGlobalId();
     return CreateIfcPropertySet(*target.factory, id, target.ownerHistory, IfcLabel(name),
                                 description ? IfcText(description) : IfcText(), ListOf(members));
 }
@@ -70,7 +71,7 @@ IfcRelDefinesByProperties_Hnd RelateSet(const ExportTarget& target, const IfcAny
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandleToSet(object);
     return CreateIfcRelDefinesByProperties(
-        *target.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), target.ownerHistory,
+        *target.factory, NewIfcGlobalId(), target.ownerHistory,
         name ? IfcLabel(name) : IfcLabel(), description ? IfcText(description) : IfcText(), related, set);
 }
 

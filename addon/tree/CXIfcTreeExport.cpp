@@ -1,6 +1,7 @@
 // The tree's export operations.
 #include "tree/CXIfcTreeExport.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "psets/PropertySetExchange.h"
 
 #include "binding/IfcFactorySession.h"
@@ -150,7 +151,7 @@ void WriteGrouping(CXIfcTree& tree, OpenGrouping& grouping, CXIfcExporter& conte
         enclosing->AddHandle(group);
     IfcObjectTypeEnum relatedType;
     relatedType.SetFromText(grouping.hasMembers ? "NOTDEFINED" : "GROUP");
-    CreateIfcRelAssignsToGroup(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelAssignsToGroup(context.Factory(), NewIfcGlobalId(),
                                context.GetOwnerHistory(), IfcLabel(), IfcText(), grouping.related,
                                relatedType, group);
 }
@@ -307,7 +308,7 @@ bool ExportContainerAggregation(CXIfcExporter& context, const IfcObject_Hnd& con
             relation.SetRelatedElements(kept);
     }
     IfcRelAggregates_Hnd aggregation =
-        CreateIfcRelAggregates(context.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        CreateIfcRelAggregates(context.Factory(), NewIfcGlobalId(),
                                context.GetOwnerHistory(), IfcLabel(), IfcText(), container, parts);
     aggregation.SetRelatedObjects(parts);
     return true;

@@ -2,6 +2,7 @@
 
 #include "binding/IfcAttributeAccess.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcActuatorType.h"
 #include "binding/generated/entities/IfcAirTerminalBoxType.h"
@@ -251,7 +252,7 @@ bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, Ele
     if (!element.IsValid())
         return false;
     TypeValues values;
-    values.globalId = IfcGloballyUniqueId(NewGlobalIdString().GetText());
+    values.globalId = NewIfcGlobalId();
     values.ownerHistory = exporter.GetOwnerHistory();
     char partName[kLibPartNameSize] = {};
     if (table.GetLibPartName(record, partName, kLibPartNameSize) && partName[0]) {
@@ -283,7 +284,7 @@ bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, Ele
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandleToSet(element);
     IfcRelDefinesByType_Hnd relation =
-        CreateIfcRelDefinesByType(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        CreateIfcRelDefinesByType(exporter.Factory(), NewIfcGlobalId(),
                                   exporter.GetOwnerHistory(), IfcLabel(), IfcText(), related, made);
     if (relation.IsValid())
         run.relations.push_back(relation);

@@ -1,6 +1,7 @@
 #include "elements/objects/ObjectKindExport.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
 #include "binding/generated/entities/IfcOpeningElement.h"
@@ -199,7 +200,7 @@ void WriteOpeningVoids(ElemTable& table, int32_t record, const IfcTypedAggregate
         opening.SetObjectType(IfcLabel(objectType.GetText()));
     IfcTypedIterator<IfcElement_Hnd> it(targets);
     for (int32_t k = 0; k < targets.GetMemberCount(); ++k, it.Next())
-        CreateIfcRelVoidsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        CreateIfcRelVoidsElement(exporter.Factory(), NewIfcGlobalId(),
                                  exporter.GetOwnerHistory(), IfcLabel(), IfcText(), *it, opening);
 }
 

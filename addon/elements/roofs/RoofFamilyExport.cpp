@@ -4,6 +4,7 @@
 
 #include "binding/IfcFactorySession.h"
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBuildingElement.h"
 #include "binding/generated/entities/IfcCovering.h"
@@ -231,7 +232,7 @@ void ExportCoveringRelations(CXIfcExporter& exporter) {
         }
         if (related.GetMemberCount() == 0)
             continue;
-        CreateIfcRelCoversBldgElements(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        CreateIfcRelCoversBldgElements(exporter.Factory(), NewIfcGlobalId(),
                                        exporter.GetOwnerHistory(), IfcLabel(), IfcText(),
                                        AsIfcBuildingElement(element), related);
     }

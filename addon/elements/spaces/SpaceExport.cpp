@@ -2,6 +2,7 @@
 
 #include "binding/IfcAttributeAccess.h"
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
@@ -256,7 +257,7 @@ bool ExportSpaceClassification(const IfcSpace_Hnd& space, const CXString& code, 
     IfcTypedAggregate<IfcRoot_Hnd> related(true);
     related.AddHandleToSet(space);
     const IfcRelAssociatesClassification_Hnd relation = CreateIfcRelAssociatesClassification(
-        factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(), IfcLabel(),
+        factory, NewIfcGlobalId(), exporter.GetOwnerHistory(), IfcLabel(),
         IfcText(), related, IfcClassificationNotationSelect(reference));
     return relation.IsValid();
 }

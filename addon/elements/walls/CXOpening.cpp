@@ -1,6 +1,7 @@
 #include "elements/walls/CXOpening.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcRelFillsElement.h"
@@ -289,7 +290,7 @@ static IfcGloballyUniqueId BareOpeningGlobalId(int32_t hostType, int32_t element
          ParseGuid(guidText.GetText(), GuidTextForm::Hyphenated, guid)) &&
         GuidToGlobalId(guid, globalId, int32_t(sizeof globalId)))
         return IfcGloballyUniqueId(globalId);
-    return IfcGloballyUniqueId(NewGlobalIdString().GetText());
+    return NewIfcGlobalId();
 }
 
 IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const WallItemParams& wall,
@@ -300,7 +301,7 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
     IfcLocalPlacement_Hnd where = WriteOpeningPlacement(exporter, wallHandle);
     const bool bare = filling.kind == kFillNone && isValid;
     IfcGloballyUniqueId id = bare ? BareOpeningGlobalId(hostType, elementIndex, openingGuidText)
-                                  : IfcGloballyUniqueId(NewGlobalIdString().GetText());
+                                  : NewIfcGlobalId();
     if (bare) {
         // An opening of its own that this model holds already is moved and reshaped in place: a host
         // element's as registered, a declared one as it voids the wall under the same GlobalId.
@@ -329,7 +330,7 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
         if (elements)
             elements->AddHandleToSet(opening);
     }
-    CreateIfcRelVoidsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelVoidsElement(exporter.Factory(), NewIfcGlobalId(),
                              exporter.GetOwnerHistory(), IfcLabel(), IfcText(), AsIfcElement(wallHandle),
                              opening);
     return opening;
@@ -488,7 +489,7 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     if (!out.IsValid())
         return false;
     fillingElement = out;
-    CreateIfcRelFillsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelFillsElement(exporter.Factory(), NewIfcGlobalId(),
                              exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening, out);
     filling.WriteFillerStyle(exporter, door, window);
     ElemTable table(1);

@@ -2,6 +2,7 @@
 // property sets, related to the door or window by IfcRelDefinesByType.
 #include "elements/walls/DoorWindowParams.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -112,7 +113,7 @@ bool CXDoorPanel::WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropert
                                          ? EnumByName<IfcDoorPanelPositionEnum>(kPositions[position])
                                          : EnumByName<IfcDoorPanelPositionEnum>("NOTDEFINED");
     IfcDoorPanelProperties_Hnd panel = CreateIfcDoorPanelProperties(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), depthSet ? PositiveLength(depth, lengthFactor) : IfcPositiveLengthMeasure(),
         EnumByPosition<IfcDoorPanelOperationEnum>(operation, 7),
         widthSet ? Ratio(width) : IfcNormalisedRatioMeasure(), where, IfcShapeAspect_Hnd());
@@ -128,7 +129,7 @@ bool CXWindowPanel::WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPrope
                                            : EnumByName<IfcWindowPanelPositionEnum>("NOTDEFINED");
     const bool frame = frameDepthSet && frameThicknessSet;
     IfcWindowPanelProperties_Hnd panel = CreateIfcWindowPanelProperties(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), EnumByPosition<IfcWindowPanelOperationEnum>(operation, 13), where,
         frame ? PositiveLength(frameDepth, lengthFactor) : IfcPositiveLengthMeasure(),
         frame ? PositiveLength(frameThickness, lengthFactor) : IfcPositiveLengthMeasure(),
@@ -160,7 +161,7 @@ bool CXDoorParameters::WriteIfcLining(CXIfcExporter& exporter,
             thresholdOffset = IfcLengthMeasure(difference * f);
     }
     IfcDoorLiningProperties_Hnd set = CreateIfcDoorLiningProperties(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), liningDepth, liningThickness, thresholdDepth, thresholdThickness,
         transomThickness, transomOffset, IfcLengthMeasure(), thresholdOffset, casingThickness, casingDepth,
         IfcShapeAspect_Hnd());
@@ -181,7 +182,7 @@ bool CXWindowParameters::WriteIfcLining(CXIfcExporter& exporter,
         mullionThickness = PositiveLength(lining[5], f);
     auto ratio = [&](int32_t k) { return liningSet[k] ? Ratio(lining[k]) : IfcNormalisedRatioMeasure(); };
     IfcWindowLiningProperties_Hnd set = CreateIfcWindowLiningProperties(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), liningDepth, liningThickness, transomThickness, mullionThickness, ratio(3),
         ratio(4), ratio(6), ratio(7), IfcShapeAspect_Hnd());
     return sets->AddHandle(set);
@@ -194,7 +195,7 @@ void RelateStyle(CXIfcExporter& exporter, const IfcAnyHandle& element, const Ifc
                  const CXString& partName) {
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandle(element);
-    CreateIfcRelDefinesByType(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelDefinesByType(exporter.Factory(), NewIfcGlobalId(),
                               exporter.GetOwnerHistory(), IfcLabel(partName.GetText()), IfcText(), related,
                               style);
 }
@@ -211,7 +212,7 @@ bool CXDoorParameters::WriteIfcStyle(CXIfcExporter& exporter, const IfcDoor_Hnd&
         TakesPrecedence(parametric != 0, operation != kDoorStyleUserDefined && operation != kDoorStyleGeneric,
                         cornerWindow);
     IfcDoorStyle_Hnd style = CreateIfcDoorStyle(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
         sets.GetMemberCount() > 0 ? sets : IfcTypedAggregate<IfcPropertySetDefinition_Hnd>(),
         IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(), DoorOperation(operation, leftOpening),
@@ -231,7 +232,7 @@ bool CXWindowParameters::WriteIfcStyle(CXIfcExporter& exporter, const IfcWindow_
     const bool precedence = TakesPrecedence(
         parametric != 0, operation != kWindowStyleUserDefined && operation != kWindowStyleGeneric, cornerWindow);
     IfcWindowStyle_Hnd style = CreateIfcWindowStyle(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(partName.GetText()), IfcText(), IfcLabel(),
         sets.GetMemberCount() > 0 ? sets : IfcTypedAggregate<IfcPropertySetDefinition_Hnd>(),
         IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(),

@@ -1,6 +1,7 @@
 #include "elements/walls/WallConnections.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -90,7 +91,7 @@ bool WriteWallConnection(CXIfcExporter& exporter, const IfcWall_Hnd& relating, c
     IfcPolyline_Hnd onRelated = MakeWallConnectionCurve(related, common, exporter);
     IfcConnectionCurveGeometry_Hnd geometry = CreateIfcConnectionCurveGeometry(exporter.Factory(), onRelating, onRelated);
     CreateIfcRelConnectsPathElements(
-        exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+        exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
         IfcLabel(), IfcText(), geometry, relating, related, IfcTypedAggregate<IfcInt>(true),
         IfcTypedAggregate<IfcInt>(true), ConnectionEnum(relatedType), ConnectionEnum(relatingType));
     return true;

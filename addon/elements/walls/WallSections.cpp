@@ -7,6 +7,7 @@
 // along the wall has its Z axis on the wall's local X and its X axis on the wall's local Y.
 #include "elements/walls/CXWallItem.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcBuildingElementPart.h"
@@ -220,7 +221,7 @@ bool CXWallItem::WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& 
         IfcTypedAggregate<IfcRepresentation_Hnd> representations(true);
         representations.AddHandle(body);
         IfcBuildingElementPart_Hnd part = CreateIfcBuildingElementPart(
-            exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+            exporter.Factory(), NewIfcGlobalId(),
             exporter.GetOwnerHistory(), IfcLabel(), IfcText(), IfcLabel(),
             exporter.CreateElementPlacement(wall, unmoved, lengthFactor),
             exporter.CreateProductDefinitionShape(representations), IfcIdentifier(guidText.GetText()));

@@ -3,6 +3,7 @@
 // elements and curved walls, the openings of slab and roof holes, and the materials of an extrusion.
 #include "geometry/ifc/ExtrudedIfc.h"
 
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/IfcSelects.h"
@@ -269,9 +270,9 @@ bool CXExtruded::WriteIfcHoleOpenings(CXIfcExporter& exporter, const IfcElement_
         IfcProductDefinitionShape_Hnd shape = exporter.CreateProductDefinitionShape(representations);
         IfcLocalPlacement_Hnd placement = exporter.CreateLocalPlacement(element, IfcAxis2Placement(shared));
         IfcOpeningElement_Hnd opening = CreateIfcOpeningElement(
-            exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()), exporter.GetOwnerHistory(),
+            exporter.Factory(), NewIfcGlobalId(), exporter.GetOwnerHistory(),
             IfcLabel(), IfcText(), IfcLabel(), placement, shape, IfcIdentifier(guidText.GetText()));
-        CreateIfcRelVoidsElement(exporter.Factory(), IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        CreateIfcRelVoidsElement(exporter.Factory(), NewIfcGlobalId(),
                                  exporter.GetOwnerHistory(), IfcLabel(), IfcText(), element, opening);
     }
     return true;

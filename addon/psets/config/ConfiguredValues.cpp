@@ -3,6 +3,7 @@
 #include "psets/config/ConfiguredValues.h"
 
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -113,14 +114,14 @@ void RelateToObject(const ConfExportContext& context, const IfcObject_Hnd& objec
                     const IfcPropertySetDefinition_Hnd& definition) {
     IfcTypedAggregate<IfcObject_Hnd> related(true);
     related.AddHandleToSet(object);
-    CreateIfcRelDefinesByProperties(*context.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+    CreateIfcRelDefinesByProperties(*context.factory, NewIfcGlobalId(),
                                     context.ownerHistory, IfcLabel(), IfcText(), related, definition);
 }
 
 IfcPropertySet_Hnd CreateSet(const ConfExportContext& context, const IfcObject_Hnd& object, const char* setName) {
     IfcTypedAggregate<IfcProperty_Hnd> none(true);
     IfcPropertySet_Hnd set = CreateIfcPropertySet(*context.factory,
-                                                  IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+                                                  NewIfcGlobalId(),
                                                   context.ownerHistory, IfcLabel(setName), IfcText(), none);
     if (set.IsValid())
         RelateToObject(context, object, set);
@@ -329,7 +330,7 @@ bool WriteConfQuantity(const ConfExportContext& context, const IfcObject_Hnd& ob
         return false;
     if (!quantities.IsValid()) {
         IfcTypedAggregate<IfcPhysicalQuantity_Hnd> none(true);
-        quantities = CreateIfcElementQuantity(*context.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+        quantities = CreateIfcElementQuantity(*context.factory, NewIfcGlobalId(),
                                               context.ownerHistory, IfcLabel(row.setName.GetText()), IfcText(),
                                               IfcLabel(row.setName.GetText()), none);
         if (!quantities.IsValid())

@@ -4,6 +4,7 @@
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcGuidRegistry.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
@@ -521,7 +522,7 @@ bool ExportPsetsFromXml(const ConfExportContext& context) {
                                            IfcText(),
                                            group.purpose.IsEmpty() ? IfcLabel() : IfcLabel(group.purpose.GetText()));
         if (made.IsValid())
-            CreateIfcRelAssignsToGroup(*context.factory, IfcGloballyUniqueId(NewGlobalIdString().GetText()),
+            CreateIfcRelAssignsToGroup(*context.factory, NewIfcGlobalId(),
                                        context.ownerHistory, IfcLabel(), IfcText(), objects, IfcObjectTypeEnum(),
                                        made);
     }

@@ -1,0 +1,7 @@
+// A new IFC GlobalId as the binding's attribute value, made by the foundation's one maker.
+#pragma once
+
+#include "binding/generated/IfcDefinedTypes.h"
+#include "foundation/Guid.h"
+
+inline IfcGloballyUniqueId NewIfcGlobalId() { return IfcGloballyUniqueId(NewGlobalIdString().GetText()); }
