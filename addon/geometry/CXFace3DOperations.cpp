@@ -54,6 +54,19 @@ CXFace3DOperations::CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& fa
     bool validB = CheckFace(faceB, typeIdB, indexB, faceIndexB);
     if (!validA || !validB)
         return;
+    Prepare(faceA, faceB);
+}
+
+CXFace3DOperations::CXFace3DOperations(PairChecked, const CXFace3D& faceA, const CXFace3D& faceB, int32_t typeIdA,
+                                       int32_t indexA, int32_t faceIndexA, int32_t typeIdB, int32_t indexB,
+                                       int32_t faceIndexB)
+    : bodyIndexA(faceA.bodyIndex), bodyIndexB(faceB.bodyIndex), typeIdA(typeIdA), indexA(indexA),
+      faceIndexA(faceIndexA), typeIdB(typeIdB), indexB(indexB), faceIndexB(faceIndexB) {
+    planeTran.SetIdentity();
+    Prepare(faceA, faceB);
+}
+
+void CXFace3DOperations::Prepare(const CXFace3D& faceA, const CXFace3D& faceB) {
     CXFace3D copy(faceB);
     if (copy.MoveToPlaneOf(faceA) && SetFaces(faceA, copy)) {
         planeTran = faceA.planeTran;

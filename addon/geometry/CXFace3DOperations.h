@@ -17,6 +17,12 @@ public:
     CXFace3DOperations(const CXFace3D& faceA, const CXFace3D& faceB, double minCos, double maxAbove,
                        double maxBelow, int32_t typeIdA = -1, int32_t indexA = -1, int32_t faceIndexA = -1,
                        int32_t typeIdB = -1, int32_t indexB = -1, int32_t faceIndexB = -1);
+    // The operation of a pair that FindsNothing, given the same faces and limits, answered false for: the band
+    // and the faces' validity, which it tested, are not tested again.
+    struct PairChecked {};
+    CXFace3DOperations(PairChecked, const CXFace3D& faceA, const CXFace3D& faceB, int32_t typeIdA = -1,
+                       int32_t indexA = -1, int32_t faceIndexA = -1, int32_t typeIdB = -1, int32_t indexB = -1,
+                       int32_t faceIndexB = -1);
     ~CXFace3DOperations() override = default;
 
     // True when the operation of these faces and limits would intersect to nothing and succeed: B is not opposite
@@ -41,6 +47,8 @@ public:
     int32_t typeIdB = -1, indexB = -1, faceIndexB = -1;
 
 private:
+    // Moves B into A's plane and hands both to the planar operations; ready when that succeeded.
+    void Prepare(const CXFace3D& faceA, const CXFace3D& faceB);
     bool Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out);
 };
 

@@ -47,7 +47,7 @@ bool FacesOverlap(const geo::CXFace3D& a, const geo::CXFace3D& b, double cosLimi
                   double distance2) {
     if (geo::CXFace3DOperations::FindsNothing(a, b, cosLimit, distance1, distance2))
         return false;
-    geo::CXFace3DOperations ops(a, b, cosLimit, distance1, distance2);
+    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, a, b);
     CXPieceList covered;
     return ops.ready && ops.Intersect(covered) && covered.GetCount() > 0;
 }

@@ -99,8 +99,9 @@ bool SplitByGeometry(CXSpaceRelGeom& zone, CXSpaceRelGeom& other, const CXElemRe
                                                       static_cast<int32_t>(zone.elemIndex), f, element.type,
                                                       element.index, e))
                 continue;
-            geo::CXFace3DOperations ops(*faceF, *faceE, cosLimit, d1, d2, static_cast<int32_t>(zone.elemType),
-                                        static_cast<int32_t>(zone.elemIndex), f, element.type, element.index, e);
+            geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceF, *faceE,
+                                        static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex), f,
+                                        element.type, element.index, e);
             if (!ops.ready)
                 continue;
             CXPieceList covered, remainder;
@@ -154,7 +155,7 @@ bool PairFace(CXSpaceRelGeom& a, int32_t i, int32_t aIndex, CXSpaceRelGeom& b, i
                                               static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
                                               static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k))
         return true;
-    geo::CXFace3DOperations ops(*faceI, *faceK, kPairCosine, kUnlimitedDistance, kUnlimitedDistance,
+    geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *faceI, *faceK,
                                 static_cast<int32_t>(a.elemType), static_cast<int32_t>(a.elemIndex), i,
                                 static_cast<int32_t>(b.elemType), static_cast<int32_t>(b.elemIndex), k);
     if (!ops.ready)
