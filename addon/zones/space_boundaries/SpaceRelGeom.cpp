@@ -4,6 +4,31 @@
 
 namespace spacebound {
 
+CXFaceList& CXFaceList::operator=(const CXFaceList& other) {
+    if (this == &other)
+        return *this;
+    faces_.clear();
+    faces_.reserve(other.faces_.size());
+    for (const auto& face : other.faces_)
+        faces_.push_back(std::make_unique<geo::CXFace3D>(*face));
+    return *this;
+}
+
+geo::CXFace3D& CXFaceList::Append() {
+    faces_.push_back(std::make_unique<geo::CXFace3D>());
+    return *faces_.back();
+}
+
+geo::CXFace3D& CXFaceList::Push(const geo::CXFace3D& face) {
+    faces_.push_back(std::make_unique<geo::CXFace3D>(face));
+    return *faces_.back();
+}
+
+void CXFaceList::Clear() {
+    faces_.clear();
+    faces_.shrink_to_fit();
+}
+
 CXSpaceRelGeom::CXSpaceRelGeom() : CXSpaceRelGeom(kDefaultAngle, kDefaultDistance, kDefaultDistance) {}
 
 CXSpaceRelGeom::CXSpaceRelGeom(double a, double d1, double d2) {
@@ -48,8 +73,6 @@ bool CXSpaceRelGeom::BuildFaces() {
         return true;
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
-    const bool grow = faces.IsAutoGrow();
-    faces.SetAutoGrow(true);
     for (int32_t i = 0; i < count; ++i) {
         geo::PointList points;
         geo::IndexList loopList;
@@ -57,11 +80,10 @@ bool CXSpaceRelGeom::BuildFaces() {
         if (!CXBrep::GetFace(i, points, loopList, &body))
             continue;
         // Made in its place in the list: a face is not built and then copied.
-        geo::CXFace3D& face = faces.Get(faces.GetCount());
+        geo::CXFace3D& face = faces.Append();
         face.SetFromPoints3D(points, loopList);
         face.bodyIndex = body;
     }
-    faces.SetAutoGrow(grow);
     facesBuilt = true;
     return true;
 }
@@ -87,8 +109,6 @@ bool CXSpaceRelGeom::AddFace(const geo::CXFace3D& face, int32_t* outIndex) {
         return false;
     const int32_t before = faces.GetCount();
     faces.Push(face);
-    if (faces.GetCount() != before + 1)
-        return false;
     if (outIndex)
         *outIndex = before;
     return true;
@@ -203,6 +223,23 @@ bool CXSpaceRelGeom::ReadOutline(int32_t type, const CXOutlinePolygon* polygon) 
 CXSpaceRelGeomTable::CXSpaceRelGeomTable() {
     SetFill(CXSpaceRelGeom());
     SetDefault(CXSpaceRelGeom());
+}
+
+CXSpaceRelGeom& CXSpaceRelGeomTable::Append(double angle, double distance1, double distance2) {
+    const bool grow = IsAutoGrow();
+    SetAutoGrow(true);
+    CXSpaceRelGeom& geometry = Get(GetCount());
+    SetAutoGrow(grow);
+    // A slot given back by DropLast keeps what it held until it is reset here.
+    geometry = CXSpaceRelGeom(angle, distance1, distance2);
+    return geometry;
+}
+
+void CXSpaceRelGeomTable::DropLast() {
+    if (GetCount() == 0)
+        return;
+    At(GetCount() - 1).ReleaseGeometry();
+    Pop();
 }
 
 bool AddRelatedElement(const CXElemBox& box, const CXSpaceRelGeom& geometry, CXElemBoxList* boxes,
