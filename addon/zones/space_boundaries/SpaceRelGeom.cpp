@@ -1,5 +1,7 @@
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
+#include "geometry/GeoConstants.h"
+
 #include <algorithm>
 
 namespace spacebound {
@@ -68,20 +70,53 @@ void CXSpaceRelGeom::SetLimits(double a, double d1, double d2) {
     distance2 = std::max(d2, kMinDistance);
 }
 
+namespace {
+
+// The loops of brep face f as CXBrep::GetFace lists them, but in the brep's own vertex numbers, so that the face
+// is set from the brep's vertices without a copy of its points; the body as GetFace answers it. The list is
+// emptied first and keeps its pages. False when an entry names no vertex (GetFace then stands in for it).
+bool FaceLoopsByVertex(const geo::CXBrep& brep, int32_t f, geo::IndexList& list, int32_t* body) {
+    while (list.Pop()) {
+    }
+    const int32_t start = brep.faceStarts.At(f);
+    for (int32_t k = start; k >= 0 && k < brep.loops.GetCount(); ++k) {
+        const int32_t v = brep.loops.At(k);
+        if (v <= geo::kLoopFace)
+            break;
+        if (v != geo::kLoopHole && v >= brep.vertices.GetCount())
+            return false;
+        list.Push(v);
+    }
+    list.Push(geo::kLoopFace);
+    *body = -1;
+    for (int32_t b = 0; b < brep.bodyEnds.GetCount(); ++b)
+        if (brep.bodyEnds.At(b) > start) {
+            *body = b;
+            break;
+        }
+    return true;
+}
+
+} // namespace
+
 bool CXSpaceRelGeom::BuildFaces() {
     if (facesBuilt)
         return true;
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
+    geo::IndexList loopList;
     for (int32_t i = 0; i < count; ++i) {
-        geo::PointList points;
-        geo::IndexList loopList;
         int32_t body = -1;
-        if (!CXBrep::GetFace(i, points, loopList, &body))
-            continue;
         // Made in its place in the list: a face is not built and then copied.
         geo::CXFace3D& face = faces.Append();
-        face.SetFromPoints3D(points, loopList);
+        if (FaceLoopsByVertex(*this, i, loopList, &body)) {
+            face.SetFromPoints3D(vertices, loopList);
+        } else {
+            geo::PointList points;
+            geo::IndexList pointLoops;
+            CXBrep::GetFace(i, points, pointLoops, &body);
+            face.SetFromPoints3D(points, pointLoops);
+        }
         face.bodyIndex = body;
     }
     facesBuilt = true;
