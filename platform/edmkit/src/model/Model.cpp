@@ -1130,30 +1130,35 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
         return edmiE_READ_ONLY;
     if (!dst.aggr)
         return edmiE_NOT_FOUND;
-    // Gather first: the source may be the destination, and views are read once.
-    std::vector<Value> values;
+    if (src.role != AggrRole::ExtentView && !src.aggr)
+        return edmiE_NOT_FOUND;
+    // The members are read where they are, unless the source is the destination (which the copy changes):
+    // then they are gathered first. Views are read once either way (an extent's gaps are skipped).
+    std::vector<Value> gathered;
+    const bool gather = src.role == AggrRole::ExtentView || src.aggr == dst.aggr;
     if (src.role == AggrRole::ExtentView) {
-        Extent& e = *src.extent;
-        for (Instance* inst : e.members)
+        for (Instance* inst : src.extent->members)
             if (inst) {
                 Value v;
                 v.code = code::Instance;
                 v.word.ref = inst->id;
-                values.push_back(v);
+                gathered.push_back(v);
             }
-    } else {
-        if (!src.aggr)
-            return edmiE_NOT_FOUND;
+    } else if (gather) {
         for (uint32_t i = 0; i < src.aggr->size; ++i)
-            values.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
+            gathered.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
     }
-    if (srcIndex > values.size())
+    const size_t available = gather ? gathered.size() : src.aggr->size;
+    auto valueAt = [&](uint32_t i) {
+        return gather ? gathered[i] : Read(src.aggr->words[i], src.aggr->Codes()[i]);
+    };
+    if (srcIndex > available)
         return edmiE_INDEX_RANGE;
-    if (count == 0 || count > values.size() - srcIndex)
-        count = uint32_t(values.size() - srcIndex);
+    if (count == 0 || count > available - srcIndex)
+        count = uint32_t(available - srcIndex);
     // Check every member before changing anything.
     for (uint32_t i = 0; i < count; ++i) {
-        Value v = values[srcIndex + i];
+        Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate)
             continue; // nested aggregates are copied whole
         if (v.code == code::Unset)
@@ -1161,10 +1166,12 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
         if (EdmiError e = PrepareMember(dst.model, dst, v))
             return e;
     }
+    Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
+    if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
+        Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
-        const Value& v = values[srcIndex + i];
+        const Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate) {
-            Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
             Aggregate& a = *dst.aggr;
             if (a.size == a.capacity)
                 Grow(arena, a, a.size + 1);
