@@ -2,7 +2,6 @@
 // checksum that guards them.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -72,11 +71,12 @@ private:
     // n bytes at the end of what was written, for the caller to fill.
     char* Room(size_t n) {
         if (out_.size() - used_ < n)
-            out_.resize(std::max({out_.size() * 2, used_ + n, size_t(4096)}));
+            MoreRoom(n);
         char* p = out_.data() + used_;
         used_ += n;
         return p;
     }
+    void MoreRoom(size_t n); // out of line, so that the writes of single values stay small enough to inline
     template <int N>
     void Fixed(uint64_t v) {
         char* p = Room(N);
@@ -88,15 +88,7 @@ private:
         if (sink_ && used_ >= kFlushAt)
             Flush();
     }
-    void Flush() {
-        if (!sink_ || used_ == 0)
-            return;
-        sum_ = Checksum(out_.data(), used_, sum_);
-        written_ += used_;
-        if (std::fwrite(out_.data(), 1, used_, sink_) != used_)
-            ok_ = false;
-        used_ = 0;
-    }
+    void Flush();
     std::string out_; // its size is the room; the first used_ bytes are written
     size_t used_ = 0;
     std::FILE* sink_ = nullptr;
