@@ -4,7 +4,7 @@
 
 #include "import/CXIfcImporter.h"
 #include "libparts/CXRootConversion.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace libparts {
 

@@ -7,9 +7,9 @@
 #include "hostkit/Library.h"
 #include "psets/config/ConfigConstants.h"
 #include "psets/config/ParamConversion.h"
+#include "services/LeastServices.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/LeastServices.h"
 #include "shell/RecordUtilities.h"
 
 #include <string>

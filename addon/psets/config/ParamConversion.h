@@ -13,7 +13,7 @@
 #include "foundation/CXString.h"
 #include "psets/config/ConfiguredValues.h"
 #include "psets/config/ParamConversionConfig.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // subsystem built in steps, and a test, can derive from one and override only what it has.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace services {
 

@@ -21,7 +21,7 @@
 #include "foundation/Guid.h"
 #include "hostkit/HostApi.h"
 #include "math/Vec3.h"
-#include "shell/FilePathPair.h"
+#include "services/FilePathPair.h"
 
 #include <cstdint>
 #include <memory>
