@@ -1,12 +1,12 @@
 // One host element's library-part parameters for the configured parameter conversion.
 #include "shell/ElementParams.h"
 
+#include "foundation/Guid.h"
 #include "shell/ElemTable.h"
 
 namespace {
 
 constexpr int32_t kLibPartNameBuffer = 256;
-constexpr int32_t kGlobalIdBuffer = 64;
 
 } // namespace
 
