@@ -3,7 +3,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
