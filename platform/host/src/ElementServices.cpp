@@ -797,8 +797,8 @@ HostHandle HandleFromParams(const std::vector<StoredParam>& params) {
         return nullptr;
     auto* items = reinterpret_cast<HostLibPartParam*>(*handle);
     for (size_t i = 0; i < params.size(); ++i) {
-        items[i] = params[i].item;
-        if (params[i].item.arrayFlag == 0)
+        params[i].ItemInto(items[i]);
+        if (params[i].ArrayFlag() == 0)
             continue;
         // The array handle shares its place with the single value.
         items[i].array = nullptr;
@@ -816,13 +816,14 @@ std::vector<StoredParam> ParamsFromHandle(HostHandle params) {
     const auto* items = params ? reinterpret_cast<const HostLibPartParam*>(*params) : nullptr;
     out.reserve(n); // an element keeps its parameters for the whole run: no room for more than it has
     for (size_t i = 0; i < n; ++i) {
-        StoredParam p;
-        p.item = items[i];
-        if (p.item.arrayFlag != 0) {
-            p.arrayBytes = BlockBytes(p.item.array);
-            std::memset(p.item.valueBytes, 0, sizeof p.item.valueBytes);
+        if (items[i].arrayFlag == 0) {
+            out.emplace_back(items[i]);
+            continue;
         }
-        out.push_back(std::move(p));
+        // The array's handle is not kept: its bytes are, and the value's place is left clear.
+        HostLibPartParam item = items[i];
+        std::memset(item.valueBytes, 0, sizeof item.valueBytes);
+        out.emplace_back(item, BlockBytes(items[i].array));
     }
     return out;
 }

@@ -448,7 +448,7 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 }
 
 Json ParamToJson(const StoredParam& p) {
-    const HostLibPartParam& item = p.item;
+    const HostLibPartParam item = p.Item();
     Json j;
     j["name"] = std::string(item.name, strnlen(item.name, sizeof item.name));
     j["type"] = item.type;
@@ -494,8 +494,8 @@ Json ParamToJson(const StoredParam& p) {
 StoredParam ParamFromJson(const Json& v, const std::string& place) {
     RequireObject(v, place);
     OnlyKeys(v, place, {"name", "type", "description", "flags", "value", "arrayFlag", "rows", "columns", "values"});
-    StoredParam p;
-    HostLibPartParam& item = p.item;
+    HostLibPartParam item{};
+    std::string arrayBytes;
     std::string name = TextField(v, "name", place, "");
     if (name.empty() || name.size() >= sizeof item.name)
         Fail(place, "field \"name\": expected a text of 1 to 31 bytes");
@@ -523,15 +523,15 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
                     Fail(place, "field \"values\": expected texts");
                 std::u16string t = Utf8ToUtf16(e.get<std::string>());
                 t.push_back(u'\0');
-                p.arrayBytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+                arrayBytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
             } else {
                 if (!e.is_number())
                     Fail(place, "field \"values\": expected numbers");
                 double d = e.get<double>();
-                p.arrayBytes.append(reinterpret_cast<const char*>(&d), 8);
+                arrayBytes.append(reinterpret_cast<const char*>(&d), 8);
             }
         }
-        return p;
+        return StoredParam(item, std::move(arrayBytes));
     }
     const Json& value = Need(v, "value", place);
     if (item.type == kParamText) {
@@ -546,7 +546,7 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
             Fail(place, "field \"value\": expected a number");
         item.number = value.get<double>();
     }
-    return p;
+    return StoredParam(item);
 }
 
 namespace {

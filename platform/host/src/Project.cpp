@@ -1,6 +1,8 @@
 // The host project model: lookups, element indices and stamps, defaults, GUID helpers.
 #include "host/Project.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -19,7 +21,107 @@ Attribute MakeAttribute(int32_t kind, int16_t index, const char* name) {
     std::snprintf(a.record.name, sizeof a.record.name, "%s", name);
     return a;
 }
+// The places of the record's parts (HostLibPartParam).
+constexpr size_t kParamHeadFront = offsetof(HostLibPartParam, name);           // type, reserved0, arrayFlag
+constexpr size_t kParamHeadBack = offsetof(HostLibPartParam, rows);            // rows, columns, flags, reserved1
+constexpr size_t kParamHeadBackSize = offsetof(HostLibPartParam, number) - kParamHeadBack;
+constexpr size_t kParamNameSize = sizeof(HostLibPartParam::name);
+constexpr size_t kParamDescriptionSize = sizeof(HostLibPartParam::description);
+constexpr size_t kParamValueSize = sizeof(HostLibPartParam::valueBytes);
+static_assert(kParamHeadFront + kParamHeadBackSize == 24);
+static_assert(offsetof(HostLibPartParam, number) + kParamValueSize == sizeof(HostLibPartParam));
+
+// The size of bytes[0, size) without its trailing zero bytes; the zeros are skipped eight at a time.
+size_t UsedSize(const char* bytes, size_t size) {
+    while (size >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        if (word != 0)
+            break;
+        size -= 8;
+    }
+    while (size > 0 && bytes[size - 1] == 0)
+        --size;
+    return size;
+}
+
+// Copies the used bytes into a field of the record and clears the rest of it.
+void PutUsed(char* field, size_t fieldSize, std::string_view used) {
+    std::memcpy(field, used.data(), used.size());
+    std::memset(field + used.size(), 0, fieldSize - used.size());
+}
+
 } // namespace
+
+StoredParam::StoredParam(const HostLibPartParam& item, std::string bytes) : arrayBytes(std::move(bytes)) {
+    SetItem(item);
+}
+
+void StoredParam::SetItem(const HostLibPartParam& item) {
+    const char* raw = reinterpret_cast<const char*>(&item);
+    auto* head = reinterpret_cast<char*>(&head_);
+    std::memcpy(head, raw, kParamHeadFront);
+    std::memcpy(head + kParamHeadFront, raw + kParamHeadBack, kParamHeadBackSize);
+    const char* name = raw + offsetof(HostLibPartParam, name);
+    const char* description = raw + offsetof(HostLibPartParam, description);
+    const char* value = raw + offsetof(HostLibPartParam, number);
+    nameSize_ = uint8_t(UsedSize(name, kParamNameSize));
+    descriptionSize_ = uint16_t(UsedSize(description, kParamDescriptionSize));
+    valueSize_ = uint16_t(UsedSize(value, kParamValueSize));
+    used_.clear();
+    used_.reserve(size_t(nameSize_) + descriptionSize_ + valueSize_);
+    used_.append(name, nameSize_).append(description, descriptionSize_).append(value, valueSize_);
+}
+
+void StoredParam::ItemInto(HostLibPartParam& out) const {
+    char* raw = reinterpret_cast<char*>(&out);
+    const auto* head = reinterpret_cast<const char*>(&head_);
+    std::memcpy(raw, head, kParamHeadFront);
+    std::memcpy(raw + kParamHeadBack, head + kParamHeadFront, kParamHeadBackSize);
+    PutUsed(raw + offsetof(HostLibPartParam, name), kParamNameSize, Used(0, nameSize_));
+    PutUsed(raw + offsetof(HostLibPartParam, description), kParamDescriptionSize,
+            Used(nameSize_, descriptionSize_));
+    PutUsed(raw + offsetof(HostLibPartParam, number), kParamValueSize,
+            Used(size_t(nameSize_) + descriptionSize_, valueSize_));
+}
+
+HostLibPartParam StoredParam::Item() const {
+    HostLibPartParam item;
+    ItemInto(item);
+    return item;
+}
+
+std::string_view StoredParam::Name() const {
+    std::string_view name = Used(0, nameSize_);
+    return name.substr(0, name.find('\0'));
+}
+
+double StoredParam::Number() const {
+    char bytes[sizeof(double)] = {};
+    std::string_view value = Used(size_t(nameSize_) + descriptionSize_, valueSize_);
+    std::memcpy(bytes, value.data(), std::min(value.size(), sizeof bytes));
+    double number;
+    std::memcpy(&number, bytes, sizeof number);
+    return number;
+}
+
+namespace {
+// The UTF-16 text of a field's used bytes, up to its terminator; a last odd byte is the low byte of a character.
+std::u16string TextOf(std::string_view used) {
+    std::u16string text((used.size() + 1) / 2, u'\0');
+    std::memcpy(text.data(), used.data(), used.size());
+    return text.substr(0, text.find(u'\0'));
+}
+} // namespace
+
+std::u16string StoredParam::Text() const { return TextOf(Used(size_t(nameSize_) + descriptionSize_, valueSize_)); }
+
+std::u16string StoredParam::Description() const { return TextOf(Used(nameSize_, descriptionSize_)); }
+
+bool StoredParam::operator==(const StoredParam& other) const {
+    return std::memcmp(&head_, &other.head_, sizeof head_) == 0 && nameSize_ == other.nameSize_ &&
+           descriptionSize_ == other.descriptionSize_ && used_ == other.used_ && arrayBytes == other.arrayBytes;
+}
 
 Project::Project() {
     app.kind = kAppInteractive;

@@ -1311,12 +1311,12 @@ constexpr NumberSlot kNumberSlots[] = {
 
 std::string NonFiniteParameterOf(const std::vector<StoredParam>& params) {
     for (const StoredParam& p : params) {
-        if (p.item.type == kParamText)
+        if (p.Type() == kParamText)
             continue;
-        const bool finite = p.item.arrayFlag == 0 ? std::isfinite(p.item.number)
+        const bool finite = p.ArrayFlag() == 0 ? std::isfinite(p.Number())
                                                   : FiniteDoubles(p.arrayBytes, sizeof(double), 0, 1);
         if (!finite)
-            return "parameter \"" + std::string(p.item.name, strnlen(p.item.name, sizeof p.item.name)) + "\"";
+            return "parameter \"" + std::string(p.Name()) + "\"";
     }
     return {};
 }
