@@ -448,28 +448,31 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 }
 
 Json ParamToJson(const StoredParam& p) {
-    const HostLibPartParam item = p.Item();
+    // Read field by field: the whole record is not built for a save.
     Json j;
-    j["name"] = std::string(item.name, strnlen(item.name, sizeof item.name));
-    j["type"] = item.type;
-    std::string description = Utf16ToUtf8(item.description, 256);
+    j["name"] = std::string(p.Name());
+    j["type"] = p.Type();
+    const std::u16string description16 = p.Description();
+    std::string description = Utf16ToUtf8(description16.c_str(), description16.size());
     if (!description.empty())
         j["description"] = description;
-    if (item.flags)
-        j["flags"] = item.flags;
-    if (item.arrayFlag == 0) {
-        if (item.type == kParamText)
-            j["value"] = Utf16ToUtf8(item.text, 256);
-        else
-            j["value"] = item.number;
+    if (p.Flags())
+        j["flags"] = p.Flags();
+    if (p.ArrayFlag() == 0) {
+        if (p.Type() == kParamText) {
+            const std::u16string text = p.Text();
+            j["value"] = Utf16ToUtf8(text.c_str(), text.size());
+        } else {
+            j["value"] = p.Number();
+        }
         return j;
     }
-    if (item.arrayFlag != 2)
-        j["arrayFlag"] = item.arrayFlag;
-    j["rows"] = item.rows;
-    j["columns"] = item.columns;
+    if (p.ArrayFlag() != 2)
+        j["arrayFlag"] = p.ArrayFlag();
+    j["rows"] = p.Rows();
+    j["columns"] = p.Columns();
     Json values = Json::array();
-    if (item.type == kParamText) {
+    if (p.Type() == kParamText) {
         std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
         size_t start = 0;
         while (start < all.size()) {

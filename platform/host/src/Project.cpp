@@ -31,8 +31,16 @@ constexpr size_t kParamValueSize = sizeof(HostLibPartParam::valueBytes);
 static_assert(kParamHeadFront + kParamHeadBackSize == 24);
 static_assert(offsetof(HostLibPartParam, number) + kParamValueSize == sizeof(HostLibPartParam));
 
-// The size of bytes[0, size) without its trailing zero bytes; the zeros are skipped eight at a time.
+// The size of bytes[0, size) without its trailing zero bytes; the zeros are skipped 64, then 8 at a time (a
+// record's description and value are mostly zeros).
 size_t UsedSize(const char* bytes, size_t size) {
+    while (size >= 64) {
+        uint64_t words[8];
+        std::memcpy(words, bytes + size - 64, 64);
+        if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0)
+            break;
+        size -= 64;
+    }
     while (size >= 8) {
         uint64_t word;
         std::memcpy(&word, bytes + size - 8, 8);
@@ -68,9 +76,11 @@ void StoredParam::SetItem(const HostLibPartParam& item) {
     nameSize_ = uint8_t(UsedSize(name, kParamNameSize));
     descriptionSize_ = uint16_t(UsedSize(description, kParamDescriptionSize));
     valueSize_ = uint16_t(UsedSize(value, kParamValueSize));
-    used_.clear();
-    used_.reserve(size_t(nameSize_) + descriptionSize_ + valueSize_);
-    used_.append(name, nameSize_).append(description, descriptionSize_).append(value, valueSize_);
+    char used[sizeof(HostLibPartParam)];
+    std::memcpy(used, name, nameSize_);
+    std::memcpy(used + nameSize_, description, descriptionSize_);
+    std::memcpy(used + nameSize_ + descriptionSize_, value, valueSize_);
+    used_.assign(used, size_t(nameSize_) + descriptionSize_ + valueSize_);
 }
 
 void StoredParam::ItemInto(HostLibPartParam& out) const {
@@ -110,7 +120,8 @@ namespace {
 std::u16string TextOf(std::string_view used) {
     std::u16string text((used.size() + 1) / 2, u'\0');
     std::memcpy(text.data(), used.data(), used.size());
-    return text.substr(0, text.find(u'\0'));
+    text.resize(std::min(text.size(), text.find(u'\0')));
+    return text;
 }
 } // namespace
 
@@ -203,7 +214,7 @@ Element* Project::FindElement(int32_t type, int32_t index) {
     return e.deleted ? nullptr : &e;
 }
 
-Element& Project::AddElement(Element element) {
+Element& Project::AddElement(Element&& element) {
     std::vector<Element>& list = elements[element.record.header.typeId];
     element.record.header.index = int32_t(list.size() + 1);
     if (IsNullGuid(element.record.header.guid))

@@ -129,6 +129,10 @@ struct ListEntry {
 };
 
 struct Element {
+    Element() = default;
+    // An element of the record (taken once, not cleared first).
+    explicit Element(const hostkit::HostElemRecord& from) : record(from) {}
+
     hostkit::HostElemRecord record{};
     Memo memo;
     UserData userData;
@@ -282,8 +286,10 @@ public:
     const Element* FindElement(const hostkit::HostGuid& guid) const {
         return const_cast<Project*>(this)->FindElement(guid);
     }
-    // Adds an element: fills in its index, a new GUID when it has none, and a stamp.
-    Element& AddElement(Element element);
+    // Adds an element: fills in its index, a new GUID when it has none, and a stamp. The element's record is
+    // large: an element handed over is moved into place, not copied again on the way.
+    Element& AddElement(Element&& element);
+    Element& AddElement(const Element& element) { return AddElement(Element(element)); }
     int32_t ElementCount(int32_t type) const;
 
     // Defaults of a type: the built-in record when the project defines none (created on demand).
