@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace host::codec {
 
@@ -401,7 +402,7 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
             Json list = Json::array();
             for (size_t i = 0; i < f.count; ++i)
                 list.push_back(ScalarAt(f, at, i));
-            obj[f.name] = list;
+            obj[f.name] = std::move(list);
         }
     }
     for (size_t i = 0; i < size; ++i)
@@ -490,7 +491,7 @@ Json ParamToJson(const StoredParam& p) {
             values.push_back(d);
         }
     }
-    j["values"] = values;
+    j["values"] = std::move(values);
     return j;
 }
 
