@@ -21,6 +21,7 @@ Attribute MakeAttribute(int32_t kind, int16_t index, const char* name) {
     std::snprintf(a.record.name, sizeof a.record.name, "%s", name);
     return a;
 }
+
 // The places of the record's parts (HostLibPartParam).
 constexpr size_t kParamHeadFront = offsetof(HostLibPartParam, name);           // type, reserved0, arrayFlag
 constexpr size_t kParamHeadBack = offsetof(HostLibPartParam, rows);            // rows, columns, flags, reserved1
@@ -128,11 +129,6 @@ std::u16string TextOf(std::string_view used) {
 std::u16string StoredParam::Text() const { return TextOf(Used(size_t(nameSize_) + descriptionSize_, valueSize_)); }
 
 std::u16string StoredParam::Description() const { return TextOf(Used(nameSize_, descriptionSize_)); }
-
-bool StoredParam::operator==(const StoredParam& other) const {
-    return std::memcmp(&head_, &other.head_, sizeof head_) == 0 && nameSize_ == other.nameSize_ &&
-           descriptionSize_ == other.descriptionSize_ && used_ == other.used_ && arrayBytes == other.arrayBytes;
-}
 
 Project::Project() {
     app.kind = kAppInteractive;

@@ -76,9 +76,6 @@ public:
     std::u16string Text() const;
     std::u16string Description() const;
 
-    // The same record and array bytes.
-    bool operator==(const StoredParam& other) const;
-
     // An array's cells: rows x columns doubles, or rows x columns terminated UTF-16 texts.
     std::string arrayBytes;
 
