@@ -542,8 +542,8 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     ASSERT_TRUE(table.SetLibPartParam(0, "sash", 1, 0.08, nullptr));
     ASSERT_TRUE(table.ApplyParamsToHost(0));
     const host::Element* stored = project().FindElement(windowGuid);
-    EXPECT_EQ(stored->memo.params[0].item.number, 1.0);
-    EXPECT_EQ(stored->memo.params[1].item.number, 0.08);
+    EXPECT_EQ(stored->memo.params[0].Number(), 1.0);
+    EXPECT_EQ(stored->memo.params[1].Number(), 0.08);
     CXString layer;
     ASSERT_TRUE(table.GetOwnerLayerName(0, layer));
     EXPECT_STREQ(layer.GetText(), "Default Layer");
