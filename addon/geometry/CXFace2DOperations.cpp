@@ -70,12 +70,21 @@ int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
 // ---- Building the graph ----
 
 bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int32_t holeKind) {
-    std::vector<std::vector<int32_t>> loops = FaceLoops(face);
-    for (size_t l = 0; l < loops.size(); ++l) {
-        int32_t kind = l == 0 ? outerKind : holeKind;
+    // The loops are read straight from the index list: the outer loop, then a loop after every hole mark,
+    // up to the end mark.
+    const IndexList& list = face.indexList;
+    const int32_t count = list.GetCount();
+    int32_t k = 0;
+    for (bool outer = true;; outer = false) {
+        int32_t kind = outer ? outerKind : holeKind;
         int32_t first = -1, previous = -1;
         Vec3 firstPoint, lastPoint;
-        for (int32_t index : loops[l]) {
+        int32_t entry = kLoopFace;
+        for (; k < count; ++k) {
+            entry = list.At(k);
+            if (entry < 0)
+                break;
+            int32_t index = entry;
             if (index >= face.points.GetCount())
                 return false;
             const Vec3& p = face.points.At(index);
@@ -102,8 +111,10 @@ bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int
             return false;
         edges.Get(previous).next = first;
         loopFirstEdges.push_back(first);
+        if (k >= count || entry != kLoopHole)
+            return true;
+        ++k;
     }
-    return true;
 }
 
 bool CXFace2DOperations::SetFaces(const CXFace2D& a, const CXFace2D& b) {
@@ -176,14 +187,17 @@ bool CXFace2DOperations::InsertEdgeAfter(int32_t edge, int32_t vertex) {
 // ---- Preparing the graph ----
 
 bool CXFace2DOperations::SplitEdges() {
+    // Elements never move once stored, so the edges are held by reference while splits add further edges.
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        if (!IsAEdge(ia))
+        const CXFaceEdgeInfo& edgeA = edges.At(ia);
+        if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            if (IsAEdge(ib))
+            const CXFaceEdgeInfo& edgeB = edges.At(ib);
+            if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t vs = edges.At(ia).startVertex, ve = EndVertex(ia);
-            int32_t vg = edges.At(ib).startVertex, vh = EndVertex(ib);
+            int32_t vs = edgeA.startVertex, ve = edges.At(edgeA.next).startVertex;
+            int32_t vg = edgeB.startVertex, vh = edges.At(edgeB.next).startVertex;
             if ((vs == vg && ve == vh) || (vs == vh && ve == vg))
                 continue;
             auto at = [&](int32_t v) -> const Vec3& { return vertices.At(v).position; };
@@ -229,13 +243,15 @@ bool CXFace2DOperations::SplitEdges() {
 
 void CXFace2DOperations::MarkSharedEdges() {
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        if (!IsAEdge(ia))
+        const CXFaceEdgeInfo& edgeA = edges.At(ia);
+        if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
-        int32_t b = edges.At(ia).startVertex, c = EndVertex(ia);
+        int32_t b = edgeA.startVertex, c = edges.At(edgeA.next).startVertex;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            if (IsAEdge(ib))
+            const CXFaceEdgeInfo& edgeB = edges.At(ib);
+            if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t e = edges.At(ib).startVertex, f = EndVertex(ib);
+            int32_t e = edgeB.startVertex, f = edges.At(edgeB.next).startVertex;
             int32_t state = kEdgeUnclassified;
             if (b == e && c == f)
                 state = kEdgeSharedSame;
@@ -297,20 +313,23 @@ void CXFace2DOperations::PrepareDifference() {
 
 bool CXFace2DOperations::IsPointInsideFace(int32_t kind, const Vec3& p) const {
     int32_t holeKind = kind == kLoopOuterA ? kLoopHoleA : kLoopHoleB;
-    std::vector<bool> seen(size_t(edges.GetCount()), false);
-    // One list for every loop walked, sized once: no loop has more points than there are edges.
-    std::vector<Vec3> loop;
-    loop.reserve(size_t(edges.GetCount()));
+    const int32_t edgeCount = edges.GetCount();
+    // The walk's marks and loop list are kept by the operation from call to call: cleared, not given back.
+    std::vector<bool>& seen = scratchSeen;
+    seen.assign(size_t(edgeCount), false);
+    std::vector<Vec3>& loop = scratchLoop;
+    loop.reserve(size_t(edgeCount));
     auto count = [&](int32_t wanted, double threshold, int32_t& crossings) {
-        for (int32_t e = 0; e < edges.GetCount(); ++e) {
+        for (int32_t e = 0; e < edgeCount; ++e) {
             if (seen[size_t(e)] || edges.At(e).loopKind != wanted)
                 continue;
             loop.clear();
             int32_t current = e;
-            for (int32_t steps = 0; steps < edges.GetCount() && !seen[size_t(current)]; ++steps) {
+            for (int32_t steps = 0; steps < edgeCount && !seen[size_t(current)]; ++steps) {
                 seen[size_t(current)] = true;
-                loop.push_back(EdgeStart(current) - p);
-                current = edges.At(current).next;
+                const CXFaceEdgeInfo& edge = edges.At(current);
+                loop.push_back(vertices.At(edge.startVertex).position - p);
+                current = edge.next;
             }
             RayLoopCount result = CountRayCrossings(loop, threshold, threshold);
             if (result.onBoundary || result.allOnLine)
