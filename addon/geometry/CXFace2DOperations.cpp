@@ -200,36 +200,42 @@ bool CXFace2DOperations::SplitEdges() {
             int32_t vg = edgeB.startVertex, vh = edges.At(edgeB.next).startVertex;
             if ((vs == vg && ve == vh) || (vs == vh && ve == vg))
                 continue;
-            auto at = [&](int32_t v) -> const Vec3& { return vertices.At(v).position; };
+            // The four end points are looked up once; a split moves an end to a vertex already looked up.
+            auto at = [&](int32_t v) -> const Vec3* { return &vertices.At(v).position; };
+            const Vec3 *ps = at(vs), *pe = at(ve), *pg = at(vg), *ph = at(vh);
             bool split = false;
-            if (vg != vs && vg != ve && OnEdgeInterior(at(vg), at(vs), at(ve))) {
+            if (vg != vs && vg != ve && OnEdgeInterior(*pg, *ps, *pe)) {
                 if (!InsertEdgeAfter(ia, vg))
                     return false;
                 ve = vg;
+                pe = pg;
                 split = true;
             }
-            if (vh != vs && vh != ve && OnEdgeInterior(at(vh), at(vs), at(ve))) {
+            if (vh != vs && vh != ve && OnEdgeInterior(*ph, *ps, *pe)) {
                 if (!InsertEdgeAfter(ia, vh))
                     return false;
                 ve = vh;
+                pe = ph;
                 split = true;
             }
-            if (ve != vg && ve != vh && OnEdgeInterior(at(ve), at(vg), at(vh))) {
+            if (ve != vg && ve != vh && OnEdgeInterior(*pe, *pg, *ph)) {
                 if (!InsertEdgeAfter(ib, ve))
                     return false;
                 vh = ve;
+                ph = pe;
                 split = true;
             }
-            if (vs != vg && vs != vh && OnEdgeInterior(at(vs), at(vg), at(vh))) {
+            if (vs != vg && vs != vh && OnEdgeInterior(*ps, *pg, *ph)) {
                 if (!InsertEdgeAfter(ib, vs))
                     return false;
                 vh = vs;
+                ph = ps;
                 split = true;
             }
             if (split)
                 continue;
             Vec3 crossing;
-            if (!SegmentIntersectXY(at(vs), at(ve), at(vg), at(vh), crossing))
+            if (!SegmentIntersectXY(*ps, *pe, *pg, *ph, crossing))
                 continue;
             int32_t v = FindOrAddVertex(crossing);
             if (v != vs && v != ve && !InsertEdgeAfter(ia, v))

@@ -37,7 +37,7 @@ bool PointRangeAreaVector(const PointList& points, int32_t a, int32_t n, Vec3& o
 }
 
 bool LoopAreaVector(const PointList& points, const IndexList& loops, int32_t start, Vec3& out) {
-    std::vector<int32_t> v;
+    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
     LoopVertices(points, loops, start, v);
     if (v.size() < 3)
         return false;
