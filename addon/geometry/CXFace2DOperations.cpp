@@ -28,6 +28,29 @@ bool OnEdgeInterior(const Vec3& q, const Vec3& s, const Vec3& e) {
 
 Vec3 UnitXY(const Vec3& v) { return Normalized(Vec3{v.x, v.y, 0}); }
 
+// Reads a paged array through the page it looked up last: the elements of one page lie side by side, so an
+// index on that page is found without walking the index levels (the graph's loops read the edges and vertices
+// in order, and most graphs fit one page). Only for indices below the count; pages never move, so the reader
+// stays valid while elements are added and reads what is stored now.
+template <class T>
+class PageReader {
+public:
+    explicit PageReader(const CXPagedArray<T>& array) : array(array), pageSize(array.GetPageSize()), first(-pageSize) {}
+    const T& operator[](int32_t i) {
+        if (static_cast<uint32_t>(i - first) >= static_cast<uint32_t>(pageSize)) {
+            first = i - i % pageSize;
+            page = &array.At(first);
+        }
+        return page[i - first];
+    }
+
+private:
+    const CXPagedArray<T>& array;
+    int32_t pageSize;
+    int32_t first;
+    const T* page = nullptr;
+};
+
 // The loops of a face as lists of point indices.
 std::vector<std::vector<int32_t>> FaceLoops(const CXFace2D& face) {
     std::vector<std::vector<int32_t>> loops(1);
@@ -58,8 +81,9 @@ bool CXFace2DOperations::IsAEdge(int32_t e) const {
 }
 
 int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     for (int32_t v = 0; v < vertices.GetCount(); ++v)
-        if (Distance(vertices.At(v).position, p) < kFaceVertexMerge)
+        if (Distance(vertex[v].position, p) < kFaceVertexMerge)
             return v;
     CXFaceVertexInfo info;
     info.position = p;
@@ -188,20 +212,22 @@ bool CXFace2DOperations::InsertEdgeAfter(int32_t edge, int32_t vertex) {
 
 bool CXFace2DOperations::SplitEdges() {
     // Elements never move once stored, so the edges are held by reference while splits add further edges.
+    PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        const CXFaceEdgeInfo& edgeA = edges.At(ia);
+        const CXFaceEdgeInfo& edgeA = edge[ia];
         if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            const CXFaceEdgeInfo& edgeB = edges.At(ib);
+            const CXFaceEdgeInfo& edgeB = edge[ib];
             if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t vs = edgeA.startVertex, ve = edges.At(edgeA.next).startVertex;
-            int32_t vg = edgeB.startVertex, vh = edges.At(edgeB.next).startVertex;
+            int32_t vs = edgeA.startVertex, ve = edge[edgeA.next].startVertex;
+            int32_t vg = edgeB.startVertex, vh = edge[edgeB.next].startVertex;
             if ((vs == vg && ve == vh) || (vs == vh && ve == vg))
                 continue;
             // The four end points are looked up once; a split moves an end to a vertex already looked up.
-            auto at = [&](int32_t v) -> const Vec3* { return &vertices.At(v).position; };
+            auto at = [&](int32_t v) -> const Vec3* { return &vertex[v].position; };
             const Vec3 *ps = at(vs), *pe = at(ve), *pg = at(vg), *ph = at(vh);
             bool split = false;
             if (vg != vs && vg != ve && OnEdgeInterior(*pg, *ps, *pe)) {
@@ -248,16 +274,17 @@ bool CXFace2DOperations::SplitEdges() {
 }
 
 void CXFace2DOperations::MarkSharedEdges() {
+    PageReader<CXFaceEdgeInfo> edge(edges);
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        const CXFaceEdgeInfo& edgeA = edges.At(ia);
+        const CXFaceEdgeInfo& edgeA = edge[ia];
         if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
-        int32_t b = edgeA.startVertex, c = edges.At(edgeA.next).startVertex;
+        int32_t b = edgeA.startVertex, c = edge[edgeA.next].startVertex;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            const CXFaceEdgeInfo& edgeB = edges.At(ib);
+            const CXFaceEdgeInfo& edgeB = edge[ib];
             if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t e = edgeB.startVertex, f = edges.At(edgeB.next).startVertex;
+            int32_t e = edgeB.startVertex, f = edge[edgeB.next].startVertex;
             int32_t state = kEdgeUnclassified;
             if (b == e && c == f)
                 state = kEdgeSharedSame;
@@ -325,17 +352,19 @@ bool CXFace2DOperations::IsPointInsideFace(int32_t kind, const Vec3& p) const {
     seen.assign(size_t(edgeCount), false);
     std::vector<Vec3>& loop = scratchLoop;
     loop.reserve(size_t(edgeCount));
+    PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     auto count = [&](int32_t wanted, double threshold, int32_t& crossings) {
         for (int32_t e = 0; e < edgeCount; ++e) {
-            if (seen[size_t(e)] || edges.At(e).loopKind != wanted)
+            if (seen[size_t(e)] || edge[e].loopKind != wanted)
                 continue;
             loop.clear();
             int32_t current = e;
             for (int32_t steps = 0; steps < edgeCount && !seen[size_t(current)]; ++steps) {
                 seen[size_t(current)] = true;
-                const CXFaceEdgeInfo& edge = edges.At(current);
-                loop.push_back(vertices.At(edge.startVertex).position - p);
-                current = edge.next;
+                const CXFaceEdgeInfo& walked = edge[current];
+                loop.push_back(vertex[walked.startVertex].position - p);
+                current = walked.next;
             }
             RayLoopCount result = CountRayCrossings(loop, threshold, threshold);
             if (result.onBoundary || result.allOnLine)
