@@ -122,6 +122,7 @@ TEST(Face2D, LoopsAreBuiltWithTheirSeparatorsAndHoleStarts) {
 // A face that never had a point holds no index page; every way of reaching such a face (made, copied from one,
 // cleared, assigned over a face with points) must read and build like the face [-2].
 TEST(Face2D, AFaceWithoutPointsReadsAndBuildsAsTheEndMarkAlone) {
+    HostedAddOn addOn; // takes the report lines of the refused edits
     const CXFace2D fresh;
     CXFace2D square = Face({Square(0, 0, 4)});
     struct Case {
