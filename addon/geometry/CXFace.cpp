@@ -10,7 +10,14 @@ namespace geo {
 
 // ---- CXFace2D: building ----
 
-CXFace2D::CXFace2D() { indexList.Push(kLoopFace); }
+// A new face holds no index page: its empty index list stands for the end mark alone until the first point or
+// hole asks for the page (most faces are made to be assigned or set, and many never get a point).
+CXFace2D::CXFace2D() = default;
+
+void CXFace2D::EnsureEndMark() {
+    if (indexList.GetCount() == 0)
+        indexList.Push(kLoopFace);
+}
 
 CXFace2D& CXFace2D::operator=(const CXFace2D& other) {
     if (this == &other)
@@ -42,7 +49,9 @@ void CXFace2D::Clear() {
     points.Clear();
     holeStarts.Clear();
     ResetIndexList();
-    indexList.Push(kLoopFace);
+    // A list without a page stays empty (the end mark alone) rather than asking for a page for it.
+    if (indexList.GetAllocated() > 0)
+        indexList.Push(kLoopFace);
     ClearCaches();
 }
 
@@ -58,6 +67,7 @@ void CXFace2D::ResetIndexList() {
 }
 
 void CXFace2D::AddPoint(const Vec3& p) {
+    EnsureEndMark();
     int32_t last = indexList.GetCount() - 1;
     indexList.Get(last) = points.GetCount();
     indexList.Push(kLoopFace);
@@ -66,6 +76,7 @@ void CXFace2D::AddPoint(const Vec3& p) {
 }
 
 void CXFace2D::StartHole() {
+    EnsureEndMark();
     int32_t last = indexList.GetCount() - 1;
     indexList.Get(last) = kLoopHole;
     holeStarts.Push(indexList.GetCount());
@@ -153,6 +164,8 @@ bool CXFace2D::GetHolePoint(int32_t h, int32_t j, Vec3& p) const {
 
 void CXFace2D::GetPoints(PointList& outPoints, IndexList& outList, const LocalTran* tran) const {
     outList = indexList;
+    if (outList.GetCount() == 0)
+        outList.Push(kLoopFace);
     for (int32_t k = 0; k < points.GetCount(); ++k)
         outPoints.Push(tran ? tran->TransformPoint(points.At(k)) : points.At(k));
 }
@@ -241,6 +254,7 @@ bool CXFace2D::IsCounterClockwise(bool& out) const {
 // ---- CXFace2D: editing ----
 
 bool CXFace2D::DeleteIndices(const IndexList& positions) {
+    EnsureEndMark();
     PointList newPoints;
     IndexList newList;
     int32_t cursor = 0;

@@ -3,7 +3,8 @@
 //
 // Notation: the points lie in the face's plane (z = 0) and are addressed through an index list: the outer
 // loop's indices, then for every hole -1 and the hole's indices, and always a final -2 ([-2] for a face
-// without points). Loops close implicitly. holeStarts holds, for every hole, the position of its first index
+// without points; a face that never had a point or hole may hold an empty list instead, which reads the same:
+// GetPoints answers [-2] for it). Loops close implicitly. holeStarts holds, for every hole, the position of its first index
 // in the index list. An area vector is the sum of fan cross products of the outer loop: +z for a
 // counter-clockwise loop, twice the enclosed area long; holes do not reduce it.
 //
@@ -89,6 +90,8 @@ protected:
     void ClearCaches();
     // Empties the index list (without its end mark).
     void ResetIndexList();
+    // Gives an empty index list its end mark before an edit writes into the list.
+    void EnsureEndMark();
     // The point of index-list position pos (pos must hold a non-negative entry).
     const Vec3& PointAt(int32_t pos) const { return points.At(indexList.At(pos)); }
 };

@@ -28,6 +28,29 @@ bool OnEdgeInterior(const Vec3& q, const Vec3& s, const Vec3& e) {
 
 Vec3 UnitXY(const Vec3& v) { return Normalized(Vec3{v.x, v.y, 0}); }
 
+// Reads a paged array through the page it looked up last: the elements of one page lie side by side, so an
+// index on that page is found without walking the index levels (the graph's loops read the edges and vertices
+// in order, and most graphs fit one page). Only for indices below the count; pages never move, so the reader
+// stays valid while elements are added and reads what is stored now.
+template <class T>
+class PageReader {
+public:
+    explicit PageReader(const CXPagedArray<T>& array) : array(array), pageSize(array.GetPageSize()), first(-pageSize) {}
+    const T& operator[](int32_t i) {
+        if (static_cast<uint32_t>(i - first) >= static_cast<uint32_t>(pageSize)) {
+            first = i - i % pageSize;
+            page = &array.At(first);
+        }
+        return page[i - first];
+    }
+
+private:
+    const CXPagedArray<T>& array;
+    int32_t pageSize;
+    int32_t first;
+    const T* page = nullptr;
+};
+
 // The loops of a face as lists of point indices.
 std::vector<std::vector<int32_t>> FaceLoops(const CXFace2D& face) {
     std::vector<std::vector<int32_t>> loops(1);
@@ -58,8 +81,9 @@ bool CXFace2DOperations::IsAEdge(int32_t e) const {
 }
 
 int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     for (int32_t v = 0; v < vertices.GetCount(); ++v)
-        if (Distance(vertices.At(v).position, p) < kFaceVertexMerge)
+        if (Distance(vertex[v].position, p) < kFaceVertexMerge)
             return v;
     CXFaceVertexInfo info;
     info.position = p;
@@ -70,12 +94,21 @@ int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
 // ---- Building the graph ----
 
 bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int32_t holeKind) {
-    std::vector<std::vector<int32_t>> loops = FaceLoops(face);
-    for (size_t l = 0; l < loops.size(); ++l) {
-        int32_t kind = l == 0 ? outerKind : holeKind;
+    // The loops are read straight from the index list: the outer loop, then a loop after every hole mark,
+    // up to the end mark.
+    const IndexList& list = face.indexList;
+    const int32_t count = list.GetCount();
+    int32_t k = 0;
+    for (bool outer = true;; outer = false) {
+        int32_t kind = outer ? outerKind : holeKind;
         int32_t first = -1, previous = -1;
         Vec3 firstPoint, lastPoint;
-        for (int32_t index : loops[l]) {
+        int32_t entry = kLoopFace;
+        for (; k < count; ++k) {
+            entry = list.At(k);
+            if (entry < 0)
+                break;
+            int32_t index = entry;
             if (index >= face.points.GetCount())
                 return false;
             const Vec3& p = face.points.At(index);
@@ -102,8 +135,10 @@ bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int
             return false;
         edges.Get(previous).next = first;
         loopFirstEdges.push_back(first);
+        if (k >= count || entry != kLoopHole)
+            return true;
+        ++k;
     }
-    return true;
 }
 
 bool CXFace2DOperations::SetFaces(const CXFace2D& a, const CXFace2D& b) {
@@ -176,46 +211,57 @@ bool CXFace2DOperations::InsertEdgeAfter(int32_t edge, int32_t vertex) {
 // ---- Preparing the graph ----
 
 bool CXFace2DOperations::SplitEdges() {
+    // Elements never move once stored, so the edges are held by reference while splits add further edges.
+    PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        if (!IsAEdge(ia))
+        const CXFaceEdgeInfo& edgeA = edge[ia];
+        if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            if (IsAEdge(ib))
+            const CXFaceEdgeInfo& edgeB = edge[ib];
+            if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t vs = edges.At(ia).startVertex, ve = EndVertex(ia);
-            int32_t vg = edges.At(ib).startVertex, vh = EndVertex(ib);
+            int32_t vs = edgeA.startVertex, ve = edge[edgeA.next].startVertex;
+            int32_t vg = edgeB.startVertex, vh = edge[edgeB.next].startVertex;
             if ((vs == vg && ve == vh) || (vs == vh && ve == vg))
                 continue;
-            auto at = [&](int32_t v) -> const Vec3& { return vertices.At(v).position; };
+            // The four end points are looked up once; a split moves an end to a vertex already looked up.
+            auto at = [&](int32_t v) -> const Vec3* { return &vertex[v].position; };
+            const Vec3 *ps = at(vs), *pe = at(ve), *pg = at(vg), *ph = at(vh);
             bool split = false;
-            if (vg != vs && vg != ve && OnEdgeInterior(at(vg), at(vs), at(ve))) {
+            if (vg != vs && vg != ve && OnEdgeInterior(*pg, *ps, *pe)) {
                 if (!InsertEdgeAfter(ia, vg))
                     return false;
                 ve = vg;
+                pe = pg;
                 split = true;
             }
-            if (vh != vs && vh != ve && OnEdgeInterior(at(vh), at(vs), at(ve))) {
+            if (vh != vs && vh != ve && OnEdgeInterior(*ph, *ps, *pe)) {
                 if (!InsertEdgeAfter(ia, vh))
                     return false;
                 ve = vh;
+                pe = ph;
                 split = true;
             }
-            if (ve != vg && ve != vh && OnEdgeInterior(at(ve), at(vg), at(vh))) {
+            if (ve != vg && ve != vh && OnEdgeInterior(*pe, *pg, *ph)) {
                 if (!InsertEdgeAfter(ib, ve))
                     return false;
                 vh = ve;
+                ph = pe;
                 split = true;
             }
-            if (vs != vg && vs != vh && OnEdgeInterior(at(vs), at(vg), at(vh))) {
+            if (vs != vg && vs != vh && OnEdgeInterior(*ps, *pg, *ph)) {
                 if (!InsertEdgeAfter(ib, vs))
                     return false;
                 vh = vs;
+                ph = ps;
                 split = true;
             }
             if (split)
                 continue;
             Vec3 crossing;
-            if (!SegmentIntersectXY(at(vs), at(ve), at(vg), at(vh), crossing))
+            if (!SegmentIntersectXY(*ps, *pe, *pg, *ph, crossing))
                 continue;
             int32_t v = FindOrAddVertex(crossing);
             if (v != vs && v != ve && !InsertEdgeAfter(ia, v))
@@ -228,14 +274,17 @@ bool CXFace2DOperations::SplitEdges() {
 }
 
 void CXFace2DOperations::MarkSharedEdges() {
+    PageReader<CXFaceEdgeInfo> edge(edges);
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
-        if (!IsAEdge(ia))
+        const CXFaceEdgeInfo& edgeA = edge[ia];
+        if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
-        int32_t b = edges.At(ia).startVertex, c = EndVertex(ia);
+        int32_t b = edgeA.startVertex, c = edge[edgeA.next].startVertex;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
-            if (IsAEdge(ib))
+            const CXFaceEdgeInfo& edgeB = edge[ib];
+            if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
-            int32_t e = edges.At(ib).startVertex, f = EndVertex(ib);
+            int32_t e = edgeB.startVertex, f = edge[edgeB.next].startVertex;
             int32_t state = kEdgeUnclassified;
             if (b == e && c == f)
                 state = kEdgeSharedSame;
@@ -297,20 +346,25 @@ void CXFace2DOperations::PrepareDifference() {
 
 bool CXFace2DOperations::IsPointInsideFace(int32_t kind, const Vec3& p) const {
     int32_t holeKind = kind == kLoopOuterA ? kLoopHoleA : kLoopHoleB;
-    std::vector<bool> seen(size_t(edges.GetCount()), false);
-    // One list for every loop walked, sized once: no loop has more points than there are edges.
-    std::vector<Vec3> loop;
-    loop.reserve(size_t(edges.GetCount()));
+    const int32_t edgeCount = edges.GetCount();
+    // The walk's marks and loop list are kept by the operation from call to call: cleared, not given back.
+    std::vector<bool>& seen = scratchSeen;
+    seen.assign(size_t(edgeCount), false);
+    std::vector<Vec3>& loop = scratchLoop;
+    loop.reserve(size_t(edgeCount));
+    PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     auto count = [&](int32_t wanted, double threshold, int32_t& crossings) {
-        for (int32_t e = 0; e < edges.GetCount(); ++e) {
-            if (seen[size_t(e)] || edges.At(e).loopKind != wanted)
+        for (int32_t e = 0; e < edgeCount; ++e) {
+            if (seen[size_t(e)] || edge[e].loopKind != wanted)
                 continue;
             loop.clear();
             int32_t current = e;
-            for (int32_t steps = 0; steps < edges.GetCount() && !seen[size_t(current)]; ++steps) {
+            for (int32_t steps = 0; steps < edgeCount && !seen[size_t(current)]; ++steps) {
                 seen[size_t(current)] = true;
-                loop.push_back(EdgeStart(current) - p);
-                current = edges.At(current).next;
+                const CXFaceEdgeInfo& walked = edge[current];
+                loop.push_back(vertex[walked.startVertex].position - p);
+                current = walked.next;
             }
             RayLoopCount result = CountRayCrossings(loop, threshold, threshold);
             if (result.onBoundary || result.allOnLine)

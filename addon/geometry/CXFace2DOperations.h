@@ -121,6 +121,9 @@ private:
 
     std::vector<int32_t> loopFirstEdges;
     std::vector<CXFace2D> pendingHoles;
+    // Scratch of IsPointInsideFace, reused from call to call.
+    mutable std::vector<bool> scratchSeen;
+    mutable std::vector<Vec3> scratchLoop;
     bool failed = false;
 };
 

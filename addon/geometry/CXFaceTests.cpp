@@ -12,20 +12,30 @@ namespace geo {
 
 namespace {
 
-// The loops of a face as lists of index-list positions.
-std::vector<std::vector<int32_t>> LoopPositions(const IndexList& list) {
-    std::vector<std::vector<int32_t>> loops(1);
+// One loop of a face as a run of index-list positions: start, start + 1, ..., start + count - 1 (a loop's
+// entries follow each other up to the next separator).
+struct LoopRange {
+    int32_t start = 0;
+    int32_t count = 0;
+    size_t size() const { return static_cast<size_t>(count); }
+    int32_t operator[](size_t k) const { return start + static_cast<int32_t>(k); }
+};
+
+// The loops of a face into the caller's list (refilled): the outer loop, then one after every hole separator,
+// up to the end mark.
+void LoopPositions(const IndexList& list, std::vector<LoopRange>& loops) {
+    loops.clear();
+    loops.push_back({0, 0});
     for (int32_t k = 0; k < list.GetCount(); ++k) {
         int32_t entry = list.At(k);
         if (entry >= 0) {
-            loops.back().push_back(k);
+            ++loops.back().count;
         } else if (entry == kLoopHole) {
-            loops.emplace_back();
+            loops.push_back({k + 1, 0});
         } else {
             break;
         }
     }
-    return loops;
 }
 
 double CrossZ(const Vec3& a, const Vec3& b) { return a.x * b.y - a.y * b.x; }
@@ -53,12 +63,15 @@ bool CXFace2D::IsEqual(const CXFace2D& other) const {
         if ((indexList.At(k) < 0) != (other.indexList.At(k) < 0) ||
             (indexList.At(k) < 0 && indexList.At(k) != other.indexList.At(k)))
             return false;
-    std::vector<std::vector<int32_t>> mine = LoopPositions(indexList), theirs = LoopPositions(other.indexList);
+    // Kept by the thread from call to call: the test runs for many pairs of faces.
+    thread_local std::vector<LoopRange> mine, theirs;
+    LoopPositions(indexList, mine);
+    LoopPositions(other.indexList, theirs);
     if (mine.size() != theirs.size())
         return false;
     for (size_t l = 0; l < mine.size(); ++l) {
-        const std::vector<int32_t>& a = mine[l];
-        const std::vector<int32_t>& b = theirs[l];
+        const LoopRange& a = mine[l];
+        const LoopRange& b = theirs[l];
         int32_t n = int32_t(a.size());
         if (n < 3 || int32_t(b.size()) != n)
             return false;
@@ -88,11 +101,13 @@ bool CXFace2D::IsPointInside(const Vec3& p) const {
     if (std::fabs(p.z) >= kGeomEps)
         return false;
     int32_t crossings = 0;
-    std::vector<std::vector<int32_t>> loops = LoopPositions(indexList);
+    thread_local std::vector<LoopRange> loops;
+    thread_local std::vector<Vec3> loop;
+    LoopPositions(indexList, loops);
     for (size_t l = 0; l < loops.size(); ++l) {
-        std::vector<Vec3> loop;
-        for (int32_t pos : loops[l])
-            loop.push_back(PointAt(pos) - p);
+        loop.clear();
+        for (size_t k = 0; k < loops[l].size(); ++k)
+            loop.push_back(PointAt(loops[l][k]) - p);
         RayLoopCount count = CountRayCrossings(loop, l == 0 ? kGeomEps : -kGeomEps, -kGeomEps);
         if (count.onBoundary)
             return false;
@@ -133,7 +148,7 @@ namespace {
 
 // The first point after position k of a loop (cyclic) that does not coincide with b; -1 when the search comes
 // back to the point 'avoid' (or round the whole loop).
-int32_t NextDistinct(const CXFace2D& face, const std::vector<int32_t>& loop, size_t k, const Vec3& b,
+int32_t NextDistinct(const CXFace2D& face, const LoopRange& loop, size_t k, const Vec3& b,
                      const Vec3& avoid, Vec3& out) {
     size_t n = loop.size();
     for (size_t step = 1; step <= n; ++step) {
@@ -168,7 +183,8 @@ bool CXFace2D::IsSimple(bool* out) const {
         size_t loop, k;
         Vec3 a, b;
     };
-    std::vector<std::vector<int32_t>> loops = LoopPositions(indexList);
+    std::vector<LoopRange> loops;
+    LoopPositions(indexList, loops);
     std::vector<Edge> edges;
     for (size_t l = 0; l < loops.size(); ++l) {
         size_t n = loops[l].size();

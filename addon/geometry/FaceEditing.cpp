@@ -40,9 +40,13 @@ bool FaceHasInnerLoop(const IndexList& loops, int32_t position) {
 bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t start) {
     std::vector<int32_t> v = ToVector(loops);
     size_t pos = start < 0 ? 0 : size_t(start);
+    // The loops are tested in the list itself until a face has been collapsed; from then on in a copy of v.
+    bool collapsed = false;
+    IndexList probeCopy;
     while (pos < v.size() && v[pos] >= 0) {
-        IndexList probe;
-        FromVector(probe, v);
+        if (collapsed)
+            FromVector(probeCopy, v);
+        const IndexList& probe = collapsed ? probeCopy : loops;
         int32_t p = int32_t(pos);
         size_t end = pos;
         while (end < v.size() && v[end] > kLoopFace)
@@ -62,6 +66,7 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
                     v[j] = first;
         }
         v.erase(v.begin() + std::ptrdiff_t(pos), v.begin() + std::ptrdiff_t(std::min(end + 1, v.size())));
+        collapsed = true;
     }
     // Compact: drop repeats of the last kept entry and closing repeats of the face's first vertex.
     std::vector<int32_t> kept;
@@ -84,7 +89,12 @@ bool RemoveDegenerateLoops(const PointList& points, IndexList& loops, int32_t st
         if (e == kLoopFace)
             takeFirst = true;
     }
-    FromVector(loops, kept);
+    // Most lists come through unchanged: then they are left as they are rather than rebuilt.
+    bool same = int32_t(kept.size()) == loops.GetCount();
+    for (size_t i = 0; same && i < kept.size(); ++i)
+        same = kept[i] == loops.At(int32_t(i));
+    if (!same)
+        FromVector(loops, kept);
     return true;
 }
 

@@ -92,9 +92,16 @@ int Count(const std::string& text, const std::string& what) {
 
 // ---- Building and measures ----
 
+std::vector<int32_t> ReadEntries(const CXFace2D& face) {
+    PointList points;
+    IndexList list;
+    face.GetPoints(points, list, nullptr);
+    return Entries(list);
+}
+
 TEST(Face2D, LoopsAreBuiltWithTheirSeparatorsAndHoleStarts) {
     CXFace2D face;
-    EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{-2}));
+    EXPECT_EQ(ReadEntries(face), (std::vector<int32_t>{-2}));
     for (const Vec3& p : {Vec3{0, 0, 5}, Vec3{4, 0, 0}, Vec3{0, 4, 0}})
         face.AddPoint(p);
     EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{0, 1, 2, -2}));
@@ -110,6 +117,62 @@ TEST(Face2D, LoopsAreBuiltWithTheirSeparatorsAndHoleStarts) {
     EXPECT_FALSE(face.GetHolePoint(0, 2, p));
     EXPECT_TRUE(face.GetOuterPoint(2, p));
     EXPECT_FALSE(face.GetOuterPoint(3, p));
+}
+
+// A face that never had a point holds no index page; every way of reaching such a face (made, copied from one,
+// cleared, assigned over a face with points) must read and build like the face [-2].
+TEST(Face2D, AFaceWithoutPointsReadsAndBuildsAsTheEndMarkAlone) {
+    HostedAddOn addOn; // takes the report lines of the refused edits
+    const CXFace2D fresh;
+    CXFace2D square = Face({Square(0, 0, 4)});
+    struct Case {
+        const char* name;
+        CXFace2D face;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"made", CXFace2D()});
+    cases.push_back({"copied", CXFace2D(fresh)});
+    CXFace2D cleared = square;
+    cleared.Clear();
+    cases.push_back({"cleared", cleared});
+    CXFace2D freshCleared;
+    freshCleared.Clear();
+    cases.push_back({"made and cleared", freshCleared});
+    CXFace2D assigned = square;
+    assigned = fresh;
+    cases.push_back({"assigned over points", assigned});
+    CXFace3D reset(Face3D({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, 0));
+    reset.Reset();
+    cases.push_back({"3D face reset", reset});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXFace2D& face = c.face;
+        EXPECT_EQ(ReadEntries(face), (std::vector<int32_t>{-2}));
+        EXPECT_EQ(face.GetPointCount(), 0);
+        EXPECT_EQ(face.GetOuterCount(), 0);
+        Vec3 p;
+        EXPECT_FALSE(face.GetOuterPoint(0, p));
+        EXPECT_FALSE(face.ComputeAreaNormal());
+        EXPECT_EQ(face.GetPerimeter(), 0.0);
+        EXPECT_FALSE(face.IsPointInside({1, 1, 0}));
+        EXPECT_FALSE(face.IsEqual(fresh));
+        bool out = false;
+        EXPECT_FALSE(face.IsConvex(out));
+        CXFace2D copy(face);
+        EXPECT_EQ(ReadEntries(copy), (std::vector<int32_t>{-2}));
+        IndexList none;
+        CXFace2D edited(face);
+        EXPECT_FALSE(edited.DeleteIndices(none));
+        CXFace2D holed(face);
+        holed.StartHole();
+        EXPECT_EQ(ReadEntries(holed), (std::vector<int32_t>{-1, -2}));
+        EXPECT_EQ(Entries(holed.holeStarts), (std::vector<int32_t>{1}));
+        for (const Vec3& q : Square(0, 0, 4))
+            face.AddPoint(q);
+        EXPECT_EQ(Entries(face.indexList), (std::vector<int32_t>{0, 1, 2, 3, -2}));
+        EXPECT_TRUE(face.IsEqual(square));
+        EXPECT_TRUE(face.IsPointInside({1, 1, 0}));
+    }
 }
 
 TEST(Face2D, IndexListDropsPointsWithinTheToleranceOfTheLastKept) {

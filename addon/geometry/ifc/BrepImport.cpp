@@ -61,53 +61,74 @@ Vec3 ReadPoint(const IfcCartesianPoint_Hnd& point, double lengthFactor) {
     return DivideBy(p, lengthFactor);
 }
 
-// The polygon's points; with merging a point already in the table is skipped, without it a point equal to the
-// one before, and a closing repeat of the first point.
-int32_t AddIfcPolygonPoints(const IfcTypedAggregate<IfcCartesianPoint_Hnd>& polygon, PointList& array, bool merge,
-                            PointTable& table, double lengthFactor) {
-    int32_t added = 0;
-    for (const IfcCartesianPoint_Hnd& handle : Members(polygon)) {
-        const Vec3 p = ReadPoint(handle, lengthFactor);
-        if (merge ? table.count(p) != 0 : (array.GetCount() > 0 && IsEqual(array.At(array.GetCount() - 1), p)))
-            continue;
-        array.Push(p);
-        table.emplace(p, array.GetCount() - 1);
-        ++added;
-    }
-    if (!merge && array.GetCount() > 1 && IsEqual(array.At(array.GetCount() - 1), array.At(0))) {
-        array.Pop(nullptr);
-        --added;
-    }
-    return added;
-}
+// One face list's bounds as the first pass read them, kept for the second pass so that it neither asks the
+// faces for their bounds nor reads a loop's points again: the bounds of face f are bounds[faceStarts[f]] up to
+// bounds[faceStarts[f + 1]]; a poly loop's points (every point as read, before any merging) are
+// points[start] .. points[start + count - 1], start -1 for a bound that is not a poly loop.
+struct FaceBoundsRead {
+    struct Bound {
+        IfcFaceBound_Hnd bound;
+        int32_t start = -1;
+        int32_t count = 0;
+    };
+    std::vector<Bound> bounds;
+    std::vector<int32_t> faceStarts;
+    std::vector<Vec3> points;
+};
 
+// The face list's points, merged: a point already in the table is skipped.
 int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& array, PointTable& table,
-                             double lengthFactor) {
+                             double lengthFactor, FaceBoundsRead& read) {
     int32_t added = 0;
-    for (const IfcFace_Hnd& face : faces)
+    read.faceStarts.reserve(faces.size() + 1);
+    for (const IfcFace_Hnd& face : faces) {
+        read.faceStarts.push_back(static_cast<int32_t>(read.bounds.size()));
         for (const IfcFaceBound_Hnd& bound : Members(face.GetBounds())) {
+            FaceBoundsRead::Bound& entry = read.bounds.emplace_back();
+            entry.bound = bound;
             const IfcLoop_Hnd loop = bound.GetBound();
-            if (IsIfcPolyLoop(loop))
-                added += AddIfcPolygonPoints(AsIfcPolyLoop(loop).GetPolygon(), array, true, table, lengthFactor);
+            if (!IsIfcPolyLoop(loop))
+                continue;
+            entry.start = static_cast<int32_t>(read.points.size());
+            for (const IfcCartesianPoint_Hnd& handle : Members(AsIfcPolyLoop(loop).GetPolygon())) {
+                const Vec3 p = ReadPoint(handle, lengthFactor);
+                read.points.push_back(p);
+                if (table.count(p) != 0)
+                    continue;
+                array.Push(p);
+                table.emplace(p, array.GetCount() - 1);
+                ++added;
+            }
+            entry.count = static_cast<int32_t>(read.points.size()) - entry.start;
         }
+    }
+    read.faceStarts.push_back(static_cast<int32_t>(read.bounds.size()));
     return added;
 }
 
-bool AddIfcFaceBoundLoop(const IfcFaceBound_Hnd& bound, bool outer, IndexList& loopStarts, IndexList& loops,
-                         PointTable& table, double lengthFactor) {
-    const IfcLoop_Hnd loop = bound.GetBound();
-    if (!IsIfcPolyLoop(loop))
+// The bound's loop into the loop list through the table; its points without a point equal to the one before
+// and without a closing repeat of the first point (points is the caller's scratch list).
+bool AddIfcFaceBoundLoop(const FaceBoundsRead& read, const FaceBoundsRead::Bound& entry, bool outer,
+                         IndexList& loopStarts, IndexList& loops, const PointTable& table, PointList& points) {
+    if (entry.start < 0)
         return false;
-    PointList points;
-    PointTable scratch;
-    AddIfcPolygonPoints(AsIfcPolyLoop(loop).GetPolygon(), points, false, scratch, lengthFactor);
+    while (points.Pop(nullptr)) {
+    }
+    for (int32_t k = 0; k < entry.count; ++k) {
+        const Vec3& p = read.points[static_cast<size_t>(entry.start + k)];
+        if (points.GetCount() > 0 && IsEqual(points.At(points.GetCount() - 1), p))
+            continue;
+        points.Push(p);
+    }
+    if (points.GetCount() > 1 && IsEqual(points.At(points.GetCount() - 1), points.At(0)))
+        points.Pop(nullptr);
     if (points.GetCount() < 3)
         return false;
     if (outer)
         loopStarts.Push(loops.GetCount());
     else
         loops.Push(kLoopHole);
-    const bool sameOrder = bound.GetOrientation().GetCode() == kIfcTrue;
+    const bool sameOrder = entry.bound.GetOrientation().GetCode() == kIfcTrue;
     const int32_t n = points.GetCount();
     for (int32_t k = 0; k < n; ++k) {
         const Vec3& p = points.At(sameOrder ? k : n - 1 - k);
@@ -141,21 +162,23 @@ void OrientLastInnerLoop(const PointList& points, IndexList& loops, int32_t oute
     }
 }
 
-int32_t BuildIfcFaceLoops(const std::vector<IfcFace_Hnd>& faces, IndexList& loopStarts, IndexList& loops,
-                          const PointList& array, PointTable& table, double lengthFactor) {
-    for (const IfcFace_Hnd& face : faces) {
-        const std::vector<IfcFaceBound_Hnd> bounds = Members(face.GetBounds());
+int32_t BuildIfcFaceLoops(const FaceBoundsRead& read, IndexList& loopStarts, IndexList& loops,
+                          const PointList& array, const PointTable& table) {
+    PointList points; // one loop's points, reused from bound to bound
+    for (size_t f = 0; f + 1 < read.faceStarts.size(); ++f) {
+        const FaceBoundsRead::Bound* const begin = read.bounds.data() + read.faceStarts[f];
+        const FaceBoundsRead::Bound* const end = read.bounds.data() + read.faceStarts[f + 1];
         int32_t boundCount = 0, outerCount = 0;
-        IfcFaceBound_Hnd outer, last;
-        for (const IfcFaceBound_Hnd& bound : bounds) {
-            if (!IsIfcFaceBound(bound))
+        const FaceBoundsRead::Bound *outer = nullptr, *last = nullptr;
+        for (const FaceBoundsRead::Bound* entry = begin; entry != end; ++entry) {
+            if (!IsIfcFaceBound(entry->bound))
                 continue;
             ++boundCount;
-            last = bound;
-            if (IsIfcFaceOuterBound(bound)) {
+            last = entry;
+            if (IsIfcFaceOuterBound(entry->bound)) {
                 if (++outerCount == 2)
                     break;
-                outer = bound;
+                outer = entry;
             }
         }
         if (outerCount == 0 && boundCount == 1)
@@ -163,16 +186,17 @@ int32_t BuildIfcFaceLoops(const std::vector<IfcFace_Hnd>& faces, IndexList& loop
         else if (outerCount != 1)
             continue;
         const int32_t faceStart = loops.GetCount();
-        if (!AddIfcFaceBoundLoop(outer, true, loopStarts, loops, table, lengthFactor))
+        if (!AddIfcFaceBoundLoop(read, *outer, true, loopStarts, loops, table, points))
             continue;
         Vec3 outerNormal;
         bool outerNormalKnown = false;
-        const int32_t outerStepId = outer.GetStepId();
-        for (const IfcFaceBound_Hnd& bound : bounds) {
+        const int32_t outerStepId = outer->bound.GetStepId();
+        for (const FaceBoundsRead::Bound* entry = begin; entry != end; ++entry) {
+            const IfcFaceBound_Hnd& bound = entry->bound;
             if (!IsIfcFaceBound(bound) || IsIfcFaceOuterBound(bound) || bound.GetStepId() == outerStepId)
                 continue;
             const int32_t holeStart = loops.GetCount() + 1;
-            if (AddIfcFaceBoundLoop(bound, false, loopStarts, loops, table, lengthFactor))
+            if (AddIfcFaceBoundLoop(read, *entry, false, loopStarts, loops, table, points))
                 OrientLastInnerLoop(array, loops, faceStart, holeStart, outerNormal, outerNormalKnown,
                                     bound.GetStepId());
         }
@@ -244,9 +268,10 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
 
     PointList array;
     PointTable table;
-    CollectIfcFacePoints(faces, array, table, lengthFactor);
+    FaceBoundsRead read;
+    CollectIfcFacePoints(faces, array, table, lengthFactor, read);
     IndexList localLoops, loopStarts;
-    BuildIfcFaceLoops(faces, loopStarts, localLoops, array, table, lengthFactor);
+    BuildIfcFaceLoops(read, loopStarts, localLoops, array, table);
 
     // The face list's points become brep vertices in their order; a second table maps them to their place.
     std::vector<int32_t> brepPosition(static_cast<size_t>(array.GetCount()));
