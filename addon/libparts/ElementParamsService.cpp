@@ -38,12 +38,12 @@ public:
         ElemTable* table = list_.Table();
         if (!loaded_ || !table)
             return false;
-        index = table->GetLibIndex(0);
+        index = table->GetLibIndex(kFirstRecord);
         char buffer[kLibPartNameBuffer] = {};
-        bool named = table->GetLibPartName(0, buffer, kLibPartNameBuffer);
+        bool named = table->GetLibPartName(kFirstRecord, buffer, kLibPartNameBuffer);
         name.Assign(buffer);
         CXString parent;
-        table->GetLibPartUnIDs(0, ownUnId, parent);
+        table->GetLibPartUnIDs(kFirstRecord, ownUnId, parent);
         return named && index > 0;
     }
     int32_t GetParamCount() override { return list_.GetParamCount(); }
@@ -72,14 +72,14 @@ public:
     }
     bool ApplyParams() override {
         ElemTable* table = list_.Table();
-        return loaded_ && table && table->ApplyParamsToHost(0);
+        return loaded_ && table && table->ApplyParamsToHost(kFirstRecord);
     }
     bool GetStoredGlobalId(CXString& globalId) override {
         globalId.Clear();
         ElemTable* table = list_.Table();
         char buffer[kGlobalIdBuffer] = {};
         int32_t stepId = 0;
-        if (!loaded_ || !table || !table->ReadUserDataHeader(0, buffer, &stepId))
+        if (!loaded_ || !table || !table->ReadUserDataHeader(kFirstRecord, buffer, &stepId))
             return false;
         buffer[kGlobalIdBuffer - 1] = 0;
         globalId.Assign(buffer);
