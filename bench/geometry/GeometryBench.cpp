@@ -173,7 +173,7 @@ void BM_BrepsOfAProject(benchmark::State& state) {
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
-            if (!brep.FromElement(table, 0, identity, false))
+            if (!brep.FromElement(table, kFirstRecord, identity, false))
                 state.SkipWithError("brep failed");
             double volume = 0;
             brep.GetVolume(volume);
@@ -205,7 +205,7 @@ void BM_BrepsThroughComponents(benchmark::State& state) {
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
-            if (!brep.FromElement(table, 0, identity, false))
+            if (!brep.FromElement(table, kFirstRecord, identity, false))
                 state.SkipWithError("brep failed");
         }
     }
