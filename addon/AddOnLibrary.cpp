@@ -5,7 +5,7 @@
 #include "binding/BindingStartup.h"
 #include "hostlayer/AddOnModule.h"
 #include "hostlayer/HostFunctions.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 #include "win/DebugOutput.h"
 #include "win/WindowMessages.h"
 

@@ -20,8 +20,8 @@ SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell) {
     return *cell;
 }
 
-SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
-                                const char* const* attributeNames, int32_t count) {
+SdaiEntity IfcLookupDefinitionsOfRow(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
+                                     const char* const* attributeNames, int32_t count) {
     LookupEntityDefinition(entityName, &entityCell);
     // The attribute steps run even when the entity is still unknown; the wrapper then answers 0 (and asks
     // nothing while no database is open), so the cells are tried again at the next call.

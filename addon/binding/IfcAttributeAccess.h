@@ -28,8 +28,21 @@ SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell);
 inline SdaiEntity FindEntityDefinition(const char* name, SdaiEntity* cell) { return LookupEntityDefinition(name, cell); }
 // One entity's row: its cell first, then each of its attribute cells that still holds 0, in order. Answers
 // the entity cell's content (0 while no database is open).
-SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
-                                const char* const* attributeNames, int32_t count);
+SdaiEntity IfcLookupDefinitionsOfRow(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
+                                     const char* const* attributeNames, int32_t count);
+// The same; a row whose cells are all filled (every call but the first few: each handle made runs the
+// lookups of its class and all its supertypes) is answered here, without a call.
+inline SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entityCell, SdaiAttr* cells,
+                                       const char* const* attributeNames, int32_t count) {
+    if (entityCell != 0) {
+        int32_t filled = 0;
+        while (filled < count && cells[filled] != 0)
+            ++filled;
+        if (filled == count)
+            return entityCell;
+    }
+    return IfcLookupDefinitionsOfRow(entityName, entityCell, cells, attributeNames, count);
+}
 
 // The attribute's cell after its entity's lookup ran when the cell was still 0.
 inline SdaiAttr IfcAttributeCell(const SdaiAttr& cell, SdaiEntity (*lookup)()) {

@@ -8,9 +8,9 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "services/Services.h"
 #include "shell/Diagnostics.h"
 #include "shell/Progress.h"
-#include "shell/Services.h"
 
 #include <unistd.h>
 

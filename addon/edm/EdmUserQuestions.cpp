@@ -1,7 +1,7 @@
 // Alert and questions of the data access, through the user interface's service.
 #include "edm/EdmUserQuestions.h"
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 void EdmShowErrorAlert(const char* text) { services::Ui().AlertWithTitle("Error!", text ? text : "", "Noticed"); }
 

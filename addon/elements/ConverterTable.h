@@ -4,7 +4,7 @@
 // function; the element commands service answers the export and import runs from the table.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <array>
 #include <cstdint>

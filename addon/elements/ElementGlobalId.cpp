@@ -2,8 +2,8 @@
 
 #include "binding/IfcNewGlobalId.h"
 #include "foundation/Guid.h"
-#include "libparts/ElemParamList.h"
 #include "shell/CXIfcOptions.h"
+#include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 
 namespace elements {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "hostkit/HostApi.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // Site, building, storeys and the storey loop of an export.
 #include "export/ExportSpatial.h"
 
-#include "binding/IfcFactorySession.h"
 #include "binding/IfcCompoundPlaneAngleMeasure.h"
+#include "binding/IfcFactorySession.h"
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -16,6 +16,7 @@
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "psets/listing/ListingExchange.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/CXLayerStateKeeper.h"
@@ -23,7 +24,6 @@
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
 #include "tree/IFCTreeNode.h"

@@ -13,6 +13,9 @@ using GUID = hostkit::HostGuid;
 inline constexpr int32_t kGuidTextSize = 39;     // braced text "{........-....-....-....-............}" + 0
 inline constexpr int32_t kGlobalIdLength = 22;   // characters of a GlobalId
 inline constexpr int32_t kGlobalIdSize = 23;     // a GlobalId with its terminator
+// A buffer for a GlobalId as read from a file's entity or an element's stored data: a file's text that is
+// longer than a GlobalId is cut to 31 characters.
+inline constexpr int32_t kGlobalIdBuffer = 32;
 inline constexpr int32_t kGlobalId85Length = 20; // characters of a legacy identifier
 inline constexpr int32_t kHostGuidTextLength = 36; // the host's unbraced text of a GUID
 

@@ -41,9 +41,20 @@ void CXFace2D::ClearCaches() {
 void CXFace2D::Clear() {
     points.Clear();
     holeStarts.Clear();
-    indexList.Clear();
+    ResetIndexList();
     indexList.Push(kLoopFace);
     ClearCaches();
+}
+
+void CXFace2D::ResetIndexList() {
+    // A face is cleared on its way to being set (and the list of a new face holds its end mark): a list of one
+    // page keeps it rather than giving it back and asking for it again for the first index.
+    if (indexList.GetAllocated() > indexList.GetPageSize()) {
+        indexList.Clear();
+        return;
+    }
+    while (indexList.Pop()) {
+    }
 }
 
 void CXFace2D::AddPoint(const Vec3& p) {
@@ -63,7 +74,7 @@ void CXFace2D::StartHole() {
 
 bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, const LocalTran* tran) {
     Clear();
-    indexList.Clear();
+    ResetIndexList();
     LocalTran inverse;
     if (tran)
         inverse = *tran;

@@ -87,6 +87,8 @@ public:
 
 protected:
     void ClearCaches();
+    // Empties the index list (without its end mark).
+    void ResetIndexList();
     // The point of index-list position pos (pos must hold a non-negative entry).
     const Vec3& PointAt(int32_t pos) const { return points.At(indexList.At(pos)); }
 };

@@ -298,11 +298,14 @@ void CXFace2DOperations::PrepareDifference() {
 bool CXFace2DOperations::IsPointInsideFace(int32_t kind, const Vec3& p) const {
     int32_t holeKind = kind == kLoopOuterA ? kLoopHoleA : kLoopHoleB;
     std::vector<bool> seen(size_t(edges.GetCount()), false);
+    // One list for every loop walked, sized once: no loop has more points than there are edges.
+    std::vector<Vec3> loop;
+    loop.reserve(size_t(edges.GetCount()));
     auto count = [&](int32_t wanted, double threshold, int32_t& crossings) {
         for (int32_t e = 0; e < edges.GetCount(); ++e) {
             if (seen[size_t(e)] || edges.At(e).loopKind != wanted)
                 continue;
-            std::vector<Vec3> loop;
+            loop.clear();
             int32_t current = e;
             for (int32_t steps = 0; steps < edges.GetCount() && !seen[size_t(current)]; ++steps) {
                 seen[size_t(current)] = true;

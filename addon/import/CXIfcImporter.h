@@ -120,8 +120,6 @@ public:
     void WriteImportReport();
     // The layer of the host's defaults of an element type, cached for the run; 0 for none.
     int16_t GetDefaultLayerOfType(int32_t elemType);
-    // The trace (null before the first visited object).
-    import::ImportTrace* GetTrace() const { return trace; }
 
     // ---- members (the Parts' order) ----
     IfcProject_Hnd project;

@@ -3,7 +3,7 @@
 // of a decomposed object.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 #include <vector>

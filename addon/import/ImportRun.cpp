@@ -31,14 +31,14 @@
 #include "import/ImportDispatch.h"
 #include "import/SpatialImport.h"
 #include "psets/config/PsetSideFile.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXLayerStateKeeper.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
-#include "shell/Services.h"
-#include "shell/StoryTable.h"
 #include "shell/ShellConstants.h"
+#include "shell/StoryTable.h"
 #include "tree/CXIfcTree.h"
 
 #include <algorithm>

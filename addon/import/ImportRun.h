@@ -5,7 +5,7 @@
 // made: a failed read, a file without project and a cancelled selection leave the project as it was.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-// The import trace: its records, written as the import visits the model's instances, and the processing report.
+// The import trace: its records, written as the import visits the model's instances.
 #include "import/ImportTrace.h"
 
 #include "binding/IfcAnyHandle.h"
@@ -8,7 +8,6 @@
 #include "binding/generated/entities/IfcOpeningElement.h"
 #include "binding/generated/entities/IfcRoot.h"
 #include "binding/generated/entities/IfcWindow.h"
-#include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
 #include "foundation/Guid.h"
 #include "shell/Diagnostics.h"
@@ -17,54 +16,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace import {
 
 namespace {
 
-const char* HostTypeName(int32_t type) {
-    switch (type) {
-    case 1: return "Wall";
-    case 2: return "Column";
-    case 3: return "Beam";
-    case 4: return "Window";
-    case 5: return "Door";
-    case 6: return "Object";
-    case 7: return "Lamp";
-    case 8: return "Slab";
-    case 9: return "Roof";
-    case 10: return "Mesh";
-    case 15: return "Text";
-    case 16: return "Label";
-    case 17: return "Zone";
-    case 18: return "Hatch";
-    case 19: return "Line";
-    case 20: return "Polyline";
-    case 21: return "Arc";
-    case 22: return "Circle";
-    default: return "Undefined";
-    }
-}
-
 // A host GUID as the trace writes it: data4 in one group of sixteen digits.
 std::string GuidText(const GUID& g) {
     char text[64];
     return FormatGuid(g, GuidTextForm::Joined, text, sizeof text);
-}
-
-std::vector<std::string> SplitFields(const std::string& record) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(record);
-    while (std::getline(in, field, ';'))
-        fields.push_back(field);
-    return fields;
 }
 
 // What a record tells of an instance of the model being imported.
@@ -195,56 +156,6 @@ void ImportTrace::LogElementResult(bool created, int32_t elemType, const GUID& g
     }
     std::string text = std::to_string(elemType) + ";" + GuidText(guid) + ";";
     Write(text.c_str());
-}
-
-void ImportTrace::WriteProcessingReport() {
-    if (file_)
-        std::fflush(file_);
-    if (path_.empty())
-        return;
-    std::ifstream in(path_);
-    if (!in)
-        return;
-    std::map<std::string, int32_t> perEntity;
-    int32_t records = 0;
-    int32_t notConverted = 0;
-    int32_t failed = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
-        std::vector<std::string> f = SplitFields(line);
-        f.resize(f.size() < 3 ? 3 : f.size());
-        ++records;
-        ++perEntity[f[1]];
-        const char* lead;
-        if (f.size() < 4) {
-            lead = "\nProcessed but no converted to QV element;";
-            ++notConverted;
-        } else if (!f[3].empty() && f[3][0] == 'F') {
-            lead = "\nProcessed but couldn't convert to QV element;";
-            ++failed;
-        } else {
-            lead = "\nProcessed and converted to QV element;";
-        }
-        gMessageLog.Append(lead)
-            .Append(" instance number: #")
-            .Append(f[0].c_str())
-            .Append(" Ifc GUID: ")
-            .Append(f[2].c_str())
-            .Append(" Ifc Entity: ")
-            .Append(f[1].c_str());
-        if (f.size() >= 4 && !(f[3].size() && f[3][0] == 'F')) {
-            int32_t type = std::atoi(f[3].c_str());
-            gMessageLog.Append(", ").Append(" QV type: ").Append(HostTypeName(type)).Append(" QV uid: ");
-            gMessageLog.Append(f.size() > 4 ? f[4].c_str() : "");
-        }
-    }
-    for (const auto& [entity, count] : perEntity)
-        gMessageLog.AppendFormat("\n\t%8d - ", int(count)).Append(entity.c_str());
-    gMessageLog.Append("\n\nProcessed: ").AppendInt(records);
-    gMessageLog.Append(", not converted to QV element: ").AppendInt(notConverted);
-    gMessageLog.Append(", failed: ").AppendInt(failed).Append("\n\n");
 }
 
 } // namespace import

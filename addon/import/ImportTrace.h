@@ -1,5 +1,6 @@
 // The import trace: which IFC instances an import processed and which host element each became, one record per
-// instance in a file of the trace folder (shell::TraceFolder), read back into a processing report at the end.
+// instance in a file of the trace folder (shell::TraceFolder), which the import reads back into its report at the
+// end (CXIfcImporter::WriteImportReport).
 // The trace learns an instance's identity (STEP number, entity name, GlobalId) from the model being imported.
 #pragma once
 
@@ -36,8 +37,6 @@ public:
     // Flushes the first pending instance and writes what it became: the element type and GUID, or "F;" when
     // its creation failed (created false).
     void LogElementResult(bool created, int32_t elemType, const GUID& guid);
-    // Reads the trace back and writes the processing report to the report log.
-    void WriteProcessingReport();
 
     bool IsOpened() const { return opened_; }
     bool IsExtended() const { return extended_; }

@@ -23,14 +23,14 @@
 #include "import/ImportRun.h"
 #include "psets/config/ConversionConfigFile.h"
 #include "psets/config/ParamConversion.h"
+#include "services/Services.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeSync.h"
-#include "tree/TreeServices.h"
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
+#include "tree/TreeServices.h"
 
 #include <cstring>
 #include <filesystem>

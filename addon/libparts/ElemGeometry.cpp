@@ -1,5 +1,5 @@
 // ElemParamList: the geometric fields of the element in its record, and its outline polygon.
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 
 #include "hostlayer/HostLayer.h"
 #include "libparts/LibPartConstants.h"

@@ -1,17 +1,16 @@
-// The library-part parameters of host elements offered upwards (services::ElementParameters): one element
-// accessor (ElemParamList) behind each services::ElementParams.
+// The library-part layer's services to the runs (services::ElementParameters): the root-conversion tables of
+// an export and an import, and the end of an import's generated library parts. An element's parameters are
+// read directly (ElementParams, shell/ElementParams.h).
 #pragma once
 
 #include "import/CXIfcImporter.h"
 #include "libparts/CXRootConversion.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace libparts {
 
 class ElementParamsService : public services::ElementParameters {
 public:
-    std::unique_ptr<services::ElementParams> Open(int32_t elemType, const hostkit::HostGuid& guid) override;
-    std::unique_ptr<services::ElementParams> OpenByIndex(int32_t elemType, int32_t index) override;
     bool PrepareImportRootConversion(CXIfcImporter& importer) override;
     bool PrepareExportRootConversion(CXIfcExporter& context) override;
     void EndImportLibraryParts() override;

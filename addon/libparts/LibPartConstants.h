@@ -1,6 +1,8 @@
 // Codes, limits and tolerances of library-part generation, each with its meaning.
 #pragma once
 
+#include "shell/HostParamTypes.h"  // the parameter type codes of the host
+
 #include <cstdint>
 
 namespace libparts {
@@ -10,20 +12,6 @@ inline constexpr int32_t kKindWindow = 2;
 inline constexpr int32_t kKindDoor = 3;
 inline constexpr int32_t kKindObject = 4;
 inline constexpr int32_t kKindLamp = 5;
-
-// Parameter type codes of the host.
-inline constexpr int32_t kParamInteger = 1;
-inline constexpr int32_t kParamLength = 2;
-inline constexpr int32_t kParamAngle = 3;
-inline constexpr int32_t kParamReal = 4;
-inline constexpr int32_t kParamBoolean = 5;
-inline constexpr int32_t kParamMaterial = 9;
-inline constexpr int32_t kParamFill = 10;
-inline constexpr int32_t kParamPen = 11;
-inline constexpr int32_t kParamText = 12;
-inline constexpr int32_t kParamBooleanAlt = 13;
-inline constexpr int32_t kParamTitleAlt = 14;
-inline constexpr int32_t kParamTitle = 15;
 
 inline constexpr int32_t kChunkGrowStep = 3000;     // grow step (and capacity step) of a script chunk
 inline constexpr int32_t kLineCapacity = 3000;      // scratch capacity of one script line

@@ -15,6 +15,7 @@ namespace {
 constexpr uint8_t kFlagSet = 0x01;
 constexpr uint8_t kFlagOptional = 0x02;
 constexpr uint8_t kFlagReadOnly = 0x04;
+constexpr size_t kFirstChildren = 4;   // children a set makes room for with its first
 } // namespace
 
 int32_t IntegerOfText(const char* text) {
@@ -107,9 +108,10 @@ CXAttributeSet::CXAttributeSet() { kind = psets::kAttrKindSet; }
 CXAttributeSet::~CXAttributeSet() { RemoveAll(); }
 
 void CXAttributeSet::RemoveAll() {
-    for (int32_t i = 0; i < children_.GetCount(); ++i)
-        delete children_.At(i);
-    children_.Clear();
+    for (CXAttribute* child : children_)
+        delete child;
+    children_.clear();
+    children_.shrink_to_fit();
 }
 
 void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
@@ -137,9 +139,8 @@ int32_t CXAttributeSet::GetTypeCode() const { return psets::kCodeAttributeSet; }
 
 void CXAttributeSet::Write(CXStream& stream) const {
     CXAttribute::Write(stream);
-    stream << int32_t(children_.GetCount());
-    for (int32_t i = 0; i < children_.GetCount(); ++i) {
-        const CXAttribute* child = children_.At(i);
+    stream << GetCount();
+    for (const CXAttribute* child : children_) {
         stream << child->GetTypeCode();
         child->Write(stream);
     }
@@ -152,20 +153,25 @@ CXAttribute* CXAttributeSet::Clone() const {
     return copy;
 }
 
-CXAttribute* CXAttributeSet::GetAt(int32_t i) const { return i >= 0 && i < children_.GetCount() ? children_.At(i) : nullptr; }
+CXAttribute* CXAttributeSet::GetAt(int32_t i) const {
+    return i >= 0 && i < GetCount() ? children_[static_cast<size_t>(i)] : nullptr;
+}
 
 void CXAttributeSet::AddChild(CXAttribute* child) {
     if (!child)
         return;
-    const int32_t before = children_.GetCount();
-    children_.Push(child);
-    if (children_.GetCount() == before)
+    try {
+        // Room for a small set at once, then doubling.
+        if (children_.empty())
+            children_.reserve(kFirstChildren);
+        children_.push_back(child);
+    } catch (const std::bad_alloc&) {
         delete child; // the list could not grow
+    }
 }
 
 CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
-    for (int32_t i = 0; i < children_.GetCount(); ++i) {
-        CXAttribute* child = children_.At(i);
+    for (CXAttribute* child : children_) {
         if (child->GetTypeCode() == psets::kCodeAttributeSet) {
             if (const auto* nested = dynamic_cast<const CXAttributeSet*>(child)) {
                 if (CXAttribute* hit = nested->FindByKey(wanted))
@@ -179,8 +185,7 @@ CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
 }
 
 void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
-    for (int32_t i = 0; i < source.children_.GetCount(); ++i) {
-        const CXAttribute* from = source.children_.At(i);
+    for (const CXAttribute* from : source.children_) {
         if (from->GetTypeCode() == psets::kCodeAttributeSet) {
             if (const auto* nested = dynamic_cast<const CXAttributeSet*>(from))
                 CopyValuesFrom(*nested);
@@ -199,8 +204,8 @@ void CXAttributeSet::Assign(const CXAttributeSet& source) {
         return;
     RemoveAll();
     CXAttribute::CopyFrom(source);
-    for (int32_t i = 0; i < source.children_.GetCount(); ++i)
-        AddChild(source.children_.At(i)->Clone());
+    for (const CXAttribute* from : source.children_)
+        AddChild(from->Clone());
 }
 
 CXAttribute* CXAttributeSet::CreateByTypeCode(int32_t code) {

@@ -6,6 +6,7 @@
 #include "foundation/CXString.h"
 
 #include <cstdint>
+#include <vector>
 
 class CXStream;
 
@@ -73,7 +74,7 @@ public:
     void Write(CXStream& stream) const override;
     CXAttribute* Clone() const override;
 
-    int32_t GetCount() const { return children_.GetCount(); }
+    int32_t GetCount() const { return static_cast<int32_t>(children_.size()); }
     CXAttribute* GetAt(int32_t i) const;
     CXAttribute* GetAtOrNull(int32_t i) const { return GetAt(i); }
     void AddChild(CXAttribute* child); // takes ownership; null is ignored
@@ -89,7 +90,9 @@ public:
     static CXAttribute* CreateByTypeCode(int32_t code);
 
 private:
-    CXPagedArray<CXAttribute*> children_;
+    // Exactly as long as the set (every model-tree node and property holds sets of a few children; a paged list
+    // would hold a page of 32 for each).
+    std::vector<CXAttribute*> children_;
 };
 
 // The attribute sets of the property model's owners (what the hard-coded attribute-set factory gives them).

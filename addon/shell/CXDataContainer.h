@@ -9,7 +9,7 @@
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXStream.h"
 #include "hostkit/HostApi.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 

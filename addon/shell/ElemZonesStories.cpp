@@ -1,7 +1,7 @@
 // Zone records (category, stamp, name and number) and the add-on's story records, which find or insert the
 // host story of an imported building story.
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"

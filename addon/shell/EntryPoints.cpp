@@ -2,14 +2,15 @@
 #include "shell/EntryPoints.h"
 
 #include "foundation/IFCXString.h"
-#include "shell/EnvironmentServices.h"
 #include "hostlayer/HostLayer.h"
+#include "services/Services.h"
 #include "shell/CXDataContainer.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/Services.h"
+#include "shell/EnvironmentServices.h"
 #include "shell/Handlers.h"
 #include "shell/ProjectLifecycle.h"
+#include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
 
 #include <cstring>

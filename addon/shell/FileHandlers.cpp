@@ -5,12 +5,13 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/ModulData.h"
-#include "shell/Services.h"
 #include "shell/ProjectLifecycle.h"
+#include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
 
 #include <cstdlib>
@@ -41,8 +42,8 @@ void ReportUnusableLocation(const HostFileLocation* location) {
     std::string line;
     if (location && HostLocationPath(location, path, sizeof path))
         line = "Error: The file " + std::string(path) + " cannot be used: its name may have at most " +
-               std::to_string(kFileNameMax) + " characters and its path at most " + std::to_string(kFilePathMax) +
-               ".\n";
+               std::to_string(FilePathPair::kNameMax) + " characters and its path at most " +
+               std::to_string(FilePathPair::kPathMax) + ".\n";
     else
         line = "Error: The host gave no usable file location.\n";
     gMessageLog.Append(line.c_str());

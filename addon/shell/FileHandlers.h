@@ -3,8 +3,8 @@
 #pragma once
 
 #include "hostkit/Environment.h"
+#include "services/Services.h"
 #include "shell/Handlers.h"
-#include "shell/Services.h"
 
 #include <cstdint>
 

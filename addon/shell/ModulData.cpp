@@ -3,7 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "hostlayer/HostLayer.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cerrno>
 #include <cstring>

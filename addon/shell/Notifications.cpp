@@ -11,6 +11,7 @@
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ModulData.h"
 #include "shell/Diagnostics.h"
+#include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
 
 using namespace hostkit;

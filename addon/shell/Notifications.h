@@ -2,9 +2,9 @@
 // events, the wake-up preference, the menu "IFC 2x2" and the callbacks of the settings pages.
 #pragma once
 
+#include "services/Services.h"
 #include "shell/Handlers.h"
 #include "shell/ProjectLifecycle.h"
-#include "shell/Services.h"
 
 #include <cstdint>
 

@@ -3,13 +3,14 @@
 #include "shell/ProjectLifecycle.h"
 
 #include "hostlayer/HostLayer.h"
+#include "services/Services.h"
 #include "shell/CXDataContainer.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemEventQueue.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Handlers.h"
 #include "shell/LibPartUnIdIndex.h"
-#include "shell/Services.h"
+#include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
 
 #include <memory>

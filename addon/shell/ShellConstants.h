@@ -85,7 +85,5 @@ inline constexpr const char* kMakerFolder = "Halvorsten";
 inline constexpr const char* kLibraryFolder = "DEFAULT_IFC_LIB";
 inline constexpr const char* kDatabaseFolder = "EDMDB";
 inline constexpr const char* kImportStepName = "Reading IFC 2x2 File";
-inline constexpr int32_t kFileNameMax = 100;                // characters of a FilePathPair's name
-inline constexpr int32_t kFilePathMax = 300;                // characters of a FilePathPair's path
 
 } // namespace shell

@@ -2,7 +2,7 @@
 // settings-panel objects.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 #include <memory>

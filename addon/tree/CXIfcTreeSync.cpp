@@ -8,14 +8,14 @@
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
 #include "psets/config/PsetSideFile.h"
+#include "services/Services.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
-#include "shell/Services.h"
 #include "tree/CXIfcTree.h"
-#include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNode.h"
+#include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 #include "tree/TreeServices.h"
 
 #include "foundation/CXStream.h"
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
 #include "shell/ShellState.h"
 #include "tree/CXIfcTree.h"
-#include "tree/IFCTreeNodeFactory.h"
 #include "tree/IFCTreeNode.h"
+#include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
 
 namespace {

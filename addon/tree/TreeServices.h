@@ -2,7 +2,7 @@
 // asks for (template nodes of element types, their stored records, and copying values into the tree's nodes).
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 class CXIfcBriselTree;
 class IFCRealObjectNode;

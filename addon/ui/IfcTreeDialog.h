@@ -4,7 +4,7 @@
 // shell keeps one of it as its tree-viewer holder (menu "Tree View...", project events).
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 #include "tree/TreeServices.h"
 #include "ui/DialogRunner.h"
 

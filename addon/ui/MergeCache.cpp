@@ -18,8 +18,8 @@
 #include "binding/generated/entities/IfcUnitAssignment.h"
 #include "import/CXIfcImporter.h"
 #include "import/SpatialImport.h"
+#include "services/Services.h"
 #include "shell/ModulData.h"
-#include "shell/Services.h"
 #include "ui/UiConstants.h"
 
 #include <cstring>

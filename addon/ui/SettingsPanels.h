@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/CXStream.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 #include "ui/ParamListControl.h"
 #include "ui/SettingsPage.h"
 

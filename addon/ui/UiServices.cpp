@@ -3,7 +3,7 @@
 // the element settings pages.
 #include "ui/UiServices.h"
 
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
 #include "shell/ShellState.h"
 #include "ui/Alerts.h"
 #include "ui/Choosers.h"

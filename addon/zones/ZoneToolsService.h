@@ -1,6 +1,6 @@
 // The zone tools as the shell reaches them through the service registry.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 services::ZoneTools& UsableAreaZoneTools();

@@ -9,10 +9,10 @@
 #include "edm/EdmUserQuestions.h"
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
+#include "services/LeastServices.h"
 #include "support/HostedAddOn.h"
-#include "shell/LeastServices.h"
-#include "win/Credentials.h"
 #include "support/IfcChecker.h"
+#include "win/Credentials.h"
 
 #include <gtest/gtest.h>
 

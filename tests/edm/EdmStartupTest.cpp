@@ -1,7 +1,7 @@
 // What the data-manager layer offers the layers below it at load, and the services the add-on installs.
 #include "AddOnServices.h"
 #include "edm/EdmStartup.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include "EdmFixture.h"
 

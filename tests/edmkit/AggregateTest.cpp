@@ -247,4 +247,76 @@ TEST_F(AggregateTest, DeletingAnInstanceAggregateUnsetsTheAttribute) {
     EXPECT_EQ(edmiDeleteAggr(extent), edmiE_READ_ONLY);
 }
 
+// The model keeps an id object for every aggregate it hands out; one handed out early still answers, and is the
+// same, after many more were made (of instances and of the extent).
+TEST_F(AggregateTest, AnAggregateIdAnswersAfterManyMoreAggregatesWereMade) {
+    SdaiInstance first = New("Point");
+    SdaiAggr coords = sdaiCreateAggrBN(first, "Coordinates");
+    ASSERT_NE(coords, 0u);
+    sdaiAppend(coords, sdaiREAL, 1.0);
+    SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+    ASSERT_NE(extent, 0u);
+    for (int i = 0; i < 20000; ++i) {
+        SdaiAggr more = sdaiCreateAggrBN(New("Point"), "Coordinates");
+        ASSERT_NE(more, 0u);
+        sdaiAppend(more, sdaiREAL, double(i));
+    }
+    sdaiAppend(coords, sdaiREAL, 2.0);
+    double d = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(coords, 1, sdaiREAL, &d), nullptr);
+    EXPECT_EQ(d, 2.0);
+    EXPECT_EQ(sdaiGetMemberCount(coords), 2);
+    SdaiAggr again = 0;
+    ASSERT_NE(sdaiGetAttrBN(first, "Coordinates", sdaiAGGR, &again), nullptr);
+    EXPECT_EQ(again, coords);
+    EXPECT_EQ(sdaiGetMemberCount(extent), 20001);
+    EXPECT_EQ(sdaiGetEntityExtent(model, Entity("Point")), extent);
+}
+
+// Deleted scratch aggregates leave their storage to the next ones: a new one starts empty, its texts end where
+// they should (the storage is cleared again), a set of it holds none of the members of the one before, and
+// the ids of the deleted ones name nothing.
+TEST_F(AggregateTest, AScratchAggregateMadeAfterDeletedOnesStartsAfresh) {
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < 40; ++i)
+        points.push_back(New("Point"));
+    const std::string longText(150, 'x'); // four of them fill more than the first block of a scratch aggregate
+    std::vector<SdaiAggr> deleted;
+    for (int round = 0; round < 100; ++round) {
+        SdaiAggr texts = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiSTRING, 0);
+        for (int k = 0; k < 4; ++k)
+            sdaiAppend(texts, sdaiSTRING, longText.c_str());
+        SdaiAggr set = edmiCreateScratchAggr(sdaiSET_KIND, 0, 0, sdaiINSTANCE, 0);
+        for (SdaiInstance p : points) // past 32 members a set keeps a hashed index of them
+            sdaiAdd(set, sdaiINSTANCE, p);
+        ASSERT_EQ(sdaiGetMemberCount(set), 40);
+        deleted.push_back(texts);
+        deleted.push_back(set);
+        ASSERT_EQ(edmiDeleteAggr(texts), 0);
+        ASSERT_EQ(edmiDeleteAggr(set), 0);
+    }
+    for (int round = 0; round < 100; ++round) {
+        SdaiAggr texts = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiSTRING, 0);
+        EXPECT_EQ(sdaiGetMemberCount(texts), 0);
+        sdaiAppend(texts, sdaiSTRING, "ab");
+        sdaiAppend(texts, sdaiSTRING, "c");
+        char buffer[EDMI_STRING_BUFFER_SIZE];
+        ASSERT_NE(sdaiGetAggrByIndex(texts, 0, sdaiSTRING, buffer), nullptr);
+        EXPECT_STREQ(buffer, "ab");
+        ASSERT_NE(sdaiGetAggrByIndex(texts, 1, sdaiSTRING, buffer), nullptr);
+        EXPECT_STREQ(buffer, "c");
+        SdaiAggr set = edmiCreateScratchAggr(sdaiSET_KIND, 0, 0, sdaiINSTANCE, 0);
+        sdaiAdd(set, sdaiINSTANCE, points[0]);
+        sdaiAdd(set, sdaiINSTANCE, points[1]);
+        sdaiAdd(set, sdaiINSTANCE, points[0]);
+        EXPECT_EQ(sdaiGetMemberCount(set), 2);
+        EXPECT_EQ(edmiDeleteAggr(texts), 0);
+        EXPECT_EQ(edmiDeleteAggr(set), 0);
+    }
+    for (SdaiAggr id : deleted) {
+        EXPECT_EQ(sdaiGetMemberCount(id), 0);
+        EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    }
+}
+
 } // namespace

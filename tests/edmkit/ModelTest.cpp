@@ -3,7 +3,10 @@
 
 #include "model/Model.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@ protected:
             return {};
         return Members(a);
     }
+    void ReferencesPastAFullCounter(bool indexFirst);
     SdaiInstance NewLine(SdaiInstance a, SdaiInstance b) {
         SdaiInstance line = New("Line");
         SdaiAggr ends = sdaiCreateAggr(line, Attr("Line", "Ends"));
@@ -356,9 +360,20 @@ TEST_F(ModelTest, ManyReferencesToOneInstanceStayExact) {
 // One aggregate naming an instance more often than a reference counter holds: the references past the full
 // counter are kept too, and removing them one by one (through the counters and the hashed list) frees the
 // instance exactly when the last one goes.
+// Both when the index is built from the model (the references made before the first question) and when it is
+// kept along with the writes (built before them, while the model is empty).
 TEST_F(ModelTest, ReferencesPastAFullCounterAreRemovedExactly) {
+    for (bool indexFirst : {false, true}) {
+        SCOPED_TRACE(indexFirst ? "index built before the references" : "index built from them");
+        ReferencesPastAFullCounter(indexFirst);
+    }
+}
+
+void ModelTest::ReferencesPastAFullCounter(bool indexFirst) {
     constexpr int kTimes = 70000; // more than one 16-bit counter
     SdaiInstance p = New("Point"), q = New("Point");
+    if (indexFirst)
+        EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty());
     SdaiInstance chain = New("Chain");
     SdaiAggr links = sdaiCreateAggr(chain, Attr("Chain", "Links"));
     for (int i = 0; i < kTimes; ++i)
@@ -375,6 +390,69 @@ TEST_F(ModelTest, ReferencesPastAFullCounterAreRemovedExactly) {
     EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED); // the last link still names it
     sdaiPutAggrByIndex(links, kTimes - 1, sdaiINSTANCE, q);
     EXPECT_EQ(sdaiDeleteInstance(p), 0);
+}
+
+// The index built before the writes, as an export asks its first inverse of a near-empty model: each changed
+// instance gets a list of its own, which grows with its references from one entry to many (and to a hashed
+// list), and the lists of deleted instances are used again for new ones; every inverse still names exactly
+// the instances that refer.
+TEST_F(ModelTest, InversesFollowWritesMadeAfterTheIndexWasBuilt) {
+    SdaiInstance hub = New("Point");
+    EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index
+    constexpr int kPoints = 30;
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back(New("Point"));
+    std::map<SdaiInstance, std::vector<SdaiInstance>> expected; // point -> lines using it, in creation order
+    std::vector<SdaiInstance> allLines;
+    // Point i is used by i lines, made in turns so that the lists grow side by side.
+    for (int round = 0; round < kPoints; ++round)
+        for (int i = round + 1; i < kPoints; ++i) {
+            SdaiInstance line = NewLine(points[size_t(i)], hub);
+            expected[points[size_t(i)]].push_back(line);
+            allLines.push_back(line);
+        }
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (auto& [point, lines] : expected)
+            EXPECT_EQ(Inverse(point, "Point", "UsedBy"), lines);
+        EXPECT_EQ(Inverse(hub, "Point", "UsedBy"), allLines);
+    };
+    check("after the lines were made");
+    // Every other line of each point goes; the lists shrink.
+    std::set<SdaiInstance> deleted;
+    for (auto& [point, lines] : expected) {
+        std::vector<SdaiInstance> kept;
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (k % 2) {
+                ASSERT_EQ(sdaiDeleteInstance(lines[k]), 0);
+                deleted.insert(lines[k]);
+            } else {
+                kept.push_back(lines[k]);
+            }
+        lines = kept;
+    }
+    allLines.erase(std::remove_if(allLines.begin(), allLines.end(), [&](SdaiInstance l) { return deleted.count(l) > 0; }),
+                   allLines.end());
+    check("after every other line was deleted");
+    // The first ten points go with their lines; new points take their lists' room.
+    for (size_t i = 0; i < 10; ++i) {
+        for (SdaiInstance l : expected[points[i]]) {
+            ASSERT_EQ(sdaiDeleteInstance(l), 0);
+            allLines.erase(std::find(allLines.begin(), allLines.end(), l));
+        }
+        expected.erase(points[i]);
+        ASSERT_EQ(sdaiDeleteInstance(points[i]), 0);
+    }
+    for (int i = 0; i < 10; ++i) {
+        SdaiInstance point = New("Point");
+        for (int k = 0; k <= i; ++k) {
+            SdaiInstance line = NewLine(point, hub);
+            expected[point].push_back(line);
+            allLines.push_back(line);
+        }
+    }
+    check("after points were deleted and new ones made");
 }
 
 // Inverse values are read at once by their callers; only the most recent thousands keep their ids.

@@ -9,8 +9,8 @@
 #include "binding/IfcCoordinates.h"
 #include "binding/IfcFactorySession.h"
 #include "binding/generated/entities/IfcLocalPlacement.h"
-#include "shell/LeastServices.h"
-#include "shell/Services.h"
+#include "services/LeastServices.h"
+#include "services/Services.h"
 #include "support/CommandLine.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "GeometryIfcFixture.h"
 #include "geometry/ifc/CXMappedItem.h"
 #include "geometry/ifc/ExtrudedImport.h"
+#include "services/LeastServices.h"
 #include "shell/ElemTable.h"
-#include "shell/LeastServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The import trace: the records it writes of the instances of the model being imported (their STEP number,
-// entity and GlobalId, then what each became), the extended trace and the processing report.
+// entity and GlobalId, then what each became) and the extended trace.
 #include "binding/IfcValueFixture.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/entities/IfcCartesianPoint.h"
@@ -42,10 +42,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    std::string Report() {
-        gMessageLog.EndLine();
-        return addOn_.Host().ReportText();
-    }
 
     std::filesystem::path trace_;
 };
@@ -69,23 +65,12 @@ TEST_F(ImportTraceTest, RecordsHeadsAndResultsAndADoorOnce) {
     EXPECT_EQ(trace.PendingCount(), 1);
     trace.FlushPending();
     trace.WriteRecord(point.GetInstanceId()); // no rooted entity: an empty GlobalId keeps the fields in place
-    trace.WriteProcessingReport();
+    trace.Clear();                            // closes the file
     EXPECT_EQ(Contents(import::ImportTrace::kTraceFile),
               "\n" + Step(wall) + ";IfcWallStandardCase;" + kGlobalId + ";1;ABCDEF01-0000-0000-0000000000000000;" +
                   "\n" + Step(door) + ";IfcDoor;" + kGlobalId + ";F;" +
                   "\n" + Step(second) + ";IfcWallStandardCase;" + kGlobalId + ";" +
                   "\n" + Step(point) + ";IfcCartesianPoint;;");
-    const std::string report = Report();
-    EXPECT_NE(report.find("Processed and converted to QV element; instance number: #" + Step(wall)),
-              std::string::npos)
-        << report;
-    EXPECT_NE(report.find("QV type: Wall QV uid: ABCDEF01-0000-0000-0000000000000000"), std::string::npos);
-    EXPECT_NE(report.find("Processed but couldn't convert to QV element; instance number: #" + Step(door)),
-              std::string::npos);
-    EXPECT_NE(report.find("Processed but no converted to QV element; instance number: #" + Step(second)),
-              std::string::npos);
-    EXPECT_NE(report.find("       2 - IfcWallStandardCase"), std::string::npos);
-    EXPECT_NE(report.find("Processed: 4, not converted to QV element: 2, failed: 1"), std::string::npos);
 }
 
 TEST_F(ImportTraceTest, ExtendedTraceIsOnDiskAfterEveryRecord) {
@@ -107,7 +92,6 @@ TEST_F(ImportTraceTest, MissingFolderMakesTracingANoOp) {
     import::ImportTrace trace;
     trace.WriteRecord(wall.GetInstanceId());
     trace.LogElementResult(true, 1, GUID{});
-    trace.WriteProcessingReport();
     EXPECT_TRUE(trace.IsOpened());
     EXPECT_TRUE(addOn_.Host().ReportLines().empty());
     EXPECT_FALSE(std::filesystem::exists(trace_));

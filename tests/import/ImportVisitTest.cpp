@@ -6,7 +6,7 @@
 #include "binding/generated/entities/IfcWall.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportDispatch.h"
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
 
 #include <vector>
 

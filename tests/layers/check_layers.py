@@ -10,6 +10,7 @@ import sys
 LAYERS = [
     ["hostlayer", "math", "resources"],
     ["foundation"],
+    ["services"],
     ["shell"],
     ["edm"],
     ["binding"],

@@ -1,6 +1,6 @@
 // ElemParamList: typed parameter access with its result codes, array cells checked against the real counts,
 // text setting and the pseudo parameters.
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"

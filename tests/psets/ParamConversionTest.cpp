@@ -9,7 +9,6 @@
 #include "psets/config/ParamConversion.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/LeastServices.h"
 #include "shell/RecordUtilities.h"
 
 #include <string>
@@ -274,12 +273,13 @@ TEST_F(ParamConversionTest, NoExportRowsLeaveTheElementAloneWithoutWarning) {
     FreePsetGlobals();
 }
 
-TEST_F(ParamConversionTest, WithoutElementAccessNothingIsConverted) {
+TEST_F(ParamConversionTest, AnElementNotInTheProjectIsNotConverted) {
     UseConfiguration(PSETS_EXAMPLES_DIR "/config_ifc2x2.xml");
     hostkit::HostGuid table = AddTable("Table 1", 0.75, 4, u"Oak", 1.2, 0.8);
-    services::LeastElementParameters none;
-    services::ScopedService<services::ElementParameters> scoped(none);
-    EXPECT_FALSE(ConvertParamsOnExport(context_, hostkit::kElemObject, table, Wall()));
+    hostkit::HostGuid gone = table;
+    gone.data1 ^= 0x5a5a5a5au;
+    EXPECT_FALSE(ConvertParamsOnExport(context_, hostkit::kElemObject, gone, Wall()));
+    EXPECT_EQ(TakeLog(), "");   // no element, so no warning that its library part has no conversion
     EXPECT_FALSE(FindPropertySetByName(Wall(), "Pset_Furniture").IsValid());
     FreePsetGlobals();
 }

@@ -1,9 +1,9 @@
 // The element IFC data store between settings pages and the model tree, over a stand-in tree.
 #include "RecordsFixture.h"
 
-#include "shell/CXDataContainer.h"
 #include "hostlayer/HostLayer.h"
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
+#include "shell/CXDataContainer.h"
 
 #include <map>
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "host/Host.h"
 #include "hostkit/Environment.h"
-#include "shell/LeastServices.h"
-#include "shell/Services.h"
+#include "services/LeastServices.h"
+#include "services/Services.h"
 
 #include <filesystem>
 #include <functional>

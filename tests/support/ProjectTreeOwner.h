@@ -3,7 +3,7 @@
 // read from the project when it was not loaded.
 #pragma once
 
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
 #include "shell/ShellState.h"
 #include "tree/CXIfcTree.h"
 #include "tree/TreeServices.h"

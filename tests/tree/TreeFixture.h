@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/CXMessageLog.h"
-#include "shell/LeastServices.h"
-#include "shell/Services.h"
+#include "services/LeastServices.h"
+#include "services/Services.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>

@@ -240,6 +240,36 @@ TEST(BoundarySteps, SlabFaceUnderAWallBaseBecomesInternalWhenLittleIsUncovered) 
     }
 }
 
+// The faces of a wall are built for a zone's covered faces and released again, so that one zone's marking
+// leaves no wall faces behind; the next zone under the same wall builds them again and finds it as well.
+TEST(BoundarySteps, ZonesUnderOneWallEachFindItAndLeaveItsFacesReleased) {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    boxes.Push(CXElemBox{kTypeWall, 4, Vec3(0, 0, 2.7), Vec3(2, 1, 5)});
+    table.Push(Box(kTypeWall, 4, Vec3(0, 0, 2.7), Vec3(2, 1, 5)));
+    table.At(0).ReleaseFaces();
+    const CXWallIndex walls(boxes, table);
+    for (const double x : {0.0, 1.0}) {
+        CXSpaceRelGeom zone;
+        spacebound_test::AddQuad(zone, {Vec3(x, 0, 2.5), Vec3(x + 1, 0, 2.5), Vec3(x + 1, 1.1, 2.5),
+                                        Vec3(x, 1.1, 2.5)});
+        zone.InitRecords();
+        zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+        MarkCoveredFaces(zone, boxes, table, &walls);
+        EXPECT_EQ(zone.records.At(0).state, kStateInternal) << x;
+        EXPECT_FALSE(table.At(0).facesBuilt) << x;
+    }
+    // Faces built before the marking are the caller's and stay.
+    table.At(0).BuildFaces();
+    CXSpaceRelGeom zone;
+    spacebound_test::AddQuad(zone, {Vec3(0, 0, 2.5), Vec3(1, 0, 2.5), Vec3(1, 1.1, 2.5), Vec3(0, 1.1, 2.5)});
+    zone.InitRecords();
+    zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+    MarkCoveredFaces(zone, boxes, table, &walls);
+    EXPECT_EQ(zone.records.At(0).state, kStateInternal);
+    EXPECT_TRUE(table.At(0).facesBuilt);
+}
+
 } // namespace
 
 namespace {

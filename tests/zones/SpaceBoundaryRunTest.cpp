@@ -6,9 +6,9 @@
 
 #include "edm/EdmFixture.h"
 #include "export/ExportRun.h"
+#include "services/LeastServices.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
-#include "shell/LeastServices.h"
-#include "shell/Services.h"
 #include "support/ProjectTreeOwner.h"
 #include "zones/ZoneToolsService.h"
 

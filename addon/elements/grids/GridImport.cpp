@@ -37,8 +37,6 @@ using namespace grid;
 
 namespace {
 
-constexpr int32_t kGlobalIdBuffer = 32;
-
 bool IsNull(const HostGuid& guid) {
     static const HostGuid null{};
     return std::memcmp(&guid, &null, sizeof guid) == 0;

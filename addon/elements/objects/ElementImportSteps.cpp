@@ -51,8 +51,6 @@ bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentati
 
 namespace {
 
-constexpr int32_t kGlobalIdBuffer = 32;
-
 enum PsetClass : int32_t { kBeamClass, kColumnClass, kDoorClass, kSlabClass, kSpaceClass, kWallClass, kWindowClass };
 
 struct CommonPset {

@@ -15,7 +15,6 @@ namespace {
 
 // The host element types whose elements an import makes.
 constexpr int32_t kImportedTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
-constexpr int32_t kGlobalIdBuffer = 32;
 
 struct RunIds {
     const CXIfcImporter* importer = nullptr;

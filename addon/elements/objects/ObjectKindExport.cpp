@@ -20,9 +20,9 @@
 #include "geometry/ifc/ProductIfc.h"
 #include "math/VecMath.h"
 #include "psets/ElementProperties.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/entities/IfcElement.h"
 #include "elements/ObjectKind.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 

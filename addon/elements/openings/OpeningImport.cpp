@@ -19,6 +19,7 @@
 #include "elements/openings/OpeningImportSteps.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXPagedArray.h"
+#include "foundation/Guid.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
 #include "geometry/SolidOperation.h"
@@ -48,7 +49,6 @@ constexpr const char* kRecess = "Recess";
 constexpr const char* kFixedOpeningPart = "Ifc2x2_OpeningExtruded";
 constexpr const char* kOpeningTypeWord = "IFCOPENING";
 constexpr const char* kOpeningCode = "OP";
-constexpr int32_t kGlobalIdBuffer = 32;
 
 struct ReleaseAggregate {
     void operator()(IfcAggregate* aggregate) const { IfcAggregate::Release(aggregate); }

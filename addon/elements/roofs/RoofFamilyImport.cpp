@@ -5,6 +5,7 @@
 #include "elements/roofs/RoofFamily.h"
 
 #include "binding/IfcGuidRegistry.h"
+#include "binding/generated/entities/IfcBeam.h"
 #include "binding/generated/entities/IfcBuildingElement.h"
 #include "binding/generated/entities/IfcCovering.h"
 #include "binding/generated/entities/IfcElement.h"
@@ -17,7 +18,6 @@
 #include "binding/generated/entities/IfcSlab.h"
 #include "binding/generated/entities/IfcStair.h"
 #include "binding/generated/entities/IfcStairFlight.h"
-#include "binding/generated/entities/IfcBeam.h"
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
@@ -41,8 +41,8 @@
 #include "psets/ElementProperties.h"
 #include "psets/LibPartParameters.h"
 #include "psets/config/ParamConversion.h"
+#include "services/Services.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,7 +4,7 @@
 // and its relations.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 

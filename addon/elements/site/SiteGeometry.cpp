@@ -13,9 +13,9 @@
 #include "geometry/CXAnyHandle.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "hostlayer/HostLayer.h"
-#include "libparts/ElemParamList.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/CXLayerStateKeeper.h"
+#include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 

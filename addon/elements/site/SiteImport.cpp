@@ -17,6 +17,7 @@
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/site/SiteConstants.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "geometry/ifc/ProductIfc.h"
@@ -46,7 +47,6 @@ namespace site {
 
 namespace {
 
-constexpr int32_t kGlobalIdBuffer = 32;
 constexpr int32_t kLocationNameSize = 64;
 // The largest magnitudes of a geographic angle's members that the host's location can take: anything beyond
 // is no angle (and would overflow the minutes the host keeps).

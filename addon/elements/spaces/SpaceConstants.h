@@ -37,7 +37,5 @@ inline constexpr double kVerticalTolerance = 0.00001;
 // The shortest zone height and the least outline area a zone is made with (host metres, square metres).
 inline constexpr double kMinZoneHeight = 0.00001;
 inline constexpr double kMinZoneArea = 1e-10;
-// Texts of the model-tree node and the report: how much of a name is shown.
-inline constexpr int32_t kGlobalIdBuffer = 32;
 
 } // namespace elements::spaces

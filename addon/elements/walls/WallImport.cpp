@@ -29,6 +29,7 @@
 #include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/CXExtruded.h"
@@ -61,7 +62,6 @@ namespace {
 constexpr double kTol = kGeomTolerance;
 constexpr int32_t kErrWallCreation = 43;    // list 131: "Creation of Wall element is failed. InstNum : #%d!"
 constexpr int32_t kErrGableCorrection = 78; // list 131: the gable correction of a moved wall failed (%u)
-constexpr int32_t kGlobalIdBuffer = 32;
 constexpr int32_t kShortTextLimit = 28;
 constexpr int32_t kStyleNameLimit = 31;
 constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";

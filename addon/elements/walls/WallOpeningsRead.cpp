@@ -27,6 +27,7 @@
 #include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
 #include "foundation/CXMessageLog.h"
+#include "foundation/Guid.h"
 #include "foundation/IFCXString.h"
 #include "geometry/CXAnyHandle.h"
 #include "geometry/GeoVec.h"
@@ -49,7 +50,6 @@ using geo::kZAxis;
 using math::Cross;
 using math::Dot;
 
-constexpr int32_t kGlobalIdBuffer = 32;
 constexpr int32_t kPlanOutlinePoints = 5;     // a closed quadrilateral
 constexpr int32_t kRebateOutlinePoints = 9;   // a closed outline with two rebates
 constexpr int32_t kRebateCorners = 8;

@@ -1,7 +1,7 @@
 #include "geometry/ifc/OpeningClippings.h"
 
 #include "geometry/CXExtruded.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace geo {
 

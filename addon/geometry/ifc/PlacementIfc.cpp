@@ -7,7 +7,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/GeoIfcConstants.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <algorithm>
 #include <new>

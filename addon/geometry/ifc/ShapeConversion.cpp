@@ -8,8 +8,8 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductTransform.h"
+#include "services/Services.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <strings.h>
 

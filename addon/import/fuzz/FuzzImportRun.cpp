@@ -14,10 +14,10 @@
 #include "host/ProjectFile.h"
 #include "import/ImportRun.h"
 #include "psets/config/PsetSideFile.h"
+#include "services/LeastServices.h"
 #include "shell/CXIfcProjectStore.h"
-#include "shell/ElemTable.h"
-#include "shell/LeastServices.h"
 #include "shell/Diagnostics.h"
+#include "shell/ElemTable.h"
 #include "support/HostedAddOn.h"
 #include "win/Credentials.h"
 

@@ -13,13 +13,13 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "psets/config/ConfigConstants.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 using namespace psetcfg;
 
@@ -164,7 +164,7 @@ IfcElementQuantity_Hnd ParamConversionState::QuantityOfSet(const CXString& setNa
     return IfcElementQuantity_Hnd();
 }
 
-bool ParamConversionState::PrepareSet(const CXString& setName, services::ElementParams& element) {
+bool ParamConversionState::PrepareSet(const CXString& setName, ElementParams& element) {
     if (!object_.IsValid())
         return false;
     if (paramCount_ == -1) {
@@ -198,7 +198,7 @@ bool ParamConversionState::PrepareSet(const CXString& setName, services::Element
     return true;
 }
 
-bool ParamConversionState::ConvertRow(const ConfExportContext* context, services::ElementParams& element,
+bool ParamConversionState::ConvertRow(const ConfExportContext* context, ElementParams& element,
                                       const CXString& setName, int32_t source, const CXPsetConfRow& row,
                                       int32_t mode) {
     switch (mode) {
@@ -209,7 +209,7 @@ bool ParamConversionState::ConvertRow(const ConfExportContext* context, services
     }
 }
 
-bool ParamConversionState::ExportRow(const ConfExportContext& context, services::ElementParams& element,
+bool ParamConversionState::ExportRow(const ConfExportContext& context, ElementParams& element,
                                      const CXString& setName, int32_t, const CXPsetConfRow& row) {
     if (!PrepareSet(setName, element) || !prepared_)
         return false;
@@ -267,7 +267,7 @@ bool ParamConversionState::ExportRow(const ConfExportContext& context, services:
     return true;
 }
 
-bool ParamConversionState::ImportRow(services::ElementParams& element, const CXString& setName, int32_t source,
+bool ParamConversionState::ImportRow(ElementParams& element, const CXString& setName, int32_t source,
                                      const CXPsetConfRow& row) {
     if (!PrepareSet(setName, element) || !prepared_)
         return false;
@@ -314,7 +314,7 @@ bool ParamConversionState::ImportRow(services::ElementParams& element, const CXS
     return true;
 }
 
-void ParamConversionState::ReportError(int32_t code, services::ElementParams& element, const CXString& setName,
+void ParamConversionState::ReportError(int32_t code, ElementParams& element, const CXString& setName,
                                        const CXPsetConfRow& row) {
     CXString libName, unId;
     int32_t libIndex = 0;
@@ -335,12 +335,12 @@ bool RunParamConversion(const ConfExportContext* context, int32_t elemType, cons
     if (!config)
         return false;
     ParamConversionState state(object);
-    std::unique_ptr<services::ElementParams> element = services::ElemParams().Open(elemType, guid);
-    if (!element || !element->LoadElement())
+    ElementParams element(elemType, guid);
+    if (!element.LoadElement())
         return false;
     CXString libName, ownUnId;
     int32_t libIndex = 0;
-    element->GetLibPart(libName, libIndex, ownUnId);
+    element.GetLibPart(libName, libIndex, ownUnId);
     CXPagedArray<int32_t> groups;
     config->groups.MatchGroups(ownUnId.IsEmpty() ? nullptr : ownUnId.GetText(), elemType, libName.GetText(),
                                &groups);
@@ -353,21 +353,21 @@ bool RunParamConversion(const ConfExportContext* context, int32_t elemType, cons
                 .Append(" !\n");
         return false;
     }
-    element->LoadMemo();
+    element.LoadMemo();
     CXString setName;
     CXPsetConfRow row;
     if (mode == kModeExport && config->link.Get(&setName, &row))
-        state.ConvertRow(context, *element, setName, kSourcePropertySet, row, mode);
+        state.ConvertRow(context, element, setName, kSourcePropertySet, row, mode);
     bool result = false;
     ConfRowCursor cursor;
     int32_t started = 0;
     bool more = config->FirstRow(mode, groups, cursor, &setName, &started, &row);
     while (more) {
-        result = state.ConvertRow(context, *element, setName, kSourcePropertySet, row, mode);
+        result = state.ConvertRow(context, element, setName, kSourcePropertySet, row, mode);
         more = config->NextRow(mode, groups, cursor, &setName, &started, &row);
     }
     if (mode == kModeUpdate)
-        element->ApplyParams();
+        element.ApplyParams();
     return result;
 }
 
@@ -417,11 +417,11 @@ bool UpdateElementsFromIfcModel(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
         for (int32_t index = 1; index <= count; ++index) {
             if (!ElementPassesFilter(type, index, kUpdateFilterFlags))
                 continue;
-            std::unique_ptr<services::ElementParams> element = services::ElemParams().OpenByIndex(type, index);
+            ElementParams element(type, GetElemGuidByIndex(index, type));
             CXString globalId;
-            if (!element || !element->LoadElement() || !element->GetStoredGlobalId(globalId))
+            if (!element.LoadElement() || !element.GetStoredGlobalId(globalId))
                 continue;
-            elements.Push(Element{type, element->GetGuid(), CXHashString(globalId)});
+            elements.Push(Element{type, element.GetGuid(), CXHashString(globalId)});
         }
     }
     for (int32_t p = 0; p < products.GetCount(); ++p) {

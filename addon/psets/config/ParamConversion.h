@@ -13,7 +13,7 @@
 #include "foundation/CXString.h"
 #include "psets/config/ConfiguredValues.h"
 #include "psets/config/ParamConversionConfig.h"
-#include "shell/Services.h"
+#include "shell/ElementParams.h"
 
 #include <cstdint>
 
@@ -22,14 +22,14 @@ class ParamConversionState {
 public:
     explicit ParamConversionState(const IfcObject_Hnd& object) : object_(object) {}
 
-    bool ConvertRow(const ConfExportContext* context, services::ElementParams& element, const CXString& setName,
+    bool ConvertRow(const ConfExportContext* context, ElementParams& element, const CXString& setName,
                     int32_t source, const CXPsetConfRow& row, int32_t mode);
-    bool PrepareSet(const CXString& setName, services::ElementParams& element);
-    bool ExportRow(const ConfExportContext& context, services::ElementParams& element, const CXString& setName,
+    bool PrepareSet(const CXString& setName, ElementParams& element);
+    bool ExportRow(const ConfExportContext& context, ElementParams& element, const CXString& setName,
                    int32_t source, const CXPsetConfRow& row);
-    bool ImportRow(services::ElementParams& element, const CXString& setName, int32_t source,
+    bool ImportRow(ElementParams& element, const CXString& setName, int32_t source,
                    const CXPsetConfRow& row);
-    void ReportError(int32_t code, services::ElementParams& element, const CXString& setName,
+    void ReportError(int32_t code, ElementParams& element, const CXString& setName,
                      const CXPsetConfRow& row);
     void Reset();
 

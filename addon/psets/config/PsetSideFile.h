@@ -17,7 +17,7 @@
 #include "foundation/CXStream.h"
 #include "psets/config/ConfiguredValues.h"
 #include "psets/config/PsetXmlReader.h"
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include <cstdint>
 #include <array>

@@ -2,7 +2,7 @@
 // database with, is binding/IfcFileAccess.h.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace ui {
 

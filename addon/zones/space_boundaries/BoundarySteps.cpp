@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace spacebound {
 
@@ -353,6 +354,7 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
 
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls) {
+    std::vector<int32_t> built;   // the walls whose faces this call built
     for (int32_t r = 0; r < zone.GetFaceCount(); ++r) {
         if (!NamesElement(zone, r) || zone.records.At(r).state == kStateInternal)
             continue;
@@ -376,6 +378,8 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                 if (gap < 0 || gap >= kWallReach)
                     continue;
                 CXSpaceRelGeom& wall = table.At(w);
+                if (!wall.facesBuilt)
+                    built.push_back(w);
                 for (int32_t j = 0; j < wall.GetFaceCount(); ++j) {
                     geo::CXFace3D* wallFace = nullptr;
                     Vec3 wn;
@@ -409,6 +413,8 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
             }
         }
     }
+    for (const int32_t w : built)
+        table.At(w).ReleaseFaces();
 }
 
 void ResolveNarrowFaces(CXSpaceRelGeom& zone) {

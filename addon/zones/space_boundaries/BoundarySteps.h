@@ -61,7 +61,8 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
                            const CXWallIndex* walls = nullptr);
 
 // Makes internal the slab faces a wall stands on or hangs over, and the narrow end faces of walls. Without an
-// index every box is tried.
+// index every box is tried. The faces of the walls it builds are released again before it returns, so that the
+// walls near one zone, not those of the whole storey, hold faces.
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls = nullptr);
 

@@ -3,7 +3,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
@@ -64,9 +64,11 @@ bool CollectZone(const CXSpaceRec& record, double angle, double distance1, doubl
         zoneLists.Push(CXIndexList());
         return false;
     }
-    CXSpaceRelGeom geometry(angle, distance1, distance2);
+    // Filled in its place in the table, taken back when the zone cannot be collected.
+    CXSpaceRelGeom& geometry = table.Append(angle, distance1, distance2);
     CXElemBox box{record.elemType, record.elemIndex, Vec3(), Vec3()};
     if (!FillFromHostElement(geometry, *zone.Table(), kFirstRecord) || !geometry.GetBoundingBox(box.min, box.max)) {
+        table.DropLast();
         ReportZoneGeometry(*zone.Table());
         zoneLists.Push(CXIndexList());
         return false;
@@ -78,7 +80,6 @@ bool CollectZone(const CXSpaceRec& record, double angle, double distance1, doubl
     CXIndexList list;
     list.Push(boxes.GetCount());
     boxes.Push(box);
-    table.Push(geometry);
     zoneLists.Push(list);
     return true;
 }
@@ -169,15 +170,16 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
                 if (hasBox && Apart(box, zoneBoxes[static_cast<size_t>(z)], slack))
                     continue;
                 if (position < 0) {
-                    // Made only for an element that a zone takes.
-                    CXSpaceRelGeom geometry(angle, distance1, distance2);
+                    // Made only for an element that a zone takes, in its place in the table.
+                    CXSpaceRelGeom& geometry = table->Append(angle, distance1, distance2);
                     // A wall without body still bounds faces through its openings and outline.
-                    if (!FillFromHostElement(geometry, record, kFirstRecord) && type != kTypeWall)
+                    if (!FillFromHostElement(geometry, record, kFirstRecord) && type != kTypeWall) {
+                        table->DropLast();
                         break;
+                    }
                     ReadHostOutline(geometry, element);
                     position = boxes->GetCount();
                     boxes->Push(box);
-                    table->Push(geometry);
                 }
                 zoneLists->At(collectedLists[static_cast<size_t>(z)]).Push(position);
             }

@@ -16,7 +16,6 @@ inline constexpr double kMinDistance = 0.00001;
 inline constexpr double kUnsetAngle = 0.0;
 // Faces per page of a face list: a geometry or a split has a handful of faces, and every face of a page is
 // built (with its own point and index lists) when the page is.
-inline constexpr int32_t kFacePageSize = 8;
 inline constexpr int32_t kPiecePageSize = 4;   // pieces of one face operation made together (one page)
 
 // Host element types met by the passes.

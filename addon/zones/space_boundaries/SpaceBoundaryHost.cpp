@@ -2,7 +2,7 @@
 
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayerRecords.h"
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 
 #include <algorithm>

@@ -1,8 +1,35 @@
 #include "zones/space_boundaries/SpaceRelGeom.h"
 
+#include "geometry/GeoConstants.h"
+
 #include <algorithm>
 
 namespace spacebound {
+
+CXFaceList& CXFaceList::operator=(const CXFaceList& other) {
+    if (this == &other)
+        return *this;
+    faces_.clear();
+    faces_.reserve(other.faces_.size());
+    for (const auto& face : other.faces_)
+        faces_.push_back(std::make_unique<geo::CXFace3D>(*face));
+    return *this;
+}
+
+geo::CXFace3D& CXFaceList::Append() {
+    faces_.push_back(std::make_unique<geo::CXFace3D>());
+    return *faces_.back();
+}
+
+geo::CXFace3D& CXFaceList::Push(const geo::CXFace3D& face) {
+    faces_.push_back(std::make_unique<geo::CXFace3D>(face));
+    return *faces_.back();
+}
+
+void CXFaceList::Clear() {
+    faces_.clear();
+    faces_.shrink_to_fit();
+}
 
 CXSpaceRelGeom::CXSpaceRelGeom() : CXSpaceRelGeom(kDefaultAngle, kDefaultDistance, kDefaultDistance) {}
 
@@ -43,25 +70,55 @@ void CXSpaceRelGeom::SetLimits(double a, double d1, double d2) {
     distance2 = std::max(d2, kMinDistance);
 }
 
+namespace {
+
+// The loops of brep face f as CXBrep::GetFace lists them, but in the brep's own vertex numbers, so that the face
+// is set from the brep's vertices without a copy of its points; the body as GetFace answers it. The list is
+// emptied first and keeps its pages. False when an entry names no vertex (GetFace then stands in for it).
+bool FaceLoopsByVertex(const geo::CXBrep& brep, int32_t f, geo::IndexList& list, int32_t* body) {
+    while (list.Pop()) {
+    }
+    const int32_t start = brep.faceStarts.At(f);
+    for (int32_t k = start; k >= 0 && k < brep.loops.GetCount(); ++k) {
+        const int32_t v = brep.loops.At(k);
+        if (v <= geo::kLoopFace)
+            break;
+        if (v != geo::kLoopHole && v >= brep.vertices.GetCount())
+            return false;
+        list.Push(v);
+    }
+    list.Push(geo::kLoopFace);
+    *body = -1;
+    for (int32_t b = 0; b < brep.bodyEnds.GetCount(); ++b)
+        if (brep.bodyEnds.At(b) > start) {
+            *body = b;
+            break;
+        }
+    return true;
+}
+
+} // namespace
+
 bool CXSpaceRelGeom::BuildFaces() {
     if (facesBuilt)
         return true;
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
-    const bool grow = faces.IsAutoGrow();
-    faces.SetAutoGrow(true);
+    geo::IndexList loopList;
     for (int32_t i = 0; i < count; ++i) {
-        geo::PointList points;
-        geo::IndexList loopList;
         int32_t body = -1;
-        if (!CXBrep::GetFace(i, points, loopList, &body))
-            continue;
         // Made in its place in the list: a face is not built and then copied.
-        geo::CXFace3D& face = faces.Get(faces.GetCount());
-        face.SetFromPoints3D(points, loopList);
+        geo::CXFace3D& face = faces.Append();
+        if (FaceLoopsByVertex(*this, i, loopList, &body)) {
+            face.SetFromPoints3D(vertices, loopList);
+        } else {
+            geo::PointList points;
+            geo::IndexList pointLoops;
+            CXBrep::GetFace(i, points, pointLoops, &body);
+            face.SetFromPoints3D(points, pointLoops);
+        }
         face.bodyIndex = body;
     }
-    faces.SetAutoGrow(grow);
     facesBuilt = true;
     return true;
 }
@@ -87,8 +144,6 @@ bool CXSpaceRelGeom::AddFace(const geo::CXFace3D& face, int32_t* outIndex) {
         return false;
     const int32_t before = faces.GetCount();
     faces.Push(face);
-    if (faces.GetCount() != before + 1)
-        return false;
     if (outIndex)
         *outIndex = before;
     return true;
@@ -203,6 +258,23 @@ bool CXSpaceRelGeom::ReadOutline(int32_t type, const CXOutlinePolygon* polygon) 
 CXSpaceRelGeomTable::CXSpaceRelGeomTable() {
     SetFill(CXSpaceRelGeom());
     SetDefault(CXSpaceRelGeom());
+}
+
+CXSpaceRelGeom& CXSpaceRelGeomTable::Append(double angle, double distance1, double distance2) {
+    const bool grow = IsAutoGrow();
+    SetAutoGrow(true);
+    CXSpaceRelGeom& geometry = Get(GetCount());
+    SetAutoGrow(grow);
+    // A slot given back by DropLast keeps what it held until it is reset here.
+    geometry = CXSpaceRelGeom(angle, distance1, distance2);
+    return geometry;
+}
+
+void CXSpaceRelGeomTable::DropLast() {
+    if (GetCount() == 0)
+        return;
+    At(GetCount() - 1).ReleaseGeometry();
+    Pop();
 }
 
 bool AddRelatedElement(const CXElemBox& box, const CXSpaceRelGeom& geometry, CXElemBoxList* boxes,

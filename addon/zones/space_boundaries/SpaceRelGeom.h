@@ -14,15 +14,31 @@
 #include "zones/space_boundaries/SpaceBoundaryConstants.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace spacebound {
 
-// A list of faces in small pages (kFacePageSize).
-class CXFaceList : public CXPagedArray<geo::CXFace3D> {
+// A geometry's list of faces: each face has its own block, so that a face's address stays valid while faces are
+// appended, and the list holds only the faces it has (a paged list would hold a page of faces, and its spare
+// elements, for every zone and element of the table).
+class CXFaceList {
 public:
-    CXFaceList()
-        : CXPagedArray(kFacePageSize, cxpaged::kLevel1FanOut, cxpaged::kLevel2FanOut, cxpaged::kLevel3FanOut) {}
+    CXFaceList() = default;
+    CXFaceList(const CXFaceList& other) { *this = other; }
+    CXFaceList& operator=(const CXFaceList& other);
+
+    int32_t GetCount() const { return static_cast<int32_t>(faces_.size()); }
+    // Face i, 0 <= i < GetCount().
+    geo::CXFace3D& At(int32_t i) { return *faces_[static_cast<size_t>(i)]; }
+    const geo::CXFace3D& At(int32_t i) const { return *faces_[static_cast<size_t>(i)]; }
+    // Appends an empty face, or a copy of face, and answers it.
+    geo::CXFace3D& Append();
+    geo::CXFace3D& Push(const geo::CXFace3D& face);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<geo::CXFace3D>> faces_;
 };
 
 // The pieces one face operation cuts a face into: one or a few, so a page holds few (every face of a page is made,
@@ -124,6 +140,11 @@ using CXElemBoxList = CXPagedArray<CXElemBox>;
 class CXSpaceRelGeomTable : public CXPagedArray<CXSpaceRelGeom> {
 public:
     CXSpaceRelGeomTable();
+
+    // Appends an empty geometry of the given limits and answers it, to be filled in its place (a geometry filled
+    // elsewhere and pushed would be copied whole). DropLast takes back the last one, freeing what it holds.
+    CXSpaceRelGeom& Append(double angle, double distance1, double distance2);
+    void DropLast();
 };
 
 // One list per collected zone: the zone's own index first, then the indices of the elements touching it.

@@ -4,8 +4,8 @@
 
 #include "foundation/CXString.h"
 #include "hostkit/HostApi.h"
-#include "libparts/ElemParamList.h"
 #include "math/Vec3.h"
+#include "shell/ElemParamList.h"
 #include "zones/usable_area/UsableAreaRecords.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // its element's storey, and a node of another type is replaced.
 #include "elements/ConverterTable.h"
 #include "host/ProjectFile.h"
+#include "services/Services.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/Services.h"
 #include "support/HostedAddOn.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeSync.h"

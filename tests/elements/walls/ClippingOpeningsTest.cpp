@@ -7,11 +7,11 @@
 #include "geometry/ifc/ShapeConversion.h"
 #include "hostkit/Elements.h"
 #include "hostkit/Library.h"
+#include "services/LeastServices.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/RecordEnvironment.h"
 #include "shell/RecordsFixture.h"
-#include "shell/LeastServices.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include "hostkit/Elements.h"
 #include "hostkit/HostApi.h"
 #include "import/CXIfcImporter.h"
+#include "services/LeastServices.h"
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
-#include "shell/LeastServices.h"
 #include "support/IfcChecker.h"
 
 #include <gtest/gtest.h>

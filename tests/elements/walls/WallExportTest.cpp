@@ -7,6 +7,7 @@
 
 #include "binding/IfcGuidRegistry.h"
 #include "binding/generated/entities/IfcDoor.h"
+#include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "binding/generated/entities/IfcWindow.h"
 #include "elements/walls/CXOpening.h"
 #include "elements/walls/CXWallItem.h"
@@ -24,15 +25,14 @@
 #include "host/ProjectFile.h"
 #include "hostkit/Elements.h"
 #include "math/VecMath.h"
-#include "psets/ElementProperties.h"
-#include "binding/generated/entities/IfcPropertySingleValue.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
+#include "psets/ElementProperties.h"
 #include "psets/PsetIfc.h"
 #include "psets/listing/ListingExchange.h"
+#include "services/Services.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
-#include "shell/Services.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,25 @@ Arena::~Arena() {
     }
 }
 
+void Arena::Reset() {
+    if (blocks_.empty())
+        return;
+    const Block first = blocks_.front();
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        if (blocks_[i].mapped) ::munmap(blocks_[i].data, blocks_[i].size);
+        else std::free(blocks_[i].data);
+    }
+    blocks_.resize(1);
+    // The first block was handed out up to cur_ when it is still the current one, else (a later block took
+    // over) as far as it went, which is not kept: clear it all.
+    const bool current = cur_ >= first.data && cur_ <= first.data + first.size;
+    std::memset(first.data, 0, current ? size_t(cur_ - first.data) : first.size);
+    cur_ = first.data;
+    end_ = first.data + first.size;
+    nextBlock_ = std::min(first.size * 2, kLargestBlock);
+    reserved_ = first.size;
+}
+
 Arena::Block Arena::NewBlock(size_t size) {
     if (size < kMappedFrom) {
         void* p = std::calloc(1, size);

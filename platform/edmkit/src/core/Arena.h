@@ -52,6 +52,10 @@ public:
     }
 
     size_t BytesReserved() const { return reserved_; }
+    // Empties the arena for reuse: its first block is kept (cleared where it was handed out, so that storage
+    // still comes zero-filled) and the later ones are freed. Meant for small arenas that are made and dropped
+    // often.
+    void Reset();
 
 private:
     struct Block {

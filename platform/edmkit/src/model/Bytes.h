@@ -21,18 +21,17 @@ inline uint64_t Checksum(const void* data, size_t n, uint64_t h = 14695981039346
 }
 
 // Writes into memory, or, given a file, through a buffer that is flushed as it fills (keeping a running
-// checksum of what was written), so that large stored models never exist twice in memory.
+// checksum of what was written), so that large stored models never exist twice in memory. A stored model is
+// written value by value, so a write is a store at the buffer's end: the buffer's room is checked once per
+// value, not per byte.
 class ByteWriter {
 public:
     ByteWriter() = default;
     explicit ByteWriter(std::FILE* sink) : sink_(sink) {}
-    void U8(uint8_t v) {
-        out_.push_back(char(v));
-        MaybeFlush();
-    }
-    void U16(uint16_t v) { Raw(v, 2); }
-    void U32(uint32_t v) { Raw(v, 4); }
-    void U64(uint64_t v) { Raw(v, 8); }
+    void U8(uint8_t v) { Fixed<1>(v); }
+    void U16(uint16_t v) { Fixed<2>(v); }
+    void U32(uint32_t v) { Fixed<4>(v); }
+    void U64(uint64_t v) { Fixed<8>(v); }
     void I32(int32_t v) { U32(uint32_t(v)); }
     void F64(double d) {
         uint64_t v;
@@ -41,11 +40,11 @@ public:
     }
     void Str(std::string_view s) {
         U32(uint32_t(s.size()));
-        out_.append(s.data(), s.size());
-        MaybeFlush();
+        Bytes(s.data(), s.size());
     }
     void Bytes(const void* p, size_t n) {
-        out_.append(static_cast<const char*>(p), n);
+        if (n)
+            std::memcpy(Room(n), p, n);
         MaybeFlush();
     }
     // File mode: writes what is buffered; answers whether every write succeeded.
@@ -56,8 +55,12 @@ public:
     // File mode: bytes written and their checksum (after Finish).
     uint64_t Written() const { return written_; }
     uint64_t Sum() const { return sum_; }
-    std::string& Buffer() { return out_; }
-    size_t Size() const { return out_.size(); }
+    // Memory mode: what was written.
+    std::string& Buffer() {
+        out_.resize(used_);
+        return out_;
+    }
+    size_t Size() const { return used_; }
     void PatchU64(size_t at, uint64_t v) {
         for (int i = 0; i < 8; ++i)
             out_[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
@@ -65,25 +68,29 @@ public:
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
-    void Raw(uint64_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            out_.push_back(char((v >> (8 * i)) & 0xFF));
+    // n bytes at the end of what was written, for the caller to fill.
+    char* Room(size_t n) {
+        if (out_.size() - used_ < n)
+            MoreRoom(n);
+        char* p = out_.data() + used_;
+        used_ += n;
+        return p;
+    }
+    void MoreRoom(size_t n); // out of line, so that the writes of single values stay small enough to inline
+    template <int N>
+    void Fixed(uint64_t v) {
+        char* p = Room(N);
+        for (int i = 0; i < N; ++i)
+            p[i] = char((v >> (8 * i)) & 0xFF);
         MaybeFlush();
     }
     void MaybeFlush() {
-        if (sink_ && out_.size() >= kFlushAt)
+        if (sink_ && used_ >= kFlushAt)
             Flush();
     }
-    void Flush() {
-        if (!sink_ || out_.empty())
-            return;
-        sum_ = Checksum(out_.data(), out_.size(), sum_);
-        written_ += out_.size();
-        if (std::fwrite(out_.data(), 1, out_.size(), sink_) != out_.size())
-            ok_ = false;
-        out_.clear();
-    }
-    std::string out_;
+    void Flush();
+    std::string out_; // its size is the room; the first used_ bytes are written
+    size_t used_ = 0;
     std::FILE* sink_ = nullptr;
     uint64_t written_ = 0;
     uint64_t sum_ = 14695981039346656037ull;

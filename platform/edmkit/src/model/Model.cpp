@@ -9,8 +9,6 @@ namespace edmkit {
 namespace {
 
 constexpr uint16_t kDeleted = 1;
-// Reference lists longer than this get a hash of their entries, so removing one stays O(1).
-constexpr size_t kBackRefHashFrom = 16;
 // Sets longer than this keep a hash of their instance members.
 constexpr size_t kSetHashFrom = 32;
 // STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
@@ -64,7 +62,6 @@ std::string_view BareLiteral(const char* text) {
 Model::Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema)
     : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {
     extents_.resize(schema.Entities().size());
-    backLists_.emplace_back(); // index 0: no list
 }
 
 Model::~Model() { Clear(); }
@@ -74,9 +71,9 @@ void Model::Clear() {
     for (Instance* inst : instances_)
         if (inst)
             ids.Release(inst->id);
-    for (auto& ref : refs_)
-        if (ref->id)
-            ids.Release(ref->id);
+    for (AggrRef& ref : refs_)
+        if (ref.id)
+            ids.Release(ref.id);
     for (auto& [key, view] : inverseViews_)
         ids.Release(view->id);
     instances_.clear();
@@ -94,8 +91,7 @@ void Model::Clear() {
     indexReady_ = false;
     baseStart_ = {};
     baseRefs_ = {};
-    backLists_.clear();
-    backLists_.emplace_back();
+    ResetIndexLists();
     arena_.~Arena();
     new (&arena_) Arena();
 }
@@ -499,8 +495,7 @@ void Model::EnsureIndex() {
     for (Instance* inst : instances_)
         if (inst)
             inst->backRefs = 0;
-    backLists_.clear();
-    backLists_.emplace_back();
+    ResetIndexLists();
     // Two passes: count the references to each instance, then place them.
     const size_t n = instances_.size();
     baseStart_.assign(n + 1, 0);
@@ -524,10 +519,22 @@ void Model::EnsureIndex() {
     indexReady_ = true;
 }
 
+void Model::ResetIndexLists() {
+    std::vector<std::unique_ptr<BackRef[]>>().swap(pool_);
+    poolUsed_ = 0;
+    for (std::vector<uint32_t>& blocks : freeBlocks_)
+        std::vector<uint32_t>().swap(blocks);
+    std::deque<BackRefList>().swap(longLists_);
+}
+
 Model::RefSpan Model::RefsOf(const Instance& target) const {
-    if (target.backRefs) {
-        const std::vector<BackRef>& refs = backLists_[target.backRefs].refs;
+    if (target.backRefs & kLongList) {
+        const std::vector<BackRef>& refs = longLists_[target.backRefs & ~kLongList].refs;
         return RefSpan{refs.data(), refs.data() + refs.size()};
+    }
+    if (target.backRefs) {
+        const BackRef* head = PoolAt(target.backRefs - 1);
+        return RefSpan{head + 1, head + 1 + head->source};
     }
     if (size_t(target.modelPos) + 1 < baseStart_.size()) {
         const BackRef* base = baseRefs_.data();
@@ -536,41 +543,93 @@ Model::RefSpan Model::RefsOf(const Instance& target) const {
     return RefSpan{nullptr, nullptr};
 }
 
+// A block of the pool with room for a head and 1 << sizeClass entries, the head set to no entries. Blocks do
+// not cross chunks, so that chunks never move.
+uint32_t Model::AllocateBlock(uint32_t sizeClass) {
+    uint32_t pos = 0;
+    if (!freeBlocks_[sizeClass].empty()) {
+        pos = freeBlocks_[sizeClass].back();
+        freeBlocks_[sizeClass].pop_back();
+    } else {
+        const uint32_t need = (1u << sizeClass) + 1;
+        if (pool_.empty() || poolUsed_ + need > kPoolChunk) {
+            pool_.push_back(std::unique_ptr<BackRef[]>(new BackRef[kPoolChunk])); // pages touched as used
+            poolUsed_ = 0;
+        }
+        pos = uint32_t((pool_.size() - 1) << kPoolChunkBits) + poolUsed_;
+        poolUsed_ += need;
+    }
+    *PoolAt(pos) = BackRef{0, uint16_t(sizeClass), 0};
+    return pos;
+}
+
+void Model::FreeBlock(uint32_t pos) { freeBlocks_[PoolAt(pos)->attr].push_back(pos); }
+
+// A short list that outgrew its largest block becomes a long one, with a hash of its entries' positions.
+void Model::MakeLong(Instance& target) {
+    const uint32_t pos = target.backRefs - 1;
+    const BackRef* head = PoolAt(pos);
+    BackRefList& list = longLists_.emplace_back();
+    list.refs.assign(head + 1, head + 1 + head->source);
+    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
+    for (uint32_t i = 0; i < list.refs.size(); ++i) {
+        // A key of more than one entry (a full counter and a further one): the hash names the last.
+        auto [at, fresh] = list.positions->try_emplace(BackKey(list.refs[i].source, list.refs[i].attr), i);
+        if (!fresh) {
+            list.splitKeys = true;
+            at->second = i;
+        }
+    }
+    FreeBlock(pos);
+    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+}
+
 // The instance's own list, made from its part of the built index the first time it changes (entries of
 // the same referring instance and slot merged into one count).
-Model::BackRefList& Model::OwnList(Instance& target) {
+void Model::MakeOwnList(Instance& target) {
     if (target.backRefs)
-        return backLists_[target.backRefs];
+        return;
     const RefSpan built = RefsOf(target);
-    const uint32_t index = uint32_t(backLists_.size());
-    backLists_.emplace_back();
-    target.backRefs = index;
-    BackRefList& list = backLists_.back();
     const size_t n = size_t(built.end() - built.begin());
-    if (n > kBackRefHashFrom)
-        list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
+    if (n <= kShortListMax) {
+        uint32_t sizeClass = 0;
+        while ((1u << sizeClass) < n)
+            ++sizeClass;
+        const uint32_t pos = AllocateBlock(sizeClass);
+        BackRef* head = PoolAt(pos);
+        BackRef* refs = head + 1;
+        uint32_t size = 0;
+        for (const BackRef& r : built) {
+            BackRef* same = nullptr;
+            for (uint32_t i = 0; i < size; ++i)
+                if (refs[i].source == r.source && refs[i].attr == r.attr && refs[i].count < UINT16_MAX)
+                    same = &refs[i];
+            if (same)
+                ++same->count;
+            else
+                refs[size++] = BackRef{r.source, r.attr, 1};
+        }
+        head->source = size;
+        target.backRefs = pos + 1;
+        return;
+    }
+    BackRefList& list = longLists_.emplace_back();
+    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
     for (const BackRef& r : built) {
         BackRef* same = nullptr;
-        if (list.positions) {
-            auto it = list.positions->find(BackKey(r.source, r.attr));
-            if (it != list.positions->end())
-                same = &list.refs[it->second];
-        } else {
-            for (BackRef& own : list.refs)
-                if (own.source == r.source && own.attr == r.attr)
-                    same = &own;
-        }
+        auto it = list.positions->find(BackKey(r.source, r.attr));
+        if (it != list.positions->end())
+            same = &list.refs[it->second];
         if (same && same->count < UINT16_MAX) {
             ++same->count;
             continue;
         }
         if (same)
             list.splitKeys = true;
-        if (list.positions)
-            (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
+        (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{r.source, r.attr, 1});
     }
-    return list;
 }
 
 void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
@@ -581,86 +640,101 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    BackRefList& list = OwnList(target);
-    const uint64_t key = BackKey(source, attr);
-    if (list.positions) {
-        auto it = list.positions->find(key);
-        if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
-            ++list.refs[it->second].count;
-            return;
-        }
-        if (it != list.positions->end())
-            list.splitKeys = true;
-        (*list.positions)[key] = uint32_t(list.refs.size());
-        list.refs.push_back(BackRef{source, uint16_t(attr), 1});
-        return;
-    }
-    for (BackRef& r : list.refs)
-        if (r.source == source && r.attr == attr) {
-            if (r.count < UINT16_MAX) {
-                ++r.count;
+    MakeOwnList(target);
+    if (!(target.backRefs & kLongList)) {
+        BackRef* head = PoolAt(target.backRefs - 1);
+        BackRef* refs = head + 1;
+        const uint32_t size = head->source;
+        for (uint32_t i = 0; i < size; ++i)
+            if (refs[i].source == source && refs[i].attr == attr && refs[i].count < UINT16_MAX) {
+                ++refs[i].count;
                 return;
             }
-            list.splitKeys = true;
+        if (size < (1u << head->attr)) {
+            refs[size] = BackRef{source, uint16_t(attr), 1};
+            head->source = size + 1;
+            return;
         }
-    list.refs.push_back(BackRef{source, uint16_t(attr), 1});
-    if (list.refs.size() > kBackRefHashFrom) {
-        list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
-        for (uint32_t i = 0; i < list.refs.size(); ++i)
-            (*list.positions)[BackKey(list.refs[i].source, list.refs[i].attr)] = i;
+        if (head->attr + 1u < kShortClasses) { // into a block twice the size
+            const uint32_t old = target.backRefs - 1;
+            const uint32_t pos = AllocateBlock(head->attr + 1u);
+            BackRef* grown = PoolAt(pos);
+            head = PoolAt(old); // the same chunk's memory; chunks do not move
+            std::copy(head + 1, head + 1 + size, grown + 1);
+            grown[1 + size] = BackRef{source, uint16_t(attr), 1};
+            grown->source = size + 1;
+            FreeBlock(old);
+            target.backRefs = pos + 1;
+            return;
+        }
+        MakeLong(target);
     }
+    BackRefList& list = longLists_[target.backRefs & ~kLongList];
+    const uint64_t key = BackKey(source, attr);
+    auto it = list.positions->find(key);
+    if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
+        ++list.refs[it->second].count;
+        return;
+    }
+    if (it != list.positions->end())
+        list.splitKeys = true;
+    (*list.positions)[key] = uint32_t(list.refs.size());
+    list.refs.push_back(BackRef{source, uint16_t(attr), 1});
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
     if (!target.backRefs && RefsOf(target).empty())
         return;
-    BackRefList& list = OwnList(target);
+    MakeOwnList(target);
+    if (!(target.backRefs & kLongList)) {
+        BackRef* head = PoolAt(target.backRefs - 1);
+        BackRef* refs = head + 1;
+        const uint32_t size = head->source;
+        for (uint32_t i = 0; i < size; ++i)
+            if (refs[i].source == source && refs[i].attr == attr) {
+                if (--refs[i].count == 0) {
+                    std::copy(refs + i + 1, refs + size, refs + i);
+                    head->source = size - 1;
+                }
+                return;
+            }
+        return;
+    }
+    BackRefList& list = longLists_[target.backRefs & ~kLongList];
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
-    if (list.positions) {
-        auto it = list.positions->find(key);
-        if (it != list.positions->end())
-            pos = it->second;
-        else if (list.splitKeys) // a second entry of a full counter, not in the hash
-            for (uint32_t i = 0; i < list.refs.size(); ++i)
-                if (list.refs[i].source == source && list.refs[i].attr == attr) {
-                    pos = i;
-                    break;
-                }
-    } else {
+    auto found = list.positions->find(key);
+    if (found != list.positions->end())
+        pos = found->second;
+    else if (list.splitKeys) // a second entry of a full counter, not in the hash
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
                 pos = i;
                 break;
             }
-    }
     if (pos == UINT32_MAX)
         return;
     if (--list.refs[pos].count > 0)
         return;
-    if (list.positions) {
-        auto it = list.positions->find(key);
-        if (it != list.positions->end() && it->second == pos)
-            list.positions->erase(it);
-        uint32_t last = uint32_t(list.refs.size() - 1);
-        if (pos != last) {
-            list.refs[pos] = list.refs[last];
-            auto moved = list.positions->find(BackKey(list.refs[pos].source, list.refs[pos].attr));
-            if (moved != list.positions->end() && moved->second == last)
-                moved->second = pos;
-        }
-        list.refs.pop_back();
-        // A further entry of the same key (a full counter) takes over in the hash; only a list with such
-        // entries is searched, so that removing the references to a much-referenced instance stays linear.
-        if (list.splitKeys && !list.positions->count(key))
-            for (uint32_t i = 0; i < list.refs.size(); ++i)
-                if (list.refs[i].source == source && list.refs[i].attr == attr) {
-                    (*list.positions)[key] = i;
-                    break;
-                }
-    } else {
-        list.refs.erase(list.refs.begin() + pos);
+    auto it = list.positions->find(key);
+    if (it != list.positions->end() && it->second == pos)
+        list.positions->erase(it);
+    uint32_t last = uint32_t(list.refs.size() - 1);
+    if (pos != last) {
+        list.refs[pos] = list.refs[last];
+        auto moved = list.positions->find(BackKey(list.refs[pos].source, list.refs[pos].attr));
+        if (moved != list.positions->end() && moved->second == last)
+            moved->second = pos;
     }
+    list.refs.pop_back();
+    // A further entry of the same key (a full counter) takes over in the hash; only a list with such
+    // entries is searched, so that removing the references to a much-referenced instance stays linear.
+    if (list.splitKeys && !list.positions->count(key))
+        for (uint32_t i = 0; i < list.refs.size(); ++i)
+            if (list.refs[i].source == source && list.refs[i].attr == attr) {
+                (*list.positions)[key] = i;
+                break;
+            }
 }
 
 bool Model::ReferencedByOthers(const Instance& inst) const {
@@ -743,22 +817,21 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     if (aggr.id)
         if (AggrRef* r = IdSpace::Instance().Find<AggrRef>(aggr.id, ObjectKind::Aggregate))
             return *r;
-    auto ref = std::make_unique<AggrRef>();
-    ref->role = AggrRole::Owned;
-    ref->aggr = &aggr;
-    ref->model = this;
-    ref->owner = &owner;
-    ref->attrIndex = attrIndex;
-    ref->type = type;
+    AggrRef& ref = refs_.emplace_back();
+    ref.role = AggrRole::Owned;
+    ref.aggr = &aggr;
+    ref.model = this;
+    ref.owner = &owner;
+    ref.attrIndex = attrIndex;
+    ref.type = type;
     if (type && type->element) {
-        ref->elemCode = uint8_t(type->element->primitive);
+        ref.elemCode = uint8_t(type->element->primitive);
         if (type->element->definedType)
-            ref->elemTypeId = type->element->definedType->id;
+            ref.elemTypeId = type->element->definedType->id;
     }
-    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
-    aggr.id = ref->id;
-    refs_.push_back(std::move(ref));
-    return *refs_.back();
+    ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
+    aggr.id = ref.id;
+    return ref;
 }
 
 EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out) {
@@ -856,14 +929,13 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
     Extent& e = ExtentOf(entity);
     CompactExtent(e);
     if (!e.view) {
-        auto ref = std::make_unique<AggrRef>();
-        ref->role = AggrRole::ExtentView;
-        ref->model = this;
-        ref->extent = &e;
-        ref->elemCode = code::Instance;
-        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
-        e.view = ref.get();
-        refs_.push_back(std::move(ref));
+        AggrRef& ref = refs_.emplace_back();
+        ref.role = AggrRole::ExtentView;
+        ref.model = this;
+        ref.extent = &e;
+        ref.elemCode = code::Instance;
+        ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
+        e.view = &ref;
     }
     return *e.view;
 }
@@ -1058,30 +1130,35 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
         return edmiE_READ_ONLY;
     if (!dst.aggr)
         return edmiE_NOT_FOUND;
-    // Gather first: the source may be the destination, and views are read once.
-    std::vector<Value> values;
+    if (src.role != AggrRole::ExtentView && !src.aggr)
+        return edmiE_NOT_FOUND;
+    // The members are read where they are, unless the source is the destination (which the copy changes):
+    // then they are gathered first. Views are read once either way (an extent's gaps are skipped).
+    std::vector<Value> gathered;
+    const bool gather = src.role == AggrRole::ExtentView || src.aggr == dst.aggr;
     if (src.role == AggrRole::ExtentView) {
-        Extent& e = *src.extent;
-        for (Instance* inst : e.members)
+        for (Instance* inst : src.extent->members)
             if (inst) {
                 Value v;
                 v.code = code::Instance;
                 v.word.ref = inst->id;
-                values.push_back(v);
+                gathered.push_back(v);
             }
-    } else {
-        if (!src.aggr)
-            return edmiE_NOT_FOUND;
+    } else if (gather) {
         for (uint32_t i = 0; i < src.aggr->size; ++i)
-            values.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
+            gathered.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
     }
-    if (srcIndex > values.size())
+    const size_t available = gather ? gathered.size() : src.aggr->size;
+    auto valueAt = [&](uint32_t i) {
+        return gather ? gathered[i] : Read(src.aggr->words[i], src.aggr->Codes()[i]);
+    };
+    if (srcIndex > available)
         return edmiE_INDEX_RANGE;
-    if (count == 0 || count > values.size() - srcIndex)
-        count = uint32_t(values.size() - srcIndex);
+    if (count == 0 || count > available - srcIndex)
+        count = uint32_t(available - srcIndex);
     // Check every member before changing anything.
     for (uint32_t i = 0; i < count; ++i) {
-        Value v = values[srcIndex + i];
+        Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate)
             continue; // nested aggregates are copied whole
         if (v.code == code::Unset)
@@ -1089,10 +1166,12 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
         if (EdmiError e = PrepareMember(dst.model, dst, v))
             return e;
     }
+    Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
+    if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
+        Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
-        const Value& v = values[srcIndex + i];
+        const Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate) {
-            Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
             Aggregate& a = *dst.aggr;
             if (a.size == a.capacity)
                 Grow(arena, a, a.size + 1);
@@ -1108,12 +1187,33 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
     return edmiOK;
 }
 
+// Scratch aggregates are made and deleted by the ten thousand (the binding copies members through them): the
+// objects of deleted ones, with the first block of their arena, are kept for the next ones, up to a bound. A
+// recycled object gets a new id; the old one names nothing any more.
+namespace {
+constexpr size_t kSpareScratch = 64;
+std::vector<AggrRef*>& SpareScratch() {
+    static auto* spare = new std::vector<AggrRef*>(); // lives until exit: scratch aggregates may go in teardown
+    return *spare;
+}
+} // namespace
+
 AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
-    auto* ref = new AggrRef();
+    std::vector<AggrRef*>& spare = SpareScratch();
+    AggrRef* ref = nullptr;
+    if (!spare.empty()) {
+        ref = spare.back();
+        spare.pop_back();
+        std::unique_ptr<Arena> arena = std::move(ref->arena);
+        *ref = AggrRef();
+        ref->arena = std::move(arena);
+    } else {
+        ref = new AggrRef();
+        ref->arena = std::make_unique<Arena>(512);
+    }
     ref->role = AggrRole::Scratch;
     ref->elemCode = elemCode;
     ref->elemTypeId = elemTypeId;
-    ref->arena = std::make_unique<Arena>(512);
     ref->aggr = new (ref->arena->Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
     ref->aggr->kind = kind;
     ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref);
@@ -1123,7 +1223,16 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
 
 void Model::DeleteScratch(AggrRef* ref) {
     IdSpace::Instance().Release(ref->id);
-    delete ref;
+    std::vector<AggrRef*>& spare = SpareScratch();
+    if (spare.size() >= kSpareScratch) {
+        delete ref;
+        return;
+    }
+    ref->id = 0;
+    ref->aggr = nullptr;
+    ref->memberIndex.reset();
+    ref->arena->Reset();
+    spare.push_back(ref);
 }
 
 // ---- Deletion -----------------------------------------------------------------------------------------
@@ -1138,8 +1247,10 @@ void Model::Destroy(Instance& inst) {
             inverseViews_.erase(it);
         }
     }
-    if (inst.backRefs)
-        backLists_[inst.backRefs] = BackRefList{};
+    if (inst.backRefs & kLongList)
+        longLists_[inst.backRefs & ~kLongList] = BackRefList{};
+    else if (inst.backRefs)
+        FreeBlock(inst.backRefs - 1);
     inst.backRefs = 0;
     Extent& e = *inst.extent;
     e.members[inst.extentPos] = nullptr;

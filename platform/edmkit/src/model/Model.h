@@ -84,7 +84,8 @@ struct Instance {
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
     uint32_t extentPos = 0;     // position in extent->members
-    uint32_t backRefs = 0;      // its own list in the model's reference index once changed, 0: the built one
+    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a short or a long
+                                // list, Model::kLongList), 0: the built one
     uint16_t attrCount = 0;
     uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
@@ -140,8 +141,9 @@ enum class AggrRole : uint8_t {
 };
 
 // The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
-// open (an export hands out hundreds of thousands), so the 4-byte members come first and the pointers after
-// them, with no padding between.
+// open (an export hands out hundreds of thousands): the model keeps them in blocks (no heap block each), the
+// 4-byte members come first and the pointers after them, with no padding between, and the pointers that only
+// one role uses share a place.
 struct AggrRef {
     SdaiId id = 0;
     SdaiId elemTypeId = 0;
@@ -152,16 +154,18 @@ struct AggrRef {
     uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
     Aggregate* aggr = nullptr;      // null for an extent view
     Model* model = nullptr;         // null for a scratch aggregate
-    Instance* owner = nullptr;      // Owned: the instance whose attribute holds it
-    const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
-    Extent* extent = nullptr;       // ExtentView
-    const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
-    std::unique_ptr<Arena> arena;   // Scratch: members and texts
+    Instance* owner = nullptr;      // Owned, InverseView: the instance whose attribute holds it
+    union {                         // by role (read only under a test of the role)
+        const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
+        Extent* extent;                 // ExtentView
+        const AttributeDef* inverse;    // InverseView: the inverse attribute
+    };
+    std::unique_ptr<Arena> arena;   // Scratch, InverseView: members and texts
     // Sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
     bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
 };
-static_assert(sizeof(AggrRef) <= 88);
+static_assert(sizeof(AggrRef) <= 72);
 
 // A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
 struct Value {
@@ -305,9 +309,10 @@ private:
         uint16_t count;
     };
     static_assert(sizeof(BackRef) == 8);
+    // A long list (more than kShortListMax entries once): its entries with a hash of their positions.
     struct BackRefList {
         std::vector<BackRef> refs;
-        std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions; // for long lists
+        std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions;
         bool splitKeys = false; // some key has more than one entry (a full counter and a further one)
     };
     struct RefSpan {
@@ -318,7 +323,15 @@ private:
         bool empty() const { return first == last; }
     };
     RefSpan RefsOf(const Instance& target) const;
-    BackRefList& OwnList(Instance& target);
+    void MakeOwnList(Instance& target);
+    // Short lists: a block of the pool, its first entry the head (`source` the entry count, `attr` the
+    // capacity's class: room for 1 << class entries).
+    BackRef* PoolAt(uint32_t pos) { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
+    const BackRef* PoolAt(uint32_t pos) const { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
+    uint32_t AllocateBlock(uint32_t sizeClass);
+    void FreeBlock(uint32_t pos);
+    void MakeLong(Instance& target);
+    void ResetIndexLists();
 
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
     Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
@@ -348,18 +361,29 @@ private:
     uint32_t maxStepId_ = 0;
     size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
     std::vector<SlotRef> forward_;
-    std::vector<std::unique_ptr<AggrRef>> refs_;    // owned aggregates and views handed out by id
+    std::deque<AggrRef> refs_;                     // owned aggregates and extent views handed out by id
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<AggrRef>> inverseViews_;
     std::deque<uint64_t> inverseOrder_;
     // The reference index: built in one pass as one array of entries with a start per instance (by model
-    // position); an instance whose references change afterwards gets a list of its own in backLists_, which
-    // grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
+    // position); an instance whose references change afterwards gets a list of its own. A model written
+    // through the checked operations after its index was built (an export) gives nearly every instance one,
+    // so a short list is one block of a pool, its head and its entries (16 bytes for one entry), blocks of a
+    // size reused once freed; a list that grows past kShortListMax entries becomes a long one in longLists_,
+    // which grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
+    static constexpr uint32_t kLongList = 0x80000000u; // Instance::backRefs: an index into longLists_
+    static constexpr uint32_t kShortClasses = 5;      // short lists of room for 1, 2, 4, 8, 16 entries
+    static constexpr uint32_t kShortListMax = 1u << (kShortClasses - 1);
+    static constexpr uint32_t kPoolChunkBits = 15;
+    static constexpr uint32_t kPoolChunk = 1u << kPoolChunkBits; // entries of a pool chunk
     bool indexReady_ = false;
     std::vector<uint32_t> baseStart_;
     std::vector<BackRef> baseRefs_;
-    std::deque<BackRefList> backLists_;
+    std::vector<std::unique_ptr<BackRef[]>> pool_;
+    uint32_t poolUsed_ = 0;                         // entries used of the last chunk
+    std::vector<uint32_t> freeBlocks_[kShortClasses];
+    std::deque<BackRefList> longLists_;
     bool readOnly_ = false;
     bool dirty_ = false;
 };

@@ -412,6 +412,18 @@ EdmiError ModelFile::Load(const std::string& path, Model& model) {
     return edmiOK;
 }
 
+void ByteWriter::MoreRoom(size_t n) { out_.resize(std::max({out_.size() * 2, used_ + n, size_t(4096)})); }
+
+void ByteWriter::Flush() {
+    if (!sink_ || used_ == 0)
+        return;
+    sum_ = Checksum(out_.data(), used_, sum_);
+    written_ += used_;
+    if (std::fwrite(out_.data(), 1, used_, sink_) != used_)
+        ok_ = false;
+    used_ = 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

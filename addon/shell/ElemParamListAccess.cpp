@@ -1,11 +1,11 @@
 // ElemParamList: loading and preparing the element, its identity, layer, story and library part, the
 // parameters by exact name, the default parameters of its part and the parameters added to a record.
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 
 #include "hostkit/Library.h"
 #include "hostlayer/HostLayer.h"
-#include "libparts/LibPartConstants.h"
 #include "shell/ElemTable.h"
+#include "shell/HostParamTypes.h"
 #include "shell/RecordUtilities.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 // The service registry and the least bodies of the upward services: they keep the shell's handlers running end
 // to end before the subsystems above exist, doing nothing that could harm a project.
-#include "shell/Services.h"
+#include "services/Services.h"
 
 #include "foundation/IFCXString.h"
 #include "hostlayer/HostLayer.h"
-#include "shell/LeastServices.h"
+#include "services/LeastServices.h"
 
 using namespace hostkit;
 
@@ -12,6 +12,7 @@ namespace services {
 namespace {
 
 constexpr int32_t kYesButton = 1;
+constexpr int32_t kWordNoticed = 7;   // the word list's "Noticed"
 
 // One slot: the installed implementation, or null for the least body.
 template <typename Interface>
@@ -48,7 +49,7 @@ Interface& Current(const Slot<Interface>& slot, Interface& leastBody) {
 } // namespace
 
 void LeastUserInterface::Alert(AlertKind kind, const char* text) {
-    IFCXString button(MessageKind::Word, shell::kWordNoticed);
+    IFCXString button(MessageKind::Word, kWordNoticed);
     HostAlert(kind == AlertKind::Error ? kAlertError : kAlertWarning, text ? text : "", nullptr, button.GetText(),
               nullptr, nullptr);
 }

@@ -2,7 +2,7 @@
 // subsystem built in steps, and a test, can derive from one and override only what it has.
 #pragma once
 
-#include "shell/Services.h"
+#include "services/Services.h"
 
 namespace services {
 
@@ -76,12 +76,8 @@ public:
     bool Run(EdmCommand) override { return false; }
 };
 
-// No access to host elements: nothing is converted.
-class LeastElementParameters : public ElementParameters {
-public:
-    std::unique_ptr<ElementParams> Open(int32_t, const hostkit::HostGuid&) override { return nullptr; }
-    std::unique_ptr<ElementParams> OpenByIndex(int32_t, int32_t) override { return nullptr; }
-};
+// No root-conversion tables: the runs convert no root attributes to parameters.
+class LeastElementParameters : public ElementParameters {};
 
 class LeastElementCommands : public ElementCommands {
 public:

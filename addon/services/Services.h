@@ -21,7 +21,7 @@
 #include "foundation/Guid.h"
 #include "hostkit/HostApi.h"
 #include "math/Vec3.h"
-#include "shell/FilePathPair.h"
+#include "services/FilePathPair.h"
 
 #include <cstdint>
 #include <memory>
@@ -270,40 +270,11 @@ public:
 
 // ---- library-part parameters of host elements -----------------------------------------------------------
 
-// One host element's library-part parameters, as the configured parameter conversion of the property sets
-// reads and writes them (the library-part layer offers them). Result codes: 0 done, 1 not loaded, 2 no such
-// parameter, 3 bad type or index, 4 bad cell, 5 not a number, 6 text cut to 255 characters, 7 no element.
-class ElementParams {
-public:
-    virtual ~ElementParams() = default;
-    virtual bool LoadElement() = 0;   // true when the element exists (fetched now or before)
-    virtual bool LoadMemo() = 0;      // true when its parameters are loaded
-    virtual hostkit::HostGuid GetGuid() = 0;
-    // The library part's name, index and own unique identifier; false for an element without one.
-    virtual bool GetLibPart(CXString& name, int32_t& index, CXString& ownUnId) = 0;
-    virtual int32_t GetParamCount() = 0;
-    virtual const char* GetParamName(int32_t i) = 0;   // null out of range; the callee's
-    // The type word ("Bool", "Integer", "Real", "String") and the value as text (texts at most 255 bytes).
-    virtual int16_t GetParamTypeAndValue(int32_t index, const char* name, int32_t row, int32_t column,
-                                         CXString& type, CXString& value) = 0;
-    // The pseudo parameters "@_A", "@_B" and "@_UID".
-    virtual int16_t GetParamText(const char* pseudoName, CXString& type, CXString& value) = 0;
-    virtual int16_t SetParamFromText(int32_t index, const char* name, int32_t row, int32_t column,
-                                     const char* value) = 0;
-    virtual int16_t SetSizeFromText(const char* pseudoName, const char* value) = 0;
-    // Sends the changed parameters to the host; false when it refused.
-    virtual bool ApplyParams() = 0;
-    // The IFC GlobalId kept with the element by the last export or import; false when it has none.
-    virtual bool GetStoredGlobalId(CXString& globalId) = 0;
-};
-
-// Called by the property-set conversion runs, on the host's thread; objects handed back are the caller's.
+// The library-part layer's part of the export and import runs, called by the runs on the host's thread. (An
+// element's library-part parameters are read directly, through ElementParams of the element records.)
 class ElementParameters {
 public:
     virtual ~ElementParameters() = default;
-    // The element of a type and GUID, or of a type and 1-based index; null when there is no access (least).
-    virtual std::unique_ptr<ElementParams> Open(int32_t elemType, const hostkit::HostGuid& guid) = 0;
-    virtual std::unique_ptr<ElementParams> OpenByIndex(int32_t elemType, int32_t index) = 0;
     // The root-conversion table of a run (IFC root attributes to library-part parameters), made by the
     // library-part layer. Called by the import run before the spatial structure: the table is made, every root
     // type checked (one report line per type without attributes) and handed to the importer, which owns it.

@@ -1,9 +1,9 @@
 // ElemParamList: typed access to one element's library-part parameters.
-#include "libparts/ElemParamList.h"
+#include "shell/ElemParamList.h"
 
 #include "hostlayer/HostLayer.h"
-#include "libparts/LibPartConstants.h"
 #include "shell/ElemTable.h"
+#include "shell/HostParamTypes.h"
 #include "shell/RecordUtilities.h"
 
 #include <cmath>
