@@ -9,6 +9,8 @@
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
 
+#include <vector>
+
 namespace {
 
 // The project's tree belongs to the tree browser's controller, the shell's tree-viewer holder; without one that
@@ -53,6 +55,17 @@ public:
 class TreeService : public services::LeastModelTree {
 public:
     services::ModelTreeNodes& Nodes() override { return nodes_; }
+    // The zones of the project's tree, when the tree browser's controller holds one: none without it.
+    int32_t ZoneNamesOfElement(const GUID& guid, CXPagedArray<CXString>& names) override {
+        CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
+        if (!tree)
+            return 0;
+        std::vector<CXString> found;
+        const int32_t count = tree->CountZonesOfElement(guid, &found);
+        for (const CXString& name : found)
+            names.Push(name);
+        return count;
+    }
 
 private:
     TreeNodes nodes_;

@@ -160,11 +160,11 @@ TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     beam.record.header.typeId = hostkit::kElemBeam;
     beam.record.header.layer = 1;
     beam.record.header.hasMemo = 1;
-    host::StoredParam skin;
-    skin.item.type = 2;
-    std::strncpy(skin.item.name, "Skin", sizeof skin.item.name - 1);
-    skin.item.number = 0.2;
-    beam.memo.params.push_back(skin);
+    hostkit::HostLibPartParam skin{};
+    skin.type = 2;
+    std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
+    skin.number = 0.2;
+    beam.memo.params.emplace_back(skin);
     CXMappableObj first;
     first.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).record.header.guid;
     first.typeId = hostkit::kElemBeam;

@@ -236,7 +236,7 @@ TEST_F(HostBrepTest, TheOpeningHidingSwitchIsPutBackAfterTheRead) {
         const host::Element* stored = project().FindElement(object.record.header.guid);
         ASSERT_NE(stored, nullptr);
         ASSERT_EQ(stored->memo.params.size(), 1u);
-        EXPECT_EQ(stored->memo.params[0].item.number, initial);
+        EXPECT_EQ(stored->memo.params[0].Number(), initial);
     }
 }
 

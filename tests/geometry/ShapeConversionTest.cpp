@@ -261,11 +261,11 @@ int32_t AddConvertedPart(host::Host& host) {
     part.unId = "{11111111-2222-4333-8444-555555555555}-{00000000-0000-0000-0000-000000000000}";
     for (const char* name : {"A", "B", "ZZYZX", "T11", "T12", "T13", "T14", "T21", "T22", "T23", "T24", "T31", "T32",
                              "T33", "T34"}) {
-        host::StoredParam p;
-        p.item.type = 1;
-        std::strncpy(p.item.name, name, sizeof p.item.name - 1);
-        p.item.number = -7;
-        part.params.push_back(p);
+        hostkit::HostLibPartParam p{};
+        p.type = 1;
+        std::strncpy(p.name, name, sizeof p.name - 1);
+        p.number = -7;
+        part.params.emplace_back(p);
     }
     return host.Library().Add(part);
 }

@@ -4,8 +4,10 @@
 
 #include "hostkit/Elements.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace hostkit;
@@ -105,6 +107,84 @@ TEST_F(ElementTest, MemoRoundTripsWithParameterArraysAndLeavesNoHandles) {
     EXPECT_EQ(poly.contours, 1);
     host::FreeBlock(poly.coords);
     host::FreeBlock(poly.ends);
+}
+
+// The host keeps a parameter record compactly (the used part of its name, description and value): every record
+// comes back to the add-on the same byte for byte, whatever lies after a terminator or fills a field to its end.
+TEST_F(ElementTest, ParameterRecordsComeBackByteForByte) {
+    std::vector<HostLibPartParam> params(6);
+    // Every field filled to its last byte, no terminators, the reserved fields set.
+    HostLibPartParam& full = params[0];
+    full.type = 12;
+    full.reserved0 = -3;
+    full.flags = 0x41;
+    full.rows = 7;
+    full.columns = -9;
+    std::memset(full.name, 'n', sizeof full.name);
+    for (size_t k = 0; k < 256; ++k) {
+        full.description[k] = char16_t(0x4e00 + k);
+        full.text[k] = char16_t(0x100 + k);
+    }
+    std::memset(full.reserved1, 0xa5, sizeof full.reserved1);
+    // Bytes after each terminator, and a value whose last byte alone is set.
+    HostLibPartParam& trailing = params[1];
+    trailing.type = 12;
+    std::memcpy(trailing.name, "ab\0cd", 5);
+    std::memcpy(trailing.description, u"x\0yz", 8);
+    trailing.text[0] = u'v';
+    trailing.valueBytes[sizeof trailing.valueBytes - 1] = 0x80;
+    // Numbers with zero bytes at either end, and a record of zeros but its type.
+    params[2].type = 2;
+    std::strcpy(params[2].name, "tiny");
+    params[2].number = std::numeric_limits<double>::denorm_min();
+    params[3].type = 2;
+    std::strcpy(params[3].name, "minus");
+    params[3].number = -0.0;
+    params[4].type = 1;
+    // A text array: its handle is the host's, its cells come back.
+    HostLibPartParam& array = params[5];
+    array.type = 12;
+    std::strcpy(array.name, "labels");
+    array.arrayFlag = 2;
+    array.rows = 2;
+    array.columns = 1;
+    const char16_t cells[] = u"one\0two";
+    array.array = host::NewBlockFrom(cells, sizeof cells);
+    const std::vector<HostLibPartParam> given = params;
+
+    HostElemRecord object = Defaults(kElemObject);
+    HostElemMemo memo{};
+    memo[kMemoParams] = host::NewBlockFrom(params.data(), params.size() * sizeof(HostLibPartParam));
+    HostElemRecord created = Create(object, &memo);
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
+
+    HostElemMemo back{};
+    ASSERT_EQ(Call<GetElemMemoFn>(kSlotGetElemMemo, static_cast<const HostGuid*>(&created.header.guid), &back), kOk);
+    ASSERT_EQ(host::BlockSize(back[kMemoParams]), int32_t(given.size() * sizeof(HostLibPartParam)));
+    const auto* items = reinterpret_cast<const HostLibPartParam*>(*back[kMemoParams]);
+    for (size_t k = 0; k < given.size(); ++k) {
+        HostLibPartParam expected = given[k];
+        if (expected.arrayFlag != 0) {
+            ASSERT_NE(items[k].array, nullptr);
+            ASSERT_EQ(host::BlockSize(items[k].array), int32_t(sizeof cells));
+            EXPECT_EQ(std::memcmp(*items[k].array, cells, sizeof cells), 0);
+            expected.array = items[k].array;
+        }
+        EXPECT_EQ(std::memcmp(&items[k], &expected, sizeof expected), 0) << "parameter " << k;
+    }
+    Call<DisposeMemoFn>(kSlotDisposeMemo, &back);
+
+    // What the host reads of a stored record without building it (its script variables, its checks).
+    const host::Element* stored = host.CurrentProject().FindElement(created.header.guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->memo.params[0].Name(), std::string(32, 'n'));
+    EXPECT_EQ(stored->memo.params[0].Text().size(), 256u);
+    EXPECT_EQ(stored->memo.params[1].Name(), "ab");
+    EXPECT_EQ(stored->memo.params[1].Description(), u"x");
+    EXPECT_EQ(stored->memo.params[1].Text(), u"v");
+    EXPECT_EQ(stored->memo.params[2].Number(), std::numeric_limits<double>::denorm_min());
+    EXPECT_TRUE(std::signbit(stored->memo.params[3].Number()));
+    EXPECT_EQ(stored->memo.params[5].arrayBytes, std::string(reinterpret_cast<const char*>(cells), sizeof cells));
 }
 
 TEST_F(ElementTest, ArmedFailuresReachTheNewServicesToo) {
@@ -266,7 +346,7 @@ TEST_F(ElementTest, ParameterChangesReplaceTheParametersOfEachElement) {
     Call<DisposeMemoFn>(kSlotDisposeMemo, &memo);
     const host::Element* stored = project().FindElement(object.header.guid);
     ASSERT_EQ(stored->memo.params.size(), 1u);
-    EXPECT_DOUBLE_EQ(stored->memo.params[0].item.number, 2.5);
+    EXPECT_DOUBLE_EQ(stored->memo.params[0].Number(), 2.5);
 }
 
 // A number that is not finite has no place in the project file: the host refuses an element, a change or

@@ -24,11 +24,11 @@ std::string ReadText(const std::filesystem::path& file) {
 }
 
 host::StoredParam Param(const char* name, int32_t type, double number) {
-    host::StoredParam p;
-    std::strcpy(p.item.name, name);
-    p.item.type = type;
-    p.item.number = number;
-    return p;
+    HostLibPartParam item{};
+    std::strcpy(item.name, name);
+    item.type = type;
+    item.number = number;
+    return host::StoredParam(item);
 }
 
 // A project with something in every part of the model.
@@ -92,20 +92,19 @@ host::Project Everything() {
     object->memo.params.push_back(Param("A", 2, 1.25));
     // The title rows that generated library parts carry (types 14 and 15).
     object->memo.params.push_back(Param("Tans", 15, 0));
-    host::StoredParam text;
-    std::strcpy(text.item.name, "label");
-    text.item.type = kParamText;
+    HostLibPartParam text{};
+    std::strcpy(text.name, "label");
+    text.type = kParamText;
     std::u16string t = u"Grüße";
-    std::copy(t.begin(), t.end(), text.item.text);
-    object->memo.params.push_back(text);
-    host::StoredParam grid;
-    std::strcpy(grid.item.name, "names");
-    grid.item.type = kParamText;
-    grid.item.arrayFlag = 2;
-    grid.item.rows = 2;
-    grid.item.columns = 1;
-    grid.arrayBytes = std::string("x\0\0\0y\0z\0\0\0", 10);
-    object->memo.params.push_back(grid);
+    std::copy(t.begin(), t.end(), text.text);
+    object->memo.params.emplace_back(text);
+    HostLibPartParam grid{};
+    std::strcpy(grid.name, "names");
+    grid.type = kParamText;
+    grid.arrayFlag = 2;
+    grid.rows = 2;
+    grid.columns = 1;
+    object->memo.params.emplace_back(grid, std::string("x\0\0\0y\0z\0\0\0", 10));
 
     host::Element window;
     window.record = host::BuiltInDefault(kElemWindow);
@@ -162,7 +161,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
             EXPECT_EQ(a.memo.slots, b.memo.slots) << "type " << type;
             ASSERT_EQ(a.memo.params.size(), b.memo.params.size());
             for (size_t k = 0; k < a.memo.params.size(); ++k) {
-                EXPECT_EQ(std::memcmp(&a.memo.params[k].item, &b.memo.params[k].item, sizeof(HostLibPartParam)), 0);
+                const HostLibPartParam itemA = a.memo.params[k].Item(), itemB = b.memo.params[k].Item();
+                EXPECT_EQ(std::memcmp(&itemA, &itemB, sizeof itemA), 0);
                 EXPECT_EQ(a.memo.params[k].arrayBytes, b.memo.params[k].arrayBytes);
             }
             EXPECT_EQ(a.userData.bytes, b.userData.bytes);

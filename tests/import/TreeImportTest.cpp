@@ -2,6 +2,7 @@
 // under the zone that groups them, a zone moved under its group, a group under the group that groups it, and
 // containers whose parts have no nodes.
 #include "ImportFixture.h"
+#include "support/ProjectTreeOwner.h"
 
 #include "host/Host.h"
 
@@ -12,6 +13,7 @@
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
+#include "tree/TreeServices.h"
 #include "tree/TreeState.h"
 
 #include <cstring>
@@ -225,6 +227,53 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     ASSERT_EQ(names.size(), 2u);
     EXPECT_STREQ(names[0].GetText(), "Outer");
     EXPECT_STREQ(names[1].GetText(), "Inner");
+    model->Close();
+}
+
+} // namespace
+
+namespace {
+
+// The property sets' "Zone" rows ask the model tree service for the zones that hold an element: the tree of the
+// browser's controller answers, no tree answers none.
+TEST_F(TreeImportTest, TheTreeServiceNamesTheZonesOfTheOwnedTreeThatHoldAnElement) {
+    ASSERT_TRUE(import::ReadIfcFile(Fixture("zones_and_groups.ifc").c_str(), false)) << LogText();
+    std::unique_ptr<IfcFile> model = import::OpenIfcModelFile(Fixture("zones_and_groups.ifc").c_str(), false);
+    ASSERT_TRUE(model);
+    IfcTypedAggregate<IfcRoot_Hnd> roots;
+    GetAllIfcRoot(*model, roots);
+    IfcRoot_Hnd slab;
+    for (int32_t i = 0; i < roots.GetMemberCount(); ++i)
+        if (roots[i].GetStepId() == 52)
+            slab = roots[i];
+    ASSERT_TRUE(slab.IsValid());
+    ElemTable table(1);
+    table.SetTypeId(kFirstRecord, 8);
+    hostkit::HostGuid hostGuid{};
+    hostGuid.data1 = 0x5AD;
+    table.SetGuid(kFirstRecord, hostGuid);
+    table.GetHostElem(kFirstRecord)->header.story = 0;
+    GUID guid{};
+    std::memcpy(&guid, &hostGuid, sizeof guid);
+    CXPagedArray<CXString> names;
+    {
+        ScopedProjectTreeOwner owner;
+        CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
+        ASSERT_NE(tree, nullptr);
+        IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, slab, "0ZonedSlab000000000000");
+        IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
+        IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
+        ASSERT_TRUE(node && outer && inner);
+        inner->AddMember(node->me);
+        outer->AddMember(node->me);
+        EXPECT_EQ(TreeModelTreeService().ZoneNamesOfElement(guid, names), 2);
+        ASSERT_EQ(names.GetCount(), 2);
+        EXPECT_STREQ(names.At(0).GetText(), "Outer"); // in the tree's order
+        EXPECT_STREQ(names.At(1).GetText(), "Inner");
+    }
+    CXPagedArray<CXString> none;
+    EXPECT_EQ(TreeModelTreeService().ZoneNamesOfElement(guid, none), 0);
+    EXPECT_EQ(none.GetCount(), 0);
     model->Close();
 }
 

@@ -236,8 +236,8 @@ TEST_F(BrepPartTest, CreationSizesSubtypeAndSections) {
     EXPECT_DOUBLE_EQ(part->a, 0.9);
     EXPECT_DOUBLE_EQ(part->b, 0.2);
     ASSERT_EQ(part->params.size(), 1u);
-    EXPECT_STREQ(part->params[0].item.name, "ZZYZX");
-    EXPECT_DOUBLE_EQ(part->params[0].item.number, 2.1);
+    EXPECT_EQ(part->params[0].Name(), "ZZYZX");
+    EXPECT_DOUBLE_EQ(part->params[0].Number(), 2.1);
     EXPECT_EQ(part->parentUnId, LibPartSubtypeForKey("IFCSTAIR"));
     EXPECT_EQ(part->Section(hostkit::MakeCode("VLSC"), 0), nullptr);
     ASSERT_NE(part->Section(hostkit::MakeCode("IFCS"), -1), nullptr);

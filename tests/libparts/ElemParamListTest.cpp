@@ -27,9 +27,11 @@ protected:
             el.memo.params.push_back(Param("Len", 2, 2.5));
             el.memo.params.push_back(Param("Count", 1, 7));
             host::StoredParam array = Param("Grid", 4, 0);
-            array.item.arrayFlag = 2;
-            array.item.rows = 2;
-            array.item.columns = 3;
+            array.Edit([&](hostkit::HostLibPartParam& item) {
+                item.arrayFlag = 2;
+                item.rows = 2;
+                item.columns = 3;
+            });
             double cells[6] = {1, 2, 3, 4, 5, 6};
             array.arrayBytes.assign(reinterpret_cast<const char*>(cells), sizeof cells);
             el.memo.params.push_back(array);

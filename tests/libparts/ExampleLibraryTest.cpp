@@ -30,15 +30,15 @@ protected:
 
     const host::StoredParam* Param(const host::LibPart& part, const char* name) {
         for (const host::StoredParam& p : part.params)
-            if (std::string(p.item.name) == name)
+            if (p.Name() == name)
                 return &p;
         return nullptr;
     }
 
     static std::string Text(const host::StoredParam& p) {
         std::string s;
-        for (const char16_t* c = p.item.text; *c; ++c)
-            s.push_back(char(*c));
+        for (char16_t c : p.Text())
+            s.push_back(char(c));
         return s;
     }
 
@@ -88,7 +88,7 @@ TEST_F(ExampleLibraryTest, DoorAndWindowStylePartsCarryTheirStyleAndLining) {
         const host::LibPart& part = *host().Library().Find(index);
         const host::StoredParam* optype = Param(part, "ifc2x_optype");
         ASSERT_NE(optype, nullptr);
-        EXPECT_EQ(optype->item.type, 12);
+        EXPECT_EQ(optype->Type(), 12);
         EXPECT_EQ(Text(*optype), s.name);
         ASSERT_NE(Param(part, "ifc2x_constenum"), nullptr);
         for (const char* name : s.params)

@@ -268,9 +268,11 @@ TEST_F(ExtrudedInstanceTest, SteelSizesKeptAsRealNumbersAreInTheIfcLengthUnit) {
     int32_t changed = 0;
     for (host::StoredParam& p : millimetres.params)
         for (const char* size : {"ws", "ds", "wt", "ft", "rr"})
-            if (std::strcmp(p.item.name, size) == 0) {
-                p.item.type = kParamReal;
-                p.item.number *= 1000;
+            if (p.Name() == size) {
+                p.Edit([](hostkit::HostLibPartParam& item) {
+                    item.type = kParamReal;
+                    item.number *= 1000;
+                });
                 ++changed;
             }
     ASSERT_EQ(changed, 5);

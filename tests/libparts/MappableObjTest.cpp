@@ -195,9 +195,11 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
                    for (const ParamSpec& p : spec.params) {
                        host::StoredParam stored = Param(p.name, p.type, p.number, p.text);
                        if (!p.row.empty()) {
-                           stored.item.arrayFlag = 2;
-                           stored.item.rows = 1;
-                           stored.item.columns = int32_t(p.row.size());
+                           stored.Edit([&](hostkit::HostLibPartParam& item) {
+                               item.arrayFlag = 2;
+                               item.rows = 1;
+                               item.columns = int32_t(p.row.size());
+                           });
                            stored.arrayBytes.assign(reinterpret_cast<const char*>(p.row.data()),
                                                     p.row.size() * sizeof(double));
                        }

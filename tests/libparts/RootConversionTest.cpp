@@ -206,17 +206,17 @@ protected:
         e.record.header.typeId = hostkit::kElemObject;
         e.record.header.hasMemo = 1;
         for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
-            host::StoredParam p;
-            p.item.type = descriptor.At(k).type;
-            std::strncpy(p.item.name, descriptor.At(k).name.GetText(), sizeof p.item.name - 1);
+            hostkit::HostLibPartParam item{};
+            item.type = descriptor.At(k).type;
+            std::strncpy(item.name, descriptor.At(k).name.GetText(), sizeof item.name - 1);
             std::string value = descriptor.At(k).value.GetText();
             for (const auto& [name, text] : texts)
                 if (strcasecmp(descriptor.At(k).name.GetText(), name) == 0)
                     value = text;
-            if (p.item.type == kParamText)
+            if (item.type == kParamText)
                 for (size_t c = 0; c < value.size() && c < 255; ++c)
-                    p.item.text[c] = char16_t(value[c]);
-            e.memo.params.push_back(p);
+                    item.text[c] = char16_t(value[c]);
+            e.memo.params.emplace_back(item);
         }
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
         table.SetTypeId(kFirstRecord, hostkit::kElemObject);

@@ -70,14 +70,14 @@ protected:
         return host().Library().Add(part);
     }
     static host::StoredParam Param(const char* name, int32_t type, double number, const char16_t* text = nullptr) {
-        host::StoredParam p;
-        p.item.type = type;
-        std::strncpy(p.item.name, name, sizeof p.item.name - 1);
+        hostkit::HostLibPartParam item{};
+        item.type = type;
+        std::strncpy(item.name, name, sizeof item.name - 1);
         if (text)
-            std::char_traits<char16_t>::copy(p.item.text, text, std::char_traits<char16_t>::length(text));
+            std::char_traits<char16_t>::copy(item.text, text, std::char_traits<char16_t>::length(text));
         else
-            p.item.number = number;
-        return p;
+            item.number = number;
+        return host::StoredParam(item);
     }
 
     static void WriteText(const std::filesystem::path& path, const std::string& text) {

@@ -50,9 +50,11 @@ protected:
             el.memo.params.push_back(Param("Finish", kText, 0, finish));
             el.memo.params.push_back(Param("TopArea", kReal, 1.2));
             host::StoredParam edges = Param("Edges", kReal, 0);
-            edges.item.arrayFlag = 2;
-            edges.item.rows = 2;
-            edges.item.columns = 1;
+            edges.Edit([&](hostkit::HostLibPartParam& item) {
+                item.arrayFlag = 2;
+                item.rows = 2;
+                item.columns = 1;
+            });
             double cells[2] = {edge1, edge2};
             edges.arrayBytes.assign(reinterpret_cast<const char*>(cells), sizeof cells);
             el.memo.params.push_back(edges);
@@ -66,15 +68,15 @@ protected:
         if (!e)
             return -1;
         for (const host::StoredParam& p : e->memo.params)
-            if (std::string(p.item.name) == name)
-                return p.item.number;
+            if (p.Name() == name)
+                return p.Number();
         return -1;
     }
     std::u16string HostText(const hostkit::HostGuid& guid, const char* name) {
         host::Element* e = project().FindElement(guid);
         for (const host::StoredParam& p : e ? e->memo.params : std::vector<host::StoredParam>())
-            if (std::string(p.item.name) == name)
-                return p.item.text;
+            if (p.Name() == name)
+                return p.Text();
         return u"";
     }
     double Real(const IfcPropertySet_Hnd& set, const char* name, double factor = 1.0) {

@@ -227,7 +227,7 @@ protected:
             return;
         auto* items = reinterpret_cast<HostLibPartParam*>(*table.GetRecord(kFirstRecord)->memo[kMemoParams]);
         for (size_t k = 0; k < params.size(); ++k)
-            items[k] = params[k].item;
+            params[k].ItemInto(items[k]);
     }
 };
 
@@ -269,7 +269,7 @@ TEST_F(ElemParamTest, TheIfcPrefixedItemIsTakenWhenItComesFirst) {
 TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
     ElemTable table(1);
     host::StoredParam array = Param("Labels", kParamText, 0);
-    array.item.arrayFlag = 2;
+    array.Edit([](hostkit::HostLibPartParam& item) { item.arrayFlag = 2; });
     MakeObject(table, kElemObject, {array});
     CXParamArray texts;
     texts.Set("labels", true, 1, 3);
@@ -287,7 +287,7 @@ TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
     EXPECT_STREQ(back.GetText(0, 1)->GetText(), "yz");
 
     host::StoredParam numbers = Param("Steps", 2, 0);
-    numbers.item.arrayFlag = 2;
+    numbers.Edit([](hostkit::HostLibPartParam& item) { item.arrayFlag = 2; });
     MakeObject(table, kElemObject, {numbers});
     CXParamArray values;
     values.Set("STEPS", false, 2, 2);

@@ -594,8 +594,8 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     ASSERT_TRUE(table.SetLibPartParam(kFirstRecord, "sash", 1, 0.08, nullptr));
     ASSERT_TRUE(table.ApplyParamsToHost(kFirstRecord));
     const host::Element* stored = project().FindElement(windowGuid);
-    EXPECT_EQ(stored->memo.params[0].item.number, 1.0);
-    EXPECT_EQ(stored->memo.params[1].item.number, 0.08);
+    EXPECT_EQ(stored->memo.params[0].Number(), 1.0);
+    EXPECT_EQ(stored->memo.params[1].Number(), 0.08);
     CXString layer;
     ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
     EXPECT_STREQ(layer.GetText(), "Default Layer");

@@ -109,10 +109,10 @@ protected:
 
     static std::string TextParam(const host::Element& zone, const char* name) {
         for (const host::StoredParam& p : zone.memo.params)
-            if (std::strcmp(p.item.name, name) == 0) {
+            if (p.Name() == name) {
                 std::string s;
-                for (const char16_t* c = p.item.text; *c; ++c)
-                    s += char(*c);
+                for (char16_t c : p.Text())
+                    s += char(c);
                 return s;
             }
         return "?";
@@ -120,8 +120,8 @@ protected:
 
     static double RealParam(const host::Element& zone, const char* name) {
         for (const host::StoredParam& p : zone.memo.params)
-            if (std::strcmp(p.item.name, name) == 0)
-                return p.item.number;
+            if (p.Name() == name)
+                return p.Number();
         return NAN;
     }
 
@@ -129,11 +129,12 @@ protected:
         for (host::Element& e : p.elements[hostkit::kElemZone])
             if (std::strcmp(e.record.zone.number, number) == 0)
                 for (host::StoredParam& param : e.memo.params)
-                    if (std::strcmp(param.item.name, "gsa_cat_ANSI_BOMA") == 0) {
-                        std::memset(param.item.text, 0, sizeof param.item.text);
-                        for (size_t k = 0; category[k]; ++k)
-                            param.item.text[k] = char16_t(category[k]);
-                    }
+                    if (param.Name() == "gsa_cat_ANSI_BOMA")
+                        param.Edit([&](hostkit::HostLibPartParam& item) {
+                            std::memset(item.text, 0, sizeof item.text);
+                            for (size_t k = 0; category[k]; ++k)
+                                item.text[k] = char16_t(category[k]);
+                        });
     }
 
     HostedAddOn hosted_;
@@ -214,8 +215,8 @@ TEST_F(UsableAreaRun, RecalculationAndDeletionWorkOnTheGeneratedZones) {
     // The source zones' parameters are cleared and recalculated from the usable-area zones, with nothing selected.
     for (host::Element& e : project().elements[hostkit::kElemZone])
         for (host::StoredParam& p : e.memo.params)
-            if (std::strcmp(p.item.name, "gsa_usable_space_area") == 0)
-                p.item.number = 0;
+            if (p.Name() == "gsa_usable_space_area")
+                p.Edit([](hostkit::HostLibPartParam& item) { item.number = 0; });
     project().selection.clear();
     RunTool(kItemRecalculation);
     EXPECT_NEAR(RealParam(*SourceZone("201"), "gsa_usable_space_area"), 27.075, 1e-12);
@@ -265,11 +266,12 @@ TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
     auto renumber = [](host::Element& zone, const char* number) {
         std::strcpy(zone.record.zone.number, number);
         for (host::StoredParam& param : zone.memo.params)
-            if (std::strcmp(param.item.name, "ROOM_NUMBER") == 0) {
-                std::memset(param.item.text, 0, sizeof param.item.text);
-                for (size_t k = 0; number[k]; ++k)
-                    param.item.text[k] = char16_t(number[k]);
-            }
+            if (param.Name() == "ROOM_NUMBER")
+                param.Edit([&](hostkit::HostLibPartParam& item) {
+                    std::memset(item.text, 0, sizeof item.text);
+                    for (size_t k = 0; number[k]; ++k)
+                        item.text[k] = char16_t(number[k]);
+                });
     };
     const host::Element* west = SourceZone("201");
     const host::Element* east = SourceZone("202");

@@ -112,8 +112,9 @@ bool IsOpening(int32_t type) { return type == kElemWindow || type == kElemDoor; 
 // A record as the host hands it out. A door or window has one mirroring, the one it is drawn with (its first
 // orientation byte differing from its second); its "reflected" byte and, for a door, its hinge at the start
 // (which differs from its swing to the interior when the door is mirrored) say the same.
-HostElemRecord Served(const HostElemRecord& record) {
-    HostElemRecord served = record;
+// Written straight into the add-on's record: an element record is large, and every get and create hands one out.
+void Serve(const HostElemRecord& record, HostElemRecord& served) {
+    served = record;
     if (IsOpening(record.header.typeId)) {
         HostOpening& o = record.header.typeId == kElemDoor ? served.door : served.window;
         const bool mirrored = o.orientation[0] != o.orientation[1];
@@ -121,7 +122,6 @@ HostElemRecord Served(const HostElemRecord& record) {
         if (record.header.typeId == kElemDoor)
             o.hingeAtStart = (o.swingToInterior != 0) != mirrored ? 1 : 0;
     }
-    return served;
 }
 
 int32_t GetElemCount(AddOnToken, int32_t type) {
@@ -141,7 +141,7 @@ HostResult GetElement(AddOnToken, HostElemRecord* elem) {
         return Missing(project, elem->header);
     if (elem->header.typeId != 0 && elem->header.typeId != e->record.header.typeId)
         return kErrNotFound;
-    *elem = Served(e->record);
+    Serve(e->record, *elem);
     return kOk;
 }
 
@@ -196,8 +196,7 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
             return kErrBadParameter;
         elem->header.story = wall->record.header.story;
     }
-    Element e;
-    e.record = *elem;
+    Element e(*elem);
     e.record.header.guid = HostGuid{};
     e.record.header.modStamp = 0;
     if (memo) {
@@ -228,7 +227,7 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
         wall->record.header.hasMemo = 1;
     }
-    *elem = Served(project.FindElement(created.record.header.guid)->record);
+    Serve(created.record, *elem);
     return kOk;
 }
 
@@ -331,7 +330,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)
         project.RebuildOpeningLinks();
-    *elem = Served(e->record);
+    Serve(e->record, *elem);
     return kOk;
 }
 
@@ -797,8 +796,8 @@ HostHandle HandleFromParams(const std::vector<StoredParam>& params) {
         return nullptr;
     auto* items = reinterpret_cast<HostLibPartParam*>(*handle);
     for (size_t i = 0; i < params.size(); ++i) {
-        items[i] = params[i].item;
-        if (params[i].item.arrayFlag == 0)
+        params[i].ItemInto(items[i]);
+        if (params[i].ArrayFlag() == 0)
             continue;
         // The array handle shares its place with the single value.
         items[i].array = nullptr;
@@ -816,13 +815,14 @@ std::vector<StoredParam> ParamsFromHandle(HostHandle params) {
     const auto* items = params ? reinterpret_cast<const HostLibPartParam*>(*params) : nullptr;
     out.reserve(n); // an element keeps its parameters for the whole run: no room for more than it has
     for (size_t i = 0; i < n; ++i) {
-        StoredParam p;
-        p.item = items[i];
-        if (p.item.arrayFlag != 0) {
-            p.arrayBytes = BlockBytes(p.item.array);
-            std::memset(p.item.valueBytes, 0, sizeof p.item.valueBytes);
+        if (items[i].arrayFlag == 0) {
+            out.emplace_back(items[i]);
+            continue;
         }
-        out.push_back(std::move(p));
+        // The array's handle is not kept: its bytes are, and the value's place is left clear.
+        HostLibPartParam item = items[i];
+        std::memset(item.valueBytes, 0, sizeof item.valueBytes);
+        out.emplace_back(item, BlockBytes(items[i].array));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace host::codec {
 
@@ -401,7 +402,7 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
             Json list = Json::array();
             for (size_t i = 0; i < f.count; ++i)
                 list.push_back(ScalarAt(f, at, i));
-            obj[f.name] = list;
+            obj[f.name] = std::move(list);
         }
     }
     for (size_t i = 0; i < size; ++i)
@@ -448,28 +449,31 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 }
 
 Json ParamToJson(const StoredParam& p) {
-    const HostLibPartParam& item = p.item;
+    // Read field by field: the whole record is not built for a save.
     Json j;
-    j["name"] = std::string(item.name, strnlen(item.name, sizeof item.name));
-    j["type"] = item.type;
-    std::string description = Utf16ToUtf8(item.description, 256);
+    j["name"] = std::string(p.Name());
+    j["type"] = p.Type();
+    const std::u16string description16 = p.Description();
+    std::string description = Utf16ToUtf8(description16.c_str(), description16.size());
     if (!description.empty())
         j["description"] = description;
-    if (item.flags)
-        j["flags"] = item.flags;
-    if (item.arrayFlag == 0) {
-        if (item.type == kParamText)
-            j["value"] = Utf16ToUtf8(item.text, 256);
-        else
-            j["value"] = item.number;
+    if (p.Flags())
+        j["flags"] = p.Flags();
+    if (p.ArrayFlag() == 0) {
+        if (p.Type() == kParamText) {
+            const std::u16string text = p.Text();
+            j["value"] = Utf16ToUtf8(text.c_str(), text.size());
+        } else {
+            j["value"] = p.Number();
+        }
         return j;
     }
-    if (item.arrayFlag != 2)
-        j["arrayFlag"] = item.arrayFlag;
-    j["rows"] = item.rows;
-    j["columns"] = item.columns;
+    if (p.ArrayFlag() != 2)
+        j["arrayFlag"] = p.ArrayFlag();
+    j["rows"] = p.Rows();
+    j["columns"] = p.Columns();
     Json values = Json::array();
-    if (item.type == kParamText) {
+    if (p.Type() == kParamText) {
         std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
         size_t start = 0;
         while (start < all.size()) {
@@ -487,15 +491,15 @@ Json ParamToJson(const StoredParam& p) {
             values.push_back(d);
         }
     }
-    j["values"] = values;
+    j["values"] = std::move(values);
     return j;
 }
 
 StoredParam ParamFromJson(const Json& v, const std::string& place) {
     RequireObject(v, place);
     OnlyKeys(v, place, {"name", "type", "description", "flags", "value", "arrayFlag", "rows", "columns", "values"});
-    StoredParam p;
-    HostLibPartParam& item = p.item;
+    HostLibPartParam item{};
+    std::string arrayBytes;
     std::string name = TextField(v, "name", place, "");
     if (name.empty() || name.size() >= sizeof item.name)
         Fail(place, "field \"name\": expected a text of 1 to 31 bytes");
@@ -523,15 +527,15 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
                     Fail(place, "field \"values\": expected texts");
                 std::u16string t = Utf8ToUtf16(e.get<std::string>());
                 t.push_back(u'\0');
-                p.arrayBytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+                arrayBytes.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
             } else {
                 if (!e.is_number())
                     Fail(place, "field \"values\": expected numbers");
                 double d = e.get<double>();
-                p.arrayBytes.append(reinterpret_cast<const char*>(&d), 8);
+                arrayBytes.append(reinterpret_cast<const char*>(&d), 8);
             }
         }
-        return p;
+        return StoredParam(item, std::move(arrayBytes));
     }
     const Json& value = Need(v, "value", place);
     if (item.type == kParamText) {
@@ -546,7 +550,7 @@ StoredParam ParamFromJson(const Json& v, const std::string& place) {
             Fail(place, "field \"value\": expected a number");
         item.number = value.get<double>();
     }
-    return p;
+    return StoredParam(item);
 }
 
 namespace {

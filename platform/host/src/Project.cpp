@@ -1,6 +1,8 @@
 // The host project model: lookups, element indices and stamps, defaults, GUID helpers.
 #include "host/Project.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -19,7 +21,114 @@ Attribute MakeAttribute(int32_t kind, int16_t index, const char* name) {
     std::snprintf(a.record.name, sizeof a.record.name, "%s", name);
     return a;
 }
+
+// The places of the record's parts (HostLibPartParam).
+constexpr size_t kParamHeadFront = offsetof(HostLibPartParam, name);           // type, reserved0, arrayFlag
+constexpr size_t kParamHeadBack = offsetof(HostLibPartParam, rows);            // rows, columns, flags, reserved1
+constexpr size_t kParamHeadBackSize = offsetof(HostLibPartParam, number) - kParamHeadBack;
+constexpr size_t kParamNameSize = sizeof(HostLibPartParam::name);
+constexpr size_t kParamDescriptionSize = sizeof(HostLibPartParam::description);
+constexpr size_t kParamValueSize = sizeof(HostLibPartParam::valueBytes);
+static_assert(kParamHeadFront + kParamHeadBackSize == 24);
+static_assert(offsetof(HostLibPartParam, number) + kParamValueSize == sizeof(HostLibPartParam));
+
+// The size of bytes[0, size) without its trailing zero bytes; the zeros are skipped 64, then 8 at a time (a
+// record's description and value are mostly zeros).
+size_t UsedSize(const char* bytes, size_t size) {
+    while (size >= 64) {
+        uint64_t words[8];
+        std::memcpy(words, bytes + size - 64, 64);
+        if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0)
+            break;
+        size -= 64;
+    }
+    while (size >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        if (word != 0)
+            break;
+        size -= 8;
+    }
+    while (size > 0 && bytes[size - 1] == 0)
+        --size;
+    return size;
+}
+
+// Copies the used bytes into a field of the record and clears the rest of it.
+void PutUsed(char* field, size_t fieldSize, std::string_view used) {
+    std::memcpy(field, used.data(), used.size());
+    std::memset(field + used.size(), 0, fieldSize - used.size());
+}
+
 } // namespace
+
+StoredParam::StoredParam(const HostLibPartParam& item, std::string bytes) : arrayBytes(std::move(bytes)) {
+    SetItem(item);
+}
+
+void StoredParam::SetItem(const HostLibPartParam& item) {
+    const char* raw = reinterpret_cast<const char*>(&item);
+    auto* head = reinterpret_cast<char*>(&head_);
+    std::memcpy(head, raw, kParamHeadFront);
+    std::memcpy(head + kParamHeadFront, raw + kParamHeadBack, kParamHeadBackSize);
+    const char* name = raw + offsetof(HostLibPartParam, name);
+    const char* description = raw + offsetof(HostLibPartParam, description);
+    const char* value = raw + offsetof(HostLibPartParam, number);
+    nameSize_ = uint8_t(UsedSize(name, kParamNameSize));
+    descriptionSize_ = uint16_t(UsedSize(description, kParamDescriptionSize));
+    valueSize_ = uint16_t(UsedSize(value, kParamValueSize));
+    char used[sizeof(HostLibPartParam)];
+    std::memcpy(used, name, nameSize_);
+    std::memcpy(used + nameSize_, description, descriptionSize_);
+    std::memcpy(used + nameSize_ + descriptionSize_, value, valueSize_);
+    used_.assign(used, size_t(nameSize_) + descriptionSize_ + valueSize_);
+}
+
+void StoredParam::ItemInto(HostLibPartParam& out) const {
+    char* raw = reinterpret_cast<char*>(&out);
+    const auto* head = reinterpret_cast<const char*>(&head_);
+    std::memcpy(raw, head, kParamHeadFront);
+    std::memcpy(raw + kParamHeadBack, head + kParamHeadFront, kParamHeadBackSize);
+    PutUsed(raw + offsetof(HostLibPartParam, name), kParamNameSize, Used(0, nameSize_));
+    PutUsed(raw + offsetof(HostLibPartParam, description), kParamDescriptionSize,
+            Used(nameSize_, descriptionSize_));
+    PutUsed(raw + offsetof(HostLibPartParam, number), kParamValueSize,
+            Used(size_t(nameSize_) + descriptionSize_, valueSize_));
+}
+
+HostLibPartParam StoredParam::Item() const {
+    HostLibPartParam item;
+    ItemInto(item);
+    return item;
+}
+
+std::string_view StoredParam::Name() const {
+    std::string_view name = Used(0, nameSize_);
+    return name.substr(0, name.find('\0'));
+}
+
+double StoredParam::Number() const {
+    char bytes[sizeof(double)] = {};
+    std::string_view value = Used(size_t(nameSize_) + descriptionSize_, valueSize_);
+    std::memcpy(bytes, value.data(), std::min(value.size(), sizeof bytes));
+    double number;
+    std::memcpy(&number, bytes, sizeof number);
+    return number;
+}
+
+namespace {
+// The UTF-16 text of a field's used bytes, up to its terminator; a last odd byte is the low byte of a character.
+std::u16string TextOf(std::string_view used) {
+    std::u16string text((used.size() + 1) / 2, u'\0');
+    std::memcpy(text.data(), used.data(), used.size());
+    text.resize(std::min(text.size(), text.find(u'\0')));
+    return text;
+}
+} // namespace
+
+std::u16string StoredParam::Text() const { return TextOf(Used(size_t(nameSize_) + descriptionSize_, valueSize_)); }
+
+std::u16string StoredParam::Description() const { return TextOf(Used(nameSize_, descriptionSize_)); }
 
 Project::Project() {
     app.kind = kAppInteractive;
@@ -101,7 +210,7 @@ Element* Project::FindElement(int32_t type, int32_t index) {
     return e.deleted ? nullptr : &e;
 }
 
-Element& Project::AddElement(Element element) {
+Element& Project::AddElement(Element&& element) {
     std::vector<Element>& list = elements[element.record.header.typeId];
     element.record.header.index = int32_t(list.size() + 1);
     if (IsNullGuid(element.record.header.guid))

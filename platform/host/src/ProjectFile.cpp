@@ -14,6 +14,7 @@
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace host {
 
@@ -233,7 +234,7 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                     Json list = Json::array();
                     for (size_t i = 1; i < items.size(); ++i)
                         list.push_back({items[i].x, items[i].y});
-                    j["coords"] = list;
+                    j["coords"] = std::move(list);
                     typed = true;
                 }
             }
@@ -245,7 +246,7 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                     Json list = Json::array();
                     for (size_t i = 1; i < items.size(); ++i)
                         list.push_back(items[i]);
-                    j["ends"] = list;
+                    j["ends"] = std::move(list);
                     typed = true;
                 }
             }
@@ -255,7 +256,7 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                 Json list = Json::array();
                 for (const HostPolyArc& a : Items<HostPolyArc>(bytes))
                     list.push_back({a.begin, a.end, a.angle});
-                j["arcs"] = list;
+                j["arcs"] = std::move(list);
                 typed = true;
             }
             break;
@@ -271,10 +272,10 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                         e["polygon"] = item.polygon;
                     if (item.flags)
                         e["flags"] = item.flags;
-                    list.push_back(e);
+                    list.push_back(std::move(e));
                 }
                 if (plain) {
-                    j["items"] = list;
+                    j["items"] = std::move(list);
                     typed = true;
                 }
             }
@@ -289,7 +290,7 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                     list.push_back({items[i].kind, items[i].angle});
                 }
                 if (plain) {
-                    j["edgeAngles"] = list;
+                    j["edgeAngles"] = std::move(list);
                     typed = true;
                 }
             }
@@ -305,7 +306,7 @@ Json MemoToJson(const Memo& memo, int32_t type) {
                 Json list = Json::array();
                 for (const HostMeshPoint& p : Items<HostMeshPoint>(bytes))
                     list.push_back({p.x, p.y, p.z, p.pointIndex, p.flags});
-                j["meshPoints"] = list;
+                j["meshPoints"] = std::move(list);
                 typed = true;
             }
             break;
@@ -325,10 +326,10 @@ Json MemoToJson(const Memo& memo, int32_t type) {
         Json list = Json::array();
         for (const StoredParam& p : memo.params)
             list.push_back(ParamToJson(p));
-        j["params"] = list;
+        j["params"] = std::move(list);
     }
     if (!raw.empty())
-        j["raw"] = raw;
+        j["raw"] = std::move(raw);
     return j;
 }
 
@@ -545,10 +546,10 @@ Json ElementToJson(const Element& e, const HostElemRecord& record) {
         j[k] = std::move(v);
     Json memo = MemoToJson(e.memo, h.typeId);
     if (!memo.empty())
-        j["memo"] = memo;
+        j["memo"] = std::move(memo);
     Json listing = ListingToJson(e);
     if (!listing.empty())
-        j["listing"] = listing;
+        j["listing"] = std::move(listing);
     if (e.userData.present) {
         j["userData"] = {{"version", e.userData.version},
                          {"platformSign", e.userData.platformSign},
@@ -1311,12 +1312,12 @@ constexpr NumberSlot kNumberSlots[] = {
 
 std::string NonFiniteParameterOf(const std::vector<StoredParam>& params) {
     for (const StoredParam& p : params) {
-        if (p.item.type == kParamText)
+        if (p.Type() == kParamText)
             continue;
-        const bool finite = p.item.arrayFlag == 0 ? std::isfinite(p.item.number)
+        const bool finite = p.ArrayFlag() == 0 ? std::isfinite(p.Number())
                                                   : FiniteDoubles(p.arrayBytes, sizeof(double), 0, 1);
         if (!finite)
-            return "parameter \"" + std::string(p.item.name, strnlen(p.item.name, sizeof p.item.name)) + "\"";
+            return "parameter \"" + std::string(p.Name()) + "\"";
     }
     return {};
 }

@@ -38,16 +38,16 @@ constexpr double kPi = 3.14159265358979323846;
 
 bool SameGuid(const hostkit::HostGuid& a, const hostkit::HostGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string TextOf(const char16_t* text) {
+std::string TextOf(const std::u16string& text) {
     std::string s;
-    for (; *text; ++text)
-        s.push_back(char(*text));
+    for (char16_t c : text)
+        s.push_back(char(c));
     return s;
 }
 
 const host::StoredParam* Param(const host::Element& e, const char* name) {
     for (const host::StoredParam& p : e.memo.params)
-        if (std::string(p.item.name) == name)
+        if (p.Name() == name)
             return &p;
     return nullptr;
 }
@@ -148,9 +148,9 @@ TEST_F(GridImportTest, MarkersStandOnTheStoryOfTheGridsHeightOnePerAxisAndNotTwi
         EXPECT_NEAR(m.record.object.level, 0.2, kSame);
         EXPECT_NEAR(m.record.object.angle, expected[k].angle, kSame);
         ASSERT_NE(Param(m, grid::kParamTag), nullptr);
-        EXPECT_EQ(TextOf(Param(m, grid::kParamTag)->item.text), expected[k].tag);
-        EXPECT_EQ(TextOf(Param(m, grid::kParamType)->item.text), "Line");
-        EXPECT_NEAR(Param(m, grid::kParamLength)->item.number, expected[k].length, kSame);
+        EXPECT_EQ(TextOf(Param(m, grid::kParamTag)->Text()), expected[k].tag);
+        EXPECT_EQ(TextOf(Param(m, grid::kParamType)->Text()), "Line");
+        EXPECT_NEAR(Param(m, grid::kParamLength)->Number(), expected[k].length, kSame);
     }
     // The same grid again (its GlobalId is kept with its grouping element): nothing more.
     ASSERT_TRUE(Import(grid));
@@ -167,12 +167,12 @@ TEST_F(GridImportTest, AnArcAxisBecomesAnArcMarker) {
     ASSERT_EQ(markers.size(), 2u);
     const host::Element& arc = *markers[0];
     EXPECT_EQ(arc.record.header.story, 0);
-    EXPECT_EQ(TextOf(Param(arc, grid::kParamType)->item.text), "Arc");
+    EXPECT_EQ(TextOf(Param(arc, grid::kParamType)->Text()), "Arc");
     EXPECT_NEAR(arc.record.object.position[0], 0, kSame);
     EXPECT_NEAR(arc.record.object.position[1], 0, kSame);
     EXPECT_NEAR(arc.record.object.angle, 0, kSame);
-    EXPECT_NEAR(Param(arc, grid::kParamRadius)->item.number, 5, kSame);
-    EXPECT_NEAR(Param(arc, grid::kParamAngle)->item.number, kPi / 2, kSame);
+    EXPECT_NEAR(Param(arc, grid::kParamRadius)->Number(), 5, kSame);
+    EXPECT_NEAR(Param(arc, grid::kParamAngle)->Number(), kPi / 2, kSame);
 }
 
 TEST_F(GridImportTest, AStructuralAxisOfALineAndAnArcIsATagALineAndAnArcTiedByItsGroupingElement) {
@@ -196,7 +196,7 @@ TEST_F(GridImportTest, AStructuralAxisOfALineAndAnArcIsATagALineAndAnArcTiedByIt
     EXPECT_NEAR(tags[0]->record.object.position[0], -0.5, kSame);
     EXPECT_NEAR(tags[0]->record.object.position[1], 0, kSame);
     ASSERT_NE(Param(*tags[0], grid::kParamMark), nullptr);
-    EXPECT_EQ(TextOf(Param(*tags[0], grid::kParamMark)->item.text), "A");
+    EXPECT_EQ(TextOf(Param(*tags[0], grid::kParamMark)->Text()), "A");
 
     const std::vector<const host::Element*> lines = Elements(grid::kTypeLine);
     const std::vector<const host::Element*> arcs = Elements(grid::kTypeArc);
@@ -247,8 +247,8 @@ TEST_F(GridImportTest, WithoutAGridPartTheAddOnFilesAMarkerPartOfItsOwnOnce) {
     EXPECT_EQ(part->name, libparts::kGridMarkerPartName);
     EXPECT_TRUE(Host().Library().DerivesFrom(part->unId, libparts::kGridMarkerTypeUnId));
     EXPECT_EQ(markers[1]->record.object.libIndex, markers[0]->record.object.libIndex);
-    EXPECT_EQ(TextOf(Param(*markers[1], grid::kParamTag)->item.text), "1");
-    EXPECT_NEAR(Param(*markers[1], grid::kParamLength)->item.number, 6, kSame);
+    EXPECT_EQ(TextOf(Param(*markers[1], grid::kParamTag)->Text()), "1");
+    EXPECT_NEAR(Param(*markers[1], grid::kParamLength)->Number(), 6, kSame);
 
     // Another grid finds the part by its name and files no second one.
     ASSERT_TRUE(Import(Grid(0, {Axis("B", Curve({Vec3(0, 9000, 0), Vec3(5000, 9000, 0)}))},

@@ -20,17 +20,21 @@ class LibPartParametersTest : public PsetExchangeTest {
 protected:
     static host::StoredParam NumberArray(const char* name, int32_t rows, int32_t columns, std::vector<double> cells) {
         host::StoredParam p = Param(name, kReal, 0);
-        p.item.arrayFlag = 2;
-        p.item.rows = rows;
-        p.item.columns = columns;
+        p.Edit([&](hostkit::HostLibPartParam& item) {
+            item.arrayFlag = 2;
+            item.rows = rows;
+            item.columns = columns;
+        });
         p.arrayBytes.assign(reinterpret_cast<const char*>(cells.data()), cells.size() * sizeof(double));
         return p;
     }
     static host::StoredParam TextArray(const char* name, std::vector<std::u16string> texts) {
         host::StoredParam p = Param(name, kText, 0);
-        p.item.arrayFlag = 2;
-        p.item.rows = int32_t(texts.size());
-        p.item.columns = 1;
+        p.Edit([&](hostkit::HostLibPartParam& item) {
+            item.arrayFlag = 2;
+            item.rows = int32_t(texts.size());
+            item.columns = 1;
+        });
         for (const std::u16string& t : texts)
             p.arrayBytes.append(reinterpret_cast<const char*>(t.c_str()), (t.size() + 1) * sizeof(char16_t));
         return p;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,10 +37,68 @@ struct Attribute {
     std::vector<hostkit::HostCompositeSkin> skins;     // composites
 };
 
-// One library-part parameter as stored: the item (array handle null) and the array's bytes.
-struct StoredParam {
-    hostkit::HostLibPartParam item{};
+// One library-part parameter as stored. The add-on's record (HostLibPartParam, 1,080 bytes) is mostly its
+// description and its value, 512 bytes each and mostly zeros, and an element keeps its parameters for the whole
+// run: the host keeps the record's fixed fields and the used part of its name, description and value (each up to
+// its last byte that is not zero) and builds the whole record again where one is asked for, the same byte for
+// byte. An array's handle is not kept (its place in the record is what was stored there, null when the parameter
+// came through a handle): the array's bytes are.
+class StoredParam {
+public:
+    StoredParam() = default;
+    explicit StoredParam(const hostkit::HostLibPartParam& item, std::string arrayBytes = {});
+
+    // The whole record.
+    hostkit::HostLibPartParam Item() const;
+    // Writes the whole record into out (every byte of it).
+    void ItemInto(hostkit::HostLibPartParam& out) const;
+    void SetItem(const hostkit::HostLibPartParam& item);
+    // Changes the record through change(HostLibPartParam&).
+    template <class Change>
+    void Edit(Change&& change) {
+        hostkit::HostLibPartParam item = Item();
+        change(item);
+        SetItem(item);
+    }
+
+    // Fields of the record, read without building it.
+    int32_t Type() const { return head_.type; }
+    int16_t ArrayFlag() const { return head_.arrayFlag; }
+    int32_t Rows() const { return head_.rows; }
+    int32_t Columns() const { return head_.columns; }
+    int16_t Flags() const { return head_.flags; }
+    // The name up to its terminator (at most 32 bytes).
+    std::string_view Name() const;
+    // The value read as a number (item.number).
+    double Number() const;
+    // The value read as a text (item.text) and the description, each up to its terminator (at most 256
+    // characters).
+    std::u16string Text() const;
+    std::u16string Description() const;
+
+    // An array's cells: rows x columns doubles, or rows x columns terminated UTF-16 texts.
     std::string arrayBytes;
+
+private:
+    // The record's fields other than the name, the description and the value, in the record's order.
+    struct Head {
+        int32_t type;
+        int16_t reserved0;
+        int16_t arrayFlag;
+        int32_t rows;
+        int32_t columns;
+        int16_t flags;
+        uint8_t reserved1[6];
+    };
+    static_assert(sizeof(Head) == 24);
+
+    std::string_view Used(size_t offset, size_t size) const { return std::string_view(used_).substr(offset, size); }
+
+    Head head_{};
+    uint8_t nameSize_ = 0;
+    uint16_t descriptionSize_ = 0;
+    uint16_t valueSize_ = 0;
+    std::string used_; // the name's, the description's and the value's used bytes, one after the other
 };
 
 // The variable-length data of an element: the raw bytes of each memo slot; the parameters apart, since
@@ -67,6 +126,10 @@ struct ListEntry {
 };
 
 struct Element {
+    Element() = default;
+    // An element of the record (taken once, not cleared first).
+    explicit Element(const hostkit::HostElemRecord& from) : record(from) {}
+
     hostkit::HostElemRecord record{};
     Memo memo;
     UserData userData;
@@ -220,8 +283,10 @@ public:
     const Element* FindElement(const hostkit::HostGuid& guid) const {
         return const_cast<Project*>(this)->FindElement(guid);
     }
-    // Adds an element: fills in its index, a new GUID when it has none, and a stamp.
-    Element& AddElement(Element element);
+    // Adds an element: fills in its index, a new GUID when it has none, and a stamp. The element's record is
+    // large: an element handed over is moved into place, not copied again on the way.
+    Element& AddElement(Element&& element);
+    Element& AddElement(const Element& element) { return AddElement(Element(element)); }
     int32_t ElementCount(int32_t type) const;
 
     // Defaults of a type: the built-in record when the project defines none (created on demand).

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace host::script {
@@ -19,17 +21,17 @@ namespace {
 constexpr int32_t kParamAngle = 3;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-std::string Upper(const char* text, size_t max) {
+std::string Upper(std::string_view text) {
     std::string s;
-    for (size_t k = 0; k < max && text[k]; ++k)
-        s += char(std::toupper(static_cast<unsigned char>(text[k])));
+    for (char c : text)
+        s += char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Narrow(const char16_t* text, size_t max) {
+std::string Narrow(std::u16string_view text) {
     std::string s;
-    for (size_t k = 0; k < max && text[k]; ++k)
-        s += text[k] < 0x80 ? char(text[k]) : '?';
+    for (char16_t c : text)
+        s += c < 0x80 ? char(c) : '?';
     return s;
 }
 
@@ -41,17 +43,17 @@ Variables VariablesOf(const std::vector<StoredParam>& params, double a, double b
     vars["B"] = Value{false, b, {}};
     vars["ZZYZX"] = Value{false, 1.0, {}};
     for (const StoredParam& p : params) {
-        if (p.item.arrayFlag != 0)
+        if (p.ArrayFlag() != 0)
             continue;
-        std::string name = Upper(p.item.name, sizeof p.item.name);
+        std::string name = Upper(p.Name());
         if (name.empty())
             continue;
-        if (p.item.type == hostkit::kParamText)
-            vars[name] = Value{true, 0, Narrow(p.item.text, 256)};
-        else if (p.item.type == kParamAngle)
-            vars[name] = Value{false, p.item.number * kRadiansToDegrees, {}};
+        if (p.Type() == hostkit::kParamText)
+            vars[name] = Value{true, 0, Narrow(p.Text())};
+        else if (p.Type() == kParamAngle)
+            vars[name] = Value{false, p.Number() * kRadiansToDegrees, {}};
         else
-            vars[name] = Value{false, p.item.number, {}};
+            vars[name] = Value{false, p.Number(), {}};
     }
     return vars;
 }
@@ -59,9 +61,9 @@ Variables VariablesOf(const std::vector<StoredParam>& params, double a, double b
 std::vector<StoredParam> MergeParams(const std::vector<StoredParam>& defaults, const std::vector<StoredParam>& own) {
     std::vector<StoredParam> merged = defaults;
     for (const StoredParam& p : own) {
-        std::string name = Upper(p.item.name, sizeof p.item.name);
+        std::string name = Upper(p.Name());
         auto it = std::find_if(merged.begin(), merged.end(), [&](const StoredParam& d) {
-            return Upper(d.item.name, sizeof d.item.name) == name;
+            return Upper(d.Name()) == name;
         });
         if (it != merged.end())
             *it = p;
