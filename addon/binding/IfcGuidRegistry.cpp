@@ -8,6 +8,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/Globals.h"
 #include "foundation/IFCXString.h"
+#include "shell/ElemTable.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -209,7 +210,7 @@ void IfcGuidRegistry::AddToTable(const GUID& guid, int32_t typeId, const IfcAnyH
         table->Add(guid, handle);
 }
 
-bool IfcGuidRegistry::AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, int32_t record) {
+bool IfcGuidRegistry::AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, RecordIndex record) {
     char globalId[kGuidEntryTextSize] = {};
     int32_t stepNumber = 0;
     if (!elements.ReadUserDataHeader(record, globalId, &stepNumber))
@@ -264,11 +265,11 @@ bool IfcGuidRegistry::FillFromProject(const IfcRootList& roots, IfcGuidElements&
                 continue;
             char globalId[kGuidEntryTextSize] = {};
             int32_t stepNumber = 0;
-            if (!elements.ReadUserDataHeader(0, globalId, &stepNumber))
+            if (!elements.ReadUserDataHeader(kFirstRecord, globalId, &stepNumber))
                 continue;
             globalId[kGuidEntryTextSize - 1] = 0;
-            if (IfcGuidTable* table = GetTable(elements.GetTypeId(0)))
-                table->AddFromModel(roots, elements.GetGuid(0), stepNumber, globalId);
+            if (IfcGuidTable* table = GetTable(elements.GetTypeId(kFirstRecord)))
+                table->AddFromModel(roots, elements.GetGuid(kFirstRecord), stepNumber, globalId);
         }
     }
     return true;
@@ -365,7 +366,7 @@ IfcGuidRegistry& TheGuidRegistry() {
     return *gGuidRegistry.Get();
 }
 
-void RegisterElementHandle(IfcGuidElements& elements, int32_t record, const IfcAnyHandle& handle) {
+void RegisterElementHandle(IfcGuidElements& elements, RecordIndex record, const IfcAnyHandle& handle) {
     int32_t typeId = elements.GetTypeId(record);
     if (typeId < 0 || typeId >= kGuidTableCount)
         return;

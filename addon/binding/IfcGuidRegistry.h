@@ -17,6 +17,8 @@
 #include <string>
 #include <unordered_map>
 
+enum class RecordIndex : int32_t; // shell/ElemTable.h
+
 inline constexpr int32_t kGuidTableCount = 60;         // host element type ids 0 .. 59
 inline constexpr int32_t kGuidEntryGrowth = 5000;      // entries added to a table's array at a time
 inline constexpr int32_t kGuidEntryTextSize = 28;      // bytes of an entry's GlobalId text (27 characters)
@@ -88,12 +90,12 @@ private:
 class IfcGuidElements {
 public:
     virtual ~IfcGuidElements() = default;
-    virtual int32_t GetTypeId(int32_t record) const = 0;
-    virtual GUID GetGuid(int32_t record) const = 0;
+    virtual int32_t GetTypeId(RecordIndex record) const = 0;
+    virtual GUID GetGuid(RecordIndex record) const = 0;
     // Writes the GlobalId text and STEP number into the element's user-data header.
-    virtual bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) = 0;
+    virtual bool UpdateUserDataHeader(RecordIndex record, const char* globalId, int32_t stepNumber) = 0;
     // Reads them back (the text into kGuidEntryTextSize bytes); false when the element has no header.
-    virtual bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const = 0;
+    virtual bool ReadUserDataHeader(RecordIndex record, char* globalId, int32_t* stepNumber) const = 0;
     // Walking the project: the number of elements of a host type, the host's element filter, and fetching
     // the element of a type and 1-based index into record 0.
     virtual int32_t GetElemCountOfType(int32_t typeId) const = 0;
@@ -108,7 +110,7 @@ public:
     // Empties all sixty tables (an export starts, the IFC file state is closed).
     void ClearAll();
     void AddToTable(const GUID& guid, int32_t typeId, const IfcAnyHandle& handle);
-    bool AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, int32_t record);
+    bool AddElementFromModel(const IfcRootList& roots, IfcGuidElements& elements, RecordIndex record);
     IfcAnyHandle FindRootInTable(int32_t typeId, const GUID& guid) const;
     IfcAnyHandle FindRoot(const GUID& guid) const;
     // The instance when it is an IfcObject, else an empty handle.
@@ -136,7 +138,7 @@ IfcGuidRegistry& TheGuidRegistry();
 
 // Registers the element's instance in the table of its type and writes the instance's GlobalId and STEP number
 // into the element's user-data header; nothing for a type id of 60 or more.
-void RegisterElementHandle(IfcGuidElements& elements, int32_t record, const IfcAnyHandle& handle);
+void RegisterElementHandle(IfcGuidElements& elements, RecordIndex record, const IfcAnyHandle& handle);
 
 // The handle's GlobalId, cut to size - 1 characters (empty when unset), and its STEP number.
 void GetGlobalIdText(const IfcAnyHandle& handle, int32_t* stepNumber, char* buffer, int32_t size);

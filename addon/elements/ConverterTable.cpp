@@ -53,7 +53,7 @@ namespace {
 
 class TableElementCommands : public services::ElementCommands {
 public:
-    bool ClassifyObject(ElemTable& table, int32_t record, int32_t* objectKind) override {
+    bool ClassifyObject(ElemTable& table, RecordIndex record, int32_t* objectKind) override {
         *objectKind = ClassifyLibraryObject(table, record);
         return true;
     }

@@ -22,13 +22,13 @@ IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
 
 } // namespace
 
-IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, int32_t record) {
+IfcGloballyUniqueId GetElementGlobalId(ElemTable& table, RecordIndex record) {
     if (CXIfcOptions::GetKeepIfcGuids())
         return StoredOrNewGlobalId(table, record);
     return NewIfcGlobalId();
 }
 
-IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, int32_t record) {
+IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, RecordIndex record) {
     char stored[kGlobalIdSize] = {};
     if (table.ReadUserDataHeader(record, stored, nullptr) && stored[0] != 0)
         return IfcGloballyUniqueId(stored);

@@ -12,12 +12,12 @@ constexpr int32_t kElemObject = 6;
 
 } // namespace
 
-bool MakeImportedObject(ElemTable& table, int32_t record) {
+bool MakeImportedObject(ElemTable& table, RecordIndex record) {
     table.SetTypeId(record, kElemObject);
     return table.SetElemType(record, kElemObject, false);
 }
 
-void ImportNameAndDescription(ElemTable& table, int32_t record, const IfcAnyHandle& element) {
+void ImportNameAndDescription(ElemTable& table, RecordIndex record, const IfcAnyHandle& element) {
     IfcRoot_Hnd root = AsIfcRoot(element);
     const IfcLabel name = root.IsValid() ? root.GetName() : IfcLabel();
     const IfcText description = root.IsValid() ? root.GetDescription() : IfcText();

@@ -121,22 +121,22 @@ bool Check3DWindowForExport(bool* suitable, Window3DProblems* found) {
         int32_t visited = 0;
         for (int32_t type : kCheckedTypes) {
             int32_t count = GetElemCountOfType(type);
-            table.SetTypeId(0, type);
+            table.SetTypeId(kFirstRecord, type);
             for (int32_t index = 1; index <= count; ++index) {
                 if (++visited % kProgressStep == 0)
                     progress.SetValue(visited);
                 // A record keeps the identity of the element fetched last: start from an empty one.
-                table.ClearRecord(0);
-                table.SetTypeId(0, type);
-                table.SetElemIndex(0, index);
-                if (!table.FetchElem(0))
+                table.ClearRecord(kFirstRecord);
+                table.SetTypeId(kFirstRecord, type);
+                table.SetElemIndex(kFirstRecord, index);
+                if (!table.FetchElem(kFirstRecord))
                     continue;
                 bool selected = false;
-                if (!scope.IsElementSavedEx(table, 0, &selected))
+                if (!scope.IsElementSavedEx(table, kFirstRecord, &selected))
                     continue;
                 usedTypes.Set(type);
-                usedStories.Set(table.GetStoryIndex(0) - firstStory);
-                usedLayers.Set(table.GetLayer(0) > 0 ? table.GetLayer(0) : 0);
+                usedStories.Set(table.GetStoryIndex(kFirstRecord) - firstStory);
+                usedLayers.Set(table.GetLayer(kFirstRecord) > 0 ? table.GetLayer(kFirstRecord) : 0);
                 if (!selected)
                     someUnselected = true;
             }

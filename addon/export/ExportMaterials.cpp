@@ -134,7 +134,7 @@ IfcMaterial_Hnd MaterialByFillIndex(CXIfcExporter& context, int16_t fillIndex) {
     return ExportIfcMaterialForFill(context, fillIndex, name);
 }
 
-IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, int32_t record) {
+IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, RecordIndex record) {
     int16_t index = 0;
     if (!table.GetCompositeOrFill(record, &index) || index <= 0)
         return IfcMaterial_Hnd();
@@ -186,7 +186,7 @@ IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compos
     return CreateIfcMaterialList(context.Factory(), materials);
 }
 
-IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, int32_t record) {
+IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, RecordIndex record) {
     int16_t index = 0;
     if (!table.GetCompositeOrFill(record, &index) || index >= 0)
         return IfcMaterialList_Hnd();

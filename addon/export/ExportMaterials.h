@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 // A record of the export material cache (and of the import's list of material names).
 struct CXMaterialName {
@@ -31,11 +32,11 @@ bool HasMaterialCache();
 
 IfcMaterial_Hnd ExportIfcMaterialForFill(CXIfcExporter& context, int16_t fillIndex, const char* name);
 IfcMaterial_Hnd MaterialByFillIndex(CXIfcExporter& context, int16_t fillIndex);
-IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, int32_t record);
+IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, RecordIndex record);
 IfcMaterialList_Hnd ExportIfcMaterialListOfIndices(CXIfcExporter& context, const CXPagedArray<int16_t>& fills,
                                                    int32_t* created);
 IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compositeIndex, int32_t* created);
-IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, int32_t record);
+IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, RecordIndex record);
 IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t materialIndex, double thickness,
                                            double offset, int32_t direction, uint8_t positiveSense,
                                            double lengthScale, int32_t* kind);

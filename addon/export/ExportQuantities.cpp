@@ -47,7 +47,7 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
                                     context.GetOwnerHistory(), IfcLabel(), IfcText(), related, quantity);
 }
 
-bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
+bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, RecordIndex record,
                                   const IfcAnyHandle& element, const QuantityList* more) {
     if (!CXIfcOptions::GetFlag30())
         return false;

@@ -8,6 +8,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace exportrun {
 
@@ -23,7 +24,7 @@ void ExportElementQuantities(CXIfcExporter& context, const IfcAnyHandle& element
 // into one unnamed set, followed by the quantities of more (an element type's own, such as a wall's side areas),
 // which the call may append to.
 using QuantityList = CXPagedArray<IfcPhysicalQuantity_Hnd>;
-bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, int32_t record,
+bool ExportQuantityClassification(CXIfcExporter& context, ElemTable& table, RecordIndex record,
                                   const IfcAnyHandle& element, const QuantityList* more = nullptr);
 
 } // namespace exportrun

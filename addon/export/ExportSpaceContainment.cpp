@@ -129,7 +129,7 @@ bool ZoneExtentOf(ElemTable& table, ZoneExtent* extent) {
     CXBrep body;
     TranMat34 identity;
     identity.SetIdentity();
-    if (!body.FromElement(table, 0, identity, true))
+    if (!body.FromElement(table, kFirstRecord, identity, true))
         return false;
     return body.GetBoundingBox(extent->min, extent->max);
 }
@@ -142,7 +142,7 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
     ElemTable table(1);
     if (table.Count() < 1)
         return false;
-    table.SetTypeId(0, kTypeZone);
+    table.SetTypeId(kFirstRecord, kTypeZone);
     // An element stands in one spatial structure only: the first space it lies in takes it.
     std::vector<bool> taken(size_t(context.GetElementRecordCount()), false);
     // The elements by storey, with their boxes in the storey's coordinates, worked out once for all spaces.
@@ -172,24 +172,24 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         CXSpaceRec space;
         if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
             continue;
-        table.ClearRecord(0);
-        table.SetTypeId(0, kTypeZone);
-        table.SetElemIndex(0, space.elemIndex);
-        if (!table.FetchElem(0))
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, kTypeZone);
+        table.SetElemIndex(kFirstRecord, space.elemIndex);
+        if (!table.FetchElem(kFirstRecord))
             continue;
-        bool memo = table.HasMemoFlag(0);
-        if (memo && !table.LoadMemo(0))
+        bool memo = table.HasMemoFlag(kFirstRecord);
+        if (memo && !table.LoadMemo(kFirstRecord))
             continue;
         // The plan polygon of the zone: its box alone would take in what stands in the corner an L-shape leaves.
         geo::CurveEvaluator footprint(geo::kCurveOpen, 1.0);
-        const bool polygon = footprint.FromHostElement(table, 0, 1) && footprint.Points.GetCount() >= 3;
+        const bool polygon = footprint.FromHostElement(table, kFirstRecord, 1) && footprint.Points.GetCount() >= 3;
         ZoneExtent extent;
         bool built = ZoneExtentOf(table, &extent);
         if (polygon)
             extent.footprint = &footprint;
-        int16_t storey = table.GetStoryIndex(0);
+        int16_t storey = table.GetStoryIndex(kFirstRecord);
         if (memo)
-            table.ReleaseRecord(0);
+            table.ReleaseRecord(kFirstRecord);
         if (!built)
             continue;
         IfcTypedAggregate<IfcProduct_Hnd> inside;

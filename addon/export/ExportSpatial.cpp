@@ -92,7 +92,7 @@ bool DispatchElement(CXIfcExporter& context, ElemTable& table, int32_t type, con
     services::ElementExportRequest request;
     request.context = &context;
     request.table = &table;
-    request.record = 0;
+    request.record = kFirstRecord;
     request.elemType = type;
     request.storey = &storey;
     request.elements = &elements;
@@ -118,7 +118,7 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
     ElemTable table(1);
     if (table.Count() < 1)
         return false;
-    table.SetTypeId(0, type);
+    table.SetTypeId(kFirstRecord, type);
 
     IFCXString title;
     title.AssignLabel(kProgressTitle);
@@ -137,20 +137,20 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
         }
         progress.SetValue(int32_t(k));
         // A record keeps the identity of the element fetched last: start from an empty one.
-        table.ClearRecord(0);
-        table.SetTypeId(0, type);
-        table.SetElemIndex(0, indices[k]);
-        if (!table.FetchElem(0))
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, type);
+        table.SetElemIndex(kFirstRecord, indices[k]);
+        if (!table.FetchElem(kFirstRecord))
             continue;
-        if (table.GetStoryIndex(0) != storyIndex || !scope.IsElementSaved(table, 0))
+        if (table.GetStoryIndex(kFirstRecord) != storyIndex || !scope.IsElementSaved(table, kFirstRecord))
             continue;
-        bool memo = table.HasMemoFlag(0);
-        if (memo && !table.LoadMemo(0))
+        bool memo = table.HasMemoFlag(kFirstRecord);
+        if (memo && !table.LoadMemo(kFirstRecord))
             continue;
         if (!DispatchElement(context, table, type, storey, elements, aggregated, openingPass))
             all = false;
         if (memo)
-            table.ReleaseRecord(0);
+            table.ReleaseRecord(kFirstRecord);
     }
     return all;
 }

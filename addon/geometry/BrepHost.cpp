@@ -30,12 +30,12 @@ const char* const kHideOpeningsParam = "ifc2x_hideop";
 
 void CXBrep::SetUseModelIndex(bool on) { g_useModelIndex = on; }
 
-bool CXBrep::ReadHostBodies(ElemTable& table, int32_t i, PointList& vertexList, IndexList& loopList,
+bool CXBrep::ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertexList, IndexList& loopList,
                             IndexList& faceStartList, IndexList& bodyEndList, bool* closedOut) {
     bool isClosed = true;
     if (closedOut)
         *closedOut = true;
-    if (i < 0 || i >= table.Count() || !table.GetGuid(i))
+    if (!table.Contains(i) || !table.GetGuid(i))
         return false;
     int32_t firstBody = 0, lastBody = 0;
     if (!HostOk(hostrec::Get3DComponentIds(table.GetGuid(i), &firstBody, &lastBody)))
@@ -117,7 +117,7 @@ bool CXBrep::ReadHostBodies(ElemTable& table, int32_t i, PointList& vertexList, 
 namespace {
 
 // Fills the brep's lists from the model index or the host's bodies; answers valid.
-bool FillFromHost(CXBrep& brep, ElemTable& table, int32_t i) {
+bool FillFromHost(CXBrep& brep, ElemTable& table, RecordIndex i) {
     brep.vertices.Clear();
     brep.loops.Clear();
     brep.faceStarts.Clear();
@@ -146,8 +146,8 @@ void ExpressRelativeTo(CXBrep& brep, const LocalTran& tran) {
 
 } // namespace
 
-bool CXBrep::FromElement(ElemTable& table, int32_t i, const TranMat34& elemTran, bool withStoryLevel) {
-    if (i < 0 || i >= table.Count() || !FillFromHost(*this, table, i))
+bool CXBrep::FromElement(ElemTable& table, RecordIndex i, const TranMat34& elemTran, bool withStoryLevel) {
+    if (!table.Contains(i) || !FillFromHost(*this, table, i))
         return false;
     Vec3 origin, zAxis, xAxis;
     TranMat34::GetOriginAndAxes(elemTran, origin, zAxis, xAxis);
@@ -168,8 +168,8 @@ bool CXBrep::FromElement(ElemTable& table, int32_t i, const TranMat34& elemTran,
     return true;
 }
 
-bool CXBrep::FromElementWithTran(ElemTable& table, int32_t i, const LocalTran& tran, const double* level) {
-    if (i < 0 || i >= table.Count() || !FillFromHost(*this, table, i))
+bool CXBrep::FromElementWithTran(ElemTable& table, RecordIndex i, const LocalTran& tran, const double* level) {
+    if (!table.Contains(i) || !FillFromHost(*this, table, i))
         return false;
     placement = tran;
     Vec3 location = tran.origin;
@@ -183,7 +183,7 @@ bool CXBrep::FromElementWithTran(ElemTable& table, int32_t i, const LocalTran& t
 namespace {
 
 // The number of the boolean parameter of record i, when it exists.
-bool FindBoolParam(ElemTable& table, int32_t i, const char* name, double& value) {
+bool FindBoolParam(ElemTable& table, RecordIndex i, const char* name, double& value) {
     int32_t count = table.GetLibPartParamCount(i);
     for (int32_t k = 0; k < count; ++k) {
         char paramName[64] = {};
@@ -203,7 +203,7 @@ bool FindBoolParam(ElemTable& table, int32_t i, const char* name, double& value)
 // an exception passes.
 class HideOpeningsScope {
 public:
-    HideOpeningsScope(ElemTable& table, int32_t i) : table_(table), i_(i) {
+    HideOpeningsScope(ElemTable& table, RecordIndex i) : table_(table), i_(i) {
         double value = 1.0;
         if (!FindBoolParam(table_, i_, kHideOpeningsParam, value) || value != 0.0)
             return;
@@ -225,22 +225,22 @@ public:
 
 private:
     ElemTable& table_;
-    int32_t i_;
+    RecordIndex i_;
     bool changed_ = false;
     bool applied_ = false;
 };
 
 } // namespace
 
-bool CXBrep::FromElementNoOpenings(ElemTable& table, int32_t i, const TranMat34& elemTran, bool withStoryLevel) {
-    if (i < 0 || i >= table.Count() || !table.LoadMemo(i))
+bool CXBrep::FromElementNoOpenings(ElemTable& table, RecordIndex i, const TranMat34& elemTran, bool withStoryLevel) {
+    if (!table.Contains(i) || !table.LoadMemo(i))
         return false;
     HideOpeningsScope hide(table, i);
     return FromElement(table, i, elemTran, withStoryLevel);
 }
 
-bool CXBrep::GetElementModelBox(ElemTable& table, int32_t i, Vec3& min, Vec3& max) {
-    if (i < 0 || i >= table.Count() || !table.GetGuid(i))
+bool CXBrep::GetElementModelBox(ElemTable& table, RecordIndex i, Vec3& min, Vec3& max) {
+    if (!table.Contains(i) || !table.GetGuid(i))
         return false;
     int32_t firstBody = 0, lastBody = 0;
     if (!HostOk(hostrec::Get3DComponentIds(table.GetGuid(i), &firstBody, &lastBody)))

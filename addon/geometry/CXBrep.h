@@ -21,6 +21,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 class IfcLocalPlacement_Hnd;
 class IfcObjectPlacement_Hnd;
@@ -62,14 +63,14 @@ public:
 
     // ---- From host elements, and quantities ----
     // Appends the element's bodies as the host's 3D model holds them; true when more than two vertices result.
-    static bool ReadHostBodies(ElemTable& table, int32_t i, PointList& vertices, IndexList& loops,
+    static bool ReadHostBodies(ElemTable& table, RecordIndex i, PointList& vertices, IndexList& loops,
                                IndexList& faceStarts, IndexList& bodyEnds, bool* closed);
-    bool FromElement(ElemTable& table, int32_t i, const TranMat34& elemTran, bool withStoryLevel);
+    bool FromElement(ElemTable& table, RecordIndex i, const TranMat34& elemTran, bool withStoryLevel);
     // The element of record i expressed relative to the transformation lifted to the level (the story's level
     // when none is given).
-    bool FromElementWithTran(ElemTable& table, int32_t i, const LocalTran& tran, const double* level);
-    bool FromElementNoOpenings(ElemTable& table, int32_t i, const TranMat34& elemTran, bool withStoryLevel);
-    static bool GetElementModelBox(ElemTable& table, int32_t i, Vec3& min, Vec3& max);
+    bool FromElementWithTran(ElemTable& table, RecordIndex i, const LocalTran& tran, const double* level);
+    bool FromElementNoOpenings(ElemTable& table, RecordIndex i, const TranMat34& elemTran, bool withStoryLevel);
+    static bool GetElementModelBox(ElemTable& table, RecordIndex i, Vec3& min, Vec3& max);
     bool GetVolume(double& out) const;
     bool GetVolumeAllBodies(double& out) const;
     bool GetFootprintArea(double& out) const;

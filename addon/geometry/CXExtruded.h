@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 class CXIfcImporter;
 class IfcShapeRepresentation_Hnd;
@@ -80,9 +81,9 @@ public:
     // ---- Built from host elements ----
     // The extrusion of record i's element (its contours, frame, cut planes and solid element operations);
     // answers and stores the valid flag. The operators applied are reported to collector when one is given.
-    bool FromElement(ElemTable& table, int32_t i, SolidOperationCollector* collector = nullptr);
+    bool FromElement(ElemTable& table, RecordIndex i, SolidOperationCollector* collector = nullptr);
     // Objects never described as extrusions: stores the GUID text and answers false.
-    bool FromGenericObject(ElemTable& table, int32_t i);
+    bool FromGenericObject(ElemTable& table, RecordIndex i);
     // The pieces the wall export has computed; the valid flag stays as it was.
     bool FromWall(const LocalTran& objectSystem, const LocalTran& extrusionSystem, const CurveEvaluator& contour,
                   double height, const CXCutParams& cuts);
@@ -122,7 +123,7 @@ public:
     // ---- Changes ----
     void PlaceProfiles();
     void InverseTransformContours(const LocalTran& tran);
-    bool SetSectFill(ElemTable& table, int32_t i, int16_t fill);
+    bool SetSectFill(ElemTable& table, RecordIndex i, int16_t fill);
     // ---- Written to IFC (the IFC-facing library) ----
     // The profile definition and the swept solid of the parameters; false when no profile could be written.
     bool WriteIfcExtrudedAreaSolid(CXIfcExporter& exporter, IfcSolidModel_Hnd& solid,
@@ -191,7 +192,7 @@ struct ClippedPlacement {
 
 // Fills cuts with the cut items of record i's element, each limited to the element's contour (a beam's to its
 // section); false only without a list.
-bool ReadElementCutPlanes(ElemTable& table, int32_t i, CXCutParams* cuts, const CurveEvaluator* contour);
+bool ReadElementCutPlanes(ElemTable& table, RecordIndex i, CXCutParams* cuts, const CurveEvaluator* contour);
 
 // The library-part subtype of objects that are never described as extrusions.
 inline constexpr const char* kGenericObjectSubtype =

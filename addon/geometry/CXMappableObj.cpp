@@ -24,7 +24,7 @@ bool IsRealType(int32_t t) { return t == 2 || t == 3 || t == 4 || t == 7; }
 bool IsBoolType(int32_t t) { return t == 5 || t == 13; }
 
 // The loaded parameter items of record i of a table; null without memo.
-const HostLibPartParam* ParamItems(ElemTable& table, int32_t i, int32_t* count) {
+const HostLibPartParam* ParamItems(ElemTable& table, RecordIndex i, int32_t* count) {
     *count = 0;
     hostkit::HostHandle h = table.GetRecord(i)->memo[hostkit::kMemoParams];
     if (!h || !*h)
@@ -132,7 +132,7 @@ uint64_t HashName(uint64_t hash, const HostLibPartParam& p) {
 
 } // namespace
 
-bool CXMappableObj::FromElement(ElemTable& table, int32_t i) {
+bool CXMappableObj::FromElement(ElemTable& table, RecordIndex i) {
     sizeValid = false;
     if (!table.IsValidIndex(i))
         return false;
@@ -189,14 +189,14 @@ bool LibPartParameterKeys(int32_t elemType, const hostkit::HostGuid& guid, Mappa
     if (!keys || std::memcmp(&guid, &null, sizeof null) == 0)
         return false;
     ElemTable table(1);
-    table.SetTypeId(0, elemType);
-    table.SetGuid(0, guid);
-    const bool loaded = table.FetchElem(0) && table.LoadMemo(0);
+    table.SetTypeId(kFirstRecord, elemType);
+    table.SetGuid(kFirstRecord, guid);
+    const bool loaded = table.FetchElem(kFirstRecord) && table.LoadMemo(kFirstRecord);
     if (loaded) {
         int32_t count = 0;
-        const HostLibPartParam* items = ParamItems(table, 0, &count);
-        uint64_t shape = HashValue(kHashSeed, uint8_t(table.IsObjectMirrored(0)));
-        shape = HashValue(HashValue(shape, table.GetLibIndex(0)), count);
+        const HostLibPartParam* items = ParamItems(table, kFirstRecord, &count);
+        uint64_t shape = HashValue(kHashSeed, uint8_t(table.IsObjectMirrored(kFirstRecord)));
+        shape = HashValue(HashValue(shape, table.GetLibIndex(kFirstRecord)), count);
         uint64_t values = kHashSeed;
         bool single = true; // every parameter one readable value so far
         std::u16string text;
@@ -213,7 +213,7 @@ bool LibPartParameterKeys(int32_t elemType, const hostkit::HostGuid& guid, Mappa
         keys->shape = shape;
         keys->values = single ? (values != 0 ? values : 1) : 0;
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return loaded;
 }
 
@@ -222,21 +222,22 @@ bool SameLibPartParameters(int32_t elemType, const hostkit::HostGuid& first, con
     if (std::memcmp(&first, &null, sizeof null) == 0 || std::memcmp(&second, &null, sizeof null) == 0)
         return false;
     ElemTable table(2);
+    const RecordIndex other = RecordAt(1);
     bool same = false;
-    table.SetTypeId(0, elemType);
-    table.SetGuid(0, first);
-    table.SetTypeId(1, elemType);
-    table.SetGuid(1, second);
-    if (table.FetchElem(0) && table.FetchElem(1) && table.LoadMemo(0) && table.LoadMemo(1) &&
-        table.IsObjectMirrored(0) == table.IsObjectMirrored(1) && table.GetLibIndex(0) == table.GetLibIndex(1)) {
+    table.SetTypeId(kFirstRecord, elemType);
+    table.SetGuid(kFirstRecord, first);
+    table.SetTypeId(other, elemType);
+    table.SetGuid(other, second);
+    if (table.FetchElem(kFirstRecord) && table.FetchElem(other) && table.LoadMemo(kFirstRecord) && table.LoadMemo(other) &&
+        table.IsObjectMirrored(kFirstRecord) == table.IsObjectMirrored(other) && table.GetLibIndex(kFirstRecord) == table.GetLibIndex(other)) {
         int32_t count = 0, otherCount = 0;
-        const HostLibPartParam* mine = ParamItems(table, 0, &count);
-        const HostLibPartParam* theirs = ParamItems(table, 1, &otherCount);
+        const HostLibPartParam* mine = ParamItems(table, kFirstRecord, &count);
+        const HostLibPartParam* theirs = ParamItems(table, other, &otherCount);
         same = count == otherCount && (count == 0 || (mine && theirs));
         for (int32_t k = 0; same && k < count; ++k)
             same = SameParameter(mine[k], theirs[k]);
     }
-    table.ReleaseRecord(0);
-    table.ReleaseRecord(1);
+    table.ReleaseRecord(kFirstRecord);
+    table.ReleaseRecord(other);
     return same;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 // What the parameter comparison of an element rests on, so that a list of shared geometries can file its entries
 // and compare a new description only with entries that may be equal to it.
@@ -35,7 +36,7 @@ public:
     // Type, GUID, library-part name, door and mirror flags and sizes from record i's element. False when the
     // record or its library-part name is missing, or the element type has no library-part sizes (windows,
     // doors, objects and lamps have them); negative sizes count as 0.
-    bool FromElement(ElemTable& table, int32_t i);
+    bool FromElement(ElemTable& table, RecordIndex i);
     // The size, when it was read.
     bool GetSize(Vec3* out) const;
     void GetScaleVector(Vec3& out) const { out = scale; }

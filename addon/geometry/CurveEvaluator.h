@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 class IfcCurve_Hnd;
 class IfcPolyline_Hnd;
@@ -117,7 +118,7 @@ public:
 
     // Contours of host elements. FromHostElement appends contour `number` (1 the outer boundary, 2... its
     // holes) of a slab, polygonal wall, roof or zone, or the cross-section of a beam or column (number 1).
-    bool FromHostElement(ElemTable& table, int32_t i, int32_t number);
+    bool FromHostElement(ElemTable& table, RecordIndex i, int32_t number);
     // Replaces the points by the polygon parallel at distance d (outwards for d > 0 on a polygon whose
     // vertex order turns about its normal); false for arcs, too few points or coincident neighbours.
     bool OffsetPolygon(double d);

@@ -318,8 +318,8 @@ void CXCutParams::DropCutsApartFromCurve(const CurveEvaluator& contour) {
     }
 }
 
-bool CXCutParams::ApplyToHostElement(ElemTable& table, int32_t i, const LocalTran& t) const {
-    if (i < 0 || i >= table.Count() || table.GetTypeId(i) == hostkit::kElemZone || !HasCuts())
+bool CXCutParams::ApplyToHostElement(ElemTable& table, RecordIndex i, const LocalTran& t) const {
+    if (!table.Contains(i) || table.GetTypeId(i) == hostkit::kElemZone || !HasCuts())
         return false;
     table.AllocMemoItems(i, capacity);
     for (int32_t k = 0; k < capacity; ++k) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 class IfcHalfSpaceSolid_Hnd;
 template <class T>
@@ -67,7 +68,7 @@ public:
     void DropCutsApartFromCurve(const CurveEvaluator& contour);
     // Writes the cuts, relative to the element's transformation t, into record i's cut items; false for a
     // zone or without cuts.
-    bool ApplyToHostElement(ElemTable& table, int32_t i, const LocalTran& t) const;
+    bool ApplyToHostElement(ElemTable& table, RecordIndex i, const LocalTran& t) const;
 
     // Appends one IFC half-space per cut (bounded by the cut's polygon when it has one), lengths times
     // lengthFactor; false when the list is not complete.

@@ -18,7 +18,7 @@ constexpr double kOpeningMargin = 0.05;   // how far its outline is grown beyond
 
 } // namespace
 
-bool ReadElementCutPlanes(ElemTable& table, int32_t i, CXCutParams* cuts, const CurveEvaluator* contour) {
+bool ReadElementCutPlanes(ElemTable& table, RecordIndex i, CXCutParams* cuts, const CurveEvaluator* contour) {
     if (!cuts)
         return false;
     table.LoadMemo(i);
@@ -57,13 +57,13 @@ bool ReadElementCutPlanes(ElemTable& table, int32_t i, CXCutParams* cuts, const 
     return true;
 }
 
-bool CXExtruded::FromGenericObject(ElemTable& table, int32_t i) {
+bool CXExtruded::FromGenericObject(ElemTable& table, RecordIndex i) {
     guidText = table.GuidText(i);
     return false;
 }
 
-bool CXExtruded::FromElement(ElemTable& table, int32_t i, SolidOperationCollector* collector) {
-    if (i < 0 || i >= table.Count())
+bool CXExtruded::FromElement(ElemTable& table, RecordIndex i, SolidOperationCollector* collector) {
+    if (!table.Contains(i))
         return SetStatusFlag(false);
     const int32_t type = table.GetTypeId(i);
     guidText = table.GuidText(i);

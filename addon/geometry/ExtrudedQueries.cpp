@@ -206,7 +206,7 @@ void CXExtruded::InverseTransformContours(const LocalTran& tran) {
         holes.GetContour(k).InverseTransform(tran);
 }
 
-bool CXExtruded::SetSectFill(ElemTable& table, int32_t i, int16_t fill) {
+bool CXExtruded::SetSectFill(ElemTable& table, RecordIndex i, int16_t fill) {
     fillIndex = fill;
     // A fill parameter, which the setter of real numbers passes over.
     return table.SetLibPartParam(i, "SectFill", 1, double(fill), nullptr);

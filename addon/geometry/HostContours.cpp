@@ -19,7 +19,7 @@ namespace {
 
 // Contour `number` of the element's polygon memo: coordinates and arcs renumbered from 0. The memo comes from
 // the stored project, so every list is bounded by its block's size before it is read.
-bool AppendPolygonContour(CurveEvaluator& c, ElemTable& table, int32_t i, int32_t number) {
+bool AppendPolygonContour(CurveEvaluator& c, ElemTable& table, RecordIndex i, int32_t number) {
     const int32_t type = table.GetTypeId(i);
     table.LoadMemo(i);
     int32_t points = 0, contours = 0, arcs = 0;
@@ -55,7 +55,7 @@ bool AppendPolygonContour(CurveEvaluator& c, ElemTable& table, int32_t i, int32_
     return true;
 }
 
-bool AppendBeamSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
+bool AppendBeamSection(CurveEvaluator& c, ElemTable& table, RecordIndex i) {
     ElemRecord* r = table.PrepareBeam(i);
     if (!r)
         return false;
@@ -78,7 +78,7 @@ bool AppendBeamSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
     return true;
 }
 
-bool AppendColumnSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
+bool AppendColumnSection(CurveEvaluator& c, ElemTable& table, RecordIndex i) {
     ElemRecord* r = table.PrepareColumn(i);
     if (!r)
         return false;
@@ -100,8 +100,8 @@ bool AppendColumnSection(CurveEvaluator& c, ElemTable& table, int32_t i) {
 
 } // namespace
 
-bool CurveEvaluator::FromHostElement(ElemTable& table, int32_t i, int32_t number) {
-    if (i < 0 || i >= table.Count())
+bool CurveEvaluator::FromHostElement(ElemTable& table, RecordIndex i, int32_t number) {
+    if (!table.Contains(i))
         return false;
     switch (table.GetTypeId(i)) {
     case kElemSlab:

@@ -136,13 +136,13 @@ int32_t CXSolidOperation::ApplyToBrep(const LocalTran& tran, double level, const
             continue;
         Vec3 direction = record.kind == kSolidSubtractUp ? kZAxis : -kZAxis;
         ElemTable table(1);
-        table.ClearRecord(0);
-        table.SetTypeId(0, 0); // any type
-        table.SetGuid(0, record.operatorGuid);
-        if (!table.FetchElem(0))
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, 0); // any type
+        table.SetGuid(kFirstRecord, record.operatorGuid);
+        if (!table.FetchElem(kFirstRecord))
             continue;
         CXBrep brep;
-        if (!brep.FromElementWithTran(table, 0, tran, &level))
+        if (!brep.FromElementWithTran(table, kFirstRecord, tran, &level))
             continue;
         BrepToHalfSpaces(brep, direction, profile, cuts);
         applied.Push(record.operatorGuid);

@@ -281,11 +281,11 @@ bool CXAPICurve::FromCurveEvaluator(const CurveEvaluator& contour) {
     return true;
 }
 
-bool CXAPICurve::ToHostElement(ElemTable& table, int32_t i) const {
+bool CXAPICurve::ToHostElement(ElemTable& table, RecordIndex i) const {
     int32_t n = Points.GetCount(), m = Ends.GetCount(), a = Arcs.GetCount();
     if (n < 5 && (n < 4 || a == 0))
         return false;
-    if (i < 0 || i >= table.Count())
+    if (!table.Contains(i))
         return false;
     table.AllocPolygonMemo(i, n, m, a);
     hostkit::HostHandle* coords = table.GetPolygonMemo(i);

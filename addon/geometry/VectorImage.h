@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
@@ -90,7 +91,7 @@ public:
     virtual ~CXAPICurve() = default;
 
     bool FromCurveEvaluator(const CurveEvaluator& contour);
-    bool ToHostElement(ElemTable& table, int32_t i) const;
+    bool ToHostElement(ElemTable& table, RecordIndex i) const;
 
     CXPagedArray<Vec3> Points;
     CXPagedArray<int32_t> Ends;

@@ -119,7 +119,7 @@ void CXIfcImporter::TraceVisited(const IfcAnyHandle& handle) {
     trace->WriteRecord(handle.GetInstanceId());
 }
 
-void CXIfcImporter::LogCreatedElement(bool failed, ElemTable& table, int32_t index) {
+void CXIfcImporter::LogCreatedElement(bool failed, ElemTable& table, RecordIndex index) {
     if (!trace)
         return;
     const HostElemRecord* elem = table.GetHostElem(index);
@@ -232,7 +232,7 @@ int16_t CXIfcImporter::GetDefaultLayerOfType(int32_t elemType) {
     return defaults.header.layer;
 }
 
-bool SetElementLayer(ElemTable& table, int32_t index) {
+bool SetElementLayer(ElemTable& table, RecordIndex index) {
     if (!table.IsValidIndex(index))
         return true;
     ElemRecord* record = table.GetRecord(index);

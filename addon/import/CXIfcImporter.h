@@ -33,6 +33,7 @@ namespace libparts {
 class CXRootConversion;   // the library-part layer's root-conversion table
 }
 class ElemTable;
+enum class RecordIndex : int32_t;
 class MappableObjList;
 class IfcAnyHandle;
 namespace import {
@@ -106,7 +107,7 @@ public:
     // Writes the trace record of a visited object (the trace is created on the first).
     void TraceVisited(const IfcAnyHandle& handle);
     // Completes the current trace record with the creation result of host element `index` of the table.
-    void LogCreatedElement(bool failed, ElemTable& table, int32_t index);
+    void LogCreatedElement(bool failed, ElemTable& table, RecordIndex index);
     // Queues instances for the trace, and writes the record of the oldest queued one.
     void TraceElement(const IfcAnyHandle& first, const IfcAnyHandle& second);
     void TraceFlush();
@@ -158,7 +159,7 @@ private:
 
 // Gives the element of the table's record its layer by the name in the record, creating the layer when
 // missing; false (with a warning line) when the layer can be neither found nor created.
-bool SetElementLayer(ElemTable& table, int32_t index);
+bool SetElementLayer(ElemTable& table, RecordIndex index);
 
 // Names the instance whose values the host refused while it was converted because they are not finite (a NaN or
 // an infinity of an ifcXML file, or numbers of a STEP file that overflow when composed): the host's count of such

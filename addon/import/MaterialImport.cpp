@@ -312,7 +312,7 @@ bool CXMaterialReader::ReadElementMaterial(const IfcAnyHandle& handle, double le
     return true;
 }
 
-void CXMaterialReader::ApplyToElement(ElemTable& table, int32_t record) const {
+void CXMaterialReader::ApplyToElement(ElemTable& table, RecordIndex record) const {
     const int32_t type = table.GetHostElem(record)->header.typeId;
     const int32_t target = ClassifyMaterialTarget(type);
     int16_t index = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcAnyHandle;
 class IfcMaterialLayerSet_Hnd;
 class IfcMaterialLayerSetUsage_Hnd;
@@ -63,7 +64,7 @@ public:
     // material was found.
     bool ReadElementMaterial(const IfcAnyHandle& object, double lengthScale);
     // Gives the element of the table's record its fill or composite.
-    void ApplyToElement(ElemTable& table, int32_t record) const;
+    void ApplyToElement(ElemTable& table, RecordIndex record) const;
     // The fill of a single material; -1 for other kinds.
     int16_t GetFillIndex() const;
     // The host composite of a read layer set (found or made); -1 for other kinds.

@@ -436,7 +436,7 @@ bool SortStoreysByElevation(StoreyList* storeys, double lengthFactor) {
 // ---- storeys ----------------------------------------------------------------------------------------------------------
 
 int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& building,
-                            const IfcBuildingStorey_Hnd& storey, ElemTable& table, int32_t index) {
+                            const IfcBuildingStorey_Hnd& storey, ElemTable& table, RecordIndex index) {
     if (!storey.IsValid())
         return -1;
     if (!importer.storeyLevels)
@@ -522,14 +522,14 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
         return false;
     const IfcBuildingStorey_Hnd storey = importer.storey;
     ElemTable table(1);
-    if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0)
+    if (StoreyRecordFromIfc(importer, importer.building, storey, table, kFirstRecord) != 0)
         return false;
-    ElemRecord* record = table.GetRecord(0);
+    ElemRecord* record = table.GetRecord(kFirstRecord);
     // Levels of one import stay apart: the second storey at a level moves up by the register's tolerance.
     record->desc.story.level = importer.storeyLevels->MakeUnique(record->desc.story.level);
     importer.storeyLevels->RememberLevel(storey.GetInstanceId(), record->desc.story.level);
     made->level = record->desc.story.level;
-    if (MakeStoryForRecord(table, 0, nullptr, &made->story) != 0) {
+    if (MakeStoryForRecord(table, kFirstRecord, nullptr, &made->story) != 0) {
         made->refused = true;
         importer.storeyLevels->NoteWithoutStory(storey.GetInstanceId());
         return false;
@@ -599,14 +599,14 @@ void ProcessStoreyContent(CXIfcImporter& importer) {
     title.AppendText135(kLabelConversionTitle);
     CXProgress progress(title);
     ElemTable table(1);
-    if (StoreyRecordFromIfc(importer, importer.building, storey, table, 0) != 0) {
+    if (StoreyRecordFromIfc(importer, importer.building, storey, table, kFirstRecord) != 0) {
         gMessageLog.Append("Error: ProcessIFCBldgStoreyContant - GetBldgStorey\n");
     } else {
         // The level the storey's host story was made at (moved when another storey had its level).
         double made = 0.0;
         if (importer.storeyLevels->LevelMadeFor(storey.GetInstanceId(), &made))
-            table.GetRecord(0)->desc.story.level = made;
-        table.MakeStoryCurrentByLevel(0);
+            table.GetRecord(kFirstRecord)->desc.story.level = made;
+        table.MakeStoryCurrentByLevel(kFirstRecord);
     }
     int16_t storyIndex = 0;
     GetCurrentStoryIndex(&storyIndex);

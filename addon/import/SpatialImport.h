@@ -14,6 +14,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcProject_Hnd;
 class IfcRelDecomposes_Hnd;
 class IfcRelContainedInSpatialStructure_Hnd;
@@ -47,7 +48,7 @@ bool SortStoreysByElevation(StoreyList* storeys, double lengthFactor);
 double StoreyElevation(const IfcBuildingStorey_Hnd& storey, double lengthFactor);
 // Fills story record `index` of the table for the storey; 0 when filled.
 int32_t StoreyRecordFromIfc(CXIfcImporter& importer, const IfcBuilding_Hnd& building,
-                            const IfcBuildingStorey_Hnd& storey, ElemTable& table, int32_t index);
+                            const IfcBuildingStorey_Hnd& storey, ElemTable& table, RecordIndex index);
 
 // The building and storey steps on the context's building and current storey.
 void ImportBuilding(CXIfcImporter& importer);

@@ -49,7 +49,7 @@ std::vector<GUID> SelectedElementGuids() {
     ElemTable table(1);
     if (table.Count() != 1)
         return guids;
-    ForEachSelectedElementIfAny(table, 0, &guids, [](ElemTable& t, int32_t i, void* context) {
+    ForEachSelectedElementIfAny(table, kFirstRecord, &guids, [](ElemTable& t, RecordIndex i, void* context) {
         if (t.FetchElem(i))
             static_cast<std::vector<GUID>*>(context)->push_back(*t.GetGuid(i));
         t.ReleaseRecord(i);

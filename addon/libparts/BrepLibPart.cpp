@@ -192,7 +192,7 @@ bool WriteWallHole(const PointList& vertices, const IndexList* indices, const Ve
     return true;
 }
 
-bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* docName,
+bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, int32_t kind, const char* docName,
                      const char* nameSuffix, const PointList* holeVertices, const IndexList* holeIndices,
                      Vec3* sizeOut, const IfcRootTypeParams* rootParams, const Vec3* givenSize, const char* fixedName,
                      const LibPartDescriptor* extraParams) {
@@ -269,7 +269,7 @@ bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32
     return true;
 }
 
-bool MakeWireLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* docName,
+bool MakeWireLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, int32_t kind, const char* docName,
                      const char* nameSuffix, const IfcRootTypeParams* rootParams) {
     if (!docName || !nameSuffix)
         return false;
@@ -327,7 +327,7 @@ bool MakeWireLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32
     return true;
 }
 
-bool MakeMappedItemLibPart(const geo::CXMappedItem& item, ElemTable& table, int32_t i, int32_t kind,
+bool MakeMappedItemLibPart(const geo::CXMappedItem& item, ElemTable& table, RecordIndex i, int32_t kind,
                            const char* docName, const char* nameSuffix, const geo::PointList* holeVertices,
                            const geo::IndexList* holeIndices, Vec3* sizeOut, const IfcRootTypeParams* rootParams) {
     if (!item.sourceBrep)

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace libparts {
 
@@ -28,19 +29,19 @@ bool WriteWallHole(const geo::PointList& vertices, const geo::IndexList* indices
 
 // The general brep part for record i: created, or an equal indexed part reused. sizeOut receives the size
 // of the brep's box (components below the tolerance become 1).
-bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* docName,
+bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, int32_t kind, const char* docName,
                      const char* nameSuffix, const geo::PointList* holeVertices, const geo::IndexList* holeIndices,
                      Vec3* sizeOut, const IfcRootTypeParams* rootParams, const Vec3* givenSize, const char* fixedName,
                      const LibPartDescriptor* extraParams);
 
 // The brep part of an imported mapped item's source brep (no fixed name, given size or extra parameters);
 // false, making no part, when the item has no source brep.
-bool MakeMappedItemLibPart(const geo::CXMappedItem& item, ElemTable& table, int32_t i, int32_t kind,
+bool MakeMappedItemLibPart(const geo::CXMappedItem& item, ElemTable& table, RecordIndex i, int32_t kind,
                            const char* docName, const char* nameSuffix, const geo::PointList* holeVertices,
                            const geo::IndexList* holeIndices, Vec3* sizeOut, const IfcRootTypeParams* rootParams);
 
 // The wire-model part for record i: one LIN_ and one HOTSPOT per polyline segment.
-bool MakeWireLibPart(const geo::CXBrep& brep, ElemTable& table, int32_t i, int32_t kind, const char* docName,
+bool MakeWireLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, int32_t kind, const char* docName,
                      const char* nameSuffix, const IfcRootTypeParams* rootParams);
 
 // The script headers of generated parts.

@@ -114,7 +114,7 @@ bool CXLibNameCollection::SameScripts(const LibPartHashEntry& entry, int32_t kin
            SectionText(entry.libIndex, "2DSC") == script2D.Text().GetText();
 }
 
-bool CXLibNameCollection::HashNameAndFind(ElemTable& table, int32_t i, int32_t kind, char* name,
+bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32_t kind, char* name,
                                           const ScriptChunkList& script2D, const ScriptChunkList& script3D,
                                           const IfcRootTypeParams* rootParams, const CXString* valueList,
                                           const LibPartDescriptor* params, LibPartHashEntry* candidate) {
@@ -176,7 +176,7 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, int32_t i, int32_t k
     return true;
 }
 
-void CXLibNameCollection::AddCreated(ElemTable& table, int32_t i, LibPartHashEntry* candidate) {
+void CXLibNameCollection::AddCreated(ElemTable& table, RecordIndex i, LibPartHashEntry* candidate) {
     if (!candidate)
         return;
     candidate->libIndex = table.GetLibPartRef(i)->index;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace libparts {
 
@@ -39,11 +40,11 @@ public:
 
     // Completes the name (base "IFC2X" and the type code on entry) with the hash; true when an indexed part
     // was put on record i, false when the caller shall create the part.
-    bool HashNameAndFind(ElemTable& table, int32_t i, int32_t kind, char* name, const ScriptChunkList& script2D,
+    bool HashNameAndFind(ElemTable& table, RecordIndex i, int32_t kind, char* name, const ScriptChunkList& script2D,
                          const ScriptChunkList& script3D, const IfcRootTypeParams* rootParams,
                          const CXString* valueList, const LibPartDescriptor* params, LibPartHashEntry* candidate);
     // After a creation: enters the record's part with the candidate's hash and kind.
-    void AddCreated(ElemTable& table, int32_t i, LibPartHashEntry* candidate);
+    void AddCreated(ElemTable& table, RecordIndex i, LibPartHashEntry* candidate);
 
     int32_t GetCount() const { return index_.GetCount(); }
     const LibPartHashEntry& At(int32_t k) const { return index_.At(k); }

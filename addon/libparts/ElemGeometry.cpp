@@ -57,9 +57,9 @@ Vec3 Unit(const Vec3& v) {
 
 bool ElemParamList::GetWallGeometry(Vec3* start, Vec3* end, bool* flipped, double* offset, double* thickness,
                                     double* arcAngle, int16_t* fill, int32_t* kind) const {
-    if (!table_ || !elementLoaded_ || table_->GetTypeId(0) != hostkit::kElemWall)
+    if (!table_ || !elementLoaded_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemWall)
         return false;
-    const hostkit::HostWall& w = table_->GetHostElem(0)->wall;
+    const hostkit::HostWall& w = table_->GetHostElem(kFirstRecord)->wall;
     if (start)
         *start = Vec3{w.begin[0], w.begin[1], w.bottom};
     if (end)
@@ -83,10 +83,10 @@ bool ElemParamList::GetWallGeometry(Vec3* start, Vec3* end, bool* flipped, doubl
 
 bool ElemParamList::GetWallItemGeometry(hostkit::HostGuid* owner, int32_t* libIndex, double* position, double* width,
                                         double* sill, double* height, double* headDepth, uint8_t* flag) const {
-    int32_t type = table_ ? table_->GetTypeId(0) : 0;
+    int32_t type = table_ ? table_->GetTypeId(kFirstRecord) : 0;
     if (!elementLoaded_ || (type != hostkit::kElemWindow && type != hostkit::kElemDoor))
         return false;
-    const hostkit::HostOpening& o = table_->GetHostElem(0)->window;
+    const hostkit::HostOpening& o = table_->GetHostElem(kFirstRecord)->window;
     if (owner)
         *owner = o.ownerGuid;
     if (libIndex)
@@ -109,7 +109,7 @@ bool ElemParamList::GetWallItemGeometry(hostkit::HostGuid* owner, int32_t* libIn
 bool ElemParamList::GetPosition(Vec3* point, Vec3* direction) const {
     if (!table_ || !elementLoaded_ || !point || !direction)
         return false;
-    const HostElemRecord& e = *table_->GetHostElem(0);
+    const HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     switch (e.header.typeId) {
     case hostkit::kElemColumn:
         *point = Vec3{e.column.position[0], e.column.position[1], e.column.level};
@@ -131,7 +131,7 @@ bool ElemParamList::GetPosition(Vec3* point, Vec3* direction) const {
 bool ElemParamList::SetPosition(const Vec3& point, const Vec3& direction) {
     if (!table_ || !elementLoaded_)
         return false;
-    HostElemRecord& e = *table_->GetHostElem(0);
+    HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     switch (e.header.typeId) {
     case hostkit::kElemObject:
     case hostkit::kElemLamp:
@@ -148,67 +148,67 @@ bool ElemParamList::SetPosition(const Vec3& point, const Vec3& direction) {
 }
 
 bool ElemParamList::SetHotspotVector(const Vec3& point) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemZone)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemZone)
         return false;
-    table_->GetHostElem(0)->zone.stampPosition[0] = point.x;
-    table_->GetHostElem(0)->zone.stampPosition[1] = point.y;
+    table_->GetHostElem(kFirstRecord)->zone.stampPosition[0] = point.x;
+    table_->GetHostElem(kFirstRecord)->zone.stampPosition[1] = point.y;
     return true;
 }
 
 bool ElemParamList::SetObjectOrigin(const Vec3& point) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemObject)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemObject)
         return false;
-    table_->GetHostElem(0)->object.position[0] = point.x;
-    table_->GetHostElem(0)->object.position[1] = point.y;
+    table_->GetHostElem(kFirstRecord)->object.position[0] = point.x;
+    table_->GetHostElem(kFirstRecord)->object.position[1] = point.y;
     return true;
 }
 
 bool ElemParamList::GetLineStart(Vec3* point) const {
-    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemLine)
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(kFirstRecord) != hostkit::kElemLine)
         return false;
-    const hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    const hostkit::HostLine& l = table_->GetHostElem(kFirstRecord)->line;
     *point = Vec3{l.begin[0], l.begin[1], 0};
     return true;
 }
 
 bool ElemParamList::GetLineEnd(Vec3* point) const {
-    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemLine)
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(kFirstRecord) != hostkit::kElemLine)
         return false;
-    const hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    const hostkit::HostLine& l = table_->GetHostElem(kFirstRecord)->line;
     *point = Vec3{l.end[0], l.end[1], 0};
     return true;
 }
 
 bool ElemParamList::SetLineStart(const Vec3& point) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemLine)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemLine)
         return false;
-    hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    hostkit::HostLine& l = table_->GetHostElem(kFirstRecord)->line;
     l.begin[0] = point.x;
     l.begin[1] = point.y;
     return true;
 }
 
 bool ElemParamList::SetLineEnd(const Vec3& point) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemLine)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemLine)
         return false;
-    hostkit::HostLine& l = table_->GetHostElem(0)->line;
+    hostkit::HostLine& l = table_->GetHostElem(kFirstRecord)->line;
     l.end[0] = point.x;
     l.end[1] = point.y;
     return true;
 }
 
 bool ElemParamList::GetArcCenter(Vec3* point) const {
-    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || !elementLoaded_ || !point || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    const hostkit::HostArc& a = table_->GetHostElem(0)->arc;
+    const hostkit::HostArc& a = table_->GetHostElem(kFirstRecord)->arc;
     *point = Vec3{a.center[0], a.center[1], 0};
     return true;
 }
 
 bool ElemParamList::SetArcCenter(const Vec3& point) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    hostkit::HostArc& a = table_->GetHostElem(0)->arc;
+    hostkit::HostArc& a = table_->GetHostElem(kFirstRecord)->arc;
     a.center[0] = point.x;
     a.center[1] = point.y;
     a.ratio = 1.0;
@@ -216,58 +216,58 @@ bool ElemParamList::SetArcCenter(const Vec3& point) {
 }
 
 bool ElemParamList::GetArcRadius(double* radius) const {
-    if (!table_ || !radius || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || !radius || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    *radius = table_->GetHostElem(0)->arc.radius;
+    *radius = table_->GetHostElem(kFirstRecord)->arc.radius;
     return true;
 }
 
 bool ElemParamList::SetArcRadius(double radius) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    table_->GetHostElem(0)->arc.radius = radius;
+    table_->GetHostElem(kFirstRecord)->arc.radius = radius;
     return true;
 }
 
 bool ElemParamList::GetArcBeginAngle(double* angle) const {
-    if (!table_ || !angle || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || !angle || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    *angle = table_->GetHostElem(0)->arc.beginAngle;
+    *angle = table_->GetHostElem(kFirstRecord)->arc.beginAngle;
     return true;
 }
 
 bool ElemParamList::SetArcBeginAngle(double angle) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    table_->GetHostElem(0)->arc.beginAngle = angle;
+    table_->GetHostElem(kFirstRecord)->arc.beginAngle = angle;
     return true;
 }
 
 bool ElemParamList::GetArcEndAngle(double* angle) const {
-    if (!table_ || !angle || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || !angle || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    *angle = table_->GetHostElem(0)->arc.endAngle;
+    *angle = table_->GetHostElem(kFirstRecord)->arc.endAngle;
     return true;
 }
 
 bool ElemParamList::SetArcEndAngle(double angle) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    table_->GetHostElem(0)->arc.endAngle = angle;
+    table_->GetHostElem(kFirstRecord)->arc.endAngle = angle;
     return true;
 }
 
 bool ElemParamList::SetArcRatio(double ratio) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemArc)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemArc)
         return false;
-    table_->GetHostElem(0)->arc.ratio = ratio;
+    table_->GetHostElem(kFirstRecord)->arc.ratio = ratio;
     return true;
 }
 
 bool ElemParamList::SetShortAttribute(int16_t value) {
     if (!table_)
         return false;
-    HostElemRecord& e = *table_->GetHostElem(0);
+    HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     switch (e.header.typeId) {
     case hostkit::kElemObject:
     case hostkit::kElemLamp: e.object.attr[0] = value; return true;
@@ -280,7 +280,7 @@ bool ElemParamList::SetShortAttribute(int16_t value) {
 bool ElemParamList::SetIntAttribute(int32_t value) {
     if (!table_)
         return false;
-    HostElemRecord& e = *table_->GetHostElem(0);
+    HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     switch (e.header.typeId) {
     case hostkit::kElemLine: e.line.lineType = value; return true;
     case hostkit::kElemArc: e.arc.lineType = value; return true;
@@ -289,9 +289,9 @@ bool ElemParamList::SetIntAttribute(int32_t value) {
 }
 
 bool ElemParamList::SetZoneNameNumber(const char* name, const char* number, uint8_t flag) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemZone)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemZone)
         return false;
-    hostkit::HostZone& z = table_->GetHostElem(0)->zone;
+    hostkit::HostZone& z = table_->GetHostElem(kFirstRecord)->zone;
     CopyBounded(z.name, sizeof z.name, name, kZoneNameChars);
     CopyBounded(z.number, sizeof z.number, number, kZoneNumberChars);
     z.zoneFlag = flag;
@@ -299,36 +299,36 @@ bool ElemParamList::SetZoneNameNumber(const char* name, const char* number, uint
 }
 
 bool ElemParamList::GetZoneShortField(int16_t* value) const {
-    if (!table_ || !value || table_->GetTypeId(0) != hostkit::kElemZone)
+    if (!table_ || !value || table_->GetTypeId(kFirstRecord) != hostkit::kElemZone)
         return false;
-    *value = table_->GetHostElem(0)->zone.categoryIndex;
+    *value = table_->GetHostElem(kFirstRecord)->zone.categoryIndex;
     return true;
 }
 
 bool ElemParamList::SetZoneShortField(int16_t value) {
-    if (!table_ || value == 0 || table_->GetTypeId(0) != hostkit::kElemZone)
+    if (!table_ || value == 0 || table_->GetTypeId(kFirstRecord) != hostkit::kElemZone)
         return false;
-    table_->GetHostElem(0)->zone.categoryIndex = value;
+    table_->GetHostElem(kFirstRecord)->zone.categoryIndex = value;
     return true;
 }
 
 bool ElemParamList::GetZoneReal(double* value) const {
-    if (!table_ || !value || !elementLoaded_ || table_->GetTypeId(0) != hostkit::kElemZone)
+    if (!table_ || !value || !elementLoaded_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemZone)
         return false;
-    *value = table_->GetHostElem(0)->zone.floorThickness;
+    *value = table_->GetHostElem(kFirstRecord)->zone.floorThickness;
     return true;
 }
 
 bool ElemParamList::SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& ends,
                                const CXPagedArray<double>& arcAngles, const CXPagedArray<int32_t>& arcFirst,
                                const CXPagedArray<int32_t>& arcLast) {
-    int32_t type = table_ ? table_->GetTypeId(0) : 0;
+    int32_t type = table_ ? table_->GetTypeId(kFirstRecord) : 0;
     if (type != hostkit::kElemSlab && type != hostkit::kElemRoof && type != hostkit::kElemZone)
         return false;
     int32_t nPoints = points.GetCount(), nEnds = ends.GetCount(), nArcs = arcAngles.GetCount();
     if (nPoints < 2 || nEnds < 2 || arcFirst.GetCount() < nArcs || arcLast.GetCount() < nArcs)
         return false;
-    HostElemRecord& e = *table_->GetHostElem(0);
+    HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     double level = points.At(1).z;
     if (type == hostkit::kElemSlab)
         e.slab.level = level;
@@ -338,8 +338,8 @@ bool ElemParamList::SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedAr
         e.zone.bottom = level;
         e.zone.refLineFlag = 1;
     }
-    table_->AllocPolygonMemo(0, nPoints, nEnds, nArcs);
-    hostkit::HostElemMemo& memo = table_->GetRecord(0)->memo;
+    table_->AllocPolygonMemo(kFirstRecord, nPoints, nEnds, nArcs);
+    hostkit::HostElemMemo& memo = table_->GetRecord(kFirstRecord)->memo;
     if (!memo[hostkit::kMemoCoords] || !memo[hostkit::kMemoEnds] || (nArcs > 0 && !memo[hostkit::kMemoArcs]))
         return false;
     auto* coords = reinterpret_cast<hostkit::HostCoord*>(*memo[hostkit::kMemoCoords]);
@@ -353,7 +353,7 @@ bool ElemParamList::SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedAr
         for (int32_t k = 0; k < nArcs; ++k)
             arcs[k] = hostkit::HostPolyArc{arcFirst.At(k), arcLast.At(k), arcAngles.At(k)};
     }
-    table_->SetPolygonCounts(0, nPoints - 1, nEnds - 1, nArcs);
+    table_->SetPolygonCounts(kFirstRecord, nPoints - 1, nEnds - 1, nArcs);
     return true;
 }
 
@@ -365,8 +365,8 @@ bool ElemParamList::GetOutlinePolygon(CXPagedArray<Vec3>* points, CXPagedArray<i
     ClearLists(*points, *ends, *arcAngles, *arcFirst, *arcLast);
     if (!table_)
         return false;
-    const HostElemRecord& e = *table_->GetHostElem(0);
-    const hostkit::HostElemMemo& memo = table_->GetRecord(0)->memo;
+    const HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
+    const hostkit::HostElemMemo& memo = table_->GetRecord(kFirstRecord)->memo;
     int32_t type = e.header.typeId;
     if (type == hostkit::kElemColumn) {
         const hostkit::HostColumn& c = e.column;

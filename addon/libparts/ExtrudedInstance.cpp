@@ -70,7 +70,7 @@ LocalFrame Full(const ExtrudedShape& s) {
     return LocalFrame{obj(ex), obj(ey), obj(ez), obj(s.origin)};
 }
 
-bool Set(ElemTable& table, int32_t i, const char* name, double value) {
+bool Set(ElemTable& table, RecordIndex i, const char* name, double value) {
     table.SetLibPartParam(i, name, 1, value, nullptr); // a name the part lacks is skipped
     return true;
 }
@@ -160,7 +160,7 @@ const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count) {
     return row ? row->sizes.data() : nullptr;
 }
 
-bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile) {
+bool WriteRecognizedProfile(ElemTable& table, RecordIndex i, const RecognizedProfile& profile) {
     const ProfileTypeRow* row = FindProfileType(profile.profileType);
     if (!row)
         return false;
@@ -247,7 +247,7 @@ bool IsFixedExtrudedPart(const char* name, bool forExport) {
     return false;
 }
 
-bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName) {
+bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* partName) {
     if (int32_t(shape.cutPlanes.size()) > kMaxExtrudedCutPlanes) {
         gMessageLog.Append("\nGetExtrudedLibPart return false;").EndLine();
         return false;
@@ -366,7 +366,7 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i,
     return true;
 }
 
-bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, RecordIndex i,
                         const char* partName) {
     ExtrudedShape recognised = shape;
     RecognizeProfile(profile, recognised.recognized);
@@ -778,10 +778,10 @@ bool ParamTypeFits(const char* name, int32_t type, bool fixedPart) {
     return true;
 }
 
-bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out);
+bool ExtrudedFromPartParams(ElemTable& table, RecordIndex i, ExtrudedShape& out);
 
 // Solid element operations act on the element: its body is no longer the part's extrusion.
-bool HasSolidOperations(ElemTable& table, int32_t i) {
+bool HasSolidOperations(ElemTable& table, RecordIndex i) {
     const ElemRecord* record = table.GetRecord(i);
     const hostkit::HostGuid* guid = table.GetGuid(i);
     if (!record || !guid)
@@ -1035,7 +1035,7 @@ bool ReadSubProfilesFromScript(const char* script, std::vector<ProfileRows>& sub
 namespace {
 
 // The profile kind of a part made for an extrusion, none for any other part.
-int32_t GeneratedProfileKind(ElemTable& table, int32_t i) {
+int32_t GeneratedProfileKind(ElemTable& table, RecordIndex i) {
     constexpr int32_t kIfcSectionChars = 512; // the document name and the two words after it
     char section[kIfcSectionChars] = {};
     if (table.ReadLibPartIfcSection(i, table.GetTypeId(i), section, kIfcSectionChars) < 0)
@@ -1094,7 +1094,7 @@ bool GeneratedProfile(int32_t kind, const char* script, const Get& get, Extruded
 
 } // namespace
 
-bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
+bool ExtrudedFromLibPart(ElemTable& table, RecordIndex i, ExtrudedShape& out) {
     if (table.GetTypeId(i) != hostkit::kElemObject || table.GetLibIndex(i) <= 0)
         return false;
     Vec3 origin, zAxis, xAxis;
@@ -1119,7 +1119,7 @@ bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out) {
 namespace {
 
 // The extrusion of the part's parameters and script as the part describes it, before the element's mirror.
-bool ExtrudedFromPartParams(ElemTable& table, int32_t i, ExtrudedShape& out) {
+bool ExtrudedFromPartParams(ElemTable& table, RecordIndex i, ExtrudedShape& out) {
     char partName[256] = {};
     if (!table.GetLibPartName(i, partName, int32_t(sizeof partName)))
         return false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 namespace geo {
 class CurveEvaluator;
 }
@@ -35,7 +36,7 @@ int32_t ProfileKindOfType(int32_t profileType);
 // The size parameters of an iProfileType in the order RecognizedProfile keeps them; null for an unknown type.
 const char* const* ProfileTypeSizeNames(int32_t profileType, int32_t* count);
 // Sets iProfileType, the type's sizes, cogx, cogy, ltpx, ltpy and prr on record i; false for an unknown type.
-bool WriteRecognizedProfile(ElemTable& table, int32_t i, const RecognizedProfile& profile);
+bool WriteRecognizedProfile(ElemTable& table, RecordIndex i, const RecognizedProfile& profile);
 
 // The parametric type of a profile contour lying in the extrusion plane, tried in the order I, L, Z, U, C, T,
 // rectangle, hollow rectangle, trapezium, circle, hollow circle, ellipse, crane rail F, crane rail A: its
@@ -50,10 +51,10 @@ bool IsFixedExtrudedPart(const char* name, bool forExport);
 // Makes record i an object of the named part and sets the instance parameters from the shape. The shape's
 // kind and sizes stand for the recognised profile; rows are written from its outline (rectangle and circle
 // from their sizes).
-bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* partName);
+bool GetExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* partName);
 // The same with the profile type recognised on the profile contour (in the extrusion plane) in place of the
 // shape's own recognised profile.
-bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, int32_t i,
+bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& profile, ElemTable& table, RecordIndex i,
                         const char* partName);
 
 // The extrusion of an object that uses a fixed extruded part, a steel-section part or a part made for an
@@ -65,7 +66,7 @@ bool GetExtrudedLibPart(const ExtrudedShape& shape, const geo::CurveEvaluator& p
 // operations act on it, its placement cannot be read or its parameters do not make an extrusion. A steel part
 // without extrusion vector lies along its length (ZZYZX, or A for the second family's beams) or stands with
 // ZZYZX; "yk_rot_axis" turns it by "ang".
-bool ExtrudedFromLibPart(ElemTable& table, int32_t i, ExtrudedShape& out);
+bool ExtrudedFromLibPart(ElemTable& table, RecordIndex i, ExtrudedShape& out);
 
 // Cut planes of a part's 3D script: the "!CUTPLANES" section's blocks ADD x, y, z / ROTZ a / ROTY b /
 // CUTPLANE / DEL 3, up to the first token that is not ADD or a malformed block. True without the section.

@@ -442,7 +442,7 @@ bool WriteExtrudedScripts(const ExtrudedShape& shape, const char* docName, Scrip
     return true;
 }
 
-bool MakeExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* docName,
+bool MakeExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* docName,
                          const char* nameSuffix, const IfcRootTypeParams* rootParams) {
     if (!docName || !nameSuffix)
         return false;
@@ -538,7 +538,7 @@ bool WriteExtrudedScriptsXForm(const ExtrudedShape& shape, const char* docName, 
     return true;
 }
 
-bool MakeExtrudedLibPartXForm(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* docName,
+bool MakeExtrudedLibPartXForm(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* docName,
                               const char* nameSuffix, const IfcRootTypeParams* rootParams) {
     if (!docName || !nameSuffix)
         return false;

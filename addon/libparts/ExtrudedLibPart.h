@@ -16,6 +16,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace libparts {
 
@@ -77,14 +78,14 @@ struct ExtrudedShape {
 };
 
 // The extruded part of record i (kind from the record's element type): created, or an equal part reused.
-bool MakeExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* docName,
+bool MakeExtrudedLibPart(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* docName,
                          const char* nameSuffix, const IfcRootTypeParams* rootParams);
 
 // The same part with the whole placement as one XFORM of the twelve parameters T11 .. T34 (object system
 // after extrusion placement) in place of the local-system and cut-plane sections. Rectangles, circles, I
 // shapes and arbitrary profiles only (hollow rectangles and circles by their outer size); other kinds are
 // reported as unhandled and make no part.
-bool MakeExtrudedLibPartXForm(const ExtrudedShape& shape, ElemTable& table, int32_t i, const char* docName,
+bool MakeExtrudedLibPartXForm(const ExtrudedShape& shape, ElemTable& table, RecordIndex i, const char* docName,
                               const char* nameSuffix, const IfcRootTypeParams* rootParams);
 bool WriteExtrudedScriptsXForm(const ExtrudedShape& shape, const char* docName, ScriptChunkList& script2D,
                                ScriptChunkList& script3D, LibPartDescriptor& params, CXString& valueList,

@@ -11,7 +11,7 @@
 
 namespace libparts {
 
-bool CreateGenericScriptPart(const geo::ClippedExtrusionScripts& scripts, ElemTable& table, int32_t i,
+bool CreateGenericScriptPart(const geo::ClippedExtrusionScripts& scripts, ElemTable& table, RecordIndex i,
                              const char* docName, const IfcRootTypeParams* rootParams) {
     table.SetTypeId(i, hostkit::kElemObject);
     if (scripts.script3D.empty() || scripts.partName.IsEmpty())
@@ -35,7 +35,7 @@ bool CreateGenericScriptPart(const geo::ClippedExtrusionScripts& scripts, ElemTa
                                 &valueList, nullptr, true) == 0;
 }
 
-bool WriteGenericScriptPart(const geo::CXShapeRep& body, ElemTable& table, int32_t i, const char* docName,
+bool WriteGenericScriptPart(const geo::CXShapeRep& body, ElemTable& table, RecordIndex i, const char* docName,
                             const char* code, const geo::LocalTran& t, const IfcRootTypeParams* rootParams) {
     geo::ClippedExtrusionScripts scripts;
     if (!geo::WriteLibPartScripts(body, docName, code, t, scripts)) {

@@ -76,7 +76,7 @@ const char* EnumAttributeOf(const char* rootType) {
 }
 
 // The position of record i's "Ifc2xRootType" parameter among its first parameters; -1 without it.
-int32_t RootTypeParamIndex(ElemTable& table, int32_t i, CXString* value) {
+int32_t RootTypeParamIndex(ElemTable& table, RecordIndex i, CXString* value) {
     int32_t count = table.GetLibPartParamCount(i);
     for (int32_t k = 0; k < count && k < kMaxRootParamSearch; ++k) {
         char name[64] = {}, text[kParamTextBytes] = {};
@@ -95,7 +95,7 @@ int32_t RootTypeParamIndex(ElemTable& table, int32_t i, CXString* value) {
 // Reads the attribute values of an element's root type from its parameters, from "Ifc2xRootType" onward.
 class ElementAttributeValues {
 public:
-    ElementAttributeValues(CXRootConversion& table, ElemTable& elements, int32_t i)
+    ElementAttributeValues(CXRootConversion& table, ElemTable& elements, RecordIndex i)
         : table_(table), elements_(elements), i_(i) {}
 
     // Finds the root type and parses its attributes; false without a non-empty root type or with a failed parse.
@@ -140,7 +140,7 @@ public:
 private:
     CXRootConversion& table_;
     ElemTable& elements_;
-    int32_t i_;
+    RecordIndex i_;
     int32_t first_ = -1;
     CXString rootType_;
 };
@@ -306,7 +306,7 @@ bool IfcRootTypeParams::AddLibPartParams(LibPartDescriptor* params, CXString* va
     return true;
 }
 
-bool IfcRootTypeParams::ApplyToElement(ElemTable& table, int32_t i) const {
+bool IfcRootTypeParams::ApplyToElement(ElemTable& table, RecordIndex i) const {
     LibPartDescriptor params;
     CXString scratch;
     AddLibPartParams(&params, &scratch);
@@ -323,12 +323,12 @@ bool IfcRootTypeParams::ApplyToElement(ElemTable& table, int32_t i) const {
     return true;
 }
 
-bool IsElementRootType(const CXString& rootType, ElemTable& table, int32_t i) {
+bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i) {
     CXString value;
     return RootTypeParamIndex(table, i, &value) >= 0 && strcasecmp(value.GetText(), rootType.GetText()) == 0;
 }
 
-bool FindRootTypeParam(ElemTable& table, int32_t i, CXString& value) { return RootTypeParamIndex(table, i, &value) >= 0; }
+bool FindRootTypeParam(ElemTable& table, RecordIndex i, CXString& value) { return RootTypeParamIndex(table, i, &value) >= 0; }
 
 int32_t ExportEnumValue(const char* rootType, const char* literal) {
     if (!rootType)
@@ -344,7 +344,7 @@ int32_t ExportEnumValue(const char* rootType, const char* literal) {
     return -1;
 }
 
-bool IfcRootTypeParams::WriteForElement(CXRootConversion& table, ElemTable& elements, int32_t i, IfcAnyHandle& entity) {
+bool IfcRootTypeParams::WriteForElement(CXRootConversion& table, ElemTable& elements, RecordIndex i, IfcAnyHandle& entity) {
     ElementAttributeValues values(table, elements, i);
     if (!values.Load())
         return false;
@@ -361,7 +361,7 @@ bool IfcRootTypeParams::WriteForElement(CXRootConversion& table, ElemTable& elem
     return true;
 }
 
-bool IfcRootTypeParams::WriteForLibPart(CXRootConversion& table, ElemTable& elements, int32_t i, IfcFactory& factory,
+bool IfcRootTypeParams::WriteForLibPart(CXRootConversion& table, ElemTable& elements, RecordIndex i, IfcFactory& factory,
                                         const IfcOwnerHistory_Hnd& ownerHistory, const char* globalId,
                                         IfcElement_Hnd& created) {
     ElementAttributeValues values(table, elements, i);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcFactory;
 
 namespace libparts {
@@ -43,16 +44,16 @@ public:
     void ReadEntityValues(const IfcAnyHandle& entity);
     // Sets the parameters above on record i by name as texts, with the entity's values where they were read;
     // only text parameters take them. True.
-    bool ApplyToElement(ElemTable& table, int32_t i) const;
+    bool ApplyToElement(ElemTable& table, RecordIndex i) const;
 
     // Export of beams, columns and slabs: the non-empty Name, Description, ObjectType and Tag parameters of
     // the element's root type are written into the entity. False without "Ifc2xRootType" or a parse.
-    static bool WriteForElement(CXRootConversion& table, ElemTable& elements, int32_t i, IfcAnyHandle& entity);
+    static bool WriteForElement(CXRootConversion& table, ElemTable& elements, RecordIndex i, IfcAnyHandle& entity);
     // Export of a library-part element whose root type is IfcCurtainWall, IfcCovering, IfcRailing, IfcRamp,
     // IfcStair, IfcStairFlight or IfcRampFlight: that entity with the given GlobalId and owner history, its
     // texts from the parameters (Tag defaults to the element's GUID text) and, for covering, railing, ramp and
     // stair, the enumeration value of the parameter's literal. False for any other root type.
-    static bool WriteForLibPart(CXRootConversion& table, ElemTable& elements, int32_t i, IfcFactory& factory,
+    static bool WriteForLibPart(CXRootConversion& table, ElemTable& elements, RecordIndex i, IfcFactory& factory,
                                 const IfcOwnerHistory_Hnd& ownerHistory, const char* globalId,
                                 IfcElement_Hnd& created);
 
@@ -70,9 +71,9 @@ CXString RootTypeOfEntity(const IfcAnyHandle& entity);
 int32_t ParamTypeOfIfcType(const char* ifcTypeName);
 
 // Whether record i's "Ifc2xRootType" parameter holds the root type (ignoring letter case).
-bool IsElementRootType(const CXString& rootType, ElemTable& table, int32_t i);
+bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i);
 // The value of record i's "Ifc2xRootType" parameter; false without it.
-bool FindRootTypeParam(ElemTable& table, int32_t i, CXString& value);
+bool FindRootTypeParam(ElemTable& table, RecordIndex i, CXString& value);
 
 // The value of an enumeration literal in the export tables of covering, railing, ramp and stair attributes
 // (literals compared ignoring letter case); the attribute's default for an empty or unknown literal, -1 for

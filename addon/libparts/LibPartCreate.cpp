@@ -47,7 +47,7 @@ int32_t WriteSection(int32_t started, const ScriptChunkList* chunks, const char*
     return result | EndLibPartSection();
 }
 
-int32_t WriteParams(ElemTable& table, int32_t i, const LibPartDescriptor* params) {
+int32_t WriteParams(ElemTable& table, RecordIndex i, const LibPartDescriptor* params) {
     double sizes[3] = {1.0, 1.0, 1.0}; // A, B, ZZYZX
     int32_t count = params ? params->GetCount() : 0;
     int32_t n = count + 1;
@@ -124,7 +124,7 @@ void MakeSafePartName(const char* text, char* out, int32_t size) {
     out[length] = '\0';
 }
 
-int32_t Do_LibObjectFromCStr(ElemTable& table, int32_t i, int32_t kind, const char* name, const ScriptChunkList& script2D,
+int32_t Do_LibObjectFromCStr(ElemTable& table, RecordIndex i, int32_t kind, const char* name, const ScriptChunkList& script2D,
                              const ScriptChunkList& script3D, const char* key, const LibPartDescriptor* params,
                              const CXString* valueList, const char* ifcSection, bool uniqueName) {
     // Without a folder the host would get a part with no place to live: refuse with a clear line instead.

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace libparts {
 
 // Creates, fills and saves a part in the default IFC library folder and switches record i to it; 0 on
 // success. A name that a part already holds is never overwritten: a fixed name that is taken is retried once
 // with the time suffix.
-int32_t Do_LibObjectFromCStr(ElemTable& table, int32_t i, int32_t kind, const char* name, const ScriptChunkList& script2D,
+int32_t Do_LibObjectFromCStr(ElemTable& table, RecordIndex i, int32_t kind, const char* name, const ScriptChunkList& script2D,
                              const ScriptChunkList& script3D, const char* key, const LibPartDescriptor* params,
                              const CXString* valueList, const char* ifcSection, bool uniqueName);
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t kTypeWindow = 4, kTypeDoor = 5, kTypeObject = 6, kTypeLamp = 7, kTypeZone = 17;
 
-uint8_t* RecordBytes(const ElemTable& table, int32_t record) {
+uint8_t* RecordBytes(const ElemTable& table, RecordIndex record) {
     return reinterpret_cast<uint8_t*>(table.GetHostElem(record));
 }
 
@@ -131,7 +131,7 @@ CXString ExtendedGuidText(const hostkit::HostGuid& guid) {
 // ---- extended properties: export -------------------------------------------------------------------------------
 
 void ExportExtendedPropertySet(const ExportTarget& target, std::vector<IfcPropertySet_Hnd>& sets,
-                               const ElemTable& table, int32_t record) {
+                               const ElemTable& table, RecordIndex record) {
     const ElemFieldRow* rows = nullptr;
     const char* typeWord = nullptr;
     if (!CXIfcOptions::GetFlag31() || !table.IsValidIndex(record) ||
@@ -171,7 +171,7 @@ bool DeleteExtendedProperties(const IfcAnyHandle& object) {
     return true;
 }
 
-bool ExportExtendedProperties(const ExportTarget& target, ElemTable& table, int32_t record,
+bool ExportExtendedProperties(const ExportTarget& target, ElemTable& table, RecordIndex record,
                               const IfcAnyHandle& object) {
     if (!table.IsValidIndex(record))
         return false;
@@ -274,7 +274,7 @@ void CopyFixedText(void* record, int32_t place, uint32_t size, const char* text)
     field[size - 1] = 0;
 }
 
-bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
+bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, RecordIndex record) {
     ExtendedFind found;
     if (!object.IsValid() || !FindExtendedProperties(object, &found))
         return false;
@@ -381,7 +381,7 @@ void MergeIntoPropertySet(const ExportTarget& target, const IfcAnyHandle& object
     }
 }
 
-bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, int32_t record,
+bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, RecordIndex record,
                                 const IfcAnyHandle& object) {
     int32_t color = 0;
     CXString layer;
@@ -403,7 +403,7 @@ void ExportBooleanProperty(const ExportTarget& target, const IfcAnyHandle& objec
                          {NewSingleValue(target, propertyName, IfcValue(IfcBoolean(flag != 0)))});
 }
 
-void ImportDraughtingPset(ElemTable& table, int32_t record, const IfcAnyHandle& object, bool keepColour) {
+void ImportDraughtingPset(ElemTable& table, RecordIndex record, const IfcAnyHandle& object, bool keepColour) {
     IfcPropertySet_Hnd set = FindObjectPropertySet(object, kDraughtingSetName);
     if (!set.IsValid())
         return;
@@ -466,7 +466,7 @@ bool ImportWallCommonIsExternal(const IfcAnyHandle& object, uint8_t* value) {
 
 // ---- the element steps ----------------------------------------------------------------------------------------
 
-void ExportElementProperties(const ConfExportContext& context, ElemTable& table, int32_t record,
+void ExportElementProperties(const ConfExportContext& context, ElemTable& table, RecordIndex record,
                              const IfcAnyHandle& object) {
     if (!table.IsValidIndex(record))
         return;

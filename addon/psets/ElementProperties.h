@@ -28,6 +28,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 struct ConfExportContext;
 struct ElemFieldRow;
 
@@ -51,11 +52,11 @@ std::vector<IfcPropertySet_Hnd> ExtendedPropertySetsOf(const IfcAnyHandle& objec
 CXString ExtendedGuidText(const hostkit::HostGuid& guid);
 
 // ---- extended properties ----
-bool ExportExtendedProperties(const ExportTarget& target, ElemTable& table, int32_t record,
+bool ExportExtendedProperties(const ExportTarget& target, ElemTable& table, RecordIndex record,
                               const IfcAnyHandle& object);
 // Builds the set (option "Extended Properties" on, a table known for the type) and appends it to sets.
 void ExportExtendedPropertySet(const ExportTarget& target, std::vector<IfcPropertySet_Hnd>& sets,
-                               const ElemTable& table, int32_t record);
+                               const ElemTable& table, RecordIndex record);
 // Deletes every extended-properties set of the object with its whole tree, then its relationship. True.
 bool DeleteExtendedProperties(const IfcAnyHandle& object);
 
@@ -66,7 +67,7 @@ struct ExtendedFind {
 };
 bool FindExtendedProperties(const IfcAnyHandle& object, ExtendedFind* found);
 // True when the record's type matched the file's and its fields were written.
-bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, int32_t record);
+bool ImportExtendedFieldValues(const IfcAnyHandle& object, ElemTable& table, RecordIndex record);
 // A one-byte field of the extended properties; false, value untouched, when missing.
 bool ImportExtendedFlag(const IfcAnyHandle& object, const char* fieldName, uint8_t* value);
 
@@ -85,19 +86,19 @@ IfcPropertySet_Hnd FindObjectPropertySet(const IfcAnyHandle& object, const char*
 void MergeIntoPropertySet(const ExportTarget& target, const IfcAnyHandle& object, const char* setName,
                           const std::vector<IfcProperty_Hnd>& properties);
 // "PSet_Draughting": layer name and contour-pen colour (nothing without either).
-bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, int32_t record,
+bool ExportElementLayerAndColor(const ExportTarget& target, ElemTable& table, RecordIndex record,
                                 const IfcAnyHandle& object);
 void ExportBooleanProperty(const ExportTarget& target, const IfcAnyHandle& object, const char* setName,
                            const char* propertyName, uint8_t flag);
 // Layer always, colour unless keepColour (a file of the host product itself).
-void ImportDraughtingPset(ElemTable& table, int32_t record, const IfcAnyHandle& object, bool keepColour);
+void ImportDraughtingPset(ElemTable& table, RecordIndex record, const IfcAnyHandle& object, bool keepColour);
 // The flag of "Pset_WallCommon" "IsExternal"; false, value untouched, when there is no boolean one.
 bool ImportWallCommonIsExternal(const IfcAnyHandle& object, uint8_t* value);
 
 // ---- the element steps ----
 // Extended properties, then (doors, windows, objects, lamps, zones) the parameter conversion, then the
 // listing data.
-void ExportElementProperties(const ConfExportContext& context, ElemTable& table, int32_t record,
+void ExportElementProperties(const ConfExportContext& context, ElemTable& table, RecordIndex record,
                              const IfcAnyHandle& object);
 
 } // namespace pset

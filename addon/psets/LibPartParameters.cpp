@@ -133,7 +133,7 @@ int32_t ParseDecimalDigits(const char* text) {
     return int32_t(value);
 }
 
-void ExportLibPartParameters(const ExportTarget& target, ElemTable& table, int32_t record,
+void ExportLibPartParameters(const ExportTarget& target, ElemTable& table, RecordIndex record,
                              const std::vector<IfcPropertySet_Hnd>& sets) {
     if (!table.IsValidIndex(record) || !HasLibPart(table.GetTypeId(record)) || table.GetLibIndex(record) <= 0)
         return;
@@ -167,7 +167,7 @@ void ExportLibPartParameters(const ExportTarget& target, ElemTable& table, int32
     }
 }
 
-bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, int32_t record) {
+bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, RecordIndex record) {
     if (!object.IsValid() || !table.IsValidIndex(record))
         return false;
     bool placed = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace pset {
 
@@ -22,10 +23,10 @@ inline constexpr int32_t kMaxArrayCells = 1 << 20; // an imported array's cells 
 
 // Appends "LIBPARAM" to every set of the list that carries the application identity; nothing for element
 // types without a library part or an element whose part cannot be named.
-void ExportLibPartParameters(const ExportTarget& target, ElemTable& table, int32_t record,
+void ExportLibPartParameters(const ExportTarget& target, ElemTable& table, RecordIndex record,
                              const std::vector<IfcPropertySet_Hnd>& sets);
 // True when an "API_LIBNAME" of the object's extended properties set the record's library part.
-bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, int32_t record);
+bool ImportExtendedProperties(const IfcAnyHandle& object, ElemTable& table, RecordIndex record);
 // The decimal value of the digits of the text, every other character skipped; 0 without digits.
 int32_t ParseDecimalDigits(const char* text);
 

@@ -32,6 +32,7 @@ struct EdmParameters;
 class IfcFactory;
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcProduct_Hnd;
 class IfcSite_Hnd;
 class IfcAxis2Placement3D_Hnd;
@@ -320,7 +321,7 @@ enum class ImporterKind : int32_t {
 struct ElementExportRequest {
     CXIfcExporter* context = nullptr;
     ElemTable* table = nullptr;            // one record, fetched, its memo loaded when it has one
-    int32_t record = 0;
+    RecordIndex record{};                  // the first record unless set
     int32_t elemType = 0;                  // host element type id
     const IfcAnyHandle* storey = nullptr;  // the IfcBuildingStorey
     IfcTypedAggregate<IfcProduct_Hnd>* elements = nullptr;
@@ -406,7 +407,7 @@ public:
     }
     // The object kind of the library part of an object or lamp record of table (0: it stands for no IFC
     // entity), for the model tree's nodes. Must not throw. Least (and default): false, kind untouched.
-    virtual bool ClassifyObject(ElemTable& table, int32_t record, int32_t* objectKind) {
+    virtual bool ClassifyObject(ElemTable& table, RecordIndex record, int32_t* objectKind) {
         (void)table, (void)record, (void)objectKind;
         return false;
     }

@@ -29,13 +29,13 @@ bool Collected(int32_t type) {
 bool FetchElement(ElemTable& table, int32_t type, int32_t index, const HostGuid* guid) {
     if (table.Count() != 1)
         return false;
-    table.ClearRecord(0);
-    table.SetTypeId(0, type);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, type);
     if (guid)
-        table.SetGuid(0, *guid);
+        table.SetGuid(kFirstRecord, *guid);
     else
-        table.SetElemIndex(0, index);
-    return table.FetchElem(0);
+        table.SetElemIndex(kFirstRecord, index);
+    return table.FetchElem(kFirstRecord);
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void CXDataContainer::CollectSelection() {
     ElemTable table(1);
     if (table.Count() != 1)
         return;
-    ForEachSelectedElementIfAny(table, 0, &selected_, [](ElemTable& t, int32_t i, void* context) {
+    ForEachSelectedElementIfAny(table, kFirstRecord, &selected_, [](ElemTable& t, RecordIndex i, void* context) {
         auto* list = static_cast<CXPagedArray<SelectedElement>*>(context);
         if (Collected(t.GetTypeId(i)) && t.FetchElem(i))
             list->Push(SelectedElement(t.GetTypeId(i), *t.GetGuid(i), t.GetElemIndex(i)));
@@ -96,7 +96,7 @@ bool CXDataContainer::GetUserData(int32_t type, int32_t index, CXStream& stream)
         services::ModelTreeNodes& nodes = services::Tree().Nodes();
         if (!nodes.TreeExists())
             return false;
-        services::ElemTreeNode* node = nodes.FindNodeByGuid(*table.GetGuid(0));
+        services::ElemTreeNode* node = nodes.FindNodeByGuid(*table.GetGuid(kFirstRecord));
         if (!node)
             return false;
         stream.SetVersion(kTreeNodeStreamVersion);
@@ -121,14 +121,14 @@ bool ApplyStreamToElement(int32_t type, int32_t index, const HostGuid* guid, CXS
             return false;
         // An object's node is of the IFC type of its library part, as the tree made it.
         int32_t objectKind = -1;
-        if (type == kElemObject && !services::Elements().ClassifyObject(table, 0, &objectKind))
+        if (type == kElemObject && !services::Elements().ClassifyObject(table, kFirstRecord, &objectKind))
             return false;
-        fresh = nodes.CreateNodeForElement(type, table.GetLibIndex(0), objectKind);
+        fresh = nodes.CreateNodeForElement(type, table.GetLibIndex(kFirstRecord), objectKind);
         if (!fresh)
             return false;
         stream.SetReadPos(0);
         bool result = false;
-        if (services::ElemTreeNode* existing = nodes.FindNodeByGuid(*table.GetGuid(0))) {
+        if (services::ElemTreeNode* existing = nodes.FindNodeByGuid(*table.GetGuid(kFirstRecord))) {
             nodes.ReadNode(fresh, stream);
             nodes.TakeIdentity(fresh, existing);
             result = nodes.CopyFrom(existing, fresh);

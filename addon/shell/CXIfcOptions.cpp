@@ -430,7 +430,7 @@ bool CXIfcOptions::BuildLayerSides() {
     return true;
 }
 
-int32_t CXIfcOptions::GetElementLayerSide(ElemTable& table, int32_t i) {
+int32_t CXIfcOptions::GetElementLayerSide(ElemTable& table, RecordIndex i) {
     if (!BuildLayerSides())
         return 2;
     int16_t layer = table.GetLayer(i);
@@ -511,7 +511,7 @@ void CXElementsForSave::CollectSelection() {
     struct Context {
         CXPagedArray<CXSelElem>* selected;
     } context{&selected_};
-    ForEachSelectedElementIfAny(table, 0, &context, [](ElemTable& t, int32_t i, void* c) {
+    ForEachSelectedElementIfAny(table, kFirstRecord, &context, [](ElemTable& t, RecordIndex i, void* c) {
         if (t.FetchElem(i))
             static_cast<Context*>(c)->selected->Push(CXSelElem(t.GetTypeId(i), *t.GetGuid(i)));
         t.ReleaseRecord(i);
@@ -519,7 +519,7 @@ void CXElementsForSave::CollectSelection() {
     });
 }
 
-bool CXElementsForSave::IsSelected(ElemTable& table, int32_t i) const {
+bool CXElementsForSave::IsSelected(ElemTable& table, RecordIndex i) const {
     CXSelElem key(table.GetTypeId(i), *table.GetGuid(i));
     for (int32_t k = 0; k < selected_.GetCount(); ++k)
         if (selected_.At(k) == key)
@@ -527,7 +527,7 @@ bool CXElementsForSave::IsSelected(ElemTable& table, int32_t i) const {
     return false;
 }
 
-bool CXElementsForSave::IsElementSaved(ElemTable& table, int32_t i) const {
+bool CXElementsForSave::IsElementSaved(ElemTable& table, RecordIndex i) const {
     if (selectionScope_)
         return IsSelected(table, i);
     bool saved = true;
@@ -544,7 +544,7 @@ bool CXElementsForSave::IsElementSaved(ElemTable& table, int32_t i) const {
     return saved;
 }
 
-bool CXElementsForSave::IsElementSavedEx(ElemTable& table, int32_t i, bool* selected) const {
+bool CXElementsForSave::IsElementSavedEx(ElemTable& table, RecordIndex i, bool* selected) const {
     if (selected)
         *selected = reportSelection_ && IsSelected(table, i);
     return IsElementSaved(table, i);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace ifcopt {
 inline constexpr const char* kFileName = "IFC2XPOption.dat";
@@ -135,7 +136,7 @@ public:
     void SetLayerList(bool use, const CXPagedArray<CXString>& exterior, const CXPagedArray<CXString>& interior);
     bool SplitLayerList(CXPagedArray<CXString>& exterior, CXPagedArray<CXString>& interior) const;
     // 1 exterior layer, 0 interior layer, 2 neither.
-    int32_t GetElementLayerSide(ElemTable& table, int32_t i);
+    int32_t GetElementLayerSide(ElemTable& table, RecordIndex i);
     bool PickSideLayer(bool exterior, int16_t* layer);
 
 private:
@@ -178,12 +179,12 @@ class CXElementsForSave {
 public:
     explicit CXElementsForSave(bool reportSelection = false);
     virtual ~CXElementsForSave() = default;
-    bool IsElementSaved(ElemTable& table, int32_t i) const;
-    bool IsElementSavedEx(ElemTable& table, int32_t i, bool* selected) const;
+    bool IsElementSaved(ElemTable& table, RecordIndex i) const;
+    bool IsElementSavedEx(ElemTable& table, RecordIndex i, bool* selected) const;
 
 private:
     void CollectSelection();
-    bool IsSelected(ElemTable& table, int32_t i) const;
+    bool IsSelected(ElemTable& table, RecordIndex i) const;
 
     bool selectionScope_ = false;
     bool layerFilter_ = false;

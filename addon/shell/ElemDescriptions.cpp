@@ -63,7 +63,7 @@ double WrapOnce(double angle) {
 
 } // namespace
 
-ElemRecord* ElemTable::PrepareWall(int32_t i) {
+ElemRecord* ElemTable::PrepareWall(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     const HostWall& w = r->elem.wall;
     if (r->elem.header.typeId != kElemWall || w.form < 0 || w.form > 2)
@@ -121,7 +121,7 @@ ElemRecord* ElemTable::PrepareWall(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplyWallLine(int32_t i) {
+bool ElemTable::ApplyWallLine(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWall)
         return false;
@@ -172,7 +172,7 @@ bool ElemTable::ApplyWallLine(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareColumn(int32_t i) {
+ElemRecord* ElemTable::PrepareColumn(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemColumn)
         return nullptr;
@@ -200,7 +200,7 @@ ElemRecord* ElemTable::PrepareColumn(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplyColumnPlacement(int32_t i) {
+bool ElemTable::ApplyColumnPlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemColumn)
         return false;
@@ -223,7 +223,7 @@ bool ElemTable::ApplyColumnPlacement(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareBeam(int32_t i) {
+ElemRecord* ElemTable::PrepareBeam(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemBeam)
         return nullptr;
@@ -250,7 +250,7 @@ ElemRecord* ElemTable::PrepareBeam(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplyBeamPlacement(int32_t i) {
+bool ElemTable::ApplyBeamPlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemBeam)
         return false;
@@ -298,7 +298,7 @@ void ApplyOpening(const OpeningDesc& d, HostOpening& o) {
 
 } // namespace
 
-ElemRecord* ElemTable::PrepareWindow(int32_t i) {
+ElemRecord* ElemTable::PrepareWindow(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWindow)
         return nullptr;
@@ -316,7 +316,7 @@ ElemRecord* ElemTable::PrepareWindow(int32_t i) {
     return r;
 }
 
-ElemRecord* ElemTable::PrepareDoor(int32_t i) {
+ElemRecord* ElemTable::PrepareDoor(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemDoor)
         return nullptr;
@@ -332,7 +332,7 @@ ElemRecord* ElemTable::PrepareDoor(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplyWindowPlacement(int32_t i) {
+bool ElemTable::ApplyWindowPlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWindow)
         return false;
@@ -351,7 +351,7 @@ bool ElemTable::ApplyWindowPlacement(int32_t i) {
     return true;
 }
 
-bool ElemTable::ApplyDoorPlacement(int32_t i) {
+bool ElemTable::ApplyDoorPlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemDoor)
         return false;
@@ -369,7 +369,7 @@ bool ElemTable::ApplyDoorPlacement(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareObject(int32_t i) {
+ElemRecord* ElemTable::PrepareObject(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemObject && r->elem.header.typeId != kElemLamp)
         return nullptr;
@@ -393,7 +393,7 @@ ElemRecord* ElemTable::PrepareObject(int32_t i) {
     return r;
 }
 
-bool ElemTable::SyncObjectParams(int32_t i) {
+bool ElemTable::SyncObjectParams(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemObject && r->elem.header.typeId != kElemLamp)
         return false;
@@ -413,7 +413,7 @@ bool ElemTable::SyncObjectParams(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareSlab(int32_t i) {
+ElemRecord* ElemTable::PrepareSlab(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemSlab)
         return nullptr;
@@ -436,7 +436,7 @@ ElemRecord* ElemTable::PrepareSlab(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplySlabPlacement(int32_t i) {
+bool ElemTable::ApplySlabPlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemSlab)
         return false;
@@ -447,7 +447,7 @@ bool ElemTable::ApplySlabPlacement(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareRoof(int32_t i) {
+ElemRecord* ElemTable::PrepareRoof(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemRoof)
         return nullptr;
@@ -474,7 +474,7 @@ ElemRecord* ElemTable::PrepareRoof(int32_t i) {
     return r;
 }
 
-bool ElemTable::PrepareRoofLevel(int32_t i) {
+bool ElemTable::PrepareRoofLevel(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemRoof)
         return false;
@@ -502,7 +502,7 @@ bool ElemTable::PrepareRoofLevel(int32_t i) {
     return true;
 }
 
-ElemRecord* ElemTable::PrepareMesh(int32_t i) {
+ElemRecord* ElemTable::PrepareMesh(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemMesh)
         return nullptr;
@@ -523,7 +523,7 @@ ElemRecord* ElemTable::PrepareMesh(int32_t i) {
     return r;
 }
 
-bool ElemTable::SetMeshFromDescription(int32_t i, int32_t points, int32_t levelPoints, int32_t levelLines,
+bool ElemTable::SetMeshFromDescription(RecordIndex i, int32_t points, int32_t levelPoints, int32_t levelLines,
                                        double skirtHeight) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemMesh)
@@ -576,7 +576,7 @@ const RoomRow kRoomRows[] = {
 
 } // namespace
 
-ElemRecord* ElemTable::PrepareZone(int32_t i) {
+ElemRecord* ElemTable::PrepareZone(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemZone)
         return nullptr;
@@ -630,7 +630,7 @@ ElemRecord* ElemTable::PrepareZone(int32_t i) {
     return r;
 }
 
-bool ElemTable::ApplyZonePlacement(int32_t i) {
+bool ElemTable::ApplyZonePlacement(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemZone)
         return false;

@@ -91,7 +91,7 @@ bool WriteHeaderBlock(const HostElemHeader& elem, const ElemUserDataHeader& head
 
 } // namespace
 
-bool ElemTable::SetElemType(int32_t i, int32_t type, bool withMemo) {
+bool ElemTable::SetElemType(RecordIndex i, int32_t type, bool withMemo) {
     ElemRecord* r = GetRecord(i);
     r->elem.header.typeId = type;
     if (HostGetElemDefaults(&r->elem, withMemo ? &r->memo : nullptr) != kOk)
@@ -102,9 +102,9 @@ bool ElemTable::SetElemType(int32_t i, int32_t type, bool withMemo) {
     return true;
 }
 
-bool ElemTable::FetchElem(int32_t i) { return HostGetElement(&GetRecord(i)->elem) == kOk; }
+bool ElemTable::FetchElem(RecordIndex i) { return HostGetElement(&GetRecord(i)->elem) == kOk; }
 
-int32_t ElemTable::CreateElem(int32_t i, const char* globalId, int32_t stepId) {
+int32_t ElemTable::CreateElem(RecordIndex i, const char* globalId, int32_t stepId) {
     EnsureLayer(i);
     int32_t result = CreateHostElem(i);
     if (result != kOk || GetTypeId(i) == kStoryRecordType)
@@ -120,7 +120,7 @@ int32_t ElemTable::CreateElem(int32_t i, const char* globalId, int32_t stepId) {
     return result;
 }
 
-int32_t ElemTable::CreateHostElem(int32_t i) {
+int32_t ElemTable::CreateHostElem(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     int32_t type = r->elem.header.typeId;
     if (type == kStoryRecordType)
@@ -154,7 +154,7 @@ int32_t ElemTable::CreateHostElem(int32_t i) {
     return result;
 }
 
-bool ElemTable::EnsureLayer(int32_t i) {
+bool ElemTable::EnsureLayer(RecordIndex i) {
     char name[kNameSize];
     if (recenv::GetAttributeName(kAttrLayer, GetLayer(i), name))
         return true;
@@ -171,7 +171,7 @@ bool ElemTable::EnsureLayer(int32_t i) {
     return true;
 }
 
-bool ElemTable::SetLayerByName(int32_t i, const char* name) {
+bool ElemTable::SetLayerByName(RecordIndex i, const char* name) {
     char current[kNameSize];
     if (recenv::GetAttributeName(kAttrLayer, GetLayer(i), current) && CompareTexts(current, name) == 0)
         return true;
@@ -187,7 +187,7 @@ bool ElemTable::SetLayerByName(int32_t i, const char* name) {
     return true;
 }
 
-bool ElemTable::GetOwnerLayerName(int32_t i, CXString& name) {
+bool ElemTable::GetOwnerLayerName(RecordIndex i, CXString& name) {
     char text[kNameSize];
     int32_t layer = GetLayer(i);
     const HostElemRecord& e = GetRecord(i)->elem;
@@ -195,10 +195,10 @@ bool ElemTable::GetOwnerLayerName(int32_t i, CXString& name) {
         ElemTable owner(1);
         layer = -1;
         if (owner.Count() == 1) {
-            owner.SetTypeId(0, kElemWall);
-            owner.SetGuid(0, e.window.ownerGuid);
-            if (owner.FetchElem(0))
-                layer = owner.GetLayer(0);
+            owner.SetTypeId(kFirstRecord, kElemWall);
+            owner.SetGuid(kFirstRecord, e.window.ownerGuid);
+            if (owner.FetchElem(kFirstRecord))
+                layer = owner.GetLayer(kFirstRecord);
         }
     }
     recenv::GetLayerName(layer, text);
@@ -206,7 +206,7 @@ bool ElemTable::GetOwnerLayerName(int32_t i, CXString& name) {
     return true;
 }
 
-bool ElemTable::ApplyParamsToHost(int32_t i) {
+bool ElemTable::ApplyParamsToHost(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     int32_t type = r->elem.header.typeId;
     if (type != kElemWindow && type != kElemDoor && type != kElemObject && type != kElemLamp && type != kElemZone)
@@ -220,7 +220,7 @@ bool ElemTable::ApplyParamsToHost(int32_t i) {
     return true;
 }
 
-int32_t ElemTable::DeleteHostElem(int32_t i) {
+int32_t ElemTable::DeleteHostElem(RecordIndex i) {
     HostHandle headers = HeaderHandle(GetRecord(i)->elem.header);
     if (!headers)
         return kErrNoMemory;
@@ -229,7 +229,7 @@ int32_t ElemTable::DeleteHostElem(int32_t i) {
     return result;
 }
 
-bool ElemTable::ReadUserDataHeader(int32_t i, char* globalId, int32_t* stepId) {
+bool ElemTable::ReadUserDataHeader(RecordIndex i, char* globalId, int32_t* stepId) {
     ElemUserDataHeader header{};
     if (!ReadHeaderBlock(GetRecord(i)->elem.header, header))
         return false;
@@ -244,7 +244,7 @@ bool ElemTable::ReadUserDataHeader(int32_t i, char* globalId, int32_t* stepId) {
     return true;
 }
 
-bool ElemTable::UpdateUserDataHeader(int32_t i, const char* globalId, int32_t stepId) {
+bool ElemTable::UpdateUserDataHeader(RecordIndex i, const char* globalId, int32_t stepId) {
     if (!globalId)
         return false;
     ElemUserDataHeader header{};
@@ -327,14 +327,14 @@ int32_t SelectionKindToElemType(int32_t kind) {
     return 0;
 }
 
-bool ForEachSelectedElementIfAny(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback) {
+bool ForEachSelectedElementIfAny(ElemTable& table, RecordIndex i, void* context, SelectedElementCallback callback) {
     HostSelectionInfo info{};
     if (HostGetSelection(&info, nullptr) != kOk || info.kind == 0)
         return true;
     return ForEachSelectedElement(table, i, context, callback);
 }
 
-bool ForEachSelectedElement(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback) {
+bool ForEachSelectedElement(ElemTable& table, RecordIndex i, void* context, SelectedElementCallback callback) {
     HostSelectionInfo info{};
     HostHandle items = nullptr;
     if (HostGetSelection(&info, &items) != kOk || !items)
@@ -394,7 +394,7 @@ bool CollectLinkedElements(const HostGuid& guid, int32_t mask, CXPagedArray<Host
     return true;
 }
 
-bool ElemTable::MoveWithLinked(int32_t i, double bx, double by, double ex, double ey, double shift) {
+bool ElemTable::MoveWithLinked(RecordIndex i, double bx, double by, double ex, double ey, double shift) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWall)
         return false;
@@ -443,13 +443,13 @@ bool ElemTable::MoveWithLinked(int32_t i, double bx, double by, double ex, doubl
         if (one.Count() != 1)
             return true;
         for (int32_t k = 0; k < openings.GetCount(); ++k) {
-            one.ClearRecord(0);
-            one.SetGuid(0, openings.At(k));
-            if (!one.FetchElem(0))
+            one.ClearRecord(kFirstRecord);
+            one.SetGuid(kFirstRecord, openings.At(k));
+            if (!one.FetchElem(kFirstRecord))
                 continue;
             HostElemRecord mask{};
             std::memset(&mask.window.centerPosition, 0xFF, sizeof mask.window.centerPosition);
-            HostElemRecord& o = *one.GetHostElem(0);
+            HostElemRecord& o = *one.GetHostElem(kFirstRecord);
             o.window.centerPosition += shift;
             HostChangeElement(&o, &mask, nullptr, 0);
         }

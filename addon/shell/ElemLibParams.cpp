@@ -68,19 +68,19 @@ void FormatNumber(double value, CXString& text) {
 
 } // namespace
 
-HostLibPartParam* ElemTable::ParamItems(int32_t i, int32_t* count) const {
+HostLibPartParam* ElemTable::ParamItems(RecordIndex i, int32_t* count) const {
     HostHandle h = GetRecord(i)->memo[kMemoParams];
     *count = h ? MemHandle::GetSize(h) / int32_t(sizeof(HostLibPartParam)) : 0;
     return h ? reinterpret_cast<HostLibPartParam*>(*h) : nullptr;
 }
 
-int32_t ElemTable::GetLibPartParamCount(int32_t i) const {
+int32_t ElemTable::GetLibPartParamCount(RecordIndex i) const {
     int32_t count = 0;
     ParamItems(i, &count);
     return count;
 }
 
-bool ElemTable::SetLibPartParams(int32_t i, int32_t index) {
+bool ElemTable::SetLibPartParams(RecordIndex i, int32_t index) {
     if (index <= 0)
         return false;
     HostHandle params = nullptr;
@@ -100,7 +100,7 @@ bool ElemTable::SetLibPartParams(int32_t i, int32_t index) {
     return true;
 }
 
-int32_t ElemTable::AllocLibPartParams(int32_t i, int32_t n) {
+int32_t ElemTable::AllocLibPartParams(RecordIndex i, int32_t n) {
     HostElemMemo& memo = GetRecord(i)->memo;
     HostDisposeLibPartParams(&memo[kMemoParams]);
     if (n <= 0)
@@ -109,7 +109,7 @@ int32_t ElemTable::AllocLibPartParams(int32_t i, int32_t n) {
     return memo[kMemoParams] ? 0 : -1;
 }
 
-int32_t ElemTable::SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
+int32_t ElemTable::SetLibPartParamDef(RecordIndex i, int32_t k, const char* name, int32_t type, const char* description,
                                       const char* text, double number, ParamDisplay display) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
@@ -128,7 +128,7 @@ int32_t ElemTable::SetLibPartParamDef(int32_t i, int32_t k, const char* name, in
     return 0;
 }
 
-int32_t ElemTable::WriteLibPartParams(int32_t i, double defaultSizeA, double defaultSizeB) {
+int32_t ElemTable::WriteLibPartParams(RecordIndex i, double defaultSizeA, double defaultSizeB) {
     int32_t count = 0;
     ParamItems(i, &count);
     HostSectionHeader& section = GetRecord(i)->section;
@@ -137,7 +137,7 @@ int32_t ElemTable::WriteLibPartParams(int32_t i, double defaultSizeA, double def
     return HostWriteLibPartParams(defaultSizeA, defaultSizeB, GetRecord(i)->memo[kMemoParams], count);
 }
 
-bool ElemTable::GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
+bool ElemTable::GetLibPartParam(RecordIndex i, int32_t k, char* name, int32_t* kind, double* number, char* text,
                                 int32_t* type) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
@@ -165,7 +165,7 @@ bool ElemTable::GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind,
     return true;
 }
 
-bool ElemTable::GetLibPartParamForExport(int32_t i, int32_t k, int32_t j, int32_t* count, char* name, int32_t* kind,
+bool ElemTable::GetLibPartParamForExport(RecordIndex i, int32_t k, int32_t j, int32_t* count, char* name, int32_t* kind,
                                          double* number, char* text, int32_t* type) {
     if (!GetLibPartParam(i, k, name, kind, number, text, type))
         return false;
@@ -194,7 +194,7 @@ bool ElemTable::GetLibPartParamForExport(int32_t i, int32_t k, int32_t j, int32_
     return true;
 }
 
-bool ElemTable::GetLibPartParamNumber(int32_t i, const char* name, int32_t j, double* number) {
+bool ElemTable::GetLibPartParamNumber(RecordIndex i, const char* name, int32_t j, double* number) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
@@ -217,7 +217,7 @@ bool ElemTable::GetLibPartParamNumber(int32_t i, const char* name, int32_t j, do
     return false;
 }
 
-bool ElemTable::GetLibPartParamTextAt(int32_t i, const char* name, int32_t j, char* buffer, int32_t size) {
+bool ElemTable::GetLibPartParamTextAt(RecordIndex i, const char* name, int32_t j, char* buffer, int32_t size) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
@@ -240,7 +240,7 @@ bool ElemTable::GetLibPartParamTextAt(int32_t i, const char* name, int32_t j, ch
     return false;
 }
 
-bool ElemTable::GetLibPartParamText(int32_t i, const char* name, CXString& text) {
+bool ElemTable::GetLibPartParamText(RecordIndex i, const char* name, CXString& text) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
@@ -260,7 +260,7 @@ bool ElemTable::GetLibPartParamText(int32_t i, const char* name, CXString& text)
     return false;
 }
 
-bool ElemTable::GetLibPartParamArray(int32_t i, int32_t k, CXParamArray& array) {
+bool ElemTable::GetLibPartParamArray(RecordIndex i, int32_t k, CXParamArray& array) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     if (!items || k < 0 || k >= count)
@@ -285,7 +285,7 @@ bool ElemTable::GetLibPartParamArray(int32_t i, int32_t k, CXParamArray& array) 
     return true;
 }
 
-bool ElemTable::GetLibPartSizes(int32_t i, double* a, double* b, double* height) {
+bool ElemTable::GetLibPartSizes(RecordIndex i, double* a, double* b, double* height) {
     const HostElemRecord& e = GetRecord(i)->elem;
     switch (e.header.typeId) {
     case kElemWindow:
@@ -315,7 +315,7 @@ bool ElemTable::GetLibPartSizes(int32_t i, double* a, double* b, double* height)
     }
 }
 
-bool ElemTable::GetLibPartExportInfo(int32_t i, char* name, double* a, double* b) {
+bool ElemTable::GetLibPartExportInfo(RecordIndex i, char* name, double* a, double* b) {
     const HostElemRecord& e = GetRecord(i)->elem;
     double sizeA = 0, sizeB = 0;
     switch (e.header.typeId) {
@@ -341,7 +341,7 @@ bool ElemTable::GetLibPartExportInfo(int32_t i, char* name, double* a, double* b
     return true;
 }
 
-bool ElemTable::ListLibPartParams(int32_t i, CXPagedArray<CXString>& names, CXPagedArray<int32_t>& types,
+bool ElemTable::ListLibPartParams(RecordIndex i, CXPagedArray<CXString>& names, CXPagedArray<int32_t>& types,
                                   CXPagedArray<CXString>& values) {
     const HostElemRecord& e = GetRecord(i)->elem;
     int32_t type = e.header.typeId;
@@ -392,7 +392,7 @@ bool ElemTable::ListLibPartParams(int32_t i, CXPagedArray<CXString>& names, CXPa
     return true;
 }
 
-bool ElemTable::SetLibPartParam(int32_t i, const char* name, int32_t valueKind, double number, const char* text) {
+bool ElemTable::SetLibPartParam(RecordIndex i, const char* name, int32_t valueKind, double number, const char* text) {
     if (!name)
         return false;
     HostElemRecord& e = GetRecord(i)->elem;
@@ -420,7 +420,7 @@ bool ElemTable::SetLibPartParam(int32_t i, const char* name, int32_t valueKind, 
     return false;
 }
 
-bool ElemTable::SetLibPartParamReal(int32_t i, const char* name, double number) {
+bool ElemTable::SetLibPartParamReal(RecordIndex i, const char* name, double number) {
     if (!name)
         return false;
     std::string prefixed = std::string("IFC_") + name;
@@ -438,7 +438,7 @@ bool ElemTable::SetLibPartParamReal(int32_t i, const char* name, double number) 
     return false;
 }
 
-bool ElemTable::SetIfcTextParam(int32_t i, const char* name, const char* text) {
+bool ElemTable::SetIfcTextParam(RecordIndex i, const char* name, const char* text) {
     if (!name)
         return false;
     std::string prefixed = std::string("IFC_") + name;
@@ -456,14 +456,14 @@ bool ElemTable::SetIfcTextParam(int32_t i, const char* name, const char* text) {
     return false;
 }
 
-bool ElemTable::SetIfcNameParams(int32_t i, const char* name, const char* description) {
+bool ElemTable::SetIfcNameParams(RecordIndex i, const char* name, const char* description) {
     if (!SetLibPartParam(i, "IFC2x2AName", 2, 0.0, name))
         return false;
     SetLibPartParam(i, "IFC2x2ADescription", 2, 0.0, description);
     return true;
 }
 
-bool ElemTable::SetFillMaterialParam(int32_t i, int16_t material) {
+bool ElemTable::SetFillMaterialParam(RecordIndex i, int16_t material) {
     if (!HasMemoFlag(i))
         return false;
     int32_t count = 0;
@@ -478,7 +478,7 @@ bool ElemTable::SetFillMaterialParam(int32_t i, int16_t material) {
     return false;
 }
 
-bool ElemTable::SetLibPartParamArray(int32_t i, const CXParamArray& array) {
+bool ElemTable::SetLibPartParamArray(RecordIndex i, const CXParamArray& array) {
     int32_t count = 0;
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count; ++k) {

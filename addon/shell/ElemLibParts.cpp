@@ -143,7 +143,7 @@ int32_t SearchLibPartByUnID(int32_t kind, const char* unId) {
     return part.index;
 }
 
-bool ElemTable::GetLibPartName(int32_t i, char* buffer, int32_t size) {
+bool ElemTable::GetLibPartName(RecordIndex i, char* buffer, int32_t size) {
     int32_t kind = 0;
     if (!buffer || size <= 0 || !LibPartKindOfElemType(GetTypeId(i), &kind))
         return false;
@@ -180,7 +180,7 @@ bool GetLibPartNameOrMissing(int32_t kind, int32_t index, const char* fallback, 
     return false;
 }
 
-bool ElemTable::GetLibPartUnIDs(int32_t i, CXString& own, CXString& parent) {
+bool ElemTable::GetLibPartUnIDs(RecordIndex i, CXString& own, CXString& parent) {
     return UnIdsOf(GetLibIndex(i), own, parent);
 }
 
@@ -221,7 +221,7 @@ int32_t CheckLibPartSubtype(const char* own, const char* ancestor) {
     return result;
 }
 
-bool ElemTable::CheckObjectSubtype(int32_t i, const char* ancestor) {
+bool ElemTable::CheckObjectSubtype(RecordIndex i, const char* ancestor) {
     if (GetTypeId(i) != kElemObject)
         return false;
     CXString own, parent;
@@ -257,7 +257,7 @@ bool ReadLibPartSectionOf(const HostLibPartRecord* record, HostHandle* out, int3
     return true;
 }
 
-int32_t ElemTable::ReadSection(int32_t i, int32_t type, HostCode code, int16_t subIndex, CXString* text, char* buffer,
+int32_t ElemTable::ReadSection(RecordIndex i, int32_t type, HostCode code, int16_t subIndex, CXString* text, char* buffer,
                                int32_t size) {
     if (GetTypeId(i) != type)
         return -1;
@@ -284,19 +284,19 @@ int32_t ElemTable::ReadSection(int32_t i, int32_t type, HostCode code, int16_t s
     return length;
 }
 
-int32_t ElemTable::ReadLibPartIfcSection(int32_t i, int32_t type, char* buffer, int32_t size) {
+int32_t ElemTable::ReadLibPartIfcSection(RecordIndex i, int32_t type, char* buffer, int32_t size) {
     return ReadSection(i, type, MakeCode("IFCS"), -1, nullptr, buffer, size);
 }
 
-int32_t ElemTable::ReadLibPartSectionByIndex(int32_t i, int32_t type, char* buffer, int32_t size) {
+int32_t ElemTable::ReadLibPartSectionByIndex(RecordIndex i, int32_t type, char* buffer, int32_t size) {
     return ReadSection(i, type, MakeCode("3DSC"), 0, nullptr, buffer, size);
 }
 
-int32_t ElemTable::ReadLibPartSectionText(int32_t i, CXString& text) {
+int32_t ElemTable::ReadLibPartSectionText(RecordIndex i, CXString& text) {
     return ReadSection(i, GetTypeId(i), MakeCode("3DSC"), 0, &text, nullptr, 0);
 }
 
-int32_t ElemTable::CreateLibPart(int32_t i, int32_t kind, const char* name, bool uniqueSuffix,
+int32_t ElemTable::CreateLibPart(RecordIndex i, int32_t kind, const char* name, bool uniqueSuffix,
                                  const HostFileLocation* folder, const char* parentUnId) {
     ElemRecord* r = GetRecord(i);
     if (LibPartKindOfType(kind) != GetTypeId(i))
@@ -335,7 +335,7 @@ int32_t ElemTable::CreateLibPart(int32_t i, int32_t kind, const char* name, bool
     return result;
 }
 
-int32_t ElemTable::StartSection(int32_t i, HostCode code, int16_t subIndex) {
+int32_t ElemTable::StartSection(RecordIndex i, HostCode code, int16_t subIndex) {
     HostSectionHeader& section = GetRecord(i)->section;
     section = HostSectionHeader{};
     section.code = code;
@@ -343,10 +343,10 @@ int32_t ElemTable::StartSection(int32_t i, HostCode code, int16_t subIndex) {
     return HostStartLibPartSection(&section);
 }
 
-int32_t ElemTable::StartLibPart2DScript(int32_t i) { return StartSection(i, MakeCode("2DSC"), 0); }
-int32_t ElemTable::StartLibPart3DScript(int32_t i) { return StartSection(i, MakeCode("3DSC"), 0); }
-int32_t ElemTable::StartLibPartValueListScript(int32_t i) { return StartSection(i, MakeCode("VLSC"), 0); }
-int32_t ElemTable::StartLibPartIfcSection(int32_t i) { return StartSection(i, MakeCode("IFCS"), -1); }
+int32_t ElemTable::StartLibPart2DScript(RecordIndex i) { return StartSection(i, MakeCode("2DSC"), 0); }
+int32_t ElemTable::StartLibPart3DScript(RecordIndex i) { return StartSection(i, MakeCode("3DSC"), 0); }
+int32_t ElemTable::StartLibPartValueListScript(RecordIndex i) { return StartSection(i, MakeCode("VLSC"), 0); }
+int32_t ElemTable::StartLibPartIfcSection(RecordIndex i) { return StartSection(i, MakeCode("IFCS"), -1); }
 
 int32_t WriteLibPartSectionText(const char* text) {
     return HostWriteLibPartSection(text, text ? int32_t(std::strlen(text)) : 0);
@@ -354,7 +354,7 @@ int32_t WriteLibPartSectionText(const char* text) {
 
 int32_t EndLibPartSection() { return HostEndLibPartSection(); }
 
-int32_t ElemTable::SaveLibPart(int32_t i) {
+int32_t ElemTable::SaveLibPart(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     int32_t result = HostSaveLibPart(&r->libPart);
     if (r->libPart.location)
@@ -362,7 +362,7 @@ int32_t ElemTable::SaveLibPart(int32_t i) {
     return result;
 }
 
-bool ElemTable::SetLibPartByIndex(int32_t i, int32_t index) {
+bool ElemTable::SetLibPartByIndex(RecordIndex i, int32_t index) {
     ElemRecord* r = GetRecord(i);
     r->libPart.index = index;
     if (HostGetLibPart(&r->libPart) != kOk)
@@ -373,7 +373,7 @@ bool ElemTable::SetLibPartByIndex(int32_t i, int32_t index) {
     return SetLibPartParams(i, index);
 }
 
-int32_t ElemTable::ChangeLibPart(int32_t i, int32_t type) {
+int32_t ElemTable::ChangeLibPart(RecordIndex i, int32_t type) {
     ElemRecord* r = GetRecord(i);
     if (GetTypeId(i) != type)
         return -1;
@@ -397,7 +397,7 @@ int32_t ElemTable::ChangeLibPart(int32_t i, int32_t type) {
     return 0;
 }
 
-bool ElemTable::SetSpecialObjectType(int32_t i, const char* name) {
+bool ElemTable::SetSpecialObjectType(RecordIndex i, const char* name) {
     ElemRecord* r = GetRecord(i);
     int32_t type = GetTypeId(i);
     // The family test below decides the variation; a variation of an earlier part must not survive.

@@ -44,41 +44,41 @@ void SetWide(char16_t* target, const char* text, size_t max) {
 ElemParamList::ElemParamList() : table_(std::make_unique<ElemTable>(1)) {}
 
 ElemParamList::ElemParamList(int32_t type, const hostkit::HostGuid& guid) : ElemParamList() {
-    table_->SetTypeId(0, type);
-    table_->SetGuid(0, guid);
+    table_->SetTypeId(kFirstRecord, type);
+    table_->SetGuid(kFirstRecord, guid);
 }
 
 ElemParamList::ElemParamList(int32_t type, int32_t index) : ElemParamList() {
-    table_->SetTypeId(0, type);
-    table_->SetElemIndex(0, index);
+    table_->SetTypeId(kFirstRecord, type);
+    table_->SetElemIndex(kFirstRecord, index);
 }
 
 ElemParamList::ElemParamList(int32_t type, const hostkit::HostGuid& guid, int32_t index) : ElemParamList(type, guid) {
-    table_->SetElemIndex(0, index);
+    table_->SetElemIndex(kFirstRecord, index);
 }
 
 ElemParamList::~ElemParamList() {
     if (table_)
-        table_->ReleaseRecord(0);
+        table_->ReleaseRecord(kFirstRecord);
 }
 
 void ElemParamList::Clear() {
     if (table_)
-        table_->ReleaseRecord(0);
+        table_->ReleaseRecord(kFirstRecord);
     elementLoaded_ = memoLoaded_ = libPartLoaded_ = false;
 }
 
 bool ElemParamList::LoadElement() {
     if (elementLoaded_ || !table_)
         return false;
-    elementLoaded_ = table_->FetchElem(0);
+    elementLoaded_ = table_->FetchElem(kFirstRecord);
     return elementLoaded_;
 }
 
 bool ElemParamList::LoadMemo() {
     if (memoLoaded_ || !table_ || !elementLoaded_)
         return false;
-    memoLoaded_ = table_->LoadMemo(0);
+    memoLoaded_ = table_->LoadMemo(kFirstRecord);
     return memoLoaded_;
 }
 
@@ -86,7 +86,7 @@ HostLibPartParam* ElemParamList::Items(int32_t* count) const {
     *count = 0;
     if (!table_ || !memoLoaded_)
         return nullptr;
-    hostkit::HostHandle h = table_->GetRecord(0)->memo[hostkit::kMemoParams];
+    hostkit::HostHandle h = table_->GetRecord(kFirstRecord)->memo[hostkit::kMemoParams];
     if (!h || !*h)
         return nullptr;
     *count = MemHandle::GetSize(h) / int32_t(sizeof(HostLibPartParam));
@@ -293,7 +293,7 @@ int16_t ElemParamList::GetParamText(const char* pseudoName, CXString* typeWord, 
         return kParamNotLoaded;
     if (!pseudoName)
         return kParamNoName;
-    const hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    const hostkit::HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     int32_t type = e.header.typeId;
     char text[400];
     if (std::strcmp(pseudoName, "@_UID") == 0) {
@@ -330,7 +330,7 @@ int16_t ElemParamList::SetSizeFromText(const char* pseudoName, const char* text)
     if (!pseudoName)
         return kParamNoName;
     bool isA = std::strcmp(pseudoName, "@_A") == 0, isB = std::strcmp(pseudoName, "@_B") == 0;
-    hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    hostkit::HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     int32_t type = e.header.typeId;
     bool opening = type == hostkit::kElemWindow || type == hostkit::kElemDoor;
     bool object = type == hostkit::kElemObject || type == hostkit::kElemLamp;

@@ -39,9 +39,9 @@ bool ElemParamList::LoadLibPart() {
     if (!table_ || !elementLoaded_ || libPartLoaded_)
         return false;
     int32_t index = GetLibPartIndex();
-    if (!HasLibPart(table_->GetTypeId(0)) || index <= 0)
+    if (!HasLibPart(table_->GetTypeId(kFirstRecord)) || index <= 0)
         return false;
-    hostkit::HostLibPartRecord& part = *table_->GetLibPartRef(0);
+    hostkit::HostLibPartRecord& part = *table_->GetLibPartRef(kFirstRecord);
     if (part.location)
         HostDisposeLocation(part.location);
     std::memset(&part, 0, sizeof part);
@@ -53,36 +53,36 @@ bool ElemParamList::LoadLibPart() {
 bool ElemParamList::PrepareByType() {
     if (!table_ || !elementLoaded_)
         return false;
-    switch (table_->GetTypeId(0)) {
-    case hostkit::kElemBeam: return table_->PrepareBeam(0) != nullptr;
-    case hostkit::kElemColumn: return table_->PrepareColumn(0) != nullptr;
-    case hostkit::kElemDoor: return table_->PrepareDoor(0) != nullptr;
-    case hostkit::kElemWindow: return table_->PrepareWindow(0) != nullptr;
-    case hostkit::kElemSlab: return table_->PrepareSlab(0) != nullptr;
-    case hostkit::kElemRoof: return table_->PrepareRoof(0) != nullptr;
-    case hostkit::kElemZone: return table_->PrepareZone(0) != nullptr;
-    case hostkit::kElemMesh: return table_->PrepareMesh(0) != nullptr;
-    case hostkit::kElemWall: return table_->PrepareWall(0) != nullptr;
+    switch (table_->GetTypeId(kFirstRecord)) {
+    case hostkit::kElemBeam: return table_->PrepareBeam(kFirstRecord) != nullptr;
+    case hostkit::kElemColumn: return table_->PrepareColumn(kFirstRecord) != nullptr;
+    case hostkit::kElemDoor: return table_->PrepareDoor(kFirstRecord) != nullptr;
+    case hostkit::kElemWindow: return table_->PrepareWindow(kFirstRecord) != nullptr;
+    case hostkit::kElemSlab: return table_->PrepareSlab(kFirstRecord) != nullptr;
+    case hostkit::kElemRoof: return table_->PrepareRoof(kFirstRecord) != nullptr;
+    case hostkit::kElemZone: return table_->PrepareZone(kFirstRecord) != nullptr;
+    case hostkit::kElemMesh: return table_->PrepareMesh(kFirstRecord) != nullptr;
+    case hostkit::kElemWall: return table_->PrepareWall(kFirstRecord) != nullptr;
     case hostkit::kElemObject:
-    case hostkit::kElemLamp: return table_->PrepareObject(0) != nullptr;
+    case hostkit::kElemLamp: return table_->PrepareObject(kFirstRecord) != nullptr;
     default: return false;
     }
 }
 
-bool ElemParamList::SetElemType(int32_t type, bool withMemo) { return table_ && table_->SetElemType(0, type, withMemo); }
+bool ElemParamList::SetElemType(int32_t type, bool withMemo) { return table_ && table_->SetElemType(kFirstRecord, type, withMemo); }
 
-bool ElemParamList::PrepareWall() { return table_ && table_->PrepareWall(0) != nullptr; }
+bool ElemParamList::PrepareWall() { return table_ && table_->PrepareWall(kFirstRecord) != nullptr; }
 
-bool ElemParamList::CreateElement() { return table_ && elementLoaded_ && table_->CreateHostElem(0) == 0; }
+bool ElemParamList::CreateElement() { return table_ && elementLoaded_ && table_->CreateHostElem(kFirstRecord) == 0; }
 
-bool ElemParamList::DeleteElement() { return table_ && table_->DeleteHostElem(0) == 0; }
+bool ElemParamList::DeleteElement() { return table_ && table_->DeleteHostElem(kFirstRecord) == 0; }
 
-bool ElemParamList::ApplyParams() { return table_ && table_->ApplyParamsToHost(0); }
+bool ElemParamList::ApplyParams() { return table_ && table_->ApplyParamsToHost(kFirstRecord); }
 
 HostGuid ElemParamList::GetGuid() const {
     if (!table_ || !elementLoaded_)
         return HostGuid{};
-    return table_->GetHostElem(0)->header.guid;
+    return table_->GetHostElem(kFirstRecord)->header.guid;
 }
 
 namespace {
@@ -103,7 +103,7 @@ HostGuid* TyingGuid(hostkit::HostElemRecord& e) {
 HostGuid ElemParamList::GetGuidField() const {
     if (!table_)
         return HostGuid{};
-    hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    hostkit::HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     const HostGuid* tying = TyingGuid(e);
     return tying ? *tying : e.header.guid;
 }
@@ -111,22 +111,22 @@ HostGuid ElemParamList::GetGuidField() const {
 void ElemParamList::SetGuidField(const HostGuid& guid) {
     if (!table_)
         return;
-    hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    hostkit::HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     HostGuid* tying = TyingGuid(e);
     (tying ? *tying : e.header.guid) = guid;
 }
 
 bool ElemParamList::SetLinkGuid(const HostGuid& guid) {
-    if (!table_ || table_->GetTypeId(0) != hostkit::kElemGroup)
+    if (!table_ || table_->GetTypeId(kFirstRecord) != hostkit::kElemGroup)
         return false;
-    table_->GetHostElem(0)->group.link = guid;
+    table_->GetHostElem(kFirstRecord)->group.link = guid;
     return true;
 }
 
 bool ElemParamList::GetStoredGlobalId(CXString* globalId, int32_t* value) const {
     char text[64] = {};
     int32_t stored = 0;
-    if (!table_ || !table_->ReadUserDataHeader(0, text, &stored))
+    if (!table_ || !table_->ReadUserDataHeader(kFirstRecord, text, &stored))
         return false;
     if (globalId)
         *globalId = text;
@@ -135,42 +135,42 @@ bool ElemParamList::GetStoredGlobalId(CXString* globalId, int32_t* value) const 
     return true;
 }
 
-bool ElemParamList::GetLayerName(CXString& name) const { return table_ && table_->GetOwnerLayerName(0, name); }
+bool ElemParamList::GetLayerName(CXString& name) const { return table_ && table_->GetOwnerLayerName(kFirstRecord, name); }
 
-bool ElemParamList::SetLayerByName(const char* name) { return table_ && name && table_->SetLayerByName(0, name); }
+bool ElemParamList::SetLayerByName(const char* name) { return table_ && name && table_->SetLayerByName(kFirstRecord, name); }
 
 void ElemParamList::SetLayerIndex(int16_t layer) {
     if (table_)
-        table_->SetLayer(0, layer);
+        table_->SetLayer(kFirstRecord, layer);
 }
 
-int16_t ElemParamList::GetStoryIndex() const { return table_ && elementLoaded_ ? table_->GetStoryIndex(0) : int16_t(0); }
+int16_t ElemParamList::GetStoryIndex() const { return table_ && elementLoaded_ ? table_->GetStoryIndex(kFirstRecord) : int16_t(0); }
 
 void ElemParamList::SetStoryIndex(int16_t story) {
     if (table_)
-        table_->GetHostElem(0)->header.story = story;
+        table_->GetHostElem(kFirstRecord)->header.story = story;
 }
 
 int32_t ElemParamList::CollectWindowGuids(CXPagedArray<HostGuid>& guids) {
-    return table_ ? table_->CollectWindowGuids(0, guids) : 0;
+    return table_ ? table_->CollectWindowGuids(kFirstRecord, guids) : 0;
 }
 
 int32_t ElemParamList::CollectDoorGuids(CXPagedArray<HostGuid>& guids) {
-    return table_ ? table_->CollectDoorGuids(0, guids) : 0;
+    return table_ ? table_->CollectDoorGuids(kFirstRecord, guids) : 0;
 }
 
-int32_t ElemParamList::GetLibPartIndex() const { return table_ ? table_->GetLibIndex(0) : 0; }
+int32_t ElemParamList::GetLibPartIndex() const { return table_ ? table_->GetLibIndex(kFirstRecord) : 0; }
 
 bool ElemParamList::SetLibPartIndex(int32_t index) {
-    if (!table_ || !HasLibPart(table_->GetTypeId(0)))
+    if (!table_ || !HasLibPart(table_->GetTypeId(kFirstRecord)))
         return false;
-    table_->SetLibIndexRaw(0, index);
+    table_->SetLibIndexRaw(kFirstRecord, index);
     return true;
 }
 
 bool ElemParamList::GetLibPartNames(int32_t index, CXString& own, CXString& parent) {
     SetLibPartIndex(index);
-    if (!table_ || !table_->GetLibPartUnIDs(0, own, parent)) {
+    if (!table_ || !table_->GetLibPartUnIDs(kFirstRecord, own, parent)) {
         own = kNullUnIds;
         parent = kNullUnIds;
         return false;
@@ -180,7 +180,7 @@ bool ElemParamList::GetLibPartNames(int32_t index, CXString& own, CXString& pare
 
 bool ElemParamList::GetLibPartName(CXString& name) const {
     char text[kTextChars + 1] = {};
-    if (!table_ || !elementLoaded_ || !table_->GetLibPartName(0, text, int32_t(sizeof text)))
+    if (!table_ || !elementLoaded_ || !table_->GetLibPartName(kFirstRecord, text, int32_t(sizeof text)))
         return false;
     name = text;
     return true;
@@ -189,7 +189,7 @@ bool ElemParamList::GetLibPartName(CXString& name) const {
 bool ElemParamList::GetLibPartFileText(char buffer[128]) const {
     if (!table_ || !buffer || !elementLoaded_ || !libPartLoaded_)
         return false;
-    const hostkit::HostLibPartRecord& part = *table_->GetLibPartRef(0);
+    const hostkit::HostLibPartRecord& part = *table_->GetLibPartRef(kFirstRecord);
     int32_t k = 0;
     for (; k < kPartRecordText - 1 && part.name[k]; ++k)
         buffer[k] = part.name[k] < 0x100 ? char(part.name[k]) : '?';
@@ -200,7 +200,7 @@ bool ElemParamList::GetLibPartFileText(char buffer[128]) const {
 bool ElemParamList::IsMirrored() const {
     if (!table_ || !elementLoaded_)
         return false;
-    const hostkit::HostElemRecord& e = *table_->GetHostElem(0);
+    const hostkit::HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
     switch (e.header.typeId) {
     case hostkit::kElemWindow:
     case hostkit::kElemDoor: return e.window.orientation[0] != 0;
@@ -234,7 +234,7 @@ bool ElemParamList::LoadDefaultParams(int32_t extraSlots, double* a, double* b) 
     if (!table_ || (!elementLoaded_ && extraSlots <= 0) || extraSlots < 0)
         return false;
     int32_t index = GetLibPartIndex();
-    table_->ReleaseRecord(0);
+    table_->ReleaseRecord(kFirstRecord);
     memoLoaded_ = false;
     hostkit::HostHandle defaults = nullptr;
     double sizeA = 0, sizeB = 0;
@@ -266,8 +266,8 @@ bool ElemParamList::LoadDefaultParams(int32_t extraSlots, double* a, double* b) 
         }
     }
     HostDisposeLibPartParams(&defaults);
-    table_->GetRecord(0)->memo[hostkit::kMemoParams] = params;
-    table_->GetRecord(0)->desc.head.memoLoaded = 1;
+    table_->GetRecord(kFirstRecord)->memo[hostkit::kMemoParams] = params;
+    table_->GetRecord(kFirstRecord)->desc.head.memoLoaded = 1;
     memoLoaded_ = true;
     if (a)
         *a = sizeA;

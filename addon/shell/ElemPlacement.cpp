@@ -53,7 +53,7 @@ bool DirectionOf(const Vec3& from, const Vec3& to, Vec3* axis) {
 
 } // namespace
 
-bool ElemTable::GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored) {
+bool ElemTable::GetPlacementAxes(RecordIndex i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored) {
     if (!origin || !zAxis || !xAxis)
         return false;
     if (mirrored)
@@ -98,7 +98,7 @@ bool ElemTable::GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAx
     }
 }
 
-bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation) {
+bool ElemTable::SetPlacement(RecordIndex i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation) {
     ElemRecord* r = GetRecord(i);
     HostElemRecord& e = r->elem;
     int16_t story = 0;
@@ -138,13 +138,13 @@ bool ElemTable::SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, co
     }
 }
 
-bool ElemTable::SetPlacementFromTran(int32_t i, const math::LocalTran& tran, bool keepRotation) {
+bool ElemTable::SetPlacementFromTran(RecordIndex i, const math::LocalTran& tran, bool keepRotation) {
     Vec3 x = math::TransformVector(tran, Vec3(1, 0, 0));
     Vec3 z = math::TransformVector(tran, Vec3(0, 0, 1));
     return SetPlacement(i, z, x, tran.origin, keepRotation);
 }
 
-bool ElemTable::SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction) {
+bool ElemTable::SetObjectPlacement(RecordIndex i, int32_t libIndex, const Vec3& origin, const Vec3& direction) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (e.header.typeId != kElemObject)
         return false;
@@ -160,7 +160,7 @@ bool ElemTable::SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& orig
     return true;
 }
 
-bool ElemTable::GetExtrusionFrame(int32_t i, ExtrusionFrame* frame, ElemRecord* zoneRecord) {
+bool ElemTable::GetExtrusionFrame(RecordIndex i, ExtrusionFrame* frame, ElemRecord* zoneRecord) {
     if (!frame)
         return false;
     ElemRecord* r = GetRecord(i);
@@ -257,7 +257,7 @@ bool ElemTable::GetExtrusionFrame(int32_t i, ExtrusionFrame* frame, ElemRecord* 
     }
 }
 
-bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
+bool ElemTable::GetRoofExtrusion(RecordIndex i, int32_t contour, Vec3* direction) {
     ElemRecord* r = GetRecord(i);
     HostRoof& f = r->elem.roof;
     if (r->elem.header.typeId != kElemRoof || !direction)
@@ -324,7 +324,7 @@ bool ElemTable::GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction) {
     return true;
 }
 
-bool ElemTable::InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs) {
+bool ElemTable::InitPolyWall(RecordIndex i, double height, int32_t n, int32_t arcs) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWall || n < 3)
         return false;
@@ -337,7 +337,7 @@ bool ElemTable::InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs) 
     return r->memo[kMemoCoords] && r->memo[kMemoEnds];
 }
 
-bool ElemTable::SetPolyWallPoint(int32_t i, int32_t k, double x, double y) {
+bool ElemTable::SetPolyWallPoint(RecordIndex i, int32_t k, double x, double y) {
     ElemRecord* r = GetRecord(i);
     int32_t points = r->elem.wall.poly.points;
     if (k < 0 || k >= points - 1)
@@ -353,7 +353,7 @@ bool ElemTable::SetPolyWallPoint(int32_t i, int32_t k, double x, double y) {
     return true;
 }
 
-bool ElemTable::SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle) {
+bool ElemTable::SetPolyWallArc(RecordIndex i, int32_t k, int32_t first, int32_t last, double angle) {
     ElemRecord* r = GetRecord(i);
     if (k < 0 || k >= r->elem.wall.poly.arcs)
         return false;
@@ -380,7 +380,7 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
     std::memcpy(destination, text, ::strnlen(text, kOpeningNameChars));
 }
 
-bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height,
+bool ElemTable::InitOpeningRecord(RecordIndex i, const char* name, int16_t layer, double width, double height,
                                   double start, double sill, const double frame[4], uint8_t recordFlag,
                                   int32_t libIndex, OpeningSides sides) {
     ElemRecord* r = GetRecord(i);
@@ -413,7 +413,7 @@ bool ElemTable::InitOpeningRecord(int32_t i, const char* name, int16_t layer, do
     return true;
 }
 
-bool ElemTable::SetOpeningGeometry(int32_t i, const double frame[4]) {
+bool ElemTable::SetOpeningGeometry(RecordIndex i, const double frame[4]) {
     HostElemRecord& e = GetRecord(i)->elem;
     if ((e.header.typeId != kElemWindow && e.header.typeId != kElemDoor) || !frame)
         return false;
@@ -421,7 +421,7 @@ bool ElemTable::SetOpeningGeometry(int32_t i, const double frame[4]) {
     return true;
 }
 
-bool ElemTable::GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points) {
+bool ElemTable::GetPolygonPoints(RecordIndex i, int32_t k, double values[8], CXPagedArray<Vec3>* points) {
     ElemRecord* r = GetRecord(i);
     int32_t count = GetMemoItemCount(i);
     r->desc.wall.itemCount = count;

@@ -151,8 +151,8 @@ bool ElemTable::SetCount(int32_t n) {
     HostHandle handle = Allocate(n);
     if (!handle)
         return false;
-    for (int32_t i = n; i < count_; ++i)
-        ReleaseRecord(i);
+    for (int32_t dropped = n; dropped < count_; ++dropped)
+        ReleaseRecord(RecordAt(dropped));
     const int32_t kept = count_ < n ? count_ : n;
     if (records_ && kept > 0)
         std::memcpy(*handle, *records_, size_t(kept) * kRecordSize);
@@ -165,12 +165,12 @@ bool ElemTable::SetCount(int32_t n) {
 void ElemTable::ReleaseAll() {
     if (!records_)
         return;
-    for (int32_t i = 0; i < count_; ++i)
+    for (RecordIndex i : Records())
         ReleaseRecord(i);
     Free(this);
 }
 
-void ElemTable::ReleaseRecord(int32_t i) {
+void ElemTable::ReleaseRecord(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->libPart.location) {
         HostDisposeLocation(r->libPart.location);
@@ -183,21 +183,22 @@ void ElemTable::ReleaseRecord(int32_t i) {
     r->desc.head.memoLoaded = 0;
 }
 
-ElemRecord* ElemTable::GetRecord(int32_t i) const {
+ElemRecord* ElemTable::GetRecord(RecordIndex i) const {
     if (IsValidIndex(i))
-        return reinterpret_cast<ElemRecord*>(*records_ + size_t(i) * kRecordSize);
-    gMessageLog.AppendFormat("Error: element record %d outside the table of %d\n", int(i), int(count_));
+        return reinterpret_cast<ElemRecord*>(*records_ + size_t(RecordNumber(i)) * kRecordSize);
+    gMessageLog.AppendFormat("Error: element record %d outside the table of %d\n", int(RecordNumber(i)),
+                             int(count_));
     if (!scratch_)
         scratch_ = std::make_unique<ElemRecord>();
     std::memset(static_cast<void*>(scratch_.get()), 0, sizeof(ElemRecord));
     return scratch_.get();
 }
 
-void ElemTable::ClearRecord(int32_t i) { std::memset(GetRecord(i), 0, kRecordSize); }
-void ElemTable::SetRecordPointer(int32_t i, intptr_t value) { GetRecord(i)->desc.head.recordPointer = value; }
-intptr_t ElemTable::GetRecordPointer(int32_t i) const { return GetRecord(i)->desc.head.recordPointer; }
+void ElemTable::ClearRecord(RecordIndex i) { std::memset(GetRecord(i), 0, kRecordSize); }
+void ElemTable::SetRecordPointer(RecordIndex i, intptr_t value) { GetRecord(i)->desc.head.recordPointer = value; }
+intptr_t ElemTable::GetRecordPointer(RecordIndex i) const { return GetRecord(i)->desc.head.recordPointer; }
 
-void ElemTable::SetShortText(int32_t i, const CXString& text) {
+void ElemTable::SetShortText(RecordIndex i, const CXString& text) {
     char* target = GetRecord(i)->desc.head.shortText;
     std::memset(target, 0, kShortTextSize);
     int32_t n = std::min<int32_t>(text.GetLength(), kShortTextSize - 1);
@@ -205,22 +206,22 @@ void ElemTable::SetShortText(int32_t i, const CXString& text) {
         std::memcpy(target, text.GetText(), size_t(n));
 }
 
-const char* ElemTable::GetShortText(int32_t i) const { return GetRecord(i)->desc.head.shortText; }
-int32_t ElemTable::GetTypeId(int32_t i) const { return GetRecord(i)->elem.header.typeId; }
-void ElemTable::SetTypeId(int32_t i, int32_t type) { GetRecord(i)->elem.header.typeId = type; }
-int32_t ElemTable::GetElemIndex(int32_t i) const { return GetRecord(i)->elem.header.index; }
-void ElemTable::SetElemIndex(int32_t i, int32_t index) { GetRecord(i)->elem.header.index = index; }
-const HostGuid* ElemTable::GetGuid(int32_t i) const { return &GetRecord(i)->elem.header.guid; }
-void ElemTable::SetGuid(int32_t i, const HostGuid& guid) { GetRecord(i)->elem.header.guid = guid; }
-uint64_t ElemTable::GetModStamp(int32_t i) const { return GetRecord(i)->elem.header.modStamp; }
+const char* ElemTable::GetShortText(RecordIndex i) const { return GetRecord(i)->desc.head.shortText; }
+int32_t ElemTable::GetTypeId(RecordIndex i) const { return GetRecord(i)->elem.header.typeId; }
+void ElemTable::SetTypeId(RecordIndex i, int32_t type) { GetRecord(i)->elem.header.typeId = type; }
+int32_t ElemTable::GetElemIndex(RecordIndex i) const { return GetRecord(i)->elem.header.index; }
+void ElemTable::SetElemIndex(RecordIndex i, int32_t index) { GetRecord(i)->elem.header.index = index; }
+const HostGuid* ElemTable::GetGuid(RecordIndex i) const { return &GetRecord(i)->elem.header.guid; }
+void ElemTable::SetGuid(RecordIndex i, const HostGuid& guid) { GetRecord(i)->elem.header.guid = guid; }
+uint64_t ElemTable::GetModStamp(RecordIndex i) const { return GetRecord(i)->elem.header.modStamp; }
 
-CXString ElemTable::GuidText(int32_t i) const {
+CXString ElemTable::GuidText(RecordIndex i) const {
     char text[kPlainGuidLength + 1];
     FormatGuidPlain(*GetGuid(i), text);
     return CXString(text);
 }
 
-bool ElemTable::GetWallLine(int32_t i, double* bx, double* by, double* ex, double* ey, double* arc) const {
+bool ElemTable::GetWallLine(RecordIndex i, double* bx, double* by, double* ex, double* ey, double* arc) const {
     const HostElemRecord& e = GetRecord(i)->elem;
     if (!bx || !by || !ex || !ey || !arc || e.header.typeId != kElemWall || e.wall.form < 0 || e.wall.form > 2)
         return false;
@@ -232,22 +233,22 @@ bool ElemTable::GetWallLine(int32_t i, double* bx, double* by, double* ex, doubl
     return true;
 }
 
-void ElemTable::SetOwnerGuid(int32_t i, const HostGuid& guid) {
+void ElemTable::SetOwnerGuid(RecordIndex i, const HostGuid& guid) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (e.header.typeId == kElemWindow || e.header.typeId == kElemDoor)
         e.window.ownerGuid = guid;
 }
 
-int16_t ElemTable::GetStoryIndex(int32_t i) const { return GetRecord(i)->elem.header.story; }
-int16_t ElemTable::GetLayer(int32_t i) const { return GetRecord(i)->elem.header.layer; }
-void ElemTable::SetLayer(int32_t i, int16_t layer) { GetRecord(i)->elem.header.layer = layer; }
-bool ElemTable::HasMemoFlag(int32_t i) const { return GetRecord(i)->elem.header.hasMemo != 0; }
-void ElemTable::SetVariationStair(int32_t i) { GetRecord(i)->elem.header.variation = MakeCode("SYST"); }
-void ElemTable::SetVariationGrel(int32_t i) { GetRecord(i)->elem.header.variation = MakeCode("GREL"); }
+int16_t ElemTable::GetStoryIndex(RecordIndex i) const { return GetRecord(i)->elem.header.story; }
+int16_t ElemTable::GetLayer(RecordIndex i) const { return GetRecord(i)->elem.header.layer; }
+void ElemTable::SetLayer(RecordIndex i, int16_t layer) { GetRecord(i)->elem.header.layer = layer; }
+bool ElemTable::HasMemoFlag(RecordIndex i) const { return GetRecord(i)->elem.header.hasMemo != 0; }
+void ElemTable::SetVariationStair(RecordIndex i) { GetRecord(i)->elem.header.variation = MakeCode("SYST"); }
+void ElemTable::SetVariationGrel(RecordIndex i) { GetRecord(i)->elem.header.variation = MakeCode("GREL"); }
 
-void ElemTable::SetLibIndexRaw(int32_t i, int32_t index) { SetLibIndex(i, index); }
+void ElemTable::SetLibIndexRaw(RecordIndex i, int32_t index) { SetLibIndex(i, index); }
 
-int32_t ElemTable::GetLibIndex(int32_t i) const {
+int32_t ElemTable::GetLibIndex(RecordIndex i) const {
     const HostElemRecord& e = GetRecord(i)->elem;
     switch (e.header.typeId) {
     case kElemWindow:
@@ -259,7 +260,7 @@ int32_t ElemTable::GetLibIndex(int32_t i) const {
     }
 }
 
-bool ElemTable::SetLibIndex(int32_t i, int32_t index) {
+bool ElemTable::SetLibIndex(RecordIndex i, int32_t index) {
     HostElemRecord& e = GetRecord(i)->elem;
     switch (e.header.typeId) {
     case kElemWindow:
@@ -271,7 +272,7 @@ bool ElemTable::SetLibIndex(int32_t i, int32_t index) {
     }
 }
 
-bool ElemTable::GetCompositeOrFill(int32_t i, int16_t* out) const {
+bool ElemTable::GetCompositeOrFill(RecordIndex i, int16_t* out) const {
     const HostElemRecord& e = GetRecord(i)->elem;
     if (!out)
         return false;
@@ -287,7 +288,7 @@ bool ElemTable::GetCompositeOrFill(int32_t i, int16_t* out) const {
     }
 }
 
-bool ElemTable::SetCompositeOrFill(int32_t i, int16_t value) {
+bool ElemTable::SetCompositeOrFill(RecordIndex i, int16_t value) {
     HostElemRecord& e = GetRecord(i)->elem;
     // A fill is positive and a composite its negated index; 0 names no material at all.
     if (value == 0)
@@ -304,27 +305,27 @@ bool ElemTable::SetCompositeOrFill(int32_t i, int16_t value) {
     }
 }
 
-HostZone* ElemTable::GetZoneData(int32_t i) const {
+HostZone* ElemTable::GetZoneData(RecordIndex i) const {
     HostElemRecord& e = GetRecord(i)->elem;
     return e.header.typeId == kElemZone ? &e.zone : nullptr;
 }
 
-char* ElemTable::GetZoneStampData(int32_t i) const {
+char* ElemTable::GetZoneStampData(RecordIndex i) const {
     HostZone* zone = GetZoneData(i);
     return zone ? zone->name : nullptr;
 }
 
-bool ElemTable::GetDoorFlag(int32_t i) const {
+bool ElemTable::GetDoorFlag(RecordIndex i) const {
     const HostElemRecord& e = GetRecord(i)->elem;
     return e.header.typeId == kElemDoor && e.door.orientation[0] != 0;
 }
 
-bool ElemTable::IsObjectMirrored(int32_t i) const {
+bool ElemTable::IsObjectMirrored(RecordIndex i) const {
     const HostElemRecord& e = GetRecord(i)->elem;
     return e.header.typeId == kElemObject && e.object.mirror != 0;
 }
 
-bool ElemTable::ShiftOpening(int32_t i, double distance) {
+bool ElemTable::ShiftOpening(RecordIndex i, double distance) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (e.header.typeId != kElemWindow && e.header.typeId != kElemDoor)
         return false;
@@ -332,14 +333,14 @@ bool ElemTable::ShiftOpening(int32_t i, double distance) {
     return true;
 }
 
-bool ElemTable::GetPenColor(int32_t i, int32_t* color) const {
+bool ElemTable::GetPenColor(RecordIndex i, int32_t* color) const {
     int16_t* pen = ContourPen(GetRecord(i)->elem);
     if (!pen || *pen <= 0)
         return false;
     return recenv::GetPenColor(*pen, color);
 }
 
-bool ElemTable::SetPenByColor(int32_t i, int32_t color) {
+bool ElemTable::SetPenByColor(RecordIndex i, int32_t color) {
     HostElemRecord& e = GetRecord(i)->elem;
     int16_t* pen = ContourPen(e);
     if (!pen)
@@ -383,7 +384,7 @@ bool ElemTable::SetPenByColor(int32_t i, int32_t color) {
     return true;
 }
 
-bool ElemTable::SetSurfaceMaterial(int32_t i, int16_t material) {
+bool ElemTable::SetSurfaceMaterial(RecordIndex i, int16_t material) {
     HostElemRecord& e = GetRecord(i)->elem;
     if (material <= 0)
         return false;
@@ -420,7 +421,7 @@ bool ElemTable::SetSurfaceMaterial(int32_t i, int16_t material) {
     }
 }
 
-bool ElemTable::SetLibPartFlag(int32_t i, uint8_t flag) {
+bool ElemTable::SetLibPartFlag(RecordIndex i, uint8_t flag) {
     HostElemRecord& e = GetRecord(i)->elem;
     switch (e.header.typeId) {
     case kElemWindow:
@@ -431,7 +432,7 @@ bool ElemTable::SetLibPartFlag(int32_t i, uint8_t flag) {
     }
 }
 
-bool ElemTable::LoadMemo(int32_t i) {
+bool ElemTable::LoadMemo(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (!r->elem.header.hasMemo)
         return false;
@@ -446,13 +447,13 @@ bool ElemTable::LoadMemo(int32_t i) {
     return true;
 }
 
-bool ElemTable::EnsureMemo(int32_t i) { return GetRecord(i)->memo[kMemoParams] ? true : LoadMemo(i); }
+bool ElemTable::EnsureMemo(RecordIndex i) { return GetRecord(i)->memo[kMemoParams] ? true : LoadMemo(i); }
 
-int32_t ElemTable::GetMemoItemCount(int32_t i) const {
+int32_t ElemTable::GetMemoItemCount(RecordIndex i) const {
     return MemHandle::GetSize(GetRecord(i)->memo[kMemoItems]) / kMemoItemSize;
 }
 
-bool ElemTable::AllocMemoItems(int32_t i, int32_t n) {
+bool ElemTable::AllocMemoItems(RecordIndex i, int32_t n) {
     HostHandle h = NewZeroed(n * kMemoItemSize);
     if (!h)
         return false;
@@ -460,7 +461,7 @@ bool ElemTable::AllocMemoItems(int32_t i, int32_t n) {
     return true;
 }
 
-bool ElemTable::SetMemoItem(int32_t i, int32_t k, const double values[8]) {
+bool ElemTable::SetMemoItem(RecordIndex i, int32_t k, const double values[8]) {
     ElemRecord* r = GetRecord(i);
     int32_t count = GetMemoItemCount(i);
     if (k < 0 || k >= count)
@@ -472,7 +473,7 @@ bool ElemTable::SetMemoItem(int32_t i, int32_t k, const double values[8]) {
     return true;
 }
 
-void ElemTable::AllocPolygonMemo(int32_t i, int32_t points, int32_t contours, int32_t arcs) {
+void ElemTable::AllocPolygonMemo(RecordIndex i, int32_t points, int32_t contours, int32_t arcs) {
     if (points <= 0)
         return;
     HostElemMemo& memo = GetRecord(i)->memo;
@@ -482,14 +483,14 @@ void ElemTable::AllocPolygonMemo(int32_t i, int32_t points, int32_t contours, in
         ReplaceSlot(memo, kMemoArcs, NewZeroed(arcs * int32_t(sizeof(HostPolyArc))));
 }
 
-bool ElemTable::AllocEdgeAngles(int32_t i, int32_t n) {
+bool ElemTable::AllocEdgeAngles(RecordIndex i, int32_t n) {
     HostElemMemo& memo = GetRecord(i)->memo;
     if (n > 0)
         ReplaceSlot(memo, kMemoEdgeAngles, NewZeroed(n * int32_t(sizeof(HostEdgeAngle))));
     return memo[kMemoEdgeAngles] && *memo[kMemoEdgeAngles];
 }
 
-void ElemTable::AllocMeshMemo(int32_t i, int32_t points, int32_t contours, int32_t levels, int32_t lines) {
+void ElemTable::AllocMeshMemo(RecordIndex i, int32_t points, int32_t contours, int32_t levels, int32_t lines) {
     HostElemMemo& memo = GetRecord(i)->memo;
     if (points > 0) {
         ReplaceSlot(memo, kMemoCoords, NewZeroed(points * int32_t(sizeof(HostCoord))));
@@ -502,28 +503,28 @@ void ElemTable::AllocMeshMemo(int32_t i, int32_t points, int32_t contours, int32
         ReplaceSlot(memo, kMemoMeshLines, NewZeroed(lines * int32_t(sizeof(int32_t))));
 }
 
-void ElemTable::LockMeshMemo(int32_t i) {
+void ElemTable::LockMeshMemo(RecordIndex i) {
     HostElemMemo& memo = GetRecord(i)->memo;
     for (int slot : {kMemoCoords, kMemoMeshLevels, kMemoEnds, kMemoMeshPoints, kMemoMeshLines})
         if (memo[slot])
             MemHandle::Lock(memo[slot]);
 }
 
-void ElemTable::UnlockMeshMemo(int32_t i) {
+void ElemTable::UnlockMeshMemo(RecordIndex i) {
     HostElemMemo& memo = GetRecord(i)->memo;
     for (int slot : {kMemoCoords, kMemoMeshLevels, kMemoEnds, kMemoMeshPoints, kMemoMeshLines})
         if (memo[slot])
             MemHandle::Unlock(memo[slot]);
 }
 
-HostHandle* ElemTable::GetPolygonMemo(int32_t i) const { return &GetRecord(i)->memo[kMemoCoords]; }
-HostHandle ElemTable::GetEndsMemo(int32_t i) const { return GetRecord(i)->memo[kMemoEnds]; }
-HostHandle* ElemTable::GetArcsMemo(int32_t i) const { return &GetRecord(i)->memo[kMemoArcs]; }
-HostHandle* ElemTable::GetEdgeAngles(int32_t i) const { return &GetRecord(i)->memo[kMemoEdgeAngles]; }
-HostHandle ElemTable::GetMeshLevels(int32_t i) const { return GetRecord(i)->memo[kMemoMeshLevels]; }
-HostHandle ElemTable::GetVertexIds(int32_t i) const { return GetRecord(i)->memo[kMemoMeshLines]; }
+HostHandle* ElemTable::GetPolygonMemo(RecordIndex i) const { return &GetRecord(i)->memo[kMemoCoords]; }
+HostHandle ElemTable::GetEndsMemo(RecordIndex i) const { return GetRecord(i)->memo[kMemoEnds]; }
+HostHandle* ElemTable::GetArcsMemo(RecordIndex i) const { return &GetRecord(i)->memo[kMemoArcs]; }
+HostHandle* ElemTable::GetEdgeAngles(RecordIndex i) const { return &GetRecord(i)->memo[kMemoEdgeAngles]; }
+HostHandle ElemTable::GetMeshLevels(RecordIndex i) const { return GetRecord(i)->memo[kMemoMeshLevels]; }
+HostHandle ElemTable::GetVertexIds(RecordIndex i) const { return GetRecord(i)->memo[kMemoMeshLines]; }
 
-HostMeshPoint* ElemTable::GetMemoPoint(int32_t i, int32_t k) const {
+HostMeshPoint* ElemTable::GetMemoPoint(RecordIndex i, int32_t k) const {
     HostHandle h = GetRecord(i)->memo[kMemoMeshPoints];
     int32_t count = MemHandle::GetSize(h) / int32_t(sizeof(HostMeshPoint));
     if (!h || k < 0 || k >= count)
@@ -551,7 +552,7 @@ void SetEdgeAngleItem(HostHandle handle, int32_t k, int32_t kind, double angle) 
     item.angle = angle;
 }
 
-void ElemTable::SetEnd(int32_t i, int32_t k, int32_t value) {
+void ElemTable::SetEnd(RecordIndex i, int32_t k, int32_t value) {
     HostHandle h = GetEndsMemo(i);
     if (!h || k < 0 || k >= MemHandle::GetSize(h) / int32_t(sizeof(int32_t)))
         return;
@@ -584,7 +585,7 @@ bool GivePoly(HostElemRecord& e, int32_t type, int32_t* points, int32_t* contour
 }
 } // namespace
 
-void ElemTable::SetPolygonCounts(int32_t i, int32_t points, int32_t contours, int32_t arcs) {
+void ElemTable::SetPolygonCounts(RecordIndex i, int32_t points, int32_t contours, int32_t arcs) {
     HostElemRecord& e = GetRecord(i)->elem;
     int32_t type = e.header.typeId;
     if (type != kElemSlab && type != kElemRoof && type != kElemZone && type != 18 && type != 20)
@@ -595,29 +596,29 @@ void ElemTable::SetPolygonCounts(int32_t i, int32_t points, int32_t contours, in
     *c = HostPolyCounts{points, contours, arcs};
 }
 
-bool ElemTable::GetSlabPolygon(int32_t i, int32_t* p, int32_t* c, int32_t* a) const {
+bool ElemTable::GetSlabPolygon(RecordIndex i, int32_t* p, int32_t* c, int32_t* a) const {
     return records_ && GivePoly(GetRecord(i)->elem, kElemSlab, p, c, a);
 }
-bool ElemTable::GetWallPolygon(int32_t i, int32_t* p, int32_t* c, int32_t* a) const {
+bool ElemTable::GetWallPolygon(RecordIndex i, int32_t* p, int32_t* c, int32_t* a) const {
     return records_ && GivePoly(GetRecord(i)->elem, kElemWall, p, c, a);
 }
-bool ElemTable::GetRoofPolygon(int32_t i, int32_t* p, int32_t* c, int32_t* a) const {
+bool ElemTable::GetRoofPolygon(RecordIndex i, int32_t* p, int32_t* c, int32_t* a) const {
     return GivePoly(GetRecord(i)->elem, kElemRoof, p, c, a);
 }
-bool ElemTable::GetZonePolygon(int32_t i, int32_t* p, int32_t* c, int32_t* a) const {
+bool ElemTable::GetZonePolygon(RecordIndex i, int32_t* p, int32_t* c, int32_t* a) const {
     return GivePoly(GetRecord(i)->elem, kElemZone, p, c, a);
 }
-bool ElemTable::GetMeshPolygon(int32_t i, int32_t* p, int32_t* c, int32_t* a) const {
+bool ElemTable::GetMeshPolygon(RecordIndex i, int32_t* p, int32_t* c, int32_t* a) const {
     return records_ && GivePoly(GetRecord(i)->elem, kElemMesh, p, c, a);
 }
 
-HostHandle ElemTable::GetExtraHandle(int32_t i) const { return GetRecord(i)->memo[kMemoExtraOut]; }
+HostHandle ElemTable::GetExtraHandle(RecordIndex i) const { return GetRecord(i)->memo[kMemoExtraOut]; }
 
-void ElemTable::SetExtraHandle(int32_t i, HostHandle handle) {
+void ElemTable::SetExtraHandle(RecordIndex i, HostHandle handle) {
     ReplaceSlot(GetRecord(i)->memo, kMemoExtraIn, handle);
 }
 
-int32_t ElemTable::CollectLinkedGuids(int32_t i, int slot, CXPagedArray<HostGuid>& guids) {
+int32_t ElemTable::CollectLinkedGuids(RecordIndex i, int slot, CXPagedArray<HostGuid>& guids) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kElemWall || !r->elem.header.hasMemo || !LoadMemo(i))
         return 0;
@@ -628,10 +629,10 @@ int32_t ElemTable::CollectLinkedGuids(int32_t i, int slot, CXPagedArray<HostGuid
     return guids.GetCount();
 }
 
-int32_t ElemTable::CollectWindowGuids(int32_t i, CXPagedArray<HostGuid>& guids) {
+int32_t ElemTable::CollectWindowGuids(RecordIndex i, CXPagedArray<HostGuid>& guids) {
     return CollectLinkedGuids(i, kMemoLinkedA, guids);
 }
 
-int32_t ElemTable::CollectDoorGuids(int32_t i, CXPagedArray<HostGuid>& guids) {
+int32_t ElemTable::CollectDoorGuids(RecordIndex i, CXPagedArray<HostGuid>& guids) {
     return CollectLinkedGuids(i, kMemoLinkedB, guids);
 }

@@ -386,9 +386,40 @@ private:
     bool outermost_ = false;
 };
 
+// The index of a record in an ElemTable, a type of its own: the host element's index, element types, memo item
+// numbers and counts are int32_t too, and none of them is accepted where a record is meant. It is never stored
+// in a record. A number becomes an index only through RecordAt, and an index a number only through
+// RecordNumber (offsets inside the table, report lines); loops walk ElemTable::Records().
+enum class RecordIndex : int32_t {};
+// The first record, and the only one of a one-record table.
+inline constexpr RecordIndex kFirstRecord{0};
+constexpr RecordIndex RecordAt(int32_t number) { return RecordIndex{number}; }
+constexpr int32_t RecordNumber(RecordIndex i) { return static_cast<int32_t>(i); }
+
+// The records 0..count-1 in order, for a range-for.
+class RecordRange {
+public:
+    class Iterator {
+    public:
+        constexpr explicit Iterator(int32_t number) : number_(number) {}
+        constexpr RecordIndex operator*() const { return RecordAt(number_); }
+        constexpr Iterator& operator++() { ++number_; return *this; }
+        constexpr bool operator!=(const Iterator& other) const { return number_ != other.number_; }
+
+    private:
+        int32_t number_;
+    };
+    constexpr explicit RecordRange(int32_t count) : count_(count < 0 ? 0 : count) {}
+    constexpr Iterator begin() const { return Iterator(0); }
+    constexpr Iterator end() const { return Iterator(count_); }
+
+private:
+    int32_t count_;
+};
+
 // Callback of the selection walk: the table, the record index and the caller's context; false stops.
 class ElemTable;
-using SelectedElementCallback = bool (*)(ElemTable& table, int32_t i, void* context);
+using SelectedElementCallback = bool (*)(ElemTable& table, RecordIndex i, void* context);
 
 class ElemTable {
 public:
@@ -409,204 +440,208 @@ public:
     // it was, when n is not positive or the memory cannot be had.
     bool SetCount(int32_t n);
     void ReleaseAll();
-    void ReleaseRecord(int32_t i);
+    void ReleaseRecord(RecordIndex i);
     hostkit::HostHandle Handle() const { return records_; }
     int32_t Count() const { return count_; }
+    // Every record of the table, first to last.
+    RecordRange Records() const { return RecordRange(count_); }
 
     // Record and header. An index outside the table (or a table without records) gets a zeroed scratch record
     // and a report line, so that a caller's fault cannot reach memory outside the table; what is written into
     // the scratch record is lost.
-    ElemRecord* GetRecord(int32_t i) const;
-    bool IsValidIndex(int32_t i) const { return records_ && i >= 0 && i < count_; }
-    hostkit::HostElemRecord* GetHostElem(int32_t i) const { return &GetRecord(i)->elem; }
-    hostkit::HostLibPartRecord* GetLibPartRef(int32_t i) const { return &GetRecord(i)->libPart; }
-    ElemDescription* GetDesc(int32_t i) const { return &GetRecord(i)->desc; }
-    void ClearRecord(int32_t i);
-    void SetRecordPointer(int32_t i, intptr_t value);
-    intptr_t GetRecordPointer(int32_t i) const;
-    void SetShortText(int32_t i, const CXString& text);
-    const char* GetShortText(int32_t i) const;
-    int32_t GetTypeId(int32_t i) const;
-    void SetTypeId(int32_t i, int32_t type);
-    int32_t GetElemIndex(int32_t i) const;
-    void SetElemIndex(int32_t i, int32_t index);
-    const hostkit::HostGuid* GetGuid(int32_t i) const;
-    void SetGuid(int32_t i, const hostkit::HostGuid& guid);
-    uint64_t GetModStamp(int32_t i) const;
-    CXString GuidText(int32_t i) const;
-    bool GetWallLine(int32_t i, double* bx, double* by, double* ex, double* ey, double* arc) const;
-    void SetOwnerGuid(int32_t i, const hostkit::HostGuid& guid);
-    int16_t GetStoryIndex(int32_t i) const;
-    int16_t GetLayer(int32_t i) const;
-    void SetLayer(int32_t i, int16_t layer);
-    bool HasMemoFlag(int32_t i) const;
-    void SetVariationStair(int32_t i);
-    void SetVariationGrel(int32_t i);
-    void SetLibIndexRaw(int32_t i, int32_t index);
-    int32_t GetLibIndex(int32_t i) const;
-    bool SetLibIndex(int32_t i, int32_t index);
-    bool GetCompositeOrFill(int32_t i, int16_t* out) const;
-    bool SetCompositeOrFill(int32_t i, int16_t value);
-    hostkit::HostZone* GetZoneData(int32_t i) const;
-    char* GetZoneStampData(int32_t i) const;
-    bool GetDoorFlag(int32_t i) const;
-    bool IsObjectMirrored(int32_t i) const;
-    bool ShiftOpening(int32_t i, double distance);
-    bool GetPenColor(int32_t i, int32_t* color) const;
-    bool SetPenByColor(int32_t i, int32_t color);
-    bool SetSurfaceMaterial(int32_t i, int16_t material);
-    bool SetLibPartFlag(int32_t i, uint8_t flag);
+    ElemRecord* GetRecord(RecordIndex i) const;
+    bool IsValidIndex(RecordIndex i) const { return records_ && Contains(i); }
+    // Whether i is one of the Count() records, whether or not the table holds its memory.
+    bool Contains(RecordIndex i) const { return RecordNumber(i) >= 0 && RecordNumber(i) < count_; }
+    hostkit::HostElemRecord* GetHostElem(RecordIndex i) const { return &GetRecord(i)->elem; }
+    hostkit::HostLibPartRecord* GetLibPartRef(RecordIndex i) const { return &GetRecord(i)->libPart; }
+    ElemDescription* GetDesc(RecordIndex i) const { return &GetRecord(i)->desc; }
+    void ClearRecord(RecordIndex i);
+    void SetRecordPointer(RecordIndex i, intptr_t value);
+    intptr_t GetRecordPointer(RecordIndex i) const;
+    void SetShortText(RecordIndex i, const CXString& text);
+    const char* GetShortText(RecordIndex i) const;
+    int32_t GetTypeId(RecordIndex i) const;
+    void SetTypeId(RecordIndex i, int32_t type);
+    int32_t GetElemIndex(RecordIndex i) const;
+    void SetElemIndex(RecordIndex i, int32_t index);
+    const hostkit::HostGuid* GetGuid(RecordIndex i) const;
+    void SetGuid(RecordIndex i, const hostkit::HostGuid& guid);
+    uint64_t GetModStamp(RecordIndex i) const;
+    CXString GuidText(RecordIndex i) const;
+    bool GetWallLine(RecordIndex i, double* bx, double* by, double* ex, double* ey, double* arc) const;
+    void SetOwnerGuid(RecordIndex i, const hostkit::HostGuid& guid);
+    int16_t GetStoryIndex(RecordIndex i) const;
+    int16_t GetLayer(RecordIndex i) const;
+    void SetLayer(RecordIndex i, int16_t layer);
+    bool HasMemoFlag(RecordIndex i) const;
+    void SetVariationStair(RecordIndex i);
+    void SetVariationGrel(RecordIndex i);
+    void SetLibIndexRaw(RecordIndex i, int32_t index);
+    int32_t GetLibIndex(RecordIndex i) const;
+    bool SetLibIndex(RecordIndex i, int32_t index);
+    bool GetCompositeOrFill(RecordIndex i, int16_t* out) const;
+    bool SetCompositeOrFill(RecordIndex i, int16_t value);
+    hostkit::HostZone* GetZoneData(RecordIndex i) const;
+    char* GetZoneStampData(RecordIndex i) const;
+    bool GetDoorFlag(RecordIndex i) const;
+    bool IsObjectMirrored(RecordIndex i) const;
+    bool ShiftOpening(RecordIndex i, double distance);
+    bool GetPenColor(RecordIndex i, int32_t* color) const;
+    bool SetPenByColor(RecordIndex i, int32_t color);
+    bool SetSurfaceMaterial(RecordIndex i, int16_t material);
+    bool SetLibPartFlag(RecordIndex i, uint8_t flag);
 
     // Memo.
-    bool LoadMemo(int32_t i);
-    bool EnsureMemo(int32_t i);
-    int32_t GetMemoItemCount(int32_t i) const;
-    bool AllocMemoItems(int32_t i, int32_t n);
-    bool SetMemoItem(int32_t i, int32_t k, const double values[8]);
-    void AllocPolygonMemo(int32_t i, int32_t points, int32_t contours, int32_t arcs);
-    bool AllocEdgeAngles(int32_t i, int32_t n);
-    void AllocMeshMemo(int32_t i, int32_t points, int32_t contours, int32_t levels, int32_t lines);
-    void LockMeshMemo(int32_t i);
-    void UnlockMeshMemo(int32_t i);
-    hostkit::HostHandle* GetPolygonMemo(int32_t i) const;
-    hostkit::HostHandle GetEndsMemo(int32_t i) const;
-    hostkit::HostHandle* GetArcsMemo(int32_t i) const;
-    hostkit::HostHandle* GetEdgeAngles(int32_t i) const;
-    hostkit::HostHandle GetMeshLevels(int32_t i) const;
-    hostkit::HostHandle GetVertexIds(int32_t i) const;
-    hostkit::HostMeshPoint* GetMemoPoint(int32_t i, int32_t k) const;
-    void SetEnd(int32_t i, int32_t k, int32_t value);
-    void SetPolygonCounts(int32_t i, int32_t points, int32_t contours, int32_t arcs);
-    bool GetSlabPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
-    bool GetWallPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
-    bool GetRoofPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
-    bool GetZonePolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
-    bool GetMeshPolygon(int32_t i, int32_t* points, int32_t* contours, int32_t* arcs) const;
-    hostkit::HostHandle GetExtraHandle(int32_t i) const;
-    void SetExtraHandle(int32_t i, hostkit::HostHandle handle);
+    bool LoadMemo(RecordIndex i);
+    bool EnsureMemo(RecordIndex i);
+    int32_t GetMemoItemCount(RecordIndex i) const;
+    bool AllocMemoItems(RecordIndex i, int32_t n);
+    bool SetMemoItem(RecordIndex i, int32_t k, const double values[8]);
+    void AllocPolygonMemo(RecordIndex i, int32_t points, int32_t contours, int32_t arcs);
+    bool AllocEdgeAngles(RecordIndex i, int32_t n);
+    void AllocMeshMemo(RecordIndex i, int32_t points, int32_t contours, int32_t levels, int32_t lines);
+    void LockMeshMemo(RecordIndex i);
+    void UnlockMeshMemo(RecordIndex i);
+    hostkit::HostHandle* GetPolygonMemo(RecordIndex i) const;
+    hostkit::HostHandle GetEndsMemo(RecordIndex i) const;
+    hostkit::HostHandle* GetArcsMemo(RecordIndex i) const;
+    hostkit::HostHandle* GetEdgeAngles(RecordIndex i) const;
+    hostkit::HostHandle GetMeshLevels(RecordIndex i) const;
+    hostkit::HostHandle GetVertexIds(RecordIndex i) const;
+    hostkit::HostMeshPoint* GetMemoPoint(RecordIndex i, int32_t k) const;
+    void SetEnd(RecordIndex i, int32_t k, int32_t value);
+    void SetPolygonCounts(RecordIndex i, int32_t points, int32_t contours, int32_t arcs);
+    bool GetSlabPolygon(RecordIndex i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetWallPolygon(RecordIndex i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetRoofPolygon(RecordIndex i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetZonePolygon(RecordIndex i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    bool GetMeshPolygon(RecordIndex i, int32_t* points, int32_t* contours, int32_t* arcs) const;
+    hostkit::HostHandle GetExtraHandle(RecordIndex i) const;
+    void SetExtraHandle(RecordIndex i, hostkit::HostHandle handle);
     // The GUIDs of the windows (memo slot kMemoLinkedA), or of the doors (kMemoLinkedB), of wall record i,
     // appended to guids; the count of guids, 0 when the record is no wall or has no memo to load.
-    int32_t CollectWindowGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
-    int32_t CollectDoorGuids(int32_t i, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectWindowGuids(RecordIndex i, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t CollectDoorGuids(RecordIndex i, CXPagedArray<hostkit::HostGuid>& guids);
 
     // Descriptions by type: preparation from the host record, and write-back.
-    ElemRecord* PrepareWall(int32_t i);
-    ElemRecord* PrepareColumn(int32_t i);
-    ElemRecord* PrepareBeam(int32_t i);
-    ElemRecord* PrepareWindow(int32_t i);
-    ElemRecord* PrepareDoor(int32_t i);
-    ElemRecord* PrepareObject(int32_t i);
-    ElemRecord* PrepareSlab(int32_t i);
-    ElemRecord* PrepareRoof(int32_t i);
-    ElemRecord* PrepareMesh(int32_t i);
-    ElemRecord* PrepareZone(int32_t i);
-    bool ApplyWallLine(int32_t i);
-    bool ApplyColumnPlacement(int32_t i);
-    bool ApplyBeamPlacement(int32_t i);
-    bool ApplyWindowPlacement(int32_t i);
-    bool ApplyDoorPlacement(int32_t i);
-    bool SyncObjectParams(int32_t i);
-    bool ApplySlabPlacement(int32_t i);
-    bool PrepareRoofLevel(int32_t i);
-    bool SetMeshFromDescription(int32_t i, int32_t points, int32_t levelPoints, int32_t levelLines,
+    ElemRecord* PrepareWall(RecordIndex i);
+    ElemRecord* PrepareColumn(RecordIndex i);
+    ElemRecord* PrepareBeam(RecordIndex i);
+    ElemRecord* PrepareWindow(RecordIndex i);
+    ElemRecord* PrepareDoor(RecordIndex i);
+    ElemRecord* PrepareObject(RecordIndex i);
+    ElemRecord* PrepareSlab(RecordIndex i);
+    ElemRecord* PrepareRoof(RecordIndex i);
+    ElemRecord* PrepareMesh(RecordIndex i);
+    ElemRecord* PrepareZone(RecordIndex i);
+    bool ApplyWallLine(RecordIndex i);
+    bool ApplyColumnPlacement(RecordIndex i);
+    bool ApplyBeamPlacement(RecordIndex i);
+    bool ApplyWindowPlacement(RecordIndex i);
+    bool ApplyDoorPlacement(RecordIndex i);
+    bool SyncObjectParams(RecordIndex i);
+    bool ApplySlabPlacement(RecordIndex i);
+    bool PrepareRoofLevel(RecordIndex i);
+    bool SetMeshFromDescription(RecordIndex i, int32_t points, int32_t levelPoints, int32_t levelLines,
                                 double skirtHeight);
-    bool ApplyZonePlacement(int32_t i);
+    bool ApplyZonePlacement(RecordIndex i);
 
     // Host element creation, change and deletion.
-    bool SetElemType(int32_t i, int32_t type, bool withMemo);
-    bool FetchElem(int32_t i);
-    int32_t CreateElem(int32_t i, const char* globalId, int32_t stepId);
-    int32_t CreateHostElem(int32_t i);
-    bool EnsureLayer(int32_t i);
-    bool SetLayerByName(int32_t i, const char* name);
-    bool GetOwnerLayerName(int32_t i, CXString& name);
-    bool ApplyParamsToHost(int32_t i);
-    int32_t DeleteHostElem(int32_t i);
-    bool ReadUserDataHeader(int32_t i, char* globalId, int32_t* stepId);
-    bool UpdateUserDataHeader(int32_t i, const char* globalId, int32_t stepId);
-    bool MoveWithLinked(int32_t i, double bx, double by, double ex, double ey, double shift);
+    bool SetElemType(RecordIndex i, int32_t type, bool withMemo);
+    bool FetchElem(RecordIndex i);
+    int32_t CreateElem(RecordIndex i, const char* globalId, int32_t stepId);
+    int32_t CreateHostElem(RecordIndex i);
+    bool EnsureLayer(RecordIndex i);
+    bool SetLayerByName(RecordIndex i, const char* name);
+    bool GetOwnerLayerName(RecordIndex i, CXString& name);
+    bool ApplyParamsToHost(RecordIndex i);
+    int32_t DeleteHostElem(RecordIndex i);
+    bool ReadUserDataHeader(RecordIndex i, char* globalId, int32_t* stepId);
+    bool UpdateUserDataHeader(RecordIndex i, const char* globalId, int32_t stepId);
+    bool MoveWithLinked(RecordIndex i, double bx, double by, double ex, double ey, double shift);
 
     // Placement and geometry.
-    bool GetPlacementAxes(int32_t i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored);
-    bool SetPlacement(int32_t i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
-    bool SetPlacementFromTran(int32_t i, const math::LocalTran& tran, bool keepRotation);
-    bool SetObjectPlacement(int32_t i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
+    bool GetPlacementAxes(RecordIndex i, Vec3* origin, Vec3* zAxis, Vec3* xAxis, bool* mirrored);
+    bool SetPlacement(RecordIndex i, const Vec3& zAxis, const Vec3& xAxis, const Vec3& origin, bool keepRotation);
+    bool SetPlacementFromTran(RecordIndex i, const math::LocalTran& tran, bool keepRotation);
+    bool SetObjectPlacement(RecordIndex i, int32_t libIndex, const Vec3& origin, const Vec3& direction);
     // The element of record i as an extrusion; false for types without one. A zone also gives its floor
     // thickness to zoneRecord's description when one is given.
-    bool GetExtrusionFrame(int32_t i, ExtrusionFrame* frame, ElemRecord* zoneRecord = nullptr);
-    bool GetRoofExtrusion(int32_t i, int32_t contour, Vec3* direction);
-    bool InitPolyWall(int32_t i, double height, int32_t n, int32_t arcs);
-    bool SetPolyWallPoint(int32_t i, int32_t k, double x, double y);
-    bool SetPolyWallArc(int32_t i, int32_t k, int32_t first, int32_t last, double angle);
+    bool GetExtrusionFrame(RecordIndex i, ExtrusionFrame* frame, ElemRecord* zoneRecord = nullptr);
+    bool GetRoofExtrusion(RecordIndex i, int32_t contour, Vec3* direction);
+    bool InitPolyWall(RecordIndex i, double height, int32_t n, int32_t arcs);
+    bool SetPolyWallPoint(RecordIndex i, int32_t k, double x, double y);
+    bool SetPolyWallArc(RecordIndex i, int32_t k, int32_t first, int32_t last, double angle);
     // A new window or door record: its lengths, its name, its part and its orientation bytes from sides;
     // recordFlag goes to the record's first flag byte (HostOpening::flags[0]), which is no orientation byte and
     // which neither the host nor the add-on reads back.
-    bool InitOpeningRecord(int32_t i, const char* name, int16_t layer, double width, double height, double start,
+    bool InitOpeningRecord(RecordIndex i, const char* name, int16_t layer, double width, double height, double start,
                            double sill, const double frame[4], uint8_t recordFlag, int32_t libIndex,
                            OpeningSides sides);
-    bool SetOpeningGeometry(int32_t i, const double frame[4]);
-    bool GetPolygonPoints(int32_t i, int32_t k, double values[8], CXPagedArray<Vec3>* points);
+    bool SetOpeningGeometry(RecordIndex i, const double frame[4]);
+    bool GetPolygonPoints(RecordIndex i, int32_t k, double values[8], CXPagedArray<Vec3>* points);
 
     // Library parts.
-    bool GetLibPartName(int32_t i, char* buffer, int32_t size);
-    bool GetLibPartUnIDs(int32_t i, CXString& own, CXString& parent);
-    bool CheckObjectSubtype(int32_t i, const char* ancestor);
-    int32_t ReadLibPartIfcSection(int32_t i, int32_t type, char* buffer, int32_t size);
-    int32_t ReadLibPartSectionByIndex(int32_t i, int32_t type, char* buffer, int32_t size);
-    int32_t ReadLibPartSectionText(int32_t i, CXString& text);
-    int32_t CreateLibPart(int32_t i, int32_t kind, const char* name, bool uniqueSuffix,
+    bool GetLibPartName(RecordIndex i, char* buffer, int32_t size);
+    bool GetLibPartUnIDs(RecordIndex i, CXString& own, CXString& parent);
+    bool CheckObjectSubtype(RecordIndex i, const char* ancestor);
+    int32_t ReadLibPartIfcSection(RecordIndex i, int32_t type, char* buffer, int32_t size);
+    int32_t ReadLibPartSectionByIndex(RecordIndex i, int32_t type, char* buffer, int32_t size);
+    int32_t ReadLibPartSectionText(RecordIndex i, CXString& text);
+    int32_t CreateLibPart(RecordIndex i, int32_t kind, const char* name, bool uniqueSuffix,
                           const hostkit::HostFileLocation* folder, const char* parentUnId);
-    int32_t StartLibPart2DScript(int32_t i);
-    int32_t StartLibPart3DScript(int32_t i);
-    int32_t StartLibPartValueListScript(int32_t i);
-    int32_t StartLibPartIfcSection(int32_t i);
-    int32_t SaveLibPart(int32_t i);
-    bool SetLibPartByIndex(int32_t i, int32_t index);
-    int32_t ChangeLibPart(int32_t i, int32_t type);
-    bool SetSpecialObjectType(int32_t i, const char* name);
+    int32_t StartLibPart2DScript(RecordIndex i);
+    int32_t StartLibPart3DScript(RecordIndex i);
+    int32_t StartLibPartValueListScript(RecordIndex i);
+    int32_t StartLibPartIfcSection(RecordIndex i);
+    int32_t SaveLibPart(RecordIndex i);
+    bool SetLibPartByIndex(RecordIndex i, int32_t index);
+    int32_t ChangeLibPart(RecordIndex i, int32_t type);
+    bool SetSpecialObjectType(RecordIndex i, const char* name);
 
     // Library-part parameters.
-    bool SetLibPartParams(int32_t i, int32_t index);
-    int32_t AllocLibPartParams(int32_t i, int32_t n);
-    int32_t SetLibPartParamDef(int32_t i, int32_t k, const char* name, int32_t type, const char* description,
+    bool SetLibPartParams(RecordIndex i, int32_t index);
+    int32_t AllocLibPartParams(RecordIndex i, int32_t n);
+    int32_t SetLibPartParamDef(RecordIndex i, int32_t k, const char* name, int32_t type, const char* description,
                                const char* text, double number, ParamDisplay display = {});
     // Writes the parameters of record i into the part being created, with the part's default sizes A and B.
-    int32_t WriteLibPartParams(int32_t i, double defaultSizeA, double defaultSizeB);
-    int32_t GetLibPartParamCount(int32_t i) const;
-    bool GetLibPartParam(int32_t i, int32_t k, char* name, int32_t* kind, double* number, char* text,
+    int32_t WriteLibPartParams(RecordIndex i, double defaultSizeA, double defaultSizeB);
+    int32_t GetLibPartParamCount(RecordIndex i) const;
+    bool GetLibPartParam(RecordIndex i, int32_t k, char* name, int32_t* kind, double* number, char* text,
                          int32_t* type);
-    bool GetLibPartParamForExport(int32_t i, int32_t k, int32_t j, int32_t* count, char* name, int32_t* kind,
+    bool GetLibPartParamForExport(RecordIndex i, int32_t k, int32_t j, int32_t* count, char* name, int32_t* kind,
                                   double* number, char* text, int32_t* type);
-    bool GetLibPartParamNumber(int32_t i, const char* name, int32_t j, double* number);
-    bool GetLibPartParamTextAt(int32_t i, const char* name, int32_t j, char* buffer, int32_t size);
-    bool GetLibPartParamText(int32_t i, const char* name, CXString& text);
-    bool GetLibPartParamArray(int32_t i, int32_t k, CXParamArray& array);
-    bool GetLibPartSizes(int32_t i, double* a, double* b, double* height);
-    bool GetLibPartExportInfo(int32_t i, char* name, double* a, double* b);
-    bool ListLibPartParams(int32_t i, CXPagedArray<CXString>& names, CXPagedArray<int32_t>& types,
+    bool GetLibPartParamNumber(RecordIndex i, const char* name, int32_t j, double* number);
+    bool GetLibPartParamTextAt(RecordIndex i, const char* name, int32_t j, char* buffer, int32_t size);
+    bool GetLibPartParamText(RecordIndex i, const char* name, CXString& text);
+    bool GetLibPartParamArray(RecordIndex i, int32_t k, CXParamArray& array);
+    bool GetLibPartSizes(RecordIndex i, double* a, double* b, double* height);
+    bool GetLibPartExportInfo(RecordIndex i, char* name, double* a, double* b);
+    bool ListLibPartParams(RecordIndex i, CXPagedArray<CXString>& names, CXPagedArray<int32_t>& types,
                            CXPagedArray<CXString>& values);
-    bool SetLibPartParam(int32_t i, const char* name, int32_t valueKind, double number, const char* text);
-    bool SetLibPartParamReal(int32_t i, const char* name, double number);
-    bool SetIfcTextParam(int32_t i, const char* name, const char* text);
-    bool SetIfcNameParams(int32_t i, const char* name, const char* description);
-    bool SetFillMaterialParam(int32_t i, int16_t material);
-    bool SetLibPartParamArray(int32_t i, const CXParamArray& array);
+    bool SetLibPartParam(RecordIndex i, const char* name, int32_t valueKind, double number, const char* text);
+    bool SetLibPartParamReal(RecordIndex i, const char* name, double number);
+    bool SetIfcTextParam(RecordIndex i, const char* name, const char* text);
+    bool SetIfcNameParams(RecordIndex i, const char* name, const char* description);
+    bool SetFillMaterialParam(RecordIndex i, int16_t material);
+    bool SetLibPartParamArray(RecordIndex i, const CXParamArray& array);
 
     // Zones and stories.
-    bool GetZoneCategory(int32_t i, CXString& code, CXString& name);
-    bool SetZoneCategoryAndStamp(int32_t i, const char* code, const char* name, bool create, const char* stampName);
-    bool SetZoneName(int32_t i, const char* name);
-    bool SetZoneNumber(int32_t i, const char* number);
-    bool CheckZoneStamp(int32_t i);
-    void InitStoryRecord(int32_t i, double level, const char* name, int32_t number);
-    bool MakeStoryCurrentByLevel(int32_t i);
+    bool GetZoneCategory(RecordIndex i, CXString& code, CXString& name);
+    bool SetZoneCategoryAndStamp(RecordIndex i, const char* code, const char* name, bool create, const char* stampName);
+    bool SetZoneName(RecordIndex i, const char* name);
+    bool SetZoneNumber(RecordIndex i, const char* number);
+    bool CheckZoneStamp(RecordIndex i);
+    void InitStoryRecord(RecordIndex i, double level, const char* name, int32_t number);
+    bool MakeStoryCurrentByLevel(RecordIndex i);
 
 private:
-    int32_t CollectLinkedGuids(int32_t i, int slot, CXPagedArray<hostkit::HostGuid>& guids);
-    int32_t StartSection(int32_t i, hostkit::HostCode code, int16_t subIndex);
-    int32_t ReadSection(int32_t i, int32_t type, hostkit::HostCode code, int16_t subIndex, CXString* text,
+    int32_t CollectLinkedGuids(RecordIndex i, int slot, CXPagedArray<hostkit::HostGuid>& guids);
+    int32_t StartSection(RecordIndex i, hostkit::HostCode code, int16_t subIndex);
+    int32_t ReadSection(RecordIndex i, int32_t type, hostkit::HostCode code, int16_t subIndex, CXString* text,
                         char* buffer, int32_t size);
-    hostkit::HostLibPartParam* ParamItems(int32_t i, int32_t* count) const;
+    hostkit::HostLibPartParam* ParamItems(RecordIndex i, int32_t* count) const;
 
     hostkit::HostHandle records_ = nullptr;
     int32_t count_ = 0;
@@ -651,8 +686,8 @@ bool GetElemUserDataRaw(int32_t type, int32_t index, int16_t* version, uint16_t*
                         hostkit::HostHandle* data);
 hostkit::HostGuid GetElemGuidByIndex(int32_t index, int32_t type);
 int32_t GetElemIndexByGuid(const hostkit::HostGuid& guid);
-bool ForEachSelectedElementIfAny(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback);
-bool ForEachSelectedElement(ElemTable& table, int32_t i, void* context, SelectedElementCallback callback);
+bool ForEachSelectedElementIfAny(ElemTable& table, RecordIndex i, void* context, SelectedElementCallback callback);
+bool ForEachSelectedElement(ElemTable& table, RecordIndex i, void* context, SelectedElementCallback callback);
 int32_t SelectionKindToElemType(int32_t kind);
 bool ElementPassesFilter(int32_t type, int32_t index, int32_t flags);
 bool AddElementLinkFlags(const hostkit::HostGuid& a, const hostkit::HostGuid& b, int32_t flags);
@@ -665,11 +700,11 @@ void MakeOpeningName(char* destination, const char* prefix, const char* source, 
 // Zones and stories outside a table.
 using StoryLevelFilterFn = double (*)(double level);
 // Finds or inserts the host story for a story record; 0 on success, -1 or the host's error otherwise.
-int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter);
+int32_t ResolveStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn levelFilter);
 // The same without asking for the story's identifier (the record's GUID is left as it is): the story found or
 // made is handed back as its row of the kept story table, for StoryGuidOfMade. Called within a
 // StoryTableScope, which keeps the row; `made` is null when no story was found or made.
-int32_t MakeStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter, const StoryRow** made);
+int32_t MakeStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn levelFilter, const StoryRow** made);
 // The GUID that carries the identifier of a story that MakeStoryForRecord handed back; false when the host no
 // longer has it.
 bool StoryGuidOfMade(const StoryRow* made, hostkit::HostGuid* guid);
@@ -682,7 +717,7 @@ double FilterStoryLevelOfImport(double level);
 int32_t CreateZoneCategory(const char* code, const char* name, const char* stampName);
 // The story name of record i when it is the add-on's story record (type 51), else "Internal Error (Story)!";
 // at most 32 characters.
-CXString GetStoryNameOfRecord(ElemTable& table, int32_t i);
+CXString GetStoryNameOfRecord(ElemTable& table, RecordIndex i);
 double GetStoryLevel(int16_t storyIndex);
 bool GetCurrentStoryIndex(int16_t* index);
 

@@ -86,7 +86,7 @@ bool ProjectHasElements() {
 
 } // namespace
 
-bool ElemTable::GetZoneCategory(int32_t i, CXString& code, CXString& name) {
+bool ElemTable::GetZoneCategory(RecordIndex i, CXString& code, CXString& name) {
     HostZone* zone = GetZoneData(i);
     if (!zone)
         return false;
@@ -124,7 +124,7 @@ int32_t CreateZoneCategory(const char* code, const char* name, const char* stamp
     return attr.index;
 }
 
-bool ElemTable::SetZoneCategoryAndStamp(int32_t i, const char* code, const char* name, bool create,
+bool ElemTable::SetZoneCategoryAndStamp(RecordIndex i, const char* code, const char* name, bool create,
                                         const char* stampName) {
     HostZone* zone = GetZoneData(i);
     if (!zone || !name || !*name)
@@ -173,7 +173,7 @@ bool ElemTable::SetZoneCategoryAndStamp(int32_t i, const char* code, const char*
     return true;
 }
 
-bool ElemTable::SetZoneName(int32_t i, const char* name) {
+bool ElemTable::SetZoneName(RecordIndex i, const char* name) {
     HostZone* zone = GetZoneData(i);
     if (!zone)
         return false;
@@ -185,7 +185,7 @@ bool ElemTable::SetZoneName(int32_t i, const char* name) {
     return true;
 }
 
-bool ElemTable::SetZoneNumber(int32_t i, const char* number) {
+bool ElemTable::SetZoneNumber(RecordIndex i, const char* number) {
     HostZone* zone = GetZoneData(i);
     if (!zone)
         return false;
@@ -197,7 +197,7 @@ bool ElemTable::SetZoneNumber(int32_t i, const char* number) {
     return true;
 }
 
-bool ElemTable::CheckZoneStamp(int32_t i) {
+bool ElemTable::CheckZoneStamp(RecordIndex i) {
     HostZone* zone = GetZoneData(i);
     if (!zone)
         return false;
@@ -210,7 +210,7 @@ bool ElemTable::CheckZoneStamp(int32_t i) {
     return true;
 }
 
-void ElemTable::InitStoryRecord(int32_t i, double level, const char* name, int32_t number) {
+void ElemTable::InitStoryRecord(RecordIndex i, double level, const char* name, int32_t number) {
     ElemRecord* r = GetRecord(i);
     r->elem.header.typeId = kStoryRecordType;
     r->elem.header.guid = HostGuid{};
@@ -223,7 +223,7 @@ void ElemTable::InitStoryRecord(int32_t i, double level, const char* name, int32
         std::snprintf(r->desc.story.name, sizeof r->desc.story.name, "Ifc_Storey{#%" PRId32 "}", number);
 }
 
-bool ElemTable::MakeStoryCurrentByLevel(int32_t i) {
+bool ElemTable::MakeStoryCurrentByLevel(RecordIndex i) {
     ElemRecord* r = GetRecord(i);
     if (r->elem.header.typeId != kStoryRecordType)
         return false;
@@ -241,7 +241,7 @@ void ResetStoryImportState() { recenv::StoryState() = recenv::StoryImportState{}
 
 double FilterStoryLevelOfImport(double level) { return services::Tree().FilterStoryLevel(level); }
 
-int32_t MakeStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter, const StoryRow** made) {
+int32_t MakeStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn levelFilter, const StoryRow** made) {
     *made = nullptr;
     ElemRecord* r = table.GetRecord(i);
     double d = r->desc.story.level;
@@ -323,7 +323,7 @@ bool StoryGuidOfMade(const StoryRow* made, HostGuid* guid) {
     return true;
 }
 
-int32_t ResolveStoryForRecord(ElemTable& table, int32_t i, StoryLevelFilterFn levelFilter) {
+int32_t ResolveStoryForRecord(ElemTable& table, RecordIndex i, StoryLevelFilterFn levelFilter) {
     StoryTableScope scope;
     const StoryRow* made = nullptr;
     const int32_t result = MakeStoryForRecord(table, i, levelFilter, &made);
@@ -345,9 +345,9 @@ bool GetCurrentStoryIndex(int16_t* index) {
     return true;
 }
 
-CXString GetStoryNameOfRecord(ElemTable& table, int32_t i) {
+CXString GetStoryNameOfRecord(ElemTable& table, RecordIndex i) {
     CXString name;
-    if (i >= 0 && i < table.Count() && table.GetHostElem(i)->header.typeId == elemrec::kStoryRecordType) {
+    if (table.Contains(i) && table.GetHostElem(i)->header.typeId == elemrec::kStoryRecordType) {
         char text[hostkit::kStoryNameMax + 1] = {};
         std::memcpy(text, table.GetDesc(i)->story.name, hostkit::kStoryNameMax);
         name = text;

@@ -27,12 +27,12 @@ bool ElementParams::GetLibPart(CXString& name, int32_t& index, CXString& ownUnId
     ElemTable* table = list_.Table();
     if (!loaded_ || !table)
         return false;
-    index = table->GetLibIndex(0);
+    index = table->GetLibIndex(kFirstRecord);
     char buffer[kLibPartNameBuffer] = {};
-    bool named = table->GetLibPartName(0, buffer, kLibPartNameBuffer);
+    bool named = table->GetLibPartName(kFirstRecord, buffer, kLibPartNameBuffer);
     name.Assign(buffer);
     CXString parent;
-    table->GetLibPartUnIDs(0, ownUnId, parent);
+    table->GetLibPartUnIDs(kFirstRecord, ownUnId, parent);
     return named && index > 0;
 }
 
@@ -51,7 +51,7 @@ int16_t ElementParams::GetParamTypeAndValue(int32_t index, const char* name, int
 
 bool ElementParams::ApplyParams() {
     ElemTable* table = list_.Table();
-    return loaded_ && table && table->ApplyParamsToHost(0);
+    return loaded_ && table && table->ApplyParamsToHost(kFirstRecord);
 }
 
 bool ElementParams::GetStoredGlobalId(CXString& globalId) {
@@ -59,7 +59,7 @@ bool ElementParams::GetStoredGlobalId(CXString& globalId) {
     ElemTable* table = list_.Table();
     char buffer[kGlobalIdBuffer] = {};
     int32_t stepId = 0;
-    if (!loaded_ || !table || !table->ReadUserDataHeader(0, buffer, &stepId))
+    if (!loaded_ || !table || !table->ReadUserDataHeader(kFirstRecord, buffer, &stepId))
         return false;
     buffer[kGlobalIdBuffer - 1] = 0;
     globalId.Assign(buffer);

@@ -21,6 +21,7 @@ class CXStream;
 class IFCRealObjectNode;
 class IFCTreeNode;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcAnyHandle;
 class IfcBuilding_Hnd;
 class IfcFactory;
@@ -166,7 +167,7 @@ public:
     int32_t CountZonesOfElement(const GUID& guid, std::vector<CXString>* names) const;
     // The node of an element an importer has just made, under the node of its host story; null when the handle
     // is not valid or no storey node is found.
-    IFCRealObjectNode* AddImportedElementNode(int32_t hostType, int32_t nodeType, ElemTable& table, int32_t index,
+    IFCRealObjectNode* AddImportedElementNode(int32_t hostType, int32_t nodeType, ElemTable& table, RecordIndex index,
                                               const IfcAnyHandle& handle, const char* globalIdText);
 
 private:

@@ -261,7 +261,7 @@ void BindExportedNode(CXIfcTree& tree, IFCRealObjectNode* node, const IfcAnyHand
     node->BindHandle(handle);
 }
 
-IFCRealObjectNode* BindExportedElement(CXIfcTree& tree, int32_t nodeType, const ElemTable& table, int32_t record,
+IFCRealObjectNode* BindExportedElement(CXIfcTree& tree, int32_t nodeType, const ElemTable& table, RecordIndex record,
                                        const IfcAnyHandle& handle, CXIfcExporter& context) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     if (!guid)

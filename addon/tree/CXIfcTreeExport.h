@@ -13,6 +13,7 @@
 class CXIfcExporter;
 class CXIfcTree;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IFCRealObjectNode;
 
 namespace treeexport {
@@ -28,7 +29,7 @@ CXString GlobalIdForNode(const IFCRealObjectNode& node);
 // all three are given.
 void BindExportedNode(CXIfcTree& tree, IFCRealObjectNode* node, const IfcAnyHandle& handle, CXIfcExporter& context);
 // The node of the record's element GUID and node type, bound to handle; null when the tree has none.
-IFCRealObjectNode* BindExportedElement(CXIfcTree& tree, int32_t nodeType, const ElemTable& table, int32_t record,
+IFCRealObjectNode* BindExportedElement(CXIfcTree& tree, int32_t nodeType, const ElemTable& table, RecordIndex record,
                                        const IfcAnyHandle& handle, CXIfcExporter& context);
 // The node's attribute set written onto handle; false for a null node.
 bool WriteNodeAttributes(CXIfcTree& tree, IFCRealObjectNode* node, const IfcAnyHandle& handle);

@@ -551,7 +551,7 @@ int32_t CXIfcBriselTree::CountZonesOfElement(const GUID& guid, std::vector<CXStr
 // ---- element nodes ----------------------------------------------------------------------------------------------------
 
 IFCRealObjectNode* CXIfcBriselTree::AddImportedElementNode(int32_t hostType, int32_t nodeType, ElemTable& table,
-                                                           int32_t index, const IfcAnyHandle& handle,
+                                                           RecordIndex index, const IfcAnyHandle& handle,
                                                            const char* globalIdText) {
     if (!handle.IsValid())
         return nullptr;

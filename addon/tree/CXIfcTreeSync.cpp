@@ -266,14 +266,14 @@ struct ElementStamp {
             return;
         const CXString globalId = node ? node->GetIfcReference().globalId : NewGlobalIdString();
         if (!globalId.IsEmpty())
-            table.UpdateUserDataHeader(0, globalId.GetText(), stepId);
+            table.UpdateUserDataHeader(kFirstRecord, globalId.GetText(), stepId);
     }
 };
 
 // The name field of a host element record, used as its node's label; walls, columns, windows and doors have
 // none in this host, zones give their number.
 CXString ElementLabel(ElemTable& table, int32_t hostType) {
-    const hostkit::HostElemRecord* elem = table.GetHostElem(0);
+    const hostkit::HostElemRecord* elem = table.GetHostElem(kFirstRecord);
     auto text16 = [](const char* text) { return CXString(std::string(text, strnlen(text, 16)).c_str()); };
     switch (hostType) {
     case kElemBeamType:
@@ -293,7 +293,7 @@ CXString ElementLabel(ElemTable& table, int32_t hostType) {
 }
 
 CXString ZoneLongName(ElemTable& table) {
-    const hostkit::HostZone& zone = table.GetHostElem(0)->zone;
+    const hostkit::HostZone& zone = table.GetHostElem(kFirstRecord)->zone;
     return CXString(std::string(zone.name, strnlen(zone.name, sizeof zone.name)).c_str());
 }
 
@@ -352,7 +352,7 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
                                     const GUID& guid, const char* globalId, IFCRealObjectNode* storey, bool create,
                                     const ElementStamp& stamp) {
     int32_t objectKind = 0;
-    if (!services::Elements().ClassifyObject(table, 0, &objectKind))
+    if (!services::Elements().ClassifyObject(table, kFirstRecord, &objectKind))
         return nullptr;   // nothing can tell the part's kind: no node, and none taken away
     if (objectKind == 0) {
         IFCRealObjectNode* stale = create ? nullptr : tree.FindByGuid(guid, 0);
@@ -385,9 +385,9 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
                           objectKind == kObjectKindRoofSlab);
     if (objectKind == kObjectKindSpace) {
         CXString number, name;
-        if (table.GetLibPartParamText(0, "number", number))
+        if (table.GetLibPartParamText(kFirstRecord, "number", number))
             node->SetAttributeText(tree::kKeyName, number.GetText());
-        if (table.GetLibPartParamText(0, "name", name))
+        if (table.GetLibPartParamText(kFirstRecord, "name", name))
             node->SetAttributeText(tree::kKeyLongName, name.GetText());
     }
     tree.NotifyViewersNodeChanged(node);
@@ -408,21 +408,21 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     ElemTable table(1);
     if (table.Count() < 1)
         return nullptr;
-    table.SetTypeId(0, hostType);
-    table.SetElemIndex(0, elemIndex);
-    if (!table.FetchElem(0) || !table.GetGuid(0))
+    table.SetTypeId(kFirstRecord, hostType);
+    table.SetElemIndex(kFirstRecord, elemIndex);
+    if (!table.FetchElem(kFirstRecord) || !table.GetGuid(kFirstRecord))
         return nullptr;
-    const GUID guid = *table.GetGuid(0);
+    const GUID guid = *table.GetGuid(kFirstRecord);
     // Without a given GlobalId, the one the element's own add-on header keeps (written for this very element).
     char storedId[kStoredGlobalIdSize] = {};
     int32_t storedStep = 0;
-    const bool hasHeader = table.ReadUserDataHeader(0, storedId, &storedStep);
+    const bool hasHeader = table.ReadUserDataHeader(kFirstRecord, storedId, &storedStep);
     if ((!globalId || !*globalId) && hasHeader && storedId[0])
         globalId = storedId;
     ElementStamp stamp{table, hasHeader ? storedStep : 0, hasHeader ? storedId : nullptr};
     IFCRealObjectNode* storey = nullptr;
     if (create || hostType == kElemObjectType) {
-        storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));
+        storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(kFirstRecord));
         if (!storey)
             return nullptr;
     }
@@ -452,11 +452,11 @@ void MoveOpeningToItsStorey(CXIfcBriselTree& tree, IFCRealObjectNode* node, int3
     ElemTable table(1);
     if (table.Count() < 1)
         return;
-    table.SetTypeId(0, hostType);
-    table.SetElemIndex(0, elemIndex);
-    if (!table.FetchElem(0))
+    table.SetTypeId(kFirstRecord, hostType);
+    table.SetElemIndex(kFirstRecord, elemIndex);
+    if (!table.FetchElem(kFirstRecord))
         return;
-    IFCRealObjectNode* storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(0));
+    IFCRealObjectNode* storey = StoreyNodeOfIndex(tree, table.GetStoryIndex(kFirstRecord));
     if (storey && node->up != storey->me && tree.Table().MoveNode(storey->me, node))
         tree.NotifyViewersNodeChanged(node);
 }

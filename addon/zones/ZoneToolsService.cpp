@@ -17,7 +17,7 @@ public:
     void ExportSpaceBoundaries(CXIfcExporter& context) override {
         try {
             spacebound::ExportSpaceBoundaries(
-                context, [](ElemTable& table) { return int32_t(elements::ClassifyLibraryObject(table, 0)); });
+                context, [](ElemTable& table) { return int32_t(elements::ClassifyLibraryObject(table, kFirstRecord)); });
         } catch (...) {
             gMessageLog.Append("Error: Exception occured!\n");
         }

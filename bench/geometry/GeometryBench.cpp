@@ -167,13 +167,13 @@ void BM_BrepsOfAProject(benchmark::State& state) {
         faces = 0;
         ElemTable table(1);
         for (const HostGuid& guid : guids) {
-            table.ClearRecord(0);
-            table.SetGuid(0, guid);
-            table.FetchElem(0);
+            table.ClearRecord(kFirstRecord);
+            table.SetGuid(kFirstRecord, guid);
+            table.FetchElem(kFirstRecord);
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
-            if (!brep.FromElement(table, 0, identity, false))
+            if (!brep.FromElement(table, kFirstRecord, identity, false))
                 state.SkipWithError("brep failed");
             double volume = 0;
             brep.GetVolume(volume);
@@ -199,13 +199,13 @@ void BM_BrepsThroughComponents(benchmark::State& state) {
     for (auto _ : state) {
         ElemTable table(1);
         for (const HostGuid& guid : guids) {
-            table.ClearRecord(0);
-            table.SetGuid(0, guid);
-            table.FetchElem(0);
+            table.ClearRecord(kFirstRecord);
+            table.SetGuid(kFirstRecord, guid);
+            table.FetchElem(kFirstRecord);
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
-            if (!brep.FromElement(table, 0, identity, false))
+            if (!brep.FromElement(table, kFirstRecord, identity, false))
                 state.SkipWithError("brep failed");
         }
     }

@@ -7,6 +7,7 @@
 #include "edm/EdmSession.h"
 #include "edmkit/sdai.h"
 #include "foundation/Globals.h"
+#include "shell/ElemTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,17 +38,17 @@ public:
     std::vector<FakeElement> records;
     std::map<int32_t, std::vector<FakeElement>> project; // by host type, index 1..n
 
-    int32_t GetTypeId(int32_t record) const override { return records.at(size_t(record)).typeId; }
-    GUID GetGuid(int32_t record) const override { return records.at(size_t(record)).guid; }
-    bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) override {
-        FakeElement& e = records.at(size_t(record));
+    int32_t GetTypeId(RecordIndex record) const override { return records.at(size_t(RecordNumber(record))).typeId; }
+    GUID GetGuid(RecordIndex record) const override { return records.at(size_t(RecordNumber(record))).guid; }
+    bool UpdateUserDataHeader(RecordIndex record, const char* globalId, int32_t stepNumber) override {
+        FakeElement& e = records.at(size_t(RecordNumber(record)));
         e.hasHeader = true;
         e.globalId = globalId;
         e.stepNumber = stepNumber;
         return true;
     }
-    bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const override {
-        const FakeElement& e = records.at(size_t(record));
+    bool ReadUserDataHeader(RecordIndex record, char* globalId, int32_t* stepNumber) const override {
+        const FakeElement& e = records.at(size_t(RecordNumber(record)));
         if (!e.hasHeader)
             return false;
         StrCopyBounded(globalId, e.globalId.c_str(), kGuidEntryTextSize);
@@ -186,8 +187,8 @@ TEST_F(IfcGuidRegistryTest, ElementRegistrationWritesTheElementsHeader) {
     elements.records = {{1, MakeGuid(5)}, {60, MakeGuid(6)}};
     IfcGuidRegistry& registry = TheGuidRegistry();
     EXPECT_EQ(gGuidRegistry.Get(), &registry);
-    RegisterElementHandle(elements, 0, Handle(wall));
-    RegisterElementHandle(elements, 1, Handle(wall));
+    RegisterElementHandle(elements, kFirstRecord, Handle(wall));
+    RegisterElementHandle(elements, RecordAt(1), Handle(wall));
     EXPECT_TRUE(elements.records[0].hasHeader);
     EXPECT_EQ(elements.records[0].globalId, "0WallGlobalId000000001");
     EXPECT_EQ(elements.records[0].stepNumber, int32_t(wall));
@@ -195,8 +196,8 @@ TEST_F(IfcGuidRegistryTest, ElementRegistrationWritesTheElementsHeader) {
     EXPECT_EQ(registry.FindRoot(MakeGuid(5)).GetInstanceId(), wall);
 
     IfcGuidRegistry rebuilt;
-    EXPECT_TRUE(rebuilt.AddElementFromModel(roots_, elements, 0));
-    EXPECT_FALSE(rebuilt.AddElementFromModel(roots_, elements, 1));
+    EXPECT_TRUE(rebuilt.AddElementFromModel(roots_, elements, kFirstRecord));
+    EXPECT_FALSE(rebuilt.AddElementFromModel(roots_, elements, RecordAt(1)));
     EXPECT_EQ(rebuilt.FindRootInTable(1, MakeGuid(5)).GetInstanceId(), wall);
     registry.ClearAll();
 }

@@ -46,15 +46,15 @@ protected:
 
 TEST_F(ElementGlobalIdTest, AStoredGlobalIdIsKeptOnlyWhenAskedAndOnlyForItsOwnElement) {
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemSlab, false));
-    ASSERT_EQ(table.CreateElem(0, "0123456789abcdefghijkl", 42), 0);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemSlab, false));
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "0123456789abcdefghijkl", 42), 0);
 
     KeepGuids(true);
-    EXPECT_STREQ(GetElementGlobalId(table, 0).GetText(), "0123456789abcdefghijkl");
-    EXPECT_STREQ(GlobalIdFromElementGuid(kElemSlab, *table.GetGuid(0)).GetText(), "0123456789abcdefghijkl");
+    EXPECT_STREQ(GetElementGlobalId(table, kFirstRecord).GetText(), "0123456789abcdefghijkl");
+    EXPECT_STREQ(GlobalIdFromElementGuid(kElemSlab, *table.GetGuid(kFirstRecord)).GetText(), "0123456789abcdefghijkl");
 
     // A copy made in the host carries the same add-on data under another GUID: it gets a new GlobalId.
-    host::Element* original = project().FindElement(*table.GetGuid(0));
+    host::Element* original = project().FindElement(*table.GetGuid(kFirstRecord));
     ASSERT_NE(original, nullptr);
     host::Element copy = *original;
     copy.record.header.guid = host::NewGuidValue();
@@ -64,28 +64,28 @@ TEST_F(ElementGlobalIdTest, AStoredGlobalIdIsKeptOnlyWhenAskedAndOnlyForItsOwnEl
     EXPECT_NE(copied, "0123456789abcdefghijkl");
 
     KeepGuids(false);
-    std::string fresh = GetElementGlobalId(table, 0).GetText();
+    std::string fresh = GetElementGlobalId(table, kFirstRecord).GetText();
     EXPECT_EQ(fresh.size(), 22u);
     EXPECT_NE(fresh, "0123456789abcdefghijkl");
-    EXPECT_NE(fresh, std::string(GetElementGlobalId(table, 0).GetText()));
+    EXPECT_NE(fresh, std::string(GetElementGlobalId(table, kFirstRecord).GetText()));
     // An element the host does not have gets a new one too.
     EXPECT_EQ(std::string(GlobalIdFromElement(kElemSlab, 9999).GetText()).size(), 22u);
 }
 
 TEST_F(ElementGlobalIdTest, AnElementThatKeepsItsGlobalIdKeepsItWhateverTheOptionSays) {
     ElemTable table(2);
-    ASSERT_TRUE(table.SetElemType(0, kElemBeam, false));
-    ASSERT_EQ(table.CreateElem(0, "0123456789abcdefghijkl", 42), 0);
-    ASSERT_TRUE(table.SetElemType(1, kElemBeam, false));
-    ASSERT_EQ(table.CreateElem(1, nullptr, 0), 0);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemBeam, false));
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "0123456789abcdefghijkl", 42), 0);
+    ASSERT_TRUE(table.SetElemType(RecordAt(1), kElemBeam, false));
+    ASSERT_EQ(table.CreateElem(RecordAt(1), nullptr, 0), 0);
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "not kept");
         KeepGuids(keep);
-        EXPECT_STREQ(StoredOrNewGlobalId(table, 0).GetText(), "0123456789abcdefghijkl");
+        EXPECT_STREQ(StoredOrNewGlobalId(table, kFirstRecord).GetText(), "0123456789abcdefghijkl");
         // Without a stored one, each call makes a new one.
-        const std::string fresh = StoredOrNewGlobalId(table, 1).GetText();
+        const std::string fresh = StoredOrNewGlobalId(table, RecordAt(1)).GetText();
         EXPECT_EQ(fresh.size(), 22u);
-        EXPECT_NE(fresh, std::string(StoredOrNewGlobalId(table, 1).GetText()));
+        EXPECT_NE(fresh, std::string(StoredOrNewGlobalId(table, RecordAt(1)).GetText()));
     }
 }
 

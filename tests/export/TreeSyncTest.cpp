@@ -151,11 +151,11 @@ TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
     const std::string globalId = wall->GetIfcReference().globalId.GetText();
     const HostElementRef reference = *wall->GetHostRef(0);
     ElemTable table(1);
-    table.SetTypeId(0, reference.elemType);
-    table.SetElemIndex(0, reference.elemIndex);
-    ASSERT_TRUE(table.FetchElem(0));
+    table.SetTypeId(kFirstRecord, reference.elemType);
+    table.SetElemIndex(kFirstRecord, reference.elemIndex);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     char stamped[23] = {};
-    ASSERT_TRUE(table.ReadUserDataHeader(0, stamped, nullptr));
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, stamped, nullptr));
     EXPECT_EQ(stamped, globalId);
     // A tree built anew (its stored copy lost) gives the element the same GlobalId.
     tree_.reset(CreateBriselTree(nullptr));
@@ -175,11 +175,11 @@ TEST_F(TreeSyncTest, HostReferencesAndStampsGoToOldIdsAndBack) {
     ASSERT_TRUE(wall && storey);
     const HostElementRef wallRef = *wall->GetHostRef(0), storeyRef = *storey->GetHostRef(0);
     ElemTable table(1);
-    table.SetTypeId(0, wallRef.elemType);
-    table.SetElemIndex(0, wallRef.elemIndex);
-    ASSERT_TRUE(table.FetchElem(0));
+    table.SetTypeId(kFirstRecord, wallRef.elemType);
+    table.SetElemIndex(kFirstRecord, wallRef.elemIndex);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     char stamped[23] = {};
-    ASSERT_TRUE(table.ReadUserDataHeader(0, stamped, nullptr));
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, stamped, nullptr));
 
     // The size of the wall's stamp as the host keeps it.
     auto stampSize = [&] {
@@ -204,9 +204,9 @@ TEST_F(TreeSyncTest, HostReferencesAndStampsGoToOldIdsAndBack) {
     EXPECT_EQ(stampSize(), 52);
     EXPECT_EQ(std::memcmp(&wall->GetHostRef(0)->guid, &wallRef.guid, sizeof(GUID)), 0);
     EXPECT_EQ(std::memcmp(&storey->GetHostRef(0)->guid, &storeyRef.guid, sizeof(GUID)), 0);
-    ASSERT_TRUE(table.FetchElem(0));
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     char back[23] = {};
-    ASSERT_TRUE(table.ReadUserDataHeader(0, back, nullptr));
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, back, nullptr));
     EXPECT_STREQ(back, stamped);
 }
 

@@ -27,9 +27,9 @@ namespace {
 class BrepIfcTest : public ExportModelTest {
 protected:
     bool Fetch(ElemTable& table, const hostkit::HostGuid& guid) {
-        table.ClearRecord(0);
-        table.SetGuid(0, guid);
-        return table.FetchElem(0);
+        table.ClearRecord(kFirstRecord);
+        table.SetGuid(kFirstRecord, guid);
+        return table.FetchElem(kFirstRecord);
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(BrepIfcTest, EveryHostBodyIsWrittenAsAFacetedBrepThatEnclosesItsVolume) {
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
-            if (!brep.FromElement(table, 0, identity, false))
+            if (!brep.FromElement(table, kFirstRecord, identity, false))
                 continue; // doors and windows: no body of their own in the host's model
             SCOPED_TRACE(host::ElemTypeName(type));
             ASSERT_TRUE(brep.closed);

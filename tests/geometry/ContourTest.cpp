@@ -255,15 +255,15 @@ TEST_F(VectorImageTest, HostCurvesGatherContoursInHostNumbering) {
 
     // An element's polygon takes four real coordinates, or three with an arc.
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemSlab);
+    table.SetTypeId(kFirstRecord, hostkit::kElemSlab);
     CXAPICurve triangle;
     ASSERT_TRUE(triangle.FromCurveEvaluator(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})));
-    EXPECT_FALSE(triangle.ToHostElement(table, 0));
+    EXPECT_FALSE(triangle.ToHostElement(table, kFirstRecord));
     CXAPICurve rounded;
     ASSERT_TRUE(rounded.FromCurveEvaluator(a));
-    ASSERT_TRUE(rounded.ToHostElement(table, 0));
+    ASSERT_TRUE(rounded.ToHostElement(table, kFirstRecord));
     int32_t points = 0, contours = 0, arcs = 0;
-    ASSERT_TRUE(table.GetSlabPolygon(0, &points, &contours, &arcs));
+    ASSERT_TRUE(table.GetSlabPolygon(kFirstRecord, &points, &contours, &arcs));
     EXPECT_EQ(points, 4);
     EXPECT_EQ(contours, 1);
     EXPECT_EQ(arcs, 1);

@@ -55,15 +55,15 @@ double PlanArea(const CurveEvaluator& c) {
 class ExtrudedHostTest : public RecordsTest {
 protected:
     bool Fetch(ElemTable& table, const HostGuid& guid) {
-        table.ClearRecord(0);
-        table.SetGuid(0, guid);
-        return table.FetchElem(0);
+        table.ClearRecord(kFirstRecord);
+        table.SetGuid(kFirstRecord, guid);
+        return table.FetchElem(kFirstRecord);
     }
     // The extrusion of the element of record 0, the body the host's model gives it and its volume.
     static bool ExtrusionAndBody(ElemTable& table, CXExtruded& e, CXBrep& body, double& volume) {
         TranMat34 identity;
         identity.SetIdentity();
-        return e.FromElement(table, 0) && body.FromElement(table, 0, identity, false) && body.GetVolume(volume);
+        return e.FromElement(table, kFirstRecord) && body.FromElement(table, kFirstRecord, identity, false) && body.GetVolume(volume);
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(ExtrudedHostTest, SlabContoursAreRenumberedFromZero) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, slab.record.header.guid));
     CurveEvaluator hole(kCurveOpen, 1.0);
-    ASSERT_TRUE(hole.FromHostElement(table, 0, 2));
+    ASSERT_TRUE(hole.FromHostElement(table, kFirstRecord, 2));
     ASSERT_EQ(hole.Points.GetCount(), 5);
     EXPECT_EQ(hole.Points.At(0).x, 2);
     EXPECT_EQ(hole.Points.At(2).y, 3);
@@ -93,15 +93,15 @@ TEST_F(ExtrudedHostTest, SlabContoursAreRenumberedFromZero) {
     EXPECT_EQ(hole.Arcs.At(0).To, 2);
     EXPECT_EQ(hole.Arcs.At(0).Angle, 0.5);
     CurveEvaluator outer(kCurveOpen, 1.0);
-    ASSERT_TRUE(outer.FromHostElement(table, 0, 1));
+    ASSERT_TRUE(outer.FromHostElement(table, kFirstRecord, 1));
     EXPECT_EQ(outer.Arcs.GetCount(), 0);
     CurveEvaluator missing(kCurveOpen, 1.0);
-    EXPECT_FALSE(missing.FromHostElement(table, 0, 3));
-    EXPECT_FALSE(missing.FromHostElement(table, 0, 0));
+    EXPECT_FALSE(missing.FromHostElement(table, kFirstRecord, 3));
+    EXPECT_FALSE(missing.FromHostElement(table, kFirstRecord, 0));
 
     // The extrusion: outer contour and both holes... here one hole, at z 0 in the slab's own system.
     CXExtruded e;
-    ASSERT_TRUE(e.FromElement(table, 0));
+    ASSERT_TRUE(e.FromElement(table, kFirstRecord));
     EXPECT_EQ(e.holes.GetCount(), 1);
     EXPECT_EQ(e.holeVectors.GetCount(), 0);
     EXPECT_NEAR(e.depth, 0.3, 1e-12);
@@ -124,7 +124,7 @@ TEST_F(ExtrudedHostTest, BeamSectionHangsBelowItsLevelAndHasOneContour) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, beam.record.header.guid));
     CurveEvaluator section(kCurveOpen, 1.0);
-    ASSERT_TRUE(section.FromHostElement(table, 0, 1));
+    ASSERT_TRUE(section.FromHostElement(table, kFirstRecord, 1));
     Vec3 lo, size;
     ASSERT_TRUE(section.GetExtent(&lo, &size));
     EXPECT_NEAR(lo.x, -0.2, 1e-12);
@@ -132,7 +132,7 @@ TEST_F(ExtrudedHostTest, BeamSectionHangsBelowItsLevelAndHasOneContour) {
     EXPECT_NEAR(lo.y, -0.3, 1e-12);
     EXPECT_NEAR(lo.y + size.y, 0.1, 1e-12);
     CurveEvaluator second(kCurveOpen, 1.0);
-    EXPECT_FALSE(second.FromHostElement(table, 0, 2));
+    EXPECT_FALSE(second.FromHostElement(table, kFirstRecord, 2));
 }
 
 TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
@@ -161,7 +161,7 @@ TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
             Vec3 lo, size, bodyLo, bodyHi;
             ASSERT_TRUE(e.GetBoundingBox(&lo, &size));
             ASSERT_TRUE(body.GetBoundingBox(bodyLo, bodyHi));
-            const double level = GetStoryLevel(table.GetStoryIndex(0));
+            const double level = GetStoryLevel(table.GetStoryIndex(kFirstRecord));
             Vec3 worldLo{1e30, 1e30, 1e30}, worldHi{-1e30, -1e30, -1e30};
             for (int corner = 0; corner < 8; ++corner) {
                 Vec3 p{lo.x + (corner & 1 ? size.x : 0), lo.y + (corner & 2 ? size.y : 0),
@@ -235,7 +235,7 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
         // The section's corners at both ends of the sweep, in the model, against the host's body.
         Vec3 bodyLo, bodyHi;
         ASSERT_TRUE(body.GetBoundingBox(bodyLo, bodyHi));
-        const double level = GetStoryLevel(table.GetStoryIndex(0));
+        const double level = GetStoryLevel(table.GetStoryIndex(kFirstRecord));
         const LocalTran solid = e.GetSolidTran();
         Vec3 worldLo{1e30, 1e30, 1e30}, worldHi{-1e30, -1e30, -1e30};
         for (int32_t k = 0; k < e.outer.Points.GetCount(); ++k)
@@ -272,7 +272,7 @@ TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, roof.record.header.guid));
     CXExtruded e;
-    ASSERT_TRUE(e.FromElement(table, 0));
+    ASSERT_TRUE(e.FromElement(table, kFirstRecord));
     EXPECT_EQ(e.holes.GetCount(), 2);
     ASSERT_EQ(e.holeVectors.GetCount(), 2);
     for (int32_t k = 0; k < 2; ++k) {
@@ -288,7 +288,7 @@ TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
     ElemTable flatTable(1);
     ASSERT_TRUE(Fetch(flatTable, flat.record.header.guid));
     CXExtruded none;
-    EXPECT_FALSE(none.FromElement(flatTable, 0));
+    EXPECT_FALSE(none.FromElement(flatTable, kFirstRecord));
     EXPECT_FALSE(none.GetStatusFlag());
 }
 
@@ -298,8 +298,8 @@ TEST_F(ExtrudedHostTest, MarkedObjectsAreNeverExtrusions) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, object.record.header.guid));
     CXExtruded e;
-    EXPECT_FALSE(e.FromElement(table, 0));
-    EXPECT_EQ(e.GetGuidText().Compare(table.GuidText(0)), 0);
+    EXPECT_FALSE(e.FromElement(table, kFirstRecord));
+    EXPECT_EQ(e.GetGuidText().Compare(table.GuidText(kFirstRecord)), 0);
     EXPECT_EQ(e.outer.Points.GetCount(), 0);
 }
 
@@ -320,7 +320,7 @@ TEST_F(ExtrudedHostTest, BeamCutPlanesAreKeptAcrossTheBeam) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, beam.record.header.guid));
     CXExtruded e;
-    ASSERT_TRUE(e.FromElement(table, 0));
+    ASSERT_TRUE(e.FromElement(table, kFirstRecord));
     ASSERT_EQ(e.cutPlanes.GetCount(), 1);
     const Vec3 x = e.GetLocalTran().TransformVector(kXAxis);
     EXPECT_NEAR(x.z, 0, 1e-12);

@@ -93,9 +93,9 @@ protected:
     HostBrepTest() { CXAnyHandle::volumeFactor = CXAnyHandle::areaFactor = 1.0; }
 
     bool Fetch(ElemTable& table, const HostGuid& guid) {
-        table.ClearRecord(0);
-        table.SetGuid(0, guid);
-        return table.FetchElem(0);
+        table.ClearRecord(kFirstRecord);
+        table.SetGuid(kFirstRecord, guid);
+        return table.FetchElem(kFirstRecord);
     }
 };
 
@@ -115,7 +115,7 @@ TEST_F(HostBrepTest, EveryBodyOfTheExampleProjectIsClosedOutwardAndHasItsRecords
             ASSERT_TRUE(Fetch(table, e.record.header.guid));
             CXBrep brep;
             double expected = RecordVolume(e);
-            bool read = brep.FromElement(table, 0, Identity(), false);
+            bool read = brep.FromElement(table, kFirstRecord, Identity(), false);
             if (expected < 0) {
                 // Windows and doors are library parts: the host's model holds no body for them.
                 EXPECT_FALSE(read) << host::ElemTypeName(type);
@@ -148,7 +148,7 @@ TEST_F(HostBrepTest, ASlabWithAHoleHasAHoleLoopAndLosesItsVolume) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, slab.record.header.guid));
     CXBrep brep;
-    ASSERT_TRUE(brep.FromElement(table, 0, Identity(), false));
+    ASSERT_TRUE(brep.FromElement(table, kFirstRecord, Identity(), false));
     EXPECT_TRUE(brep.closed);
     EXPECT_EQ(brep.GetBodyCount(), 1);
     EXPECT_EQ(CountEdgeUses(brep.loops), 3);
@@ -188,7 +188,7 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wall.record.header.guid));
     CXBrep brep;
-    ASSERT_TRUE(brep.FromElement(table, 0, Identity(), true));
+    ASSERT_TRUE(brep.FromElement(table, kFirstRecord, Identity(), true));
     Vec3 lo, hi;
     ASSERT_TRUE(brep.GetBoundingBox(lo, hi));
     EXPECT_NEAR(lo.z, 0, 1e-12); // relative to the story level
@@ -205,7 +205,7 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
     ASSERT_TRUE(brep.IsAxisRectangle(&bottom, &height, &depth, &offset));
     EXPECT_NEAR(depth, 0.2, 1e-12);
     Vec3 boxLo, boxHi;
-    ASSERT_TRUE(CXBrep::GetElementModelBox(table, 0, boxLo, boxHi));
+    ASSERT_TRUE(CXBrep::GetElementModelBox(table, kFirstRecord, boxLo, boxHi));
     EXPECT_NEAR(boxLo.z, 3, 1e-6);
 }
 
@@ -218,7 +218,7 @@ TEST_F(HostBrepTest, TheHostsRefusalLeavesTheBrepInvalid) {
     ASSERT_TRUE(Fetch(table, column.record.header.guid));
     host().ThrowOnNextCall(kSlotGet3DComponentIds);
     CXBrep brep;
-    EXPECT_FALSE(brep.FromElement(table, 0, Identity(), false));
+    EXPECT_FALSE(brep.FromElement(table, kFirstRecord, Identity(), false));
     EXPECT_FALSE(brep.valid);
     double volume = 0;
     EXPECT_FALSE(brep.GetVolume(volume));
@@ -232,7 +232,7 @@ TEST_F(HostBrepTest, TheOpeningHidingSwitchIsPutBackAfterTheRead) {
         ElemTable table(1);
         ASSERT_TRUE(Fetch(table, object.record.header.guid));
         CXBrep brep;
-        brep.FromElementNoOpenings(table, 0, Identity(), false); // objects have no body in this host
+        brep.FromElementNoOpenings(table, kFirstRecord, Identity(), false); // objects have no body in this host
         const host::Element* stored = project().FindElement(object.record.header.guid);
         ASSERT_NE(stored, nullptr);
         ASSERT_EQ(stored->memo.params.size(), 1u);

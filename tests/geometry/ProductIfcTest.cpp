@@ -108,19 +108,19 @@ TEST_F(ProductIfcTest, TheProductTransformIsInHostUnits) {
 TEST_F(ProductIfcTest, AProductIsPlacedInTheHostByItsTransform) {
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, 6);
-    ASSERT_TRUE(Product(20).PlaceInHost(table, 0, true));
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, 6);
+    ASSERT_TRUE(Product(20).PlaceInHost(table, kFirstRecord, true));
     Vec3 origin, z, x;
-    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    ASSERT_TRUE(table.GetPlacementAxes(kFirstRecord, &origin, &z, &x, nullptr));
     EXPECT_NEAR(origin.x, 2, 1e-12);
     EXPECT_NEAR(origin.y, 0, 1e-12);
     EXPECT_NEAR(x.x, 1, 1e-12);
     EXPECT_EQ(Report().find("Error"), std::string::npos);
 
     // Without a placement the element stays where it was, the import goes on, and the report says why.
-    ASSERT_TRUE(Product(30).PlaceInHost(table, 0, true));
-    ASSERT_TRUE(table.GetPlacementAxes(0, &origin, &z, &x, nullptr));
+    ASSERT_TRUE(Product(30).PlaceInHost(table, kFirstRecord, true));
+    ASSERT_TRUE(table.GetPlacementAxes(kFirstRecord, &origin, &z, &x, nullptr));
     EXPECT_NEAR(origin.x, 2, 1e-12);
     EXPECT_NE(Report().find("Error: Product has no object placement, InsNum:30"), std::string::npos);
 }

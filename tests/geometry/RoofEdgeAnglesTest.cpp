@@ -52,25 +52,25 @@ protected:
     // Record 0 a polygonal roof sloped by slope about a pivot along x, holding a 4 x 3 outline (points 1 to 5)
     // and a 1 x 1 hole (points 6 to 10), each closed.
     static void PrepareRoof(ElemTable& table, double slope) {
-        table.SetTypeId(0, hostkit::kElemRoof);
-        ASSERT_TRUE(table.SetElemType(0, hostkit::kElemRoof, true));
+        table.SetTypeId(kFirstRecord, hostkit::kElemRoof);
+        ASSERT_TRUE(table.SetElemType(kFirstRecord, hostkit::kElemRoof, true));
         const double xy[][2] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}};
-        table.AllocPolygonMemo(0, 11, 3, 0);
-        hostkit::HostHandle* coords = table.GetPolygonMemo(0);
+        table.AllocPolygonMemo(kFirstRecord, 11, 3, 0);
+        hostkit::HostHandle* coords = table.GetPolygonMemo(kFirstRecord);
         ASSERT_TRUE(coords && *coords);
         for (int32_t k = 0; k < 11; ++k)
             SetMemoCoord(*coords, k, xy[k][0], xy[k][1]);
-        table.SetEnd(0, 0, 0);
-        table.SetEnd(0, 1, 5);
-        table.SetEnd(0, 2, 10);
-        table.SetPolygonCounts(0, 10, 2, 0);
-        ElemRecord* r = table.PrepareRoof(0);
+        table.SetEnd(kFirstRecord, 0, 0);
+        table.SetEnd(kFirstRecord, 1, 5);
+        table.SetEnd(kFirstRecord, 2, 10);
+        table.SetPolygonCounts(kFirstRecord, 10, 2, 0);
+        ElemRecord* r = table.PrepareRoof(kFirstRecord);
         ASSERT_NE(r, nullptr);
         r->desc.roof.slope = slope;
         r->desc.roof.thickness = 0.2;
         r->desc.roof.pivotEnd[0] = 1;
         r->desc.roof.roofKind = 3;
-        ASSERT_TRUE(table.PrepareRoofLevel(0));
+        ASSERT_TRUE(table.PrepareRoofLevel(kFirstRecord));
     }
 };
 
@@ -78,9 +78,9 @@ TEST_F(RoofEdgeAnglesTest, EachContourGivesBackItsOwnSweep) {
     const double slope = M_PI / 6;
     ElemTable table(1);
     PrepareRoof(table, slope);
-    ASSERT_TRUE(WriteRoofEdgeAngles(table, 0, {RoofSweep::Perpendicular, RoofSweep::Vertical}));
+    ASSERT_TRUE(WriteRoofEdgeAngles(table, kFirstRecord, {RoofSweep::Perpendicular, RoofSweep::Vertical}));
 
-    hostkit::HostHandle angles = *table.GetEdgeAngles(0);
+    hostkit::HostHandle angles = *table.GetEdgeAngles(kFirstRecord);
     ASSERT_TRUE(angles);
     ASSERT_EQ(MemHandle::GetSize(angles), int32_t(11 * sizeof(hostkit::HostEdgeAngle)));
     const auto* items = reinterpret_cast<const hostkit::HostEdgeAngle*>(*angles);
@@ -92,8 +92,8 @@ TEST_F(RoofEdgeAnglesTest, EachContourGivesBackItsOwnSweep) {
     }
 
     Vec3 outer, hole;
-    ASSERT_TRUE(table.GetRoofExtrusion(0, 0, &outer));
-    ASSERT_TRUE(table.GetRoofExtrusion(0, 1, &hole));
+    ASSERT_TRUE(table.GetRoofExtrusion(kFirstRecord, 0, &outer));
+    ASSERT_TRUE(table.GetRoofExtrusion(kFirstRecord, 1, &hole));
     const Vec3 normal(0, -std::sin(slope), std::cos(slope));
     EXPECT_NEAR(Length(Cross(outer, normal)), 0, kNear) << "the outline swept across the plane";
     EXPECT_NEAR(Length(Cross(hole, kZAxis)), 0, kNear) << "the hole cut upright";
@@ -102,15 +102,15 @@ TEST_F(RoofEdgeAnglesTest, EachContourGivesBackItsOwnSweep) {
 TEST_F(RoofEdgeAnglesTest, RefusesKindsThatDoNotMatchThePolygon) {
     ElemTable table(1);
     PrepareRoof(table, 0.3);
-    EXPECT_FALSE(WriteRoofEdgeAngles(table, 0, {RoofSweep::Vertical})) << "one kind for two contours";
-    EXPECT_FALSE(WriteRoofEdgeAngles(table, 0, {RoofSweep::Vertical, RoofSweep::Vertical, RoofSweep::Vertical}));
-    EXPECT_FALSE(WriteRoofEdgeAngles(table, 1, {RoofSweep::Vertical, RoofSweep::Vertical})) << "no such record";
-    table.SetTypeId(0, hostkit::kElemSlab);
-    EXPECT_FALSE(WriteRoofEdgeAngles(table, 0, {RoofSweep::Vertical, RoofSweep::Vertical})) << "not a roof";
+    EXPECT_FALSE(WriteRoofEdgeAngles(table, kFirstRecord, {RoofSweep::Vertical})) << "one kind for two contours";
+    EXPECT_FALSE(WriteRoofEdgeAngles(table, kFirstRecord, {RoofSweep::Vertical, RoofSweep::Vertical, RoofSweep::Vertical}));
+    EXPECT_FALSE(WriteRoofEdgeAngles(table, RecordAt(1), {RoofSweep::Vertical, RoofSweep::Vertical})) << "no such record";
+    table.SetTypeId(kFirstRecord, hostkit::kElemSlab);
+    EXPECT_FALSE(WriteRoofEdgeAngles(table, kFirstRecord, {RoofSweep::Vertical, RoofSweep::Vertical})) << "not a roof";
     ElemTable empty(1);
-    empty.SetTypeId(0, hostkit::kElemRoof);
-    ASSERT_TRUE(empty.SetElemType(0, hostkit::kElemRoof, true));
-    EXPECT_FALSE(WriteRoofEdgeAngles(empty, 0, {RoofSweep::Vertical})) << "no polygon";
+    empty.SetTypeId(kFirstRecord, hostkit::kElemRoof);
+    ASSERT_TRUE(empty.SetElemType(kFirstRecord, hostkit::kElemRoof, true));
+    EXPECT_FALSE(WriteRoofEdgeAngles(empty, kFirstRecord, {RoofSweep::Vertical})) << "no polygon";
 }
 
 } // namespace

@@ -69,8 +69,8 @@ protected:
 TEST_F(ShapeConversionTest, EachBodyKindReachesItsMaker) {
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     struct Case {
         const char* what;
         IfcRepresentation_Hnd rep;
@@ -94,7 +94,7 @@ TEST_F(ShapeConversionTest, EachBodyKindReachesItsMaker) {
         makers_.lastVertexCount = 0;
         CXShapeRep rep(c.rep);
         Vec3 size;
-        EXPECT_FALSE(MakeObjectLibPart(rep, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr));
+        EXPECT_FALSE(MakeObjectLibPart(rep, table, kFirstRecord, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr));
         if (c.maker) {
             ASSERT_EQ(makers_.calls.size(), 1u);
             EXPECT_EQ(makers_.calls[0], c.maker);
@@ -111,19 +111,19 @@ TEST_F(ShapeConversionTest, EachBodyKindReachesItsMaker) {
 TEST_F(ShapeConversionTest, MadePartsAreRegisteredForReuse) {
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     makers_.answer = true;
     MappableObjList* converted = nullptr;
     CXShapeRep mapped(At<IfcRepresentation_Hnd>(40));
-    ASSERT_TRUE(ConvertToObject(mapped, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), converted, nullptr));
+    ASSERT_TRUE(ConvertToObject(mapped, table, kFirstRecord, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), converted, nullptr));
     ASSERT_NE(converted, nullptr);
     // The second mapped item of the same map finds the first one's entry.
     EXPECT_TRUE(FindConvertedRepresentation(CXShapeRep(At<IfcRepresentation_Hnd>(41)), converted, nullptr, nullptr,
                                             nullptr));
     // A geometric set is never shared.
     CXShapeRep wire(Rep(24, 0));
-    ASSERT_TRUE(ConvertToObject(wire, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), converted, nullptr));
+    ASSERT_TRUE(ConvertToObject(wire, table, kFirstRecord, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), converted, nullptr));
     EXPECT_EQ(converted->GetCount(), 1);
     DeleteMappableObjList(converted);
 }
@@ -132,8 +132,8 @@ TEST_F(ShapeConversionTest, ProfilesWithoutOutlineMakeNoElement) {
     // Arbitrary profiles bounded by a curve that cannot be read: bare, in a composite profile and clipped.
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     for (int32_t id : {46, 47, 48}) {
         SCOPED_TRACE(id);
         addOn_.Host().ClearReport();
@@ -144,7 +144,7 @@ TEST_F(ShapeConversionTest, ProfilesWithoutOutlineMakeNoElement) {
         EXPECT_NE(Report().find("An extruded profile gives no outline, InstNum:#"), std::string::npos);
         CXShapeRep rep(At<IfcRepresentation_Hnd>(id));
         Vec3 size;
-        EXPECT_FALSE(MakeObjectLibPart(rep, table, 0, "IFCBEAM_ARBITRARY", "BE", LocalTran(), &size, nullptr));
+        EXPECT_FALSE(MakeObjectLibPart(rep, table, kFirstRecord, "IFCBEAM_ARBITRARY", "BE", LocalTran(), &size, nullptr));
         EXPECT_TRUE(makers_.calls.empty());
     }
     // A profile that reads keeps its extrusion.
@@ -199,11 +199,11 @@ TEST_F(ShapeConversionTest, MappedItemsReadTheirSourceAndTarget) {
 TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnits) {
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     CXShapeRep rep(At<IfcRepresentation_Hnd>(50));
     Vec3 size;
-    MakeObjectLibPart(rep, table, 0, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr);
+    MakeObjectLibPart(rep, table, kFirstRecord, "IFCBUILDINGELEMENTPROXY", "PX", LocalTran(), &size, nullptr);
     ASSERT_EQ(makers_.calls, std::vector<std::string>{"extruded-xform"});
     EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
 }
@@ -211,8 +211,8 @@ TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnit
 TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
     Load("products.ifc");
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     makers_.answer = true;
     struct Case {
         const char* typeName;
@@ -231,8 +231,8 @@ TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
         CXShapeRep rep(Rep(22, 0));
         MappableObjList* converted = nullptr;
         const bool made =
-            c.scaled ? ConvertToObjectScaled(rep, table, 0, c.typeName, c.code, LocalTran(), converted, nullptr)
-                     : ConvertToObject(rep, table, 0, c.typeName, c.code, LocalTran(), converted, nullptr);
+            c.scaled ? ConvertToObjectScaled(rep, table, kFirstRecord, c.typeName, c.code, LocalTran(), converted, nullptr)
+                     : ConvertToObject(rep, table, kFirstRecord, c.typeName, c.code, LocalTran(), converted, nullptr);
         EXPECT_TRUE(made);
         EXPECT_NEAR(makers_.maximum.x - makers_.minimum.x, c.extent, 1e-9);
         EXPECT_NEAR(makers_.maximum.z - makers_.minimum.z, c.extent, 1e-9);
@@ -275,22 +275,22 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
     const int32_t part = AddConvertedPart(addOn_.Host());
     ASSERT_GT(part, 0);
     ElemTable table(1);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kObjectType);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kObjectType);
     CXShapeRep later(At<IfcRepresentation_Hnd>(41)); // the map of #40, turned, moved and scaled (1, 2, 3)
-    EXPECT_FALSE(ConvertToLibPart(later, nullptr, table, 0, nullptr, LocalTran())) << "nothing converted yet";
+    EXPECT_FALSE(ConvertToLibPart(later, nullptr, table, kFirstRecord, nullptr, LocalTran())) << "nothing converted yet";
 
     // The first product's brep part, made for a body of size (0.5, 0.5, 0.5).
     MappableObjList* converted = nullptr;
     ASSERT_TRUE(RegisterConvertedRepresentation(CXShapeRep(At<IfcRepresentation_Hnd>(40)), converted, kObjectType,
                                                 part, Vec3{0.5, 0.5, 0.5}, true));
-    ASSERT_TRUE(ConvertToLibPart(later, converted, table, 0, nullptr, LocalTran()));
-    EXPECT_EQ(table.GetLibIndex(0), part);
+    ASSERT_TRUE(ConvertToLibPart(later, converted, table, kFirstRecord, nullptr, LocalTran()));
+    EXPECT_EQ(table.GetLibIndex(kFirstRecord), part);
     double t[3][4] = {};
     const char* names[3][4] = {{"T11", "T12", "T13", "T14"}, {"T21", "T22", "T23", "T24"}, {"T31", "T32", "T33", "T34"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            ASSERT_TRUE(table.GetLibPartParamNumber(0, names[r][c], 0, &t[r][c])) << names[r][c];
+            ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, names[r][c], 0, &t[r][c])) << names[r][c];
     // The unit body stretched to its size, scaled by the target, turned by its axes and moved to its origin.
     const Vec3 origin{0.5, 0, 0}, a1{0, 1, 0}, a2{-1, 0, 0}, a3{0, 0, 1}, s{0.5 * 1, 0.5 * 2, 0.5 * 3};
     for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
@@ -301,7 +301,7 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
         }
     }
     double a = 0;
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "ZZYZX", 0, &a));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ZZYZX", 0, &a));
     EXPECT_EQ(a, 1.0);
     DeleteMappableObjList(converted);
 
@@ -309,7 +309,7 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
     MappableObjList* framed = nullptr;
     ASSERT_TRUE(RegisterConvertedRepresentation(CXShapeRep(At<IfcRepresentation_Hnd>(40)), framed, kObjectType, part,
                                                 Vec3{1, 1, 1}, false));
-    EXPECT_FALSE(ConvertToLibPart(later, framed, table, 0, nullptr, LocalTran()));
+    EXPECT_FALSE(ConvertToLibPart(later, framed, table, kFirstRecord, nullptr, LocalTran()));
     DeleteMappableObjList(framed);
 }
 

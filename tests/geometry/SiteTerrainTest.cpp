@@ -16,7 +16,7 @@ int32_t gBuilt = 0;
 int32_t gFailAt = -1;
 int32_t gLastPoints = 0;
 
-bool FakeMesh(ElemTable&, int32_t, const PointList& points, const IndexList& loops, const IndexList&,
+bool FakeMesh(ElemTable&, RecordIndex, const PointList& points, const IndexList& loops, const IndexList&,
               const IndexList&, const IndexList&, const IndexList&) {
     gLastPoints = points.GetCount();
     if (gBuilt == gFailAt || loops.GetCount() == 0)
@@ -43,9 +43,9 @@ TEST_F(SiteTerrainTest, OneMeshPerGeometricSet) {
     EXPECT_EQ(gBuilt, 2);
     EXPECT_EQ(index, 4);            // two records further, on an empty one
     EXPECT_EQ(table.Count(), 5);
-    EXPECT_EQ(table.GetTypeId(2), 10);
-    EXPECT_EQ(table.GetTypeId(3), 10);
-    EXPECT_EQ(table.GetTypeId(4), 0);
+    EXPECT_EQ(table.GetTypeId(RecordAt(2)), 10);
+    EXPECT_EQ(table.GetTypeId(RecordAt(3)), 10);
+    EXPECT_EQ(table.GetTypeId(RecordAt(4)), 0);
 
     // Without geometric sets nothing is touched.
     int32_t untouched = 0;
@@ -62,7 +62,7 @@ TEST_F(SiteTerrainTest, AFailedSetTakesTheWholeTerrainOut) {
     EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), FakeMesh, &table, &index));
     EXPECT_EQ(index, 0);
     EXPECT_EQ(table.Count(), 1);
-    EXPECT_EQ(table.GetTypeId(0), 0); // the first mesh is gone again
+    EXPECT_EQ(table.GetTypeId(kFirstRecord), 0); // the first mesh is gone again
 
     // Without a mesh builder no terrain is made.
     EXPECT_FALSE(ReadSiteTerrain(site, CXShapeRep(At<IfcRepresentation_Hnd>(45)), nullptr, &table, &index));

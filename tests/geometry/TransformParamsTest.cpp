@@ -23,18 +23,18 @@ class TransformParamsTest : public RecordsTest {
 protected:
     // Record 0: an object whose part declares the twelve transform numbers and its height, all at kUnset.
     void PrepareObject(ElemTable& table) {
-        table.ClearRecord(0);
-        table.SetTypeId(0, hostkit::kElemObject);
-        ASSERT_EQ(table.AllocLibPartParams(0, 13), 0);
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        ASSERT_EQ(table.AllocLibPartParams(kFirstRecord, 13), 0);
         int32_t k = 0;
         for (const auto& row : kNames)
             for (const char* name : row)
-                ASSERT_EQ(table.SetLibPartParamDef(0, k++, name, kNumberParam, "", "", kUnset), 0);
-        ASSERT_EQ(table.SetLibPartParamDef(0, k, "ZZYZX", kNumberParam, "", "", kUnset), 0);
+                ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, k++, name, kNumberParam, "", "", kUnset), 0);
+        ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, k, "ZZYZX", kNumberParam, "", "", kUnset), 0);
     }
     double Param(ElemTable& table, const char* name) {
         double v = 0;
-        EXPECT_TRUE(table.GetLibPartParamNumber(0, name, 0, &v)) << name;
+        EXPECT_TRUE(table.GetLibPartParamNumber(kFirstRecord, name, 0, &v)) << name;
         return v;
     }
     // Where the twelve numbers of record 0 put the point p.
@@ -58,7 +58,7 @@ TEST_F(TransformParamsTest, TheNumbersPlaceThePartAsTheOperatorAndTheTiltDo) {
     // A product tilted about x by a quarter turn, holding a mapped item turned about z, moved and scaled.
     const LocalTran tilt = TranFromPlacement(Vec3{0, 0, 0}, Vec3{0, -1, 0}, kXAxis);
     const Vec3 origin{0.5, 1, 0}, a1{0, 1, 0}, a2{-1, 0, 0}, a3{0, 0, 1}, scale{2, 3, 4};
-    SetTransformParams(table, 0, tilt, origin, a1, a2, a3, scale);
+    SetTransformParams(table, kFirstRecord, tilt, origin, a1, a2, a3, scale);
     for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{1, 2, 3}}) {
         const Vec3 expected =
             tilt.TransformVector(origin + a1 * (scale.x * p.x) + a2 * (scale.y * p.y) + a3 * (scale.z * p.z));
@@ -66,10 +66,10 @@ TEST_F(TransformParamsTest, TheNumbersPlaceThePartAsTheOperatorAndTheTiltDo) {
         EXPECT_LT(Distance(placed, expected), 1e-12) << p.x << " " << p.y << " " << p.z;
     }
 
-    SetObjectSizeParams(table, 0, nullptr);
+    SetObjectSizeParams(table, kFirstRecord, nullptr);
     EXPECT_EQ(Param(table, "ZZYZX"), kUnset);
     const Vec3 size{2, 3, 4};
-    SetObjectSizeParams(table, 0, &size);
+    SetObjectSizeParams(table, kFirstRecord, &size);
     EXPECT_EQ(Param(table, "ZZYZX"), 4.0);
     EXPECT_EQ(Report().find("Error"), std::string::npos);
 }
@@ -77,7 +77,7 @@ TEST_F(TransformParamsTest, TheNumbersPlaceThePartAsTheOperatorAndTheTiltDo) {
 TEST_F(TransformParamsTest, ADegenerateMatrixIsReportedAndSetsNothing) {
     ElemTable table(1);
     PrepareObject(table);
-    SetTransformParams(table, 0, LocalTran(), Vec3{0, 0, 0}, kXAxis, kYAxis, kZAxis, Vec3{1e-4, 1e-4, 1e-4});
+    SetTransformParams(table, kFirstRecord, LocalTran(), Vec3{0, 0, 0}, kXAxis, kYAxis, kZAxis, Vec3{1e-4, 1e-4, 1e-4});
     EXPECT_NE(Report().find("Error: Transform determinans:"), std::string::npos);
     for (const auto& row : kNames)
         for (const char* name : row)

@@ -413,23 +413,23 @@ TEST_F(ImportRunTest, TheContextIsSharedByItsGuardsAndGoesWithTheLast) {
 
 TEST_F(ImportRunTest, AnElementTakesTheLayerNamedInItsRecordWhichIsMadeWhenMissing) {
     ElemTable table(1);
-    table.SetTypeId(0, 1);
-    std::strcpy(table.GetRecord(0)->desc.wall.id.layerName, "IFC Walls");
+    table.SetTypeId(kFirstRecord, 1);
+    std::strcpy(table.GetRecord(kFirstRecord)->desc.wall.id.layerName, "IFC Walls");
     const size_t layers = hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer).size();
-    ASSERT_TRUE(SetElementLayer(table, 0));
+    ASSERT_TRUE(SetElementLayer(table, kFirstRecord));
     EXPECT_EQ(hosted_->Host().CurrentProject().AttributesOf(hostkit::kAttrLayer).size(), layers + 1);
-    const int16_t layer = table.GetHostElem(0)->header.layer;
+    const int16_t layer = table.GetHostElem(kFirstRecord)->header.layer;
     EXPECT_GT(layer, 0);
     // The same name again: the layer is found, not made twice.
     ElemTable again(1);
-    again.SetTypeId(0, 1);
-    std::strcpy(again.GetRecord(0)->desc.wall.id.layerName, "IFC Walls");
-    ASSERT_TRUE(SetElementLayer(again, 0));
-    EXPECT_EQ(again.GetHostElem(0)->header.layer, layer);
+    again.SetTypeId(kFirstRecord, 1);
+    std::strcpy(again.GetRecord(kFirstRecord)->desc.wall.id.layerName, "IFC Walls");
+    ASSERT_TRUE(SetElementLayer(again, kFirstRecord));
+    EXPECT_EQ(again.GetHostElem(kFirstRecord)->header.layer, layer);
     // A type without a layer in its record: nothing done.
     ElemTable text(1);
-    text.SetTypeId(0, 15);
-    EXPECT_TRUE(SetElementLayer(text, 0));
+    text.SetTypeId(kFirstRecord, 15);
+    EXPECT_TRUE(SetElementLayer(text, kFirstRecord));
 }
 
 } // namespace

@@ -124,9 +124,9 @@ TEST_F(MaterialImportTest, ASlabFlipsItsUnnamedSetAndAColumnTakesTheInvalidFill)
     import::CXMaterialReader column;
     ASSERT_TRUE(column.ReadElementMaterial(Root("0MatColumn00000000000a"), 1.0));
     ElemTable table(1);
-    table.SetTypeId(0, 2);
-    column.ApplyToElement(table, 0);
-    EXPECT_EQ(table.GetHostElem(0)->column.fill, FindFillByName("IFC_INVALID"));
+    table.SetTypeId(kFirstRecord, 2);
+    column.ApplyToElement(table, kFirstRecord);
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->column.fill, FindFillByName("IFC_INVALID"));
     EXPECT_GT(FindFillByName("IFC_INVALID"), 0);
 }
 
@@ -134,17 +134,17 @@ TEST_F(MaterialImportTest, BeamsTakeTheirTypesMaterialOrTheNoMaterialFill) {
     import::CXMaterialReader bare;
     EXPECT_FALSE(bare.ReadElementMaterial(Root("0MatBeamBare0000000000"), 1.0));
     ElemTable table(1);
-    table.SetTypeId(0, 3);
-    bare.ApplyToElement(table, 0);
+    table.SetTypeId(kFirstRecord, 3);
+    bare.ApplyToElement(table, kFirstRecord);
     EXPECT_GT(FindFillByName("IFC_NOMATERIAL"), 0);
-    EXPECT_EQ(table.GetHostElem(0)->beam.fill, FindFillByName("IFC_NOMATERIAL"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->beam.fill, FindFillByName("IFC_NOMATERIAL"));
 
     import::CXMaterialReader typed;
     ASSERT_TRUE(typed.ReadElementMaterial(Root("0MatBeamTyped000000000"), 1.0));
     EXPECT_EQ(typed.kind, import::CXMaterialReader::Single);
-    typed.ApplyToElement(table, 0);
+    typed.ApplyToElement(table, kFirstRecord);
     EXPECT_GT(FindFillByName("Concrete"), 0);
-    EXPECT_EQ(table.GetHostElem(0)->beam.fill, FindFillByName("Concrete"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->beam.fill, FindFillByName("Concrete"));
     EXPECT_EQ(typed.GetFillIndex(), FindFillByName("Concrete"));
 }
 

@@ -175,19 +175,19 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     ASSERT_TRUE(slab.IsValid());
 
     ElemTable table(1);
-    table.SetTypeId(0, 8);
+    table.SetTypeId(kFirstRecord, 8);
     hostkit::HostGuid guid{};
     guid.data1 = 0x5AB;
-    table.SetGuid(0, guid);
-    table.GetHostElem(0)->header.story = 0;
-    IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, slab, "0RoofSlab0000000000000");
+    table.SetGuid(kFirstRecord, guid);
+    table.GetHostElem(kFirstRecord)->header.story = 0;
+    IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, slab, "0RoofSlab0000000000000");
     ASSERT_NE(node, nullptr);
     IFCRealObjectNode* storey = tree->FindByName("0ZonesStorey0000000000", tree::kNodeStorey);
     EXPECT_EQ(Parent(*tree, node), storey);
     EXPECT_STREQ(node->GetName().GetText(), "Roof slab");
     ASSERT_EQ(node->GetHostRefCount(), 1);
     EXPECT_EQ(node->GetHostRef(0)->elemType, 8);
-    EXPECT_EQ(tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, IfcRoot_Hnd(), "x"), nullptr);
+    EXPECT_EQ(tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, IfcRoot_Hnd(), "x"), nullptr);
 
     // An element on a host story that no storey of the file made, in the imported tree and in a tree without any
     // spatial node: the storey nodes follow the host first, and the missing spatial nodes are made.
@@ -198,12 +198,12 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     std::unique_ptr<CXIfcBriselTree> bare(CreateBriselTree(nullptr));
     for (CXIfcBriselTree* target : {tree.get(), bare.get()}) {
         ElemTable later(1);
-        later.SetTypeId(0, 8);
+        later.SetTypeId(kFirstRecord, 8);
         hostkit::HostGuid laterGuid{};
         laterGuid.data1 = 0x5AC;
-        later.SetGuid(0, laterGuid);
-        later.GetHostElem(0)->header.story = added.index;
-        IFCRealObjectNode* placed = target->AddImportedElementNode(8, tree::kNodeSlab, later, 0, slab, "0LaterSlab000000000000");
+        later.SetGuid(kFirstRecord, laterGuid);
+        later.GetHostElem(kFirstRecord)->header.story = added.index;
+        IFCRealObjectNode* placed = target->AddImportedElementNode(8, tree::kNodeSlab, later, kFirstRecord, slab, "0LaterSlab000000000000");
         ASSERT_NE(placed, nullptr);
         IFCTreeNode* placedStorey = Parent(*target, placed);
         ASSERT_NE(placedStorey, nullptr);
@@ -248,11 +248,11 @@ TEST_F(TreeImportTest, TheTreeServiceNamesTheZonesOfTheOwnedTreeThatHoldAnElemen
             slab = roots[i];
     ASSERT_TRUE(slab.IsValid());
     ElemTable table(1);
-    table.SetTypeId(0, 8);
+    table.SetTypeId(kFirstRecord, 8);
     hostkit::HostGuid hostGuid{};
     hostGuid.data1 = 0x5AD;
-    table.SetGuid(0, hostGuid);
-    table.GetHostElem(0)->header.story = 0;
+    table.SetGuid(kFirstRecord, hostGuid);
+    table.GetHostElem(kFirstRecord)->header.story = 0;
     GUID guid{};
     std::memcpy(&guid, &hostGuid, sizeof guid);
     CXPagedArray<CXString> names;
@@ -260,7 +260,7 @@ TEST_F(TreeImportTest, TheTreeServiceNamesTheZonesOfTheOwnedTreeThatHoldAnElemen
         ScopedProjectTreeOwner owner;
         CXIfcBriselTree* tree = ProjectTreeOfOwner(ProjectTreeAccess::IfOwned);
         ASSERT_NE(tree, nullptr);
-        IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, 0, slab, "0ZonedSlab000000000000");
+        IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, slab, "0ZonedSlab000000000000");
         IFCRealObjectNode* outer = tree->FindByName("0ZoneOuter000000000000", tree::kNodeZone);
         IFCRealObjectNode* inner = tree->FindByName("0ZoneInner000000000000", tree::kNodeZone);
         ASSERT_TRUE(node && outer && inner);

@@ -36,23 +36,23 @@ protected:
     // bodies the host's 3D model builds for it.
     std::vector<host::Body3D> MakeAndPlace(const geo::CXBrep& brep, int32_t kind, Vec3* size, int32_t* libIndex) {
         ElemTable table(1);
-        table.SetTypeId(0, kind == kKindLamp ? hostkit::kElemLamp : kElemObject);
+        table.SetTypeId(kFirstRecord, kind == kKindLamp ? hostkit::kElemLamp : kElemObject);
         Vec3 sizeOut{};
-        EXPECT_TRUE(MakeBrepLibPart(brep, table, 0, kind, "IFCFURNITURE", "FU", nullptr, nullptr, &sizeOut, nullptr,
+        EXPECT_TRUE(MakeBrepLibPart(brep, table, kFirstRecord, kind, "IFCFURNITURE", "FU", nullptr, nullptr, &sizeOut, nullptr,
                                     nullptr, nullptr, nullptr))
             << host().ReportText();
         if (size)
             *size = sizeOut;
-        hostkit::HostElemRecord* e = table.GetHostElem(0);
+        hostkit::HostElemRecord* e = table.GetHostElem(kFirstRecord);
         if (libIndex)
             *libIndex = e->object.libIndex;
         e->object.position[0] = 10;
         e->object.position[1] = 20;
         e->object.a = sizeOut.x;
         e->object.b = sizeOut.y;
-        EXPECT_TRUE(table.SetLibPartParam(0, "ZZYZX", 1, sizeOut.z, nullptr));
-        EXPECT_EQ(table.CreateHostElem(0), 0);
-        const hostkit::HostGuid guid = *table.GetGuid(0);
+        EXPECT_TRUE(table.SetLibPartParam(kFirstRecord, "ZZYZX", 1, sizeOut.z, nullptr));
+        EXPECT_EQ(table.CreateHostElem(kFirstRecord), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         for (const host::Element3D& el : host::BuildModel3D(project()))
             if (std::memcmp(&el.guid, &guid, sizeof guid) == 0)
                 return el.bodies;
@@ -177,11 +177,11 @@ TEST_F(BrepPartTest, DoorPartCutsItsWallHoleAndPasses) {
     for (Vec3 p : {Vec3{0, 0, 0}, Vec3{0.45, 0, 0}, Vec3{0.9, 0, 0}, Vec3{0.9, 2.1, 0}, Vec3{0, 2.1, 0}, Vec3{0, 0, 0}})
         hole.Push(p);
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemDoor);
+    table.SetTypeId(kFirstRecord, hostkit::kElemDoor);
     Vec3 size{};
-    ASSERT_TRUE(MakeBrepLibPart(brep, table, 0, kKindDoor, "IFCDOOR_ARBITRARY", "DO", &hole, nullptr, &size, nullptr,
+    ASSERT_TRUE(MakeBrepLibPart(brep, table, kFirstRecord, kKindDoor, "IFCDOOR_ARBITRARY", "DO", &hole, nullptr, &size, nullptr,
                                 nullptr, nullptr, nullptr));
-    int32_t index = table.GetHostElem(0)->window.libIndex;
+    int32_t index = table.GetHostElem(kFirstRecord)->window.libIndex;
     const host::LibPart* part = host().Library().Find(index);
     ASSERT_NE(part, nullptr);
     const std::string& script = part->Section(hostkit::MakeCode("3DSC"), 0)->bytes;
@@ -201,9 +201,9 @@ TEST_F(BrepPartTest, WireModelDrawsEachSegment) {
     for (int32_t v : {0, 1, 2, -1, 3, -3, 4, -2})
         wire.loops.Push(v);
     ElemTable table(1);
-    table.SetTypeId(0, kElemObject);
-    ASSERT_TRUE(MakeWireLibPart(wire, table, 0, kKindObject, "IFCBUILDINGELEMENTPROXY", "PX", nullptr));
-    int32_t index = table.GetHostElem(0)->object.libIndex;
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_TRUE(MakeWireLibPart(wire, table, kFirstRecord, kKindObject, "IFCBUILDINGELEMENTPROXY", "PX", nullptr));
+    int32_t index = table.GetHostElem(kFirstRecord)->object.libIndex;
     const host::LibPart* part = host().Library().Find(index);
     ASSERT_NE(part, nullptr);
     host::script::ScriptResult r = host::script::RunScript(
@@ -214,7 +214,7 @@ TEST_F(BrepPartTest, WireModelDrawsEachSegment) {
     EXPECT_EQ(r.hotspots.size(), 2u);
     ExpectSectionsPass(index);
     geo::CXBrep empty;
-    EXPECT_FALSE(MakeWireLibPart(empty, table, 0, kKindObject, "X", "PX", nullptr));
+    EXPECT_FALSE(MakeWireLibPart(empty, table, kFirstRecord, kKindObject, "X", "PX", nullptr));
 }
 
 TEST_F(BrepPartTest, CreationSizesSubtypeAndSections) {
@@ -225,11 +225,11 @@ TEST_F(BrepPartTest, CreationSizesSubtypeAndSections) {
     ScriptChunkList script2D, script3D;
     script3D.Append("\nEXTRUDE 4, 0, 0, zzyzx, 63, 0,0,0, a,0,0, a,b,0, 0,b,0\n");
     ElemTable table(1);
-    table.SetTypeId(0, kElemObject);
-    ASSERT_EQ(Do_LibObjectFromCStr(table, 0, kKindObject, "../Sizes\\Part", script2D, script3D, "IFCSTAIR", &params,
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_EQ(Do_LibObjectFromCStr(table, kFirstRecord, kKindObject, "../Sizes\\Part", script2D, script3D, "IFCSTAIR", &params,
                                    nullptr, nullptr, false),
               0);
-    const host::LibPart* part = host().Library().Find(table.GetHostElem(0)->object.libIndex);
+    const host::LibPart* part = host().Library().Find(table.GetHostElem(kFirstRecord)->object.libIndex);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->name, "__Sizes_Part");
     EXPECT_TRUE(part->file.parent_path().filename() == "DEFAULT_IFC_LIB") << part->file;
@@ -245,21 +245,21 @@ TEST_F(BrepPartTest, CreationSizesSubtypeAndSections) {
 
     // The same fixed name again: the first part stays, the second gets a name of its own.
     ElemTable other(1);
-    other.SetTypeId(0, kElemObject);
+    other.SetTypeId(kFirstRecord, kElemObject);
     ScriptChunkList different;
     different.Append("\nEXTRUDE 4, 0, 0, 1, 63, 0,0,0, 2,0,0, 2,2,0, 0,2,0\n");
-    ASSERT_EQ(Do_LibObjectFromCStr(other, 0, kKindObject, "../Sizes\\Part", script2D, different, nullptr, nullptr,
+    ASSERT_EQ(Do_LibObjectFromCStr(other, kFirstRecord, kKindObject, "../Sizes\\Part", script2D, different, nullptr, nullptr,
                                    nullptr, nullptr, false),
               0);
-    const host::LibPart* second = host().Library().Find(other.GetHostElem(0)->object.libIndex);
+    const host::LibPart* second = host().Library().Find(other.GetHostElem(kFirstRecord)->object.libIndex);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->name, "__Sizes_Part");
-    EXPECT_EQ(host().Library().Find(table.GetHostElem(0)->object.libIndex)->Section(hostkit::MakeCode("3DSC"), 0)->bytes,
+    EXPECT_EQ(host().Library().Find(table.GetHostElem(kFirstRecord)->object.libIndex)->Section(hostkit::MakeCode("3DSC"), 0)->bytes,
               script3D.Text().GetText());
 
     ElemTable bad(1);
-    bad.SetTypeId(0, kElemObject);
-    EXPECT_EQ(Do_LibObjectFromCStr(bad, 0, hostkit::kLibZoneStamp, "Stamp", script2D, script3D, nullptr, nullptr, nullptr, nullptr, true),
+    bad.SetTypeId(kFirstRecord, kElemObject);
+    EXPECT_EQ(Do_LibObjectFromCStr(bad, kFirstRecord, hostkit::kLibZoneStamp, "Stamp", script2D, script3D, nullptr, nullptr, nullptr, nullptr, true),
               kErrIllegalKind);
 }
 
@@ -268,9 +268,9 @@ TEST_F(BrepPartTest, NoLibraryFolderFailsWithALine) {
     ScriptChunkList script2D, script3D;
     script3D.Append("\nBLOCK 1, 1, 1\n");
     ElemTable table(1);
-    table.SetTypeId(0, kElemObject);
+    table.SetTypeId(kFirstRecord, kElemObject);
     int32_t count = host().Library().Count();
-    EXPECT_EQ(Do_LibObjectFromCStr(table, 0, kKindObject, "Part", script2D, script3D, nullptr, nullptr, nullptr,
+    EXPECT_EQ(Do_LibObjectFromCStr(table, kFirstRecord, kKindObject, "Part", script2D, script3D, nullptr, nullptr, nullptr,
                                    nullptr, true),
               kErrNoLibraryFolder);
     EXPECT_EQ(host().Library().Count(), count);
@@ -280,16 +280,16 @@ TEST_F(BrepPartTest, NoLibraryFolderFailsWithALine) {
 TEST_F(BrepPartTest, MappedItemMakesThePartOfItsSourceBrep) {
     geo::CXMappedItem item;
     ElemTable table(1);
-    table.SetTypeId(0, kElemObject);
+    table.SetTypeId(kFirstRecord, kElemObject);
     Vec3 size{};
-    EXPECT_FALSE(MakeMappedItemLibPart(item, table, 0, kKindObject, "IFCPROXY", "PX", nullptr, nullptr, &size, nullptr));
-    EXPECT_EQ(table.GetHostElem(0)->object.libIndex, 0); // no source brep: no part
+    EXPECT_FALSE(MakeMappedItemLibPart(item, table, kFirstRecord, kKindObject, "IFCPROXY", "PX", nullptr, nullptr, &size, nullptr));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->object.libIndex, 0); // no source brep: no part
 
     ASSERT_NE(item.ResetSourceBrep(), nullptr);
     *item.sourceBrep = PrismBrep({{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}, 0, 0.5);
-    ASSERT_TRUE(MakeMappedItemLibPart(item, table, 0, kKindObject, "IFCPROXY", "PX", nullptr, nullptr, &size, nullptr));
-    EXPECT_GT(table.GetHostElem(0)->object.libIndex, 0);
+    ASSERT_TRUE(MakeMappedItemLibPart(item, table, kFirstRecord, kKindObject, "IFCPROXY", "PX", nullptr, nullptr, &size, nullptr));
+    EXPECT_GT(table.GetHostElem(kFirstRecord)->object.libIndex, 0);
     EXPECT_NEAR(size.x, 2, 1e-12);
     EXPECT_NEAR(size.z, 0.5, 1e-12);
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 }

@@ -272,7 +272,7 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     squareEnds.Push(4);
     CXPagedArray<double> noAngles;
     ASSERT_TRUE(slabList.SetPolygon(square, squareEnds, noAngles, noArcs, noArcs));
-    EXPECT_DOUBLE_EQ(slabList.Table()->GetHostElem(0)->slab.level, 0.4);
+    EXPECT_DOUBLE_EQ(slabList.Table()->GetHostElem(kFirstRecord)->slab.level, 0.4);
     ASSERT_TRUE(slabList.GetOutlinePolygon(&points, &ends, &angles, &first, &last));
     EXPECT_EQ(points.GetCount(), 5);
     EXPECT_EQ(ends.GetCount(), 2);
@@ -303,7 +303,7 @@ TEST_F(ElemParamListTest, PositionsAndZoneFields) {
     EXPECT_EQ(field, 3);
     std::string longName(300, 'n');
     ASSERT_TRUE(zoneList.SetZoneNameNumber(longName.c_str(), "0123456789012345678901234567890123456789", 1));
-    EXPECT_EQ(std::strlen(zoneList.Table()->GetHostElem(0)->zone.name), 255u);
-    EXPECT_EQ(std::strlen(zoneList.Table()->GetHostElem(0)->zone.number), 31u);
+    EXPECT_EQ(std::strlen(zoneList.Table()->GetHostElem(kFirstRecord)->zone.name), 255u);
+    EXPECT_EQ(std::strlen(zoneList.Table()->GetHostElem(kFirstRecord)->zone.number), 31u);
     EXPECT_FALSE(objectList.SetZoneNameNumber("x", "1", 0));
 }

@@ -56,9 +56,9 @@ TEST_F(ExtrudedInstanceTest, ParametersReadBackIntoTheSameExtrusion) {
     beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4});
     beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{0, 0.6, 0.8}, 3.1});
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    ASSERT_TRUE(GetExtrudedLibPart(beam, table, kFirstRecord, "Ifc2x2_BeamExtruded"));
     ExtrudedShape back;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     EXPECT_EQ(back.profileKind, kProfileRectangle);
     EXPECT_DOUBLE_EQ(back.width, 0.4);
     EXPECT_DOUBLE_EQ(back.profileDepth, 0.2);
@@ -79,8 +79,8 @@ TEST_F(ExtrudedInstanceTest, ParametersReadBackIntoTheSameExtrusion) {
     plate.outer = {ProfileRow{0, 0, 0}, ProfileRow{4, 0, 0}, ProfileRow{4, 4, 0}, ProfileRow{0, 4, 0}};
     plate.cutPolygons.push_back(ExtrusionCutPolygon{{{1, 1, 0}, {2, 1, 0}, {2, 2, 0}}, Vec3{0, 0, 1}});
     ElemTable plateTable(1);
-    ASSERT_TRUE(GetExtrudedLibPart(plate, plateTable, 0, "Ifc2x2_PlateExtruded"));
-    ASSERT_TRUE(ExtrudedFromLibPart(plateTable, 0, back));
+    ASSERT_TRUE(GetExtrudedLibPart(plate, plateTable, kFirstRecord, "Ifc2x2_PlateExtruded"));
+    ASSERT_TRUE(ExtrudedFromLibPart(plateTable, kFirstRecord, back));
     EXPECT_EQ(back.profileKind, kProfileArbitrary);
     EXPECT_EQ(back.outer.size(), 4u);
     ASSERT_EQ(back.holes.size(), 1u); // the cut polygon along the extrusion is a hole
@@ -93,15 +93,15 @@ TEST_F(ExtrudedInstanceTest, TheElementsOwnCutPlanesAndSolidOperationsTrimTheExt
     ExtrudedShape beam = Beam();
     beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4});
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
-    ASSERT_TRUE(table.AllocMemoItems(0, 1));
+    ASSERT_TRUE(GetExtrudedLibPart(beam, table, kFirstRecord, "Ifc2x2_BeamExtruded"));
+    ASSERT_TRUE(table.AllocMemoItems(kFirstRecord, 1));
     const double own[8] = {0.6, 0, 0.8, 2.5, 0, 0, 0, 0};
-    ASSERT_TRUE(table.SetMemoItem(0, 0, own));
+    ASSERT_TRUE(table.SetMemoItem(kFirstRecord, 0, own));
     for (bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "mirrored" : "plain");
-        table.GetHostElem(0)->object.mirror = mirror ? 1 : 0;
+        table.GetHostElem(kFirstRecord)->object.mirror = mirror ? 1 : 0;
         ExtrudedShape back;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         ASSERT_EQ(back.cutPlanes.size(), 2u);
         ExpectNear(back.cutPlanes[0].normal, Vec3{mirror ? -1.0 : 1.0, 0, 0}, "the part's cut");
         ExpectNear(back.cutPlanes[1].normal, Vec3{0.6, 0, 0.8}, "the element's own cut");
@@ -109,34 +109,34 @@ TEST_F(ExtrudedInstanceTest, TheElementsOwnCutPlanesAndSolidOperationsTrimTheExt
     }
 
     // A solid element operation on the element: its body is not the part's extrusion.
-    table.GetHostElem(0)->object.mirror = 0;
-    ASSERT_EQ(table.CreateHostElem(0), 0);
-    const hostkit::HostGuid target = *table.GetGuid(0);
+    table.GetHostElem(kFirstRecord)->object.mirror = 0;
+    ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
+    const hostkit::HostGuid target = *table.GetGuid(kFirstRecord);
     const hostkit::HostGuid op = AddElement(hostkit::kElemColumn, [](host::Element&) {}).record.header.guid;
     ExtrudedShape back;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     ASSERT_EQ(HostCreateSolidLink(&target, &op, hostkit::MakeCode("SSUB"), 0), hostkit::kOk);
-    EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
+    EXPECT_FALSE(ExtrudedFromLibPart(table, kFirstRecord, back));
 }
 
 TEST_F(ExtrudedInstanceTest, ParametersAreReadOnlyWithTheirOwnType) {
     // The fixed part's extrusion length as a real number instead of a length: it is not the extrusion's, so
     // the length comes from ZZYZX.
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(Beam(), table, 0, "Ifc2x2_BeamExtruded"));
-    for (int32_t k = 0; k < table.GetLibPartParamCount(0); ++k) {
+    ASSERT_TRUE(GetExtrudedLibPart(Beam(), table, kFirstRecord, "Ifc2x2_BeamExtruded"));
+    for (int32_t k = 0; k < table.GetLibPartParamCount(kFirstRecord); ++k) {
         char name[40] = {};
         int32_t kind = 0, type = 0;
         double number = 0;
         char text[512] = {};
-        ASSERT_TRUE(table.GetLibPartParam(0, k, name, &kind, &number, text, &type));
+        ASSERT_TRUE(table.GetLibPartParam(kFirstRecord, k, name, &kind, &number, text, &type));
         if (std::strcmp(name, "exz") == 0)
-            ASSERT_EQ(table.SetLibPartParamDef(0, k, "exz", kParamReal, "", nullptr, 7), 0);
+            ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, k, "exz", kParamReal, "", nullptr, 7), 0);
         if (std::strcmp(name, "ZZYZX") == 0)
-            ASSERT_EQ(table.SetLibPartParamDef(0, k, "ZZYZX", kParamLength, "", nullptr, 5.5), 0);
+            ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, k, "ZZYZX", kParamLength, "", nullptr, 5.5), 0);
     }
     ExtrudedShape back;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     EXPECT_NEAR(back.depth, 5.5, 1e-12);
 }
 
@@ -145,20 +145,20 @@ TEST_F(ExtrudedInstanceTest, Limits) {
     for (int k = 0; k < 5; ++k)
         beam.cutPlanes.push_back(ExtrusionCutPlane{Vec3{1, 0, 0}, 4.0 + k});
     ElemTable table(1);
-    EXPECT_FALSE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
+    EXPECT_FALSE(GetExtrudedLibPart(beam, table, kFirstRecord, "Ifc2x2_BeamExtruded"));
     EXPECT_NE(host().ReportText().find("GetExtrudedLibPart return false;"), std::string::npos);
     beam.cutPlanes.pop_back();
-    EXPECT_TRUE(GetExtrudedLibPart(beam, table, 0, "Ifc2x2_BeamExtruded"));
-    EXPECT_FALSE(GetExtrudedLibPart(Beam(), table, 0, "No such part"));
+    EXPECT_TRUE(GetExtrudedLibPart(beam, table, kFirstRecord, "Ifc2x2_BeamExtruded"));
+    EXPECT_FALSE(GetExtrudedLibPart(Beam(), table, kFirstRecord, "No such part"));
 
     ExtrudedShape rows;
     rows.profileKind = kProfileArbitrary;
     rows.depth = 1;
     for (int k = 0; k < 50; ++k)
         rows.outer.push_back(ProfileRow{std::cos(k * 0.1), std::sin(k * 0.1), 0});
-    EXPECT_FALSE(GetExtrudedLibPart(rows, table, 0, "Ifc2x2_MemberExtruded")); // 50 rows fill every row
+    EXPECT_FALSE(GetExtrudedLibPart(rows, table, kFirstRecord, "Ifc2x2_MemberExtruded")); // 50 rows fill every row
     rows.outer.pop_back();
-    EXPECT_TRUE(GetExtrudedLibPart(rows, table, 0, "Ifc2x2_MemberExtruded"));
+    EXPECT_TRUE(GetExtrudedLibPart(rows, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
 
     std::vector<ExtrusionCutPlane> planes;
     double seven[7] = {};
@@ -175,9 +175,9 @@ TEST_F(ExtrudedInstanceTest, ExampleFixedPartDrawsItsRectangle) {
     column.profileDepth = 0.3;
     column.depth = 2.8;
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
-    ASSERT_EQ(table.CreateHostElem(0), 0);
-    const hostkit::HostGuid guid = *table.GetGuid(0);
+    ASSERT_TRUE(GetExtrudedLibPart(column, table, kFirstRecord, "Ifc2x2_ColumnExtruded"));
+    ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
+    const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
     for (const host::Element3D& e : host::BuildModel3D(project()))
         if (std::memcmp(&e.guid, &guid, sizeof guid) == 0) {
             EXPECT_NEAR(TotalVolume(e.bodies), 0.5 * 0.3 * 2.8, 1e-9);
@@ -228,22 +228,22 @@ TEST_F(ExtrudedInstanceTest, SteelSectionPartsReadBackAsTheBodyTheHostBuilds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
-        table.SetElemType(0, hostkit::kElemObject, false);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        table.SetElemType(kFirstRecord, hostkit::kElemObject, false);
         int32_t index = FindLibPartForElemType(hostkit::kElemObject, c.part);
         ASSERT_GT(index, 0);
-        ASSERT_TRUE(table.SetLibIndex(0, index));
-        ASSERT_TRUE(table.SetLibPartParams(0, index));
+        ASSERT_TRUE(table.SetLibIndex(kFirstRecord, index));
+        ASSERT_TRUE(table.SetLibPartParams(kFirstRecord, index));
         ExtrudedShape shape;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, shape));
         EXPECT_EQ(shape.profileKind, c.kind);
         EXPECT_NEAR(shape.depth, c.length, 1e-12);
         Vec3 axis = shape.axis;
         ExpectNear(axis, c.axis, "axis");
         double expected = ShapeArea(shape) * shape.depth;
 
-        ASSERT_EQ(table.CreateHostElem(0), 0);
-        const hostkit::HostGuid guid = *table.GetGuid(0);
+        ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         bool found = false;
         for (const host::Element3D& e : host::BuildModel3D(project()))
             if (std::memcmp(&e.guid, &guid, sizeof guid) == 0) {
@@ -251,7 +251,7 @@ TEST_F(ExtrudedInstanceTest, SteelSectionPartsReadBackAsTheBodyTheHostBuilds) {
                 EXPECT_NEAR(TotalVolume(e.bodies), expected, expected * c.tolerance);
             }
         EXPECT_TRUE(found);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
     EXPECT_EQ(FindSteelSection("hea beam"), nullptr);
     EXPECT_EQ(FindSteelSection("Ifc2x2_BeamExtruded"), nullptr);
@@ -280,13 +280,13 @@ TEST_F(ExtrudedInstanceTest, SteelSizesKeptAsRealNumbersAreInTheIfcLengthUnit) {
     ExtrudedShape shapes[2];
     for (int k = 0; k < 2; ++k) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
-        table.SetElemType(0, hostkit::kElemObject, false);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        table.SetElemType(kFirstRecord, hostkit::kElemObject, false);
         const int32_t index = k == 0 ? metres : realSizes;
-        ASSERT_TRUE(table.SetLibIndex(0, index));
-        ASSERT_TRUE(table.SetLibPartParams(0, index));
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shapes[k]));
-        table.ReleaseRecord(0);
+        ASSERT_TRUE(table.SetLibIndex(kFirstRecord, index));
+        ASSERT_TRUE(table.SetLibPartParams(kFirstRecord, index));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, shapes[k]));
+        table.ReleaseRecord(kFirstRecord);
     }
     EXPECT_EQ(shapes[1].profileKind, kProfileI);
     EXPECT_NEAR(shapes[1].width, shapes[0].width, 1e-12);
@@ -298,21 +298,21 @@ TEST_F(ExtrudedInstanceTest, SteelSizesKeptAsRealNumbersAreInTheIfcLengthUnit) {
 
 TEST_F(ExtrudedInstanceTest, SteelSectionTurnsAndCutPlanes) {
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    table.SetElemType(0, hostkit::kElemObject, false);
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    table.SetElemType(kFirstRecord, hostkit::kElemObject, false);
     int32_t index = FindLibPartForElemType(hostkit::kElemObject, "HEA Column");
-    ASSERT_TRUE(table.SetLibIndex(0, index));
-    ASSERT_TRUE(table.SetLibPartParams(0, index));
-    ASSERT_TRUE(table.SetLibPartParam(0, "rx", 1, 0.3, nullptr));
-    ASSERT_TRUE(table.SetLibPartParam(0, "ang", 1, 0.5, nullptr));
+    ASSERT_TRUE(table.SetLibIndex(kFirstRecord, index));
+    ASSERT_TRUE(table.SetLibPartParams(kFirstRecord, index));
+    ASSERT_TRUE(table.SetLibPartParam(kFirstRecord, "rx", 1, 0.3, nullptr));
+    ASSERT_TRUE(table.SetLibPartParam(kFirstRecord, "ang", 1, 0.5, nullptr));
     ExtrudedShape shape;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape)); // "Along axis": rx = -ang whatever rx holds
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, shape)); // "Along axis": rx = -ang whatever rx holds
     ExpectNear(shape.objectZ, Vec3{0, std::sin(0.5), std::cos(0.5)}, "object z");
-    ASSERT_TRUE(table.SetLibPartParam(0, "yk_rot_axis", 2, 0, "Along cross-section"));
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, shape)); // the turn goes to the extrusion's x rotation instead
+    ASSERT_TRUE(table.SetLibPartParam(kFirstRecord, "yk_rot_axis", 2, 0, "Along cross-section"));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, shape)); // the turn goes to the extrusion's x rotation instead
     ExpectNear(shape.objectZ, Vec3{0, -std::sin(0.3), std::cos(0.3)}, "object z");
     ExpectNear(shape.axis, Vec3{0, std::sin(0.5), std::cos(0.5)}, "axis");
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 
     const char* script = "EXTRUDE 4, 0, 0, 1, 0\n!CUTPLANES\nADD 0, 0, 2.5\nROTZ 0\nROTY 0\nCUTPLANE\nDEL 3\n"
                          "ADD 1, 0, 0\nROTZ 0\nROTY 90\nCUTPLANE\nDEL 2\n";
@@ -353,33 +353,33 @@ TEST_F(ExtrudedInstanceTest, RecognisedProfileTypesWriteTheirSizesAndCentres) {
         column.recognized.position = Vec3{0.1, 0.2, 0};
         column.recognized.direction = c.direction;
         ElemTable table(1);
-        ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+        ASSERT_TRUE(GetExtrudedLibPart(column, table, kFirstRecord, "Ifc2x2_ColumnExtruded"));
         double value = -1;
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "iProfileType", -1, &value));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "iProfileType", -1, &value));
         EXPECT_EQ(value, c.type);
         int32_t count = 0;
         const char* const* names = ProfileTypeSizeNames(c.type, &count);
         ASSERT_EQ(count, int32_t(c.sizes.size()));
         for (int32_t k = 0; k < count; ++k) {
-            if (table.GetLibPartParamNumber(0, names[k], -1, &value)) { // the part may lack a size
+            if (table.GetLibPartParamNumber(kFirstRecord, names[k], -1, &value)) { // the part may lack a size
                 EXPECT_DOUBLE_EQ(value, c.sizes[size_t(k)]) << names[k];
             }
         }
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "cogx", -1, &value));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "cogx", -1, &value));
         EXPECT_DOUBLE_EQ(value, c.cogx);
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "cogy", -1, &value));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "cogy", -1, &value));
         EXPECT_DOUBLE_EQ(value, c.cogy);
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "prr", -1, &value));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "prr", -1, &value));
         EXPECT_NEAR(value, c.prr, 1e-12);
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "ltpy", -1, &value));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ltpy", -1, &value));
         EXPECT_DOUBLE_EQ(value, 0.2);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
     EXPECT_EQ(ProfileTypeSizeNames(99, nullptr), nullptr);
     ElemTable table(1);
     RecognizedProfile unknown;
     unknown.profileType = 99;
-    EXPECT_FALSE(WriteRecognizedProfile(table, 0, unknown));
+    EXPECT_FALSE(WriteRecognizedProfile(table, kFirstRecord, unknown));
 }
 
 TEST_F(ExtrudedInstanceTest, ProfileAndCutPolygonsReadBackFromTheWrittenScript) {
@@ -440,9 +440,9 @@ TEST_F(ExtrudedInstanceTest, ProfileTypesKeepTheirKindWhenReadBack) {
     double sizes[] = {0.1, 0.1, 0.01, 0, 0};
     std::copy(std::begin(sizes), std::end(sizes), angle.recognized.sizes);
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(angle, table, 0, "Ifc2x2_MemberExtruded"));
+    ASSERT_TRUE(GetExtrudedLibPart(angle, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
     ExtrudedShape back;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     EXPECT_EQ(back.profileKind, kProfileL);
     EXPECT_EQ(back.outer.size(), 6u); // the written rows
 }
@@ -482,11 +482,11 @@ TEST_F(ExtrudedInstanceTest, AMirroredElementReadsBackAsTheMirrorImage) {
                     ProfileRow{0.05, 0.2, 0}, ProfileRow{0, 0.2, 0}};
     member.cutPlanes.push_back(ExtrusionCutPlane{geo::Normalized(Vec3{0.3, 0.4, 1}), 1.2});
     ElemTable table(1);
-    ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
+    ASSERT_TRUE(GetExtrudedLibPart(member, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
     ExtrudedShape plain, mirrored;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, plain));
-    table.GetHostElem(0)->object.mirror = 1;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, mirrored));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, plain));
+    table.GetHostElem(kFirstRecord)->object.mirror = 1;
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, mirrored));
 
     const std::vector<Vec3> a = BodyCorners(plain), b = BodyCorners(mirrored);
     ASSERT_EQ(a.size(), 12u);
@@ -673,9 +673,9 @@ TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
         column.recognized.position = at;
         column.recognized.direction = Vec3{std::cos(prr), std::sin(prr), 0};
         ElemTable table(1);
-        ASSERT_TRUE(GetExtrudedLibPart(column, table, 0, "Ifc2x2_ColumnExtruded"));
+        ASSERT_TRUE(GetExtrudedLibPart(column, table, kFirstRecord, "Ifc2x2_ColumnExtruded"));
         ExtrudedShape back;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         EXPECT_EQ(back.profileKind, c.kind);
         EXPECT_EQ(back.holes.size(), c.holes);
         const double holeArea = c.type == 21 ? M_PI * 0.15 * 0.15 : c.type == 11 ? 0.16 * 0.26 : 0;
@@ -697,7 +697,7 @@ TEST_F(ExtrudedInstanceTest, ParametricProfilesAreBuiltFromTheirSizes) {
             }
             EXPECT_NEAR((lo.y + hi.y) / 2 - reference.y, c.shiftY, 1e-9);
         }
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
 }
 
@@ -718,22 +718,22 @@ TEST_F(ExtrudedInstanceTest, AMirroredPartReadsBackAsTheBodyTheHostBuilds) {
     for (bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored);
         ElemTable table(1);
-        ASSERT_TRUE(GetExtrudedLibPart(member, table, 0, "Ifc2x2_MemberExtruded"));
-        hostkit::HostObject& object = table.GetHostElem(0)->object;
+        ASSERT_TRUE(GetExtrudedLibPart(member, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
+        hostkit::HostObject& object = table.GetHostElem(kFirstRecord)->object;
         object.position[0] = 4;
         object.position[1] = 1;
         object.angle = 0.7;
         object.mirror = mirrored ? 1 : 0;
         ExtrudedShape back;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         Vec3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
         for (const Vec3& p : BodyCorners(back)) {
             const Vec3 q{4 + std::cos(0.7) * p.x - std::sin(0.7) * p.y, 1 + std::sin(0.7) * p.x + std::cos(0.7) * p.y, p.z};
             lo = Vec3{std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
             hi = Vec3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
         }
-        ASSERT_EQ(table.CreateHostElem(0), 0);
-        const hostkit::HostGuid guid = *table.GetGuid(0);
+        ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
+        const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         bool found = false;
         for (const host::Element3D& e : host::BuildModel3D(project())) {
             if (std::memcmp(&e.guid, &guid, sizeof guid) != 0)
@@ -749,7 +749,7 @@ TEST_F(ExtrudedInstanceTest, AMirroredPartReadsBackAsTheBodyTheHostBuilds) {
             ExpectNear(hi, bhi, "high corner of the box");
         }
         EXPECT_TRUE(found);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
 }
 
@@ -857,9 +857,9 @@ TEST_F(ExtrudedInstanceTest, RecognisedContoursComeBackFromTheFixedPart) {
         column.outer = {ProfileRow{0, 0, 0}, ProfileRow{1, 0, 0}, ProfileRow{1, 1, 0}}; // stands for no type
         column.depth = 3;
         ElemTable table(1);
-        ASSERT_TRUE(GetExtrudedLibPart(column, contour, table, 0, "Ifc2x2_ColumnExtruded"));
+        ASSERT_TRUE(GetExtrudedLibPart(column, contour, table, kFirstRecord, "Ifc2x2_ColumnExtruded"));
         ExtrudedShape back;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         EXPECT_NE(back.profileKind, kProfileArbitrary);
         size_t corners = 0;
         for (const ProfileRow& r : back.outer) {
@@ -872,6 +872,6 @@ TEST_F(ExtrudedInstanceTest, RecognisedContoursComeBackFromTheFixedPart) {
             EXPECT_TRUE(near) << "corner (" << r.x << ", " << r.y << ")";
         }
         EXPECT_GE(corners + 1, size_t(contour.Points.GetCount()) - 1);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
 }

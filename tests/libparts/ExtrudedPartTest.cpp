@@ -57,14 +57,14 @@ protected:
     // Makes and places the part; answers its bodies and library index, and checks every section of it.
     std::vector<host::Body3D> MakeAndPlace(const ExtrudedShape& shape, int32_t* index, bool xform = false) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
         if (xform)
-            EXPECT_TRUE(MakeExtrudedLibPartXForm(shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr)) << host().ReportText();
+            EXPECT_TRUE(MakeExtrudedLibPartXForm(shape, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr)) << host().ReportText();
         else
-            EXPECT_TRUE(MakeExtrudedLibPart(shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr)) << host().ReportText();
-        hostkit::HostElemRecord* e = table.GetHostElem(0);
+            EXPECT_TRUE(MakeExtrudedLibPart(shape, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr)) << host().ReportText();
+        hostkit::HostElemRecord* e = table.GetHostElem(kFirstRecord);
         *index = e->object.libIndex;
-        EXPECT_EQ(table.CreateHostElem(0), 0);
+        EXPECT_EQ(table.CreateHostElem(kFirstRecord), 0);
         const host::LibPart* part = host().Library().Find(*index);
         if (!part)
             return {};
@@ -76,7 +76,7 @@ protected:
         EXPECT_TRUE(vl && host::script::RunScript(host::script::Section::ValueList, vl->bytes, vars).ok);
         host::script::ScriptResult r = host::script::RunScript(host::script::Section::Body3D, s3 ? s3->bytes : "", vars);
         EXPECT_TRUE(r.ok) << r.error.text << "\n" << (s3 ? s3->bytes : "");
-        const hostkit::HostGuid guid = *table.GetGuid(0);
+        const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         for (const host::Element3D& el : host::BuildModel3D(project()))
             if (std::memcmp(&el.guid, &guid, sizeof guid) == 0)
                 return el.bodies;
@@ -238,10 +238,10 @@ TEST_F(ExtrudedPartTest, OneTransformPartsGiveBackTheSameBodies) {
     ExtrudedShape angle = Column(kProfileL, 2);
     angle.outer = Rows({{0, 0}, {0.1, 0}, {0.1, 0.01}, {0.01, 0.01}, {0.01, 0.1}, {0, 0.1}});
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    EXPECT_FALSE(MakeExtrudedLibPartXForm(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    EXPECT_FALSE(MakeExtrudedLibPartXForm(angle, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr));
     EXPECT_NE(host().ReportText().find("Unhandled profile: LShape_Profile"), std::string::npos);
-    EXPECT_TRUE(MakeExtrudedLibPart(angle, table, 0, "IFCBEAM_STANDARD", "BE", nullptr)); // written as arbitrary
+    EXPECT_TRUE(MakeExtrudedLibPart(angle, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr)); // written as arbitrary
 }
 
 TEST_F(ExtrudedPartTest, GeneratedPartsReadBackIntoTheSameBodies) {
@@ -249,17 +249,17 @@ TEST_F(ExtrudedPartTest, GeneratedPartsReadBackIntoTheSameBodies) {
     for (const ExtrudedCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
-        ASSERT_TRUE(MakeExtrudedLibPart(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPart(c.shape, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr));
         ExtrudedShape back;
         if (c.shape.profileKind == kProfileHollowCircle) {
             // Written as rows, a whole circle is a loop of one point and its arc: too short to be read as an
             // outline, so the part is not taken for an extrusion.
-            EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
-            table.ReleaseRecord(0);
+            EXPECT_FALSE(ExtrudedFromLibPart(table, kFirstRecord, back));
+            table.ReleaseRecord(kFirstRecord);
             continue;
         }
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         EXPECT_EQ(back.cutPlanes.size(), c.shape.cutPlanes.size());
         EXPECT_NEAR(back.depth, c.shape.depth, 1e-9);
         // Placed with the parameters read back (a part with the same scripts may be reused for it).
@@ -273,7 +273,7 @@ TEST_F(ExtrudedPartTest, GeneratedPartsReadBackIntoTheSameBodies) {
         for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
                                  {hi.y, c.max.y}, {hi.z, c.max.z}})
             EXPECT_NEAR(got, want, 1e-6 * scale);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
 }
 
@@ -300,11 +300,11 @@ TEST_F(ExtrudedPartTest, AMirroredCompositePartStaysComposite) {
     s.subProfiles.push_back(Rows({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     s.subProfiles.push_back(Rows({{3, 0}, {5, 0}, {5, 1}, {3, 1}}));
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    ASSERT_TRUE(MakeExtrudedLibPart(s, table, 0, "IFCSLAB", "SL", nullptr));
-    table.GetHostElem(0)->object.mirror = 1;
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    ASSERT_TRUE(MakeExtrudedLibPart(s, table, kFirstRecord, "IFCSLAB", "SL", nullptr));
+    table.GetHostElem(kFirstRecord)->object.mirror = 1;
     ExtrudedShape back;
-    ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+    ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     EXPECT_EQ(back.profileKind, kProfileComposite);
     ASSERT_EQ(back.subProfiles.size(), 2u);
     double lo = 0, hi = 0;
@@ -315,7 +315,7 @@ TEST_F(ExtrudedPartTest, AMirroredCompositePartStaysComposite) {
         }
     EXPECT_NEAR(lo, -5, 1e-9); // the parts lie on the other side of the mirror plane
     EXPECT_NEAR(hi, 0, 1e-9);
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 }
 
 TEST_F(ExtrudedPartTest, OneTransformPartsReadBackIntoTheSameBodies) {
@@ -327,10 +327,10 @@ TEST_F(ExtrudedPartTest, OneTransformPartsReadBackIntoTheSameBodies) {
             continue; // what the one-transform part carries
         SCOPED_TRACE(c.name);
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
-        ASSERT_TRUE(MakeExtrudedLibPartXForm(c.shape, table, 0, "IFCBEAM_STANDARD", "BE", nullptr));
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        ASSERT_TRUE(MakeExtrudedLibPartXForm(c.shape, table, kFirstRecord, "IFCBEAM_STANDARD", "BE", nullptr));
         ExtrudedShape back;
-        ASSERT_TRUE(ExtrudedFromLibPart(table, 0, back));
+        ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
         EXPECT_EQ(back.profileKind, kind);
         ++read;
         // Made again as a part with the usual local systems, the shape read back gives the source's body.
@@ -344,7 +344,7 @@ TEST_F(ExtrudedPartTest, OneTransformPartsReadBackIntoTheSameBodies) {
         for (auto [got, want] : {std::pair{lo.x, c.min.x}, {lo.y, c.min.y}, {lo.z, c.min.z}, {hi.x, c.max.x},
                                  {hi.y, c.max.y}, {hi.z, c.max.z}})
             EXPECT_NEAR(got, want, 1e-6 * scale);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
     EXPECT_GE(read, 4);
 }
@@ -369,13 +369,13 @@ TEST_F(ExtrudedPartTest, OnlyPartsMadeForExtrusionsReadBack) {
         ScriptChunkList script2D, script3D;
         script3D.Append(c.script);
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemObject);
-        ASSERT_EQ(Do_LibObjectFromCStr(table, 0, kKindObject, "Part", script2D, script3D, "IFCPROXY", &params, nullptr,
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        ASSERT_EQ(Do_LibObjectFromCStr(table, kFirstRecord, kKindObject, "Part", script2D, script3D, "IFCPROXY", &params, nullptr,
                                        c.ifcSection, true),
                   0);
         ExtrudedShape back;
-        EXPECT_FALSE(ExtrudedFromLibPart(table, 0, back));
-        table.ReleaseRecord(0);
+        EXPECT_FALSE(ExtrudedFromLibPart(table, kFirstRecord, back));
+        table.ReleaseRecord(kFirstRecord);
     }
 }
 
@@ -440,7 +440,7 @@ TEST_F(ExtrudedPartTest, ReuseAcrossImportsAndNoKindNoPart) {
     EXPECT_EQ(host().Library().Count(), count);
 
     ElemTable wall(1);
-    wall.SetTypeId(0, hostkit::kElemWall);
-    EXPECT_FALSE(MakeExtrudedLibPart(s, wall, 0, "IFCWALL_STANDARD", "WA", nullptr));
+    wall.SetTypeId(kFirstRecord, hostkit::kElemWall);
+    EXPECT_FALSE(MakeExtrudedLibPart(s, wall, kFirstRecord, "IFCWALL_STANDARD", "WA", nullptr));
     EXPECT_EQ(host().Library().Count(), count);
 }

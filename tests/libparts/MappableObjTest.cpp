@@ -62,12 +62,12 @@ protected:
 
     CXMappableObj Describe(int32_t type, const HostGuid& guid) {
         ElemTable table(1);
-        table.SetTypeId(0, type);
-        table.SetGuid(0, guid);
+        table.SetTypeId(kFirstRecord, type);
+        table.SetGuid(kFirstRecord, guid);
         CXMappableObj obj;
-        EXPECT_TRUE(table.FetchElem(0));
-        obj.FromElement(table, 0);
-        table.ReleaseRecord(0);
+        EXPECT_TRUE(table.FetchElem(kFirstRecord));
+        obj.FromElement(table, kFirstRecord);
+        table.ReleaseRecord(kFirstRecord);
         return obj;
     }
 };
@@ -126,15 +126,15 @@ TEST_F(MappableObjTest, ElementsThatCannotBeLoadedNeverShare) {
     EXPECT_FALSE(imported.IsSameObject(again)); // null GUIDs: nothing to compare
 
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
-    table.SetGuid(0, AddWall());
-    ASSERT_TRUE(table.FetchElem(0));
+    table.SetTypeId(kFirstRecord, kElemWall);
+    table.SetGuid(kFirstRecord, AddWall());
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     CXMappableObj wall;
-    EXPECT_FALSE(wall.FromElement(table, 0)); // walls have no library part
+    EXPECT_FALSE(wall.FromElement(table, kFirstRecord)); // walls have no library part
     EXPECT_FALSE(wall.sizeValid);
     Vec3 size;
     EXPECT_FALSE(wall.GetSize(&size));
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 }
 
 

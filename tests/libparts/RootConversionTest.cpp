@@ -219,10 +219,10 @@ protected:
             e.memo.params.emplace_back(item);
         }
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
-        table.SetTypeId(0, hostkit::kElemObject);
-        table.SetGuid(0, stored.record.header.guid);
-        EXPECT_TRUE(table.FetchElem(0));
-        EXPECT_TRUE(table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        EXPECT_TRUE(table.FetchElem(kFirstRecord));
+        EXPECT_TRUE(table.LoadMemo(kFirstRecord));
     }
 
     HostedAddOn addOn_;
@@ -311,17 +311,17 @@ TEST_F(RootTypeParamsTest, AnImportedEntityHandsItsValuesToTheElementAndTheExpor
         ASSERT_TRUE(params.LoadForEntity(c.covering, holder_)) << c.name;
         ElemTable table(1);
         ObjectOfRootType(table, "IfcCovering", {});
-        ASSERT_TRUE(params.ApplyToElement(table, 0));
+        ASSERT_TRUE(params.ApplyToElement(table, kFirstRecord));
         CXString literal, objectType;
-        ASSERT_TRUE(table.GetLibPartParamText(0, "IFC2X2ACoveringType", literal)) << c.name;
+        ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, "IFC2X2ACoveringType", literal)) << c.name;
         EXPECT_EQ(Text(literal), c.literal) << c.name;
-        ASSERT_TRUE(table.GetLibPartParamText(0, "IFC2X2AObjectType", objectType)) << c.name;
+        ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, "IFC2X2AObjectType", objectType)) << c.name;
         EXPECT_EQ(Text(objectType), c.objectType) << c.name;
         IfcElement_Hnd created;
-        ASSERT_TRUE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), table, 0, *factory_, IfcOwnerHistory_Hnd(),
+        ASSERT_TRUE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), table, kFirstRecord, *factory_, IfcOwnerHistory_Hnd(),
                                                        "2O2Fr$t4X7Zf8NOew3FLOH", created));
         EXPECT_EQ(AsIfcCovering(created).GetPredefinedType().GetValue(), c.exported) << c.name;
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
     // A railing's and a stair's enumerations come in the same way.
     IfcRailing_Hnd railing(New("IfcRailing"));
@@ -336,11 +336,11 @@ TEST_F(RootTypeParamsTest, AnImportedEntityHandsItsValuesToTheElementAndTheExpor
         ASSERT_TRUE(params.LoadForEntity(entity, holder_)) << rootType;
         ElemTable table(1);
         ObjectOfRootType(table, rootType, {});
-        ASSERT_TRUE(params.ApplyToElement(table, 0));
+        ASSERT_TRUE(params.ApplyToElement(table, kFirstRecord));
         CXString value;
-        ASSERT_TRUE(table.GetLibPartParamText(0, host, value)) << rootType;
+        ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, host, value)) << rootType;
         EXPECT_EQ(Text(value), literal) << rootType;
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
     }
 }
 
@@ -355,16 +355,16 @@ TEST_F(RootTypeParamsTest, AnExportedCoveringTakesItsTextsAndTheLiteralOfItsPara
     for (const Case& c : cases) {
         ElemTable table(1);
         ObjectOfRootType(table, "IfcCovering", {{"IFC2X2AName", "Screed"}, {"IFC2X2ACoveringType", c.literal}});
-        EXPECT_TRUE(IsElementRootType(CXString("ifccovering"), table, 0));
+        EXPECT_TRUE(IsElementRootType(CXString("ifccovering"), table, kFirstRecord));
         IfcElement_Hnd created;
-        ASSERT_TRUE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), table, 0, *factory_, IfcOwnerHistory_Hnd(),
+        ASSERT_TRUE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), table, kFirstRecord, *factory_, IfcOwnerHistory_Hnd(),
                                                        "2O2Fr$t4X7Zf8NOew3FLOH", created));
         ASSERT_TRUE(IsIfcCovering(created));
         IfcCovering_Hnd covering = AsIfcCovering(created);
         EXPECT_EQ(covering.GetPredefinedType().GetValue(), c.expected) << c.literal;
         EXPECT_STREQ(covering.GetName().GetText(), "Screed");
-        EXPECT_STREQ(covering.GetTag().GetText(), table.GuidText(0).GetText()); // no Tag: the element's GUID
-        table.ReleaseRecord(0);
+        EXPECT_STREQ(covering.GetTag().GetText(), table.GuidText(kFirstRecord).GetText()); // no Tag: the element's GUID
+        table.ReleaseRecord(kFirstRecord);
     }
     EXPECT_EQ(ExportEnumValue("IfcStair", "spiral_stair"), 10);
     EXPECT_EQ(ExportEnumValue("IfcBeam", "X"), -1);
@@ -375,34 +375,34 @@ TEST_F(RootTypeParamsTest, ElementsWithoutRootTypeKeepWhatTheirExportWrote) {
     beam.SetName(IfcLabel("Beam 1"));
     ElemTable plain(1);
     ObjectOfRootType(plain, "IfcBeam", {{"Ifc2xRootType", ""}});
-    EXPECT_FALSE(IfcRootTypeParams::WriteForElement(*holder_.Get(), plain, 0, beam));
+    EXPECT_FALSE(IfcRootTypeParams::WriteForElement(*holder_.Get(), plain, kFirstRecord, beam));
     EXPECT_STREQ(beam.GetName().GetText(), "Beam 1");
     IfcElement_Hnd created;
-    EXPECT_FALSE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), plain, 0, *factory_, IfcOwnerHistory_Hnd(), "x",
+    EXPECT_FALSE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), plain, kFirstRecord, *factory_, IfcOwnerHistory_Hnd(), "x",
                                                     created));
-    plain.ReleaseRecord(0);
+    plain.ReleaseRecord(kFirstRecord);
 
     ElemTable typed(1);
     ObjectOfRootType(typed, "IfcBeam", {{"IFC2X2ADescription", "Steel"}, {"IFC2X2ATag", "B-7"}});
-    ASSERT_TRUE(IfcRootTypeParams::WriteForElement(*holder_.Get(), typed, 0, beam));
+    ASSERT_TRUE(IfcRootTypeParams::WriteForElement(*holder_.Get(), typed, kFirstRecord, beam));
     EXPECT_STREQ(beam.GetName().GetText(), "Beam 1"); // an empty Name parameter writes nothing
     EXPECT_STREQ(beam.GetDescription().GetText(), "Steel");
     EXPECT_STREQ(beam.GetTag().GetText(), "B-7");
     CXString rootType;
-    EXPECT_TRUE(FindRootTypeParam(typed, 0, rootType));
+    EXPECT_TRUE(FindRootTypeParam(typed, kFirstRecord, rootType));
     EXPECT_EQ(Text(rootType), "IfcBeam");
-    EXPECT_FALSE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), typed, 0, *factory_, IfcOwnerHistory_Hnd(), "x",
+    EXPECT_FALSE(IfcRootTypeParams::WriteForLibPart(*holder_.Get(), typed, kFirstRecord, *factory_, IfcOwnerHistory_Hnd(), "x",
                                                     created)); // beams are written by their own export
-    typed.ReleaseRecord(0);
+    typed.ReleaseRecord(kFirstRecord);
 
     // A part made for another root type takes this one's parameters where it has them.
     ElemTable applied(1);
     ObjectOfRootType(applied, "IfcColumn", {});
     IfcRootTypeParams beamParams;
     ASSERT_TRUE(beamParams.LoadRootType("IfcBeam", *holder_.Get()));
-    EXPECT_TRUE(beamParams.ApplyToElement(applied, 0));
-    EXPECT_TRUE(IsElementRootType(CXString("IFCBEAM"), applied, 0));
-    applied.ReleaseRecord(0);
+    EXPECT_TRUE(beamParams.ApplyToElement(applied, kFirstRecord));
+    EXPECT_TRUE(IsElementRootType(CXString("IFCBEAM"), applied, kFirstRecord));
+    applied.ReleaseRecord(kFirstRecord);
 }
 
 } // namespace

@@ -300,10 +300,10 @@ TEST_F(ParamConversionTest, UpdateRunTakesOnlyElementsWithTheirStoredGlobalId) {
     hostkit::HostGuid plain = AddTable("Table 2", 0.75, 4, u"Oak", 1.2, 0.8);
     {
         ElemTable records(1);
-        records.SetTypeId(0, hostkit::kElemObject);
-        records.SetGuid(0, stored);
-        ASSERT_TRUE(records.FetchElem(0));
-        ASSERT_TRUE(records.UpdateUserDataHeader(0, building_.wall.GetGlobalId().GetText(), 1));
+        records.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        records.SetGuid(kFirstRecord, stored);
+        ASSERT_TRUE(records.FetchElem(kFirstRecord));
+        ASSERT_TRUE(records.UpdateUserDataHeader(kFirstRecord, building_.wall.GetGlobalId().GetText(), 1));
     }
     IfcTypedAggregate<IfcRoot_Hnd> roots;
     roots.AddHandle(building_.wall);

@@ -29,24 +29,24 @@ protected:
 
 TEST_F(ElemLibPartTest, APartIsCreatedWithSectionsAndParametersSavedAndFoundAgain) {
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemObject, false));
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemObject, false));
     HostFileLocation* folder = Folder(root / "DEFAULT_IFC_LIB");
-    ASSERT_EQ(table.CreateLibPart(0, kLibObject, "Generated box", false, folder, nullptr), kOk);
-    ASSERT_EQ(table.StartLibPart3DScript(0), kOk);
+    ASSERT_EQ(table.CreateLibPart(kFirstRecord, kLibObject, "Generated box", false, folder, nullptr), kOk);
+    ASSERT_EQ(table.StartLibPart3DScript(kFirstRecord), kOk);
     ASSERT_EQ(WriteLibPartSectionText("BLOCK A, B, ZZYZX\n"), kOk);
     ASSERT_EQ(EndLibPartSection(), kOk);
-    ASSERT_EQ(table.StartLibPartIfcSection(0), kOk);
+    ASSERT_EQ(table.StartLibPartIfcSection(kFirstRecord), kOk);
     ASSERT_EQ(WriteLibPartSectionText("IfcBuildingElementProxy"), kOk);
     ASSERT_EQ(EndLibPartSection(), kOk);
-    ASSERT_EQ(table.AllocLibPartParams(0, 3), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 0, "ZZYZX", 1, "Height", nullptr, 2.5, {true, false}), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 1, "IFC_Name", kParamText, "Name", "Box", 0, {false, true}), 0);
-    ASSERT_EQ(table.SetLibPartParamDef(0, 2, "yk_fill_mat", kParamMaterial, "Material", nullptr, 1),
+    ASSERT_EQ(table.AllocLibPartParams(kFirstRecord, 3), 0);
+    ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, 0, "ZZYZX", 1, "Height", nullptr, 2.5, {true, false}), 0);
+    ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, 1, "IFC_Name", kParamText, "Name", "Box", 0, {false, true}), 0);
+    ASSERT_EQ(table.SetLibPartParamDef(kFirstRecord, 2, "yk_fill_mat", kParamMaterial, "Material", nullptr, 1),
               0);
-    EXPECT_EQ(table.SetLibPartParamDef(0, 3, "X", 1, "", nullptr, 0), -1);
-    ASSERT_EQ(table.WriteLibPartParams(0, 2.0, 0.5), kOk);
-    ASSERT_EQ(table.SaveLibPart(0), kOk);
-    EXPECT_EQ(table.GetLibPartRef(0)->location, nullptr);
+    EXPECT_EQ(table.SetLibPartParamDef(kFirstRecord, 3, "X", 1, "", nullptr, 0), -1);
+    ASSERT_EQ(table.WriteLibPartParams(kFirstRecord, 2.0, 0.5), kOk);
+    ASSERT_EQ(table.SaveLibPart(kFirstRecord), kOk);
+    EXPECT_EQ(table.GetLibPartRef(kFirstRecord)->location, nullptr);
     HostDisposeLocation(folder);
     EXPECT_TRUE(fs::exists(root / "DEFAULT_IFC_LIB" / "Generated box.libpart"));
 
@@ -56,39 +56,39 @@ TEST_F(ElemLibPartTest, APartIsCreatedWithSectionsAndParametersSavedAndFoundAgai
     EXPECT_EQ(FindLibPartForElemType(kElemLamp, "Generated box"), 0);
 
     ElemTable placed(1);
-    ASSERT_TRUE(placed.SetElemType(0, kElemObject, false));
-    ASSERT_TRUE(placed.SetLibPartByIndex(0, index));
-    placed.SetLibIndex(0, index);
+    ASSERT_TRUE(placed.SetElemType(kFirstRecord, kElemObject, false));
+    ASSERT_TRUE(placed.SetLibPartByIndex(kFirstRecord, index));
+    placed.SetLibIndex(kFirstRecord, index);
     char script[64];
-    EXPECT_EQ(placed.ReadLibPartSectionByIndex(0, kElemObject, script, sizeof script), 18);
+    EXPECT_EQ(placed.ReadLibPartSectionByIndex(kFirstRecord, kElemObject, script, sizeof script), 18);
     EXPECT_STREQ(script, "BLOCK A, B, ZZYZX\n");
     char ifc[8];
-    EXPECT_EQ(placed.ReadLibPartIfcSection(0, kElemObject, ifc, sizeof ifc), 23);
+    EXPECT_EQ(placed.ReadLibPartIfcSection(kFirstRecord, kElemObject, ifc, sizeof ifc), 23);
     EXPECT_STREQ(ifc, "IfcBuil");
-    EXPECT_EQ(placed.ReadLibPartIfcSection(0, kElemLamp, ifc, sizeof ifc), -1);
+    EXPECT_EQ(placed.ReadLibPartIfcSection(kFirstRecord, kElemLamp, ifc, sizeof ifc), -1);
     double a = 0, b = 0, height = 0;
-    ASSERT_TRUE(placed.GetLibPartSizes(0, &a, &b, &height));
+    ASSERT_TRUE(placed.GetLibPartSizes(kFirstRecord, &a, &b, &height));
     EXPECT_EQ(height, 2.5);
     CXString name;
-    ASSERT_TRUE(placed.GetLibPartParamText(0, "IFC_Name", name));
+    ASSERT_TRUE(placed.GetLibPartParamText(kFirstRecord, "IFC_Name", name));
     EXPECT_STREQ(name.GetText(), "Box");
-    EXPECT_FALSE(placed.GetLibPartParamText(0, "ifc_name", name));
+    EXPECT_FALSE(placed.GetLibPartParamText(kFirstRecord, "ifc_name", name));
 
     // The placed object goes to the host with its parameters and comes back with them.
-    ASSERT_TRUE(placed.SetLibPartParam(0, "ifc_name", 2, 0, "Crate"));
-    ASSERT_EQ(placed.CreateElem(0, "1234567890123456789012", 5), kOk);
+    ASSERT_TRUE(placed.SetLibPartParam(kFirstRecord, "ifc_name", 2, 0, "Crate"));
+    ASSERT_EQ(placed.CreateElem(kFirstRecord, "1234567890123456789012", 5), kOk);
     ElemTable back(1);
-    back.SetGuid(0, *placed.GetGuid(0));
-    ASSERT_TRUE(back.FetchElem(0));
-    ASSERT_TRUE(back.LoadMemo(0));
-    ASSERT_TRUE(back.GetLibPartParamText(0, "IFC_Name", name));
+    back.SetGuid(kFirstRecord, *placed.GetGuid(kFirstRecord));
+    ASSERT_TRUE(back.FetchElem(kFirstRecord));
+    ASSERT_TRUE(back.LoadMemo(kFirstRecord));
+    ASSERT_TRUE(back.GetLibPartParamText(kFirstRecord, "IFC_Name", name));
     EXPECT_STREQ(name.GetText(), "Crate");
     char partName[128];
-    ASSERT_TRUE(back.GetLibPartName(0, partName, sizeof partName));
+    ASSERT_TRUE(back.GetLibPartName(kFirstRecord, partName, sizeof partName));
     EXPECT_STREQ(partName, "Generated box");
     CXPagedArray<CXString> names, values;
     CXPagedArray<int32_t> types;
-    ASSERT_TRUE(back.ListLibPartParams(0, names, types, values));
+    ASSERT_TRUE(back.ListLibPartParams(kFirstRecord, names, types, values));
     ASSERT_EQ(names.GetCount(), 5);
     EXPECT_STREQ(names.At(0).GetText(), "A");
     EXPECT_STREQ(values.At(0).GetText(), CXString().AppendReal(2.0).GetText()); // A 1 x default A 2
@@ -99,13 +99,13 @@ TEST_F(ElemLibPartTest, APartIsCreatedWithSectionsAndParametersSavedAndFoundAgai
 TEST_F(ElemLibPartTest, CreatingAnExistingPartKeepsTheFolderAndAnswersMinusThree) {
     HostFileLocation* folder = Folder(root / "lib");
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemObject, false));
-    ASSERT_EQ(table.CreateLibPart(0, kLibObject, "Twice", false, folder, nullptr), kOk);
-    ASSERT_EQ(table.AllocLibPartParams(0, 1), 0);
-    ASSERT_EQ(table.WriteLibPartParams(0, 1, 1), kOk);
-    ASSERT_EQ(table.SaveLibPart(0), kOk);
-    EXPECT_EQ(table.CreateLibPart(0, kLibObject, "Twice", false, folder, nullptr), -3);
-    EXPECT_NE(table.GetLibPartRef(0)->location, nullptr);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemObject, false));
+    ASSERT_EQ(table.CreateLibPart(kFirstRecord, kLibObject, "Twice", false, folder, nullptr), kOk);
+    ASSERT_EQ(table.AllocLibPartParams(kFirstRecord, 1), 0);
+    ASSERT_EQ(table.WriteLibPartParams(kFirstRecord, 1, 1), kOk);
+    ASSERT_EQ(table.SaveLibPart(kFirstRecord), kOk);
+    EXPECT_EQ(table.CreateLibPart(kFirstRecord, kLibObject, "Twice", false, folder, nullptr), -3);
+    EXPECT_NE(table.GetLibPartRef(kFirstRecord)->location, nullptr);
     HostDisposeLocation(folder);
     table.ReleaseAll();
 }
@@ -113,10 +113,10 @@ TEST_F(ElemLibPartTest, CreatingAnExistingPartKeepsTheFolderAndAnswersMinusThree
 TEST_F(ElemLibPartTest, LongNamesKeepTheirTimeSuffixAndKindMismatchesAreWarned) {
     HostFileLocation* folder = Folder(root / "lib");
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemDoor, false));
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemDoor, false));
     std::string name(130, 'n');
-    ASSERT_EQ(table.CreateLibPart(0, kLibObject, name.c_str(), true, folder, nullptr), kOk);
-    CXString stored(table.GetLibPartRef(0)->name);
+    ASSERT_EQ(table.CreateLibPart(kFirstRecord, kLibObject, name.c_str(), true, folder, nullptr), kOk);
+    CXString stored(table.GetLibPartRef(kFirstRecord)->name);
     EXPECT_EQ(stored.GetLength(), 123);
     EXPECT_NE(stored.GetText()[122], 'n');
     EXPECT_NE(host().ReportText().find("Warning: "), std::string::npos);
@@ -164,10 +164,10 @@ TEST_F(ElemLibPartTest, SubtypeAnswersLastAsLongAsTheLibraryTheyCameFrom) {
 
         // The add-on makes and saves a part: every answer is asked again.
         ElemTable table(1);
-        ASSERT_TRUE(table.SetElemType(0, kElemObject, false));
+        ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemObject, false));
         HostFileLocation* folder = Folder(root / "DEFAULT_IFC_LIB");
-        ASSERT_EQ(table.CreateLibPart(0, kLibObject, "Generated", false, folder, nullptr), kOk);
-        ASSERT_EQ(table.SaveLibPart(0), kOk);
+        ASSERT_EQ(table.CreateLibPart(kFirstRecord, kLibObject, "Generated", false, folder, nullptr), kOk);
+        ASSERT_EQ(table.SaveLibPart(kFirstRecord), kOk);
         HostDisposeLocation(folder);
         EXPECT_EQ(CheckLibPartSubtype(own.GetText(), family.c_str()), 0);
         EXPECT_FALSE(FindCachedLibPartKind(own.GetText(), &kind));
@@ -190,42 +190,42 @@ TEST_F(ElemLibPartTest, SpecialObjectFamiliesSetTheVariation) {
     const std::string staleRevision = "{BFE5CCAD-BE4C-4B6D-9B9D-8162611C691A}-{11111111-0000-0000-0000-000000000000}";
 
     ElemTable table(1);
-    table.SetTypeId(0, kElemObject);
-    ASSERT_TRUE(table.SetSpecialObjectType(0, "Only two"));
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_TRUE(table.SetSpecialObjectType(kFirstRecord, "Only two"));
     // "Only two" derives from family 2, which derives from family 1: the first family decides.
-    EXPECT_EQ(table.GetHostElem(0)->header.variation, 0);
-    table.SetTypeId(0, kElemObject);
-    ASSERT_TRUE(table.SetSpecialObjectType(0, "Family 2"));
-    EXPECT_EQ(table.GetHostElem(0)->header.variation, 0);
-    EXPECT_FALSE(table.SetSpecialObjectType(0, "Nothing"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->header.variation, 0);
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_TRUE(table.SetSpecialObjectType(kFirstRecord, "Family 2"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->header.variation, 0);
+    EXPECT_FALSE(table.SetSpecialObjectType(kFirstRecord, "Nothing"));
 
     // Without the family-1 root the second family is found, also through a stored older revision.
     host().Library().Find(1)->unId = "{99999999-0000-0000-0000-000000000000}-{00000000-0000-0000-0000-000000000000}";
     host().Library().Find(2)->parentUnId.clear();
-    table.SetTypeId(0, kElemObject);
-    ASSERT_TRUE(table.SetSpecialObjectType(0, "Only two"));
-    EXPECT_EQ(table.GetHostElem(0)->header.variation, MakeCode("LBW2"));
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_TRUE(table.SetSpecialObjectType(kFirstRecord, "Only two"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->header.variation, MakeCode("LBW2"));
     CXString own, parent;
-    ASSERT_TRUE(table.GetLibPartUnIDs(0, own, parent));
+    ASSERT_TRUE(table.GetLibPartUnIDs(kFirstRecord, own, parent));
     EXPECT_EQ(CheckLibPartSubtype(own.GetText(), staleRevision.c_str()), 0);
-    EXPECT_TRUE(table.CheckObjectSubtype(0, family2.c_str()));
-    table.SetTypeId(0, kElemObject);
-    ASSERT_TRUE(table.SetSpecialObjectType(0, "Plain"));
-    EXPECT_EQ(table.GetHostElem(0)->header.variation, 0);
-    EXPECT_EQ(table.GetDesc(0)->object.mirrorValid, 1);
+    EXPECT_TRUE(table.CheckObjectSubtype(kFirstRecord, family2.c_str()));
+    table.SetTypeId(kFirstRecord, kElemObject);
+    ASSERT_TRUE(table.SetSpecialObjectType(kFirstRecord, "Plain"));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->header.variation, 0);
+    EXPECT_EQ(table.GetDesc(kFirstRecord)->object.mirrorValid, 1);
 }
 
 class ElemParamTest : public ElemLibPartTest {
 protected:
     // An object record with its own parameter list.
     void MakeObject(ElemTable& table, int32_t type, std::vector<host::StoredParam> params) {
-        table.ReleaseRecord(0);
-        table.ClearRecord(0);
-        table.SetTypeId(0, type);
-        ASSERT_EQ(table.AllocLibPartParams(0, int32_t(params.size())), 0);
+        table.ReleaseRecord(kFirstRecord);
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, type);
+        ASSERT_EQ(table.AllocLibPartParams(kFirstRecord, int32_t(params.size())), 0);
         if (params.empty())
             return;
-        auto* items = reinterpret_cast<HostLibPartParam*>(*table.GetRecord(0)->memo[kMemoParams]);
+        auto* items = reinterpret_cast<HostLibPartParam*>(*table.GetRecord(kFirstRecord)->memo[kMemoParams]);
         for (size_t k = 0; k < params.size(); ++k)
             params[k].ItemInto(items[k]);
     }
@@ -234,36 +234,36 @@ protected:
 TEST_F(ElemParamTest, SizesAndTheSizeParameters) {
     ElemTable table(1);
     MakeObject(table, kElemObject, {Param("Width", 1, 1.0)});
-    table.GetHostElem(0)->object.a = 2.0;
+    table.GetHostElem(kFirstRecord)->object.a = 2.0;
     double a = 0, b = 0, height = 0;
-    ASSERT_TRUE(table.GetLibPartSizes(0, &a, &b, &height));
+    ASSERT_TRUE(table.GetLibPartSizes(kFirstRecord, &a, &b, &height));
     EXPECT_EQ(a, 2.0);
     EXPECT_EQ(height, 1.0);
     MakeObject(table, kElemLamp, {});
-    EXPECT_TRUE(table.SetLibPartParam(0, "A", 1, 3.5, nullptr));
-    EXPECT_EQ(table.GetHostElem(0)->object.a, 3.5);
-    table.ClearRecord(0);
-    table.SetTypeId(0, kElemWall);
-    EXPECT_TRUE(table.SetLibPartParam(0, "A", 1, 3.5, nullptr));
-    EXPECT_FALSE(table.GetLibPartSizes(0, &a, &b, &height));
-    EXPECT_FALSE(table.SetLibPartParam(0, "Other", 1, 3.5, nullptr));
+    EXPECT_TRUE(table.SetLibPartParam(kFirstRecord, "A", 1, 3.5, nullptr));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->object.a, 3.5);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kElemWall);
+    EXPECT_TRUE(table.SetLibPartParam(kFirstRecord, "A", 1, 3.5, nullptr));
+    EXPECT_FALSE(table.GetLibPartSizes(kFirstRecord, &a, &b, &height));
+    EXPECT_FALSE(table.SetLibPartParam(kFirstRecord, "Other", 1, 3.5, nullptr));
 }
 
 TEST_F(ElemParamTest, TheIfcPrefixedItemIsTakenWhenItComesFirst) {
     ElemTable table(1);
     MakeObject(table, kElemObject, {Param("IFC_Depth", 2, 0), Param("Depth", 2, 0), Param("Label", kParamText, 0)});
-    ASSERT_TRUE(table.SetLibPartParamReal(0, "Depth", 0.7));
+    ASSERT_TRUE(table.SetLibPartParamReal(kFirstRecord, "Depth", 0.7));
     double value = 0;
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "IFC_DEPTH", 0, &value));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "IFC_DEPTH", 0, &value));
     EXPECT_EQ(value, 0.7);
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "DEPTH", 0, &value));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "DEPTH", 0, &value));
     EXPECT_EQ(value, 0.0);
-    EXPECT_FALSE(table.SetLibPartParamReal(0, "Label", 1.0));
-    ASSERT_TRUE(table.SetIfcTextParam(0, "Label", "Tag"));
+    EXPECT_FALSE(table.SetLibPartParamReal(kFirstRecord, "Label", 1.0));
+    ASSERT_TRUE(table.SetIfcTextParam(kFirstRecord, "Label", "Tag"));
     char text[16];
-    ASSERT_TRUE(table.GetLibPartParamTextAt(0, "LABEL", 0, text, sizeof text));
+    ASSERT_TRUE(table.GetLibPartParamTextAt(kFirstRecord, "LABEL", 0, text, sizeof text));
     EXPECT_STREQ(text, "Tag");
-    EXPECT_FALSE(table.SetIfcNameParams(0, "n", "d"));
+    EXPECT_FALSE(table.SetIfcNameParams(kFirstRecord, "n", "d"));
 }
 
 TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
@@ -276,13 +276,13 @@ TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
     texts.SetText(0, 0, "x");
     texts.SetText(0, 1, "yz");
     EXPECT_EQ(texts.GetTextBytes(), 2 + 3 + 1);
-    ASSERT_TRUE(table.SetLibPartParamArray(0, texts));
-    const HostLibPartParam& item = reinterpret_cast<HostLibPartParam*>(*table.GetRecord(0)->memo[kMemoParams])[0];
+    ASSERT_TRUE(table.SetLibPartParamArray(kFirstRecord, texts));
+    const HostLibPartParam& item = reinterpret_cast<HostLibPartParam*>(*table.GetRecord(kFirstRecord)->memo[kMemoParams])[0];
     // Two bytes a character: the UTF-16 texts and their terminators fit.
     EXPECT_EQ(MemHandle::GetSize(item.array), (2 + 3 + 1) * 2);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(*item.array), 6), std::u16string(u"x\0yz\0\0", 6));
     CXParamArray back;
-    ASSERT_TRUE(table.GetLibPartParamArray(0, 0, back));
+    ASSERT_TRUE(table.GetLibPartParamArray(kFirstRecord, 0, back));
     EXPECT_EQ(back.Columns(), 3);
     EXPECT_STREQ(back.GetText(0, 1)->GetText(), "yz");
 
@@ -293,13 +293,13 @@ TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
     values.Set("STEPS", false, 2, 2);
     values.SetValue(1, 0, 4.5);
     EXPECT_FALSE(values.SetValue(2, 0, 1.0));
-    ASSERT_TRUE(table.SetLibPartParamArray(0, values));
+    ASSERT_TRUE(table.SetLibPartParamArray(kFirstRecord, values));
     double v = 0;
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "STEPS", 1, &v));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "STEPS", 1, &v));
     EXPECT_EQ(v, 0.0);
     char name[32];
     int32_t kind = -1, count = 0;
-    ASSERT_TRUE(table.GetLibPartParamForExport(0, 0, 2, &count, name, &kind, &v, nullptr, nullptr));
+    ASSERT_TRUE(table.GetLibPartParamForExport(kFirstRecord, 0, 2, &count, name, &kind, &v, nullptr, nullptr));
     EXPECT_EQ(count, 4);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(v, 4.5);
@@ -311,13 +311,13 @@ TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {
 TEST_F(ElemParamTest, NewParametersReplaceTheOldHandle) {
     ElemTable table(1);
     MakeObject(table, kElemObject, {Param("One", 1, 1.0), Param("Two", 1, 2.0)});
-    ASSERT_EQ(table.AllocLibPartParams(0, 3), 0);
-    EXPECT_EQ(table.GetLibPartParamCount(0), 3);
+    ASSERT_EQ(table.AllocLibPartParams(kFirstRecord, 3), 0);
+    EXPECT_EQ(table.GetLibPartParamCount(kFirstRecord), 3);
     char name[32] = "x";
     int32_t kind = -1;
-    ASSERT_TRUE(table.GetLibPartParam(0, 0, name, &kind, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(table.GetLibPartParam(kFirstRecord, 0, name, &kind, nullptr, nullptr, nullptr));
     EXPECT_STREQ(name, "");
-    EXPECT_FALSE(table.GetLibPartParam(0, 3, name, &kind, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(table.GetLibPartParam(kFirstRecord, 3, name, &kind, nullptr, nullptr, nullptr));
     table.ReleaseAll();
     EXPECT_EQ(host().LiveHandleCount(), 0);
 }

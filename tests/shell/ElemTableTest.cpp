@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace hostkit;
@@ -20,6 +22,38 @@ using namespace hostkit;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+
+// The record index is a type of its own: an int (the host element's index, a type, a memo item number, a count)
+// does not pass for it, and it passes for no int.
+static_assert(!std::is_convertible_v<int32_t, RecordIndex> && !std::is_convertible_v<RecordIndex, int32_t>);
+static_assert(std::is_trivially_copyable_v<RecordIndex> && sizeof(RecordIndex) == sizeof(int32_t));
+
+template <typename Index, typename = void>
+struct GetDescAccepts : std::false_type {};
+template <typename Index>
+struct GetDescAccepts<Index, std::void_t<decltype(std::declval<ElemTable&>().GetDesc(std::declval<Index>()))>>
+    : std::true_type {};
+static_assert(GetDescAccepts<RecordIndex>::value && !GetDescAccepts<int32_t>::value);
+
+// The record and the host element's index, both int32_t before, can no longer trade places.
+template <typename Record, typename ElemIndex, typename = void>
+struct SetElemIndexAccepts : std::false_type {};
+template <typename Record, typename ElemIndex>
+struct SetElemIndexAccepts<Record, ElemIndex,
+                           std::void_t<decltype(std::declval<ElemTable&>().SetElemIndex(std::declval<Record>(),
+                                                                                        std::declval<ElemIndex>()))>>
+    : std::true_type {};
+static_assert(SetElemIndexAccepts<RecordIndex, int32_t>::value);
+static_assert(!SetElemIndexAccepts<int32_t, int32_t>::value && !SetElemIndexAccepts<int32_t, RecordIndex>::value);
+
+template <typename Index, typename = void>
+struct SelectionWalkAccepts : std::false_type {};
+template <typename Index>
+struct SelectionWalkAccepts<Index, std::void_t<decltype(ForEachSelectedElement(std::declval<ElemTable&>(),
+                                                                               std::declval<Index>(), nullptr,
+                                                                               SelectedElementCallback{}))>>
+    : std::true_type {};
+static_assert(SelectionWalkAccepts<RecordIndex>::value && !SelectionWalkAccepts<int32_t>::value);
 
 class ElemTableTest : public RecordsTest {
 protected:
@@ -36,9 +70,9 @@ protected:
 
     // Loads an element into record 0 of a one-record table.
     bool Fetch(ElemTable& table, const HostGuid& guid) {
-        table.ClearRecord(0);
-        table.SetGuid(0, guid);
-        return table.FetchElem(0);
+        table.ClearRecord(kFirstRecord);
+        table.SetGuid(kFirstRecord, guid);
+        return table.FetchElem(kFirstRecord);
     }
 };
 
@@ -64,6 +98,24 @@ TEST_F(ElemTableTest, ResizeKeepsRecordsAndZeroesNewOnes) {
     EXPECT_EQ(host().LiveHandleCount(), 0);
 }
 
+// The walk over a table's records gives each record once, first to last, as the offset it addresses.
+TEST_F(ElemTableTest, RecordsWalksEveryRecordInOrder) {
+    ElemTable table(3);
+    std::vector<int32_t> walked;
+    for (RecordIndex i : table.Records()) {
+        table.SetRecordPointer(i, 10 + RecordNumber(i));
+        walked.push_back(RecordNumber(i));
+    }
+    EXPECT_EQ(walked, (std::vector<int32_t>{0, 1, 2}));
+    const auto* records = reinterpret_cast<const ElemRecord*>(*table.Handle());
+    EXPECT_EQ(records[0].desc.head.recordPointer, 10);
+    EXPECT_EQ(records[2].desc.head.recordPointer, 12);
+    EXPECT_TRUE(table.Contains(RecordAt(2)));
+    EXPECT_FALSE(table.Contains(RecordAt(3)) || table.Contains(RecordAt(-1)));
+    for (RecordIndex i : RecordRange(-1))
+        ADD_FAILURE() << "a negative count walks record " << RecordNumber(i);
+}
+
 // Within a spare scope a one-record table hands its block to the next one, which finds the record cleared
 // (memo handles released, every written field zero); larger tables and tables outside a scope take host blocks,
 // and the kept blocks go back to the host when the outermost scope closes.
@@ -75,11 +127,11 @@ TEST_F(ElemTableTest, OneRecordBlocksAreKeptClearedWithinASpareScope) {
             ElemRecordSpareScope inner; // adds nothing: the blocks stay with the outer scope
             for (int k = 0; k < ElemRecordSpareScope::kMaxSpareRecords + 2; ++k) {
                 ElemTable table(1);
-                ElemRecord* r = table.GetRecord(0);
+                ElemRecord* r = table.GetRecord(kFirstRecord);
                 std::memset(static_cast<void*>(r), 0x5A, offsetof(ElemRecord, reserved));
                 std::memset(r->memo.slot, 0, sizeof r->memo.slot);
                 r->libPart.location = nullptr;
-                ASSERT_TRUE(table.AllocMemoItems(0, 3));
+                ASSERT_TRUE(table.AllocMemoItems(kFirstRecord, 3));
             }
         }
         EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 1);
@@ -88,7 +140,7 @@ TEST_F(ElemTableTest, OneRecordBlocksAreKeptClearedWithinASpareScope) {
             ElemTable table(1);
             EXPECT_EQ(ElemRecordSpareScope::SpareCount(), 0);
             EXPECT_EQ(host().LiveHandleCount(), liveWithOneKept);
-            EXPECT_EQ(std::memcmp(table.GetRecord(0), &zero, sizeof zero), 0);
+            EXPECT_EQ(std::memcmp(table.GetRecord(kFirstRecord), &zero, sizeof zero), 0);
             ElemTable two(2);
             EXPECT_EQ(host().LiveHandleCount(), liveWithOneKept + 1);
         }
@@ -111,52 +163,52 @@ TEST_F(ElemTableTest, OneRecordBlocksAreKeptClearedWithinASpareScope) {
 
 TEST_F(ElemTableTest, AccessorsOfTheHeaderAndShortText) {
     ElemTable table(1);
-    table.SetShortText(0, CXString(std::string(40, 'k').c_str()));
-    EXPECT_EQ(std::string(table.GetShortText(0)), std::string(27, 'k'));
+    table.SetShortText(kFirstRecord, CXString(std::string(40, 'k').c_str()));
+    EXPECT_EQ(std::string(table.GetShortText(kFirstRecord)), std::string(27, 'k'));
 
-    table.SetTypeId(0, kElemWindow);
+    table.SetTypeId(kFirstRecord, kElemWindow);
     int16_t fill = 5;
-    EXPECT_FALSE(table.GetCompositeOrFill(0, &fill));
+    EXPECT_FALSE(table.GetCompositeOrFill(kFirstRecord, &fill));
     EXPECT_EQ(fill, 5);
-    table.SetTypeId(0, kElemZone);
-    EXPECT_FALSE(table.GetCompositeOrFill(0, &fill));
-    EXPECT_FALSE(table.SetCompositeOrFill(0, 3));
+    table.SetTypeId(kFirstRecord, kElemZone);
+    EXPECT_FALSE(table.GetCompositeOrFill(kFirstRecord, &fill));
+    EXPECT_FALSE(table.SetCompositeOrFill(kFirstRecord, 3));
     // Lamps keep no fill of their own; objects do.
-    table.SetTypeId(0, kElemLamp);
-    EXPECT_FALSE(table.SetCompositeOrFill(0, 3));
-    EXPECT_FALSE(table.GetCompositeOrFill(0, &fill));
+    table.SetTypeId(kFirstRecord, kElemLamp);
+    EXPECT_FALSE(table.SetCompositeOrFill(kFirstRecord, 3));
+    EXPECT_FALSE(table.GetCompositeOrFill(kFirstRecord, &fill));
     EXPECT_EQ(fill, 5);
-    table.SetTypeId(0, kElemObject);
-    EXPECT_TRUE(table.SetCompositeOrFill(0, 4));
-    EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+    table.SetTypeId(kFirstRecord, kElemObject);
+    EXPECT_TRUE(table.SetCompositeOrFill(kFirstRecord, 4));
+    EXPECT_TRUE(table.GetCompositeOrFill(kFirstRecord, &fill));
     EXPECT_EQ(fill, 4);
-    table.SetTypeId(0, kElemSlab);
-    EXPECT_FALSE(table.SetCompositeOrFill(0, 0));
-    EXPECT_TRUE(table.SetCompositeOrFill(0, 3));
-    EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+    table.SetTypeId(kFirstRecord, kElemSlab);
+    EXPECT_FALSE(table.SetCompositeOrFill(kFirstRecord, 0));
+    EXPECT_TRUE(table.SetCompositeOrFill(kFirstRecord, 3));
+    EXPECT_TRUE(table.GetCompositeOrFill(kFirstRecord, &fill));
     EXPECT_EQ(fill, 3);
     // The layered types take a composite, stored as its negated index; 0 (no material) changes nothing.
     for (int32_t type : {kElemWall, kElemSlab, kElemRoof}) {
         SCOPED_TRACE(type);
-        table.SetTypeId(0, type);
-        EXPECT_TRUE(table.SetCompositeOrFill(0, -2));
-        EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+        table.SetTypeId(kFirstRecord, type);
+        EXPECT_TRUE(table.SetCompositeOrFill(kFirstRecord, -2));
+        EXPECT_TRUE(table.GetCompositeOrFill(kFirstRecord, &fill));
         EXPECT_EQ(fill, -2);
-        EXPECT_FALSE(table.SetCompositeOrFill(0, 0));
-        EXPECT_TRUE(table.GetCompositeOrFill(0, &fill));
+        EXPECT_FALSE(table.SetCompositeOrFill(kFirstRecord, 0));
+        EXPECT_TRUE(table.GetCompositeOrFill(kFirstRecord, &fill));
         EXPECT_EQ(fill, -2);
     }
 
-    EXPECT_EQ(table.GetMemoPoint(0, -1), nullptr);
-    table.SetTypeId(0, kElemMesh);
-    table.AllocMeshMemo(0, 4, 2, 3, 0);
-    EXPECT_NE(table.GetMemoPoint(0, 2), nullptr);
-    EXPECT_EQ(table.GetMemoPoint(0, 3), nullptr);
-    EXPECT_EQ(table.GetMemoPoint(0, -1), nullptr);
+    EXPECT_EQ(table.GetMemoPoint(kFirstRecord, -1), nullptr);
+    table.SetTypeId(kFirstRecord, kElemMesh);
+    table.AllocMeshMemo(kFirstRecord, 4, 2, 3, 0);
+    EXPECT_NE(table.GetMemoPoint(kFirstRecord, 2), nullptr);
+    EXPECT_EQ(table.GetMemoPoint(kFirstRecord, 3), nullptr);
+    EXPECT_EQ(table.GetMemoPoint(kFirstRecord, -1), nullptr);
 
     HostGuid g{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
-    table.SetGuid(0, g);
-    EXPECT_STREQ(table.GuidText(0).GetText(), "12345678-9ABC-DEF0-01-02-030405060708");
+    table.SetGuid(kFirstRecord, g);
+    EXPECT_STREQ(table.GuidText(kFirstRecord).GetText(), "12345678-9ABC-DEF0-01-02-030405060708");
 }
 
 TEST_F(ElemTableTest, MemoIsAskedOnceUntilTheRecordIsReleased) {
@@ -165,14 +217,14 @@ TEST_F(ElemTableTest, MemoIsAskedOnceUntilTheRecordIsReleased) {
     wall.record.header.hasMemo = 1;
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wall.record.header.guid));
-    ASSERT_TRUE(table.LoadMemo(0));
-    EXPECT_EQ(table.GetMemoItemCount(0), 2);
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
+    EXPECT_EQ(table.GetMemoItemCount(kFirstRecord), 2);
     addOn.EmptySlot(kSlotGetElemMemo);
-    EXPECT_TRUE(table.LoadMemo(0)); // not asked again
-    table.ReleaseRecord(0);
-    EXPECT_EQ(table.GetMemoItemCount(0), 0);
-    EXPECT_FALSE(table.LoadMemo(0)); // asked again, and the host no longer answers
-    table.ReleaseRecord(0);          // harmless on a record without memo
+    EXPECT_TRUE(table.LoadMemo(kFirstRecord)); // not asked again
+    table.ReleaseRecord(kFirstRecord);
+    EXPECT_EQ(table.GetMemoItemCount(kFirstRecord), 0);
+    EXPECT_FALSE(table.LoadMemo(kFirstRecord)); // asked again, and the host no longer answers
+    table.ReleaseRecord(kFirstRecord);          // harmless on a record without memo
     table.ReleaseAll();
     EXPECT_EQ(host().LiveHandleCount(), 0);
 }
@@ -225,33 +277,33 @@ TEST_F(ElemTableTest, EveryTypeGoesThroughItsDescriptionUnchanged) {
     ElemTable table(1);
     for (const HostGuid& guid : guids) {
         ASSERT_TRUE(Fetch(table, guid));
-        const HostElemRecord before = *table.GetHostElem(0);
+        const HostElemRecord before = *table.GetHostElem(kFirstRecord);
         int32_t type = before.header.typeId;
         SCOPED_TRACE(type);
         bool written = false;
         switch (type) {
-        case kElemWall: written = table.PrepareWall(0) && table.ApplyWallLine(0); break;
-        case kElemColumn: written = table.PrepareColumn(0) && table.ApplyColumnPlacement(0); break;
-        case kElemBeam: written = table.PrepareBeam(0) && table.ApplyBeamPlacement(0); break;
-        case kElemWindow: written = table.PrepareWindow(0) && table.ApplyWindowPlacement(0); break;
-        case kElemDoor: written = table.PrepareDoor(0) && table.ApplyDoorPlacement(0); break;
+        case kElemWall: written = table.PrepareWall(kFirstRecord) && table.ApplyWallLine(kFirstRecord); break;
+        case kElemColumn: written = table.PrepareColumn(kFirstRecord) && table.ApplyColumnPlacement(kFirstRecord); break;
+        case kElemBeam: written = table.PrepareBeam(kFirstRecord) && table.ApplyBeamPlacement(kFirstRecord); break;
+        case kElemWindow: written = table.PrepareWindow(kFirstRecord) && table.ApplyWindowPlacement(kFirstRecord); break;
+        case kElemDoor: written = table.PrepareDoor(kFirstRecord) && table.ApplyDoorPlacement(kFirstRecord); break;
         case kElemObject:
         case kElemLamp:
-            written = table.PrepareObject(0) && (table.GetDesc(0)->object.mirrorValid = 1, table.SyncObjectParams(0));
+            written = table.PrepareObject(kFirstRecord) && (table.GetDesc(kFirstRecord)->object.mirrorValid = 1, table.SyncObjectParams(kFirstRecord));
             break;
-        case kElemSlab: written = table.PrepareSlab(0) && table.ApplySlabPlacement(0); break;
-        case kElemRoof: written = table.PrepareRoof(0) && table.PrepareRoofLevel(0); break;
+        case kElemSlab: written = table.PrepareSlab(kFirstRecord) && table.ApplySlabPlacement(kFirstRecord); break;
+        case kElemRoof: written = table.PrepareRoof(kFirstRecord) && table.PrepareRoofLevel(kFirstRecord); break;
         case kElemMesh:
-            written = table.PrepareMesh(0) &&
-                      table.SetMeshFromDescription(0, before.mesh.poly.points, before.mesh.levelPoints,
+            written = table.PrepareMesh(kFirstRecord) &&
+                      table.SetMeshFromDescription(kFirstRecord, before.mesh.poly.points, before.mesh.levelPoints,
                                                    before.mesh.levelLines, before.mesh.skirtHeight);
             break;
-        case kElemZone: written = table.PrepareZone(0) && table.ApplyZonePlacement(0); break;
+        case kElemZone: written = table.PrepareZone(kFirstRecord) && table.ApplyZonePlacement(kFirstRecord); break;
         }
         ASSERT_TRUE(written);
-        ASSERT_EQ(HostChangeElement(table.GetHostElem(0), nullptr, nullptr, 0), kOk);
+        ASSERT_EQ(HostChangeElement(table.GetHostElem(kFirstRecord), nullptr, nullptr, 0), kOk);
         ASSERT_TRUE(Fetch(table, guid));
-        HostElemRecord after = *table.GetHostElem(0);
+        HostElemRecord after = *table.GetHostElem(kFirstRecord);
         if (type == kElemRoof) {
             // Perpendicular and back: equal up to the last bit.
             EXPECT_NEAR(after.roof.thickness, before.roof.thickness, 1e-12);
@@ -274,85 +326,85 @@ TEST_F(ElemTableTest, EveryTypeGoesThroughItsDescriptionUnchanged) {
 
 TEST_F(ElemTableTest, WallDescriptionByFormAndReferenceLine) {
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
-    HostWall& w = table.GetHostElem(0)->wall;
+    table.SetTypeId(kFirstRecord, kElemWall);
+    HostWall& w = table.GetHostElem(kFirstRecord)->wall;
     w.arcAngle = 1e-13;
-    ASSERT_NE(table.PrepareWall(0), nullptr);
-    EXPECT_EQ(table.GetDesc(0)->wall.kind, 1);
+    ASSERT_NE(table.PrepareWall(kFirstRecord), nullptr);
+    EXPECT_EQ(table.GetDesc(kFirstRecord)->wall.kind, 1);
     w.arcAngle = 1e-11;
-    table.PrepareWall(0);
-    EXPECT_EQ(table.GetDesc(0)->wall.kind, 2);
+    table.PrepareWall(kFirstRecord);
+    EXPECT_EQ(table.GetDesc(kFirstRecord)->wall.kind, 2);
     w.arcAngle = 0;
     w.form = 3;
-    EXPECT_EQ(table.PrepareWall(0), nullptr);
+    EXPECT_EQ(table.PrepareWall(kFirstRecord), nullptr);
 
     w.form = 0;
     w.thickness = 0;
     w.refLine = 1;
-    table.PrepareWall(0);
-    const WallDesc& d = table.GetDesc(0)->wall;
+    table.PrepareWall(kFirstRecord);
+    const WallDesc& d = table.GetDesc(kFirstRecord)->wall;
     EXPECT_DOUBLE_EQ(d.thickness, 0.00001);
     for (double f : d.faceOffset)
         EXPECT_DOUBLE_EQ(f, -0.000005);
     EXPECT_EQ(d.refSide, 1);
     w.refLine = 3;
-    table.PrepareWall(0);
+    table.PrepareWall(kFirstRecord);
     EXPECT_EQ(d.refSide, 0);
     EXPECT_DOUBLE_EQ(d.faceOffset[0], -0.000005);
 
     w.thickness = 0.3;
     w.refOffset = 0.1;
     w.refLine = 0;
-    table.PrepareWall(0);
+    table.PrepareWall(kFirstRecord);
     EXPECT_DOUBLE_EQ(d.faceOffset[0], 0.1 - 0.3);
     EXPECT_DOUBLE_EQ(d.faceOffset[2], -0.1);
     w.refLine = 2;
-    table.PrepareWall(0);
+    table.PrepareWall(kFirstRecord);
     EXPECT_DOUBLE_EQ(d.faceOffset[2], 0.1 - 0.3);
-    EXPECT_FALSE(table.PrepareColumn(0));
+    EXPECT_FALSE(table.PrepareColumn(kFirstRecord));
 }
 
 TEST_F(ElemTableTest, OpeningsColumnsAndRoofsAreDescribedInTheAddOnsTerms) {
     ElemTable table(1);
-    table.SetTypeId(0, kElemDoor);
-    HostOpening& door = table.GetHostElem(0)->door;
+    table.SetTypeId(kFirstRecord, kElemDoor);
+    HostOpening& door = table.GetHostElem(kFirstRecord)->door;
     door.width = 0.9;
     door.centerPosition = 2.0;
     std::strcpy(door.openingName, "Front door");
-    ASSERT_NE(table.PrepareDoor(0), nullptr);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->door.start, 1.55);
+    ASSERT_NE(table.PrepareDoor(kFirstRecord), nullptr);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->door.start, 1.55);
     door.centerPosition = 0;
-    ASSERT_TRUE(table.ApplyDoorPlacement(0));
+    ASSERT_TRUE(table.ApplyDoorPlacement(kFirstRecord));
     EXPECT_DOUBLE_EQ(door.centerPosition, 2.0);
     // The door's own name stays: its description carries none.
     EXPECT_STREQ(door.openingName, "Front door");
 
-    table.ClearRecord(0);
-    table.SetTypeId(0, kElemColumn);
-    HostColumn& c = table.GetHostElem(0)->column;
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kElemColumn);
+    HostColumn& c = table.GetHostElem(kFirstRecord)->column;
     c.angle = 3.0;
     c.additionalRotation = 0.5;
     c.coreWidth = 0.3;
     c.veneerThickness = 0.05;
-    ASSERT_NE(table.PrepareColumn(0), nullptr);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->column.angle, 3.5 - 2 * kPi);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->column.width, 0.4);
-    table.ApplyColumnPlacement(0);
+    ASSERT_NE(table.PrepareColumn(kFirstRecord), nullptr);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->column.angle, 3.5 - 2 * kPi);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->column.width, 0.4);
+    table.ApplyColumnPlacement(kFirstRecord);
     EXPECT_DOUBLE_EQ(c.coreWidth, 0.4);
     EXPECT_EQ(c.veneerThickness, 0.0);
 
-    table.ClearRecord(0);
-    table.SetTypeId(0, kElemRoof);
-    HostRoof& roof = table.GetHostElem(0)->roof;
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kElemRoof);
+    HostRoof& roof = table.GetHostElem(kFirstRecord)->roof;
     roof.thickness = 0.3;
     roof.slopeAngle = kPi / 4;
     roof.sideFlag = 0;
-    table.PrepareRoof(0);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->roof.thickness, 0.3 * std::cos(kPi / 4));
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->roof.slope, -kPi / 4);
+    table.PrepareRoof(kFirstRecord);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->roof.thickness, 0.3 * std::cos(kPi / 4));
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->roof.slope, -kPi / 4);
     roof.slopeAngle = kPi / 2;
-    table.PrepareRoof(0);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->roof.thickness, 0.00001);
+    table.PrepareRoof(kFirstRecord);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->roof.thickness, 0.00001);
 }
 
 // A window's and a door's description flags say what their names say for every combination of the four
@@ -363,9 +415,9 @@ TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
     for (int32_t type : {kElemWindow, kElemDoor})
         for (int bits = 0; bits < 16; ++bits) {
             SCOPED_TRACE(::testing::Message() << "type " << type << ", bytes " << bits);
-            table.ClearRecord(0);
-            table.SetTypeId(0, type);
-            HostOpening& o = table.GetHostElem(0)->window;
+            table.ClearRecord(kFirstRecord);
+            table.SetTypeId(kFirstRecord, type);
+            HostOpening& o = table.GetHostElem(kFirstRecord)->window;
             uint8_t bytes[4];
             for (int k = 0; k < 4; ++k)
                 bytes[k] = o.orientation[k] = uint8_t((bits >> k) & 1);
@@ -373,23 +425,23 @@ TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
             const bool opensToLeftFace = bytes[1] == 0;
             bool written = false;
             if (type == kElemWindow) {
-                ASSERT_NE(table.PrepareWindow(0), nullptr);
-                const WindowFlags& f = table.GetDesc(0)->window.flags.window;
+                ASSERT_NE(table.PrepareWindow(kFirstRecord), nullptr);
+                const WindowFlags& f = table.GetDesc(kFirstRecord)->window.flags.window;
                 EXPECT_EQ(f.opensToLeftFace != 0, opensToLeftFace);
                 EXPECT_EQ(f.flipByte, bytes[2]);
                 EXPECT_EQ(f.mirrorByte, bytes[0]);
                 EXPECT_EQ(f.lastByte, bytes[3]);
                 std::fill_n(o.orientation, 4, uint8_t(7));
-                written = table.ApplyWindowPlacement(0);
+                written = table.ApplyWindowPlacement(kFirstRecord);
             } else {
-                ASSERT_NE(table.PrepareDoor(0), nullptr);
-                const DoorFlags& f = table.GetDesc(0)->door.flags.door;
+                ASSERT_NE(table.PrepareDoor(kFirstRecord), nullptr);
+                const DoorFlags& f = table.GetDesc(kFirstRecord)->door.flags.door;
                 EXPECT_EQ(f.unmirrored != 0, !mirrored);
                 EXPECT_EQ(f.opensToLeftFace != 0, opensToLeftFace);
                 EXPECT_EQ(f.flipByte, bytes[2]);
                 EXPECT_EQ(f.lastByte, bytes[3]);
                 std::fill_n(o.orientation, 4, uint8_t(7));
-                written = table.ApplyDoorPlacement(0);
+                written = table.ApplyDoorPlacement(kFirstRecord);
             }
             ASSERT_TRUE(written);
             EXPECT_TRUE(std::equal(bytes, bytes + 4, o.orientation));
@@ -398,29 +450,29 @@ TEST_F(ElemTableTest, OpeningFlagsNameTheOrientationBytesAndGiveThemBack) {
 
 TEST_F(ElemTableTest, CreatedElementsCarryTheUserDataHeader) {
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemSlab, false));
-    table.SetLayer(0, 0); // no such layer: the element goes to "IFC"
-    ASSERT_EQ(table.CreateElem(0, "0123456789abcdefghijkl", 42), kOk);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemSlab, false));
+    table.SetLayer(kFirstRecord, 0); // no such layer: the element goes to "IFC"
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "0123456789abcdefghijkl", 42), kOk);
     int32_t ifc = 0;
     ASSERT_TRUE(FindLayerByName("IFC", &ifc));
-    EXPECT_EQ(table.GetLayer(0), ifc);
+    EXPECT_EQ(table.GetLayer(kFirstRecord), ifc);
 
     char globalId[23];
     int32_t stepId = 0;
-    ASSERT_TRUE(table.ReadUserDataHeader(0, globalId, &stepId));
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
     EXPECT_STREQ(globalId, "0123456789abcdefghijkl");
     EXPECT_EQ(stepId, 42);
-    ASSERT_TRUE(table.UpdateUserDataHeader(0, "LKJIHGFEDCBA9876543210", 7));
-    ASSERT_TRUE(table.ReadUserDataHeader(0, globalId, &stepId));
+    ASSERT_TRUE(table.UpdateUserDataHeader(kFirstRecord, "LKJIHGFEDCBA9876543210", 7));
+    ASSERT_TRUE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
     EXPECT_STREQ(globalId, "LKJIHGFEDCBA9876543210");
 
     // A header written for another element, and a block too short, are not the element's.
-    host::Element* e = project().FindElement(*table.GetGuid(0));
+    host::Element* e = project().FindElement(*table.GetGuid(kFirstRecord));
     ASSERT_NE(e, nullptr);
     e->userData.bytes[5] ^= 0x55;
-    EXPECT_FALSE(table.ReadUserDataHeader(0, globalId, &stepId));
+    EXPECT_FALSE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
     e->userData.bytes.resize(51);
-    EXPECT_FALSE(table.ReadUserDataHeader(0, globalId, &stepId));
+    EXPECT_FALSE(table.ReadUserDataHeader(kFirstRecord, globalId, &stepId));
 }
 
 TEST_F(ElemTableTest, HiddenLockedIfcLayerIsShownAndUnlocked) {
@@ -431,24 +483,24 @@ TEST_F(ElemTableTest, HiddenLockedIfcLayerIsShownAndUnlocked) {
     layer.record.layer.flags = kLayerHidden | kLayerLocked;
     project().AttributesOf(kAttrLayer).push_back(layer);
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemColumn, false));
-    table.SetLayer(0, 9);
-    ASSERT_EQ(table.CreateElem(0, "", 0), kOk);
-    EXPECT_EQ(table.GetLayer(0), 2);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemColumn, false));
+    table.SetLayer(kFirstRecord, 9);
+    ASSERT_EQ(table.CreateElem(kFirstRecord, "", 0), kOk);
+    EXPECT_EQ(table.GetLayer(kFirstRecord), 2);
     EXPECT_EQ(project().FindAttribute(kAttrLayer, 2)->record.layer.flags, 0);
 }
 
 TEST_F(ElemTableTest, ACreationThatThrowsIsReportedWithTheRoom) {
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemZone, false));
-    std::strcpy(table.GetZoneData(0)->name, "Kitchen");
-    std::strcpy(table.GetZoneData(0)->number, "K1");
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemZone, false));
+    std::strcpy(table.GetZoneData(kFirstRecord)->name, "Kitchen");
+    std::strcpy(table.GetZoneData(kFirstRecord)->number, "K1");
     host().ThrowOnNextCall(kSlotCreateElement);
-    EXPECT_EQ(table.CreateHostElem(0), -999);
+    EXPECT_EQ(table.CreateHostElem(kFirstRecord), -999);
     EXPECT_NE(host().ReportText().find("Create Element exception!!! id:17 Room name:Kitchen Room number:K1"),
               std::string::npos);
-    table.SetTypeId(0, 29);
-    EXPECT_EQ(table.CreateHostElem(0), kErrMissingService);
+    table.SetTypeId(kFirstRecord, 29);
+    EXPECT_EQ(table.CreateHostElem(kFirstRecord), kErrMissingService);
 }
 
 TEST_F(ElemTableTest, SelectionWalkAndLinks) {
@@ -464,12 +516,12 @@ TEST_F(ElemTableTest, SelectionWalkAndLinks) {
     struct Seen {
         int calls = 0;
     } seen;
-    auto stopAtTwo = [](ElemTable& t, int32_t i, void* context) {
+    auto stopAtTwo = [](ElemTable& t, RecordIndex i, void* context) {
         auto* s = static_cast<Seen*>(context);
         EXPECT_EQ(t.GetTypeId(i), kElemWall);
         return ++s->calls < 2;
     };
-    EXPECT_TRUE(ForEachSelectedElementIfAny(table, 0, &seen, stopAtTwo));
+    EXPECT_TRUE(ForEachSelectedElementIfAny(table, kFirstRecord, &seen, stopAtTwo));
     EXPECT_EQ(seen.calls, 2);
 
     EXPECT_TRUE(AddElementLinkFlags(a, b, 1));
@@ -498,11 +550,11 @@ TEST_F(ElemTableTest, MovingAWallShiftsItsOpeningsOnlyWithAShift) {
     project().RebuildOpeningLinks();
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wallGuid));
-    ASSERT_TRUE(table.MoveWithLinked(0, 1, 0, 5, 0, 0.0));
+    ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, 1, 0, 5, 0, 0.0));
     EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->record.wall.begin[0], 1.0);
     EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->record.window.centerPosition, 2.0);
     ASSERT_TRUE(Fetch(table, wallGuid));
-    ASSERT_TRUE(table.MoveWithLinked(0, 1, 0, 6, 0, 0.5));
+    ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, 1, 0, 6, 0, 0.5));
     EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->record.wall.end[0], 6.0);
     EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->record.window.centerPosition, 2.5);
 }
@@ -514,18 +566,18 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     red.record.pen.color = HostColor{1.0, 0.0, 0.0};
     project().AttributesOf(kAttrPen).push_back(red);
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
-    table.GetHostElem(0)->wall.contourPen = 1;
+    table.SetTypeId(kFirstRecord, kElemWall);
+    table.GetHostElem(kFirstRecord)->wall.contourPen = 1;
     int32_t color = -1;
-    ASSERT_TRUE(table.GetPenColor(0, &color));
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &color));
     EXPECT_EQ(color, 0);
-    ASSERT_TRUE(table.SetPenByColor(0, 250)); // nearly red: the nearest pen
-    EXPECT_EQ(table.GetHostElem(0)->wall.contourPen, 3);
-    ASSERT_TRUE(table.SetPenByColor(0, 0xFFFFFF));
-    EXPECT_EQ(table.GetHostElem(0)->wall.contourPen, 2);
-    table.SetTypeId(0, 51);
-    EXPECT_FALSE(table.SetPenByColor(0, 0));
-    EXPECT_FALSE(table.GetPenColor(0, &color));
+    ASSERT_TRUE(table.SetPenByColor(kFirstRecord, 250)); // nearly red: the nearest pen
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->wall.contourPen, 3);
+    ASSERT_TRUE(table.SetPenByColor(kFirstRecord, 0xFFFFFF));
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->wall.contourPen, 2);
+    table.SetTypeId(kFirstRecord, 51);
+    EXPECT_FALSE(table.SetPenByColor(kFirstRecord, 0));
+    EXPECT_FALSE(table.GetPenColor(kFirstRecord, &color));
 
     // A window with a fill-material parameter goes to the host with it and with changed parameters.
     host::Element& wall = AddWall(0, 0, 5, 0);
@@ -537,22 +589,22 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     project().RebuildOpeningLinks();
     HostGuid windowGuid = window.record.header.guid;
     ASSERT_TRUE(Fetch(table, windowGuid));
-    ASSERT_TRUE(table.LoadMemo(0));
-    ASSERT_TRUE(table.SetSurfaceMaterial(0, 1));
-    ASSERT_TRUE(table.SetLibPartParam(0, "sash", 1, 0.08, nullptr));
-    ASSERT_TRUE(table.ApplyParamsToHost(0));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
+    ASSERT_TRUE(table.SetSurfaceMaterial(kFirstRecord, 1));
+    ASSERT_TRUE(table.SetLibPartParam(kFirstRecord, "sash", 1, 0.08, nullptr));
+    ASSERT_TRUE(table.ApplyParamsToHost(kFirstRecord));
     const host::Element* stored = project().FindElement(windowGuid);
     EXPECT_EQ(stored->memo.params[0].Number(), 1.0);
     EXPECT_EQ(stored->memo.params[1].Number(), 0.08);
     CXString layer;
-    ASSERT_TRUE(table.GetOwnerLayerName(0, layer));
+    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
     EXPECT_STREQ(layer.GetText(), "Default Layer");
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 
     ASSERT_TRUE(Fetch(table, wall.record.header.guid));
     CXPagedArray<HostGuid> windows;
-    EXPECT_EQ(table.CollectWindowGuids(0, windows), 1);
-    EXPECT_EQ(table.DeleteHostElem(0), kOk);
+    EXPECT_EQ(table.CollectWindowGuids(kFirstRecord, windows), 1);
+    EXPECT_EQ(table.DeleteHostElem(kFirstRecord), kOk);
     EXPECT_EQ(project().FindElement(windowGuid), nullptr); // the window went with its wall
     table.ReleaseAll();
     EXPECT_EQ(host().LiveHandleCount(), 0);

@@ -17,19 +17,19 @@ protected:
 
     int32_t ResolveStory(double level, const char* name, int32_t number) {
         ElemTable table(1);
-        table.InitStoryRecord(0, level, name, number);
-        return table.CreateHostElem(0);
+        table.InitStoryRecord(kFirstRecord, level, name, number);
+        return table.CreateHostElem(kFirstRecord);
     }
 };
 
 TEST_F(ElemZoneStoryTest, StoryRecordsAreNamedAndNumbered) {
     ElemTable table(1);
-    table.InitStoryRecord(0, 3.0, "", 3);
-    EXPECT_EQ(table.GetTypeId(0), 51);
-    EXPECT_STREQ(table.GetDesc(0)->story.name, "Ifc_Storey{#3}");
-    EXPECT_EQ(table.GetGuid(0)->data1, 3u);
-    table.InitStoryRecord(0, 3.0, "Level 1", 4);
-    EXPECT_STREQ(table.GetDesc(0)->story.name, "Level 1");
+    table.InitStoryRecord(kFirstRecord, 3.0, "", 3);
+    EXPECT_EQ(table.GetTypeId(kFirstRecord), 51);
+    EXPECT_STREQ(table.GetDesc(kFirstRecord)->story.name, "Ifc_Storey{#3}");
+    EXPECT_EQ(table.GetGuid(kFirstRecord)->data1, 3u);
+    table.InitStoryRecord(kFirstRecord, 3.0, "Level 1", 4);
+    EXPECT_STREQ(table.GetDesc(kFirstRecord)->story.name, "Level 1");
 }
 
 TEST_F(ElemZoneStoryTest, AnEmptyProjectReusesItsFirstStory) {
@@ -50,11 +50,11 @@ TEST_F(ElemZoneStoryTest, AnEmptyProjectReusesItsFirstStory) {
 TEST_F(ElemZoneStoryTest, StoriesAreReusedByLevelOrInsertedInOrder) {
     AddElement(kElemWall, [](host::Element&) {}); // the project is not empty
     ElemTable table(1);
-    table.InitStoryRecord(0, 0.0, "Ground", 1);
-    ASSERT_EQ(table.CreateHostElem(0), 0);
+    table.InitStoryRecord(kFirstRecord, 0.0, "Ground", 1);
+    ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
     EXPECT_EQ(project().stories.size(), 1u);
     EXPECT_EQ(project().stories[0].name, "Ground");
-    EXPECT_EQ(table.GetGuid(0)->data1, uint32_t(project().stories[0].id));
+    EXPECT_EQ(table.GetGuid(kFirstRecord)->data1, uint32_t(project().stories[0].id));
 
     EXPECT_EQ(ResolveStory(6.0, "Second", 2), 0);
     EXPECT_EQ(ResolveStory(3.0, "First", 3), 0);
@@ -68,18 +68,18 @@ TEST_F(ElemZoneStoryTest, StoriesAreReusedByLevelOrInsertedInOrder) {
     EXPECT_DOUBLE_EQ(project().FindStory(1)->height, 3.0);
     EXPECT_DOUBLE_EQ(project().FindStory(-1)->level, -3.0);
 
-    table.InitStoryRecord(0, 3.0, "x", 9);
-    ASSERT_TRUE(table.MakeStoryCurrentByLevel(0));
+    table.InitStoryRecord(kFirstRecord, 3.0, "x", 9);
+    ASSERT_TRUE(table.MakeStoryCurrentByLevel(kFirstRecord));
     EXPECT_EQ(project().currentStory, 1);
     int16_t current = 0;
     ASSERT_TRUE(GetCurrentStoryIndex(&current));
     EXPECT_EQ(current, 1);
     EXPECT_DOUBLE_EQ(GetStoryLevel(2), 6.0);
-    table.InitStoryRecord(0, -3.0, "x", 9);
-    ASSERT_TRUE(table.MakeStoryCurrentByLevel(0));
+    table.InitStoryRecord(kFirstRecord, -3.0, "x", 9);
+    ASSERT_TRUE(table.MakeStoryCurrentByLevel(kFirstRecord));
     EXPECT_EQ(project().currentStory, -1);
-    table.InitStoryRecord(0, 4.0, "x", 9);
-    EXPECT_FALSE(table.MakeStoryCurrentByLevel(0));
+    table.InitStoryRecord(kFirstRecord, 4.0, "x", 9);
+    EXPECT_FALSE(table.MakeStoryCurrentByLevel(kFirstRecord));
 }
 
 TEST_F(ElemZoneStoryTest, ZoneCategoriesStampsNamesAndNumbers) {
@@ -88,31 +88,31 @@ TEST_F(ElemZoneStoryTest, ZoneCategoriesStampsNamesAndNumbers) {
                                             Param("ROOM_NUMBER", kParamText, 0, u"0"),
                                             Param("ROOM_FL_THICK", 2, 0.12)};
     ElemTable table(1);
-    ASSERT_TRUE(table.SetElemType(0, kElemZone, false));
-    EXPECT_FALSE(table.SetZoneCategoryAndStamp(0, "LIV", "Living", false, "Zone Stamp"));
-    ASSERT_TRUE(table.SetZoneCategoryAndStamp(0, "LIV", "Living", true, "Zone Stamp"));
-    EXPECT_EQ(table.GetZoneData(0)->libIndex, stamp);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemZone, false));
+    EXPECT_FALSE(table.SetZoneCategoryAndStamp(kFirstRecord, "LIV", "Living", false, "Zone Stamp"));
+    ASSERT_TRUE(table.SetZoneCategoryAndStamp(kFirstRecord, "LIV", "Living", true, "Zone Stamp"));
+    EXPECT_EQ(table.GetZoneData(kFirstRecord)->libIndex, stamp);
     CXString code, name;
-    ASSERT_TRUE(table.GetZoneCategory(0, code, name));
+    ASSERT_TRUE(table.GetZoneCategory(kFirstRecord, code, name));
     EXPECT_STREQ(code.GetText(), "LIV");
     // The same name with another code keeps the existing code, and says so.
-    ASSERT_TRUE(table.SetZoneCategoryAndStamp(0, "OTHER", "Living", true, "Zone Stamp"));
+    ASSERT_TRUE(table.SetZoneCategoryAndStamp(kFirstRecord, "OTHER", "Living", true, "Zone Stamp"));
     EXPECT_NE(host().ReportText().find("with different id"), std::string::npos);
 
-    ASSERT_TRUE(table.SetZoneName(0, std::string(300, 'r').c_str()));
-    EXPECT_EQ(std::strlen(table.GetZoneData(0)->name), 248u);
-    ASSERT_TRUE(table.SetZoneNumber(0, "B.12"));
+    ASSERT_TRUE(table.SetZoneName(kFirstRecord, std::string(300, 'r').c_str()));
+    EXPECT_EQ(std::strlen(table.GetZoneData(kFirstRecord)->name), 248u);
+    ASSERT_TRUE(table.SetZoneNumber(kFirstRecord, "B.12"));
     char text[64];
-    ASSERT_TRUE(table.GetLibPartParamTextAt(0, "ROOM_NUMBER", 0, text, sizeof text));
+    ASSERT_TRUE(table.GetLibPartParamTextAt(kFirstRecord, "ROOM_NUMBER", 0, text, sizeof text));
     EXPECT_STREQ(text, "B.12");
-    table.GetHostElem(0)->zone.floorThickness = 0.3;
-    ASSERT_NE(table.PrepareZone(0), nullptr);
-    EXPECT_DOUBLE_EQ(table.GetDesc(0)->zone.room.flThick, 0.12);
-    EXPECT_STREQ(table.GetDesc(0)->zone.room.number, "B.12");
-    EXPECT_STREQ(table.GetDesc(0)->zone.stampName, "Zone Stamp");
-    table.GetZoneData(0)->libIndex = 77;
-    ASSERT_TRUE(table.CheckZoneStamp(0));
-    EXPECT_EQ(table.GetZoneData(0)->libIndex, 0);
+    table.GetHostElem(kFirstRecord)->zone.floorThickness = 0.3;
+    ASSERT_NE(table.PrepareZone(kFirstRecord), nullptr);
+    EXPECT_DOUBLE_EQ(table.GetDesc(kFirstRecord)->zone.room.flThick, 0.12);
+    EXPECT_STREQ(table.GetDesc(kFirstRecord)->zone.room.number, "B.12");
+    EXPECT_STREQ(table.GetDesc(kFirstRecord)->zone.stampName, "Zone Stamp");
+    table.GetZoneData(kFirstRecord)->libIndex = 77;
+    ASSERT_TRUE(table.CheckZoneStamp(kFirstRecord));
+    EXPECT_EQ(table.GetZoneData(kFirstRecord)->libIndex, 0);
 }
 
 TEST_F(ElemZoneStoryTest, CategoryColoursCycleThroughTen) {

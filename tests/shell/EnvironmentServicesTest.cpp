@@ -148,13 +148,13 @@ TEST_F(EnvFixture, RequestTableAndDirectRequests) {
 TEST_F(EnvFixture, StoryNameOfARecordAndLibraryPartLocations) {
     ElemTable table(2);
     ASSERT_EQ(table.Count(), 2);
-    table.GetHostElem(0)->header.typeId = elemrec::kStoryRecordType;
-    std::snprintf(table.GetDesc(0)->story.name, sizeof table.GetDesc(0)->story.name, "%s",
+    table.GetHostElem(kFirstRecord)->header.typeId = elemrec::kStoryRecordType;
+    std::snprintf(table.GetDesc(kFirstRecord)->story.name, sizeof table.GetDesc(kFirstRecord)->story.name, "%s",
                   "A story name that is longer than thirty-two characters");
-    table.GetHostElem(1)->header.typeId = kElemWall;
-    EXPECT_STREQ(GetStoryNameOfRecord(table, 0).GetText(), "A story name that is longer than");
-    EXPECT_STREQ(GetStoryNameOfRecord(table, 1).GetText(), "Internal Error (Story)!");
-    EXPECT_STREQ(GetStoryNameOfRecord(table, 5).GetText(), "Internal Error (Story)!");
+    table.GetHostElem(RecordAt(1))->header.typeId = kElemWall;
+    EXPECT_STREQ(GetStoryNameOfRecord(table, kFirstRecord).GetText(), "A story name that is longer than");
+    EXPECT_STREQ(GetStoryNameOfRecord(table, RecordAt(1)).GetText(), "Internal Error (Story)!");
+    EXPECT_STREQ(GetStoryNameOfRecord(table, RecordAt(5)).GetText(), "Internal Error (Story)!");
     HostLibPartRecord part{};
     part.location = HostNewLocation("/tmp");
     ReleaseLibPartLocation(&part);

@@ -212,13 +212,13 @@ TEST_F(OptionsTest, LayerSidesOfWalls) {
     CXIfcOptions options;
     options.SetLayerList(true, Names({"outside"}), Names({"inside"}));
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
-    table.SetLayer(0, outside);
-    EXPECT_EQ(options.GetElementLayerSide(table, 0), 1);
-    table.SetLayer(0, inside);
-    EXPECT_EQ(options.GetElementLayerSide(table, 0), 0);
-    table.SetLayer(0, other);
-    EXPECT_EQ(options.GetElementLayerSide(table, 0), 2);
+    table.SetTypeId(kFirstRecord, kElemWall);
+    table.SetLayer(kFirstRecord, outside);
+    EXPECT_EQ(options.GetElementLayerSide(table, kFirstRecord), 1);
+    table.SetLayer(kFirstRecord, inside);
+    EXPECT_EQ(options.GetElementLayerSide(table, kFirstRecord), 0);
+    table.SetLayer(kFirstRecord, other);
+    EXPECT_EQ(options.GetElementLayerSide(table, kFirstRecord), 2);
     int16_t layer = inside;
     EXPECT_TRUE(options.PickSideLayer(true, &layer));
     EXPECT_EQ(layer, outside);
@@ -232,30 +232,30 @@ TEST_F(OptionsTest, SaveScopeFilters) {
     int16_t hidden = AddLayer("Hidden");
     project().FindAttribute(kAttrLayer, hidden)->record.layer.flags = kLayerHidden;
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
+    table.SetTypeId(kFirstRecord, kElemWall);
 
     options->SetInt(ifcopt::kOffSaveScope, 0); // "Restore Default": filters nothing
     CXElementsForSave all;
-    table.SetLayer(0, hidden);
-    EXPECT_TRUE(all.IsElementSaved(table, 0));
+    table.SetLayer(kFirstRecord, hidden);
+    EXPECT_TRUE(all.IsElementSaved(table, kFirstRecord));
 
     options->SetInt(ifcopt::kOffSaveScope, 2);
     CXElementsForSave visible;
-    EXPECT_FALSE(visible.IsElementSaved(table, 0));
-    table.SetLayer(0, 0);
-    EXPECT_FALSE(visible.IsElementSaved(table, 0));
-    table.SetLayer(0, 1);
-    EXPECT_TRUE(visible.IsElementSaved(table, 0));
+    EXPECT_FALSE(visible.IsElementSaved(table, kFirstRecord));
+    table.SetLayer(kFirstRecord, 0);
+    EXPECT_FALSE(visible.IsElementSaved(table, kFirstRecord));
+    table.SetLayer(kFirstRecord, 1);
+    EXPECT_TRUE(visible.IsElementSaved(table, kFirstRecord));
 
     options->SetInt(ifcopt::kOffSaveScope, 5);
     CXElementsForSave nothingSelected;
-    EXPECT_FALSE(nothingSelected.IsElementSaved(table, 0));
+    EXPECT_FALSE(nothingSelected.IsElementSaved(table, kFirstRecord));
     host::Element& wall = AddElement(kElemWall, [](host::Element&) {});
     project().selection = {wall.record.header.guid};
     CXElementsForSave selected(true);
-    table.SetGuid(0, wall.record.header.guid);
+    table.SetGuid(kFirstRecord, wall.record.header.guid);
     bool isSelected = false;
-    EXPECT_TRUE(selected.IsElementSavedEx(table, 0, &isSelected));
+    EXPECT_TRUE(selected.IsElementSavedEx(table, kFirstRecord, &isSelected));
     EXPECT_TRUE(isSelected);
 }
 

@@ -230,14 +230,14 @@ void KeepGridGlobalId(const HostGuid& key, const IfcGrid_Hnd& grid) {
     ElemTable table(1);
     if (table.Count() < 1)
         return;
-    table.SetTypeId(0, kTypeGroup);
-    table.SetGuid(0, key);
-    if (!table.FetchElem(0) || table.GetTypeId(0) != kTypeGroup)
+    table.SetTypeId(kFirstRecord, kTypeGroup);
+    table.SetGuid(kFirstRecord, key);
+    if (!table.FetchElem(kFirstRecord) || table.GetTypeId(kFirstRecord) != kTypeGroup)
         return;
     char globalId[kGuidEntryTextSize] = {};
     int32_t stepNumber = 0;
     GetGlobalIdText(grid, &stepNumber, globalId, sizeof globalId);
-    table.UpdateUserDataHeader(0, globalId, stepNumber);
+    table.UpdateUserDataHeader(kFirstRecord, globalId, stepNumber);
 }
 
 geo::LocalTran GridTransform(const GridExportRecord& first) {

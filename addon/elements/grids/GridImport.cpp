@@ -46,13 +46,13 @@ bool IsNull(const HostGuid& guid) {
 bool PrepareRecord(ElemTable& table, int32_t type, bool withMemo, const GridAxesRequest& request) {
     if (table.Count() < 1)
         return false;
-    table.ReleaseRecord(0);
-    table.ClearRecord(0);
-    table.SetTypeId(0, type);
-    if (!table.SetElemType(0, type, withMemo))
+    table.ReleaseRecord(kFirstRecord);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, type);
+    if (!table.SetElemType(kFirstRecord, type, withMemo))
         return false;
-    table.SetLayer(0, request.layer);
-    table.GetHostElem(0)->header.story = request.story;
+    table.SetLayer(kFirstRecord, request.layer);
+    table.GetHostElem(kFirstRecord)->header.story = request.story;
     return true;
 }
 
@@ -61,8 +61,8 @@ bool CreateGroupElement(ElemTable& table, const GridAxesRequest& request, const 
                         int32_t stepNumber) {
     if (!PrepareRecord(table, kTypeGroup, false, request))
         return false;
-    table.GetHostElem(0)->group.link = link;
-    return (globalId ? table.CreateElem(0, globalId, stepNumber) : table.CreateHostElem(0)) == 0;
+    table.GetHostElem(kFirstRecord)->group.link = link;
+    return (globalId ? table.CreateElem(kFirstRecord, globalId, stepNumber) : table.CreateHostElem(kFirstRecord)) == 0;
 }
 
 // An object of the request's part at point, turned to direction, with the part's defaults (A and B 1).
@@ -70,10 +70,10 @@ bool PrepareObject(ElemTable& table, const GridAxesRequest& request, const HostG
                    const Vec3& direction) {
     if (!PrepareRecord(table, kTypeObject, true, request))
         return false;
-    hostkit::HostObject& object = table.GetHostElem(0)->object;
+    hostkit::HostObject& object = table.GetHostElem(kFirstRecord)->object;
     object.guidField = tie;
-    table.SetLibIndex(0, request.libIndex);
-    table.SetLibPartParams(0, request.libIndex);
+    table.SetLibIndex(kFirstRecord, request.libIndex);
+    table.SetLibPartParams(kFirstRecord, request.libIndex);
     object.a = 1.0;
     object.b = 1.0;
     object.position[0] = point.x;
@@ -83,10 +83,10 @@ bool PrepareObject(ElemTable& table, const GridAxesRequest& request, const HostG
     return true;
 }
 
-void SetText(ElemTable& table, const char* name, const char* text) { table.SetLibPartParam(0, name, 2, 0.0, text); }
+void SetText(ElemTable& table, const char* name, const char* text) { table.SetLibPartParam(kFirstRecord, name, 2, 0.0, text); }
 
 void SetNumber(ElemTable& table, const char* name, double value) {
-    table.SetLibPartParam(0, name, 1, value, nullptr);
+    table.SetLibPartParam(kFirstRecord, name, 1, value, nullptr);
 }
 
 // The grid marker of an axis, from the axis's first segment.
@@ -99,7 +99,7 @@ void CreateMarker(ElemTable& table, const GridAxesRequest& request, const CXStri
     const Vec3 direction = arc ? geo::Normalized(from - centre) : geo::Normalized(p1 - p0);
     if (!PrepareObject(table, request, request.gridGuid, arc ? centre : p0, direction))
         return;
-    table.SetVariationGrel(0);
+    table.SetVariationGrel(kFirstRecord);
     SetText(table, kParamTag, tag.GetText());
     if (arc) {
         SetText(table, kParamType, kTypeArcText);
@@ -112,14 +112,14 @@ void CreateMarker(ElemTable& table, const GridAxesRequest& request, const CXStri
     // Parts without staggering keep what they have.
     SetNumber(table, kParamStaggering, 0.0);
     SetNumber(table, kParamStaggerDist, 0.0);
-    table.CreateHostElem(0);
+    table.CreateHostElem(kFirstRecord);
 }
 
 void CreateLine(ElemTable& table, const GridAxesRequest& request, const HostGuid& tie, const Vec3& start,
                 const Vec3& end) {
     if (!PrepareRecord(table, kTypeLine, false, request))
         return;
-    hostkit::HostLine& line = table.GetHostElem(0)->line;
+    hostkit::HostLine& line = table.GetHostElem(kFirstRecord)->line;
     line.begin[0] = start.x;
     line.begin[1] = start.y;
     line.end[0] = end.x;
@@ -127,7 +127,7 @@ void CreateLine(ElemTable& table, const GridAxesRequest& request, const HostGuid
     line.pen = kGridPen;
     line.lineType = kGridLineType;
     line.guidField = tie;
-    table.CreateHostElem(0);
+    table.CreateHostElem(kFirstRecord);
 }
 
 // The host arc of the segment start -> end with that sweep about centre; a host arc runs counter-clockwise, so
@@ -138,7 +138,7 @@ void CreateArc(ElemTable& table, const GridAxesRequest& request, const HostGuid&
         return;
     const Vec3& from = sweep < 0 ? end : start;
     const Vec3& to = sweep < 0 ? start : end;
-    hostkit::HostArc& arc = table.GetHostElem(0)->arc;
+    hostkit::HostArc& arc = table.GetHostElem(kFirstRecord)->arc;
     arc.center[0] = centre.x;
     arc.center[1] = centre.y;
     arc.radius = (start - centre).Length();
@@ -148,7 +148,7 @@ void CreateArc(ElemTable& table, const GridAxesRequest& request, const HostGuid&
     arc.pen = kGridPen;
     arc.lineType = kGridLineType;
     arc.guidField = tie;
-    table.CreateHostElem(0);
+    table.CreateHostElem(kFirstRecord);
 }
 
 // The structural axis: its tag object, a leader when it begins with an arc, and a line or arc per segment.
@@ -165,10 +165,10 @@ void CreateStructuralAxis(ElemTable& table, const GridAxesRequest& request, cons
         CreateLine(table, request, tie, head, p0);
     }
     if (PrepareObject(table, request, tie, head + leader * kMarkOffset, geo::kXAxis)) {
-        table.GetHostElem(0)->object.attr[0] = kGridPen;
+        table.GetHostElem(kFirstRecord)->object.attr[0] = kGridPen;
         SetText(table, kParamMark, tag.GetText());
         SetNumber(table, kParamUnderline, 1.0);
-        table.CreateHostElem(0);
+        table.CreateHostElem(kFirstRecord);
     }
     int32_t arcNumber = 0;
     for (int32_t k = 0; k + 1 < curve.Points.GetCount(); ++k) {
@@ -192,12 +192,12 @@ bool FindImportedGrid(const char* globalId) {
     if (table.Count() < 1 || !globalId[0])
         return false;
     for (int32_t index = 1; index <= count; ++index) {
-        table.ReleaseRecord(0);
-        table.ClearRecord(0);
-        table.SetTypeId(0, kTypeGroup);
-        table.SetElemIndex(0, index);
+        table.ReleaseRecord(kFirstRecord);
+        table.ClearRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, kTypeGroup);
+        table.SetElemIndex(kFirstRecord, index);
         char stored[kGlobalIdBuffer] = {};
-        if (table.FetchElem(0) && table.ReadUserDataHeader(0, stored, nullptr) && std::strcmp(stored, globalId) == 0)
+        if (table.FetchElem(kFirstRecord) && table.ReadUserDataHeader(kFirstRecord, stored, nullptr) && std::strcmp(stored, globalId) == 0)
             return true;
     }
     return false;
@@ -212,9 +212,9 @@ int32_t CreateGridMarkerPart() {
     ElemTable table(1);
     if (table.Count() < 1)
         return 0;
-    table.ClearRecord(0);
-    table.SetTypeId(0, kTypeObject);
-    if (!table.SetElemType(0, kTypeObject, true))
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, kTypeObject);
+    if (!table.SetElemType(kFirstRecord, kTypeObject, true))
         return 0;
     libparts::LibPartDescriptor params;
     params.Add(libparts::CXParam(kParamTag, "Axis tag", "A", libparts::kParamText, false, false));
@@ -228,11 +228,11 @@ int32_t CreateGridMarkerPart() {
     libparts::ScriptChunkList script2D, script3D;
     script2D.Append("! The tag at the marker's head.\nHOTSPOT2 0, 0\nTEXT2 0, 0, QV_MarkerText_1\n");
     script3D.Append("! A grid axis has no body.\n");
-    if (libparts::Do_LibObjectFromCStr(table, 0, libparts::kKindObject, libparts::kGridMarkerPartName, script2D,
+    if (libparts::Do_LibObjectFromCStr(table, kFirstRecord, libparts::kKindObject, libparts::kGridMarkerPartName, script2D,
                                        script3D, libparts::kGridMarkerTypeUnId, &params, nullptr, kGridPartIfcText,
                                        false) != 0)
         return 0;
-    return table.GetLibIndex(0);
+    return table.GetLibIndex(kFirstRecord);
 }
 
 CXString TagOf(const IfcGridAxis_Hnd& axis) {
@@ -364,12 +364,12 @@ bool ImportGrid(const IfcAnyHandle& handle, CXIfcImporter& importer) {
     }
     ElemTable table(1);
     const bool made = CreateGroupElement(table, request, HostGuid{}, globalId, stepNumber);
-    importer.LogCreatedElement(!made, table, 0);
+    importer.LogCreatedElement(!made, table, kFirstRecord);
     if (!made) {
         ReportGridCreationFailed(grid);
         return true;
     }
-    request.gridGuid = *table.GetGuid(0);
+    request.gridGuid = *table.GetGuid(kFirstRecord);
     ImportGridAxes(grid.GetUAxes(), gridTran, request);
     ImportGridAxes(grid.GetVAxes(), gridTran, request);
     ImportGridAxes(grid.GetWAxes(), gridTran, request);
@@ -402,7 +402,7 @@ int32_t ImportGridAxes(const IfcTypedAggregate<IfcGridAxis_Hnd>& axes, const geo
             ReportGridCreationFailed(request.grid);
             return 0;
         }
-        const HostGuid axisGuid = *table.GetGuid(0);
+        const HostGuid axisGuid = *table.GetGuid(kFirstRecord);
         CreateStructuralAxis(table, request, axisGuid, tag, curve);
     }
     return 0;

@@ -66,7 +66,7 @@ const MemberKind kColumn{kElemColumn, kNodeColumn, IsIfcColumn, CreateColumn};
 // extrusion takes the subtractions extruded upward or downward as clipping half-spaces, and a subtraction by an
 // opening object goes out as that opening voiding the element; any other subtraction, an intersection or an
 // addition would be lost, so such an element is written as the host's body.
-bool ChangedBeyondItsExtrusion(ElemTable& table, int32_t i) {
+bool ChangedBeyondItsExtrusion(ElemTable& table, RecordIndex i) {
     const ElemRecord* record = table.GetRecord(i);
     const hostkit::HostGuid* guid = table.GetGuid(i);
     if (!record || !guid)
@@ -80,17 +80,17 @@ bool ChangedBeyondItsExtrusion(ElemTable& table, int32_t i) {
         if (kind != geo::kSolidSubtract)
             continue;
         ElemTable operatorTable(1);
-        operatorTable.SetTypeId(0, kElemObject);
-        operatorTable.SetGuid(0, operations.GetRecord(k).operatorGuid);
-        if (!operatorTable.FetchElem(0) || operatorTable.GetTypeId(0) != kElemObject ||
-            ClassifyLibraryObject(operatorTable, 0) != kind::kOpening)
+        operatorTable.SetTypeId(kFirstRecord, kElemObject);
+        operatorTable.SetGuid(kFirstRecord, operations.GetRecord(k).operatorGuid);
+        if (!operatorTable.FetchElem(kFirstRecord) || operatorTable.GetTypeId(kFirstRecord) != kElemObject ||
+            ClassifyLibraryObject(operatorTable, kFirstRecord) != kind::kOpening)
             return true;
     }
     return false;
 }
 
 // The element's shape: the extrusion of a native member, else the host's body of an object.
-bool ReadGeometry(ElemTable& table, int32_t i, const MemberKind& member, ElementShape& g) {
+bool ReadGeometry(ElemTable& table, RecordIndex i, const MemberKind& member, ElementShape& g) {
     const int32_t type = table.GetTypeId(i);
     if (type == member.hostType && !ChangedBeyondItsExtrusion(table, i) && g.extruded.FromElement(table, i)) {
         g.kind = ShapeKind::Extrusion;
@@ -115,7 +115,7 @@ bool ReadGeometry(ElemTable& table, int32_t i, const MemberKind& member, Element
 
 int16_t ExportMember(CXIfcExporter& exporter, ElemTable& table, const MemberExportRequest& request,
                      const MemberKind& member) {
-    const int32_t i = request.record;
+    const RecordIndex i = request.record;
     ElementShape g;
     if (!ReadGeometry(table, i, member, g))
         return kNotExported;

@@ -11,11 +11,12 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
 struct MemberExportRequest {
-    int32_t record = 0;
+    RecordIndex record{};
     const IfcAnyHandle* storey = nullptr;                          // the IfcBuildingStorey; placement parent
     IfcTypedAggregate<IfcProduct_Hnd>* containedElements = nullptr; // may be null
 };

@@ -13,18 +13,18 @@
 
 namespace elements {
 
-int32_t ElemTableGuidElements::GetTypeId(int32_t record) const { return table_.GetTypeId(record); }
+int32_t ElemTableGuidElements::GetTypeId(RecordIndex record) const { return table_.GetTypeId(record); }
 
-GUID ElemTableGuidElements::GetGuid(int32_t record) const {
+GUID ElemTableGuidElements::GetGuid(RecordIndex record) const {
     const hostkit::HostGuid* guid = table_.GetGuid(record);
     return guid ? *guid : GUID{};
 }
 
-bool ElemTableGuidElements::UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) {
+bool ElemTableGuidElements::UpdateUserDataHeader(RecordIndex record, const char* globalId, int32_t stepNumber) {
     return table_.UpdateUserDataHeader(record, globalId, stepNumber);
 }
 
-bool ElemTableGuidElements::ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const {
+bool ElemTableGuidElements::ReadUserDataHeader(RecordIndex record, char* globalId, int32_t* stepNumber) const {
     return table_.ReadUserDataHeader(record, globalId, stepNumber);
 }
 
@@ -35,22 +35,22 @@ bool ElemTableGuidElements::ElementPassesFilter(int32_t typeId, int32_t index, i
 }
 
 bool ElemTableGuidElements::FetchElem(int32_t typeId, int32_t index) {
-    table_.SetTypeId(0, typeId);
-    table_.SetElemIndex(0, index);
-    return table_.FetchElem(0);
+    table_.SetTypeId(kFirstRecord, typeId);
+    table_.SetElemIndex(kFirstRecord, index);
+    return table_.FetchElem(kFirstRecord);
 }
 
-void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& handle) {
+void RegisterExportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& handle) {
     ElemTableGuidElements elements(table);
     RegisterElementHandle(elements, record, handle);
 }
 
-IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId) {
+IfcAnyHandle FindRegisteredObject(ElemTable& table, RecordIndex record, int32_t typeId) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     return guid ? TheGuidRegistry().FindObject(typeId, *guid) : IfcAnyHandle();
 }
 
-bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcGloballyUniqueId& id,
+bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, const IfcGloballyUniqueId& id,
                          const IfcObjectPlacement_Hnd& placement, const IfcProductRepresentation_Hnd& shape,
                          IfcObject_Hnd& result) {
     libparts::CXRootConversion* conversion = exporter.GetRootConversion();
@@ -68,18 +68,18 @@ bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, int32_t reco
     return true;
 }
 
-bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcAnyHandle& entity) {
+bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, const IfcAnyHandle& entity) {
     IfcMaterial_Hnd material = exportrun::ExportIfcMaterial(exporter, table, record);
     return material.IsValid() && exportrun::ExportMaterialAssociation(exporter, entity, IfcMaterialSelect(material));
 }
 
-bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, int32_t record,
+bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, RecordIndex record,
                          const IfcAnyHandle& entity) {
     CXIfcTree* tree = exporter.GetTree();
     return tree && entity.IsValid() && BindExportedElement(*tree, nodeType, table, record, entity, exporter);
 }
 
-void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entityName) {
+void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName) {
     gMessageLog.AppendFormat("Error:   The %s of the element %s could not be written.", entityName,
                              table.GuidText(record).GetText());
     gMessageLog.EndLine();

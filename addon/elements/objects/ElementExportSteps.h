@@ -14,6 +14,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 namespace geo {
 class CXBrep;
 }
@@ -24,10 +25,10 @@ namespace elements {
 class ElemTableGuidElements : public IfcGuidElements {
 public:
     explicit ElemTableGuidElements(ElemTable& table) : table_(table) {}
-    int32_t GetTypeId(int32_t record) const override;
-    GUID GetGuid(int32_t record) const override;
-    bool UpdateUserDataHeader(int32_t record, const char* globalId, int32_t stepNumber) override;
-    bool ReadUserDataHeader(int32_t record, char* globalId, int32_t* stepNumber) const override;
+    int32_t GetTypeId(RecordIndex record) const override;
+    GUID GetGuid(RecordIndex record) const override;
+    bool UpdateUserDataHeader(RecordIndex record, const char* globalId, int32_t stepNumber) override;
+    bool ReadUserDataHeader(RecordIndex record, char* globalId, int32_t* stepNumber) const override;
     int32_t GetElemCountOfType(int32_t typeId) const override;
     bool ElementPassesFilter(int32_t typeId, int32_t index, int32_t filterBits) const override;
     bool FetchElem(int32_t typeId, int32_t index) override;
@@ -38,29 +39,29 @@ private:
 
 // Registers handle for record i's element (registry table of its host type; the GlobalId text and STEP number
 // go into the element's user-data header).
-void RegisterExportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& handle);
+void RegisterExportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& handle);
 
 // The entity that record i's library part asks for through its root type (IfcRailing, IfcCovering, IfcStair, ...,
 // written by the library-part layer from the part's IFC parameters) with the element's GlobalId, placed and shaped
 // as this export wrote them. False, with result untouched, when the run has no root-conversion table or the
 // root type names no such entity.
-bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcGloballyUniqueId& id,
+bool WriteRootTypeEntity(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, const IfcGloballyUniqueId& id,
                          const IfcObjectPlacement_Hnd& placement, const IfcProductRepresentation_Hnd& shape,
                          IfcObject_Hnd& result);
 
 // The IfcObject that the registry holds for record i's element in the table of typeId; empty for none.
-IfcAnyHandle FindRegisteredObject(ElemTable& table, int32_t record, int32_t typeId);
+IfcAnyHandle FindRegisteredObject(ElemTable& table, RecordIndex record, int32_t typeId);
 
 // The element's material (its fill or composite) associated with the entity; false when it has none.
-bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t record, const IfcAnyHandle& entity);
+bool ExportElementMaterial(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, const IfcAnyHandle& entity);
 
 // The model-tree node of record i's element of the node type, bound to the entity (its attributes written
 // onto it); false when the run has no tree or the tree no such node.
-bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, int32_t record,
+bool BindTreeElementNode(CXIfcExporter& exporter, int32_t nodeType, ElemTable& table, RecordIndex record,
                          const IfcAnyHandle& entity);
 
 // One report line for an element for which no entity could be made.
-void ReportElementNotWritten(ElemTable& table, int32_t record, const char* entityName);
+void ReportElementNotWritten(ElemTable& table, RecordIndex record, const char* entityName);
 
 // Appends the "BoundingBox" representation of a body's box to a product's representations (nothing for a body
 // without a box or one too small to write).

@@ -43,7 +43,7 @@
 namespace elements {
 
 bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, ElemTable& table,
-                            int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
+                            RecordIndex record, const char* typeText, const char* code, const geo::LocalTran& t,
                             const libparts::IfcRootTypeParams* root) {
     return libparts::WriteGenericScriptPart(geo::CXShapeRep(body), table, record, typeText, code, t, root) &&
            product.PlaceInHost(table, record, true);
@@ -208,7 +208,7 @@ geo::LocalTran TurnOnly(const geo::LocalTran& tran) {
                                   tran.TransformVector(Vec3(1, 0, 0)));
 }
 
-bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity, CXIfcImporter& importer) {
+bool CreateImportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& entity, CXIfcImporter& importer) {
     char globalId[kGlobalIdBuffer] = {};
     int32_t stepNumber = 0;
     GetGlobalIdText(entity, &stepNumber, globalId, kGlobalIdBuffer);
@@ -219,11 +219,11 @@ bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle&
     return made;
 }
 
-void RegisterImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity) {
+void RegisterImportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& entity) {
     RegisterExportedElement(table, record, entity);
 }
 
-void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t record, int32_t nodeType,
+void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, RecordIndex record, int32_t nodeType,
                          const IfcAnyHandle& entity) {
     if (!importer.tree)
         return;
@@ -233,7 +233,7 @@ void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t reco
     importer.tree->AddImportedElementNode(table.GetTypeId(record), nodeType, table, record, entity, globalId);
 }
 
-bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     if (!pset::ImportExtendedProperties(element, table, record))
         return false;
     table.PrepareObject(record);
@@ -242,11 +242,11 @@ bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table
     return true;
 }
 
-void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record) {
+void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex record) {
     pset::ImportDraughtingPset(table, record, element, importer.hostFile != 0);
 }
 
-void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_t record, bool sectionFill) {
+void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, RecordIndex record, bool sectionFill) {
     import::CXMaterialReader material;
     if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
         material.ApplyToElement(table, record);
@@ -259,14 +259,14 @@ void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_
     geo::CXExtruded().SetSectFill(table, record, fill);
 }
 
-void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     IfcObject_Hnd object = AsIfcObject(element);
     if (guid && object.IsValid())
         ConvertParamsOnImport(table.GetTypeId(record), *guid, object, true);
 }
 
-bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     PsetClass elementClass;
     if (!ClassOf(element, elementClass))
         return false;

@@ -14,6 +14,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXProduct;
@@ -28,7 +29,7 @@ namespace elements {
 // becomes an object of a generic script part that rebuilds the whole body (typeText and code name the part,
 // root may be null), placed by the product. False when no part was made or it could not be placed.
 bool PlaceGenericScriptPart(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, ElemTable& table,
-                            int32_t record, const char* typeText, const char* code, const geo::LocalTran& t,
+                            RecordIndex record, const char* typeText, const char* code, const geo::LocalTran& t,
                             const libparts::IfcRootTypeParams* root);
 
 // Tells the import's report why an element made no host element from its body: it has no body representation,
@@ -45,35 +46,35 @@ geo::LocalTran TurnOnly(const geo::LocalTran& tran);
 
 // Creates record i's host element with the entity's GlobalId text and STEP number and logs the result;
 // true when the element was made.
-bool CreateImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity, CXIfcImporter& importer);
+bool CreateImportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& entity, CXIfcImporter& importer);
 
 // Registers the entity for the new element (the GlobalId and STEP number go into its user-data header).
-void RegisterImportedElement(ElemTable& table, int32_t record, const IfcAnyHandle& entity);
+void RegisterImportedElement(ElemTable& table, RecordIndex record, const IfcAnyHandle& entity);
 
 // The element's node in the import's model tree, under its story's node.
-void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, int32_t record, int32_t nodeType,
+void AddImportedTreeNode(CXIfcImporter& importer, ElemTable& table, RecordIndex record, int32_t nodeType,
                          const IfcAnyHandle& entity);
 
 // Record i, already an object, restored from the element's extended properties as the host wrote them: the
 // library part by its name with its parameters, then the record's fields. False when the element carries no
 // such properties or names a part the host does not have (the record is then built from the IFC geometry).
-bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+bool RestoreFromExtendedProperties(const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
 
 // The element's "PSet_Draughting" onto record i: its layer always, its colour only from files of other
 // applications.
-void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t record);
+void ImportDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex record);
 
 // The element's material onto record i (its fill, or its composite). With sectionFill the record's "SectFill"
 // parameter takes it too, for an extruded part, whose export reads the section's material from it: the composite
 // of a layer set, else the fill of a single material, else -1.
-void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, int32_t record, bool sectionFill);
+void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, RecordIndex record, bool sectionFill);
 
 // The configured parameter conversion of a created element, applied to its host element.
-void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+void ConvertImportedParams(const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
 
 // Records the standard property sets of an imported wall, window, door, beam, column, slab or space with its
 // new host element (for the property-set exchange to write them again); false for any other entity.
-bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, int32_t record);
+bool ImportCommonPsets(const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
 
 // The openings of an imported element: the opening elements that void it become hidden host objects subtracting
 // from the new host element (of elemType, with guid), by the opening import (openings/). False when the entity

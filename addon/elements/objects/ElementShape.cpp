@@ -13,7 +13,7 @@
 
 namespace elements {
 
-bool ReadHostBody(ElemTable& table, int32_t record, ElementShape& shape) {
+bool ReadHostBody(ElemTable& table, RecordIndex record, ElementShape& shape) {
     Vec3 origin, zAxis, xAxis;
     if (!table.GetPlacementAxes(record, &origin, &zAxis, &xAxis, nullptr))
         return false;
@@ -60,7 +60,7 @@ geo::LocalTran PlacementTran(const geo::LocalTran& system, const Vec3& offset) {
     return moved;
 }
 
-bool WriteBodyAndBox(CXIfcExporter& exporter, ElemTable& table, int32_t record, ElementShape& shape,
+bool WriteBodyAndBox(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, ElementShape& shape,
                      bool recogniseProfile, IfcProduct_Hnd product, Vec3& offset) {
     IfcTypedAggregate<IfcRepresentation_Hnd> list;
     Vec3 boxMin, boxMax;

@@ -14,6 +14,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -31,7 +32,7 @@ struct ElementShape {
 // Record i's body as the host builds it, in the upright system at the element's origin turned about z as its
 // x axis is; kind becomes Body and localSystem the element's own placement. False (shape left as it was) when
 // the element has no placement or no body.
-bool ReadHostBody(ElemTable& table, int32_t record, ElementShape& shape);
+bool ReadHostBody(ElemTable& table, RecordIndex record, ElementShape& shape);
 
 // How the element's extrusion compares with that of the instance reused for it: the same extrusion in the same
 // place, the same moved, or another (also for a body, and for an instance whose first representation is no
@@ -46,7 +47,7 @@ geo::LocalTran PlacementTran(const geo::LocalTran& system, const Vec3& offset);
 // recogniseProfile, or the host's body mapped) and the "Box" of its bounding box. An extrusion's written
 // system replaces localSystem and offset answers its start offset, which the placement takes (the box is
 // given in object coordinates, moved by it). False, and nothing set, when neither could be written.
-bool WriteBodyAndBox(CXIfcExporter& exporter, ElemTable& table, int32_t record, ElementShape& shape,
+bool WriteBodyAndBox(CXIfcExporter& exporter, ElemTable& table, RecordIndex record, ElementShape& shape,
                      bool recogniseProfile, IfcProduct_Hnd product, Vec3& offset);
 
 } // namespace elements

@@ -221,7 +221,7 @@ bool SameLabel(const IfcLabel& a, const IfcLabel& b) {
 }
 
 // The type object made for the element, or an empty handle.
-IfcAnyHandle MakeTypeObject(IfcFactory& factory, const IfcAnyHandle& element, ElemTable& table, int32_t record,
+IfcAnyHandle MakeTypeObject(IfcFactory& factory, const IfcAnyHandle& element, ElemTable& table, RecordIndex record,
                             TypeValues& values) {
     const int32_t hostType = table.GetTypeId(record);
     if (hostType == kElemLamp)
@@ -248,7 +248,7 @@ IfcAnyHandle MakeTypeObject(IfcFactory& factory, const IfcAnyHandle& element, El
 
 } // namespace
 
-bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, int32_t record) {
+bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, RecordIndex record) {
     if (!element.IsValid())
         return false;
     TypeValues values;

@@ -9,6 +9,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -45,6 +46,6 @@ extern const char* const kBasin;
 // Creates the type object of a newly written element (record i of the table) and relates the element to it,
 // or adds the element to the relation of an equal type object written earlier in the run. True when a type
 // object was made (also when it was then merged).
-bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, int32_t record);
+bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
 
 } // namespace elements

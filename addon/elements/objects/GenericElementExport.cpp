@@ -72,7 +72,7 @@ constexpr int32_t kFootingNotDefined = 5, kPileNotDefined = 4, kTendonNotDefined
 bool IsObjectOrLamp(int32_t type) { return type == kElemObject || type == kElemLamp; }
 
 // The planar host transform of the element's placement axes, and the axes handed to the element record.
-geo::TranMat34 ElementFrame(CXIfcExporter& exporter, ElemTable& table, int32_t record) {
+geo::TranMat34 ElementFrame(CXIfcExporter& exporter, ElemTable& table, RecordIndex record) {
     geo::TranMat34 tran;
     tran.SetIdentity();
     Vec3 origin, zAxis, xAxis;
@@ -126,7 +126,7 @@ int32_t CompareWithExistingProxy(CXIfcExporter& exporter, const IfcAnyHandle& ex
     return 0;
 }
 
-void ReadNameAndDescriptionParams(ElemTable& table, int32_t record, CXString& name, CXString& description) {
+void ReadNameAndDescriptionParams(ElemTable& table, RecordIndex record, CXString& name, CXString& description) {
     name.Clear();
     description.Clear();
     const int32_t count = std::min(table.GetLibPartParamCount(record), kMaxParamsScanned);
@@ -150,7 +150,7 @@ IfcObjectPlacement_Hnd StoreyPlacementOf(const IfcAnyHandle& storey) {
 }
 
 int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericExportRequest& request) {
-    const int32_t i = request.elementIndex;
+    const RecordIndex i = request.elementIndex;
     if (!request.factory || !IsObjectOrLamp(table.GetTypeId(i)))
         return kNotExported;
     const geo::TranMat34 frame = ElementFrame(exporter, table, i);
@@ -408,7 +408,7 @@ const KindEntry* EntryOfKind(ObjectKind objectKind) {
 // The generic export with the kind's callback, then the tree binding under the binding rule: the distribution
 // family always, furniture unless the answer is kNotExported, the structural family when the answer is 0 or
 // more, openings never.
-int16_t ExportOfKind(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportOfKind(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                      const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained, ObjectKind objectKind) {
     const KindEntry* entry = EntryOfKind(objectKind);
     if (!entry)
@@ -433,7 +433,7 @@ ElementFactoryCallback FactoryOfKind(ObjectKind objectKind) {
 }
 
 #define ELEMENTS_KIND_EXPORTER(Name, Kind)                                                                      \
-    int16_t Name(CXIfcExporter& exporter, ElemTable& table, int32_t record,                                   \
+    int16_t Name(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,                                   \
                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained) {               \
         return ExportOfKind(exporter, table, record, storeyPlacement, contained, Kind);                        \
     }
@@ -450,7 +450,7 @@ ELEMENTS_KIND_EXPORTER(ExportFlowTerminal, 49)
 ELEMENTS_KIND_EXPORTER(ExportFurnishingElement, kind::kFurniture)
 #undef ELEMENTS_KIND_EXPORTER
 
-int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
                                ObjectKind objectKind) {
     const bool structural = objectKind == kind::kOpening ||

@@ -18,6 +18,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -36,7 +37,7 @@ using ElementFactoryCallback = IfcObject_Hnd (*)(IfcObject_Hnd& result, CXIfcExp
                                                  const IfcIdentifier& tag);
 
 struct GenericExportRequest {
-    int32_t elementIndex = 0;                                      // record in the element table
+    RecordIndex elementIndex{};                                    // record in the element table
     IfcObjectPlacement_Hnd storeyPlacement;                        // parent of the element's placement
     IfcTypedAggregate<IfcProduct_Hnd>* containedElements = nullptr; // the storey's contained elements
     IfcObject_Hnd result;                                          // in: unused; out: the entity written
@@ -49,35 +50,35 @@ struct GenericExportRequest {
 int16_t GenericElementExport(CXIfcExporter& exporter, ElemTable& table, GenericExportRequest& request);
 
 // The texts of the record's "IFC2x2AName" and "IFC2x2ADescription" text parameters (empty when missing).
-void ReadNameAndDescriptionParams(ElemTable& table, int32_t record, CXString& name, CXString& description);
+void ReadNameAndDescriptionParams(ElemTable& table, RecordIndex record, CXString& name, CXString& description);
 
 // The storey placement of a storey handle (its ObjectPlacement; empty for an empty handle).
 IfcObjectPlacement_Hnd StoreyPlacementOf(const IfcAnyHandle& storey);
 
 // ---- the exporters of one entity each: (exporter, table, record, storey placement, contained elements) ----
 using ContainedElements = IfcTypedAggregate<IfcProduct_Hnd>;
-int16_t ExportDistributionControlElement(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportDistributionControlElement(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                          const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportDistributionFlowElement(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportDistributionFlowElement(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                       const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowTreatmentDevice(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowTreatmentDevice(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                   const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowMovingDevice(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowMovingDevice(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowController(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowController(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                              const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowStorageDevice(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowStorageDevice(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                 const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowFitting(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowFitting(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                           const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowSegment(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowSegment(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                           const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFlowTerminal(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFlowTerminal(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                            const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
-int16_t ExportFurnishingElement(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportFurnishingElement(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                 const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained);
 // Kinds 57 (opening), 61 to 69 and 77 to 81; kNotExported for any other kind, writing nothing.
-int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportStructuralObject(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                                const IfcObjectPlacement_Hnd& storeyPlacement, ContainedElements* contained,
                                ObjectKind objectKind);
 // Host elements of type 10 are not exported: always kNotExported.

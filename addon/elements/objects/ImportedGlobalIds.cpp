@@ -30,12 +30,12 @@ void ReadProjectIds(std::map<std::string, std::pair<int32_t, int32_t>>& ids) {
         const int32_t count = GetElemCountOfType(type);
         for (int32_t index = 1; index <= count; ++index) {
             // A fetch finds the element by its GUID when the record holds one: each starts from a clear record.
-            table.ReleaseRecord(0);
-            table.ClearRecord(0);
-            table.SetTypeId(0, type);
-            table.SetElemIndex(0, index);
+            table.ReleaseRecord(kFirstRecord);
+            table.ClearRecord(kFirstRecord);
+            table.SetTypeId(kFirstRecord, type);
+            table.SetElemIndex(kFirstRecord, index);
             char stored[kGlobalIdBuffer] = {};
-            if (table.FetchElem(0) && table.ReadUserDataHeader(0, stored, nullptr) && stored[0])
+            if (table.FetchElem(kFirstRecord) && table.ReadUserDataHeader(kFirstRecord, stored, nullptr) && stored[0])
                 ids.emplace(stored, std::make_pair(type, index));
         }
     }
@@ -43,7 +43,7 @@ void ReadProjectIds(std::map<std::string, std::pair<int32_t, int32_t>>& ids) {
 
 } // namespace
 
-bool FindImportedElement(const IfcAnyHandle& object, const CXIfcImporter& importer, ElemTable& table, int32_t record) {
+bool FindImportedElement(const IfcAnyHandle& object, const CXIfcImporter& importer, ElemTable& table, RecordIndex record) {
     static RunIds run;
     const SdaiInstance project = importer.project.GetInstanceId();
     if (run.importer != &importer || run.project != project) {

@@ -8,12 +8,13 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
 // When a host element of the project holds the object's GlobalId in its add-on data: true, with record i of
 // the table loaded with that element. The project's GlobalIds are read once per import run (the run is told by
 // its import context and IfcProject instance).
-bool FindImportedElement(const IfcAnyHandle& object, const CXIfcImporter& importer, ElemTable& table, int32_t record);
+bool FindImportedElement(const IfcAnyHandle& object, const CXIfcImporter& importer, ElemTable& table, RecordIndex record);
 
 } // namespace elements

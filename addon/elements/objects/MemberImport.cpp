@@ -66,7 +66,7 @@ bool BeamAxisAccepted(geo::CXExtruded& e) {
 
 // The body of the member as a native element or an object; restored tells an object that came back as the
 // host object of its extended properties, extruded a body read as an extrusion.
-int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
+int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, RecordIndex i, ElemTable& table,
                           const MemberImportKind& member, bool& restored, bool& extruded) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     geo::CXProduct wrapped(product);
@@ -158,7 +158,7 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
     return answer;
 }
 
-int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, int32_t i, ElemTable& table,
+int32_t ImportMemberBody(const IfcAnyHandle& element, CXIfcImporter& importer, RecordIndex i, ElemTable& table,
                          const MemberImportKind& member) {
     bool restored = false, extruded = false;
     const int32_t answer = ImportMemberShape(element, importer, i, table, member, restored, extruded);
@@ -173,25 +173,25 @@ bool ImportMember(const IfcAnyHandle& element, CXIfcImporter& importer, const Me
     ElemTable table(1);
     if (table.Count() < 1)
         return true;
-    if (FindImportedElement(element, importer, table, 0)) {
+    if (FindImportedElement(element, importer, table, kFirstRecord)) {
         // Imported before: the element stays as it is and is only registered and given its node again.
-        RegisterImportedElement(table, 0, element);
-        AddImportedTreeNode(importer, table, 0, member.nodeType, element);
-    } else if (ImportMemberBody(element, importer, 0, table, member) == 0) {
+        RegisterImportedElement(table, kFirstRecord, element);
+        AddImportedTreeNode(importer, table, kFirstRecord, member.nodeType, element);
+    } else if (ImportMemberBody(element, importer, kFirstRecord, table, member) == 0) {
         const int16_t layer = importer.GetDefaultLayerOfType(member.hostType);
         if (layer > 0)
-            table.SetLayer(0, layer);
-        if (CreateImportedElement(table, 0, element, importer)) {
-            if (const hostkit::HostGuid* guid = table.GetGuid(0))
-                ImportElementRecesses(table.GetTypeId(0), *guid, importer, element);
-            RegisterImportedElement(table, 0, element);
-            ImportCommonPsets(element, table, 0);
-            AddImportedTreeNode(importer, table, 0, member.nodeType, element);
+            table.SetLayer(kFirstRecord, layer);
+        if (CreateImportedElement(table, kFirstRecord, element, importer)) {
+            if (const hostkit::HostGuid* guid = table.GetGuid(kFirstRecord))
+                ImportElementRecesses(table.GetTypeId(kFirstRecord), *guid, importer, element);
+            RegisterImportedElement(table, kFirstRecord, element);
+            ImportCommonPsets(element, table, kFirstRecord);
+            AddImportedTreeNode(importer, table, kFirstRecord, member.nodeType, element);
         }
     } else {
         NoteBodyNotConverted(element, importer);
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return true;
 }
 
@@ -237,7 +237,7 @@ hostkit::HostHandle SectionDrawing(const geo::CXExtruded& e, geo::LocalTran fram
 
 // A column drawn from its profile: the profile lies level and the sweep (checked vertical by the caller) runs
 // up or down; the drawing's x runs along the profile's x axis, which gives the column its angle.
-bool DrawnColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, const Vec3& sweep) {
+bool DrawnColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordIndex i, const Vec3& sweep) {
     const geo::LocalTran solid = e.GetSolidTran();
     if (std::fabs(std::fabs(geo::Normalized(solid.TransformVector(Vec3(0, 0, 1))).z) - 1) > kAxisTolerance)
         return false;
@@ -273,7 +273,7 @@ bool DrawnColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_
 // A beam drawn from its profile: the profile stands upright, the sweep leaves it without a sideways part, and
 // an upward or downward part of the sweep inclines the beam. The drawing's x runs to the right of the beam,
 // its y up from the profile's origin, which becomes the beam's begin and level.
-bool DrawnBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+bool DrawnBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordIndex i) {
     const geo::LocalTran solid = e.GetSolidTran();
     const Vec3 normal = geo::Normalized(solid.TransformVector(Vec3(0, 0, 1)));
     const Vec3 sweep = SweepOf(e);
@@ -309,7 +309,7 @@ bool DrawnBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t 
 
 } // namespace
 
-bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, MemberSections sections) {
+bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordIndex i, MemberSections sections) {
     if (table.GetTypeId(i) != kElemColumn || e.holes.GetCount() > 0 || e.components.GetCount() > 0)
         return false;
     const Vec3 sweep = SweepOf(e);
@@ -343,7 +343,7 @@ bool NativeColumnFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32
                               Vec3(centre.x, centre.y, bottom), false);
 }
 
-bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t i, MemberSections sections) {
+bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, RecordIndex i, MemberSections sections) {
     if (table.GetTypeId(i) != kElemBeam || e.holes.GetCount() > 0 || e.components.GetCount() > 0)
         return false;
     const bool drawnAllowed = sections == MemberSections::AnyWithoutHoles;
@@ -381,11 +381,11 @@ bool NativeBeamFromExtrusion(const geo::CXExtruded& e, ElemTable& table, int32_t
     return table.SetPlacement(i, Vec3(0, 0, 1), along, Vec3(centre.x, centre.y, top), false);
 }
 
-int32_t ImportBeamBody(const IfcAnyHandle& beam, CXIfcImporter& importer, int32_t record, ElemTable& table) {
+int32_t ImportBeamBody(const IfcAnyHandle& beam, CXIfcImporter& importer, RecordIndex record, ElemTable& table) {
     return ImportMemberBody(beam, importer, record, table, kBeamImport);
 }
 
-int32_t ImportColumnBody(const IfcAnyHandle& column, CXIfcImporter& importer, int32_t record, ElemTable& table) {
+int32_t ImportColumnBody(const IfcAnyHandle& column, CXIfcImporter& importer, RecordIndex record, ElemTable& table) {
     return ImportMemberBody(column, importer, record, table, kColumnImport);
 }
 

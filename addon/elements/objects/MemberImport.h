@@ -8,6 +8,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -21,8 +22,8 @@ bool ImportIfcBeam(const IfcAnyHandle& beam, CXIfcImporter& importer);
 bool ImportIfcColumn(const IfcAnyHandle& column, CXIfcImporter& importer);
 
 // Record i described as the host element of the member: 0 when it describes one, -1 otherwise.
-int32_t ImportBeamBody(const IfcAnyHandle& beam, CXIfcImporter& importer, int32_t record, ElemTable& table);
-int32_t ImportColumnBody(const IfcAnyHandle& column, CXIfcImporter& importer, int32_t record, ElemTable& table);
+int32_t ImportBeamBody(const IfcAnyHandle& beam, CXIfcImporter& importer, RecordIndex record, ElemTable& table);
+int32_t ImportColumnBody(const IfcAnyHandle& column, CXIfcImporter& importer, RecordIndex record, ElemTable& table);
 
 // The sections a native beam or column may take on: the standard ones only (a rectangle; for a column also a
 // circle), or also any other outline without holes, which the element carries as its own section drawing.
@@ -35,9 +36,9 @@ enum class MemberSections { StandardOnly, AnyWithoutHoles };
 // axis); a beam's profile must stand upright and be swept across its plane without a sideways part, the
 // drawing's x to the right of the beam and its y up, an upward or downward part of the sweep inclining the
 // beam. False otherwise; a record refused before its drawing is attached keeps no drawing.
-bool NativeColumnFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record,
+bool NativeColumnFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record,
                                MemberSections sections);
-bool NativeBeamFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, int32_t record,
+bool NativeBeamFromExtrusion(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record,
                              MemberSections sections);
 
 } // namespace elements

@@ -166,7 +166,7 @@ ObjectKind GetLibraryPartKindByGuid(const char* unId) {
     return found;
 }
 
-ObjectKind StandardPartKindOfRecord(ElemTable& table, int32_t record) {
+ObjectKind StandardPartKindOfRecord(ElemTable& table, RecordIndex record) {
     CXString own, parent;
     if (!table.GetLibPartUnIDs(record, own, parent))
         return kind::kNone;
@@ -174,7 +174,7 @@ ObjectKind StandardPartKindOfRecord(ElemTable& table, int32_t record) {
     return found != kind::kNone ? found : GetLibraryPartKindByGuid(parent.GetText());
 }
 
-ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record) {
+ObjectKind ClassifyLibraryObject(ElemTable& table, RecordIndex record) {
     const int32_t type = table.GetTypeId(record);
     if (type == kElemLamp)
         return kind::kFlowTerminal;

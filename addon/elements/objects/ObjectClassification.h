@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -17,7 +18,7 @@ inline constexpr const char* kNullLibPartUnId =
 
 // The kind of record i; kind::kNone for a record that is neither an object nor a lamp, and when nothing tells.
 // Reads the host library each time (nothing is cached).
-ObjectKind ClassifyLibraryObject(ElemTable& table, int32_t record);
+ObjectKind ClassifyLibraryObject(ElemTable& table, RecordIndex record);
 
 // The kind of the first standard part that the identified part is (the part itself or a subtype of it);
 // kind::kNone for the null identifier and when no standard part matches.
@@ -25,7 +26,7 @@ ObjectKind GetLibraryPartKindByGuid(const char* unId);
 
 // The standard-part kind of record i's library part (of any element type): that of its own identifier, else
 // that of its parent's; kind::kNone when the identifiers cannot be read or neither is a standard part.
-ObjectKind StandardPartKindOfRecord(ElemTable& table, int32_t record);
+ObjectKind StandardPartKindOfRecord(ElemTable& table, RecordIndex record);
 
 // The kind of an IFC type text (a part's IFC section, or an upper-cased part name when nameTest is set: the
 // keys that only sections carry are then skipped); kind::kNone when no key begins the text.

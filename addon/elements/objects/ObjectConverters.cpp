@@ -40,7 +40,7 @@ int32_t ObjectConverter(const services::ElementExportRequest& request) {
 
 // The exporters of the kinds written through the generic export: the distribution family and furniture each by
 // its own exporter, openings and the structural family by theirs.
-using KindExport = int16_t (*)(CXIfcExporter&, ElemTable&, int32_t, const IfcObjectPlacement_Hnd&,
+using KindExport = int16_t (*)(CXIfcExporter&, ElemTable&, RecordIndex, const IfcObjectPlacement_Hnd&,
                                ContainedElements*);
 
 template <KindExport Export>

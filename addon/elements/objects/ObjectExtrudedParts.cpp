@@ -112,7 +112,7 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
     return true;
 }
 
-bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, const char* partName,
+bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, const char* partName,
                               CXIfcImporter& importer) {
     if (FindLibPartForElemType(hostkit::kElemObject, partName) <= 0) {
         std::vector<std::string>& missing = importer.missingFixedParts;
@@ -169,7 +169,7 @@ bool ContourOfRows(const libparts::ProfileRows& rows, geo::CurveEvaluator& conto
     return true;
 }
 
-bool ReadPartExtrusion(ElemTable& table, int32_t record, PartProfile profile, geo::CXExtruded& extruded,
+bool ReadPartExtrusion(ElemTable& table, RecordIndex record, PartProfile profile, geo::CXExtruded& extruded,
                        libparts::ExtrudedShape& shape) {
     if (!libparts::ExtrudedFromLibPart(table, record, shape) || !shape.subProfiles.empty() ||
         !shape.cutPlanes.empty() || !shape.cutPolygons.empty() || !(shape.depth > kSamePoint))
@@ -210,7 +210,7 @@ bool ReadPartExtrusion(ElemTable& table, int32_t record, PartProfile profile, ge
     return true;
 }
 
-bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+bool ExtrudedOfLibPart(ElemTable& table, RecordIndex record, geo::CXExtruded& extruded) {
     libparts::ExtrudedShape shape;
     if (!ReadPartExtrusion(table, record, PartProfile::CornersAndArcs, extruded, shape))
         return false;

@@ -14,6 +14,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -35,7 +36,7 @@ bool ExtrudedShapeOf(const geo::CXExtruded& extruded, const geo::LocalTran& plac
 // the extrusion's own origin (the tilt goes into the part's angles). False when the loaded library lacks the part
 // (said once per import run: the elements then take parts of their own) and the record is left as it was, or
 // when the part cannot take the extrusion and the record is an object without a part.
-bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, int32_t record, const char* partName,
+bool PlaceFixedExtrudedObject(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record, const char* partName,
                               CXIfcImporter& importer);
 
 // The closed contour of stored profile rows: corners, and arcs given as a centre row followed by an arc row that
@@ -53,11 +54,11 @@ enum class PartProfile { CornersAndArcs, CornersOnly };
 // are left to the caller. A part whose extrusion is cut (cut planes or cut polygons) or made of several
 // profiles, or whose profile the exporter does not take, is left to the body the host builds (false), as is
 // any other element.
-bool ReadPartExtrusion(ElemTable& table, int32_t record, PartProfile profile, geo::CXExtruded& extruded,
+bool ReadPartExtrusion(ElemTable& table, RecordIndex record, PartProfile profile, geo::CXExtruded& extruded,
                        libparts::ExtrudedShape& shape);
 
 // The extrusion of such a part for a beam, column or object: profiles of corners and arcs, the written profile
 // that of the outline, each hole swept along the extrusion, the fill the part's section fill.
-bool ExtrudedOfLibPart(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
+bool ExtrudedOfLibPart(ElemTable& table, RecordIndex record, geo::CXExtruded& extruded);
 
 } // namespace elements

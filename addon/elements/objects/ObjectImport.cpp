@@ -83,7 +83,7 @@ struct ObjectImportKind {
 
 // The openings of every element that the object is a part of (its Decomposes relations), cut from the new host
 // element of record i.
-void ImportWholeElementOpenings(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i) {
+void ImportWholeElementOpenings(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex i) {
     const hostkit::HostGuid* guid = table.GetGuid(i);
     const IfcObject_Hnd part = AsIfcObject(element);
     if (!guid || !part.IsValid())
@@ -162,7 +162,7 @@ bool IsLightFixture(const IfcAnyHandle& element) {
 }
 
 // The extruded road of a body routine: record i (an object) from an extruded or clipped body placed by t.
-bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
+bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex i,
                               const ObjectImportKind& kind, const geo::LocalTran& t, const geo::LocalTran& partTran,
                               geo::CXShapeRep& shape, const geo::RootTypeParamsRef* root, bool& restored) {
     geo::CXExtruded extruded;
@@ -186,7 +186,7 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
 // The body routine of every entry: record i described as a placed host object (or lamp). An element that the
 // host wrote comes back as the host object of its extended properties, which keeps its own layer and pens;
 // every other one takes the layer and colour of its draughting set.
-bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, int32_t i,
+bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table, RecordIndex i,
                       const ObjectImportKind& kind, bool turnOnly) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     geo::CXProduct wrapped(product);
@@ -255,26 +255,26 @@ bool ImportObjectEntry(const IfcAnyHandle& element, CXIfcImporter& importer, con
     ElemTable table(1);
     if (table.Count() < 1)
         return true;
-    if (FindImportedElement(element, importer, table, 0)) {
+    if (FindImportedElement(element, importer, table, kFirstRecord)) {
         // Imported before: the element stays as it is and is only registered and given its node again.
-        RegisterImportedElement(table, 0, element);
+        RegisterImportedElement(table, kFirstRecord, element);
         if (kind.nodeType != 0)
-            AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
-    } else if (ImportObjectBody(element, importer, table, 0, kind, true)) {
-        if (CreateImportedElement(table, 0, element, importer)) {
-            ConvertImportedParams(element, table, 0);
-            RegisterImportedElement(table, 0, element);
+            AddImportedTreeNode(importer, table, kFirstRecord, kind.nodeType, element);
+    } else if (ImportObjectBody(element, importer, table, kFirstRecord, kind, true)) {
+        if (CreateImportedElement(table, kFirstRecord, element, importer)) {
+            ConvertImportedParams(element, table, kFirstRecord);
+            RegisterImportedElement(table, kFirstRecord, element);
             if (kind.nodeType != 0)
-                AddImportedTreeNode(importer, table, 0, kind.nodeType, element);
+                AddImportedTreeNode(importer, table, kFirstRecord, kind.nodeType, element);
             if (kind.wholeOpenings)
-                ImportWholeElementOpenings(element, importer, table, 0);
+                ImportWholeElementOpenings(element, importer, table, kFirstRecord);
         } else if (failureText) {
             gMessageLog.AppendFormat(failureText, int(element.GetStepId()));
         }
     } else {
         NoteBodyNotConverted(element, importer);
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return true;
 }
 

@@ -60,7 +60,7 @@ bool IsNullGuid(const hostkit::HostGuid* guid) {
 }
 
 // The proxy of an object without exporter: the IfcBuildingElementProxy with the body written for it.
-IfcObject_Hnd WriteProxy(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcGloballyUniqueId& id,
+IfcObject_Hnd WriteProxy(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcGloballyUniqueId& id,
                         const IfcObjectPlacement_Hnd& placement, const IfcProductDefinitionShape_Hnd& shape) {
     char partName[kLibPartNameSize] = {};
     const bool named = table.GetLibPartName(i, partName, kLibPartNameSize) && partName[0];
@@ -97,7 +97,7 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
         return kNotExported;
     CXIfcExporter& exporter = *request.context;
     ElemTable& table = *request.table;
-    const int32_t i = request.record;
+    const RecordIndex i = request.record;
     const int32_t type = table.GetTypeId(i);
     if (type != kElemObject && type != kElemLamp)
         return kNotExported;
@@ -169,7 +169,7 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request) {
     return 0;
 }
 
-bool CollectOpeningTargets(ElemTable& table, int32_t record, IfcTypedAggregate<IfcElement_Hnd>& targets) {
+bool CollectOpeningTargets(ElemTable& table, RecordIndex record, IfcTypedAggregate<IfcElement_Hnd>& targets) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     if (IsNullGuid(guid))
         return false;
@@ -186,7 +186,7 @@ bool CollectOpeningTargets(ElemTable& table, int32_t record, IfcTypedAggregate<I
     return targets.GetMemberCount() > 0;
 }
 
-void WriteOpeningVoids(ElemTable& table, int32_t record, const IfcTypedAggregate<IfcElement_Hnd>& targets,
+void WriteOpeningVoids(ElemTable& table, RecordIndex record, const IfcTypedAggregate<IfcElement_Hnd>& targets,
                        CXIfcExporter& exporter) {
     const hostkit::HostGuid* guid = table.GetGuid(record);
     if (!guid)

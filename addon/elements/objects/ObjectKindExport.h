@@ -13,6 +13,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -27,10 +28,10 @@ int16_t ExportLibraryObject(const services::ElementExportRequest& request);
 int16_t ExportOpeningObject(const services::ElementExportRequest& request);
 
 // The registered IFC elements that record i's object subtracts from; true when there is one at least.
-bool CollectOpeningTargets(ElemTable& table, int32_t record, IfcTypedAggregate<IfcElement_Hnd>& targets);
+bool CollectOpeningTargets(ElemTable& table, RecordIndex record, IfcTypedAggregate<IfcElement_Hnd>& targets);
 
 // One IfcRelVoidsElement per target for the opening written for record i.
-void WriteOpeningVoids(ElemTable& table, int32_t record, const IfcTypedAggregate<IfcElement_Hnd>& targets,
+void WriteOpeningVoids(ElemTable& table, RecordIndex record, const IfcTypedAggregate<IfcElement_Hnd>& targets,
                        CXIfcExporter& exporter);
 
 // Whether the element was written as part of the site (the site export's list of the run).

@@ -79,7 +79,7 @@ libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const 
     return shape;
 }
 
-bool PlaceFixedExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, const char* partName) {
+bool PlaceFixedExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, const char* partName) {
     geo::LocalTran upright;
     if (!geo::NormalizeLocalTran(extruded.GetLocalTran(), &upright))
         upright = extruded.GetLocalTran();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -26,6 +27,6 @@ libparts::ExtrudedShape FixedPartShapeOf(const geo::CXExtruded& extruded, const 
 // Record i becomes an object of the library part named partName standing for the extrusion, placed upright at
 // the extrusion's own system (its tilt goes into the part's angles). False when the library holds no such part
 // or the parameters cannot take the extrusion (GetExtrudedLibPart); the record is an object then.
-bool PlaceFixedExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, const char* partName);
+bool PlaceFixedExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, const char* partName);
 
 } // namespace elements

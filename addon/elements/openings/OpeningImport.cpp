@@ -86,20 +86,20 @@ bool DescribeExtruded(const IfcOpeningElement_Hnd& opening, const IfcRepresentat
     if (!geo::ReadIfc(extruded, body, tran, false))
         return false;
     geo::CXShapeRep shape(body);
-    if (!elements::MakeImportedObject(table, 0))
+    if (!elements::MakeImportedObject(table, kFirstRecord))
         return false;
 
     // The fixed opening part, placed at the extrusion's own system.
     geo::LocalTran upright;
     SplitUpright(extruded.GetLocalTran(), &upright);
-    if (libparts::GetExtrudedLibPart(elements::ArbitraryShapeOf(extruded, upright), table, 0, kFixedOpeningPart)) {
-        elements::ImportNameAndDescription(table, 0, opening);
-        return PlaceRecordAt(table, 0, upright);
+    if (libparts::GetExtrudedLibPart(elements::ArbitraryShapeOf(extruded, upright), table, kFirstRecord, kFixedOpeningPart)) {
+        elements::ImportNameAndDescription(table, kFirstRecord, opening);
+        return PlaceRecordAt(table, kFirstRecord, upright);
     }
     // A part made earlier in this import for the same body.
-    table.SetLibIndex(0, 0);
-    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran))
-        return PlaceRecordAt(table, 0, tran);
+    table.SetLibIndex(kFirstRecord, 0);
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, kFirstRecord, root.Ref(), tran))
+        return PlaceRecordAt(table, kFirstRecord, tran);
     // A generated part; a tilted opening keeps its tilt in the part and stands upright in the host.
     geo::LocalTran placement = tran;
     if (!KeepsVertical(tran)) {
@@ -107,10 +107,10 @@ bool DescribeExtruded(const IfcOpeningElement_Hnd& opening, const IfcRepresentat
         geo::SplitPlacementTransform(tran, &residual);
         tran.MultiplyInverse(placement, residual);
     }
-    if (geo::ConvertToObject(shape, table, 0, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
+    if (geo::ConvertToObject(shape, table, kFirstRecord, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
                              root.Ref()) ||
         MakeExtrudedPart(shape, tran, placement, kOpeningTypeWord, kOpeningCode, importer, root, table))
-        return PlaceRecordAt(table, 0, placement);
+        return PlaceRecordAt(table, kFirstRecord, placement);
     return false;
 }
 
@@ -118,13 +118,13 @@ bool DescribeExtruded(const IfcOpeningElement_Hnd& opening, const IfcRepresentat
 bool DescribeShaped(const geo::CXProduct& product, const IfcRepresentation_Hnd& body, const geo::LocalTran& tran,
                     CXIfcImporter& importer, const ImportedRootType& root, ElemTable& table) {
     geo::CXShapeRep shape(body);
-    if (!elements::MakeImportedObject(table, 0))
+    if (!elements::MakeImportedObject(table, kFirstRecord))
         return false;
     const bool made =
-        geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran) ||
-        geo::ConvertToObject(shape, table, 0, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
+        geo::ConvertToLibPart(shape, importer.mappableObjects, table, kFirstRecord, root.Ref(), tran) ||
+        geo::ConvertToObject(shape, table, kFirstRecord, kOpeningTypeWord, kOpeningCode, tran, importer.mappableObjects,
                              root.Ref());
-    return made && product.PlaceInHost(table, 0, true);
+    return made && product.PlaceInHost(table, kFirstRecord, true);
 }
 
 // One opening into a host object recorded for subtraction; false (nothing left behind) when it cannot be.
@@ -152,10 +152,10 @@ bool ConvertOpening(const IfcOpeningElement_Hnd& opening, CXIfcImporter& importe
         int32_t step = 0;
         GetGlobalIdText(opening, &step, globalId, kGlobalIdBuffer);
         IfcLabel objectType;
-        created = CreateOpeningObject(table, 0, &importer, collector, ObjectTypeText(opening, objectType), globalId,
+        created = CreateOpeningObject(table, kFirstRecord, &importer, collector, ObjectTypeText(opening, objectType), globalId,
                                       step, geo::kSolidSubtract);
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return created;
 }
 
@@ -164,11 +164,11 @@ void RemoveUnlinked(const geo::CXSolidOperation& collector, const CXPagedArray<i
     for (int32_t k = 0; k < failed.GetCount(); ++k) {
         const geo::CXElemRefPair& record = collector.GetRecord(failed.At(k));
         ElemTable table(1);
-        table.SetTypeId(0, kTypeObject);
-        table.SetGuid(0, record.operatorGuid);
-        if (table.FetchElem(0))
-            table.DeleteHostElem(0);
-        table.ReleaseRecord(0);
+        table.SetTypeId(kFirstRecord, kTypeObject);
+        table.SetGuid(kFirstRecord, record.operatorGuid);
+        if (table.FetchElem(kFirstRecord))
+            table.DeleteHostElem(kFirstRecord);
+        table.ReleaseRecord(kFirstRecord);
         gMessageLog.Append("\nError: the opening object could not be linked to its element and was removed.")
             .EndLine();
     }
@@ -228,11 +228,11 @@ bool Gather(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& impo
 
 ImportedRootType::ImportedRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
     ref_.params = &params_;
-    ref_.matches = [](const void* params, ElemTable& table, int32_t i) {
+    ref_.matches = [](const void* params, ElemTable& table, RecordIndex i) {
         return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType, table,
                                            i);
     };
-    ref_.apply = [](const void* params, ElemTable& table, int32_t i) {
+    ref_.apply = [](const void* params, ElemTable& table, RecordIndex i) {
         static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
     };
     if (!importer.rootConversion)
@@ -257,22 +257,22 @@ bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const 
     geo::CXExtruded extruded;
     if (!geo::ReadIfc(extruded, shape.representation, tran, false))
         return false;
-    if (!libparts::MakeExtrudedLibPartXForm(elements::ArbitraryShapeOf(extruded, placement), table, 0, typeWord,
+    if (!libparts::MakeExtrudedLibPartXForm(elements::ArbitraryShapeOf(extruded, placement), table, kFirstRecord, typeWord,
                                             code, root.Params()))
         return false;
-    geo::RegisterConvertedRepresentation(shape, importer.mappableObjects, table.GetTypeId(0), table.GetLibIndex(0),
+    geo::RegisterConvertedRepresentation(shape, importer.mappableObjects, table.GetTypeId(kFirstRecord), table.GetLibIndex(kFirstRecord),
                                          shape.scale);
     return true;
 }
 
-bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran) {
+bool PlaceRecordAt(ElemTable& table, RecordIndex i, const geo::LocalTran& tran) {
     Vec3 x = tran.TransformVector(geo::kXAxis);
     if (std::hypot(x.x, x.y) < kGeomTolerance)
         x = tran.TransformVector(geo::kYAxis);
     return table.SetPlacement(i, tran.TransformVector(geo::kZAxis), x, tran.TransformPoint(geo::kOrigin), true);
 }
 
-bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+bool CreateOpeningObject(ElemTable& table, RecordIndex index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
                          const char* objectType, const char* creation, int32_t stepId, int32_t operation) {
     table.SetLibPartParam(index, "IFC2x2AObjectType", 2, 0, objectType);
     int32_t layer = recenv::FindLayerByName(kOpeningLayer);

@@ -13,6 +13,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXSolidOperation;
@@ -51,12 +52,12 @@ bool MakeExtrudedPart(geo::CXShapeRep& shape, const geo::LocalTran& tran, const 
                       ElemTable& table);
 
 // Places record i at the transform's origin with its vertical and horizontal axes.
-bool PlaceRecordAt(ElemTable& table, int32_t i, const geo::LocalTran& tran);
+bool PlaceRecordAt(ElemTable& table, RecordIndex i, const geo::LocalTran& tran);
 
 // Makes record index (an object with its part) a host object on the hidden layer "IfcOpening2Hide", logged
 // with the importer when one is given, and records it for subtraction from the collector's element with the
 // operation kind; false when it could not be created or has no GUID.
-bool CreateOpeningObject(ElemTable& table, int32_t index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
+bool CreateOpeningObject(ElemTable& table, RecordIndex index, CXIfcImporter* importer, geo::CXSolidOperation& collector,
                          const char* objectType, const char* creation, int32_t stepId, int32_t operation);
 
 } // namespace openings

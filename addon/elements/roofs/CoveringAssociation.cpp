@@ -44,7 +44,7 @@ void CollectSelection(CXPagedArray<SelectedElement>& selected) {
     ElemTable table(1);
     if (table.Count() != 1)
         return;
-    ForEachSelectedElementIfAny(table, 0, &selected, [](ElemTable& t, int32_t i, void* context) {
+    ForEachSelectedElementIfAny(table, kFirstRecord, &selected, [](ElemTable& t, RecordIndex i, void* context) {
         auto* list = static_cast<CXPagedArray<SelectedElement>*>(context);
         if (t.FetchElem(i)) {
             const int32_t type = t.GetTypeId(i);
@@ -62,13 +62,13 @@ ObjectKind KindOfSelectedObject(const SelectedElement& element) {
     ElemTable table(1);
     if (table.Count() != 1)
         return kind::kNone;
-    table.SetTypeId(0, kElemObject);
-    table.SetElemIndex(0, element.index);
-    table.SetGuid(0, element.guid);
+    table.SetTypeId(kFirstRecord, kElemObject);
+    table.SetElemIndex(kFirstRecord, element.index);
+    table.SetGuid(kFirstRecord, element.guid);
     ObjectKind found = kind::kNone;
-    if (table.FetchElem(0))
-        found = ClassifyLibraryObject(table, 0);
-    table.ReleaseRecord(0);
+    if (table.FetchElem(kFirstRecord))
+        found = ClassifyLibraryObject(table, kFirstRecord);
+    table.ReleaseRecord(kFirstRecord);
     return found;
 }
 

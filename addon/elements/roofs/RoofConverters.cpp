@@ -10,7 +10,7 @@ namespace elements {
 
 namespace {
 
-using MemberExporter = int16_t (*)(CXIfcExporter&, ElemTable&, int32_t, const IfcObjectPlacement_Hnd&,
+using MemberExporter = int16_t (*)(CXIfcExporter&, ElemTable&, RecordIndex, const IfcObjectPlacement_Hnd&,
                                    ContainedProducts*);
 
 template <MemberExporter Export>

@@ -19,6 +19,7 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -46,26 +47,26 @@ using ContainedProducts = IfcTypedAggregate<IfcProduct_Hnd>;
 
 // The family's exporters: (exporter, table, record, storey placement, contained elements) -> the generic export's
 // answer (0 handled, -1 not handled). A failed export binds no model-tree node and is reported.
-int16_t ExportRailing(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportRailing(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                       const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportRamp(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportRamp(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                    const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportRampFlight(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportRampFlight(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                          const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportRoof(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportRoof(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                    const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportStair(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportStair(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                     const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportStairFlight(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportStairFlight(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                           const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportCovering(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportCovering(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                        const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
-int16_t ExportCurtainWall(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportCurtainWall(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                           const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained);
 
 // Appends {covering, first element linked to it with the covering flag} to the export's covering records when
 // the covering has such a link. Called before ExportCovering.
-void RecordCoveringLink(CXIfcExporter& exporter, ElemTable& table, int32_t record);
+void RecordCoveringLink(CXIfcExporter& exporter, ElemTable& table, RecordIndex record);
 
 // One IfcRelCoversBldgElements per covered building element of the export's covering records, its coverings in
 // record order; records written are cleared (null covering GUID). Run once after all storeys.
@@ -73,7 +74,7 @@ void ExportCoveringRelations(CXIfcExporter& exporter);
 
 // The "Axis" representation (a 2D polyline from (0, 0) to (A, 0)) added to a curtain wall of the host library's
 // curtain-wall subtype; true when it was added.
-bool AddCurtainWallAxis(ElemTable& table, int32_t record, const IfcAnyHandle& curtainWall, CXIfcExporter& exporter);
+bool AddCurtainWallAxis(ElemTable& table, RecordIndex record, const IfcAnyHandle& curtainWall, CXIfcExporter& exporter);
 
 // The identifier of the host library's curtain-wall subtype (the standard part of object kind 39).
 const char* CurtainWallSubtypeUnId();

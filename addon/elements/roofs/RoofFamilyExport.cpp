@@ -126,7 +126,7 @@ const ExportMember kCurtainWall{NewIfcCurtainWall, "IfcCurtainWall", roofs::kNod
 // The generic export with the member's callback; the tree node is bound to what it wrote. An element the export
 // could not write keeps its node unbound (a node bound to nothing would stand for an entity that is not in the
 // file) and gets a report line; the generic export already reported a failed callback.
-int16_t ExportMemberElement(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportMemberElement(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                             const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained,
                             const ExportMember& member, IfcObject_Hnd* written = nullptr) {
     GenericExportRequest request;
@@ -151,7 +151,7 @@ int16_t ExportMemberElement(CXIfcExporter& exporter, ElemTable& table, int32_t r
 } // namespace
 
 #define ROOFS_MEMBER_EXPORTER(Name, Member)                                                                     \
-    int16_t Name(CXIfcExporter& exporter, ElemTable& table, int32_t record,                                   \
+    int16_t Name(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,                                   \
                  const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained) {               \
         return ExportMemberElement(exporter, table, record, storeyPlacement, contained, Member);              \
     }
@@ -165,7 +165,7 @@ ROOFS_MEMBER_EXPORTER(ExportStairFlight, kStairFlight)
 ROOFS_MEMBER_EXPORTER(ExportCovering, kCovering)
 #undef ROOFS_MEMBER_EXPORTER
 
-int16_t ExportCurtainWall(CXIfcExporter& exporter, ElemTable& table, int32_t record,
+int16_t ExportCurtainWall(CXIfcExporter& exporter, ElemTable& table, RecordIndex record,
                           const IfcObjectPlacement_Hnd& storeyPlacement, ContainedProducts* contained) {
     // The axis goes onto the shape before the node is bound, so that the bound entity is complete.
     GenericExportRequest request;
@@ -186,7 +186,7 @@ int16_t ExportCurtainWall(CXIfcExporter& exporter, ElemTable& table, int32_t rec
     return answer;
 }
 
-void RecordCoveringLink(CXIfcExporter& exporter, ElemTable& table, int32_t record) {
+void RecordCoveringLink(CXIfcExporter& exporter, ElemTable& table, RecordIndex record) {
     const GUID* covering = table.GetGuid(record);
     if (!covering || IsNullGuid(*covering))
         return;
@@ -245,7 +245,7 @@ const char* CurtainWallSubtypeUnId() {
     return "";
 }
 
-bool AddCurtainWallAxis(ElemTable& table, int32_t record, const IfcAnyHandle& curtainWall, CXIfcExporter& exporter) {
+bool AddCurtainWallAxis(ElemTable& table, RecordIndex record, const IfcAnyHandle& curtainWall, CXIfcExporter& exporter) {
     if (!table.CheckObjectSubtype(record, CurtainWallSubtypeUnId()))
         return false;
     IfcCurtainWall_Hnd wall = AsIfcCurtainWall(curtainWall);

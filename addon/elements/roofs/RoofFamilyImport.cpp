@@ -83,7 +83,7 @@ bool Upright(const geo::LocalTran& t) {
 
 // The element's own material and draughting data, for an element whose part was not restored.
 void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
-                                 int32_t record) {
+                                 RecordIndex record) {
     import::CXMaterialReader material;
     if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
         material.ApplyToElement(table, record);
@@ -114,7 +114,7 @@ private:
 };
 
 // The fields of an object whose library part the extended properties named.
-void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t i) {
+void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, RecordIndex i) {
     table.PrepareObject(i);
     pset::ImportExtendedFieldValues(element, table, i);
     table.SyncObjectParams(i);
@@ -124,7 +124,7 @@ void RestoreObjectFields(const IfcAnyHandle& element, ElemTable& table, int32_t 
 // import, the part named by the element's extended properties (upright elements only), a generated part.
 // False when none could be had; restored tells the second.
 bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfcImporter& importer, ElemTable& table,
-                      int32_t i, const ImportMember& member, const geo::LocalTran& t, const ElementRootType& root,
+                      RecordIndex i, const ImportMember& member, const geo::LocalTran& t, const ElementRootType& root,
                       bool* restored) {
     *restored = false;
     // The generated part holds the body in the element's own axes; the element's placement places it.
@@ -141,7 +141,7 @@ bool ObjectPartOfBody(geo::CXShapeRep& shape, const IfcAnyHandle& element, CXIfc
 }
 
 // The object-part road: record i described as a placed host object of the element's body.
-bool ImportObjectPartBody(CXIfcImporter& importer, int32_t i, ElemTable& table, const IfcAnyHandle& element,
+bool ImportObjectPartBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table, const IfcAnyHandle& element,
                           const ImportMember& member) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     if (!product.IsValid())
@@ -175,7 +175,7 @@ bool ImportObjectPartBody(CXIfcImporter& importer, int32_t i, ElemTable& table, 
 
 // The railing: its body is read by its representation type; an extrusion keeps the element's full transform as
 // its placement.
-bool ImportRailingBody(CXIfcImporter& importer, int32_t i, ElemTable& table, const IfcAnyHandle& element) {
+bool ImportRailingBody(CXIfcImporter& importer, RecordIndex i, ElemTable& table, const IfcAnyHandle& element) {
     IfcProduct_Hnd product = AsIfcProduct(element);
     if (!product.IsValid())
         return false;
@@ -262,31 +262,31 @@ void ImportSingleElement(const IfcAnyHandle& element, CXIfcImporter& importer, c
     ElemTable table(1);
     if (table.Count() < 1)
         return;
-    if (FindImportedElement(element, importer, table, 0)) {
+    if (FindImportedElement(element, importer, table, kFirstRecord)) {
         // Imported before: the element stays as it is and is only registered and given its node again.
-        RegisterImportedElement(table, 0, element);
-        AddImportedTreeNode(importer, table, 0, member.nodeType, element);
-        table.ReleaseRecord(0);
+        RegisterImportedElement(table, kFirstRecord, element);
+        AddImportedTreeNode(importer, table, kFirstRecord, member.nodeType, element);
+        table.ReleaseRecord(kFirstRecord);
         return;
     }
-    const bool described = member.railing ? ImportRailingBody(importer, 0, table, element)
-                                          : ImportObjectPartBody(importer, 0, table, element, member);
+    const bool described = member.railing ? ImportRailingBody(importer, kFirstRecord, table, element)
+                                          : ImportObjectPartBody(importer, kFirstRecord, table, element, member);
     if (!described)
         NoteNothingMade(element, importer);
     if (described) {
-        if (!CreateImportedElement(table, 0, element, importer)) {
+        if (!CreateImportedElement(table, kFirstRecord, element, importer)) {
             ReportCreationFailed(member, element);
         } else {
-            const GUID* guid = table.GetGuid(0);
+            const GUID* guid = table.GetGuid(kFirstRecord);
             if (member.roof && guid && AsIfcElement(element).IsValid())
-                openings::ImportRecess(table.GetTypeId(0), guid, importer, AsIfcElement(element), false);
+                openings::ImportRecess(table.GetTypeId(kFirstRecord), guid, importer, AsIfcElement(element), false);
             if (guid)
-                ConvertParamsOnImport(table.GetTypeId(0), *guid, AsIfcObject(element), true);
-            RegisterImportedElement(table, 0, element);
-            AddImportedTreeNode(importer, table, 0, member.nodeType, element);
+                ConvertParamsOnImport(table.GetTypeId(kFirstRecord), *guid, AsIfcObject(element), true);
+            RegisterImportedElement(table, kFirstRecord, element);
+            AddImportedTreeNode(importer, table, kFirstRecord, member.nodeType, element);
         }
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 }
 
 // The containers being imported, innermost last: a container that aggregates itself (directly or through

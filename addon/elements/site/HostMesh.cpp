@@ -54,7 +54,7 @@ bool ValidIndex(const geo::PointList& points, int32_t index) { return index >= 0
 
 } // namespace
 
-bool BuildHostMesh(ElemTable& table, int32_t i, const geo::PointList& points, const geo::IndexList& contours,
+bool BuildHostMesh(ElemTable& table, RecordIndex i, const geo::PointList& points, const geo::IndexList& contours,
                    const geo::IndexList& levelLineStarts, const geo::IndexList& /*unusedList*/,
                    const geo::IndexList& singlePoints, const geo::IndexList& levelLineCounts) {
     // 1. The outline: the leading non-negative entries.
@@ -156,7 +156,7 @@ bool BuildHostMesh(ElemTable& table, int32_t i, const geo::PointList& points, co
     return true;
 }
 
-bool GetObjectPlanarTransform(ElemTable& table, int32_t i, geo::TranMat34& transform) {
+bool GetObjectPlanarTransform(ElemTable& table, RecordIndex i, geo::TranMat34& transform) {
     transform.SetIdentity();
     if (!table.FetchElem(i))
         return false;

@@ -21,18 +21,19 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace site {
 
 // Fills the mesh memo and description of record i (already a mesh record with its description prepared) and
 // copies them into the host mesh; false when the outline has fewer than 3 points (with a report line), an index
 // lies outside the points, or a memo handle is missing. unusedList is not read.
-bool BuildHostMesh(ElemTable& table, int32_t i, const geo::PointList& points, const geo::IndexList& contours,
+bool BuildHostMesh(ElemTable& table, RecordIndex i, const geo::PointList& points, const geo::IndexList& contours,
                    const geo::IndexList& levelLineStarts, const geo::IndexList& unusedList,
                    const geo::IndexList& singlePoints, const geo::IndexList& levelLineCounts);
 
 // The planar transform of an object or lamp record from its position, level and angle; true when the element
 // could be fetched and is one. The transform is the identity otherwise.
-bool GetObjectPlanarTransform(ElemTable& table, int32_t i, geo::TranMat34& transform);
+bool GetObjectPlanarTransform(ElemTable& table, RecordIndex i, geo::TranMat34& transform);
 
 } // namespace site

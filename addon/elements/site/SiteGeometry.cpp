@@ -127,7 +127,7 @@ void CollectSiteObjects(CXSiteElems& list) {
 
 // ---- the analysis ------------------------------------------------------------------------------------------------
 
-bool CXSiteGeom::Build(ElemTable& table, int32_t record, const geo::TranMat34& transform, bool relative) {
+bool CXSiteGeom::Build(ElemTable& table, RecordIndex record, const geo::TranMat34& transform, bool relative) {
     if (!FromElement(table, record, transform, relative))
         return false;
     surveyPoints.Clear();
@@ -142,7 +142,7 @@ bool CXSiteGeom::Build(ElemTable& table, int32_t record, const geo::TranMat34& t
     return result;
 }
 
-bool CXSiteGeom::ReadMeshPolylines(ElemTable& table, int32_t record, const geo::TranMat34& transform, bool relative) {
+bool CXSiteGeom::ReadMeshPolylines(ElemTable& table, RecordIndex record, const geo::TranMat34& transform, bool relative) {
     if (table.GetTypeId(record) != kElemMesh || !table.LoadMemo(record) || !table.GetEndsMemo(record))
         return false;
     const int32_t lineCount = table.GetRecord(record)->elem.mesh.levelLines;
@@ -398,18 +398,18 @@ bool ExportSiteBody(CXIfcExporter& exporter, int32_t representationType,
             break;
         libparts::ElemParamList element(typeId, index);
         ElemTable* table = element.Table();
-        if (!element.LoadElement() || !table || !scope.IsElementSaved(*table, 0))
+        if (!element.LoadElement() || !table || !scope.IsElementSaved(*table, kFirstRecord))
             continue;
         if (typeId == kElemMesh)
-            table->PrepareMesh(0);
+            table->PrepareMesh(kFirstRecord);
         else
-            table->PrepareObject(0);
+            table->PrepareObject(kFirstRecord);
         // The body in the host's 3D model coordinates: lowered by the story level here, raised again by Build.
         geo::TranMat34 transform;
         transform.SetIdentity();
-        transform.m[2][3] = -GetStoryLevel(table->GetStoryIndex(0));
+        transform.m[2][3] = -GetStoryLevel(table->GetStoryIndex(kFirstRecord));
         CXSiteGeom geom;
-        if (geom.Build(*table, 0, transform, true)) {
+        if (geom.Build(*table, kFirstRecord, transform, true)) {
             switch (representationType) {
             case exportctx::kRepSurfaceModel:
                 result = geom.WriteMesh(exporter, &geometry);

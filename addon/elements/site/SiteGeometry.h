@@ -21,6 +21,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 struct CXSiteElems;
 
 namespace site {
@@ -45,9 +46,9 @@ public:
     // The host's 3D body of the record's element (vertices in the host's 3D model coordinates when relative is
     // set), its outline groups and, for a mesh, its level lines; false when the body cannot be read, has more
     // than 200 vertices or gives no outline, or when a mesh's level lines cannot be read.
-    bool Build(ElemTable& table, int32_t record, const geo::TranMat34& transform, bool relative);
+    bool Build(ElemTable& table, RecordIndex record, const geo::TranMat34& transform, bool relative);
     // The level lines of a mesh record as mesh polylines (a line of one point leaves only its survey point).
-    bool ReadMeshPolylines(ElemTable& table, int32_t record, const geo::TranMat34& transform, bool relative);
+    bool ReadMeshPolylines(ElemTable& table, RecordIndex record, const geo::TranMat34& transform, bool relative);
     // The first survey point within 1e-5 of p in each coordinate; -1 when none.
     int32_t FindSurveyPoint(const Vec3& p) const;
 

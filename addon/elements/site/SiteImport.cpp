@@ -101,22 +101,22 @@ bool FindDesignRepresentation(const geo::CXProduct& product, IfcRepresentation_H
 // equal representation converted before, or generated.
 bool ImportSiteObject(ElemTable& table, const IfcSite_Hnd& site, const IfcRepresentation_Hnd& design,
                       const geo::CXProduct& product, CXIfcImporter& importer) {
-    if (!elements::MakeImportedObject(table, 0))
+    if (!elements::MakeImportedObject(table, kFirstRecord))
         return false;
     bool ready = false;
-    if (pset::ImportExtendedProperties(site, table, 0)) {
-        table.PrepareObject(0);
-        pset::ImportExtendedFieldValues(site, table, 0);
-        table.SyncObjectParams(0);
+    if (pset::ImportExtendedProperties(site, table, kFirstRecord)) {
+        table.PrepareObject(kFirstRecord);
+        pset::ImportExtendedFieldValues(site, table, kFirstRecord);
+        table.SyncObjectParams(kFirstRecord);
         ready = true;
     } else {
         geo::CXShapeRep shape(design);
         const geo::LocalTran identity;
-        ready = geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, nullptr, identity) ||
-                geo::ConvertToObject(shape, table, 0, kSitePartType, kSitePartCode, identity, importer.mappableObjects,
+        ready = geo::ConvertToLibPart(shape, importer.mappableObjects, table, kFirstRecord, nullptr, identity) ||
+                geo::ConvertToObject(shape, table, kFirstRecord, kSitePartType, kSitePartCode, identity, importer.mappableObjects,
                                      nullptr);
     }
-    return ready && product.PlaceInHost(table, 0, true);
+    return ready && product.PlaceInHost(table, kFirstRecord, true);
 }
 
 // The body's records created as host elements, each with the site's GlobalId, logged and registered.
@@ -126,7 +126,7 @@ void CreateBodyElements(ElemTable& table, int32_t count, const IfcSite_Hnd& site
     GetGlobalIdText(site, &stepId, globalId, kGlobalIdBuffer);
     // The body's records belong to the site in the import's trace.
     importer.TraceVisited(site);
-    for (int32_t i = 0; i <= count && i < table.Count(); ++i) {
+    for (RecordIndex i : RecordRange(std::min(count + 1, table.Count()))) {
         const int32_t result = table.CreateElem(i, globalId, stepId);
         importer.LogCreatedElement(result != 0, table, i);
         if (result == 0) {
@@ -169,14 +169,14 @@ void ImportOneSite(CXIfcImporter& importer, std::vector<SdaiInstance>& path) {
 
     // The body, unless the project holds it from an earlier import of the site.
     ElemTable found(1);
-    if (found.Count() > 0 && elements::FindImportedElement(site, importer, found, 0)) {
-        elements::RegisterImportedElement(found, 0, site);
+    if (found.Count() > 0 && elements::FindImportedElement(site, importer, found, kFirstRecord)) {
+        elements::RegisterImportedElement(found, kFirstRecord, site);
     } else {
         ElemTable table(1);
         int32_t count = 0;
         if (table.Count() > 0 && ImportSiteBody(&count, &table, site, importer))
             CreateBodyElements(table, count, site, importer);
-        for (int32_t i = 0; i <= count && i < table.Count(); ++i)
+        for (RecordIndex i : RecordRange(std::min(count + 1, table.Count())))
             table.ReleaseRecord(i);
     }
 
@@ -316,7 +316,7 @@ bool ImportSiteBody(int32_t* count, ElemTable* table, const IfcSite_Hnd& site, C
     }
 
     // Else one object with the site's library part.
-    for (int32_t i = 0; i <= *count && i < table->Count(); ++i)
+    for (RecordIndex i : RecordRange(std::min(*count + 1, table->Count())))
         table->ReleaseRecord(i);
     *count = 0;
     if (!table->Reset(1)) {

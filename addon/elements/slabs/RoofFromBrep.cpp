@@ -49,7 +49,7 @@ bool IsPlate(const geo::CXBrep& brep, const geo::PointList& points, const geo::I
 }
 
 // The roof polygon, contour ends and side records of a plate (see the header's notation).
-bool WritePlatePolygon(ElemTable& table, int32_t i, const geo::PointList& points, const geo::IndexList& ends,
+bool WritePlatePolygon(ElemTable& table, RecordIndex i, const geo::PointList& points, const geo::IndexList& ends,
                        const CXPagedArray<double>& sideAngles) {
     const int32_t pointCount = points.GetCount(), endCount = ends.GetCount();
     table.AllocPolygonMemo(i, pointCount, endCount, 0);
@@ -77,7 +77,7 @@ bool WritePlatePolygon(ElemTable& table, int32_t i, const geo::PointList& points
 }
 
 // The host roof of a recognised plate; false when the record is no roof or the polygon could not be written.
-bool RoofFromPlate(ElemTable& table, int32_t i, const geo::PointList& points, const geo::IndexList& ends,
+bool RoofFromPlate(ElemTable& table, RecordIndex i, const geo::PointList& points, const geo::IndexList& ends,
                    const CXPagedArray<double>& sideAngles, const geo::LocalPlace& plate, double thickness) {
     if (!WritePlatePolygon(table, i, points, ends, sideAngles))
         return false;
@@ -108,7 +108,7 @@ bool RoofFromPlate(ElemTable& table, int32_t i, const geo::PointList& points, co
 }
 
 // The object with a generated brep part of a body that is no plate.
-bool ObjectFromBrep(ElemTable& table, int32_t i, geo::CXBrep& brep, const geo::LocalTran& slabTransform,
+bool ObjectFromBrep(ElemTable& table, RecordIndex i, geo::CXBrep& brep, const geo::LocalTran& slabTransform,
                     const libparts::IfcRootTypeParams* rootParams, const geo::CXProduct& product) {
     table.SetTypeId(i, kElemObject);
     if (!table.SetElemType(i, kElemObject, true))
@@ -157,10 +157,10 @@ bool FindPivotEdgeEnd(const geo::PointList& points, const geo::LocalPlace& plate
     return false;
 }
 
-bool MakeRoofFromBrep(int32_t record, ElemTable& table, const geo::LocalTran& slabTransform,
+bool MakeRoofFromBrep(RecordIndex record, ElemTable& table, const geo::LocalTran& slabTransform,
                       const IfcRepresentation_Hnd& body, const libparts::IfcRootTypeParams* rootParams,
                       const geo::CXProduct& product) {
-    if (record < 0 || record >= table.Count())
+    if (!table.Contains(record))
         return false;
     geo::CXBrep brep;
     if (!ReadRoofBrep(body, brep))

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcRepresentation_Hnd;
 
 namespace geo {
@@ -30,7 +31,7 @@ namespace elements {
 // Record i becomes a host roof (true when the plate gave one) or an object with a generated part (true when
 // the part was made and placed); false when the body holds no brep, the plate has three contour points or
 // fewer, or no part could be made.
-bool MakeRoofFromBrep(int32_t record, ElemTable& table, const geo::LocalTran& slabTransform,
+bool MakeRoofFromBrep(RecordIndex record, ElemTable& table, const geo::LocalTran& slabTransform,
                       const IfcRepresentation_Hnd& body, const libparts::IfcRootTypeParams* rootParams,
                       const geo::CXProduct& product);
 

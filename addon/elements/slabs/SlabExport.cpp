@@ -45,7 +45,7 @@ struct SlabKind {
 const SlabKind kFloor{kElemSlab, kSlabFloor, "IfcSlab"};
 const SlabKind kRoof{kElemRoof, kSlabRoof, "IfcSlab"};
 
-bool ReadSlabGeometry(ElemTable& table, int32_t i, const SlabKind& slab, ElementShape& g) {
+bool ReadSlabGeometry(ElemTable& table, RecordIndex i, const SlabKind& slab, ElementShape& g) {
     g.extruded.SetSlabMode(true);
     const int32_t type = table.GetTypeId(i);
     if (type == slab.hostType && g.extruded.FromElement(table, i)) {
@@ -65,7 +65,7 @@ bool ReadSlabGeometry(ElemTable& table, int32_t i, const SlabKind& slab, Element
 }
 
 // The reused instance of the element: an IfcSlab of the exporter's PredefinedType registered for its GUID.
-IfcSlab_Hnd FindReusedSlab(ElemTable& table, int32_t i, const SlabKind& slab) {
+IfcSlab_Hnd FindReusedSlab(ElemTable& table, RecordIndex i, const SlabKind& slab) {
     IfcSlab_Hnd found = AsIfcSlab(FindRegisteredObject(table, i, table.GetTypeId(i)));
     if (!found.IsValid())
         return IfcSlab_Hnd();
@@ -73,7 +73,7 @@ IfcSlab_Hnd FindReusedSlab(ElemTable& table, int32_t i, const SlabKind& slab) {
     return predefined.IsSet() && predefined.GetValue() == slab.predefinedType ? found : IfcSlab_Hnd();
 }
 
-void WriteSlabMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t i, const ElementShape& g,
+void WriteSlabMaterial(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const ElementShape& g,
                        const IfcSlab_Hnd& slab) {
     if (g.kind == ShapeKind::Extrusion) {
         IfcMaterialLayerSetUsage_Hnd usage = g.extruded.WriteIfcSlabMaterial(exporter);
@@ -93,8 +93,8 @@ void WriteSlabMaterial(CXIfcExporter& exporter, ElemTable& table, int32_t i, con
 
 int16_t ExportSlabOfKind(CXIfcExporter& exporter, ElemTable& table, const SlabExportRequest& request,
                          const SlabKind& kind) {
-    const int32_t i = request.record;
-    if (i < 0 || i >= table.Count())
+    const RecordIndex i = request.record;
+    if (!table.Contains(i))
         return kNotExported;
     ElementShape g;
     if (!ReadSlabGeometry(table, i, kind, g))

@@ -13,11 +13,12 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
 struct SlabExportRequest {
-    int32_t record = 0;
+    RecordIndex record{};
     const IfcAnyHandle* storey = nullptr;                          // the IfcBuildingStorey; placement parent
     IfcTypedAggregate<IfcProduct_Hnd>* containedElements = nullptr; // a new IfcSlab is added here; may be null
 };

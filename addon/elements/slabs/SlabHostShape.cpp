@@ -46,7 +46,7 @@ std::vector<geo::CurveEvaluator> ShiftedContours(const geo::CXExtruded& e, const
     return contours;
 }
 
-bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, RecordIndex i) {
     SweepFrame frame;
     if (!ReadFrame(e, frame) || !IsUp(frame.normal) || !(IsUp(frame.sweep) || IsUp(frame.sweep * -1.0)))
         return false;
@@ -64,7 +64,7 @@ bool ApplyToSlab(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
     return table.ApplySlabPlacement(i);
 }
 
-bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
+bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, RecordIndex i) {
     SweepFrame frame;
     if (!ReadFrame(e, frame))
         return false;
@@ -134,8 +134,8 @@ bool ApplyToRoof(const geo::CXExtruded& e, ElemTable& table, int32_t i) {
 
 } // namespace
 
-bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, int32_t record) {
-    if (record < 0 || record >= table.Count())
+bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record) {
+    if (!table.Contains(record))
         return false;
     switch (table.GetTypeId(record)) {
     case kElemSlab: return ApplyToSlab(extruded, table, record);
@@ -144,7 +144,7 @@ bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, 
     }
 }
 
-bool WriteHostPolygon(ElemTable& table, int32_t record, const std::vector<geo::CurveEvaluator>& contours) {
+bool WriteHostPolygon(ElemTable& table, RecordIndex record, const std::vector<geo::CurveEvaluator>& contours) {
     if (contours.empty())
         return false;
     std::vector<Vec3> points{Vec3(0, 0, 0)};

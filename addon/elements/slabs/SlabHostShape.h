@@ -17,6 +17,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -27,11 +28,11 @@ namespace elements {
 // Record i (already set to the host slab or roof type, with its memo) takes the extrusion (contours in host
 // coordinates, as read from the file); false when the record is of another type or the extrusion does not fit
 // (the record's geometry is then undefined and the caller goes another road).
-bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, int32_t record);
+bool ApplyExtrusionToElement(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record);
 
 // The polygon memo of record i's slab or roof from contours in plan (x, y; z ignored): point 0 empty, each
 // contour closed by repeating its first point, the ends list 0 and then each contour's last index, arcs
 // renumbered into the memo. False for an empty list or a contour of fewer than three distinct points.
-bool WriteHostPolygon(ElemTable& table, int32_t record, const std::vector<geo::CurveEvaluator>& contours);
+bool WriteHostPolygon(ElemTable& table, RecordIndex record, const std::vector<geo::CurveEvaluator>& contours);
 
 } // namespace elements

@@ -56,12 +56,12 @@ bool ReadSlabBody(const IfcSlab_Hnd& slab, CXIfcImporter& importer, SlabBody& ou
     return product.FindBodyRepresentation(&out.body);
 }
 
-void ImportDraughting(const IfcSlab_Hnd& slab, CXIfcImporter& importer, ElemTable& table, int32_t i) {
+void ImportDraughting(const IfcSlab_Hnd& slab, CXIfcImporter& importer, ElemTable& table, RecordIndex i) {
     pset::ImportDraughtingPset(table, i, slab, importer.hostFile != 0);
 }
 
 // The host type with its memo, the type id following.
-bool SetHostType(ElemTable& table, int32_t i, int32_t type) {
+bool SetHostType(ElemTable& table, RecordIndex i, int32_t type) {
     table.SetTypeId(i, type);
     return table.SetElemType(i, type, true);
 }
@@ -70,7 +70,7 @@ bool SetHostType(ElemTable& table, int32_t i, int32_t type) {
 // extended properties when the slab carries them (restored is then set), else the part of an identical body
 // converted earlier in this run, else a generated extruded part. False when none of them succeeds.
 bool ObjectFromExtrusion(const geo::CXExtruded& extruded, SlabBody& b, const IfcSlab_Hnd& slab,
-                         CXIfcImporter& importer, ElemTable& table, int32_t i, bool roof, bool& restored) {
+                         CXIfcImporter& importer, ElemTable& table, RecordIndex i, bool roof, bool& restored) {
     if (!MakeImportedObject(table, i))
         return false;
     if (pset::ImportExtendedProperties(slab, table, i)) {
@@ -97,13 +97,13 @@ bool ObjectFromExtrusion(const geo::CXExtruded& extruded, SlabBody& b, const Ifc
 
 } // namespace
 
-int32_t ImportRoofSlabGeometry(int32_t record, ElemTable& table, const IfcSlab_Hnd& slab, CXIfcImporter& importer,
+int32_t ImportRoofSlabGeometry(RecordIndex record, ElemTable& table, const IfcSlab_Hnd& slab, CXIfcImporter& importer,
                                std::vector<IfcOpeningElement_Hnd>& openings, bool roof) {
     SlabBody b;
     if (!ReadSlabBody(slab, importer, b))
         return -1;
     geo::CXShapeRep shape(b.body);
-    const int32_t i = record;
+    const RecordIndex i = record;
     bool restored = false;
     geo::CXExtruded extruded;
     bool haveExtrusion = false;
@@ -136,13 +136,13 @@ int32_t ImportRoofSlabGeometry(int32_t record, ElemTable& table, const IfcSlab_H
     return 0;
 }
 
-int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab, ElemTable& table, int32_t record,
+int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                                 std::vector<IfcOpeningElement_Hnd>& openings) {
     SlabBody b;
     if (!ReadSlabBody(slab, importer, b))
         return -1;
     geo::CXShapeRep shape(b.body);
-    const int32_t i = record;
+    const RecordIndex i = record;
     if (shape.HasExtrudedItems() || shape.HasClippingItems()) {
         geo::CXExtruded extruded;
         extruded.SetSlabMode(true);
@@ -164,7 +164,7 @@ int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab
     return -1;
 }
 
-bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab, ElemTable& table, int32_t record,
+bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                         const CXIfcImporter& importer) {
     import::CXMaterialReader reader;
     if (!reader.ReadElementMaterial(slab, importer.lengthFactor))
@@ -200,32 +200,32 @@ bool ImportSlab(const IfcAnyHandle& object, CXIfcImporter& importer) {
     ElemTable table(1);
     if (table.Count() < 1)
         return true;
-    if (FindImportedElement(slab, importer, table, 0)) {
+    if (FindImportedElement(slab, importer, table, kFirstRecord)) {
         // Imported before: the element stays as it is and is only registered and given its node again.
-        RegisterImportedElement(table, 0, slab);
-        AddImportedTreeNode(importer, table, 0, kNodeSlab, slab);
-        table.ReleaseRecord(0);
+        RegisterImportedElement(table, kFirstRecord, slab);
+        AddImportedTreeNode(importer, table, kFirstRecord, kNodeSlab, slab);
+        table.ReleaseRecord(kFirstRecord);
         return true;
     }
     std::vector<IfcOpeningElement_Hnd> openings;
     const IfcSlabTypeEnum predefined = slab.GetPredefinedType();
     const bool roof = predefined.IsSet() && predefined.GetValue() == kSlabRoof;
-    const int32_t made = roof ? ImportRoofSlabGeometry(0, table, slab, importer, openings, true)
-                              : ImportFloorSlabGeometry(importer, slab, table, 0, openings);
+    const int32_t made = roof ? ImportRoofSlabGeometry(kFirstRecord, table, slab, importer, openings, true)
+                              : ImportFloorSlabGeometry(importer, slab, table, kFirstRecord, openings);
     const int16_t layer = importer.GetDefaultLayerOfType(roof ? kElemRoof : kElemSlab);
     if (layer > 0)
-        table.SetLayer(0, layer);
+        table.SetLayer(kFirstRecord, layer);
     if (made != 0) {
         ImportObjectDecomposition(importer, slab);
         NoteNothingMade(slab, importer);
-    } else if (CreateImportedElement(table, 0, slab, importer)) {
-        if (const hostkit::HostGuid* guid = table.GetGuid(0))
-            ImportSlabOpenings(table.GetTypeId(0), *guid, importer, AsIfcElement(slab), openings);
-        RegisterImportedElement(table, 0, slab);
-        ImportCommonPsets(slab, table, 0);
-        AddImportedTreeNode(importer, table, 0, kNodeSlab, slab);
+    } else if (CreateImportedElement(table, kFirstRecord, slab, importer)) {
+        if (const hostkit::HostGuid* guid = table.GetGuid(kFirstRecord))
+            ImportSlabOpenings(table.GetTypeId(kFirstRecord), *guid, importer, AsIfcElement(slab), openings);
+        RegisterImportedElement(table, kFirstRecord, slab);
+        ImportCommonPsets(slab, table, kFirstRecord);
+        AddImportedTreeNode(importer, table, kFirstRecord, kNodeSlab, slab);
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return true;
 }
 

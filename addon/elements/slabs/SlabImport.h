@@ -15,6 +15,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -29,15 +30,15 @@ bool ImportSlab(const IfcAnyHandle& slab, CXIfcImporter& importer);
 
 // Record i prepared as a host slab, roof or object from the slab's body: 0 on success, -1 on failure. The
 // openings that did not become holes (and are no recesses) are appended to openings.
-int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab, ElemTable& table, int32_t record,
+int32_t ImportFloorSlabGeometry(CXIfcImporter& importer, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                                 std::vector<IfcOpeningElement_Hnd>& openings);
 // The same from the roof road: roof is the slab's ROOF flag (it selects the tags of a generated part).
-int32_t ImportRoofSlabGeometry(int32_t record, ElemTable& table, const IfcSlab_Hnd& slab, CXIfcImporter& importer,
+int32_t ImportRoofSlabGeometry(RecordIndex record, ElemTable& table, const IfcSlab_Hnd& slab, CXIfcImporter& importer,
                                std::vector<IfcOpeningElement_Hnd>& openings, bool roof);
 
 // The slab's material applied to record i; with the extrusion, warnings 28 and 29 when the layer set's
 // thickness or offset disagree with the body (the body and the layer set stay as read). Always true.
-bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab, ElemTable& table, int32_t record,
+bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab, ElemTable& table, RecordIndex record,
                         const CXIfcImporter& importer);
 
 } // namespace elements

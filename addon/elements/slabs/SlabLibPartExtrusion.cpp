@@ -53,7 +53,7 @@ bool CutRowsOf(const geo::CurveEvaluator& contour, geo::LocalTran& element, cons
 
 } // namespace
 
-bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded) {
+bool ReadLibPartExtrusion(ElemTable& table, RecordIndex record, geo::CXExtruded& extruded) {
     // The outline is written in the file's length unit as the outlines of host slabs are: corners only.
     libparts::ExtrudedShape shape;
     if (!ReadPartExtrusion(table, record, PartProfile::CornersOnly, extruded, shape))
@@ -66,7 +66,7 @@ bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& ext
     return true;
 }
 
-bool MakeSlabExtrudedPart(const geo::CXExtruded& e, ElemTable& table, int32_t record, const char* typeName,
+bool MakeSlabExtrudedPart(const geo::CXExtruded& e, ElemTable& table, RecordIndex record, const char* typeName,
                           const char* code, const libparts::IfcRootTypeParams* rootParams) {
     if (e.components.GetCount() > 0 || e.cutPlanes.HasCuts())
         return false;

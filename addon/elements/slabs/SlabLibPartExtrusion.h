@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -19,12 +20,12 @@ namespace elements {
 // The extrusion of an object that a fixed extruded part or a steel-section part stands for, placed by the
 // element's placement. False for every other object, and for profiles with arcs or composite parts and parts
 // with cut planes or cut polygons: such a slab object is written from its host body instead.
-bool ReadLibPartExtrusion(ElemTable& table, int32_t record, geo::CXExtruded& extruded);
+bool ReadLibPartExtrusion(ElemTable& table, RecordIndex record, geo::CXExtruded& extruded);
 
 // Record i (an object, placed by the extrusion's object system) gets a generated extruded part of the
 // extrusion with the type text and code; false when the profile cannot be written as rows (composite
 // profiles, arcs, clippings) or the part cannot be made.
-bool MakeSlabExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, int32_t record, const char* typeName,
+bool MakeSlabExtrudedPart(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex record, const char* typeName,
                           const char* code, const libparts::IfcRootTypeParams* rootParams);
 
 } // namespace elements

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kRootTypeParam = "Ifc2xRootType";
 
-bool Matches(const void* params, ElemTable& table, int32_t i) {
+bool Matches(const void* params, ElemTable& table, RecordIndex i) {
     const auto* root = static_cast<const libparts::IfcRootTypeParams*>(params);
     if (!root)
         return false;
@@ -21,7 +21,7 @@ bool Matches(const void* params, ElemTable& table, int32_t i) {
     return std::strcmp(text.GetText(), root->rootType.GetText()) == 0;
 }
 
-void Apply(const void* params, ElemTable& table, int32_t i) {
+void Apply(const void* params, ElemTable& table, RecordIndex i) {
     if (const auto* root = static_cast<const libparts::IfcRootTypeParams*>(params))
         root->ApplyToElement(table, i);
 }

@@ -125,7 +125,7 @@ bool WriteExtrudedShape(CXIfcExporter& exporter, const geo::CXExtruded& extruded
 }
 
 // The mapped "Body", the box and the placement of a body of the 3D model; false when the body was not written.
-bool WriteBodyShape(CXIfcExporter& exporter, ElemTable& table, int32_t i, geo::CXBrep& body,
+bool WriteBodyShape(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, geo::CXBrep& body,
                     const IfcAnyHandle& storey, WrittenShape& out) {
     IfcShapeRepresentation_Hnd representation;
     if (!body.WriteIfcMapped(exporter, representation, table.GetMemoItemCount(i) == 0, "Body") ||
@@ -144,7 +144,7 @@ bool WriteBodyShape(CXIfcExporter& exporter, ElemTable& table, int32_t i, geo::C
 
 // The space record for the space containment and the space boundaries: the space's placement in the model,
 // its origin raised by the story's level.
-void RecordSpace(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcSpace_Hnd& space,
+void RecordSpace(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcSpace_Hnd& space,
                  const geo::LocalTran& placement) {
     if (!CXIfcOptions::IsFlag46Clear() && !CXIfcOptions::IsFlag48Clear())
         return;
@@ -160,7 +160,7 @@ void RecordSpace(CXIfcExporter& exporter, ElemTable& table, int32_t i, const Ifc
     exporter.AddSpaceRecord(record);
 }
 
-void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
+void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcSpace_Hnd& space) {
     pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, space);
     pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, space);
 }
@@ -168,7 +168,7 @@ void ExportSpaceProperties(CXIfcExporter& exporter, ElemTable& table, int32_t i,
 // The space's node of the model tree names the zone: its Name is the zone's number, its LongName the zone's
 // name. A node made before it knew them (empty) takes them now, so that binding it does not blank them out of
 // the space. The node alone changes: the zone holds the texts already.
-void CompleteSpaceNode(CXIfcExporter& exporter, ElemTable& table, int32_t i, const SpaceTexts& texts) {
+void CompleteSpaceNode(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const SpaceTexts& texts) {
     CXIfcTree* tree = exporter.GetTree();
     const hostkit::HostGuid* guid = table.GetGuid(i);
     IFCRealObjectNode* node = tree && guid ? tree->FindByGuid(*guid, tree::kNodeSpace) : nullptr;
@@ -181,7 +181,7 @@ void CompleteSpaceNode(CXIfcExporter& exporter, ElemTable& table, int32_t i, con
         node->IFCRealObjectNode::SetLongNameC(texts.name.GetText());
 }
 
-void ReportGeometryNotWritten(ElemTable& table, int32_t i) {
+void ReportGeometryNotWritten(ElemTable& table, RecordIndex i) {
     gMessageLog.AppendFormat("Error:   The body of the space %s could not be written; the space is left out.",
                              table.GuidText(i).GetText());
     gMessageLog.EndLine();
@@ -189,7 +189,7 @@ void ReportGeometryNotWritten(ElemTable& table, int32_t i) {
 
 } // namespace
 
-bool ReadSpaceTexts(ElemTable& table, int32_t record, SpaceTexts& texts) {
+bool ReadSpaceTexts(ElemTable& table, RecordIndex record, SpaceTexts& texts) {
     texts = SpaceTexts();
     const int32_t type = table.GetTypeId(record);
     if (type == kElemZone) {
@@ -263,7 +263,7 @@ bool ExportSpaceClassification(const IfcSpace_Hnd& space, const CXString& code, 
 }
 
 int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExportRequest& request) {
-    const int32_t i = request.record;
+    const RecordIndex i = request.record;
     SpaceTexts texts;
     if (!ReadSpaceTexts(table, i, texts))
         return kNotExported;

@@ -13,6 +13,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace elements {
 
@@ -27,10 +28,10 @@ struct SpaceTexts {
 // The texts of record i: a zone's number, name and category, or a space object's "number", "name" and
 // "category" parameters ("NotDefined" each when missing, the code "0"). False for a zone on the usable-area
 // layer and for a record that is neither a zone nor an object: nothing of it is exported.
-bool ReadSpaceTexts(ElemTable& table, int32_t record, SpaceTexts& texts);
+bool ReadSpaceTexts(ElemTable& table, RecordIndex record, SpaceTexts& texts);
 
 struct SpaceExportRequest {
-    int32_t record = 0;
+    RecordIndex record{};
     const IfcAnyHandle* storey = nullptr;                   // the IfcBuildingStorey; placement parent
     IfcTypedAggregate<IfcObject_Hnd>* aggregated = nullptr; // the storey's aggregated objects; may be null
 };

@@ -80,7 +80,7 @@ bool IsLevelAt(const geo::CurveEvaluator& contour, double z) {
     return true;
 }
 
-void SetZoneTexts(ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
+void SetZoneTexts(ElemTable& table, RecordIndex i, const IfcSpace_Hnd& space) {
     const IfcLabel number = space.GetName();
     const IfcText description = space.GetDescription();
     const IfcLabel longName = space.GetLongName();
@@ -93,7 +93,7 @@ void SetZoneTexts(ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
 }
 
 // The space's node in the import's model tree, named by the space's Name and LongName.
-void AddSpaceNode(CXIfcImporter& importer, ElemTable& table, int32_t i, const IfcSpace_Hnd& space) {
+void AddSpaceNode(CXIfcImporter& importer, ElemTable& table, RecordIndex i, const IfcSpace_Hnd& space) {
     if (!importer.tree)
         return;
     char globalId[kGlobalIdBuffer] = {};
@@ -125,7 +125,7 @@ void ReportZoneGeometry(const IfcAnyHandle& space) {
 
 } // namespace
 
-bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, double storyLevel) {
+bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, double storyLevel) {
     if (!table.GetZoneData(i) || extruded.components.GetCount() > 0)
         return false;
     const geo::CurveEvaluator outer = ClosedContour(extruded.outer);
@@ -171,7 +171,7 @@ bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, int
     return true;
 }
 
-bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, int32_t i) {
+bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, RecordIndex i) {
     const IfcObject_Hnd object = AsIfcObject(space);
     if (!object.IsValid())
         return false;
@@ -224,7 +224,7 @@ void ImportSpaceContents(CXIfcImporter& importer, const IfcAnyHandle& space) {
     }
 }
 
-int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, int32_t i, CXIfcImporter& importer,
+int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex i, CXIfcImporter& importer,
                         geo::CXExtruded& extruded) {
     const IfcSpace_Hnd product = AsIfcSpace(space);
     table.SetTypeId(i, kElemZone);
@@ -277,24 +277,24 @@ bool ImportSpace(const IfcAnyHandle& object, CXIfcImporter& importer) {
     ElemTable table(1);
     if (table.Count() < 1)
         return true;
-    if (FindImportedElement(space, importer, table, 0)) {
+    if (FindImportedElement(space, importer, table, kFirstRecord)) {
         // Imported before: the zone stays as it is and is only registered and given its node again.
-        RegisterImportedElement(table, 0, space);
-        AddSpaceNode(importer, table, 0, space);
-        table.ReleaseRecord(0);
+        RegisterImportedElement(table, kFirstRecord, space);
+        AddSpaceNode(importer, table, kFirstRecord, space);
+        table.ReleaseRecord(kFirstRecord);
         return true;
     }
     geo::CXExtruded extruded;
-    if (ImportSpaceBody(table, space, 0, importer, extruded) == 0 && CreateImportedElement(table, 0, space, importer)) {
-        const hostkit::HostGuid guid = *table.GetGuid(0);
+    if (ImportSpaceBody(table, space, kFirstRecord, importer, extruded) == 0 && CreateImportedElement(table, kFirstRecord, space, importer)) {
+        const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
         ConvertParamsOnImport(kElemZone, guid, AsIfcObject(space), true);
         if (extruded.HasCutItems())
             extruded.AddOpeningClippings(kElemZone, guid, &importer, false);
-        AddSpaceNode(importer, table, 0, space);
-        RegisterImportedElement(table, 0, space);
-        ImportCommonPsets(space, table, 0);
+        AddSpaceNode(importer, table, kFirstRecord, space);
+        RegisterImportedElement(table, kFirstRecord, space);
+        ImportCommonPsets(space, table, kFirstRecord);
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return true;
 }
 

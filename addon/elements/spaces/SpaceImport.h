@@ -11,6 +11,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 class CXExtruded;
@@ -27,16 +28,16 @@ void ImportSpaceContents(CXIfcImporter& importer, const IfcAnyHandle& space);
 // Fills record i as a zone from the space's extruded body and texts; 0 when the zone geometry was set, -1
 // otherwise (no placement, no extruded body, or a body that is no upright extrusion). The texts and the
 // category are set in either case.
-int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, int32_t i, CXIfcImporter& importer,
+int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex i, CXIfcImporter& importer,
                         geo::CXExtruded& extruded);
 
 // Sets the category and stamp of zone record i from the space's first classification reference with a code or
 // a name; true when one was set. References without either are reported and skipped.
-bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, int32_t i);
+bool ImportSpaceCategory(const IfcAnyHandle& space, ElemTable& table, RecordIndex i);
 
 // Gives zone record i the extrusion's outline (holes as further contours), its base level relative to the
 // record's story level and its height. False, the record untouched, unless the sweep is vertical, the profile
 // level and the outline has at least three points.
-bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, int32_t i, double storyLevel);
+bool ApplyExtrusionToZone(const geo::CXExtruded& extruded, ElemTable& table, RecordIndex i, double storyLevel);
 
 } // namespace elements

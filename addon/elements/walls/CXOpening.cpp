@@ -71,21 +71,21 @@ bool SystemInStorey(const IfcObjectPlacement_Hnd& placement, const IfcObjectPlac
 IfcLabel LabelOrUnset(const CXString& text) { return text.IsEmpty() ? IfcLabel() : IfcLabel(text.GetText()); }
 IfcText TextOrUnset(const CXString& text) { return text.IsEmpty() ? IfcText() : IfcText(text.GetText()); }
 
-bool LoadFetched(ElemTable& table) { return table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0)); }
+bool LoadFetched(ElemTable& table) { return table.FetchElem(kFirstRecord) && (!table.HasMemoFlag(kFirstRecord) || table.LoadMemo(kFirstRecord)); }
 
 // The host door or window of the entry in record 0 of table, fetched with its memo: by GUID while the opening
 // is read, by type and index afterwards (copies of an opening do not carry the GUID).
 bool LoadHostElement(ElemTable& table, int32_t type, const hostkit::HostGuid& guid) {
-    table.ClearRecord(0);
-    table.SetTypeId(0, type);
-    table.SetGuid(0, guid);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, type);
+    table.SetGuid(kFirstRecord, guid);
     return LoadFetched(table);
 }
 
 bool LoadHostElement(ElemTable& table, int32_t type, int32_t index) {
-    table.ClearRecord(0);
-    table.SetTypeId(0, type);
-    table.SetElemIndex(0, index);
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, type);
+    table.SetElemIndex(kFirstRecord, index);
     return index > 0 && LoadFetched(table);
 }
 
@@ -93,7 +93,7 @@ bool LoadHostElement(ElemTable& table, int32_t type, int32_t index) {
 IfcAnyHandle EarlierExport(int32_t type, int32_t index) {
     ElemTable table(1);
     const hostkit::HostGuid* guid = nullptr;
-    if (!LoadHostElement(table, type, index) || !(guid = table.GetGuid(0)))
+    if (!LoadHostElement(table, type, index) || !(guid = table.GetGuid(kFirstRecord)))
         return IfcAnyHandle();
     return TheGuidRegistry().FindObject(type, *guid);
 }
@@ -171,9 +171,9 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     ElemTable table(1);
     if (!LoadHostElement(table, elemType, guid))
         return false;
-    elementIndex = table.GetElemIndex(0);
-    hostGuidText = table.GuidText(0);
-    ElemRecord* record = elemType == kTypeDoor ? table.PrepareDoor(0) : table.PrepareWindow(0);
+    elementIndex = table.GetElemIndex(kFirstRecord);
+    hostGuidText = table.GuidText(kFirstRecord);
+    ElemRecord* record = elemType == kTypeDoor ? table.PrepareDoor(kFirstRecord) : table.PrepareWindow(kFirstRecord);
     if (!record)
         return false;
     const OpeningDesc& d = elemType == kTypeDoor ? record->desc.door : record->desc.window;
@@ -202,16 +202,16 @@ bool CXOpening::FromHostDoorWindow(int32_t elemType, const hostkit::HostGuid& gu
     // right-hand one when the opening-side byte is set), as the host draws it; its system measures that place
     // across the wall from the right-hand face.
     const hostkit::HostOpening& host =
-        elemType == kTypeDoor ? table.GetHostElem(0)->door : table.GetHostElem(0)->window;
+        elemType == kTypeDoor ? table.GetHostElem(kFirstRecord)->door : table.GetHostElem(kFirstRecord)->window;
     const double reveal = std::clamp(d.frame[0], 0.0, std::max(0.0, w.thickness));
     const double fromRightFace = host.orientation[1] != 0 ? reveal : std::max(0.0, w.thickness) - reveal;
-    const bool read = elemType == kTypeDoor ? filling.ReadFromHostDoor(table, 0, nullptr, fromRightFace)
-                                            : filling.ReadFromHostWindow(table, 0, nullptr, fromRightFace);
+    const bool read = elemType == kTypeDoor ? filling.ReadFromHostDoor(table, kFirstRecord, nullptr, fromRightFace)
+                                            : filling.ReadFromHostWindow(table, kFirstRecord, nullptr, fromRightFace);
     if (!read)
         return false;
-    if (filling.ReadStyleFlags(table, 0))
+    if (filling.ReadStyleFlags(table, kFirstRecord))
         ComputeStyleSystems();
-    filling.ReadIfcAttributes(table, 0);
+    filling.ReadIfcAttributes(table, kFirstRecord);
     placement = geo::TranFromPlacement(params.position, Vec3(0, 0, 1), params.direction);
     placementSet = true;
     isValid = params.width > kGeomTolerance && params.height > kGeomTolerance ? 1 : 0;
@@ -325,7 +325,7 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
         ElemTable table(1);
         if (LoadHostElement(table, hostType, elementIndex)) {
             TableGuidElements registry(table);
-            RegisterElementHandle(registry, 0, opening);
+            RegisterElementHandle(registry, kFirstRecord, opening);
         }
         if (elements)
             elements->AddHandleToSet(opening);
@@ -352,7 +352,7 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlaceme
     const IfcObjectPlacement_Hnd wallPlacement =
         wall.IsValid() ? wall.GetObjectPlacement() : AsIfcLocalPlacement(system).GetPlacementRelTo();
     Vec3 low, high;
-    if (SystemInStorey(system, wallPlacement, lengthFactor, own) && body.FromElementWithTran(table, 0, own, nullptr) &&
+    if (SystemInStorey(system, wallPlacement, lengthFactor, own) && body.FromElementWithTran(table, kFirstRecord, own, nullptr) &&
         body.loops.GetCount() > 0 && body.GetBoundingBox(low, high)) {
         // Each filler gets a body of its own: where it stands across its wall depends on the wall, so two
         // fillers of one part need not have one body in their own systems.
@@ -365,7 +365,7 @@ bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlaceme
         // No body: the filling is its opening's box in its own system, its width along X, its frame depth along Y
         // and its height along Z.
         double depth = 0, b = 0;
-        if (table.GetLibPartParamNumber(0, "B", -1, &b) && b > kGeomTolerance)
+        if (table.GetLibPartParamNumber(kFirstRecord, "B", -1, &b) && b > kGeomTolerance)
             depth = b;
         if (depth <= kGeomTolerance || depth > params.depth)
             depth = params.depth;
@@ -411,7 +411,7 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
         // and orientation bytes from what it reads in the file, not from these.
         ElemTable table(1);
         if (LoadHostElement(table, hostType, elementIndex))
-            if (ElemRecord* record = table.PrepareWindow(0)) {
+            if (ElemRecord* record = table.PrepareWindow(kFirstRecord)) {
                 const OpeningDesc& d = record->desc.window;
                 filling.insetDepth = d.frame[0];
                 filling.frameFlag = d.flags.window.opensToLeftFace;
@@ -497,11 +497,11 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
         // Registered first, then its property sets (the parameter conversion runs once, inside the element
         // properties) and draughting set, then its tree node's sets.
         TableGuidElements registry(table);
-        RegisterElementHandle(registry, 0, out);
-        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, 0, out);
-        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, 0, out);
+        RegisterElementHandle(registry, kFirstRecord, out);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, kFirstRecord, out);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, kFirstRecord, out);
         if (CXIfcTree* tree = exporter.GetTree())
-            BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, table, 0, out, exporter);
+            BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, table, kFirstRecord, out, exporter);
     }
     if (elements)
         elements->AddHandleToSet(out);

@@ -29,6 +29,7 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcAggregate;
 
 namespace geo {
@@ -94,7 +95,7 @@ public:
     // Import: the library part of the door or window (record index of table) that fills this opening: a
     // generated filler part of the filling's body with the hole it cuts, or the wall-hole part of the outline
     // when the filling has no body. The answer is the record's library index, 0 when no part was made.
-    int32_t CreateFillerPart(ElemTable& table, int32_t index, const WallItemParams& wall) const;
+    int32_t CreateFillerPart(ElemTable& table, RecordIndex index, const WallItemParams& wall) const;
     // Import: a window opening of a hole outline found in a brep wall body (points in the wall's local system,
     // z from the wall's base); false for fewer than three points.
     bool FromOutline(const CXPagedArray<Vec3>& points, const CXWallItem& wall);
@@ -158,7 +159,7 @@ private:
 // The wall-hole part of a door (isWindow false) or window with no body of its own, for record index: a part
 // that only cuts the outline's hole, scaled to the unit box, reused when an equal one exists. The answer is the
 // record's library index, 0 when the outline is empty or no part was made.
-int32_t CreateWallHolePart(ElemTable& table, int32_t index, bool isWindow, const CXPagedArray<Vec3>& outline,
+int32_t CreateWallHolePart(ElemTable& table, RecordIndex index, bool isWindow, const CXPagedArray<Vec3>& outline,
                            const CXPagedArray<int32_t>* indices);
 
 // The text kept to limit - 15 characters followed by the decimal of its name hash XOR mix, when it is longer;

@@ -43,7 +43,7 @@ void FaceOffsets(const hostkit::HostWall& w, double thickness, double* s0, doubl
 
 } // namespace
 
-int32_t ExteriorStateOf(ElemTable& table, int32_t index) {
+int32_t ExteriorStateOf(ElemTable& table, RecordIndex index) {
     CXIfcOptions* options = CXIfcOptions::Get();
     return options ? options->GetElementLayerSide(table, index) : kExteriorUnknown;
 }
@@ -108,7 +108,7 @@ void CXWallItem::BuildFootprint() {
     footprint.AddArc(geo::CurveArc{2, 3, -params.arcAngle});
 }
 
-bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
+bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
     guidText = table.GuidText(index);
     isValid = 0;
     const int32_t type = table.GetTypeId(index);
@@ -188,7 +188,7 @@ bool CXWallItem::FromHostElement(ElemTable& table, int32_t index) {
     return isValid != 0;
 }
 
-void CXWallItem::ReadCutsAndOperations(ElemTable& table, int32_t index, const geo::CurveEvaluator* contour) {
+void CXWallItem::ReadCutsAndOperations(ElemTable& table, RecordIndex index, const geo::CurveEvaluator* contour) {
     cuts.Clear();
     // The host keeps the cut planes in the chord system (origin at the start, X towards the end); an arched
     // wall's system turns X to the tangent, so the contour goes into the chord system and the planes come
@@ -226,14 +226,14 @@ void CXWallItem::ReadCutsAndOperations(ElemTable& table, int32_t index, const ge
 // kKindUnloadable.
 static int32_t WindowPartKind(const hostkit::HostGuid& guid) {
     ElemTable probe(1);
-    probe.SetTypeId(0, kTypeWindow);
-    probe.SetGuid(0, guid);
-    if (!probe.FetchElem(0))
+    probe.SetTypeId(kFirstRecord, kTypeWindow);
+    probe.SetGuid(kFirstRecord, guid);
+    if (!probe.FetchElem(kFirstRecord))
         return kKindUnloadable;
-    return elements::StandardPartKindOfRecord(probe, 0);
+    return elements::StandardPartKindOfRecord(probe, kFirstRecord);
 }
 
-void CXWallItem::CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart) {
+void CXWallItem::CollectOpenings(ElemTable& table, RecordIndex index, bool keepWallLikeApart) {
     CXPagedArray<hostkit::HostGuid> doorGuids, windowGuids;
     table.CollectDoorGuids(index, doorGuids);
     table.CollectWindowGuids(index, windowGuids);

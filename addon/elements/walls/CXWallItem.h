@@ -33,6 +33,7 @@
 class CXIfcExporter;
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcAggregate;
 template <class T>
 class IfcTypedAggregate;
@@ -99,7 +100,7 @@ public:
 
     // ---- export ----
     // Fills the item from host element record index; the result is isValid.
-    bool FromHostElement(ElemTable& table, int32_t index);
+    bool FromHostElement(ElemTable& table, RecordIndex index);
     // 1 same wall, 2 same shape moved (transform from old to new when asked for), 3 different; this item is
     // the one already in the model, other the host's.
     int32_t CompareGeometry(const CXWallItem& other, geo::LocalTran* transform) const;
@@ -108,7 +109,7 @@ public:
     IfcShapeRepresentation_Hnd WriteAxis(CXIfcExporter& exporter) const;
     IfcShapeRepresentation_Hnd WriteWallBody(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
     IfcMaterialSelect WriteMaterial(CXIfcExporter& exporter, int32_t* materialKind) const;
-    bool ExportQuantities(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcAnyHandle& wall) const;
+    bool ExportQuantities(CXIfcExporter& exporter, ElemTable& table, RecordIndex index, const IfcAnyHandle& wall) const;
     bool ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wall,
                         IfcTypedAggregate<IfcProduct_Hnd>* elements);
     bool GetPlacement(geo::LocalTran* out) const;
@@ -117,7 +118,7 @@ public:
     // ---- export of profiled and slanted walls (kind 9) and of walls drawn as library-part objects ----
     // The section polygons of a host wall with a profile or slant (record index, prepared as a wall) into
     // polygons; true when any was taken.
-    bool ReadSectionProfile(ElemTable& table, int32_t index);
+    bool ReadSectionProfile(ElemTable& table, RecordIndex index);
     // The sections of a profiled wall from its profile drawing as read; true when any was taken.
     bool ReadProfileImage(const geo::CXVectorImagePolys& image);
     // The slanted section of the two side angles (radians from the ground); false when an angle is out of range.
@@ -128,9 +129,9 @@ public:
     bool WriteProfileParts(CXIfcExporter& exporter, const IfcAnyHandle& wall) const;
     // A library-part object that stands for a wall (object kind 18): its body without its openings, its
     // placement, the openings its part's script declares and, for the host's standard wall part, its axis.
-    bool FromHostObject(ElemTable& table, int32_t index);
-    bool ReadLibraryPartOpenings(ElemTable& table, int32_t index);
-    bool ReadStandardWallPart(ElemTable& table, int32_t index);
+    bool FromHostObject(ElemTable& table, RecordIndex index);
+    bool ReadLibraryPartOpenings(ElemTable& table, RecordIndex index);
+    bool ReadStandardWallPart(ElemTable& table, RecordIndex index);
 
     // ---- import ----
     // Fills the item from an IfcWall of the read model (openings that are not wall openings go to openingList
@@ -204,13 +205,13 @@ public:
 
 private:
     void BuildFootprint();
-    void CollectOpenings(ElemTable& table, int32_t index, bool keepWallLikeApart);
+    void CollectOpenings(ElemTable& table, RecordIndex index, bool keepWallLikeApart);
     // The host's cut planes of the element (fitted to contour when given, a contour in the wall's system) and
     // the upward and downward subtractions acting on it, as half-spaces in the wall's system.
-    void ReadCutsAndOperations(ElemTable& table, int32_t index, const geo::CurveEvaluator* contour);
+    void ReadCutsAndOperations(ElemTable& table, RecordIndex index, const geo::CurveEvaluator* contour);
 };
 
 // The exterior state of the element's layer when the exterior-layer option is on, else 2.
-int32_t ExteriorStateOf(ElemTable& table, int32_t index);
+int32_t ExteriorStateOf(ElemTable& table, RecordIndex index);
 
 } // namespace walls

@@ -38,10 +38,10 @@ bool CXOpening::AddClippings(const geo::OpeningClippingRequest& request) {
         }
         const int32_t operation = reversed ? geo::kSolidSubtractDown : geo::kSolidSubtractUp;
         ElemTable table(1);
-        table.SetElemType(0, kTypeObject, true);
+        table.SetElemType(kFirstRecord, kTypeObject, true);
         geo::LibPartRequest part;
         part.table = &table;
-        part.index = 0;
+        part.index = kFirstRecord;
         part.kind = objectKind;
         part.typeName = "IFCOPENING";
         part.code = "OP";
@@ -52,9 +52,9 @@ bool CXOpening::AddClippings(const geo::OpeningClippingRequest& request) {
             continue;
         }
         const geo::LocalTran& place = *request.tran;
-        last = table.SetPlacement(0, place.TransformVector(Vec3(0, 0, 1)), place.TransformVector(Vec3(1, 0, 0)),
+        last = table.SetPlacement(kFirstRecord, place.TransformVector(Vec3(0, 0, 1)), place.TransformVector(Vec3(1, 0, 0)),
                                   place.TransformPoint(Vec3(0, 0, 0)), false) &&
-               openings::CreateOpeningObject(table, 0, request.importer, collector, "Clipping", "", 0, operation);
+               openings::CreateOpeningObject(table, kFirstRecord, request.importer, collector, "Clipping", "", 0, operation);
     }
     if (last && collector.GetCount() > 0)
         collector.WriteRecords(true);

@@ -41,14 +41,14 @@ bool CXDoorWindow::GetOverallSize(double* widthOut, double* heightOut) const {
     return true;
 }
 
-bool CXDoorWindow::CheckCornerWindow(ElemTable& table, int32_t i) {
+bool CXDoorWindow::CheckCornerWindow(ElemTable& table, RecordIndex i) {
     cornerWindow = false;
     for (const char* subtype : libparts::kCornerWindowSubtypes)
         cornerWindow = cornerWindow || table.CheckObjectSubtype(i, subtype);
     return cornerWindow;
 }
 
-bool CXDoorWindow::BuildBody(ElemTable& table, int32_t i) {
+bool CXDoorWindow::BuildBody(ElemTable& table, RecordIndex i) {
     tag = table.GuidText(i);
     geo::TranMat34 planar;
     planar.SetIdentity();
@@ -63,7 +63,7 @@ bool CXDoorWindow::BuildBody(ElemTable& table, int32_t i) {
     return true;
 }
 
-bool CXDoorWindow::ReadOverallSize(ElemTable& table, int32_t i, double* widthOut, double* heightOut) {
+bool CXDoorWindow::ReadOverallSize(ElemTable& table, RecordIndex i, double* widthOut, double* heightOut) {
     double a = 0, b = 0;
     if (table.GetLibPartParamNumber(i, "A", -1, &a) && table.GetLibPartParamNumber(i, "B", -1, &b)) {
         *widthOut = a;
@@ -75,7 +75,7 @@ bool CXDoorWindow::ReadOverallSize(ElemTable& table, int32_t i, double* widthOut
 
 bool CXDoorWindow::WritesBody() const { return CXIfcOptions::GetFlag28() || cornerWindow; }
 
-void CXDoorWindow::LoadPlaceAndSize(ElemTable& table, int32_t i) {
+void CXDoorWindow::LoadPlaceAndSize(ElemTable& table, RecordIndex i) {
     // The element stands at its own place whether or not its body is written.
     Vec3 origin, zAxis, xAxis;
     if (table.GetPlacementAxes(i, &origin, &zAxis, &xAxis, nullptr))
@@ -112,7 +112,7 @@ bool CXDoorWindow::WritePlacementAndShape(CXIfcExporter& exporter, const IfcAnyH
     return true;
 }
 
-bool CXDoor::Load(ElemTable& table, int32_t i) {
+bool CXDoor::Load(ElemTable& table, RecordIndex i) {
     double left = 1;
     if (table.GetLibPartParamNumber(i, "ifc_left_opening", -1, &left))
         leftOpening = left != 0;
@@ -140,7 +140,7 @@ bool CXDoor::WriteIfc(CXIfcExporter& exporter, const IfcAnyHandle& parent, IfcBu
     return true;
 }
 
-bool CXWindow::Load(ElemTable& table, int32_t i) {
+bool CXWindow::Load(ElemTable& table, RecordIndex i) {
     if (!parameters.ReadFromElement(table, i, false))
         return false;
     LoadPlaceAndSize(table, i);
@@ -165,7 +165,7 @@ bool CXWindow::WriteIfc(CXIfcExporter& exporter, const IfcAnyHandle& parent, Ifc
     return true;
 }
 
-int16_t ExportDoorWindow(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcAnyHandle& parent,
+int16_t ExportDoorWindow(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcAnyHandle& parent,
                          IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t objectKind) {
     std::unique_ptr<CXDoorWindow> converter;
     int32_t nodeType = 0;

@@ -19,6 +19,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 template <class T>
 class IfcTypedAggregate;
 
@@ -37,16 +38,16 @@ public:
     virtual bool GetOverallSize(double* width, double* height) const;
     // Reads record i of the table (the host object, fetched with its memo); false when its parameters cannot
     // be read (the converter then stays unloaded).
-    virtual bool Load(ElemTable& table, int32_t i) = 0;
+    virtual bool Load(ElemTable& table, RecordIndex i) = 0;
     // Creates the IfcDoor or IfcWindow placed relative to parent; false (out empty) when nothing was written.
     virtual bool WriteIfc(CXIfcExporter& exporter, const IfcAnyHandle& parent, IfcBuildingElement_Hnd& out) = 0;
 
     // Whether the element's part derives from one of the host's corner-window parts (sets the flag).
-    bool CheckCornerWindow(ElemTable& table, int32_t i);
+    bool CheckCornerWindow(ElemTable& table, RecordIndex i);
     // The element's body from the host's 3D model in its own system; false when it cannot be built.
-    bool BuildBody(ElemTable& table, int32_t i);
+    bool BuildBody(ElemTable& table, RecordIndex i);
     // The part's "A" and "B", else the body's extent; false when neither gives both.
-    bool ReadOverallSize(ElemTable& table, int32_t i, double* width, double* height);
+    bool ReadOverallSize(ElemTable& table, RecordIndex i, double* width, double* height);
     // The element's IfcLocalPlacement relative to the parent product's placement and, when the body is to be
     // written, its "Body" and "BoundingBox" representations; false when the placement could not be made.
     bool WritePlacementAndShape(CXIfcExporter& exporter, const IfcAnyHandle& parent, IfcLocalPlacement_Hnd& placement,
@@ -62,7 +63,7 @@ public:
 
 protected:
     // The steps both Load implementations share after the parameters were read.
-    void LoadPlaceAndSize(ElemTable& table, int32_t i);
+    void LoadPlaceAndSize(ElemTable& table, RecordIndex i);
     // Whether the body is written: the option asks for door and window bodies, or a corner window.
     bool WritesBody() const;
 
@@ -74,7 +75,7 @@ protected:
 
 class CXDoor : public CXDoorWindow {
 public:
-    bool Load(ElemTable& table, int32_t i) override;
+    bool Load(ElemTable& table, RecordIndex i) override;
     bool WriteIfc(CXIfcExporter& exporter, const IfcAnyHandle& parent, IfcBuildingElement_Hnd& out) override;
 
     CXDoorParameters parameters;
@@ -83,7 +84,7 @@ public:
 
 class CXWindow : public CXDoorWindow {
 public:
-    bool Load(ElemTable& table, int32_t i) override;
+    bool Load(ElemTable& table, RecordIndex i) override;
     bool WriteIfc(CXIfcExporter& exporter, const IfcAnyHandle& parent, IfcBuildingElement_Hnd& out) override;
 
     CXWindowParameters parameters;
@@ -93,7 +94,7 @@ public:
 // (the storey), registers
 // it, writes its property sets and binds its tree node, and adds it to elements when given. 0 when it was
 // written; -1 for another kind, or when the element cannot be loaded or placed.
-int16_t ExportDoorWindow(CXIfcExporter& exporter, ElemTable& table, int32_t i, const IfcAnyHandle& parent,
+int16_t ExportDoorWindow(CXIfcExporter& exporter, ElemTable& table, RecordIndex i, const IfcAnyHandle& parent,
                          IfcTypedAggregate<IfcProduct_Hnd>* elements, int32_t objectKind);
 
 } // namespace walls

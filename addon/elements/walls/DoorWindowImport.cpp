@@ -97,18 +97,18 @@ bool DescribeFiller(const IfcAnyHandle& element, const IfcRepresentation_Hnd& bo
     const FillerPartName part = PartNameOf(element);
     const openings::ImportedRootType root(element, importer);
     geo::CXShapeRep shape(body);
-    if (!elements::MakeImportedObject(table, 0))
+    if (!elements::MakeImportedObject(table, kFirstRecord))
         return false;
-    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, 0, root.Ref(), tran))
+    if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, kFirstRecord, root.Ref(), tran))
         return true;
-    if (openings::KeepsVertical(tran) && pset::ImportExtendedProperties(element, table, 0)) {
-        table.PrepareObject(0);
-        pset::ImportExtendedFieldValues(element, table, 0);
-        table.SyncObjectParams(0);
+    if (openings::KeepsVertical(tran) && pset::ImportExtendedProperties(element, table, kFirstRecord)) {
+        table.PrepareObject(kFirstRecord);
+        pset::ImportExtendedFieldValues(element, table, kFirstRecord);
+        table.SyncObjectParams(kFirstRecord);
         *fromProperties = true;
         return true;
     }
-    return geo::ConvertToObject(shape, table, 0, part.typeWord, part.code, tran, importer.mappableObjects, root.Ref(),
+    return geo::ConvertToObject(shape, table, kFirstRecord, part.typeWord, part.code, tran, importer.mappableObjects, root.Ref(),
                                 true) ||
            openings::MakeExtrudedPart(shape, tran, tran, part.typeWord, part.code, importer, root, table);
 }
@@ -171,10 +171,10 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
     ElemTable table(1);
     if (table.Count() < 1)
         return false;
-    if (elements::FindImportedElement(element, importer, table, 0)) {
+    if (elements::FindImportedElement(element, importer, table, kFirstRecord)) {
         // Imported by an earlier run: it stays as it is.
         fillings.Add(importer, element);
-        table.ReleaseRecord(0);
+        table.ReleaseRecord(kFirstRecord);
         return true;
     }
     const geo::CXProduct wrapped(product);
@@ -190,25 +190,25 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
 
     bool fromProperties = false;
     bool made = DescribeFiller(element, body, tran, importer, table, &fromProperties) &&
-                wrapped.PlaceInHost(table, 0, true);
+                wrapped.PlaceInHost(table, kFirstRecord, true);
     if (made) {
         if (!fromProperties) {
             import::CXMaterialReader material;
             if (material.ReadElementMaterial(element, CXAnyHandle::lengthFactor))
-                material.ApplyToElement(table, 0);
-            pset::ImportDraughtingPset(table, 0, element, importer.hostFile != 0);
+                material.ApplyToElement(table, kFirstRecord);
+            pset::ImportDraughtingPset(table, kFirstRecord, element, importer.hostFile != 0);
         }
         // A creation the host refused is a failure, not a placed object.
-        made = elements::CreateImportedElement(table, 0, element, importer);
+        made = elements::CreateImportedElement(table, kFirstRecord, element, importer);
         if (made) {
-            elements::RegisterImportedElement(table, 0, element);
+            elements::RegisterImportedElement(table, kFirstRecord, element);
             fillings.Add(importer, element);
         } else {
             gMessageLog.AppendFormat("Error:   the door, window or filling #%d could not be created.\n",
                                      int(element.GetStepId()));
         }
     }
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
     return made;
 }
 

@@ -145,7 +145,7 @@ struct HostParam {
 
 // Calls visit(param) for each readable parameter of the record's part (at most kMaxParams).
 template <typename Visit>
-void ForEachParam(ElemTable& table, int32_t record, Visit visit) {
+void ForEachParam(ElemTable& table, RecordIndex record, Visit visit) {
     int32_t count = table.GetLibPartParamCount(record);
     if (count > kMaxParams)
         count = kMaxParams;
@@ -161,22 +161,22 @@ bool NameIs(const HostParam& p, const char* name) { return name && CompareTextsN
 
 bool IsFillingType(int32_t type) { return type == kTypeDoor || type == kTypeWindow || type == kTypeObject; }
 
-bool SetNumber(ElemTable& table, int32_t record, const char* name, double value) {
+bool SetNumber(ElemTable& table, RecordIndex record, const char* name, double value) {
     return table.SetLibPartParam(record, name, 1, value, nullptr);
 }
-bool SetText(ElemTable& table, int32_t record, const char* name, const char* text) {
+bool SetText(ElemTable& table, RecordIndex record, const char* name, const char* text) {
     return table.SetLibPartParam(record, name, 2, 0, text ? text : "");
 }
 
 // The part's name of a record (empty when it has none).
-CXString PartName(ElemTable& table, int32_t record) {
+CXString PartName(ElemTable& table, RecordIndex record) {
     char name[256] = {};
     table.GetLibPartName(record, name, int32_t(sizeof name));
     return CXString(name);
 }
 
 // The door's two opening-side fields of the host record.
-void DoorSides(ElemTable& table, int32_t record, uint8_t* first, uint8_t* second) {
+void DoorSides(ElemTable& table, RecordIndex record, uint8_t* first, uint8_t* second) {
     const hostkit::HostOpening& o = table.GetHostElem(record)->door;
     *first = o.orientation[0];
     *second = o.orientation[1];
@@ -213,7 +213,7 @@ int32_t WindowStyleOfOpType(int32_t value) {
 
 // ---- door panels ------------------------------------------------------------------------------------------
 
-bool CXDoorPanel::ReadFromElement(ElemTable& table, int32_t record) {
+bool CXDoorPanel::ReadFromElement(ElemTable& table, RecordIndex record) {
     const int32_t type = table.GetTypeId(record);
     if (type != kTypeDoor && type != kTypeObject)
         return false;
@@ -242,7 +242,7 @@ bool CXDoorPanel::ReadFromElement(ElemTable& table, int32_t record) {
     return true;
 }
 
-bool CXDoorPanel::WriteToRecord(ElemTable& table, int32_t record) const {
+bool CXDoorPanel::WriteToRecord(ElemTable& table, RecordIndex record) const {
     const char* widthName = nullptr;
     const char* depthName = nullptr;
     if (!DoorLeaf(position, &widthName, &depthName))
@@ -258,7 +258,7 @@ bool CXDoorPanel::WriteToRecord(ElemTable& table, int32_t record) const {
 
 // ---- window panels ----------------------------------------------------------------------------------------
 
-bool CXWindowPanel::ReadFromElement(ElemTable& table, int32_t record) {
+bool CXWindowPanel::ReadFromElement(ElemTable& table, RecordIndex record) {
     const int32_t type = table.GetTypeId(record);
     if (type != kTypeWindow && type != kTypeObject)
         return false;
@@ -276,7 +276,7 @@ bool CXWindowPanel::ReadFromElement(ElemTable& table, int32_t record) {
     return true;
 }
 
-bool CXWindowPanel::WriteToRecord(ElemTable& table, int32_t record) const {
+bool CXWindowPanel::WriteToRecord(ElemTable& table, RecordIndex record) const {
     const SashRow* row = Sash(position);
     if (!row)
         return false;
@@ -337,7 +337,7 @@ void WindowStylePositions(int32_t style, CXPagedArray<int32_t>& out) {
 
 } // namespace
 
-bool CXDoorParameters::ReadFromElement(ElemTable& table, int32_t record, bool parametricFlag, bool mirrorFlag) {
+bool CXDoorParameters::ReadFromElement(ElemTable& table, RecordIndex record, bool parametricFlag, bool mirrorFlag) {
     const int32_t type = table.GetTypeId(record);
     if (!IsFillingType(type))
         return false;
@@ -420,7 +420,7 @@ bool CXDoorParameters::ReadFromElement(ElemTable& table, int32_t record, bool pa
     return true;
 }
 
-bool CXDoorParameters::ReadIfcLining(ElemTable& table, int32_t record) {
+bool CXDoorParameters::ReadIfcLining(ElemTable& table, RecordIndex record) {
     if (table.GetTypeId(record) != kTypeDoor)
         return false;
     ForEachParam(table, record, [&](const HostParam& p) {
@@ -435,7 +435,7 @@ bool CXDoorParameters::ReadIfcLining(ElemTable& table, int32_t record) {
     return true;
 }
 
-void CXDoorParameters::WriteToRecord(ElemTable& table, int32_t record) const {
+void CXDoorParameters::WriteToRecord(ElemTable& table, RecordIndex record) const {
     SetText(table, record, "ifc2x_optype", DoorStyleName(operation));
     SetText(table, record, "ifc2x_constenum", DoorConstructionName(construction));
     for (int32_t k = 0; k < kDoorLiningCount; ++k)
@@ -454,7 +454,7 @@ void CXDoorParameters::WriteToRecord(ElemTable& table, int32_t record) const {
 
 // ---- window parameters ------------------------------------------------------------------------------------
 
-bool CXWindowParameters::ReadFromElement(ElemTable& table, int32_t record, bool parametricFlag) {
+bool CXWindowParameters::ReadFromElement(ElemTable& table, RecordIndex record, bool parametricFlag) {
     const int32_t type = table.GetTypeId(record);
     if (!IsFillingType(type))
         return false;
@@ -500,7 +500,7 @@ bool CXWindowParameters::ReadFromElement(ElemTable& table, int32_t record, bool 
     return true;
 }
 
-void CXWindowParameters::WriteToRecord(ElemTable& table, int32_t record) const {
+void CXWindowParameters::WriteToRecord(ElemTable& table, RecordIndex record) const {
     SetText(table, record, "ifc2x_optype", WindowStyleName(operation));
     SetText(table, record, "ifc2x_constenum", WindowConstructionName(construction));
     for (int32_t k = 0; k < kWindowLiningCount; ++k)
@@ -521,7 +521,7 @@ double CXDWParam::GetWindowLiningDepth() const {
     return IsWindow() && window.liningSet[0] ? window.lining[0] : 0.0;
 }
 
-bool CXDWParam::WriteToRecord(ElemTable& table, int32_t record) const {
+bool CXDWParam::WriteToRecord(ElemTable& table, RecordIndex record) const {
     if (!IsFillingType(table.GetTypeId(record)))
         return false;
     WriteIfcAttributes(table, record);
@@ -536,7 +536,7 @@ bool CXDWParam::WriteToRecord(ElemTable& table, int32_t record) const {
     return false;
 }
 
-void CXDWParam::WriteIfcAttributes(ElemTable& table, int32_t record) const {
+void CXDWParam::WriteIfcAttributes(ElemTable& table, RecordIndex record) const {
     SetText(table, record, "Ifc2xAName", name.GetText());
     SetText(table, record, "Ifc2xADescription", description.GetText());
     SetText(table, record, "Ifc2xAObjectType", objectType.GetText());
@@ -601,7 +601,7 @@ void CXDWParam::AppendStyleParams(libparts::LibPartDescriptor& params) const {
 
 double CXDWParam::RecordRevealDepth() const { return insetDepth > kGeomTolerance ? insetDepth : revealDepth; }
 
-bool CXDWParam::ReadIfcAttributes(ElemTable& table, int32_t record) {
+bool CXDWParam::ReadIfcAttributes(ElemTable& table, RecordIndex record) {
     if (!IsFillingType(table.GetTypeId(record)))
         return false;
     ForEachParam(table, record, [&](const HostParam& p) {
@@ -619,7 +619,7 @@ bool CXDWParam::ReadIfcAttributes(ElemTable& table, int32_t record) {
     return true;
 }
 
-bool CXDWParam::ReadStyleFlags(ElemTable& table, int32_t record) {
+bool CXDWParam::ReadStyleFlags(ElemTable& table, RecordIndex record) {
     bool found = false, stop = false;
     ForEachParam(table, record, [&](const HostParam& p) {
         if (stop || p.kind != 1 || p.type != kParamBoolean)
@@ -640,7 +640,7 @@ bool CXDWParam::ReadStyleFlags(ElemTable& table, int32_t record) {
     return found;
 }
 
-bool IsEmptyOrWallHoleFilling(ElemTable& table, int32_t record, bool* empty) {
+bool IsEmptyOrWallHoleFilling(ElemTable& table, RecordIndex record, bool* empty) {
     const int32_t type = table.GetTypeId(record);
     if (!empty || (type != kTypeDoor && type != kTypeWindow))
         return false;
@@ -664,17 +664,17 @@ bool IsEmptyOrWallHoleFilling(ElemTable& table, int32_t record, bool* empty) {
     return true;
 }
 
-bool CXDWParam::ReadFromHostDoor(ElemTable& table, int32_t record, const geo::LocalTran* wallTran,
+bool CXDWParam::ReadFromHostDoor(ElemTable& table, RecordIndex record, const geo::LocalTran* wallTran,
                                  double revealDepth) {
     return ReadFromHostFilling(table, record, kTypeDoor, wallTran, revealDepth);
 }
 
-bool CXDWParam::ReadFromHostWindow(ElemTable& table, int32_t record, const geo::LocalTran* wallTran,
+bool CXDWParam::ReadFromHostWindow(ElemTable& table, RecordIndex record, const geo::LocalTran* wallTran,
                                    double revealDepth) {
     return ReadFromHostFilling(table, record, kTypeWindow, wallTran, revealDepth);
 }
 
-bool CXDWParam::ReadFromHostFilling(ElemTable& table, int32_t record, int32_t hostType,
+bool CXDWParam::ReadFromHostFilling(ElemTable& table, RecordIndex record, int32_t hostType,
                                     const geo::LocalTran* wallTran, double revealDepth) {
     const int32_t type = table.GetTypeId(record);
     if (type == hostType) {

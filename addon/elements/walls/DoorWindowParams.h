@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 class IfcPropertySetDefinition_Hnd;
 class IfcDoor_Hnd;
@@ -80,9 +81,9 @@ public:
                 int32_t positionCode = kDoorPanelPositionNotDefined)
         : operation(operationCode), position(positionCode) {}
     // Export: the leaf values of the panel's position; false for a position outside 0 to 4 or another type.
-    bool ReadFromElement(ElemTable& table, int32_t record);
+    bool ReadFromElement(ElemTable& table, RecordIndex record);
     // Import: true when every parameter could be set.
-    bool WriteToRecord(ElemTable& table, int32_t record) const;
+    bool WriteToRecord(ElemTable& table, RecordIndex record) const;
     // Appends one IfcDoorPanelProperties; false without a list.
     bool WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
     // Import: the values and codes of an IfcDoorPanelProperties; true.
@@ -99,8 +100,8 @@ public:
 class CXWindowPanel : public ConvertUnit {
 public:
     explicit CXWindowPanel(int32_t positionCode = kWindowPanelPositionNotDefined) : position(positionCode) {}
-    bool ReadFromElement(ElemTable& table, int32_t record);
-    bool WriteToRecord(ElemTable& table, int32_t record) const;
+    bool ReadFromElement(ElemTable& table, RecordIndex record);
+    bool WriteToRecord(ElemTable& table, RecordIndex record) const;
     bool WriteIfc(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
     // Import: the values and codes of an IfcWindowPanelProperties; true.
     bool FromIfc(const IfcWindowPanelProperties_Hnd& panel);
@@ -118,9 +119,9 @@ public:
     CXDoorParameters() { ResetUnits(); }
     // Export from a host door, window or object record (element type 5, 4 or 6; else false). mirrorFlag is
     // the caller's mirror flag of an object (a door record answers its own).
-    bool ReadFromElement(ElemTable& table, int32_t record, bool parametricFlag, bool mirrorFlag = false);
-    bool ReadIfcLining(ElemTable& table, int32_t record);
-    void WriteToRecord(ElemTable& table, int32_t record) const;
+    bool ReadFromElement(ElemTable& table, RecordIndex record, bool parametricFlag, bool mirrorFlag = false);
+    bool ReadIfcLining(ElemTable& table, RecordIndex record);
+    void WriteToRecord(ElemTable& table, RecordIndex record) const;
     // IfcDoorStyle with its lining and panel sets, related to the door; always true.
     bool WriteIfcStyle(CXIfcExporter& exporter, const IfcDoor_Hnd& door, const CXString& partName,
                        bool leftOpening, bool cornerWindow) const;
@@ -140,8 +141,8 @@ public:
 class CXWindowParameters : public ConvertUnit {
 public:
     CXWindowParameters() { ResetUnits(); }
-    bool ReadFromElement(ElemTable& table, int32_t record, bool parametricFlag);
-    void WriteToRecord(ElemTable& table, int32_t record) const;
+    bool ReadFromElement(ElemTable& table, RecordIndex record, bool parametricFlag);
+    void WriteToRecord(ElemTable& table, RecordIndex record) const;
     bool WriteIfcStyle(CXIfcExporter& exporter, const IfcWindow_Hnd& window, const CXString& partName,
                        bool cornerWindow) const;
     bool WriteIfcLining(CXIfcExporter& exporter, IfcTypedAggregate<IfcPropertySetDefinition_Hnd>* sets) const;
@@ -177,17 +178,17 @@ public:
     double GetWindowLiningDepth() const;
 
     // Import: the IFC attributes and the door or window set into a door, window or object record.
-    bool WriteToRecord(ElemTable& table, int32_t record) const;
-    void WriteIfcAttributes(ElemTable& table, int32_t record) const;
+    bool WriteToRecord(ElemTable& table, RecordIndex record) const;
+    void WriteIfcAttributes(ElemTable& table, RecordIndex record) const;
     // The host part named by the style (kinds 1 and 4); 0 otherwise.
     int32_t FindHostLibPart() const;
 
     // Export from a host door or window that sits in a wall (record of type 5 or 4), or from a door/window
     // object (type 6) placed by wallTran; wallWidth and the reveal service come from the caller.
-    bool ReadFromHostDoor(ElemTable& table, int32_t record, const geo::LocalTran* wallTran, double revealDepth);
-    bool ReadFromHostWindow(ElemTable& table, int32_t record, const geo::LocalTran* wallTran, double revealDepth);
-    bool ReadIfcAttributes(ElemTable& table, int32_t record);
-    bool ReadStyleFlags(ElemTable& table, int32_t record);
+    bool ReadFromHostDoor(ElemTable& table, RecordIndex record, const geo::LocalTran* wallTran, double revealDepth);
+    bool ReadFromHostWindow(ElemTable& table, RecordIndex record, const geo::LocalTran* wallTran, double revealDepth);
+    bool ReadIfcAttributes(ElemTable& table, RecordIndex record);
+    bool ReadStyleFlags(ElemTable& table, RecordIndex record);
     // Door kinds write the door style, window kinds the window style; always true.
     bool WriteFillerStyle(CXIfcExporter& exporter, const IfcDoor_Hnd& door, const IfcWindow_Hnd& window) const;
 
@@ -234,12 +235,12 @@ public:
     geo::LocalTran styleSystem, styleSystem2;
 
 private:
-    bool ReadFromHostFilling(ElemTable& table, int32_t record, int32_t hostType, const geo::LocalTran* wallTran,
+    bool ReadFromHostFilling(ElemTable& table, RecordIndex record, int32_t hostType, const geo::LocalTran* wallTran,
                              double revealDepth);
 };
 
 // Whether the host door or window is an empty wall hole (object kind 21 or 25, no part, or an IFC type
 // section starting with "IFCDOOR_WALLHOLE" / "IFCWINDOW_WALLHOLE"); false for other types.
-bool IsEmptyOrWallHoleFilling(ElemTable& table, int32_t record, bool* empty);
+bool IsEmptyOrWallHoleFilling(ElemTable& table, RecordIndex record, bool* empty);
 
 } // namespace walls

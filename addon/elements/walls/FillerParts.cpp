@@ -66,7 +66,7 @@ Vec3 OntoWallFace(const Vec3& g, const WallItemParams& wall, const Vec3& along) 
 
 } // namespace
 
-int32_t CreateWallHolePart(ElemTable& table, int32_t index, bool isWindow, const CXPagedArray<Vec3>& outline,
+int32_t CreateWallHolePart(ElemTable& table, RecordIndex index, bool isWindow, const CXPagedArray<Vec3>& outline,
                            const CXPagedArray<int32_t>* indices) {
     if (outline.GetCount() == 0)
         return 0;
@@ -107,7 +107,7 @@ int32_t CreateWallHolePart(ElemTable& table, int32_t index, bool isWindow, const
     return table.GetLibIndex(index);
 }
 
-int32_t CXOpening::CreateFillerPart(ElemTable& table, int32_t index, const WallItemParams& wall) const {
+int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const WallItemParams& wall) const {
     // The hole the part cuts, turned the way the filling opens.
     double sense = 1;
     if (filling.hasStylePart)

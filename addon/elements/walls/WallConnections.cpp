@@ -42,7 +42,7 @@ IfcConnectionTypeEnum ConnectionEnum(int32_t code) {
 
 // The plan footprint of a straight or arched host wall from its record, as the host builds its body.
 bool FootprintFromRecord(ElemTable& table, CXPagedArray<Vec3>& points) {
-    const hostkit::HostWall& w = table.GetHostElem(0)->wall;
+    const hostkit::HostWall& w = table.GetHostElem(kFirstRecord)->wall;
     const Vec3 a(w.begin[0], w.begin[1], 0), b(w.end[0], w.end[1], 0);
     const double length = (b - a).Length();
     if (length < kGeomTolerance || w.form != 0 || std::fabs(w.arcAngle) > kArcAngleZero)
@@ -149,9 +149,9 @@ bool ReadWallPolygonAndConnections(const hostkit::HostGuid& wall, CXPagedArray<V
                 points->Push(Vec3(c.x, c.y, 0));
         if (points->GetCount() == 0) {
             ElemTable table(1);
-            table.SetTypeId(0, kTypeWall);
-            table.SetGuid(0, wall);
-            if (!table.FetchElem(0) || !FootprintFromRecord(table, *points))
+            table.SetTypeId(kFirstRecord, kTypeWall);
+            table.SetGuid(kFirstRecord, wall);
+            if (!table.FetchElem(kFirstRecord) || !FootprintFromRecord(table, *points))
                 return false;
         }
     }
@@ -174,7 +174,7 @@ bool ReadWallPolygonAndConnections(const hostkit::HostGuid& wall, CXPagedArray<V
     return loaded || (points && points->GetCount() > 0);
 }
 
-bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcWall_Hnd& wall) {
+bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, RecordIndex index, const IfcWall_Hnd& wall) {
     DeleteWallConnections(wall);
     const hostkit::HostGuid* guid = table.GetGuid(index);
     if (!guid)
@@ -269,11 +269,12 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
     ElemTable table(2);
     WallLine lines[2];
     for (int32_t k = 0; k < 2; ++k) {
-        table.SetTypeId(k, types[k]);
-        table.SetGuid(k, guids[k]);
-        if (!table.FetchElem(k) || !table.PrepareWall(k))
+        const RecordIndex record = RecordAt(k);
+        table.SetTypeId(record, types[k]);
+        table.SetGuid(record, guids[k]);
+        if (!table.FetchElem(record) || !table.PrepareWall(record))
             return false;
-        const WallDesc& d = table.GetDesc(k)->wall;
+        const WallDesc& d = table.GetDesc(record)->wall;
         // Arched walls are left as they are.
         if (std::fabs(d.arcAngle) > kGeomTolerance)
             return true;
@@ -284,7 +285,7 @@ bool ConnectImportedWalls(const IfcWall_Hnd& relating, const IfcWall_Hnd& relate
         return false;
     for (int32_t k = 0; k < 2; ++k)
         if (lines[k].moved)
-            table.MoveWithLinked(k, lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,
+            table.MoveWithLinked(RecordAt(k), lines[k].begin.x, lines[k].begin.y, lines[k].end.x, lines[k].end.y,
                                  lines[k].shift);
     return true;
 }

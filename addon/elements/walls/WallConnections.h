@@ -13,6 +13,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace walls {
 
@@ -42,7 +43,7 @@ bool ReadWallPolygonAndConnections(const hostkit::HostGuid& wall, CXPagedArray<V
 
 // Writes the wall's connections with walls already exported; the answer tells whether the host's wall data
 // could be read.
-bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcWall_Hnd& wall);
+bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, RecordIndex index, const IfcWall_Hnd& wall);
 
 // The gap closing of two imported straight walls A (a1, a2) and B (b1, b2), in plan. On true, the new lines
 // are in the outputs (unchanged when nothing needs to move) with each wall's shift for its doors and windows;

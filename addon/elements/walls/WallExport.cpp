@@ -212,7 +212,7 @@ IfcMaterialSelect CXWallItem::WriteMaterial(CXIfcExporter& exporter, int32_t* ma
     return select;
 }
 
-bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, int32_t index,
+bool CXWallItem::ExportQuantities(CXIfcExporter& exporter, ElemTable& table, RecordIndex index,
                                   const IfcAnyHandle& wall) const {
     if (!CXIfcOptions::GetFlag30())
         return false;
@@ -274,7 +274,7 @@ bool CXWallItem::ExportOpenings(CXIfcExporter& exporter, const IfcAnyHandle& wal
 
 // ---- the export step --------------------------------------------------------------------------------------
 
-int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcAnyHandle& storey,
+int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, RecordIndex index, const IfcAnyHandle& storey,
                       IfcTypedAggregate<IfcProduct_Hnd>* elements) {
     std::unique_ptr<CXWallItem> item(new (std::nothrow) CXWallItem());
     if (!item)

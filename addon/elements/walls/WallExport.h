@@ -11,6 +11,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace walls {
 
@@ -23,7 +24,7 @@ enum WallExportResult : int16_t {
     kWallNotWritten = 2, // the element gave no IfcWall (no usable wall or placement, or the entity was not made)
 };
 
-int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, int32_t index, const IfcAnyHandle& storey,
+int16_t ExportIfcWall(CXIfcExporter& exporter, ElemTable& table, RecordIndex index, const IfcAnyHandle& storey,
                       IfcTypedAggregate<IfcProduct_Hnd>* elements);
 
 // The wall item an IfcWall of this process was written from; false for a wall this process did not write.

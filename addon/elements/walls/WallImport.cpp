@@ -172,7 +172,7 @@ bool RelocateOnPolygonWall(CXOpening& opening, const Vec3& start, const Vec3& en
     return true;
 }
 
-bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index, bool draughting,
+bool CreateHostFilling(const CXOpening& opening, ElemTable& table, RecordIndex index, bool draughting,
                        const WallItemParams& wall) {
     if (!opening.isValid) return false;
     const IfcAnyHandle element = opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
@@ -290,9 +290,9 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(count));
     if (!table || table->Count() < count) return false;
     ElemTable& t = *table;
-    t.SetTypeId(0, kTypeWall);
-    if (!t.SetElemType(0, kTypeWall, true)) return false;
-    ElemRecord* record = t.PrepareWall(0);
+    t.SetTypeId(kFirstRecord, kTypeWall);
+    if (!t.SetElemType(kFirstRecord, kTypeWall, true)) return false;
+    ElemRecord* record = t.PrepareWall(kFirstRecord);
     if (!record) return false;
     WallDesc& d = record->desc.wall;
 
@@ -312,7 +312,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         read.polygonMaterials.Push(kSectionPolygonMaterial);
         params.flipped = 1;
         section = geo::CurveEvaluatorList::ToVectorImage(read.polygons, read.polygonMaterials, kSectionFill);
-        if (section) t.SetExtraHandle(0, section);
+        if (section) t.SetExtraHandle(kFirstRecord, section);
     } else if (params.kind == kWallSlantedPath) {
         const bool parallel = std::fabs(params.slantAngle1 - params.slantAngle2) < kTol;
         d.profileValue[0] = int16_t(parallel ? 3 : 5);
@@ -359,7 +359,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
 
     // Gables in the wall's system.
     if (cuts.HasCuts())
-        cuts.ApplyToHostElement(t, 0,
+        cuts.ApplyToHostElement(t, kFirstRecord,
                                 geo::TranFromPlacement(Vec3(start.x, start.y, bottom), Vec3(0, 0, 1),
                                                        geo::Normalized(Flat(end - start))));
     // Geometry kind.
@@ -367,19 +367,19 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
     if (params.kind == kWallPolygonal) {
         int32_t n = footprint.Points.GetCount();
         if (n > 2 && (footprint.Points.At(n - 1) - footprint.Points.At(0)).Length() < kTol) --n;
-        t.InitPolyWall(0, params.height, n, footprint.Arcs.GetCount());
+        t.InitPolyWall(kFirstRecord, params.height, n, footprint.Arcs.GetCount());
         for (int32_t k = 0; k < n; ++k)
-            t.SetPolyWallPoint(0, k, footprint.Points.At(k).x, footprint.Points.At(k).y);
+            t.SetPolyWallPoint(kFirstRecord, k, footprint.Points.At(k).x, footprint.Points.At(k).y);
         for (int32_t k = 0; k < footprint.Arcs.GetCount(); ++k) {
             const geo::CurveArc& arc = footprint.Arcs.At(k);
-            t.SetPolyWallArc(0, k, arc.From, arc.To, arc.Angle);
+            t.SetPolyWallArc(kFirstRecord, k, arc.From, arc.To, arc.Angle);
         }
     }
-    t.ApplyWallLine(0);
+    t.ApplyWallLine(kFirstRecord);
     if (section) {
         // The host record names no profile attribute: the section travels with the record.
-        t.GetHostElem(0)->wall.profileMode = kProfileCustomSection;
-        t.GetHostElem(0)->wall.profileValue = 0;
+        t.GetHostElem(kFirstRecord)->wall.profileMode = kProfileCustomSection;
+        t.GetHostElem(kFirstRecord)->wall.profileValue = 0;
     }
     // The wall's material association: its fill, or the composite of its layers. A composite cannot structure
     // a polygonal wall: that wall keeps the default structure, with a line of its own.
@@ -393,7 +393,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         if (params.kind == kWallPolygonal && material.kind != import::CXMaterialReader::Single)
             keepsDefaultStructure();
         else
-            material.ApplyToElement(t, 0);
+            material.ApplyToElement(t, kFirstRecord);
     } else if (const IfcMaterialSelect layers = LayerMaterialOf(wall); layers.IsIfcMaterialLayerSet()) {
         int16_t composite = 0;
         if (params.kind == kWallPolygonal)
@@ -401,12 +401,12 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         else if (import::ImportMaterialSelect(layers.AsIfcMaterialLayerSet(), &composite, CXAnyHandle::lengthFactor,
                                               nullptr, import::kUsageWalls) &&
                  composite != 0)
-            t.SetCompositeOrFill(0, composite);
+            t.SetCompositeOrFill(kFirstRecord, composite);
     } else if (layers.IsIfcMaterialLayer()) {
         const IfcMaterial_Hnd layerMaterial = layers.AsIfcMaterialLayer().GetMaterial();
         const IfcLabel name = layerMaterial.IsValid() ? layerMaterial.GetName() : IfcLabel();
         t.SetCompositeOrFill(
-            0, import::FindOrCreateFillIndex(name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : ""));
+            kFirstRecord, import::FindOrCreateFillIndex(name.IsSet() == kIfcTrue && name.GetText() ? name.GetText() : ""));
     }
     fillings.Add(wall);
 
@@ -415,7 +415,7 @@ bool CXWallItem::CreateHostElements(ElemTable** tableOut, int32_t* countOut, con
         if (params.kind == kWallPolygonal)
             RelocateOnPolygonWall(opening, Vec3(params.start.x, params.start.y, params.baseOffset),
                                   Vec3(params.end.x, params.end.y, params.baseOffset));
-        CreateHostFilling(opening, t, k + 1, draughting, params);
+        CreateHostFilling(opening, t, RecordAt(k + 1), draughting, params);
         fillings.Add(opening.fillingElement.IsValid() ? IfcAnyHandle(opening.fillingElement)
                                                       : IfcAnyHandle(opening.openingElement));
     }
@@ -450,31 +450,31 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
         return false;
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(1));
     if (!table || table->Count() < 1) return false;
-    if (!elements::MakeImportedObject(*table, 0)) return false;
+    if (!elements::MakeImportedObject(*table, kFirstRecord)) return false;
     geo::CXShapeRep shape(body);
     const geo::LocalTran turn = elements::TurnOnly(t);
     bool restored = false;
-    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, 0, nullptr, turn);
+    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, kFirstRecord, nullptr, turn);
     if (!made) {
         // A wall this host product wrote as an object comes back as that object when it stands upright.
         const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
-        if ((z - Vec3(0, 0, 1)).Length() < kTol && pset::ImportExtendedProperties(wall, *table, 0)) {
-            table->PrepareObject(0);
-            pset::ImportExtendedFieldValues(wall, *table, 0);
-            table->SyncObjectParams(0);
+        if ((z - Vec3(0, 0, 1)).Length() < kTol && pset::ImportExtendedProperties(wall, *table, kFirstRecord)) {
+            table->PrepareObject(kFirstRecord);
+            pset::ImportExtendedFieldValues(wall, *table, kFirstRecord);
+            table->SyncObjectParams(kFirstRecord);
             made = restored = true;
         }
     }
     if (!made)
-        made = geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+        made = geo::ConvertToObject(shape, *table, kFirstRecord, kWallPartType, kWallPartCode, turn,
                                     importer.mappableObjects, nullptr) ||
-               geo::ConvertToObject(shape, *table, 0, kWallPartType, kWallPartCode, turn,
+               geo::ConvertToObject(shape, *table, kFirstRecord, kWallPartType, kWallPartCode, turn,
                                     importer.mappableObjects, nullptr, true);
-    if (!made || !product.PlaceInHost(*table, 0, true)) return false;
+    if (!made || !product.PlaceInHost(*table, kFirstRecord, true)) return false;
     if (!restored) {
         import::CXMaterialReader material;
-        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, 0);
-        pset::ImportDraughtingPset(*table, 0, wall, importer.hostFile != 0);
+        if (material.ReadElementMaterial(wall, CXAnyHandle::lengthFactor)) material.ApplyToElement(*table, kFirstRecord);
+        pset::ImportDraughtingPset(*table, kFirstRecord, wall, importer.hostFile != 0);
     }
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
     *count = 1;
@@ -482,7 +482,7 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     return true;
 }
 
-void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle& wall) {
+void ApplyExteriorWallLayer(ElemTable& table, RecordIndex index, const IfcAnyHandle& wall) {
     CXIfcOptions* options = CXIfcOptions::Get();
     if (!options) return;
     CXPagedArray<CXString> exterior, interior;
@@ -502,7 +502,7 @@ void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle&
 }
 
 bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* creationText, int32_t stepId,
-                       ElemTable& table, int32_t index, CXIfcImporter& importer) {
+                       ElemTable& table, RecordIndex index, CXIfcImporter& importer) {
     geo::CXCutParams gables;
     if (!table.LoadMemo(index) || table.GetMemoItemCount(index) <= 0 ||
         !geo::ReadElementCutPlanes(table, index, &gables, nullptr) || gables.GetCapacity() <= 0)
@@ -538,10 +538,10 @@ bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* cre
         return false;
     }
     ElemTable old(1);
-    old.SetTypeId(0, oldType);
-    old.SetElemIndex(0, oldIndex);
-    old.SetGuid(0, oldGuid);
-    old.DeleteHostElem(0);
+    old.SetTypeId(kFirstRecord, oldType);
+    old.SetElemIndex(kFirstRecord, oldIndex);
+    old.SetGuid(kFirstRecord, oldGuid);
+    old.DeleteHostElem(kFirstRecord);
     table.FetchElem(index);
     return true;
 }
@@ -567,11 +567,11 @@ struct WallLine {
 // that is new to the host.
 bool RegisterKnownWall(const IfcWall_Hnd& wall, CXIfcImporter& importer) {
     ElemTable known(1);
-    if (known.Count() < 1 || !elements::FindImportedElement(wall, importer, known, 0))
+    if (known.Count() < 1 || !elements::FindImportedElement(wall, importer, known, kFirstRecord))
         return false;
-    elements::RegisterImportedElement(known, 0, wall);
-    elements::AddImportedTreeNode(importer, known, 0, kNodeWall, wall);
-    known.ReleaseRecord(0);
+    elements::RegisterImportedElement(known, kFirstRecord, wall);
+    elements::AddImportedTreeNode(importer, known, kFirstRecord, kNodeWall, wall);
+    known.ReleaseRecord(kFirstRecord);
     return true;
 }
 
@@ -609,13 +609,13 @@ void ImportInPlaceOfWall(CXIfcImporter& importer, const IfcWall_Hnd& wall) {
 WallLine LineBeforeCreation(ElemTable& t, const IfcWall_Hnd& wall) {
     WallLine line;
     double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
-    if (!t.GetWallLine(0, &bx, &by, &ex, &ey, &arc))
+    if (!t.GetWallLine(kFirstRecord, &bx, &by, &ex, &ey, &arc))
         return line;
     line.begin = Vec3(bx, by, 0);
     line.end = Vec3(ex, ey, 0);
     line.arc = arc;
     line.known = true;
-    if (t.GetHostElem(0)->wall.form == 2) {
+    if (t.GetHostElem(kFirstRecord)->wall.form == 2) {
         geo::LocalTran placement;
         geo::GetProductLocalTran(placement, wall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
         line.begin = Flat(placement.origin);
@@ -628,10 +628,10 @@ WallLine LineBeforeCreation(ElemTable& t, const IfcWall_Hnd& wall) {
 // false (reported) when the host refused it.
 bool CreateWallElement(ElemTable& t, const IfcWall_Hnd& wall, const GlobalIdOf& wallId, CXIfcImporter& importer) {
     const int16_t layer = importer.GetDefaultLayerOfType(kTypeWall);
-    if (layer > 0) t.SetLayer(0, layer);
-    pset::ImportDraughtingPset(t, 0, wall, importer.hostFile != 0);
-    const bool created = t.CreateElem(0, wallId.text, wallId.step) == 0;
-    importer.LogCreatedElement(!created, t, 0);
+    if (layer > 0) t.SetLayer(kFirstRecord, layer);
+    pset::ImportDraughtingPset(t, kFirstRecord, wall, importer.hostFile != 0);
+    const bool created = t.CreateElem(kFirstRecord, wallId.text, wallId.step) == 0;
+    importer.LogCreatedElement(!created, t, kFirstRecord);
     if (!created)
         ReportError(kErrWallCreation, StepOf(wall));
     return created;
@@ -641,7 +641,7 @@ bool CreateWallElement(ElemTable& t, const IfcWall_Hnd& wall, const GlobalIdOf& 
 // that its reading did not take as doors, windows or holes (leftOver).
 void ImportHostWallOpenings(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
                             CXIfcImporter& importer) {
-    openings::ImportHostOpenings(kTypeWall, t.GetGuid(0), importer, AsIfcElement(wall), leftOver);
+    openings::ImportHostOpenings(kTypeWall, t.GetGuid(kFirstRecord), importer, AsIfcElement(wall), leftOver);
 }
 
 // A host wall whose line the host moved on creation: its gables are turned into the moved line's system. The
@@ -651,36 +651,36 @@ double FollowMovedLine(ElemTable& t, const WallLine& line, const GlobalIdOf& wal
     double shift = 0;
     double bx = 0, by = 0, ex = 0, ey = 0, arc = 0;
     ElemTable loaded(1);
-    loaded.SetTypeId(0, kTypeWall);
-    loaded.SetElemIndex(0, t.GetElemIndex(0));
-    if (const hostkit::HostGuid* guid = t.GetGuid(0)) loaded.SetGuid(0, *guid);
-    if (loaded.FetchElem(0) && loaded.GetWallLine(0, &bx, &by, &ex, &ey, &arc) &&
+    loaded.SetTypeId(kFirstRecord, kTypeWall);
+    loaded.SetElemIndex(kFirstRecord, t.GetElemIndex(kFirstRecord));
+    if (const hostkit::HostGuid* guid = t.GetGuid(kFirstRecord)) loaded.SetGuid(kFirstRecord, *guid);
+    if (loaded.FetchElem(kFirstRecord) && loaded.GetWallLine(kFirstRecord, &bx, &by, &ex, &ey, &arc) &&
         (Vec3(bx, by, 0) - line.begin).Length() > kTol) {
         shift = WallShiftAlong(line.begin, line.end, line.arc, Vec3(bx, by, 0), Vec3(ex, ey, 0), arc);
-        CorrectWallGables(line.end, line.begin, wallId.text, wallId.step, t, 0, importer);
+        CorrectWallGables(line.end, line.begin, wallId.text, wallId.step, t, kFirstRecord, importer);
     }
-    loaded.ReleaseRecord(0);
+    loaded.ReleaseRecord(kFirstRecord);
     return shift;
 }
 
 // The object's own id parameter: the first word of its GUID, read unsigned.
 void StoreOwnId(ElemTable& t) {
-    const hostkit::HostGuid* guid = t.GetGuid(0);
+    const hostkit::HostGuid* guid = t.GetGuid(kFirstRecord);
     if (!guid) return;
     uint32_t word = 0;
     std::memcpy(&word, guid, sizeof word);
-    t.SetLibPartParamReal(0, kOwnIdParam, double(word));
+    t.SetLibPartParamReal(kFirstRecord, kOwnIdParam, double(word));
 }
 
 // The wall's host element registered with the import, its standard property sets recorded, moved to the layer
 // of exterior or interior walls and given its model-tree node; fills in what its doors and windows take.
 void RegisterWall(ElemTable& t, const IfcWall_Hnd& wall, CXIfcImporter& importer, WallForFillings& forFillings) {
-    elements::RegisterImportedElement(t, 0, wall);
-    elements::ImportCommonPsets(wall, t, 0);
-    ApplyExteriorWallLayer(t, 0, wall);
-    if (const hostkit::HostGuid* guid = t.GetGuid(0)) forFillings.guid = *guid;
-    forFillings.layer = t.GetLayer(0);
-    elements::AddImportedTreeNode(importer, t, 0, kNodeWall, wall);
+    elements::RegisterImportedElement(t, kFirstRecord, wall);
+    elements::ImportCommonPsets(wall, t, kFirstRecord);
+    ApplyExteriorWallLayer(t, kFirstRecord, wall);
+    if (const hostkit::HostGuid* guid = t.GetGuid(kFirstRecord)) forFillings.guid = *guid;
+    forFillings.layer = t.GetLayer(kFirstRecord);
+    elements::AddImportedTreeNode(importer, t, kFirstRecord, kNodeWall, wall);
 }
 
 // The wall's own record (record 0): the host element, its openings, its line followed and its registration.
@@ -688,7 +688,7 @@ void RegisterWall(ElemTable& t, const IfcWall_Hnd& wall, CXIfcImporter& importer
 WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
                                  CXIfcImporter& importer) {
     WallForFillings forFillings;
-    const int32_t type = t.GetTypeId(0);
+    const int32_t type = t.GetTypeId(kFirstRecord);
     if (type == 0) return forFillings;
     const WallLine line = type == kTypeWall ? LineBeforeCreation(t, wall) : WallLine();
     const GlobalIdOf wallId(wall);
@@ -697,7 +697,7 @@ WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggre
         ImportHostWallOpenings(t, wall, leftOver, importer);
         forFillings.shift = FollowMovedLine(t, line, wallId, importer);
     } else {
-        openings::ImportRecess(type, t.GetGuid(0), importer, AsIfcElement(wall), false);
+        openings::ImportRecess(type, t.GetGuid(kFirstRecord), importer, AsIfcElement(wall), false);
     }
     if (type == kTypeObject) StoreOwnId(t);
     if (type == kTypeWall || type == kTypeObject) RegisterWall(t, wall, importer, forFillings);
@@ -706,9 +706,9 @@ WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggre
 
 // Record i's door or window made a host element (its own trace record first) and logged; refused, it is
 // reported and imported on its own.
-bool CreateFillingElement(ElemTable& t, int32_t i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
+bool CreateFillingElement(ElemTable& t, RecordIndex i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
                           CXIfcImporter& importer) {
-    const IfcAnyHandle element(fillings.GetAt(i));
+    const IfcAnyHandle element(fillings.GetAt(RecordNumber(i)));
     if (element.IsValid())
         importer.TraceElement(IfcAnyHandle(), element);
     const GlobalIdOf id(element.IsValid() ? element : IfcAnyHandle(wall));
@@ -716,13 +716,13 @@ bool CreateFillingElement(ElemTable& t, int32_t i, const IfcElementList& filling
     importer.LogCreatedElement(!created, t, i);
     if (!created) {
         ReportError(kErrWallCreation, StepOf(wall));
-        ImportFillingOnItsOwn(importer, fillings.GetAt(i), wall);
+        ImportFillingOnItsOwn(importer, fillings.GetAt(RecordNumber(i)), wall);
     }
     return created;
 }
 
 // The host type a filling object counts as by its part's kind: a door or window part, else an object.
-int32_t FillingTypeOfObject(ElemTable& t, int32_t i) {
+int32_t FillingTypeOfObject(ElemTable& t, RecordIndex i) {
     const elements::ObjectKind partKind = elements::ClassifyLibraryObject(t, i);
     if (partKind == elements::kind::kDoor || partKind == elements::kind::kDoorOther) return kTypeDoor;
     if (partKind == elements::kind::kWindow || partKind == elements::kind::kWindowOther) return kTypeWindow;
@@ -731,7 +731,7 @@ int32_t FillingTypeOfObject(ElemTable& t, int32_t i) {
 
 // A door or window that became one registered with the import, with its standard property sets, its converted
 // parameters and its model-tree node; a record of another type or IFC entity is left as it is.
-void RegisterFilling(ElemTable& t, int32_t i, int32_t type, const IfcElement_Hnd& filling,
+void RegisterFilling(ElemTable& t, RecordIndex i, int32_t type, const IfcElement_Hnd& filling,
                      CXIfcImporter& importer) {
     if (!filling.IsValid()) return;
     int32_t node = 0;
@@ -750,7 +750,7 @@ void RegisterFilling(ElemTable& t, int32_t i, int32_t type, const IfcElement_Hnd
 
 // A door's or window's record (record i > 0): on the wall's layer with the wall as owner and moved with its
 // line, made a host element, then registered.
-void ImportFillingRecord(ElemTable& t, int32_t i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
+void ImportFillingRecord(ElemTable& t, RecordIndex i, const IfcElementList& fillings, const IfcWall_Hnd& wall,
                          const WallForFillings& fromWall, CXIfcImporter& importer) {
     int32_t type = t.GetTypeId(i);
     if (type == 0) return;
@@ -761,7 +761,7 @@ void ImportFillingRecord(ElemTable& t, int32_t i, const IfcElementList& fillings
     }
     if (!CreateFillingElement(t, i, fillings, wall, importer)) return;
     if (type == kTypeObject) type = FillingTypeOfObject(t, i);
-    RegisterFilling(t, i, type, fillings.GetAt(i), importer);
+    RegisterFilling(t, i, type, fillings.GetAt(RecordNumber(i)), importer);
 }
 
 } // namespace
@@ -781,9 +781,9 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
     }
     ElemTable& t = *table;
     const WallForFillings fromWall = ImportWallRecord(t, wall, openings.get(), importer);
-    for (int32_t i = 1; i < count; ++i)
-        ImportFillingRecord(t, i, fillings, wall, fromWall, importer);
-    t.ApplyParamsToHost(0);
+    for (int32_t k = 1; k < count; ++k)
+        ImportFillingRecord(t, RecordAt(k), fillings, wall, fromWall, importer);
+    t.ApplyParamsToHost(kFirstRecord);
     t.ReleaseAll();
     return true;
 }

@@ -14,6 +14,7 @@
 
 class CXIfcImporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class IfcAggregate;
 
 namespace walls {
@@ -48,7 +49,7 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
 
 // With the exterior/interior layer option on and the wall's Pset_WallCommon IsExternal read, the record keeps
 // a layer of the matching list or takes its first layer; the created host element takes that layer too.
-void ApplyExteriorWallLayer(ElemTable& table, int32_t index, const IfcAnyHandle& wall);
+void ApplyExteriorWallLayer(ElemTable& table, RecordIndex index, const IfcAnyHandle& wall);
 
 // How far the host moved the begin point of a created wall back along the wall (the amount its doors and
 // windows must move to keep their places): refBegin and refEnd as the IFC file gives the wall, hostBegin and
@@ -60,10 +61,10 @@ double WallShiftAlong(const Vec3& refBegin, const Vec3& refEnd, double refArcAng
 // wall's frame into the host wall's frame and the wall is made again (the first one deleted). False, with
 // error 78 reported, when that fails; true also when the wall has no gables.
 bool CorrectWallGables(const Vec3& ifcEnd, const Vec3& ifcBegin, const char* creationText, int32_t stepId,
-                       ElemTable& table, int32_t index, CXIfcImporter& importer);
+                       ElemTable& table, RecordIndex index, CXIfcImporter& importer);
 
 // Record index prepared as the host door or window of the opening; false when the opening is not valid.
-bool CreateHostFilling(const CXOpening& opening, ElemTable& table, int32_t index, bool draughting,
+bool CreateHostFilling(const CXOpening& opening, ElemTable& table, RecordIndex index, bool draughting,
                        const WallItemParams& wall);
 
 // The opening's position and direction in the system of a polygonal wall whose reference line runs from start

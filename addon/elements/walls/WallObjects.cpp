@@ -38,7 +38,7 @@ IfcText TextOrUnset(const CXString& text) { return text.IsEmpty() ? IfcText() : 
 
 } // namespace
 
-bool CXWallItem::FromHostObject(ElemTable& table, int32_t index) {
+bool CXWallItem::FromHostObject(ElemTable& table, RecordIndex index) {
     params.kind = kWallObject;
     isExternal = ExteriorStateOf(table, index);
     Vec3 origin, zAxis, xAxis;
@@ -70,7 +70,7 @@ bool CXWallItem::FromHostObject(ElemTable& table, int32_t index) {
     return true;
 }
 
-bool CXWallItem::ReadLibraryPartOpenings(ElemTable& table, int32_t index) {
+bool CXWallItem::ReadLibraryPartOpenings(ElemTable& table, RecordIndex index) {
     CXString script;
     if (table.ReadLibPartSectionText(index, script) <= 0 || script.IsEmpty())
         return false;
@@ -102,7 +102,7 @@ bool CXWallItem::ReadLibraryPartOpenings(ElemTable& table, int32_t index) {
     return true;
 }
 
-bool CXWallItem::ReadStandardWallPart(ElemTable& table, int32_t index) {
+bool CXWallItem::ReadStandardWallPart(ElemTable& table, RecordIndex index) {
     if (!table.CheckObjectSubtype(index, kStandardWallPartUnId))
         return false;
     double length = 0;
@@ -135,10 +135,10 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
         return IfcWall_Hnd();
     // Written before (its wall changed and is written again): moved and reshaped in place.
     ElemTable table(1);
-    table.SetTypeId(0, hostType);
-    table.SetElemIndex(0, elementIndex);
-    const bool loaded = elementIndex > 0 && table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0));
-    const hostkit::HostGuid* guid = loaded ? table.GetGuid(0) : nullptr;
+    table.SetTypeId(kFirstRecord, hostType);
+    table.SetElemIndex(kFirstRecord, elementIndex);
+    const bool loaded = elementIndex > 0 && table.FetchElem(kFirstRecord) && (!table.HasMemoFlag(kFirstRecord) || table.LoadMemo(kFirstRecord));
+    const hostkit::HostGuid* guid = loaded ? table.GetGuid(kFirstRecord) : nullptr;
     IfcWall_Hnd earlier = guid ? AsIfcWall(TheGuidRegistry().FindObject(hostType, *guid)) : IfcWall_Hnd();
     if (earlier.IsValid()) {
         earlier.SetObjectPlacement(where);
@@ -155,11 +155,11 @@ IfcWall_Hnd CXOpening::WriteIfcWallPart(CXIfcExporter& exporter, const WallItemP
         return part;
     if (loaded) {
         TableGuidElements registry(table);
-        RegisterElementHandle(registry, 0, part);
-        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, 0, part);
-        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, 0, part);
+        RegisterElementHandle(registry, kFirstRecord, part);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, kFirstRecord, part);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, kFirstRecord, part);
         if (CXIfcTree* tree = exporter.GetTree())
-            BindExportedElement(*tree, kNodeWall, table, 0, part, exporter);
+            BindExportedElement(*tree, kNodeWall, table, kFirstRecord, part, exporter);
     }
     if (elements)
         elements->AddHandleToSet(part);

@@ -83,7 +83,7 @@ bool CXWallItem::BuildSlantedSection(int32_t profileFlags, double firstAngle, do
     return true;
 }
 
-bool CXWallItem::ReadSectionProfile(ElemTable& table, int32_t index) {
+bool CXWallItem::ReadSectionProfile(ElemTable& table, RecordIndex index) {
     ElemRecord* record = table.PrepareWall(index);
     if (!record)
         return false;

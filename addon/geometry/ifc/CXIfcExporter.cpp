@@ -475,7 +475,7 @@ void CXIfcExporter::SetElementTracking(bool on) {
     current_ = CXElementRecord();
 }
 
-void CXIfcExporter::BeginElementRecord(const ElemTable& table, int32_t record) {
+void CXIfcExporter::BeginElementRecord(const ElemTable& table, RecordIndex record) {
     if (!tracking_)
         return;
     const hostkit::HostGuid* guid = table.GetGuid(record);

@@ -52,6 +52,7 @@ class CXRootConversion;   // the library-part layer's root-conversion table
 }
 class MappableObjList;
 class ElemTable;
+enum class RecordIndex : int32_t;
 class CXIfcExporter;
 
 namespace exportctx {
@@ -278,7 +279,7 @@ public:
     // Sets the flag, empties the committed records and drops a begun record.
     void SetElementTracking(bool on);
     bool IsElementTracking() const { return tracking_ != 0; }
-    void BeginElementRecord(const ElemTable& table, int32_t record);                              // *
+    void BeginElementRecord(const ElemTable& table, RecordIndex record);                              // *
     // The same from the element's identity, for converters that hold no element table.
     void BeginElementRecordFor(int32_t elemType, int32_t elemIndex, const GUID& guid, int16_t storey); // *
     void SetCurrentElementHandle(const IfcObject_Hnd& handle);                                     // *

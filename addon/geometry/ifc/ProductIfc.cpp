@@ -240,7 +240,7 @@ bool CXProduct::FindBodyItem(IfcRepresentationItem_Hnd* out) const {
     return GetRepresentationItem(bestIndex, out);
 }
 
-bool CXProduct::PlaceInHost(ElemTable& table, int32_t i, bool keepRotation) const {
+bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const {
     LocalTran t;
     if (!GetTransform(&t)) {
         gMessageLog.Append("Error: Product has no object placement, InsNum:")

@@ -19,6 +19,7 @@
 
 class CXIfcExporter;
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
@@ -71,7 +72,7 @@ public:
     virtual bool FindBodyItem(IfcRepresentationItem_Hnd* out) const;
     // Places record i of the table at the upright part of the product's transform; a product without placement
     // is reported and left unplaced. Always true.
-    bool PlaceInHost(ElemTable& table, int32_t i, bool keepRotation) const;
+    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const;
 
     const IfcProduct_Hnd product;
 };

@@ -123,7 +123,7 @@ bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale) {
     return true;
 }
 
-void SetObjectSizeParams(ElemTable& table, int32_t i, const Vec3* size) {
+void SetObjectSizeParams(ElemTable& table, RecordIndex i, const Vec3* size) {
     if (!size)
         return;
     table.SetLibPartParam(i, "A", kNumberParam, size->x, nullptr);
@@ -151,7 +151,7 @@ bool ComposeTransformMatrix(const LocalTran& residual, const Vec3& origin, const
     return std::fabs(out.Determinant()) > kCoordEps;
 }
 
-void SetTransformParams(ElemTable& table, int32_t i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
+void SetTransformParams(ElemTable& table, RecordIndex i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
                         const Vec3& axis2, const Vec3& axis3, const Vec3& scale) {
     CXTranMat m;
     if (!ComposeTransformMatrix(residual, origin, axis1, axis2, axis3, scale, m)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
@@ -36,11 +37,11 @@ bool ReadCartesianTransformationOperator(const IfcAnyHandle& op, Vec3& origin, V
 bool ReadTransformationOperatorScale(const IfcAnyHandle& op, Vec3& scale);
 
 // "A", "B" and "ZZYZX" of record i from the size, when one is given.
-void SetObjectSizeParams(ElemTable& table, int32_t i, const Vec3* size);
+void SetObjectSizeParams(ElemTable& table, RecordIndex i, const Vec3* size);
 // Writes the matrix M = rot(R) x translate(o) x axes(a1, a2, a3) x scale(s) into "T11" to "T34": a point p of the
 // part lands at R (o + A S p), as a cartesian transformation operator places it; a degenerate matrix
 // (|det| <= 1e-12) is reported and sets nothing.
-void SetTransformParams(ElemTable& table, int32_t i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
+void SetTransformParams(ElemTable& table, RecordIndex i, const LocalTran& residual, const Vec3& origin, const Vec3& axis1,
                         const Vec3& axis2, const Vec3& axis3, const Vec3& scale);
 // The same matrix, for callers that write it elsewhere; false for a degenerate one (nothing reported).
 bool ComposeTransformMatrix(const LocalTran& residual, const Vec3& origin, const Vec3& axis1, const Vec3& axis2,

@@ -96,7 +96,7 @@ bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& li
     return list->GetCount() > before;
 }
 
-bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& table, int32_t i,
+bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& table, RecordIndex i,
                       const RootTypeParamsRef* rootType, const LocalTran& t) {
     if (!list)
         return false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
@@ -20,9 +21,9 @@ namespace geo {
 struct RootTypeParamsRef {
     const void* params = nullptr;
     // Whether record i's library part has these parameters' root type.
-    bool (*matches)(const void* params, ElemTable& table, int32_t i) = nullptr;
+    bool (*matches)(const void* params, ElemTable& table, RecordIndex i) = nullptr;
     // Writes their values into record i's library part.
-    void (*apply)(const void* params, ElemTable& table, int32_t i) = nullptr;
+    void (*apply)(const void* params, ElemTable& table, RecordIndex i) = nullptr;
 };
 
 // The first mapped item of the representation, styled items unwrapped; an empty handle when there is none.
@@ -46,7 +47,7 @@ bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& li
 // Attaches the library part made earlier for the same key to record i, with the size parameters 1 and the
 // transform parameters of the product transform t and the representation's own mapping; false when there is
 // none (the caller then converts the representation).
-bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& table, int32_t i,
+bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& table, RecordIndex i,
                       const RootTypeParamsRef* rootType, const LocalTran& t);
 
 // Deletes a list made here; the import context that holds the list calls it at the end of the run.

@@ -26,8 +26,8 @@ bool ClassifyRoofSweep(const Vec3& sweep, const Vec3& planeNormal, RoofSweep& ki
     return false;
 }
 
-bool WriteRoofEdgeAngles(ElemTable& table, int32_t record, const std::vector<RoofSweep>& kinds) {
-    if (record < 0 || record >= table.Count() || table.GetTypeId(record) != hostkit::kElemRoof)
+bool WriteRoofEdgeAngles(ElemTable& table, RecordIndex record, const std::vector<RoofSweep>& kinds) {
+    if (!table.Contains(record) || table.GetTypeId(record) != hostkit::kElemRoof)
         return false;
     hostkit::HostHandle* coords = table.GetPolygonMemo(record);
     hostkit::HostHandle ends = table.GetEndsMemo(record);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
@@ -30,6 +31,6 @@ bool ClassifyRoofSweep(const Vec3& sweep, const Vec3& planeNormal, RoofSweep& ki
 // Fills the edge-angle table of roof record i from its polygon memo (written before): item 0 empty, then one
 // item per polygon point, each edge of contour k (numbered by its first point) of kind kinds[k] with the
 // angle pi/2. False when the record holds no polygon or kinds does not have one entry per contour.
-bool WriteRoofEdgeAngles(ElemTable& table, int32_t record, const std::vector<RoofSweep>& kinds);
+bool WriteRoofEdgeAngles(ElemTable& table, RecordIndex record, const std::vector<RoofSweep>& kinds);
 
 } // namespace geo

@@ -24,7 +24,7 @@ RecordingLibPartMakers& RecordingMakers() {
     return makers;
 }
 
-void ApplySizes(ElemTable& table, int32_t i, const Vec3& size, const RootTypeParamsRef* rootType) {
+void ApplySizes(ElemTable& table, RecordIndex i, const Vec3& size, const RootTypeParamsRef* rootType) {
     SetObjectSizeParams(table, i, &size);
     if (rootType && rootType->apply)
         rootType->apply(rootType->params, table, i);
@@ -109,7 +109,7 @@ bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped) {
     return ok;
 }
 
-bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                        const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType, bool scaled) {
     if (!size)
         return false;
@@ -195,12 +195,12 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char*
     return false;
 }
 
-bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                              const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType) {
     return MakeObjectLibPart(rep, table, i, typeName, code, t, size, rootType, true);
 }
 
-bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool ConvertToObject(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                      const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType,
                      bool scaled) {
     Vec3 size{1, 1, 1};
@@ -211,7 +211,7 @@ bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* t
     return ok;
 }
 
-bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                            const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType) {
     return ConvertToObject(rep, table, i, typeName, code, t, converted, rootType, true);
 }

@@ -17,13 +17,14 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
 // What a maker is asked to make a part of.
 struct LibPartRequest {
     ElemTable* table = nullptr;
-    int32_t index = 0;           // the element record the part is attached to
+    RecordIndex index{};         // the element record the part is attached to
     int32_t kind = 0;            // the library-part kind of the record's element type
     const char* typeName = "";   // the product's IFC type, e.g. "IFCBEAM_ARBITRARY"
     const char* code = "";       // two letters of the part name, e.g. "BE"
@@ -70,18 +71,18 @@ bool ReadMappedItem(CXShapeRep& rep, CXMappedItem* mapped);
 // Makes (or reuses) the library part of the representation for record i; size receives the body's size.
 // The body items are tried in the order clipping, extruded, brep, surface model, geometric set, mapped item;
 // a bounding box is taken only when nothing else is there, and it makes no part.
-bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                        const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType, bool scaled = false);
 // The same for a part that keeps the product's tilt in its extrusions (the tilted object system is levelled
 // and the tilt carried by the extrusion system) and that never enlarges an opening's brep.
-bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool MakeObjectLibPartScaled(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                              const LocalTran& t, Vec3* size, const RootTypeParamsRef* rootType);
 // MakeObjectLibPart and, when the part may be shared, its registration in the run's list.
-bool ConvertToObject(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool ConvertToObject(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                      const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType,
                      bool scaled = false);
 // ConvertToObject over MakeObjectLibPartScaled.
-bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, int32_t i, const char* typeName, const char* code,
+bool ConvertToObjectScaled(CXShapeRep& rep, ElemTable& table, RecordIndex i, const char* typeName, const char* code,
                            const LocalTran& t, MappableObjList*& converted, const RootTypeParamsRef* rootType);
 
 } // namespace geo

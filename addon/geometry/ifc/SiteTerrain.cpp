@@ -16,8 +16,8 @@ constexpr int32_t kMeshType = 10;
 void UndoMeshes(ElemTable& table, int32_t first) {
     if (table.Count() > first + 1)
         table.SetCount(first + 1);
-    table.ReleaseRecord(first);
-    table.ClearRecord(first);
+    table.ReleaseRecord(RecordAt(first));
+    table.ClearRecord(RecordAt(first));
 }
 
 } // namespace
@@ -36,12 +36,13 @@ bool ReadSiteTerrain(const CXProduct& site, const CXShapeRep& terrain, HostMeshB
             continue;
         PointList points;
         IndexList loops, faceStarts, bodyEnds, runs, runStarts;
+        const RecordIndex record = RecordAt(*index);
         bool ok = ReadGeometricSetPoints(AsIfcGeometricSet(item), points, runs, runStarts, CXAnyHandle::lengthFactor) &&
                   ConvexHullLayersXY(points, &loops, &faceStarts, &bodyEnds, runs) &&
-                  table->SetElemType(*index, kMeshType, false) && table->PrepareMesh(*index) != nullptr && build &&
-                  build(*table, *index, points, loops, faceStarts, bodyEnds, runs, runStarts);
+                  table->SetElemType(record, kMeshType, false) && table->PrepareMesh(record) != nullptr && build &&
+                  build(*table, record, points, loops, faceStarts, bodyEnds, runs, runStarts);
         if (ok) {
-            site.PlaceInHost(*table, *index, true);
+            site.PlaceInHost(*table, record, true);
             ok = table->SetCount(*index + 2);
         }
         if (!ok) {

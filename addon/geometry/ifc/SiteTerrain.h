@@ -11,12 +11,13 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace geo {
 
 // Fills the mesh of record i from the points, the hull rings (loops, ring starts, ring ends) and the polylines
 // (runs and run starts); false when it cannot.
-using HostMeshBuilder = bool (*)(ElemTable& table, int32_t i, const PointList& points, const IndexList& loops,
+using HostMeshBuilder = bool (*)(ElemTable& table, RecordIndex i, const PointList& points, const IndexList& loops,
                                  const IndexList& faceStarts, const IndexList& bodyEnds, const IndexList& runs,
                                  const IndexList& runStarts);
 // One mesh record per geometric set of the representation, from record *index on; afterwards *index designates

@@ -67,13 +67,13 @@ void ReadObject(const IfcAnyHandle& object) {
     pset::ExtendedFind found;
     ElemTable table(1);
     if (pset::FindExtendedProperties(object, &found)) {
-        table.SetTypeId(0, found.elemType);
-        pset::ImportExtendedFieldValues(object, table, 0);
+        table.SetTypeId(kFirstRecord, found.elemType);
+        pset::ImportExtendedFieldValues(object, table, kFirstRecord);
     }
     for (int32_t type : {hostkit::kElemObject, hostkit::kElemWall}) {
-        table.SetTypeId(0, type);
-        pset::ImportExtendedProperties(object, table, 0);
-        pset::ImportDraughtingPset(table, 0, object, false);
+        table.SetTypeId(kFirstRecord, type);
+        pset::ImportExtendedProperties(object, table, kFirstRecord);
+        pset::ImportDraughtingPset(table, kFirstRecord, object, false);
     }
     uint8_t flag = 0;
     pset::ImportWallCommonIsExternal(object, &flag);

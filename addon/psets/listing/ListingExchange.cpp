@@ -204,7 +204,7 @@ bool CXListingExchange::ExportProperty(const ExportTarget& target, CXQVProp prop
     return false;
 }
 
-bool CXListingExchange::ExportElement(const ElemTable& table, int32_t record, const ExportTarget& target,
+bool CXListingExchange::ExportElement(const ElemTable& table, RecordIndex record, const ExportTarget& target,
                                       std::vector<IfcPropertySet_Hnd>& sets) {
     auto addSet = [&](const char* name, const std::vector<IfcProperty_Hnd>& members) {
         if (!members.empty())
@@ -458,7 +458,7 @@ bool LoadListingDatabaseFromModel(const IfcAnyHandle& building) {
     return Exchange()->LoadFromModel(building);
 }
 
-bool ExportElementListingData(const ElemTable& table, int32_t record, const ExportTarget& target,
+bool ExportElementListingData(const ElemTable& table, RecordIndex record, const ExportTarget& target,
                               std::vector<IfcPropertySet_Hnd>& sets) {
     if (!OptionOn())
         return false;

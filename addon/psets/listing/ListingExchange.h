@@ -19,6 +19,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace listing {
 
@@ -44,7 +45,7 @@ public:
     // Reads the listing tree below the building that object is or decomposes into; once per run.
     bool LoadFromModel(const IfcAnyHandle& object);
     // The element's components, descriptors and properties as sets appended to sets (not related yet).
-    bool ExportElement(const ElemTable& table, int32_t record, const pset::ExportTarget& target,
+    bool ExportElement(const ElemTable& table, RecordIndex record, const pset::ExportTarget& target,
                        std::vector<IfcPropertySet_Hnd>& sets);
 
     // What the run knows, in the order written or read (tests and reports read them).
@@ -79,7 +80,7 @@ private:
 
 // The run-level entries (see the file's head).
 bool LoadListingDatabaseFromModel(const IfcAnyHandle& building);
-bool ExportElementListingData(const ElemTable& table, int32_t record, const pset::ExportTarget& target,
+bool ExportElementListingData(const ElemTable& table, RecordIndex record, const pset::ExportTarget& target,
                               std::vector<IfcPropertySet_Hnd>& sets);
 // Relates the sets to the object in place of the listing sets an earlier export into the same model related.
 bool RelateListingSets(const pset::ExportTarget& target, const std::vector<IfcPropertySet_Hnd>& sets,

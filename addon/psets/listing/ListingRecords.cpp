@@ -113,7 +113,7 @@ bool CXQVDBase::LoadFromHost(int32_t id) {
 
 // ---- element fetchers ---------------------------------------------------------------------------------------
 
-CXAPI_ElementAssignments::CXAPI_ElementAssignments(Kind kind, const ElemTable& table, int32_t record) {
+CXAPI_ElementAssignments::CXAPI_ElementAssignments(Kind kind, const ElemTable& table, RecordIndex record) {
     if (!table.IsValidIndex(record))
         return;
     const int32_t type = table.GetTypeId(record), index = table.GetElemIndex(record);
@@ -368,15 +368,15 @@ bool CPropString::StoreIntoRecord(void* record, const ElemFieldRow* table) const
     return true;
 }
 
-bool CPropInteger::SetAsParameter(ElemTable& table, int32_t record) const {
+bool CPropInteger::SetAsParameter(ElemTable& table, RecordIndex record) const {
     return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 1, value, nullptr);
 }
 
-bool CPropDouble::SetAsParameter(ElemTable& table, int32_t record) const {
+bool CPropDouble::SetAsParameter(ElemTable& table, RecordIndex record) const {
     return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 1, value, nullptr);
 }
 
-bool CPropString::SetAsParameter(ElemTable& table, int32_t record) const {
+bool CPropString::SetAsParameter(ElemTable& table, RecordIndex record) const {
     const char* text = value.IsSet() == kIfcTrue ? value.GetText() : "";
     return table.IsValidIndex(record) && table.SetLibPartParam(record, ParameterName(name_).c_str(), 2, 0.0, text);
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 struct ElemFieldRow;
 
 namespace listing {
@@ -105,7 +106,7 @@ bool Equal(const CXListElemDescriptor& a, const CXListElemDescriptor& b); // set
 class CXAPI_ElementAssignments {
 public:
     enum class Kind { Components, Descriptors, Properties };
-    CXAPI_ElementAssignments(Kind kind, const ElemTable& table, int32_t record);
+    CXAPI_ElementAssignments(Kind kind, const ElemTable& table, RecordIndex record);
     ~CXAPI_ElementAssignments();
     CXAPI_ElementAssignments(const CXAPI_ElementAssignments&) = delete;
     CXAPI_ElementAssignments& operator=(const CXAPI_ElementAssignments&) = delete;
@@ -129,14 +130,14 @@ protected:
 
 class CXAPI_ElementComponents : public CXAPI_ElementAssignments {
 public:
-    CXAPI_ElementComponents(const ElemTable& table, int32_t record)
+    CXAPI_ElementComponents(const ElemTable& table, RecordIndex record)
         : CXAPI_ElementAssignments(Kind::Components, table, record) {}
     bool GetComponent(int32_t i, CXListElemComponent* component);
 };
 
 class CXAPI_ElementDescriptors : public CXAPI_ElementAssignments {
 public:
-    CXAPI_ElementDescriptors(const ElemTable& table, int32_t record)
+    CXAPI_ElementDescriptors(const ElemTable& table, RecordIndex record)
         : CXAPI_ElementAssignments(Kind::Descriptors, table, record) {}
     bool GetDescriptor(int32_t i, CXListElemDescriptor* descriptor);
 };
@@ -145,7 +146,7 @@ public:
 // GetProperty always answers false and no property assignment reaches an export.
 class CXAPI_ElementProperties : public CXAPI_ElementAssignments {
 public:
-    CXAPI_ElementProperties(const ElemTable& table, int32_t record)
+    CXAPI_ElementProperties(const ElemTable& table, RecordIndex record)
         : CXAPI_ElementAssignments(Kind::Properties, table, record) {}
     bool GetProperty(int32_t i, CXListElemProperty* property);
 };
@@ -163,7 +164,7 @@ public:
     virtual bool StoreIntoRecord(void* record, const ElemFieldRow* table) const = 0;
     // Sets the value as the "IFC_"-prefixed parameter of its name on the record's library part: a real
     // parameter for numbers, a text parameter for texts.
-    virtual bool SetAsParameter(ElemTable& table, int32_t record) const = 0;
+    virtual bool SetAsParameter(ElemTable& table, RecordIndex record) const = 0;
     const IfcString& Name() const { return name_; }
 
 protected:
@@ -177,7 +178,7 @@ public:
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
     bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
-    bool SetAsParameter(ElemTable& table, int32_t record) const override;
+    bool SetAsParameter(ElemTable& table, RecordIndex record) const override;
     int32_t TypeCode() const override { return 1; }
     int32_t value = 0;
 };
@@ -188,7 +189,7 @@ public:
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
     bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
-    bool SetAsParameter(ElemTable& table, int32_t record) const override;
+    bool SetAsParameter(ElemTable& table, RecordIndex record) const override;
     int32_t TypeCode() const override { return 2; }
     double value = 0.0;
 };
@@ -199,7 +200,7 @@ public:
     bool GetValue(void* buffer, size_t size) const override;
     bool ToText(CXString& text) const override;
     bool StoreIntoRecord(void* record, const ElemFieldRow* table) const override;
-    bool SetAsParameter(ElemTable& table, int32_t record) const override;
+    bool SetAsParameter(ElemTable& table, RecordIndex record) const override;
     int32_t TypeCode() const override { return 3; }
     IfcString value;
 };

@@ -30,7 +30,7 @@ constexpr int32_t kRelatedTypes[] = {kTypeColumn, kTypeBeam, kTypeWall, kTypeSla
 
 void ReportZoneGeometry(const ElemTable& table) {
     IFCXString format(MessageKind::Error, kZoneGeometryError);
-    gMessageLog.AppendFormatText(format, table.GetHostElem(0)->zone.name);
+    gMessageLog.AppendFormatText(format, table.GetHostElem(kFirstRecord)->zone.name);
 }
 
 bool Apart(const CXElemBox& a, const CXElemBox& b, double slack) {
@@ -67,7 +67,7 @@ bool CollectZone(const CXSpaceRec& record, double angle, double distance1, doubl
     // Filled in its place in the table, taken back when the zone cannot be collected.
     CXSpaceRelGeom& geometry = table.Append(angle, distance1, distance2);
     CXElemBox box{record.elemType, record.elemIndex, Vec3(), Vec3()};
-    if (!FillFromHostElement(geometry, *zone.Table(), 0) || !geometry.GetBoundingBox(box.min, box.max)) {
+    if (!FillFromHostElement(geometry, *zone.Table(), kFirstRecord) || !geometry.GetBoundingBox(box.min, box.max)) {
         table.DropLast();
         ReportZoneGeometry(*zone.Table());
         zoneLists.Push(CXIndexList());
@@ -173,7 +173,7 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
                     // Made only for an element that a zone takes, in its place in the table.
                     CXSpaceRelGeom& geometry = table->Append(angle, distance1, distance2);
                     // A wall without body still bounds faces through its openings and outline.
-                    if (!FillFromHostElement(geometry, record, 0) && type != kTypeWall) {
+                    if (!FillFromHostElement(geometry, record, kFirstRecord) && type != kTypeWall) {
                         table->DropLast();
                         break;
                     }

@@ -24,7 +24,7 @@ bool AppendOpenings(const CXPagedArray<hostkit::HostGuid>& guids, int32_t type, 
         if (!opening.LoadElement())
             return true;
         ElemTable& table = *opening.Table();
-        ElemRecord* record = type == hostkit::kElemWindow ? table.PrepareWindow(0) : table.PrepareDoor(0);
+        ElemRecord* record = type == hostkit::kElemWindow ? table.PrepareWindow(kFirstRecord) : table.PrepareDoor(kFirstRecord);
         if (!record) {
             out.complete = false;
             return false;
@@ -50,11 +50,11 @@ bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out) {
     if (!wall.LoadElement())
         return false;
     ElemTable& table = *wall.Table();
-    const ElemRecord* record = table.PrepareWall(0);
+    const ElemRecord* record = table.PrepareWall(kFirstRecord);
     if (!record)
         return false;
     const WallDesc& d = record->desc.wall;
-    const double level = GetStoryLevel(table.GetStoryIndex(0)) + d.bottom;
+    const double level = GetStoryLevel(table.GetStoryIndex(kFirstRecord)) + d.bottom;
     out.wall.start = Vec3(d.begin[0], d.begin[1], level);
     out.wall.end = Vec3(d.end[0], d.end[1], level);
     out.wall.arcAngle = d.arcAngle;
@@ -72,7 +72,7 @@ bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out) {
 
 bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element) {
     ElemTable* table = element.Table();
-    const int32_t type = table ? table->GetTypeId(0) : 0;
+    const int32_t type = table ? table->GetTypeId(kFirstRecord) : 0;
     if (type != kTypeWall && type != kTypeZone)
         return false;
     if (type == kTypeZone)
@@ -94,7 +94,7 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element)
     return geometry.ReadOutline(type, &polygon);
 }
 
-bool FillFromHostElement(CXSpaceRelGeom& geometry, ElemTable& table, int32_t i) {
+bool FillFromHostElement(CXSpaceRelGeom& geometry, ElemTable& table, RecordIndex i) {
     geo::TranMat34 lowered;
     lowered.SetIdentity();
     lowered.m[2][3] = -GetStoryLevel(table.GetStoryIndex(i));

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ElemTable;
+enum class RecordIndex : int32_t;
 
 namespace libparts {
 class ElemParamList;
@@ -56,7 +57,7 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element)
 
 // Fills the body from record i of the table with the identity matrix lowered by the story's level and the level
 // added back: the vertices stay in the host model's coordinates, the placement carries the story offset.
-bool FillFromHostElement(CXSpaceRelGeom& geometry, ElemTable& table, int32_t i);
+bool FillFromHostElement(CXSpaceRelGeom& geometry, ElemTable& table, RecordIndex i);
 
 // The union of the boxes of the element's bodies in the host's 3D model; false when a body cannot be read or
 // the element has none.

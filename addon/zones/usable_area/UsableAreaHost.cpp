@@ -30,7 +30,7 @@ const T* SlotItems(const HostElemMemo& memo, int slot, int32_t* count) {
 } // namespace
 
 ZoneElement::ZoneElement(int32_t type, const HostGuid& guid, int32_t index) : list_(type, guid) {
-    list_.Table()->SetElemIndex(0, index);
+    list_.Table()->SetElemIndex(kFirstRecord, index);
 }
 
 ZoneElement::ZoneElement() = default;
@@ -41,36 +41,36 @@ bool ZoneElement::LoadElement() {
     return loaded_;
 }
 
-bool ZoneElement::LoadMemo() { return loaded_ && (list_.LoadMemo() || list_.Table()->GetRecord(0)->desc.head.memoLoaded); }
+bool ZoneElement::LoadMemo() { return loaded_ && (list_.LoadMemo() || list_.Table()->GetRecord(kFirstRecord)->desc.head.memoLoaded); }
 
-int32_t ZoneElement::Type() const { return list_.Table() ? list_.Table()->GetTypeId(0) : 0; }
-int32_t ZoneElement::Index() const { return list_.Table()->GetElemIndex(0); }
-HostGuid ZoneElement::Guid() const { return *list_.Table()->GetGuid(0); }
-int16_t ZoneElement::StoryIndex() const { return list_.Table()->GetStoryIndex(0); }
-CXString ZoneElement::LayerName() const { return GetLayerName(list_.Table()->GetLayer(0)); }
+int32_t ZoneElement::Type() const { return list_.Table() ? list_.Table()->GetTypeId(kFirstRecord) : 0; }
+int32_t ZoneElement::Index() const { return list_.Table()->GetElemIndex(kFirstRecord); }
+HostGuid ZoneElement::Guid() const { return *list_.Table()->GetGuid(kFirstRecord); }
+int16_t ZoneElement::StoryIndex() const { return list_.Table()->GetStoryIndex(kFirstRecord); }
+CXString ZoneElement::LayerName() const { return GetLayerName(list_.Table()->GetLayer(kFirstRecord)); }
 
 int16_t ZoneElement::GetParamString(const char* name, CXString* out) const { return list_.GetParamString(name, -1, -1, out); }
 int16_t ZoneElement::GetParamReal(const char* name, double* out) const { return list_.GetParamReal(name, -1, -1, out); }
 int16_t ZoneElement::SetParamFromText(const char* name, const char* text) {
     return list_.SetParamFromText(-1, name, -1, -1, text);
 }
-bool ZoneElement::ApplyParams() { return list_.Table()->ApplyParamsToHost(0); }
+bool ZoneElement::ApplyParams() { return list_.Table()->ApplyParamsToHost(kFirstRecord); }
 
 bool ZoneElement::GetLibPartName(CXString* name) {
     char buffer[256] = {};
-    if (!list_.Table()->GetLibPartName(0, buffer, int32_t(sizeof buffer)))
+    if (!list_.Table()->GetLibPartName(kFirstRecord, buffer, int32_t(sizeof buffer)))
         return false;
     *name = buffer;
     return true;
 }
 
-bool ZoneElement::DeleteElement() { return list_.Table()->DeleteHostElem(0) == kOk; }
+bool ZoneElement::DeleteElement() { return list_.Table()->DeleteHostElem(kFirstRecord) == kOk; }
 
 CXString ZoneElement::RoomNumber() const {
     CXString text;
     if (GetParamString(kRoomNumber, &text) == 0)
         return text;
-    const HostZone& z = list_.Table()->GetRecord(0)->elem.zone;
+    const HostZone& z = list_.Table()->GetRecord(kFirstRecord)->elem.zone;
     return FieldText(z.number, sizeof z.number);
 }
 
@@ -78,17 +78,17 @@ CXString ZoneElement::RoomName() const {
     CXString text;
     if (GetParamString(kRoomName, &text) == 0)
         return text;
-    const HostZone& z = list_.Table()->GetRecord(0)->elem.zone;
+    const HostZone& z = list_.Table()->GetRecord(kFirstRecord)->elem.zone;
     return FieldText(z.name, sizeof z.name);
 }
 
-double ZoneElement::ZoneBaseLevel() const { return list_.Table()->GetRecord(0)->elem.zone.bottom; }
-double ZoneElement::ZoneHeight() const { return list_.Table()->GetRecord(0)->elem.zone.height; }
-int16_t ZoneElement::ZoneCategoryField() const { return int16_t(list_.Table()->GetRecord(0)->elem.zone.category); }
+double ZoneElement::ZoneBaseLevel() const { return list_.Table()->GetRecord(kFirstRecord)->elem.zone.bottom; }
+double ZoneElement::ZoneHeight() const { return list_.Table()->GetRecord(kFirstRecord)->elem.zone.height; }
+int16_t ZoneElement::ZoneCategoryField() const { return int16_t(list_.Table()->GetRecord(kFirstRecord)->elem.zone.category); }
 
 bool ZoneElement::GetOutlinePolygon(UsableAreaPolygon* polygon) {
     *polygon = UsableAreaPolygon{};
-    const HostElemRecord& e = list_.Table()->GetRecord(0)->elem;
+    const HostElemRecord& e = list_.Table()->GetRecord(kFirstRecord)->elem;
     if (e.header.typeId == kElemColumn) {
         // A column's outline is its section rectangle, counter-clockwise.
         const HostColumn& c = e.column;
@@ -106,7 +106,7 @@ bool ZoneElement::GetOutlinePolygon(UsableAreaPolygon* polygon) {
     }
     if (e.header.typeId != kElemZone || !LoadMemo())
         return false;
-    const HostElemMemo& memo = list_.Table()->GetRecord(0)->memo;
+    const HostElemMemo& memo = list_.Table()->GetRecord(kFirstRecord)->memo;
     int32_t nCoords = 0, nEnds = 0, nArcs = 0;
     const HostCoord* coords = SlotItems<HostCoord>(memo, kMemoCoords, &nCoords);
     const int32_t* ends = SlotItems<int32_t>(memo, kMemoEnds, &nEnds);
@@ -130,7 +130,7 @@ bool ZoneElement::GetOutlinePolygon(UsableAreaPolygon* polygon) {
 }
 
 bool ZoneElement::GetWallGeometry(WallGeometry* wall) const {
-    const HostElemRecord& e = list_.Table()->GetRecord(0)->elem;
+    const HostElemRecord& e = list_.Table()->GetRecord(kFirstRecord)->elem;
     if (e.header.typeId != kElemWall)
         return false;
     const HostWall& w = e.wall;
@@ -152,7 +152,7 @@ bool ZoneElement::GetWallGeometry(WallGeometry* wall) const {
 }
 
 bool ZoneElement::GetWallItemGeometry(WallItemGeometry* item) const {
-    const HostElemRecord& e = list_.Table()->GetRecord(0)->elem;
+    const HostElemRecord& e = list_.Table()->GetRecord(kFirstRecord)->elem;
     if (e.header.typeId != kElemWindow && e.header.typeId != kElemDoor)
         return false;
     const HostOpening& o = e.window;
@@ -167,7 +167,7 @@ bool ZoneElement::GetWallItemGeometry(WallItemGeometry* item) const {
 
 int32_t ZoneElement::CollectWindowGuids(std::vector<HostGuid>& guids) {
     CXPagedArray<HostGuid> list;
-    list_.Table()->CollectWindowGuids(0, list);
+    list_.Table()->CollectWindowGuids(kFirstRecord, list);
     for (int32_t k = 0; k < list.GetCount(); ++k)
         guids.push_back(list.At(k));
     return int32_t(guids.size());
@@ -176,28 +176,28 @@ int32_t ZoneElement::CollectWindowGuids(std::vector<HostGuid>& guids) {
 bool ZoneElement::CreateZone(int16_t story, const UsableAreaPolygon& polygon, const Vec3& reference,
                              int16_t categoryField, const CXString& name, const CXString& number) {
     ElemTable& t = *list_.Table();
-    if (!t.SetElemType(0, kElemZone, true))
+    if (!t.SetElemType(kFirstRecord, kElemZone, true))
         return false;
-    t.GetRecord(0)->elem.header.guid = HostGuid{};
-    t.GetRecord(0)->elem.header.index = 0;
+    t.GetRecord(kFirstRecord)->elem.header.guid = HostGuid{};
+    t.GetRecord(kFirstRecord)->elem.header.index = 0;
     // The usable-area zone stands on its source zone's story, whatever story is current.
-    t.GetRecord(0)->elem.header.story = story;
-    if (!t.SetLayerByName(0, kLayerName))
+    t.GetRecord(kFirstRecord)->elem.header.story = story;
+    if (!t.SetLayerByName(kFirstRecord, kLayerName))
         return false;
     int32_t points = int32_t(polygon.points.size()) - 1, contours = polygon.ContourCount();
     int32_t arcs = int32_t(polygon.arcAngles.size());
     if (points < 3 || contours < 1)
         return false;
-    t.AllocPolygonMemo(0, points + 1, contours + 1, arcs);
-    HostElemMemo& memo = t.GetRecord(0)->memo;
+    t.AllocPolygonMemo(kFirstRecord, points + 1, contours + 1, arcs);
+    HostElemMemo& memo = t.GetRecord(kFirstRecord)->memo;
     for (int32_t k = 1; k <= points; ++k)
         SetMemoCoord(memo[kMemoCoords], k, polygon.points[size_t(k)].x, polygon.points[size_t(k)].y);
     for (int32_t c = 0; c <= contours; ++c)
-        t.SetEnd(0, c, polygon.ends[size_t(c)]);
+        t.SetEnd(kFirstRecord, c, polygon.ends[size_t(c)]);
     for (int32_t k = 0; k < arcs; ++k)
         SetMemoArc(memo[kMemoArcs], k, polygon.arcBegins[size_t(k)], polygon.arcEnds[size_t(k)],
                    polygon.arcAngles[size_t(k)]);
-    HostZone& z = t.GetRecord(0)->elem.zone;
+    HostZone& z = t.GetRecord(kFirstRecord)->elem.zone;
     z.poly = HostPolyCounts{points, contours, arcs};
     z.stampPosition[0] = reference.x;
     z.stampPosition[1] = reference.y;
@@ -209,7 +209,7 @@ bool ZoneElement::CreateZone(int16_t story, const UsableAreaPolygon& polygon, co
     StrCopyBounded(z.number, number.GetText(), 32);
     z.zoneFlag = 1;
     loaded_ = true;
-    return t.CreateHostElem(0) == kOk;
+    return t.CreateHostElem(kFirstRecord) == kOk;
 }
 
 double StoryLevelOf(int16_t story) { return GetStoryLevel(story); }

@@ -108,10 +108,10 @@ protected:
         e.record.object.libIndex = libIndex;
         e.record.object.position[0] = x;
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
-        table.ReleaseRecord(0);
-        table.SetTypeId(0, type);
-        table.SetGuid(0, stored.record.header.guid);
-        ASSERT_TRUE(table.FetchElem(0));
+        table.ReleaseRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, type);
+        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
     }
     // Record 0: a new object whose memo holds the IFC parameters of the root type, with some of their texts.
     void PlaceOfRootType(ElemTable& table, const char* rootType,
@@ -140,11 +140,11 @@ protected:
             e.memo.params.emplace_back(item);
         }
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
-        table.ReleaseRecord(0);
-        table.SetTypeId(0, hostkit::kElemObject);
-        table.SetGuid(0, stored.record.header.guid);
-        ASSERT_TRUE(table.FetchElem(0));
-        ASSERT_TRUE(table.LoadMemo(0));
+        table.ReleaseRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     }
     std::string Report() {
         gMessageLog.Append("\n");
@@ -173,9 +173,9 @@ TEST_F(GenericExportTest, RequestsThatAreNotTheGenericExports) {
     GenericExportRequest request;
     EXPECT_EQ(GenericElementExport(*exporter_, table, request), kNotExported); // no callback
     request.factory = NewIfcFurnishingElement;
-    table.SetTypeId(0, hostkit::kElemWall);
+    table.SetTypeId(kFirstRecord, hostkit::kElemWall);
     EXPECT_EQ(GenericElementExport(*exporter_, table, request), kNotExported);
-    EXPECT_EQ(ExportStructuralObject(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr, kind::kFurniture),
+    EXPECT_EQ(ExportStructuralObject(*exporter_, table, kFirstRecord, IfcObjectPlacement_Hnd(), nullptr, kind::kFurniture),
               kNotExported);
 }
 
@@ -245,8 +245,8 @@ TEST_F(GenericExportTest, AProfiledExtrusionPartGoesOutAsItsExtrusion) {
         SCOPED_TRACE(c.part);
         ElemTable table(1);
         Place(table, hostkit::kElemObject, addOn_.Host().Library().FindByName(kObjectPartKind, c.part), 1.0);
-        ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, 0, c.part));
-        ASSERT_TRUE(table.SetPlacement(0, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
+        ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, kFirstRecord, c.part));
+        ASSERT_TRUE(table.SetPlacement(kFirstRecord, Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(1, 2, 0.5), false));
         exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
         IfcObject_Hnd written;
         if (!c.beam) {
@@ -288,10 +288,10 @@ TEST_F(GenericExportTest, ATrimmedProfiledExtrusionPartGoesOutAsItsBody) {
     section.outer = {{0, 0, 0}, {0.2, 0, 0}, {0.2, 0.3, 0}, {0, 0.3, 0}};
     section.depth = 4;
     ElemTable table(1);
-    ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, 0, "Ifc2x2_MemberExtruded"));
-    ASSERT_EQ(table.CreateHostElem(0), 0);
+    ASSERT_TRUE(libparts::GetExtrudedLibPart(section, table, kFirstRecord, "Ifc2x2_MemberExtruded"));
+    ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
     // A cut plane of the element itself takes the top off: the extrusion of the part alone would be whole.
-    const hostkit::HostGuid guid = *table.GetGuid(0);
+    const hostkit::HostGuid guid = *table.GetGuid(kFirstRecord);
     host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
     ASSERT_NE(stored, nullptr);
     hostkit::HostMemoItem cut{};
@@ -299,11 +299,11 @@ TEST_F(GenericExportTest, ATrimmedProfiledExtrusionPartGoesOutAsItsBody) {
     cut.value[3] = 3;
     stored->memo.slots[hostkit::kMemoItems] = std::string(reinterpret_cast<const char*>(&cut), sizeof cut);
     stored->record.header.hasMemo = 1;
-    table.ReleaseRecord(0);
-    table.SetTypeId(0, hostkit::kElemObject);
-    table.SetGuid(0, guid);
-    ASSERT_TRUE(table.FetchElem(0));
-    ASSERT_TRUE(table.LoadMemo(0));
+    table.ReleaseRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    table.SetGuid(kFirstRecord, guid);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
     GenericExportRequest request;
     request.factory = FactoryOfKind(kind::kStandardMember);
@@ -404,9 +404,9 @@ TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOn
                                             IfcOwnerHistory_Hnd(), IfcLabel(), IfcText(), related, set)
                 .IsValid());
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemDoor);
-        table.SetGuid(0, guid);
-        EXPECT_EQ(ImportCommonPsets(element, table, 0), c.known);
+        table.SetTypeId(kFirstRecord, hostkit::kElemDoor);
+        table.SetGuid(kFirstRecord, guid);
+        EXPECT_EQ(ImportCommonPsets(element, table, kFirstRecord), c.known);
         const CXPagedArray<SideFilePsetEntry>* recorded = RecordedPsets();
         EXPECT_EQ(recorded ? recorded->GetCount() : 0, c.recorded);
         if (recorded && recorded->GetCount() == 1) {

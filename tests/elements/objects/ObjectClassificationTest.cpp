@@ -28,13 +28,13 @@ protected:
             }
         });
         ElemTable table(1);
-        table.SetTypeId(0, type);
-        table.SetGuid(0, e.record.header.guid);
-        EXPECT_TRUE(table.FetchElem(0));
-        if (table.HasMemoFlag(0))
-            EXPECT_TRUE(table.LoadMemo(0));
-        const ObjectKind found = ClassifyLibraryObject(table, 0);
-        table.ReleaseRecord(0);
+        table.SetTypeId(kFirstRecord, type);
+        table.SetGuid(kFirstRecord, e.record.header.guid);
+        EXPECT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord))
+            EXPECT_TRUE(table.LoadMemo(kFirstRecord));
+        const ObjectKind found = ClassifyLibraryObject(table, kFirstRecord);
+        table.ReleaseRecord(kFirstRecord);
         return found;
     }
     // The IFC type section of a generated part has no sub-index (-1).
@@ -102,9 +102,9 @@ TEST_F(ObjectClassificationTest, SectionThenRootTypeThenName) {
 TEST_F(ObjectClassificationTest, OtherElementTypesAreNotClassified) {
     host::Element& wall = AddElement(hostkit::kElemWall, [](host::Element&) {});
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemWall);
-    table.SetGuid(0, wall.record.header.guid);
-    EXPECT_EQ(ClassifyLibraryObject(table, 0), kind::kNone);
+    table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    EXPECT_EQ(ClassifyLibraryObject(table, kFirstRecord), kind::kNone);
 }
 
 TEST_F(ObjectClassificationTest, TheExampleLibrarysFixedExtrudedPartsGoOutAsTheirMembers) {

@@ -65,17 +65,17 @@ TEST_F(TreeObjectNodesTest, ObjectsAndLampsGetANodeOfTheirPartsKind) {
         (reference.elemType == 6 ? objectNodes : lampNodes)++;
         // The node's type is the one of its part's kind, and it sits under its element's storey.
         ElemTable table(1);
-        table.SetTypeId(0, reference.elemType);
-        table.SetElemIndex(0, reference.elemIndex);
-        ASSERT_TRUE(table.FetchElem(0));
+        table.SetTypeId(kFirstRecord, reference.elemType);
+        table.SetElemIndex(kFirstRecord, reference.elemIndex);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
         int32_t kind = 0, nodeType = 0;
-        ASSERT_TRUE(services::Elements().ClassifyObject(table, 0, &kind));
+        ASSERT_TRUE(services::Elements().ClassifyObject(table, kFirstRecord, &kind));
         ASSERT_TRUE(NodeTypeOfLibPartKind(kind, &nodeType));
         EXPECT_EQ(node->GetNodeType(), nodeType) << "object " << reference.elemIndex << " of kind " << kind;
         IFCRealObjectNode* parent = tree_->NodeAt(node->up);
         ASSERT_TRUE(parent && parent->GetNodeType() == tree::kNodeStorey);
         GUID storyGuid{};
-        ASSERT_TRUE(GetStoryGuidByIndex(table.GetStoryIndex(0), &storyGuid));
+        ASSERT_TRUE(GetStoryGuidByIndex(table.GetStoryIndex(kFirstRecord), &storyGuid));
         EXPECT_EQ(std::memcmp(&parent->GetHostRef(0)->guid, &storyGuid, sizeof(GUID)), 0);
     }
     EXPECT_GT(objectNodes, 5);

@@ -81,12 +81,12 @@ TEST_F(FixedExtrudedPartTest, ThePlacedPartReadsBackAsTheSameExtrusionInPlace) {
         geo::CXExtruded e;
         Plate(e, c.origin, c.xAxis);
         ElemTable table(1);
-        ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, 0, "Ifc2x2_PlateExtruded"));
+        ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, kFirstRecord, "Ifc2x2_PlateExtruded"));
         geo::CXExtruded back;
         // A file in millimetres: the outline is written in its unit, as a host slab's outline is.
         const double unit = CXAnyHandle::lengthFactor;
         CXAnyHandle::lengthFactor = 1000;
-        const bool read = ReadLibPartExtrusion(table, 0, back);
+        const bool read = ReadLibPartExtrusion(table, kFirstRecord, back);
         const double written = back.outer.Scale;
         CXAnyHandle::lengthFactor = unit;
         ASSERT_TRUE(read);
@@ -114,10 +114,10 @@ TEST_F(FixedExtrudedPartTest, OnlyAMemberTakesAProfileWithArcs) {
     e.profileShape.AddArc(geo::CurveArc{2, 3, M_PI});
     e.outer = e.profileShape;
     ElemTable table(1);
-    ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, 0, "Ifc2x2_PlateExtruded"));
+    ASSERT_TRUE(PlaceFixedExtrudedPart(e, table, kFirstRecord, "Ifc2x2_PlateExtruded"));
     geo::CXExtruded slab, member;
-    EXPECT_FALSE(ReadLibPartExtrusion(table, 0, slab));
-    ASSERT_TRUE(ExtrudedOfLibPart(table, 0, member));
+    EXPECT_FALSE(ReadLibPartExtrusion(table, kFirstRecord, slab));
+    ASSERT_TRUE(ExtrudedOfLibPart(table, kFirstRecord, member));
     EXPECT_TRUE(member.outer.HasArcs());
     EXPECT_TRUE(member.profileShape.HasArcs());
     EXPECT_NEAR(member.depth, 0.25, kNear);
@@ -127,9 +127,9 @@ TEST_F(FixedExtrudedPartTest, WithoutThePartTheRecordIsAnObjectWithoutPart) {
     geo::CXExtruded e;
     Plate(e, Vec3(1, 1, 0), geo::kXAxis);
     ElemTable table(1);
-    EXPECT_FALSE(PlaceFixedExtrudedPart(e, table, 0, "RL"));
-    EXPECT_EQ(table.GetTypeId(0), hostkit::kElemObject);
-    EXPECT_EQ(table.GetLibIndex(0), 0);
+    EXPECT_FALSE(PlaceFixedExtrudedPart(e, table, kFirstRecord, "RL"));
+    EXPECT_EQ(table.GetTypeId(kFirstRecord), hostkit::kElemObject);
+    EXPECT_EQ(table.GetLibIndex(kFirstRecord), 0);
 }
 
 // A sloped slab (its profile plane turned 30 degrees about x, swept along its own z) with two holes: one swept
@@ -161,10 +161,10 @@ TEST_F(FixedExtrudedPartTest, AHoleOfItsOwnDirectionIsCutAlongIt) {
     e.holeVectors.AddVector(geo::kZAxis);
     e.SetStatusFlag(true);
     ElemTable table(1);
-    ASSERT_TRUE(MakeImportedObject(table, 0));
-    ASSERT_TRUE(MakeSlabExtrudedPart(e, table, 0, "IFCROOFSLAB_ARBITRARY", "RO", nullptr));
+    ASSERT_TRUE(MakeImportedObject(table, kFirstRecord));
+    ASSERT_TRUE(MakeSlabExtrudedPart(e, table, kFirstRecord, "IFCROOFSLAB_ARBITRARY", "RO", nullptr));
     libparts::ExtrudedShape shape;
-    ASSERT_TRUE(libparts::ExtrudedFromLibPart(table, 0, shape));
+    ASSERT_TRUE(libparts::ExtrudedFromLibPart(table, kFirstRecord, shape));
     ASSERT_EQ(shape.holes.size(), 1u);
     ASSERT_EQ(shape.cutPolygons.size(), 1u);
     const libparts::ExtrusionCutPolygon& cut = shape.cutPolygons[0];

@@ -66,10 +66,10 @@ protected:
         e.record.object.libIndex = libIndex;
         e.record.object.position[0] = x;
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
-        table.ReleaseRecord(0);
-        table.SetTypeId(0, hostkit::kElemObject);
-        table.SetGuid(0, stored.record.header.guid);
-        EXPECT_TRUE(table.FetchElem(0));
+        table.ReleaseRecord(kFirstRecord);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        EXPECT_TRUE(table.FetchElem(kFirstRecord));
         return stored.record.header.guid;
     }
     std::vector<IfcRelCoversBldgElements_Hnd> Relations() {
@@ -97,11 +97,11 @@ TEST_F(RoofFamilyTest, CoveringsOfOneElementShareOneRelationInRecordOrder) {
     const int32_t coveringPart = AddPart("Panel", "{E2100002-0000-4000-8000-000000000002}-{00000000-0000-0000-0000-000000000000}", kNoParent, 1.0);
     ElemTable table(1);
     const GUID stair = Place(table, stairPart, 0.0);
-    ASSERT_EQ(ExportStair(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr), 0);
+    ASSERT_EQ(ExportStair(*exporter_, table, kFirstRecord, IfcObjectPlacement_Hnd(), nullptr), 0);
     std::vector<GUID> coverings;
     for (double x : {2.0, 4.0, 6.0}) {
         coverings.push_back(Place(table, coveringPart, x));
-        ASSERT_EQ(ExportCovering(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr), 0);
+        ASSERT_EQ(ExportCovering(*exporter_, table, kFirstRecord, IfcObjectPlacement_Hnd(), nullptr), 0);
     }
     // A covering placed but never written, and a record naming an element that was not written.
     const GUID unwritten = Place(table, coveringPart, 8.0);
@@ -119,10 +119,10 @@ TEST_F(RoofFamilyTest, CoveringsOfOneElementShareOneRelationInRecordOrder) {
     CXString first = (*it).GetTag().GetText();
     it.Next();
     CXString second = (*it).GetTag().GetText();
-    table.SetGuid(0, coverings[1]);
-    EXPECT_STREQ(first.GetText(), table.GuidText(0).GetText());
-    table.SetGuid(0, coverings[0]);
-    EXPECT_STREQ(second.GetText(), table.GuidText(0).GetText());
+    table.SetGuid(kFirstRecord, coverings[1]);
+    EXPECT_STREQ(first.GetText(), table.GuidText(kFirstRecord).GetText());
+    table.SetGuid(kFirstRecord, coverings[0]);
+    EXPECT_STREQ(second.GetText(), table.GuidText(kFirstRecord).GetText());
     // Every record taken is cleared: a second run writes nothing more.
     ExportCoveringRelations(*exporter_);
     EXPECT_EQ(Relations().size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(RoofFamilyTest, OnlyTheCurtainWallSubtypeGetsAnAxis) {
     std::vector<std::string> lastIdentifiers;
     for (int32_t part : {standard, other}) {
         Place(table, part, part == standard ? 0.0 : 5.0);
-        ASSERT_EQ(ExportCurtainWall(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr), 0);
+        ASSERT_EQ(ExportCurtainWall(*exporter_, table, kFirstRecord, IfcObjectPlacement_Hnd(), nullptr), 0);
     }
     IfcTypedAggregate<IfcProduct_Hnd> products;
     GetAllIfcProduct(*factory_, products);
@@ -166,10 +166,10 @@ TEST_F(RoofFamilyTest, AnElementThatWasNotWrittenIsReported) {
     ElemTable table(1);
     Place(table, AddPart("Flight", "{E2100005-0000-4000-8000-000000000005}-{00000000-0000-0000-0000-000000000005}", kNoParent, 1.0), 0.0);
     // Not an object any more: none of the family's exporters takes it.
-    table.SetTypeId(0, hostkit::kElemWall);
+    table.SetTypeId(kFirstRecord, hostkit::kElemWall);
     for (auto exporter : {ExportStairFlight, ExportRampFlight, ExportCovering, ExportCurtainWall, ExportRoof}) {
         addOn_.Host().ClearReport();
-        EXPECT_EQ(exporter(*exporter_, table, 0, IfcObjectPlacement_Hnd(), nullptr), kNotExported);
+        EXPECT_EQ(exporter(*exporter_, table, kFirstRecord, IfcObjectPlacement_Hnd(), nullptr), kNotExported);
         EXPECT_NE(Report().find("could not be written"), std::string::npos);
     }
 }

@@ -32,11 +32,11 @@ geo::IndexList List(std::initializer_list<int32_t> values) {
 class HostMeshTest : public RecordsTest {
 protected:
     HostMeshTest() : table_(1) {
-        table_.SetTypeId(0, kMesh);
-        table_.SetElemType(0, kMesh, false);
-        table_.PrepareMesh(0);
+        table_.SetTypeId(kFirstRecord, kMesh);
+        table_.SetElemType(kFirstRecord, kMesh, false);
+        table_.PrepareMesh(kFirstRecord);
     }
-    ~HostMeshTest() override { table_.ReleaseRecord(0); }
+    ~HostMeshTest() override { table_.ReleaseRecord(kFirstRecord); }
 
     geo::PointList Points(int32_t count) {
         geo::PointList points;
@@ -46,8 +46,8 @@ protected:
     }
     std::vector<Vec3> Coordinates() {
         std::vector<Vec3> out;
-        hostkit::HostHandle coords = *table_.GetPolygonMemo(0);
-        hostkit::HostHandle levels = table_.GetMeshLevels(0);
+        hostkit::HostHandle coords = *table_.GetPolygonMemo(kFirstRecord);
+        hostkit::HostHandle levels = table_.GetMeshLevels(kFirstRecord);
         const int32_t n = MemHandle::GetSize(coords) / int32_t(sizeof(hostkit::HostCoord));
         for (int32_t k = 0; k < n; ++k) {
             const hostkit::HostCoord& c = reinterpret_cast<const hostkit::HostCoord*>(*coords)[k];
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(HostMeshTest, AThreePointOutlineGivesFiveCoordinates) {
     const geo::PointList points = Points(3);
-    ASSERT_TRUE(BuildHostMesh(table_, 0, points, List({0, 1, 2, -2, -3}), List({0}), List({}), List({}), List({})));
+    ASSERT_TRUE(BuildHostMesh(table_, kFirstRecord, points, List({0, 1, 2, -2, -3}), List({0}), List({}), List({}), List({})));
     const std::vector<Vec3> c = Coordinates();
     ASSERT_EQ(c.size(), 5u);
     const int expected[] = {-1, 0, 2, 1, 0}; // the placeholder, then point 0, point 2, point 1, point 0
@@ -83,8 +83,8 @@ TEST_F(HostMeshTest, AThreePointOutlineGivesFiveCoordinates) {
         EXPECT_NEAR(c[k].y, want.y, 1e-12) << k;
         EXPECT_NEAR(c[k].z, want.z, 1e-12) << k;
     }
-    EXPECT_EQ(Ints(table_.GetEndsMemo(0)), (std::vector<int32_t>{0, 4}));
-    const hostkit::HostMesh& mesh = table_.GetHostElem(0)->mesh;
+    EXPECT_EQ(Ints(table_.GetEndsMemo(kFirstRecord)), (std::vector<int32_t>{0, 4}));
+    const hostkit::HostMesh& mesh = table_.GetHostElem(kFirstRecord)->mesh;
     EXPECT_EQ(mesh.poly.points, 4);
     EXPECT_EQ(mesh.poly.contours, 1);
     EXPECT_EQ(mesh.levelPoints, 0);
@@ -96,20 +96,20 @@ TEST_F(HostMeshTest, LevelPointsComeFromTheSinglePointsThenTheLevelLines) {
     const geo::PointList points = Points(10);
     // Outline 0..3; a level-line face 4, 5 with a hole 6, 7 that is left out; a level line of point 8.
     const geo::IndexList contours = List({0, 1, 2, 3, -2, 4, 5, -1, 6, 7, -2, 8, -2, -3});
-    ASSERT_TRUE(BuildHostMesh(table_, 0, points, contours, List({0, 5}), List({}), List({9, -2}), List({0})));
-    const hostkit::HostMesh& mesh = table_.GetHostElem(0)->mesh;
+    ASSERT_TRUE(BuildHostMesh(table_, kFirstRecord, points, contours, List({0, 5}), List({}), List({9, -2}), List({0})));
+    const hostkit::HostMesh& mesh = table_.GetHostElem(kFirstRecord)->mesh;
     EXPECT_EQ(mesh.poly.points, 5);
     EXPECT_EQ(mesh.levelPoints, 4);
     EXPECT_EQ(mesh.levelLines, 3);
     const int written[] = {9, 4, 5, 8};
     for (int32_t k = 0; k < 4; ++k) {
-        const hostkit::HostMeshPoint* p = table_.GetMemoPoint(0, k);
+        const hostkit::HostMeshPoint* p = table_.GetMemoPoint(kFirstRecord, k);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->x, points.At(written[k]).x) << k;
         EXPECT_EQ(p->y, points.At(written[k]).y) << k;
         EXPECT_EQ(p->z, points.At(written[k]).z) << k;
     }
-    EXPECT_EQ(Ints(table_.GetVertexIds(0)), (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_EQ(Ints(table_.GetVertexIds(kFirstRecord)), (std::vector<int32_t>{1, 3, 4}));
 }
 
 TEST_F(HostMeshTest, AnOutlineThatCannotBeAMeshIsRefused) {
@@ -127,7 +127,7 @@ TEST_F(HostMeshTest, AnOutlineThatCannotBeAMeshIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host().ClearReport();
-        EXPECT_FALSE(BuildHostMesh(table_, 0, points, c.contours, List({0}), List({}), List({}), List({})));
+        EXPECT_FALSE(BuildHostMesh(table_, kFirstRecord, points, c.contours, List({0}), List({}), List({}), List({})));
         EXPECT_NE(Report().find(c.report), std::string::npos);
     }
 }
@@ -140,10 +140,10 @@ TEST_F(HostMeshTest, PlanarTransformOfAnObjectOnly) {
         e.record.object.angle = M_PI / 2;
     });
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    table.SetGuid(0, chair.record.header.guid);
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    table.SetGuid(kFirstRecord, chair.record.header.guid);
     geo::TranMat34 t;
-    ASSERT_TRUE(GetObjectPlanarTransform(table, 0, t));
+    ASSERT_TRUE(GetObjectPlanarTransform(table, kFirstRecord, t));
     const Vec3 p = geo::TranMat34::TransformPoint(t, Vec3(1, 0, 0));
     EXPECT_NEAR(p.x, 1.5, 1e-12);
     EXPECT_NEAR(p.y, -1.0, 1e-12);
@@ -151,10 +151,10 @@ TEST_F(HostMeshTest, PlanarTransformOfAnObjectOnly) {
 
     host::Element& wall = AddElement(hostkit::kElemWall, [](host::Element&) {});
     ElemTable walls(1);
-    walls.SetTypeId(0, hostkit::kElemWall);
-    walls.SetGuid(0, wall.record.header.guid);
+    walls.SetTypeId(kFirstRecord, hostkit::kElemWall);
+    walls.SetGuid(kFirstRecord, wall.record.header.guid);
     t.SetPlanar(3, 4, 5, 1);
-    EXPECT_FALSE(GetObjectPlanarTransform(walls, 0, t));
+    EXPECT_FALSE(GetObjectPlanarTransform(walls, kFirstRecord, t));
     const Vec3 q = geo::TranMat34::TransformPoint(t, Vec3(1, 2, 3));
     EXPECT_EQ(q.x, 1);
     EXPECT_EQ(q.y, 2);

@@ -60,14 +60,14 @@ protected:
     // The analysis of mesh `index` of the project.
     bool Analyse(int32_t index, CXSiteGeom& geom) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemMesh);
-        table.SetElemIndex(0, index);
-        if (!table.FetchElem(0))
+        table.SetTypeId(kFirstRecord, hostkit::kElemMesh);
+        table.SetElemIndex(kFirstRecord, index);
+        if (!table.FetchElem(kFirstRecord))
             return false;
         geo::TranMat34 transform;
         transform.SetIdentity();
-        const bool built = geom.Build(table, 0, transform, true);
-        table.ReleaseRecord(0);
+        const bool built = geom.Build(table, kFirstRecord, transform, true);
+        table.ReleaseRecord(kFirstRecord);
         return built;
     }
     // A second mesh: a square with level lines given as point lists.

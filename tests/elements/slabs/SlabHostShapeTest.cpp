@@ -57,7 +57,7 @@ void Extrusion(geo::CXExtruded& e, const Vec3& origin, const Vec3& normal, const
 // The polygon memo of record 0 as written: its points (point 0 the empty one) and its contour ends.
 std::vector<Vec3> MemoPoints(ElemTable& table) {
     std::vector<Vec3> out;
-    hostkit::HostHandle* coords = table.GetPolygonMemo(0);
+    hostkit::HostHandle* coords = table.GetPolygonMemo(kFirstRecord);
     if (!coords || !*coords)
         return out;
     const auto* c = reinterpret_cast<const hostkit::HostCoord*>(**coords);
@@ -69,7 +69,7 @@ std::vector<Vec3> MemoPoints(ElemTable& table) {
 
 std::vector<int32_t> MemoEnds(ElemTable& table) {
     std::vector<int32_t> out;
-    hostkit::HostHandle ends = table.GetEndsMemo(0);
+    hostkit::HostHandle ends = table.GetEndsMemo(kFirstRecord);
     if (!ends)
         return out;
     const auto* e = reinterpret_cast<const int32_t*>(*ends);
@@ -82,8 +82,8 @@ class SlabHostShapeTest : public RecordsTest {
 protected:
     // Record 0 of the table made a new host element of the type, with its memo.
     static bool Prepare(ElemTable& table, int32_t type) {
-        table.SetTypeId(0, type);
-        return table.SetElemType(0, type, true);
+        table.SetTypeId(kFirstRecord, type);
+        return table.SetElemType(kFirstRecord, type, true);
     }
 };
 
@@ -153,11 +153,11 @@ TEST_F(SlabHostShapeTest, WhichExtrusionsASlabAndARoofTake) {
         k.build(extrusion);
         ElemTable table(1);
         ASSERT_TRUE(Prepare(table, hostkit::kElemSlab));
-        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, 0), k.slab);
+        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, kFirstRecord), k.slab);
         ASSERT_TRUE(Prepare(table, hostkit::kElemRoof));
-        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, 0), k.roof);
-        table.SetTypeId(0, hostkit::kElemObject);
-        EXPECT_FALSE(ApplyExtrusionToElement(extrusion, table, 0)) << "an object takes no extrusion";
+        EXPECT_EQ(ApplyExtrusionToElement(extrusion, table, kFirstRecord), k.roof);
+        table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+        EXPECT_FALSE(ApplyExtrusionToElement(extrusion, table, kFirstRecord)) << "an object takes no extrusion";
     }
 }
 
@@ -166,12 +166,12 @@ TEST_F(SlabHostShapeTest, ASlabTakesPlanPolygonTopLevelAndThickness) {
     ASSERT_TRUE(Prepare(table, hostkit::kElemSlab));
     geo::CXExtruded extrusion;
     Extrusion(extrusion, Vec3(2, 1, 0.5), Vec3(0, 0, 1), Vec3(0, 0, 1), 0.3, true);
-    ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
-    const hostkit::HostSlab& slab = table.GetHostElem(0)->slab;
+    ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, kFirstRecord));
+    const hostkit::HostSlab& slab = table.GetHostElem(kFirstRecord)->slab;
     EXPECT_NEAR(slab.level, 0.8, kNear);
     EXPECT_NEAR(slab.thickness, 0.3, kNear);
     int32_t points = 0, contours = 0, arcs = 0;
-    ASSERT_TRUE(table.GetSlabPolygon(0, &points, &contours, &arcs));
+    ASSERT_TRUE(table.GetSlabPolygon(kFirstRecord, &points, &contours, &arcs));
     EXPECT_EQ(points, 10);
     EXPECT_EQ(contours, 2);
     EXPECT_EQ(arcs, 0);
@@ -191,9 +191,9 @@ TEST_F(SlabHostShapeTest, ASlabTakesPlanPolygonTopLevelAndThickness) {
     ASSERT_TRUE(Prepare(down, hostkit::kElemSlab));
     geo::CXExtruded fromTop;
     Extrusion(fromTop, Vec3(2, 1, 0.5), Vec3(0, 0, 1), Vec3(0, 0, -1), 0.3, true);
-    ASSERT_TRUE(ApplyExtrusionToElement(fromTop, down, 0));
-    EXPECT_NEAR(down.GetHostElem(0)->slab.level, 0.5, kNear);
-    EXPECT_NEAR(down.GetHostElem(0)->slab.thickness, 0.3, kNear);
+    ASSERT_TRUE(ApplyExtrusionToElement(fromTop, down, kFirstRecord));
+    EXPECT_NEAR(down.GetHostElem(kFirstRecord)->slab.level, 0.5, kNear);
+    EXPECT_NEAR(down.GetHostElem(kFirstRecord)->slab.thickness, 0.3, kNear);
 }
 
 TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
@@ -209,8 +209,8 @@ TEST_F(SlabHostShapeTest, ARoofTakesSlopePivotLevelAndThickness) {
         ASSERT_TRUE(Prepare(table, hostkit::kElemRoof));
         geo::CXExtruded extrusion;
         Extrusion(extrusion, Vec3(0, 10, 1), normal, k.sweep, 0.2, false);
-        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
-        const hostkit::HostRoof& roof = table.GetHostElem(0)->roof;
+        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, kFirstRecord));
+        const hostkit::HostRoof& roof = table.GetHostElem(kFirstRecord)->roof;
         EXPECT_NEAR(roof.slopeAngle, slope, kNear);
         // The host keeps the thickness upright.
         EXPECT_NEAR(roof.thickness, 0.2 / std::cos(slope), kNear);
@@ -250,14 +250,14 @@ TEST_F(SlabHostShapeTest, ARoofKeepsTheSweepOfEachContour) {
         Extrusion(extrusion, Vec3(0, 10, 1), normal, k.body, 0.2, true);
         extrusion.holeVectors = geo::CXCutVectorList();
         extrusion.holeVectors.AddVector(k.hole);
-        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, 0));
-        const hostkit::HostRoof& roof = table.GetHostElem(0)->roof;
+        ASSERT_TRUE(ApplyExtrusionToElement(extrusion, table, kFirstRecord));
+        const hostkit::HostRoof& roof = table.GetHostElem(kFirstRecord)->roof;
         EXPECT_EQ(roof.roofKind, k.roofKind);
         EXPECT_NEAR(roof.slopeAngle, slope, kNear);
         EXPECT_NEAR(roof.thickness * std::cos(slope), k.thickness, kNear) << "the host keeps it upright";
         for (int32_t c = 0; c < 2; ++c) {
             Vec3 sweep;
-            ASSERT_TRUE(table.GetRoofExtrusion(0, c, &sweep)) << c;
+            ASSERT_TRUE(table.GetRoofExtrusion(kFirstRecord, c, &sweep)) << c;
             const Vec3 given = c == 0 ? k.body : k.hole;
             EXPECT_NEAR(geo::Length(geo::Cross(sweep, geo::Normalized(given))), 0, kNear) << c;
         }
@@ -271,9 +271,9 @@ TEST_F(SlabHostShapeTest, PolygonMemoClosesContoursAndRefusesShortOnes) {
     for (const Vec3& p : {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(2, 2, 0)})
         open.AddPoint(p);
     open.AddArc(geo::CurveArc{1, 2, 0.25});
-    ASSERT_TRUE(WriteHostPolygon(table, 0, {open}));
+    ASSERT_TRUE(WriteHostPolygon(table, kFirstRecord, {open}));
     int32_t points = 0, contours = 0, arcs = 0;
-    ASSERT_TRUE(table.GetSlabPolygon(0, &points, &contours, &arcs));
+    ASSERT_TRUE(table.GetSlabPolygon(kFirstRecord, &points, &contours, &arcs));
     EXPECT_EQ(points, 4);
     EXPECT_EQ(contours, 1);
     EXPECT_EQ(arcs, 1);
@@ -281,7 +281,7 @@ TEST_F(SlabHostShapeTest, PolygonMemoClosesContoursAndRefusesShortOnes) {
     const std::vector<Vec3> memo = MemoPoints(table);
     ASSERT_EQ(memo.size(), 5u);
     EXPECT_NEAR(geo::Distance(memo[4], memo[1]), 0, kNear) << "closed by the first point";
-    hostkit::HostHandle* arcMemo = table.GetArcsMemo(0);
+    hostkit::HostHandle* arcMemo = table.GetArcsMemo(kFirstRecord);
     ASSERT_TRUE(arcMemo && *arcMemo);
     const auto* arc = reinterpret_cast<const hostkit::HostPolyArc*>(**arcMemo);
     EXPECT_EQ(arc[0].begin, 2) << "the arc of the contour's second corner, in memo numbering";
@@ -292,8 +292,8 @@ TEST_F(SlabHostShapeTest, PolygonMemoClosesContoursAndRefusesShortOnes) {
     line.AddPoint(Vec3(0, 0, 0));
     line.AddPoint(Vec3(1, 0, 0));
     line.AddPoint(Vec3(0, 0, 0));
-    EXPECT_FALSE(WriteHostPolygon(table, 0, {line}));
-    EXPECT_FALSE(WriteHostPolygon(table, 0, {}));
+    EXPECT_FALSE(WriteHostPolygon(table, kFirstRecord, {line}));
+    EXPECT_FALSE(WriteHostPolygon(table, kFirstRecord, {}));
 }
 
 TEST(PivotEdgeEndTest, TheNextCornerAlongThePivotDirection) {

@@ -112,15 +112,15 @@ TEST_F(SpaceExportTest, ASpaceObjectWithoutItsParametersIsNotDefined) {
     e.record.object.libIndex = index;
     const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemObject);
-    table.SetGuid(0, stored.record.header.guid);
-    ASSERT_TRUE(table.FetchElem(0));
+    table.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    table.SetGuid(kFirstRecord, stored.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
 
     SpaceTexts texts;
-    ASSERT_TRUE(ReadSpaceTexts(table, 0, texts));
+    ASSERT_TRUE(ReadSpaceTexts(table, kFirstRecord, texts));
     EXPECT_STREQ(texts.number.GetText(), "NotDefined");
     EXPECT_STREQ(texts.name.GetText(), "NotDefined");
     EXPECT_STREQ(texts.categoryName.GetText(), "NotDefined");
     EXPECT_STREQ(texts.categoryCode.GetText(), "0");
-    table.ReleaseRecord(0);
+    table.ReleaseRecord(kFirstRecord);
 }

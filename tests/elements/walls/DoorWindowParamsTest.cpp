@@ -74,9 +74,9 @@ protected:
         return GetElemIndexByGuid(door.record.header.guid);
     }
     bool Load(ElemTable& table, int32_t index) {
-        table.SetTypeId(0, kElemDoor);
-        table.SetElemIndex(0, index);
-        return table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, kElemDoor);
+        table.SetElemIndex(kFirstRecord, index);
+        return table.FetchElem(kFirstRecord) && (!table.HasMemoFlag(kFirstRecord) || table.LoadMemo(kFirstRecord));
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(DoorWindowParamsTest, ADoubleDoorReadsEachLeafFromItsOwnParameters) {
     ElemTable table(1);
     ASSERT_TRUE(Load(table, index));
     CXDoorParameters door;
-    ASSERT_TRUE(door.ReadFromElement(table, 0, true));
+    ASSERT_TRUE(door.ReadFromElement(table, kFirstRecord, true));
     EXPECT_EQ(door.operation, 1);
     EXPECT_EQ(door.construction, 3);
     EXPECT_EQ(door.parametric, 1);
@@ -125,7 +125,7 @@ TEST_F(DoorWindowParamsTest, TheStyleComesFromThePartNameOrItsOperationType) {
         SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.style));
         ASSERT_TRUE(Load(table, AddDoor(c.part, c.params)));
         CXDoorParameters door;
-        ASSERT_TRUE(door.ReadFromElement(table, 0, true));
+        ASSERT_TRUE(door.ReadFromElement(table, kFirstRecord, true));
         EXPECT_EQ(door.operation, c.style) << c.part;
         ASSERT_GE(door.panels.GetCount(), 1);
         EXPECT_EQ(door.panels.At(0).operation, c.firstPanelOperation) << c.part;
@@ -139,7 +139,7 @@ TEST_F(DoorWindowParamsTest, LiningValuesFollowTheirTypesAndSwitches) {
                                     {Param("IFC_LIND", 4, 0.3), Param("IFC_LINT", 2, 0.04), Param("IFC_THRD", 2, 0.1),
                                      Param("yk_tres_wdt", 2, 0.2)})));
     CXDoorParameters door;
-    ASSERT_TRUE(door.ReadFromElement(table, 0, true));
+    ASSERT_TRUE(door.ReadFromElement(table, kFirstRecord, true));
     EXPECT_FALSE(door.liningSet[0]);
     EXPECT_TRUE(door.liningSet[1]);
     EXPECT_DOUBLE_EQ(door.lining[1], 0.04);
@@ -150,7 +150,7 @@ TEST_F(DoorWindowParamsTest, LiningValuesFollowTheirTypesAndSwitches) {
                                                                   Param("yk_frame_width", 2, 0.05),
                                                                   Param("ifc_door_frame", 13, 0)})));
     CXDoorParameters dropped;
-    ASSERT_TRUE(dropped.ReadFromElement(framed, 0, true));
+    ASSERT_TRUE(dropped.ReadFromElement(framed, kFirstRecord, true));
     EXPECT_FALSE(dropped.liningSet[0] || dropped.liningSet[1] || dropped.liningSet[2]);
 }
 
@@ -165,24 +165,24 @@ TEST_F(DoorWindowParamsTest, ImportWritesTheTransomOnlyWithBothValues) {
     filling.door.operation = 5;
     filling.door.liningSet[6] = 1;
     filling.door.lining[6] = 0.08;
-    EXPECT_TRUE(filling.WriteToRecord(table, 0));
+    EXPECT_TRUE(filling.WriteToRecord(table, kFirstRecord));
     double transom = -1, thickness = -1;
     CXString style;
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "yk_transom", -1, &transom));
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "yk_trans_thk", -1, &thickness));
-    ASSERT_TRUE(table.GetLibPartParamText(0, "ifc2x_optype", style));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "yk_transom", -1, &transom));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "yk_trans_thk", -1, &thickness));
+    ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, "ifc2x_optype", style));
     EXPECT_EQ(transom, 0);
     EXPECT_DOUBLE_EQ(thickness, 0.08);
     EXPECT_STREQ(style.GetText(), "IFC2x_SnglDoorSliding");
 
     filling.door.liningSet[7] = 1;
     filling.door.lining[7] = 0.02;
-    filling.WriteToRecord(table, 0);
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "yk_transom", -1, &transom));
+    filling.WriteToRecord(table, kFirstRecord);
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "yk_transom", -1, &transom));
     EXPECT_EQ(transom, 1);
     // A window kind on a door record writes the window set; kind 0 is refused.
     filling.kind = kFillNone;
-    EXPECT_FALSE(filling.WriteToRecord(table, 0));
+    EXPECT_FALSE(filling.WriteToRecord(table, kFirstRecord));
 }
 
 TEST_F(DoorWindowParamsTest, AHostDoorFillingIsPlacedOnItsOpeningSide) {
@@ -191,7 +191,7 @@ TEST_F(DoorWindowParamsTest, AHostDoorFillingIsPlacedOnItsOpeningSide) {
                                                                  Param("yk_frame_width", 2, 0.05)},
                                     1, 1)));
     CXDWParam filling;
-    ASSERT_TRUE(filling.ReadFromHostDoor(table, 0, nullptr, 0.3));
+    ASSERT_TRUE(filling.ReadFromHostDoor(table, kFirstRecord, nullptr, 0.3));
     EXPECT_EQ(filling.kind, kFillDoor);
     EXPECT_EQ(filling.mirrored, 0);
     EXPECT_EQ(filling.openingSide, 1);

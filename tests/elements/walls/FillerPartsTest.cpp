@@ -131,21 +131,21 @@ using openings_test::OpeningFileTest;
 TEST_F(OpeningFileTest, AWallHolePartIsMadeOnceAndReused) {
     const CXPagedArray<Vec3> outline = Points({{-0.6, 0, 0}, {0.6, 0, 0}, {0.6, 1, 0}, {-0.6, 1, 0}});
     ElemTable table(2);
-    for (int32_t i = 0; i < 2; ++i) {
+    for (RecordIndex i : table.Records()) {
         table.SetTypeId(i, kTypeWindow);
         ASSERT_TRUE(table.SetElemType(i, kTypeWindow, false));
     }
-    const int32_t first = CreateWallHolePart(table, 0, true, outline, nullptr);
+    const int32_t first = CreateWallHolePart(table, kFirstRecord, true, outline, nullptr);
     ASSERT_GT(first, 0) << Report();
-    EXPECT_EQ(CreateWallHolePart(table, 1, true, outline, nullptr), first);
+    EXPECT_EQ(CreateWallHolePart(table, RecordAt(1), true, outline, nullptr), first);
     // A door's hole is a part of its own kind; no outline, no part.
     ElemTable door(1);
-    door.SetTypeId(0, kTypeDoor);
-    ASSERT_TRUE(door.SetElemType(0, kTypeDoor, false));
-    const int32_t doorPart = CreateWallHolePart(door, 0, false, outline, nullptr);
+    door.SetTypeId(kFirstRecord, kTypeDoor);
+    ASSERT_TRUE(door.SetElemType(kFirstRecord, kTypeDoor, false));
+    const int32_t doorPart = CreateWallHolePart(door, kFirstRecord, false, outline, nullptr);
     EXPECT_GT(doorPart, 0);
     EXPECT_NE(doorPart, first);
-    EXPECT_EQ(CreateWallHolePart(door, 0, false, CXPagedArray<Vec3>(), nullptr), 0);
+    EXPECT_EQ(CreateWallHolePart(door, kFirstRecord, false, CXPagedArray<Vec3>(), nullptr), 0);
 }
 
 TEST_F(OpeningFileTest, AStyledFillerPartIsNamedByItsStyleAndCarriesTheStyleParameters) {
@@ -162,20 +162,20 @@ TEST_F(OpeningFileTest, AStyledFillerPartIsNamedByItsStyleAndCarriesTheStylePara
     opening.filling.hasStylePart = 1;
     opening.filling.name = "Oak entrance door, two panels"; // longer than 16 characters: shortened
     ElemTable table(1);
-    table.SetTypeId(0, kTypeDoor);
-    ASSERT_TRUE(table.SetElemType(0, kTypeDoor, false));
-    const int32_t part = opening.CreateFillerPart(table, 0, wall.params);
+    table.SetTypeId(kFirstRecord, kTypeDoor);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kTypeDoor, false));
+    const int32_t part = opening.CreateFillerPart(table, kFirstRecord, wall.params);
     ASSERT_GT(part, 0) << Report();
     char name[256] = {};
-    ASSERT_TRUE(table.GetLibPartName(0, name, sizeof name));
+    ASSERT_TRUE(table.GetLibPartName(kFirstRecord, name, sizeof name));
     EXPECT_EQ(std::string(name).rfind("Oak entrance doo", 0), 0u) << name;
     EXPECT_STREQ(name, ShortenName("Oak entrance door, two panels", 31, 0).GetText());
     CXString styleName;
-    ASSERT_TRUE(table.GetLibPartParamText(0, "style_type_name", styleName));
+    ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, "style_type_name", styleName));
     EXPECT_STREQ(styleName.GetText(), "Oak entrance door, two panels");
     double flag = -1;
-    EXPECT_TRUE(table.GetLibPartParamNumber(0, "style_mirror_X", -1, &flag));
-    EXPECT_TRUE(table.GetLibPartParamNumber(0, "QV_WallContours", -1, &flag));
+    EXPECT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "style_mirror_X", -1, &flag));
+    EXPECT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "QV_WallContours", -1, &flag));
 }
 
 TEST_F(OpeningFileTest, AStyledWindowMirroredUpsideDownMeasuresItsRevealFromTheOtherFace) {
@@ -198,11 +198,11 @@ TEST_F(OpeningFileTest, AStyledWindowMirroredUpsideDownMeasuresItsRevealFromTheO
         opening.filling.insetDepth = 0.1;
         opening.filling.styleMirrorZ = upsideDown ? 1 : 0;
         ElemTable table(1);
-        ASSERT_TRUE(CreateHostFilling(opening, table, 0, false, wall.params)) << Report();
-        ASSERT_GT(table.GetLibIndex(0), 0) << Report();
-        EXPECT_NEAR(table.GetHostElem(0)->window.frame[0], upsideDown ? 0.2 : 0.1, 1e-9);
+        ASSERT_TRUE(CreateHostFilling(opening, table, kFirstRecord, false, wall.params)) << Report();
+        ASSERT_GT(table.GetLibIndex(kFirstRecord), 0) << Report();
+        EXPECT_NEAR(table.GetHostElem(kFirstRecord)->window.frame[0], upsideDown ? 0.2 : 0.1, 1e-9);
         double mirroredZ = -1;
-        ASSERT_TRUE(table.GetLibPartParamNumber(0, "style_mirror_Z", -1, &mirroredZ));
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "style_mirror_Z", -1, &mirroredZ));
         EXPECT_EQ(mirroredZ, upsideDown ? 1 : 0);
     }
 }

@@ -69,13 +69,13 @@ TEST_F(OpeningRoundTripTest, DoorsAndWindowsComeBackWithTheirOpeningSizes) {
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     for (const host::Element& e : project.elements[hostkit::kElemWall]) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemWall);
-        table.SetGuid(0, e.record.header.guid);
-        ASSERT_TRUE(table.FetchElem(0));
-        if (table.HasMemoFlag(0)) {
-            ASSERT_TRUE(table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, e.record.header.guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord)) {
+            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
         }
-        EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements), 0);
+        EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements), 0);
     }
     const SdaiModel model = WriteCheckAndReadBack("house-openings.ifc");
     ASSERT_NE(model, 0u);
@@ -86,9 +86,9 @@ TEST_F(OpeningRoundTripTest, DoorsAndWindowsComeBackWithTheirOpeningSizes) {
         for (const host::Element& e : project.elements[type]) {
             const hostkit::HostOpening& host = type == hostkit::kElemDoor ? e.record.door : e.record.window;
             ElemTable self(1);
-            self.SetTypeId(0, type);
-            self.SetGuid(0, e.record.header.guid);
-            const std::string guidText = self.GuidText(0).GetText();
+            self.SetTypeId(kFirstRecord, type);
+            self.SetGuid(kFirstRecord, e.record.header.guid);
+            const std::string guidText = self.GuidText(kFirstRecord).GetText();
             SCOPED_TRACE(guidText);
             // The filling written for the host element, by its Tag.
             IfcBuildingElement_Hnd filling;
@@ -108,14 +108,14 @@ TEST_F(OpeningRoundTripTest, DoorsAndWindowsComeBackWithTheirOpeningSizes) {
 
             // The wall in the terms the wall reader gives: the host wall's line at the height of the IFC wall.
             ElemTable walls(1);
-            walls.SetTypeId(0, hostkit::kElemWall);
-            walls.SetGuid(0, host.ownerGuid);
-            ASSERT_TRUE(walls.FetchElem(0));
-            if (walls.HasMemoFlag(0)) {
-                ASSERT_TRUE(walls.LoadMemo(0));
+            walls.SetTypeId(kFirstRecord, hostkit::kElemWall);
+            walls.SetGuid(kFirstRecord, host.ownerGuid);
+            ASSERT_TRUE(walls.FetchElem(kFirstRecord));
+            if (walls.HasMemoFlag(kFirstRecord)) {
+                ASSERT_TRUE(walls.LoadMemo(kFirstRecord));
             }
             CXWallItem wall;
-            ASSERT_TRUE(wall.FromHostElement(walls, 0));
+            ASSERT_TRUE(wall.FromHostElement(walls, kFirstRecord));
             geo::LocalTran wallPlace;
             geo::GetProductLocalTran(wallPlace, ifcWall.GetObjectPlacement(), CXAnyHandle::lengthFactor);
             wall.params.start.z = wall.params.end.z = wallPlace.origin.z;

@@ -85,11 +85,11 @@ protected:
         int32_t count = 0;
         for (const host::Element& e : addOn_.Host().CurrentProject().elements[hostkit::kElemWall]) {
             ElemTable table(1);
-            table.SetTypeId(0, hostkit::kElemWall);
-            table.SetGuid(0, e.record.header.guid);
-            if (!table.FetchElem(0) || (table.HasMemoFlag(0) && !table.LoadMemo(0)))
+            table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+            table.SetGuid(kFirstRecord, e.record.header.guid);
+            if (!table.FetchElem(kFirstRecord) || (table.HasMemoFlag(kFirstRecord) && !table.LoadMemo(kFirstRecord)))
                 continue;
-            EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements), 0);
+            EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements), 0);
             ++count;
         }
         return count;
@@ -97,13 +97,13 @@ protected:
     // Exports the wall of the GUID into the model.
     void ExportWall(const hostkit::HostGuid& guid, IfcTypedAggregate<IfcProduct_Hnd>& elements) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemWall);
-        table.SetGuid(0, guid);
-        ASSERT_TRUE(table.FetchElem(0));
-        if (table.HasMemoFlag(0)) {
-            ASSERT_TRUE(table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord)) {
+            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
         }
-        EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements), 0);
+        EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements), 0);
     }
     host::Element& AddWall(double bx, double by, double ex, double ey) {
         host::Element e;
@@ -541,9 +541,9 @@ TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
     host::Element& wall = AddWall(0, 200, 4, 200);
     wall.record.wall.form = 2;
     ElemTable table(1);
-    table.SetTypeId(0, hostkit::kElemWall);
-    table.SetGuid(0, wall.record.header.guid);
-    ASSERT_TRUE(table.FetchElem(0));
+    table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     services::ElementExportRequest request;
     request.context = exporter_.get();
@@ -557,10 +557,10 @@ TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
     EXPECT_EQ(elements.GetMemberCount(), 0);
     // A straight wall is converted.
     host::Element& straight = AddWall(0, 210, 4, 210);
-    table.ClearRecord(0);
-    table.SetTypeId(0, hostkit::kElemWall);
-    table.SetGuid(0, straight.record.header.guid);
-    ASSERT_TRUE(table.FetchElem(0));
+    table.ClearRecord(kFirstRecord);
+    table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+    table.SetGuid(kFirstRecord, straight.record.header.guid);
+    ASSERT_TRUE(table.FetchElem(kFirstRecord));
     EXPECT_EQ(converters.Exporter(hostkit::kElemWall)(request), 0);
     EXPECT_EQ(elements.GetMemberCount(), 1);
 }
@@ -793,12 +793,12 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
         stored->record.header.hasMemo = 1;
 
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemWall);
-        table.SetGuid(0, guid);
-        ASSERT_TRUE(table.FetchElem(0));
-        ASSERT_TRUE(table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        ASSERT_TRUE(table.LoadMemo(kFirstRecord));
         CXWallItem item;
-        ASSERT_TRUE(item.FromHostElement(table, 0));
+        ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
         EXPECT_EQ(item.params.kind == kWallProfiled, c.profileFlags != 0);
         ASSERT_TRUE(item.cuts.HasCuts());
         geo::CutParams cut;

@@ -42,9 +42,9 @@ protected:
     // Record 0 of the table: a wall from (5, 0.1) to (5, 4) with one gable tilted along it, 2.5 above its
     // begin, given in the system of that begin.
     void PrepareGabledWall(ElemTable& table) {
-        table.SetTypeId(0, kElemWall);
-        ASSERT_TRUE(table.SetElemType(0, kElemWall, true));
-        ElemRecord* record = table.PrepareWall(0);
+        table.SetTypeId(kFirstRecord, kElemWall);
+        ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemWall, true));
+        ElemRecord* record = table.PrepareWall(kFirstRecord);
         ASSERT_NE(record, nullptr);
         WallDesc& d = record->desc.wall;
         d.begin[0] = ifcBegin.x;
@@ -66,8 +66,8 @@ protected:
         // The cut is given in the storey: the begin's system maps it there first.
         const geo::LocalTran frame = geo::TranFromPlacement(ifcBegin, Vec3(0, 0, 1), Vec3(0, 1, 0));
         cuts.TransformAll(frame);
-        ASSERT_TRUE(cuts.ApplyToHostElement(table, 0, frame));
-        table.ApplyWallLine(0);
+        ASSERT_TRUE(cuts.ApplyToHostElement(table, kFirstRecord, frame));
+        table.ApplyWallLine(kFirstRecord);
     }
 
     std::vector<const host::Element*> LiveWalls() {
@@ -96,7 +96,7 @@ protected:
 TEST_F(WallGablesTest, TheGableFollowsTheBeginTheHostChose) {
     ElemTable table(1);
     PrepareGabledWall(table);
-    ASSERT_EQ(table.CreateElem(0, kWallId, kWallStep), 0);
+    ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
     ASSERT_EQ(LiveWalls().size(), 2u);
     const host::Element& first = *LiveWalls()[1];
     ASSERT_NEAR(first.record.wall.begin[1], 0, 1e-9); // joined to the outer wall's line
@@ -106,12 +106,12 @@ TEST_F(WallGablesTest, TheGableFollowsTheBeginTheHostChose) {
     EXPECT_NEAR(given.value[2] * 2.5, given.value[3], 1e-9);
 
     CXIfcImporter importer;
-    EXPECT_TRUE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, 0, importer));
+    EXPECT_TRUE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, kFirstRecord, importer));
     const std::vector<const host::Element*> walls = LiveWalls();
     ASSERT_EQ(walls.size(), 2u);
     const host::Element& made = *walls[1];
     EXPECT_FALSE(host::SameGuid(made.record.header.guid, firstGuid));
-    EXPECT_TRUE(host::SameGuid(*table.GetGuid(0), made.record.header.guid));
+    EXPECT_TRUE(host::SameGuid(*table.GetGuid(kFirstRecord), made.record.header.guid));
     // The IFC begin lies 0.1 along the wall from the host's begin: the plane still passes 2.5 above it.
     const HostMemoItem corrected = Gable(made);
     EXPECT_NEAR(corrected.value[0] * 0.1 + corrected.value[2] * 2.5, corrected.value[3], 1e-9);
@@ -121,12 +121,12 @@ TEST_F(WallGablesTest, TheGableFollowsTheBeginTheHostChose) {
 TEST_F(WallGablesTest, ARefusedRewriteKeepsTheFirstWallAndIsReported) {
     ElemTable table(1);
     PrepareGabledWall(table);
-    ASSERT_EQ(table.CreateElem(0, kWallId, kWallStep), 0);
+    ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
     const HostGuid firstGuid = LiveWalls()[1]->record.header.guid;
-    table.GetHostElem(0)->header.story =
+    table.GetHostElem(kFirstRecord)->header.story =
         99; // a story the project does not have: the host refuses the rewrite
     CXIfcImporter importer;
-    EXPECT_FALSE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, 0, importer));
+    EXPECT_FALSE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, kFirstRecord, importer));
     const std::vector<const host::Element*> walls = LiveWalls();
     ASSERT_EQ(walls.size(), 2u);
     EXPECT_TRUE(host::SameGuid(walls[1]->record.header.guid, firstGuid));
@@ -140,9 +140,9 @@ TEST_F(WallGablesTest, ARefusedRewriteKeepsTheFirstWallAndIsReported) {
 
 TEST_F(WallGablesTest, AWallWithoutGablesNeedsNoRewrite) {
     ElemTable table(1);
-    table.SetTypeId(0, kElemWall);
-    ASSERT_TRUE(table.SetElemType(0, kElemWall, true));
-    ElemRecord* record = table.PrepareWall(0);
+    table.SetTypeId(kFirstRecord, kElemWall);
+    ASSERT_TRUE(table.SetElemType(kFirstRecord, kElemWall, true));
+    ElemRecord* record = table.PrepareWall(kFirstRecord);
     ASSERT_NE(record, nullptr);
     record->desc.wall.begin[0] = 5;
     record->desc.wall.begin[1] = 0.1;
@@ -150,11 +150,11 @@ TEST_F(WallGablesTest, AWallWithoutGablesNeedsNoRewrite) {
     record->desc.wall.end[1] = 4;
     record->desc.wall.height = 3;
     record->desc.wall.thickness = record->desc.wall.endThickness = 0.2;
-    table.ApplyWallLine(0);
-    ASSERT_EQ(table.CreateElem(0, kWallId, kWallStep), 0);
+    table.ApplyWallLine(kFirstRecord);
+    ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
     const HostGuid firstGuid = LiveWalls()[1]->record.header.guid;
     CXIfcImporter importer;
-    EXPECT_TRUE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, 0, importer));
+    EXPECT_TRUE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, kFirstRecord, importer));
     ASSERT_EQ(LiveWalls().size(), 2u);
     EXPECT_TRUE(host::SameGuid(LiveWalls()[1]->record.header.guid, firstGuid));
 }

@@ -33,9 +33,9 @@ protected:
         std::snprintf(text, sizeof text, "00000000-0000-4000-8000-0000000000%02d", lastDigits);
         for (const host::Element& e : project().elements[kElemWall])
             if (host::GuidText(e.record.header.guid) == text) {
-                table.SetTypeId(0, kElemWall);
-                table.SetGuid(0, e.record.header.guid);
-                return table.FetchElem(0) && (!table.HasMemoFlag(0) || table.LoadMemo(0));
+                table.SetTypeId(kFirstRecord, kElemWall);
+                table.SetGuid(kFirstRecord, e.record.header.guid);
+                return table.FetchElem(kFirstRecord) && (!table.HasMemoFlag(kFirstRecord) || table.LoadMemo(kFirstRecord));
             }
         return false;
     }
@@ -45,7 +45,7 @@ TEST_F(WallItemTest, AStraightWallWithADoorAndTwoWindows) {
     ElemTable table(1);
     ASSERT_TRUE(FetchWall(table, 1));
     CXWallItem item;
-    ASSERT_TRUE(item.FromHostElement(table, 0));
+    ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
     EXPECT_EQ(item.params.kind, kWallStraight);
     EXPECT_TRUE(item.IsStandardKind());
     EXPECT_NEAR(item.params.height, 3.0, 1e-12);
@@ -69,7 +69,7 @@ TEST_F(WallItemTest, TheCurvedWallIsArchedAndItsAxisTurnsAtItsStart) {
     ElemTable table(1);
     ASSERT_TRUE(FetchWall(table, 3));
     CXWallItem item;
-    ASSERT_TRUE(item.FromHostElement(table, 0));
+    ASSERT_TRUE(item.FromHostElement(table, kFirstRecord));
     EXPECT_EQ(item.params.kind, kWallArched);
     EXPECT_NEAR(item.params.arcAngle, 0.5, 1e-12);
     // The wall runs from (10, 8) to (0, 8): its start tangent is turned by -0.25 from the chord.

@@ -177,13 +177,13 @@ protected:
     }
     void ExportWall(const hostkit::HostGuid& guid) {
         ElemTable table(1);
-        table.SetTypeId(0, hostkit::kElemWall);
-        table.SetGuid(0, guid);
-        ASSERT_TRUE(table.FetchElem(0));
-        if (table.HasMemoFlag(0)) {
-            ASSERT_TRUE(table.LoadMemo(0));
+        table.SetTypeId(kFirstRecord, hostkit::kElemWall);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
+        if (table.HasMemoFlag(kFirstRecord)) {
+            ASSERT_TRUE(table.LoadMemo(kFirstRecord));
         }
-        EXPECT_EQ(ExportIfcWall(*exporter_, table, 0, IfcAnyHandle(), &elements_), 0);
+        EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements_), 0);
     }
     // The wall's representations by identifier.
     std::map<std::string, SdaiInstance> Representations(SdaiInstance product) {

@@ -48,7 +48,7 @@ TEST_F(ElementPropertiesTest, AWallsExtendedPropertiesRestoreItsRecord) {
     hostkit::HostGuid guid = AddPlainWall("Ext-01", 1);
     ElemTable table(1);
     Load(table, hostkit::kElemWall, guid);
-    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, 0, building_.wall));
+    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, kFirstRecord, building_.wall));
 
     std::vector<IfcPropertySet_Hnd> sets = ExtendedSets(building_.wall);
     ASSERT_EQ(sets.size(), 1u);
@@ -64,19 +64,19 @@ TEST_F(ElementPropertiesTest, AWallsExtendedPropertiesRestoreItsRecord) {
     EXPECT_EQ(guidText.GetLength(), 37);
     EXPECT_STREQ(guidText.GetText(), pset::ExtendedGuidText(guid).GetText());
 
-    std::snprintf(table.GetHostElem(0)->wall.info, 16, "%s", "changed");
-    table.GetHostElem(0)->wall.useCompositePens = 0;
-    ASSERT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
-    EXPECT_STREQ(table.GetHostElem(0)->wall.info, "Ext-01");
-    EXPECT_EQ(table.GetHostElem(0)->wall.useCompositePens, 1);
+    std::snprintf(table.GetHostElem(kFirstRecord)->wall.info, 16, "%s", "changed");
+    table.GetHostElem(kFirstRecord)->wall.useCompositePens = 0;
+    ASSERT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, kFirstRecord));
+    EXPECT_STREQ(table.GetHostElem(kFirstRecord)->wall.info, "Ext-01");
+    EXPECT_EQ(table.GetHostElem(kFirstRecord)->wall.useCompositePens, 1);
     uint8_t flag = 9;
     EXPECT_TRUE(pset::ImportExtendedFlag(building_.wall, "WALL USECOMPPENS", &flag));
     EXPECT_EQ(flag, 1);
     flag = 9;
     EXPECT_FALSE(pset::ImportExtendedFlag(building_.wall, "NO SUCH FIELD", &flag));
     EXPECT_EQ(flag, 9);
-    table.SetTypeId(0, hostkit::kElemColumn); // a record of another type takes nothing
-    EXPECT_FALSE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
+    table.SetTypeId(kFirstRecord, hostkit::kElemColumn); // a record of another type takes nothing
+    EXPECT_FALSE(pset::ImportExtendedFieldValues(building_.wall, table, kFirstRecord));
     ExpectValidFile("extended.ifc");
 }
 
@@ -86,15 +86,15 @@ TEST_F(ElementPropertiesTest, RepeatedExportsLeaveOneSetAndNoOrphans) {
     ElemTable table(1);
     Load(table, hostkit::kElemWall, guid);
     const int32_t before = PropertyInstances();
-    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
+    pset::ExportExtendedProperties(target_, table, kFirstRecord, building_.wall);
     const int32_t once = PropertyInstances();
-    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
-    pset::ExportExtendedProperties(target_, table, 0, building_.wall);
+    pset::ExportExtendedProperties(target_, table, kFirstRecord, building_.wall);
+    pset::ExportExtendedProperties(target_, table, kFirstRecord, building_.wall);
     EXPECT_EQ(PropertyInstances(), once);
     EXPECT_EQ(ExtendedSets(building_.wall).size(), 1u);
 
     SetExtendedOption(false); // the option off still deletes what an earlier export wrote
-    EXPECT_FALSE(pset::ExportExtendedProperties(target_, table, 0, building_.wall));
+    EXPECT_FALSE(pset::ExportExtendedProperties(target_, table, kFirstRecord, building_.wall));
     EXPECT_EQ(PropertyInstances(), before);
 }
 
@@ -140,11 +140,11 @@ TEST_F(ElementPropertiesTest, DraughtingSetIsMergedAndReadBack) {
     ElemTable table(1);
     Load(table, hostkit::kElemWall, guid);
     int32_t color = 0;
-    ASSERT_TRUE(table.GetPenColor(0, &color));
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &color));
     pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName,
                                {pset::NewSingleValue(target_, "Keep", IfcValue(IfcLabel("me")))});
-    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, 0, building_.wall));
-    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, 0, building_.wall));
+    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, building_.wall));
+    ASSERT_TRUE(pset::ExportElementLayerAndColor(target_, table, kFirstRecord, building_.wall));
     std::vector<IfcPropertySet_Hnd> sets = SetsNamed(building_.wall, pset::kDraughtingSetName);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(MemberNames(pset::MembersOf(sets[0])), (std::vector<std::string>{"Keep", "Layername", "Color"}));
@@ -153,11 +153,11 @@ TEST_F(ElementPropertiesTest, DraughtingSetIsMergedAndReadBack) {
 
     // Read back onto a record on another layer: the layer is taken, the colour only from other applications.
     CXString layer;
-    ASSERT_TRUE(table.GetOwnerLayerName(0, layer));
-    table.SetLayer(0, 0);
-    pset::ImportDraughtingPset(table, 0, building_.wall, true);
+    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, layer));
+    table.SetLayer(kFirstRecord, 0);
+    pset::ImportDraughtingPset(table, kFirstRecord, building_.wall, true);
     CXString taken;
-    ASSERT_TRUE(table.GetOwnerLayerName(0, taken));
+    ASSERT_TRUE(table.GetOwnerLayerName(kFirstRecord, taken));
     EXPECT_STREQ(taken.GetText(), layer.GetText());
     ExpectValidFile("draughting.ifc");
 }
@@ -167,7 +167,7 @@ TEST_F(ElementPropertiesTest, ColourChannelsTakeTheLowByteAndNeedAllThree) {
     ElemTable table(1);
     Load(table, hostkit::kElemWall, guid);
     int32_t own = 0, wanted = -1;
-    ASSERT_TRUE(table.GetPenColor(0, &own));
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &own));
     for (int32_t pen = 1; pen <= recenv::GetAttributeCount(hostkit::kAttrPen) && wanted < 0; ++pen) {
         int32_t c = 0;
         if (recenv::GetPenColor(pen, &c) && c != own)
@@ -180,20 +180,20 @@ TEST_F(ElementPropertiesTest, ColourChannelsTakeTheLowByteAndNeedAllThree) {
     // Red carries 256 more than the channel: only its low byte counts.
     IfcComplexProperty_Hnd partial = pset::NewComplex(target_, "Color", "Color", {channel("Red", 1), channel("Green", 2)});
     pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName, {partial});
-    pset::ImportDraughtingPset(table, 0, building_.wall, false);
+    pset::ImportDraughtingPset(table, kFirstRecord, building_.wall, false);
     int32_t now = 0;
-    ASSERT_TRUE(table.GetPenColor(0, &now));
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &now));
     EXPECT_EQ(now, own);
 
     IfcComplexProperty_Hnd full = pset::NewComplex(
         target_, "Color", "Color",
         {channel("Red", (wanted & 0xFF) + 256), channel("Green", (wanted >> 8) & 0xFF), channel("Blue", wanted >> 16)});
     pset::MergeIntoPropertySet(target_, building_.wall, pset::kDraughtingSetName, {full});
-    pset::ImportDraughtingPset(table, 0, building_.wall, true);
-    ASSERT_TRUE(table.GetPenColor(0, &now));
+    pset::ImportDraughtingPset(table, kFirstRecord, building_.wall, true);
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &now));
     EXPECT_EQ(now, own); // a file of the host product keeps the pens
-    pset::ImportDraughtingPset(table, 0, building_.wall, false);
-    ASSERT_TRUE(table.GetPenColor(0, &now));
+    pset::ImportDraughtingPset(table, kFirstRecord, building_.wall, false);
+    ASSERT_TRUE(table.GetPenColor(kFirstRecord, &now));
     EXPECT_EQ(now, wanted);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ElementPropertiesTest, ElementStepsWriteExtendedPropertiesThenListingData
     ElemTable table(1);
     Load(table, hostkit::kElemWall, guid);
     ASSERT_TRUE(LoadListingDatabaseFromModel(building_.project));
-    pset::ExportElementProperties(context_, table, 0, building_.wall);
+    pset::ExportElementProperties(context_, table, kFirstRecord, building_.wall);
     std::vector<std::string> order;
     for (const IfcRelDefinesByProperties_Hnd& relation : pset::PropertyRelationsOf(building_.wall))
         order.push_back(pset::TextOf(AsIfcPropertySet(relation.GetRelatingPropertyDefinition()).GetName()).GetText());
@@ -243,10 +243,10 @@ TEST_F(ElementPropertiesTest, TheElementStepsWriteThroughTheRunsContext) {
     context.SetProject(building_.project);
 
     // The steps in the order of a wall's export, each given what the element exporters take from the run.
-    pset::ExportElementProperties(elements::PropertyContextOf(context), table, 0, building_.wall);
+    pset::ExportElementProperties(elements::PropertyContextOf(context), table, kFirstRecord, building_.wall);
     pset::ExportBooleanProperty(elements::PropertyTargetOf(context), building_.wall, "Pset_WallCommon",
                                 "IsExternal", 1);
-    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(context), table, 0, building_.wall);
+    pset::ExportElementLayerAndColor(elements::PropertyTargetOf(context), table, kFirstRecord, building_.wall);
     ASSERT_EQ(ExtendedSets(building_.wall).size(), 1u);
     // Every set written carries the run's owner history.
     for (const char* name : {"Pset_WallCommon", pset::kDraughtingSetName}) {
@@ -260,9 +260,9 @@ TEST_F(ElementPropertiesTest, TheElementStepsWriteThroughTheRunsContext) {
     uint8_t flag = 0;
     EXPECT_TRUE(pset::ImportWallCommonIsExternal(building_.wall, &flag));
     EXPECT_EQ(flag, 1);
-    std::snprintf(table.GetHostElem(0)->wall.info, 16, "%s", "other");
-    EXPECT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, 0));
-    EXPECT_STREQ(table.GetHostElem(0)->wall.info, "Ext-03");
+    std::snprintf(table.GetHostElem(kFirstRecord)->wall.info, 16, "%s", "other");
+    EXPECT_TRUE(pset::ImportExtendedFieldValues(building_.wall, table, kFirstRecord));
+    EXPECT_STREQ(table.GetHostElem(kFirstRecord)->wall.info, "Ext-03");
     ExpectValidFile("service.ifc");
 }
 

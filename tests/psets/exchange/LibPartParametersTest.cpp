@@ -55,9 +55,9 @@ protected:
         return e.record.header.guid;
     }
     static int32_t ParamIndex(ElemTable& table, const char* wanted) {
-        for (int32_t k = 0; k < table.GetLibPartParamCount(0); ++k) {
+        for (int32_t k = 0; k < table.GetLibPartParamCount(kFirstRecord); ++k) {
             char name[256] = {};
-            if (table.GetLibPartParam(0, k, name, nullptr, nullptr, nullptr, nullptr) && std::strcmp(name, wanted) == 0)
+            if (table.GetLibPartParam(kFirstRecord, k, name, nullptr, nullptr, nullptr, nullptr) && std::strcmp(name, wanted) == 0)
                 return k;
         }
         return -1;
@@ -77,9 +77,9 @@ TEST_F(LibPartParametersTest, AnObjectsPartAndParametersComeBack) {
     hostkit::HostGuid guid = AddShelf();
     ElemTable table(1);
     Load(table, hostkit::kElemObject, guid);
-    ASSERT_TRUE(table.LoadMemo(0));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     IfcWallStandardCase_Hnd object = NewWall();
-    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, 0, object));
+    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, kFirstRecord, object));
 
     IfcComplexProperty_Hnd libparam = LibParamOf(object);
     ASSERT_TRUE(libparam.IsValid());
@@ -91,22 +91,22 @@ TEST_F(LibPartParametersTest, AnObjectsPartAndParametersComeBack) {
     EXPECT_EQ(pset::MembersOf(AsIfcComplexProperty(members[4])).size(), 4u); // four texts directly inside
 
     ElemTable fresh(1);
-    fresh.SetTypeId(0, hostkit::kElemObject);
-    ASSERT_TRUE(pset::ImportExtendedProperties(object, fresh, 0));
+    fresh.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    ASSERT_TRUE(pset::ImportExtendedProperties(object, fresh, kFirstRecord));
     double height = 0;
-    ASSERT_TRUE(fresh.GetLibPartParamNumber(0, "Height", -1, &height));
+    ASSERT_TRUE(fresh.GetLibPartParamNumber(kFirstRecord, "Height", -1, &height));
     EXPECT_DOUBLE_EQ(height, 2.4);
     CXString finish;
-    ASSERT_TRUE(fresh.GetLibPartParamText(0, "Finish", finish));
+    ASSERT_TRUE(fresh.GetLibPartParamText(kFirstRecord, "Finish", finish));
     EXPECT_STREQ(finish.GetText(), "oak");
     CXParamArray array;
-    ASSERT_TRUE(fresh.GetLibPartParamArray(0, ParamIndex(fresh, "Grid"), array));
+    ASSERT_TRUE(fresh.GetLibPartParamArray(kFirstRecord, ParamIndex(fresh, "Grid"), array));
     ASSERT_EQ(array.Rows(), 3);
     ASSERT_EQ(array.Columns(), 2);
     EXPECT_DOUBLE_EQ(array.GetValue(0, 0), 1.0);
     EXPECT_DOUBLE_EQ(array.GetValue(2, 1), 6.0);
     CXParamArray tags;
-    ASSERT_TRUE(fresh.GetLibPartParamArray(0, ParamIndex(fresh, "Tags"), tags));
+    ASSERT_TRUE(fresh.GetLibPartParamArray(kFirstRecord, ParamIndex(fresh, "Tags"), tags));
     ASSERT_EQ(tags.Rows(), 4);
     ASSERT_EQ(tags.Columns(), 1);
     ASSERT_NE(tags.GetText(3, 0), nullptr);
@@ -119,14 +119,14 @@ TEST_F(LibPartParametersTest, APartMissingFromTheLibrariesSetsNothing) {
     hostkit::HostGuid guid = AddShelf();
     ElemTable table(1);
     Load(table, hostkit::kElemObject, guid);
-    ASSERT_TRUE(table.LoadMemo(0));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     IfcWallStandardCase_Hnd object = NewWall();
-    pset::ExportExtendedProperties(target_, table, 0, object);
-    host().Library().Find(table.GetLibIndex(0))->name = "Renamed";
+    pset::ExportExtendedProperties(target_, table, kFirstRecord, object);
+    host().Library().Find(table.GetLibIndex(kFirstRecord))->name = "Renamed";
     ElemTable fresh(1);
-    fresh.SetTypeId(0, hostkit::kElemObject);
-    EXPECT_FALSE(pset::ImportExtendedProperties(object, fresh, 0));
-    EXPECT_EQ(fresh.GetLibPartParamCount(0), 0);
+    fresh.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    EXPECT_FALSE(pset::ImportExtendedProperties(object, fresh, kFirstRecord));
+    EXPECT_EQ(fresh.GetLibPartParamCount(kFirstRecord), 0);
 }
 
 TEST_F(LibPartParametersTest, ANumberThatIsNotFiniteIsNotTaken) {
@@ -134,9 +134,9 @@ TEST_F(LibPartParametersTest, ANumberThatIsNotFiniteIsNotTaken) {
     hostkit::HostGuid guid = AddShelf();
     ElemTable table(1);
     Load(table, hostkit::kElemObject, guid);
-    ASSERT_TRUE(table.LoadMemo(0));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     IfcWallStandardCase_Hnd object = NewWall();
-    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, 0, object));
+    ASSERT_TRUE(pset::ExportExtendedProperties(target_, table, kFirstRecord, object));
     // A damaged file: the stored height is NaN, one grid value infinite.
     std::vector<IfcProperty_Hnd> members = pset::MembersOf(LibParamOf(object));
     ASSERT_EQ(MemberNames(members)[1], "Height");
@@ -147,13 +147,13 @@ TEST_F(LibPartParametersTest, ANumberThatIsNotFiniteIsNotTaken) {
         .SetNominalValue(IfcValue(IfcNumericMeasure(std::numeric_limits<double>::infinity())));
 
     ElemTable fresh(1);
-    fresh.SetTypeId(0, hostkit::kElemObject);
-    ASSERT_TRUE(pset::ImportExtendedProperties(object, fresh, 0));
+    fresh.SetTypeId(kFirstRecord, hostkit::kElemObject);
+    ASSERT_TRUE(pset::ImportExtendedProperties(object, fresh, kFirstRecord));
     double height = 0;
-    ASSERT_TRUE(fresh.GetLibPartParamNumber(0, "Height", -1, &height));
+    ASSERT_TRUE(fresh.GetLibPartParamNumber(kFirstRecord, "Height", -1, &height));
     EXPECT_TRUE(std::isfinite(height));
     CXParamArray array;
-    ASSERT_TRUE(fresh.GetLibPartParamArray(0, ParamIndex(fresh, "Grid"), array));
+    ASSERT_TRUE(fresh.GetLibPartParamArray(kFirstRecord, ParamIndex(fresh, "Grid"), array));
     EXPECT_TRUE(std::isfinite(array.GetValue(0, 0)));
     EXPECT_DOUBLE_EQ(array.GetValue(1, 0), 3.0);
 }
@@ -163,7 +163,7 @@ TEST_F(LibPartParametersTest, WithTheOptionOffThereIsNoLibParam) {
     ElemTable table(1);
     Load(table, hostkit::kElemObject, guid);
     IfcWallStandardCase_Hnd object = NewWall();
-    pset::ExportExtendedProperties(target_, table, 0, object);
+    pset::ExportExtendedProperties(target_, table, kFirstRecord, object);
     EXPECT_FALSE(LibParamOf(object).IsValid());
 }
 

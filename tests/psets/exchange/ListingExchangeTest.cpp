@@ -29,7 +29,7 @@ protected:
         ElemTable table(1);
         Load(table, hostkit::kElemWall, guid);
         std::vector<IfcPropertySet_Hnd> sets;
-        ExportElementListingData(table, 0, target_, sets);
+        ExportElementListingData(table, kFirstRecord, target_, sets);
         RelateListingSets(target_, sets, object);
     }
 };
@@ -97,19 +97,19 @@ TEST_F(ListingExchangeTest, ValuesSetThePrefixedParametersOfTheLibraryPart) {
     });
     ElemTable table(1);
     Load(table, hostkit::kElemObject, e.record.header.guid);
-    ASSERT_TRUE(table.LoadMemo(0));
+    ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     auto value = [&](const char* name, IfcValue v) {
         return std::unique_ptr<CPropValue>(CreatePropValue(pset::NewSingleValue(target_, name, v)));
     };
-    EXPECT_TRUE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, 0));
-    EXPECT_TRUE(value("Text", IfcValue(IfcLabel("EXIT")))->SetAsParameter(table, 0));
-    EXPECT_FALSE(value("Depth", IfcValue(IfcLengthMeasure(2.0)))->SetAsParameter(table, 0));
-    EXPECT_FALSE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, 5));
+    EXPECT_TRUE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, kFirstRecord));
+    EXPECT_TRUE(value("Text", IfcValue(IfcLabel("EXIT")))->SetAsParameter(table, kFirstRecord));
+    EXPECT_FALSE(value("Depth", IfcValue(IfcLengthMeasure(2.0)))->SetAsParameter(table, kFirstRecord));
+    EXPECT_FALSE(value("Height", IfcValue(IfcInteger(3)))->SetAsParameter(table, RecordAt(5)));
     double height = 0;
-    ASSERT_TRUE(table.GetLibPartParamNumber(0, "IFC_Height", -1, &height));
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "IFC_Height", -1, &height));
     EXPECT_DOUBLE_EQ(height, 3.0);
     CXString text;
-    ASSERT_TRUE(table.GetLibPartParamText(0, "IFC_Text", text));
+    ASSERT_TRUE(table.GetLibPartParamText(kFirstRecord, "IFC_Text", text));
     EXPECT_STREQ(text.GetText(), "EXIT");
 }
 
@@ -127,7 +127,7 @@ TEST_F(ListingExchangeTest, FetchersReadTheAssignmentsAndSkipAnUnknownReferenceK
     hostkit::HostGuid wall = AddWall({ByIndex(1), host::ListEntry{"C2", 1, 0, 1}}, {ByIndex(1)});
     ElemTable table(1);
     Load(table, hostkit::kElemWall, wall);
-    CXAPI_ElementComponents components(table, 0);
+    CXAPI_ElementComponents components(table, kFirstRecord);
     ASSERT_EQ(components.Count(), 2);
     CXListElemComponent component;
     ASSERT_TRUE(components.GetComponent(0, &component));
@@ -136,12 +136,12 @@ TEST_F(ListingExchangeTest, FetchersReadTheAssignmentsAndSkipAnUnknownReferenceK
     EXPECT_DOUBLE_EQ(component.quantity, 12.5);
     EXPECT_FALSE(components.GetComponent(1, &component));
     EXPECT_EQ(components.LastResult(), listing::kResultBadReference);
-    CXAPI_ElementDescriptors descriptors(table, 0);
+    CXAPI_ElementDescriptors descriptors(table, kFirstRecord);
     CXListElemDescriptor descriptor;
     ASSERT_TRUE(descriptors.GetDescriptor(0, &descriptor));
     EXPECT_STREQ(descriptor.LongText(), "Load-bearing wall");
     CXListElemProperty property;
-    EXPECT_FALSE(CXAPI_ElementProperties(table, 0).GetProperty(0, &property));
+    EXPECT_FALSE(CXAPI_ElementProperties(table, kFirstRecord).GetProperty(0, &property));
 }
 
 TEST_F(ListingExchangeTest, TwoElementsShareOneComponentAndTheFileIsValid) {

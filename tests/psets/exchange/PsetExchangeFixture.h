@@ -59,9 +59,9 @@ protected:
 
     // A one-record table of the element, fetched.
     void Load(ElemTable& table, int32_t type, const hostkit::HostGuid& guid) {
-        table.SetTypeId(0, type);
-        table.SetGuid(0, guid);
-        ASSERT_TRUE(table.FetchElem(0));
+        table.SetTypeId(kFirstRecord, type);
+        table.SetGuid(kFirstRecord, guid);
+        ASSERT_TRUE(table.FetchElem(kFirstRecord));
     }
 
     static int32_t CountOf(const char* entity) {
