@@ -9,6 +9,7 @@
 //
 //   bench_globalids [--sizes 10000,50000] [--cases unique,shared,differing] [--work DIR]
 #include "binding/IfcFactorySession.h"
+#include "binding/IfcNewGlobalId.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
 #include "edm/EdmState.h"
@@ -78,12 +79,12 @@ void BuildModel(IfcFactory& factory, CXIfcExporter& context, int count, const st
     const pset::ExportTarget target{&factory, context.GetOwnerHistory()};
     for (int k = 0; k < count; ++k) {
         const IfcBuildingElementProxy_Hnd proxy = CreateIfcBuildingElementProxy(
-            factory, pset::NewId(), context.GetOwnerHistory(), IfcLabel("Proxy"), IfcText(), IfcLabel(),
+            factory, NewIfcGlobalId(), context.GetOwnerHistory(), IfcLabel("Proxy"), IfcText(), IfcLabel(),
             IfcLocalPlacement_Hnd(), IfcProductRepresentation_Hnd(), IfcIdentifier(), IfcElementCompositionEnum());
         const std::string number = std::to_string(k);
         IfcPropertySingleValue_Hnd own = pset::NewSingleValue(target, "Number", IfcValue(IfcLabel(number.c_str())));
         pset::RelateSet(target, proxy,
-                        pset::NewPropertySet(target, pset::NewId().GetText(), "Proxy_Own", nullptr, {own}), nullptr,
+                        pset::NewPropertySet(target, NewIfcGlobalId().GetText(), "Proxy_Own", nullptr, {own}), nullptr,
                         nullptr);
         if (kind == "unique")
             continue;
