@@ -14,6 +14,9 @@ inline constexpr int32_t kWordList = 133;    // dialog words, alert titles and b
 inline constexpr int32_t kNameList = 134;    // fixed names and short labels
 inline constexpr int32_t kLabelList = 135;   // report and tree labels, progress texts
 inline constexpr int32_t kFixedList = 143;   // product and build identification (not localised)
+
+// The word list's entry every layer shows on its alerts' button.
+inline constexpr int32_t kWordNoticed = 7; // "Noticed"
 inline constexpr int32_t kErrorPrefixWord = 1;   // "Error:   "
 inline constexpr int32_t kWarningPrefixWord = 2; // "Warning: "
 inline constexpr int32_t kMessageEntryBuffer = 512; // entries are read into this many bytes (511 characters)

@@ -12,7 +12,6 @@ namespace services {
 namespace {
 
 constexpr int32_t kYesButton = 1;
-constexpr int32_t kWordNoticed = 7;   // the word list's "Noticed"
 
 // One slot: the installed implementation, or null for the least body.
 template <typename Interface>

@@ -71,7 +71,6 @@ inline constexpr int32_t kMsgNotRegistered = 86;            // 131, format: vers
 inline constexpr int32_t kMsgFloorPlanOnly = 104;           // 131
 inline constexpr int32_t kWarnFileNotLoaded = 46;           // 132
 inline constexpr int32_t kWordErrorTitle = 1;               // 133 "Error:   "
-inline constexpr int32_t kWordNoticed = 7;                  // 133
 inline constexpr int32_t kWordSelectLibraryPath = 43;       // 133
 
 // The preference that decides whether the add-on follows the host from start-up.

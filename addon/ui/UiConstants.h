@@ -43,7 +43,6 @@ inline constexpr int32_t kCancelItem = 2;
 // Entries of message list 133 (dialog words).
 inline constexpr int32_t kWordErrorTitle = 3;    // "Error!"
 inline constexpr int32_t kWordWarningTitle = 4;  // "Warning!"
-inline constexpr int32_t kWordNoticed = 7;       // "Noticed"
 inline constexpr int32_t kWordYes = 11;
 inline constexpr int32_t kWordNo = 12;
 inline constexpr int32_t kWordConfigFileTitle = 38;  // "Select the XML configuration file."
