@@ -381,8 +381,10 @@ bool ChangedFields(const std::vector<FieldDesc>& fields, const void* record, con
                    size_t skipPrefix, OnField&& field) {
     const auto* rec = static_cast<const unsigned char*>(record);
     const auto* ref = static_cast<const unsigned char*>(reference);
-    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte.
-    std::vector<uint8_t> covered(size, 0);
+    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte. The
+    // room is kept from one record to the next.
+    thread_local std::vector<uint8_t> covered;
+    covered.assign(size, 0);
     std::memset(covered.data(), 1, std::min(skipPrefix, size));
     for (const FieldDesc& f : fields) {
         size_t n = FieldBytes(f);
@@ -406,9 +408,16 @@ bool ChangedFields(const std::vector<FieldDesc>& fields, const void* record, con
             field(f, at, size_t(0));
         }
     }
-    for (size_t i = 0; i < size; ++i)
+    // Eight bytes equal to the reference need no look at what covers them.
+    for (size_t i = 0; i < size;) {
+        if (i + 8 <= size && std::memcmp(rec + i, ref + i, 8) == 0) {
+            i += 8;
+            continue;
+        }
         if (!covered[i] && rec[i] != ref[i])
             return true;
+        ++i;
+    }
     return false;
 }
 
@@ -485,7 +494,7 @@ void WriteFields(PrettyText& out, const std::vector<FieldDesc>& fields, const vo
                                    });
     if (raw) {
         out.Key("raw");
-        out.Text(Base64Encode(std::string(static_cast<const char*>(record), size)));
+        out.PlainText(Base64Encode(std::string(static_cast<const char*>(record), size)));
     }
 }
 
@@ -873,10 +882,30 @@ void PrettyText::EndObject() {
 
 void PrettyText::Key(std::string_view key) {
     Level& top = levels_.back();
+    const size_t indent = (size_t(depth_) + levels_.size()) * 2;
+    lastKeySize_ = std::min(key.size(), sizeof lastKey_);
+    std::memcpy(lastKey_, key.data(), lastKeySize_);
+    // A short plain key is put together first and added to the text at once.
+    char line[128];
+    if (indent + key.size() + 6 <= sizeof line && Plain(key)) {
+        char* to = line;
+        *to++ = top.count ? ',' : '{';
+        *to++ = '\n';
+        std::memset(to, ' ', indent);
+        to += indent;
+        *to++ = '"';
+        std::memcpy(to, key.data(), key.size());
+        to += key.size();
+        *to++ = '"';
+        *to++ = ':';
+        *to++ = ' ';
+        out_.append(line, size_t(to - line));
+        ++top.count;
+        return;
+    }
     out_ += top.count ? ",\n" : "{\n";
     ++top.count;
-    Indent(size_t(depth_) + levels_.size());
-    lastKey_.assign(key);
+    Indent(indent / 2);
     WriteText(key);
     out_ += ": ";
 }
@@ -912,7 +941,7 @@ void PrettyText::Number(double v) {
     // As the document's writer does; it would write null for a value that is not finite, which no load takes
     // back, so the file is not written at all.
     if (!std::isfinite(v))
-        throw std::runtime_error("field \"" + lastKey_ + "\": not a finite number");
+        throw std::runtime_error("field \"" + std::string(lastKey_, lastKeySize_) + "\": not a finite number");
     BeforeValue();
     char buffer[64];
     char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
@@ -943,13 +972,24 @@ void PrettyText::Text(std::string_view v) {
     WriteText(v);
 }
 
+void PrettyText::PlainText(std::string_view v) {
+    BeforeValue();
+    out_ += '"';
+    out_.append(v.data(), v.size());
+    out_ += '"';
+}
+
+bool PrettyText::Plain(std::string_view v) {
+    for (char c : v)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
 void PrettyText::WriteText(std::string_view v) {
     // Printable ASCII without quote or backslash is written as it stands; anything else goes through the
     // document's writer, which escapes it and replaces bytes that are no UTF-8.
-    bool plain = true;
-    for (char c : v)
-        plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    if (plain) {
+    if (Plain(v)) {
         out_ += '"';
         out_.append(v.data(), v.size());
         out_ += '"';

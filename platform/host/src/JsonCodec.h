@@ -109,6 +109,8 @@ public:
     void Integer(int64_t v);
     void Unsigned(uint64_t v);
     void Text(std::string_view v);
+    // A text that needs no escaping (printable ASCII without quote or backslash, as base64 is), unchecked.
+    void PlainText(std::string_view v);
     void Bool(bool v);
     // Any arithmetic value, written as the document would hold it (floating point as a number, else an integer).
     template <typename T>
@@ -130,12 +132,14 @@ private:
     };
     void BeforeValue();
     void WriteText(std::string_view v);
+    static bool Plain(std::string_view v);
     void Indent(size_t depth) { out_.append(depth * 2, ' '); }
 
     std::string& out_;
     int depth_;
     std::vector<Level> levels_;
-    std::string lastKey_;
+    char lastKey_[64]; // the last key (its first 64 bytes), for the message of a number that is not finite
+    size_t lastKeySize_ = 0;
     struct Escaper;
     std::unique_ptr<Escaper> escaper_; // for texts that need escaping, made when first needed
 };

@@ -728,7 +728,7 @@ void WriteMemo(PrettyText& out, const Memo& memo, int32_t type) {
         out.BeginObject();
         for (const auto& [slot, bytes] : raw) {
             out.Key(std::to_string(slot));
-            out.Text(Base64Encode(*bytes));
+            out.PlainText(Base64Encode(*bytes));
         }
         out.EndObject();
     }
@@ -800,7 +800,7 @@ void WriteElement(PrettyText& out, const Element& e, const HostElemRecord& recor
         out.Key("flags");
         out.Value(e.userData.flags);
         out.Key("data");
-        out.Text(Base64Encode(e.userData.bytes));
+        out.PlainText(Base64Encode(e.userData.bytes));
         out.EndObject();
     }
     out.EndObject();
