@@ -814,6 +814,16 @@ private:
     // A number that is not finite has no JSON form (the library would write null, which no load takes back):
     // the file is not written at all.
     void Value(const Json& v) {
+        // A text of printable ASCII without quote or backslash (a base64 block) is written as it stands.
+        if (v.is_string()) {
+            const std::string& text = v.get_ref<const std::string&>();
+            if (PrettyText::Plain(text)) {
+                out_ += '"';
+                out_ += text;
+                out_ += '"';
+                return;
+            }
+        }
         if (v.is_number_float() && !std::isfinite(v.get<double>()))
             throw std::runtime_error("field \"" + (key_.is_string() ? key_.get<std::string>() : std::string()) +
                                      "\": not a finite number");

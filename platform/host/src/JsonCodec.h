@@ -112,6 +112,8 @@ public:
     // A text that needs no escaping (printable ASCII without quote or backslash, as base64 is), unchecked.
     void PlainText(std::string_view v);
     void Bool(bool v);
+    // Whether a text is printable ASCII without quote or backslash (written as it stands).
+    static bool Plain(std::string_view v);
     // Any arithmetic value, written as the document would hold it (floating point as a number, else an integer).
     template <typename T>
     void Value(T v) {
@@ -132,7 +134,6 @@ private:
     };
     void BeforeValue();
     void WriteText(std::string_view v);
-    static bool Plain(std::string_view v);
     void Indent(size_t depth) { out_.append(depth * 2, ' '); }
 
     std::string& out_;
