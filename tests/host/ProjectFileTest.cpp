@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -322,6 +323,103 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         if (!none) {
             EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().record.column.height, 2.5 + (c.count - 1));
         }
+    }
+}
+
+// The saved text is written straight from the elements; the document writer it replaced is the reference it
+// must match byte for byte: for every project a host test loads and for the values whose text is tricky.
+TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
+    std::vector<std::filesystem::path> files{std::filesystem::path(HOST_EXAMPLES_DIR) / "house.json"};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HOST_FIXTURES_DIR))
+        if (entry.path().extension() == ".json" &&
+            ReadText(entry.path()).find("\"ifc2x2-host-project\"") != std::string::npos)
+            files.push_back(entry.path());
+    ASSERT_GE(files.size(), 3u);
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.string());
+        host::Project p;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(file, p, error)) << error;
+        EXPECT_EQ(host::ProjectToJsonText(p), host::ProjectToJsonTextByDocument(p));
+    }
+    const host::Project everything = Everything();
+    EXPECT_EQ(host::ProjectToJsonText(everything), host::ProjectToJsonTextByDocument(everything));
+
+    // One column a case, its value where the case puts it; `pinned` is a piece of the text both must hold.
+    struct Case {
+        const char* name;
+        std::function<void(host::Element&)> set;
+        std::string pinned;
+    };
+    auto height = [](double v) { return [v](host::Element& e) { e.record.column.height = v; }; };
+    auto number = [](double v) { return [v](host::Element& e) { e.memo.params.push_back(Param("n", 2, v)); }; };
+    auto text = [](std::u16string v) {
+        return [v](host::Element& e) {
+            HostLibPartParam item{};
+            std::strcpy(item.name, "t");
+            item.type = kParamText;
+            std::copy(v.begin(), v.end(), item.text);
+            e.memo.params.emplace_back(item);
+        };
+    };
+    auto zoneName = [](const char* v) {
+        return [v](host::Element& e) {
+            e.record = host::BuiltInDefault(kElemZone);
+            std::strcpy(e.record.zone.name, v);
+        };
+    };
+    auto slot = [](int32_t s, std::string bytes) { return [s, bytes](host::Element& e) { e.memo.slots[s] = bytes; }; };
+    const int32_t ends[] = {0, INT32_MIN, INT32_MAX, -1};
+    const HostCoord origin[] = {{0, 0}};
+    const Case cases[] = {
+        {"a tenth", height(0.1), "\"height\": 0.1"},
+        {"small", height(1e-7), "\"height\": 1e-07"},
+        {"large", height(1e21), "\"height\": 1e+21"},
+        {"integral", height(123456789012345.0), "\"height\": 123456789012345.0"},
+        {"beyond 15 digits", height(1e15), "\"height\": 1e+15"},
+        {"negative zero", height(-0.0), "\"height\": -0.0"},
+        {"smallest", height(5e-324), "\"height\": 5e-324"},
+        {"largest", height(1.7976931348623157e308), "\"height\": 1.7976931348623157e+308"},
+        {"a third", height(-1.0 / 3.0), "\"height\": -0.3333333333333333"},
+        {"large integer as number", number(9007199254740993.0), "\"value\": 9.007199254740992e+15"},
+        {"zero as number", number(0.0), "\"value\": 0.0"},
+        {"integers", slot(kMemoEnds, std::string(reinterpret_cast<const char*>(ends), sizeof ends)),
+         "\"ends\": [-2147483648, 2147483647, -1]"},
+        {"stamp", [](host::Element& e) { e.record.header.modStamp = UINT64_MAX; }, "\"modStamp\": 18446744073709551615"},
+        {"quote and backslash", text(u"a\"b\\c/"), R"("value": "a\"b\\c/")"},
+        {"backslash", text(u"C:\\dir"), R"("value": "C:\\dir")"},
+        {"control characters", text(u"\x01\t\n\r\b\f\x1f\x7f"), R"("value": "\u0001\t\n\r\b\f\u001f)" "\x7f\""},
+        {"UTF-8", text(u"Gr\u00fc\u00dfe \u20ac \U0001F600"), "\"value\": \"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"a lone surrogate", text(u"a\xd800z"), "\"value\": \"a"},
+        {"empty text", text(u""), "\"value\": \"\""},
+        {"record text escaped", zoneName("R\"1\\\x01\t"), R"("name": "R\"1\\\u0001\t")"},
+        {"record text UTF-8", zoneName("B\xc3\xbcro"), "\"name\": \"B\xc3\xbcro\""},
+        {"record text no UTF-8", zoneName("B\xfcro"), "\"raw\": \""},
+        {"empty outline", slot(kMemoCoords, std::string(reinterpret_cast<const char*>(origin), sizeof origin)),
+         "\"coords\": []"},
+        {"empty list", slot(kMemoMeshLevels, ""), "\"meshLevels\": []"},
+        {"empty raw slot", slot(kMemoExtraIn, ""), "\"raw\": {\n"},
+        {"empty user data", [](host::Element& e) { e.userData.present = true; }, "\"data\": \"\""},
+        {"empty table", [](host::Element& e) {
+             HostLibPartParam item{};
+             std::strcpy(item.name, "grid");
+             item.type = 2;
+             item.arrayFlag = 2;
+             e.memo.params.emplace_back(item, std::string());
+         }, "\"values\": []"},
+        {"listing code", [](host::Element& e) { e.components = {host::ListEntry{"C\"1", 1, 0, 0}}; },
+         R"("code": "C\"1")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Project p;
+        host::Element column;
+        column.record = host::BuiltInDefault(kElemColumn);
+        c.set(column);
+        p.AddElement(column);
+        const std::string direct = host::ProjectToJsonText(p);
+        EXPECT_EQ(direct, host::ProjectToJsonTextByDocument(p));
+        EXPECT_NE(direct.find(c.pinned), std::string::npos) << direct;
     }
 }
 

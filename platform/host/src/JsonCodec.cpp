@@ -4,6 +4,7 @@
 #include "host/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -371,12 +372,19 @@ void PutScalar(const FieldDesc& f, unsigned char* at, size_t i, const Json& v, c
 
 } // namespace
 
-void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
-                 size_t size, size_t skipPrefix) {
+namespace {
+
+// Visits the fields whose bytes differ from the reference: `field(f, at, textLength)` for each one to write
+// (textLength only for texts); answers whether the record must go whole into "raw".
+template <typename OnField>
+bool ChangedFields(const std::vector<FieldDesc>& fields, const void* record, const void* reference, size_t size,
+                   size_t skipPrefix, OnField&& field) {
     const auto* rec = static_cast<const unsigned char*>(record);
     const auto* ref = static_cast<const unsigned char*>(reference);
-    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte.
-    std::vector<uint8_t> covered(size, 0);
+    // One byte a record byte (not a bit): the field ranges are marked with memset and tested byte by byte. The
+    // room is kept from one record to the next.
+    thread_local std::vector<uint8_t> covered;
+    covered.assign(size, 0);
     std::memset(covered.data(), 1, std::min(skipPrefix, size));
     for (const FieldDesc& f : fields) {
         size_t n = FieldBytes(f);
@@ -391,25 +399,103 @@ void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* re
                 std::memset(covered.data() + f.offset, 0, f.count);
                 continue;
             }
-            obj[f.name] = std::string(reinterpret_cast<const char*>(at), len);
+            field(f, at, len);
             // Bytes behind the terminator are kept through "raw".
             for (size_t i = len; i < f.count; ++i)
                 if (at[i] != 0)
                     covered[f.offset + i] = 0;
-        } else if (f.count == 1) {
-            obj[f.name] = ScalarAt(f, at, 0);
         } else {
-            Json list = Json::array();
-            for (size_t i = 0; i < f.count; ++i)
-                list.push_back(ScalarAt(f, at, i));
-            obj[f.name] = std::move(list);
+            field(f, at, size_t(0));
         }
     }
-    for (size_t i = 0; i < size; ++i)
-        if (!covered[i] && rec[i] != ref[i]) {
-            obj["raw"] = Base64Encode(std::string(reinterpret_cast<const char*>(rec), size));
-            break;
+    // Eight bytes equal to the reference need no look at what covers them.
+    for (size_t i = 0; i < size;) {
+        if (i + 8 <= size && std::memcmp(rec + i, ref + i, 8) == 0) {
+            i += 8;
+            continue;
         }
+        if (!covered[i] && rec[i] != ref[i])
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+void WriteScalar(PrettyText& out, const FieldDesc& f, const unsigned char* at, size_t i) {
+    switch (f.kind) {
+    case FieldKind::F64: {
+        double v;
+        std::memcpy(&v, at + 8 * i, 8);
+        out.Number(v);
+        return;
+    }
+    case FieldKind::I32: {
+        int32_t v;
+        std::memcpy(&v, at + 4 * i, 4);
+        out.Integer(v);
+        return;
+    }
+    case FieldKind::I16: {
+        int16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        out.Integer(v);
+        return;
+    }
+    case FieldKind::U8:
+        out.Integer(at[i]);
+        return;
+    case FieldKind::Guid: {
+        HostGuid g;
+        std::memcpy(&g, at + 16 * i, 16);
+        out.Text(GuidText(g));
+        return;
+    }
+    case FieldKind::Text:
+        return;
+    }
+}
+
+} // namespace
+
+void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
+                 size_t size, size_t skipPrefix) {
+    const bool raw = ChangedFields(fields, record, reference, size, skipPrefix,
+                                   [&](const FieldDesc& f, const unsigned char* at, size_t len) {
+                                       if (f.kind == FieldKind::Text) {
+                                           obj[f.name] = std::string(reinterpret_cast<const char*>(at), len);
+                                       } else if (f.count == 1) {
+                                           obj[f.name] = ScalarAt(f, at, 0);
+                                       } else {
+                                           Json list = Json::array();
+                                           for (size_t i = 0; i < f.count; ++i)
+                                               list.push_back(ScalarAt(f, at, i));
+                                           obj[f.name] = std::move(list);
+                                       }
+                                   });
+    if (raw)
+        obj["raw"] = Base64Encode(std::string(static_cast<const char*>(record), size));
+}
+
+void WriteFields(PrettyText& out, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
+                 size_t size, size_t skipPrefix) {
+    const bool raw = ChangedFields(fields, record, reference, size, skipPrefix,
+                                   [&](const FieldDesc& f, const unsigned char* at, size_t len) {
+                                       out.Key(f.name);
+                                       if (f.kind == FieldKind::Text) {
+                                           out.Text(std::string_view(reinterpret_cast<const char*>(at), len));
+                                       } else if (f.count == 1) {
+                                           WriteScalar(out, f, at, 0);
+                                       } else {
+                                           out.BeginLine();
+                                           for (size_t i = 0; i < f.count; ++i)
+                                               WriteScalar(out, f, at, i);
+                                           out.EndLine();
+                                       }
+                                   });
+    if (raw) {
+        out.Key("raw");
+        out.PlainText(Base64Encode(std::string(static_cast<const char*>(record), size)));
+    }
 }
 
 void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
@@ -493,6 +579,65 @@ Json ParamToJson(const StoredParam& p) {
     }
     j["values"] = std::move(values);
     return j;
+}
+
+void WriteParam(PrettyText& out, const StoredParam& p) {
+    out.BeginObject();
+    out.Key("name");
+    out.Text(p.Name());
+    out.Key("type");
+    out.Value(p.Type());
+    const std::u16string description16 = p.Description();
+    std::string description = Utf16ToUtf8(description16.c_str(), description16.size());
+    if (!description.empty()) {
+        out.Key("description");
+        out.Text(description);
+    }
+    if (p.Flags()) {
+        out.Key("flags");
+        out.Value(p.Flags());
+    }
+    if (p.ArrayFlag() == 0) {
+        out.Key("value");
+        if (p.Type() == kParamText) {
+            const std::u16string text = p.Text();
+            out.Text(Utf16ToUtf8(text.c_str(), text.size()));
+        } else {
+            out.Value(p.Number());
+        }
+        out.EndObject();
+        return;
+    }
+    if (p.ArrayFlag() != 2) {
+        out.Key("arrayFlag");
+        out.Value(p.ArrayFlag());
+    }
+    out.Key("rows");
+    out.Value(p.Rows());
+    out.Key("columns");
+    out.Value(p.Columns());
+    out.Key("values");
+    out.BeginLine();
+    if (p.Type() == kParamText) {
+        std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find(u'\0', start);
+            if (end == std::u16string::npos)
+                end = all.size();
+            out.Text(Utf16ToUtf8(all.c_str() + start, end - start));
+            start = end + 1;
+        }
+    } else {
+        size_t n = p.arrayBytes.size() / 8;
+        for (size_t i = 0; i < n; ++i) {
+            double d;
+            std::memcpy(&d, p.arrayBytes.data() + 8 * i, 8);
+            out.Number(d);
+        }
+    }
+    out.EndLine();
+    out.EndObject();
 }
 
 StoredParam ParamFromJson(const Json& v, const std::string& place) {
@@ -605,8 +750,37 @@ public:
     // The top-level object with the member `streamed` written from `next`, the text handed to `flush` in pieces.
     void WriteStreamed(const Json& v, const std::string& streamed, const std::function<bool(Json&)>& next,
                        const std::function<void(const std::string&)>& flush) {
+        WriteStreamed(v, streamed, flush, [&](const std::function<void()>& spill) {
+            // An array of documents: "[]" when there is none, else one line per document (a document is
+            // an object or an array, or the array would have been written on one line).
+            Json current;
+            if (!next(current)) {
+                out_ += "[]";
+                return;
+            }
+            out_ += "[\n";
+            for (;;) {
+                out_.append(4, ' ');
+                Write(current, 2);
+                Json following;
+                const bool more = next(following);
+                out_ += more ? ",\n" : "\n";
+                spill();
+                if (!more)
+                    break;
+                current = std::move(following);
+            }
+            out_.append(2, ' ');
+            out_ += ']';
+        });
+    }
+
+    // The top-level object with the value of member `streamed` written by `list` (which calls `spill` after
+    // each document), the text handed to `flush` in pieces.
+    void WriteStreamed(const Json& v, const std::string& streamed, const std::function<void(const std::string&)>& flush,
+                       const std::function<void(const std::function<void()>&)>& list) {
         constexpr size_t kPiece = size_t(1) << 20;
-        auto spill = [&] {
+        std::function<void()> spill = [&] {
             if (out_.size() >= kPiece) {
                 flush(out_);
                 out_.clear();
@@ -623,31 +797,10 @@ public:
             Key(it.key());
             Value(key_);
             out_ += ": ";
-            if (it.key() == streamed) {
-                // An array of documents: "[]" when there is none, else one line per document (a document is
-                // an object or an array, or the array would have been written on one line).
-                Json current;
-                if (!next(current)) {
-                    out_ += "[]";
-                } else {
-                    out_ += "[\n";
-                    for (;;) {
-                        out_.append(4, ' ');
-                        Write(current, 2);
-                        Json following;
-                        const bool more = next(following);
-                        out_ += more ? ",\n" : "\n";
-                        spill();
-                        if (!more)
-                            break;
-                        current = std::move(following);
-                    }
-                    out_.append(2, ' ');
-                    out_ += ']';
-                }
-            } else {
+            if (it.key() == streamed)
+                list(spill);
+            else
                 Write(it.value(), 1);
-            }
             out_ += i + 1 < v.size() ? ",\n" : "\n";
             spill();
         }
@@ -661,6 +814,16 @@ private:
     // A number that is not finite has no JSON form (the library would write null, which no load takes back):
     // the file is not written at all.
     void Value(const Json& v) {
+        // A text of printable ASCII without quote or backslash (a base64 block) is written as it stands.
+        if (v.is_string()) {
+            const std::string& text = v.get_ref<const std::string&>();
+            if (PrettyText::Plain(text)) {
+                out_ += '"';
+                out_ += text;
+                out_ += '"';
+                return;
+            }
+        }
         if (v.is_number_float() && !std::isfinite(v.get<double>()))
             throw std::runtime_error("field \"" + (key_.is_string() ? key_.get<std::string>() : std::string()) +
                                      "\": not a finite number");
@@ -685,6 +848,178 @@ void PrettyStreamed(const Json& value, const std::string& streamed, const std::f
                     const std::function<void(const std::string&)>& flush) {
     std::string out;
     PrettyWriter(out).WriteStreamed(value, streamed, next, flush);
+    out += '\n';
+    flush(out);
+}
+
+struct PrettyText::Escaper {
+    explicit Escaper(std::string& out)
+        : serializer(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+    nlohmann::detail::serializer<Json> serializer;
+};
+
+PrettyText::PrettyText(std::string& out, int depth) : out_(out), depth_(depth) {}
+PrettyText::~PrettyText() = default;
+
+void PrettyText::BeforeValue() {
+    if (levels_.empty())
+        return;
+    Level& top = levels_.back();
+    if (top.kind == 'l') {
+        out_ += top.count ? ",\n" : "[\n";
+        Indent(size_t(depth_) + levels_.size());
+    } else if (top.kind == 'p' && top.count) {
+        out_ += ", ";
+    }
+    ++top.count;
+}
+
+void PrettyText::BeginObject() {
+    BeforeValue();
+    levels_.push_back({'o', 0});
+}
+
+void PrettyText::EndObject() {
+    if (levels_.back().count == 0) {
+        out_ += "{}";
+    } else {
+        out_ += '\n';
+        Indent(size_t(depth_) + levels_.size() - 1);
+        out_ += '}';
+    }
+    levels_.pop_back();
+}
+
+void PrettyText::Key(std::string_view key) {
+    Level& top = levels_.back();
+    const size_t indent = (size_t(depth_) + levels_.size()) * 2;
+    lastKeySize_ = std::min(key.size(), sizeof lastKey_);
+    std::memcpy(lastKey_, key.data(), lastKeySize_);
+    // A short plain key is put together first and added to the text at once.
+    char line[128];
+    if (indent + key.size() + 6 <= sizeof line && Plain(key)) {
+        char* to = line;
+        *to++ = top.count ? ',' : '{';
+        *to++ = '\n';
+        std::memset(to, ' ', indent);
+        to += indent;
+        *to++ = '"';
+        std::memcpy(to, key.data(), key.size());
+        to += key.size();
+        *to++ = '"';
+        *to++ = ':';
+        *to++ = ' ';
+        out_.append(line, size_t(to - line));
+        ++top.count;
+        return;
+    }
+    out_ += top.count ? ",\n" : "{\n";
+    ++top.count;
+    Indent(indent / 2);
+    WriteText(key);
+    out_ += ": ";
+}
+
+void PrettyText::BeginList() {
+    BeforeValue();
+    levels_.push_back({'l', 0});
+}
+
+void PrettyText::EndList() {
+    if (levels_.back().count == 0) {
+        out_ += "[]";
+    } else {
+        out_ += '\n';
+        Indent(size_t(depth_) + levels_.size() - 1);
+        out_ += ']';
+    }
+    levels_.pop_back();
+}
+
+void PrettyText::BeginLine() {
+    BeforeValue();
+    out_ += '[';
+    levels_.push_back({'p', 0});
+}
+
+void PrettyText::EndLine() {
+    out_ += ']';
+    levels_.pop_back();
+}
+
+void PrettyText::Number(double v) {
+    // As the document's writer does; it would write null for a value that is not finite, which no load takes
+    // back, so the file is not written at all.
+    if (!std::isfinite(v))
+        throw std::runtime_error("field \"" + std::string(lastKey_, lastKeySize_) + "\": not a finite number");
+    BeforeValue();
+    char buffer[64];
+    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+    out_.append(buffer, size_t(end - buffer));
+}
+
+void PrettyText::Integer(int64_t v) {
+    BeforeValue();
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out_.append(buffer, size_t(end - buffer));
+}
+
+void PrettyText::Unsigned(uint64_t v) {
+    BeforeValue();
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out_.append(buffer, size_t(end - buffer));
+}
+
+void PrettyText::Bool(bool v) {
+    BeforeValue();
+    out_ += v ? "true" : "false";
+}
+
+void PrettyText::Text(std::string_view v) {
+    BeforeValue();
+    WriteText(v);
+}
+
+void PrettyText::PlainText(std::string_view v) {
+    BeforeValue();
+    out_ += '"';
+    out_.append(v.data(), v.size());
+    out_ += '"';
+}
+
+bool PrettyText::Plain(std::string_view v) {
+    for (char c : v)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
+void PrettyText::WriteText(std::string_view v) {
+    // Printable ASCII without quote or backslash is written as it stands; anything else goes through the
+    // document's writer, which escapes it and replaces bytes that are no UTF-8.
+    if (Plain(v)) {
+        out_ += '"';
+        out_.append(v.data(), v.size());
+        out_ += '"';
+        return;
+    }
+    if (!escaper_)
+        escaper_ = std::make_unique<Escaper>(out_);
+    escaper_->serializer.dump(Json(std::string(v)), false, false, 0);
+}
+
+void PrettyStreamedText(const Json& value, const std::string& streamed, const std::function<bool(PrettyText&)>& next,
+                        const std::function<void(const std::string&)>& flush) {
+    std::string out;
+    PrettyWriter(out).WriteStreamed(value, streamed, flush, [&](const std::function<void()>& spill) {
+        PrettyText list(out, 1);
+        list.BeginList();
+        while (next(list))
+            spill();
+        list.EndList();
+    });
     out += '\n';
     flush(out);
 }

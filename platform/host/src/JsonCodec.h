@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -82,9 +84,73 @@ constexpr FieldDesc MakeField(const char* name, size_t offset) {
 
 size_t FieldBytes(const FieldDesc& f);
 
+// Writes JSON text in the layout of Pretty straight from the values, without a document in between: the
+// same bytes Pretty writes for the document the same calls would have built. Objects are opened, given their
+// members one Key at a time and closed; a list of documents (objects, lists) takes one a line, a line list
+// plain values on one line. An empty object or list is "{}" or "[]". `depth` is the nesting the first value
+// is written at (as Pretty writes a member of an object that deep).
+class PrettyText {
+public:
+    PrettyText(std::string& out, int depth);
+    ~PrettyText();
+    PrettyText(const PrettyText&) = delete;
+    PrettyText& operator=(const PrettyText&) = delete;
+
+    void BeginObject();
+    void EndObject();
+    void Key(std::string_view key);
+    void BeginList();
+    void EndList();
+    void BeginLine();
+    void EndLine();
+
+    // A number that is not finite has no JSON form: it throws std::runtime_error naming the last key.
+    void Number(double v);
+    void Integer(int64_t v);
+    void Unsigned(uint64_t v);
+    void Text(std::string_view v);
+    // A text that needs no escaping (printable ASCII without quote or backslash, as base64 is), unchecked.
+    void PlainText(std::string_view v);
+    void Bool(bool v);
+    // Whether a text is printable ASCII without quote or backslash (written as it stands).
+    static bool Plain(std::string_view v);
+    // Any arithmetic value, written as the document would hold it (floating point as a number, else an integer).
+    template <typename T>
+    void Value(T v) {
+        if constexpr (std::is_same_v<T, bool>)
+            Bool(v);
+        else if constexpr (std::is_floating_point_v<T>)
+            Number(double(v));
+        else if constexpr (std::is_unsigned_v<T>)
+            Unsigned(uint64_t(v));
+        else
+            Integer(int64_t(v));
+    }
+
+private:
+    struct Level {
+        char kind; // 'o' object, 'l' list of documents, 'p' line of plain values
+        size_t count;
+    };
+    void BeforeValue();
+    void WriteText(std::string_view v);
+    void Indent(size_t depth) { out_.append(depth * 2, ' '); }
+
+    std::string& out_;
+    int depth_;
+    std::vector<Level> levels_;
+    char lastKey_[64]; // the last key (its first 64 bytes), for the message of a number that is not finite
+    size_t lastKeySize_ = 0;
+    struct Escaper;
+    std::unique_ptr<Escaper> escaper_; // for texts that need escaping, made when first needed
+};
+
 // Writes the fields whose bytes differ from the reference record into obj; when a byte outside every field
 // is not zero (and differs from the reference), the whole record goes into "raw" so nothing is lost.
 void WriteFields(Json& obj, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
+                 size_t size, size_t skipPrefix);
+// The same members written as members of the object open in `out`.
+void WriteFields(PrettyText& out, const std::vector<FieldDesc>& fields, const void* record, const void* reference,
                  size_t size, size_t skipPrefix);
 // Reads the fields present in obj into the record (and "raw" first when present); the keys it took are
 // appended to `taken`.
@@ -93,6 +159,8 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 
 // Library-part parameters.
 Json ParamToJson(const StoredParam& param);
+// The document ParamToJson makes, written as the next value of `out`.
+void WriteParam(PrettyText& out, const StoredParam& param);
 StoredParam ParamFromJson(const Json& value, const std::string& place);
 
 // JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.
@@ -103,6 +171,10 @@ std::string Pretty(const Json& value);
 // array in place. `flush` receives the text in pieces (of about a megabyte, the last one shorter).
 void PrettyStreamed(const Json& value, const std::string& streamed, const std::function<bool(Json&)>& next,
                     const std::function<void(const std::string&)>& flush);
+
+// As PrettyStreamed, with `next` writing the next document into the list (as its next value) when there is one.
+void PrettyStreamedText(const Json& value, const std::string& streamed, const std::function<bool(PrettyText&)>& next,
+                        const std::function<void(const std::string&)>& flush);
 
 // Line and column of a byte offset of a text (1-based), for parse errors.
 std::string LineColumn(const std::string& text, size_t offset);

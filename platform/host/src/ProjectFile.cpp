@@ -559,6 +559,253 @@ Json ElementToJson(const Element& e, const HostElemRecord& record) {
     return j;
 }
 
+// The memo as MemoToJson makes it, written as the member "memo" of the open object when it has anything.
+void WriteMemo(PrettyText& out, const Memo& memo, int32_t type) {
+    auto kept = [type](int slot) { return !(type == kElemWall && (slot == kMemoLinkedA || slot == kMemoLinkedB)); };
+    bool any = !memo.params.empty();
+    for (const auto& slot : memo.slots)
+        any = any || kept(slot.first);
+    if (!any)
+        return;
+    out.Key("memo");
+    out.BeginObject();
+    std::vector<std::pair<int, const std::string*>> raw;
+    for (const auto& [slot, bytes] : memo.slots) {
+        if (!kept(slot))
+            continue;
+        bool typed = false;
+        switch (slot) {
+        case kMemoCoords:
+            if (bytes.size() % sizeof(HostCoord) == 0) {
+                auto items = Items<HostCoord>(bytes);
+                if (FirstIsZero(items)) {
+                    out.Key("coords");
+                    out.BeginList();
+                    for (size_t i = 1; i < items.size(); ++i) {
+                        out.BeginLine();
+                        out.Number(items[i].x);
+                        out.Number(items[i].y);
+                        out.EndLine();
+                    }
+                    out.EndList();
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoEnds:
+            if (bytes.size() % 4 == 0) {
+                auto items = Items<int32_t>(bytes);
+                if (FirstIsZero(items)) {
+                    out.Key("ends");
+                    out.BeginLine();
+                    for (size_t i = 1; i < items.size(); ++i)
+                        out.Integer(items[i]);
+                    out.EndLine();
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoArcs:
+            if (bytes.size() % sizeof(HostPolyArc) == 0) {
+                out.Key("arcs");
+                out.BeginList();
+                for (const HostPolyArc& a : Items<HostPolyArc>(bytes)) {
+                    out.BeginLine();
+                    out.Value(a.begin);
+                    out.Value(a.end);
+                    out.Value(a.angle);
+                    out.EndLine();
+                }
+                out.EndList();
+                typed = true;
+            }
+            break;
+        case kMemoItems:
+            if (bytes.size() % sizeof(HostMemoItem) == 0) {
+                auto items = Items<HostMemoItem>(bytes);
+                bool plain = true;
+                for (const HostMemoItem& item : items) {
+                    static const uint8_t zero[16] = {};
+                    plain = plain && std::memcmp(item.reserved, zero, 16) == 0;
+                }
+                if (plain) {
+                    out.Key("items");
+                    out.BeginList();
+                    for (const HostMemoItem& item : items) {
+                        out.BeginObject();
+                        out.Key("values");
+                        out.BeginLine();
+                        for (double v : item.value)
+                            out.Number(v);
+                        out.EndLine();
+                        if (item.polygon) {
+                            out.Key("polygon");
+                            out.Value(item.polygon);
+                        }
+                        if (item.flags) {
+                            out.Key("flags");
+                            out.Value(item.flags);
+                        }
+                        out.EndObject();
+                    }
+                    out.EndList();
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoEdgeAngles:
+            if (bytes.size() % sizeof(HostEdgeAngle) == 0) {
+                auto items = Items<HostEdgeAngle>(bytes);
+                bool plain = FirstIsZero(items);
+                for (size_t i = 1; i < items.size(); ++i)
+                    plain = plain && items[i].reserved == 0;
+                if (plain) {
+                    out.Key("edgeAngles");
+                    out.BeginList();
+                    for (size_t i = 1; i < items.size(); ++i) {
+                        out.BeginLine();
+                        out.Value(items[i].kind);
+                        out.Value(items[i].angle);
+                        out.EndLine();
+                    }
+                    out.EndList();
+                    typed = true;
+                }
+            }
+            break;
+        case kMemoMeshLevels:
+            if (bytes.size() % 8 == 0) {
+                out.Key("meshLevels");
+                out.BeginLine();
+                for (double v : Items<double>(bytes))
+                    out.Number(v);
+                out.EndLine();
+                typed = true;
+            }
+            break;
+        case kMemoMeshPoints:
+            if (bytes.size() % sizeof(HostMeshPoint) == 0) {
+                out.Key("meshPoints");
+                out.BeginList();
+                for (const HostMeshPoint& p : Items<HostMeshPoint>(bytes)) {
+                    out.BeginLine();
+                    out.Value(p.x);
+                    out.Value(p.y);
+                    out.Value(p.z);
+                    out.Value(p.pointIndex);
+                    out.Value(p.flags);
+                    out.EndLine();
+                }
+                out.EndList();
+                typed = true;
+            }
+            break;
+        case kMemoMeshLines:
+            if (bytes.size() % 4 == 0) {
+                out.Key("meshLines");
+                out.BeginLine();
+                for (int32_t v : Items<int32_t>(bytes))
+                    out.Integer(v);
+                out.EndLine();
+                typed = true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!typed)
+            raw.emplace_back(slot, &bytes);
+    }
+    if (!memo.params.empty()) {
+        out.Key("params");
+        out.BeginList();
+        for (const StoredParam& p : memo.params)
+            WriteParam(out, p);
+        out.EndList();
+    }
+    if (!raw.empty()) {
+        out.Key("raw");
+        out.BeginObject();
+        for (const auto& [slot, bytes] : raw) {
+            out.Key(std::to_string(slot));
+            out.PlainText(Base64Encode(*bytes));
+        }
+        out.EndObject();
+    }
+    out.EndObject();
+}
+
+void WriteEntries(PrettyText& out, const char* key, const std::vector<ListEntry>& entries) {
+    if (entries.empty())
+        return;
+    out.Key(key);
+    out.BeginList();
+    for (const ListEntry& l : entries) {
+        out.BeginObject();
+        if (!l.code.empty()) {
+            out.Key("code");
+            out.Text(l.code);
+        }
+        out.Key("database");
+        out.Integer(l.databaseId);
+        if (l.index) {
+            out.Key("item");
+            out.Integer(l.index);
+        }
+        if (l.refKind) {
+            out.Key("refKind");
+            out.Integer(l.refKind);
+        }
+        out.EndObject();
+    }
+    out.EndList();
+}
+
+// The element as ElementToJson makes it, written as the next value of `out`.
+void WriteElement(PrettyText& out, const Element& e, const HostElemRecord& record) {
+    const HostElemHeader& h = record.header;
+    out.BeginObject();
+    out.Key("type");
+    out.Text(ElemTypeName(h.typeId));
+    out.Key("guid");
+    out.Text(GuidText(h.guid));
+    if (h.variation) {
+        out.Key("variation");
+        out.Text(CodeToText(h.variation));
+    }
+    out.Key("story");
+    out.Value(h.story);
+    out.Key("layer");
+    out.Value(h.layer);
+    out.Key("modStamp");
+    out.Value(h.modStamp);
+    HostElemRecord reference = BuiltInDefault(h.typeId);
+    WriteFields(out, FieldsOf(h.typeId), &record, &reference, sizeof record, kHeaderSize);
+    WriteMemo(out, e.memo, h.typeId);
+    if (!e.components.empty() || !e.descriptors.empty() || !e.properties.empty()) {
+        out.Key("listing");
+        out.BeginObject();
+        WriteEntries(out, "components", e.components);
+        WriteEntries(out, "descriptors", e.descriptors);
+        WriteEntries(out, "properties", e.properties);
+        out.EndObject();
+    }
+    if (e.userData.present) {
+        out.Key("userData");
+        out.BeginObject();
+        out.Key("version");
+        out.Value(e.userData.version);
+        out.Key("platformSign");
+        out.Value(e.userData.platformSign);
+        out.Key("flags");
+        out.Value(e.userData.flags);
+        out.Key("data");
+        out.PlainText(Base64Encode(e.userData.bytes));
+        out.EndObject();
+    }
+    out.EndObject();
+}
+
 Element ElementFromJson(const Json& j, const std::string& place) {
     RequireObject(j, place);
     Element e;
@@ -1418,11 +1665,35 @@ void SaveChanges::Renumber(int32_t type, HostElemRecord& record) const {
 
 namespace {
 
-// Writes the project's text in pieces to `flush`: the document without its elements, and each element made
-// into its document only when it is written, so that a large project is never held as a document or a text.
+// Writes the project's text in pieces to `flush`: the document without its elements, and each element written
+// straight into the text, so that a large project is never held as a document or a text.
 void SaveProjectText(const Project& project, const SaveChanges* changes,
                      const std::function<void(const std::string&)>& flush) {
     const Json document = ProjectToJsonWithoutElements(project, changes);
+    auto type = project.elements.begin();
+    size_t index = 0;
+    auto next = [&](PrettyText& out) {
+        for (; type != project.elements.end(); ++type, index = 0) {
+            while (index < type->second.size()) {
+                const Element& e = type->second[index++];
+                if (e.deleted)
+                    continue;
+                // Copied only when the save renumbers it.
+                if (changes)
+                    WriteElement(out, e, SavedRecord(e.record, type->first, changes));
+                else
+                    WriteElement(out, e, e.record);
+                return true;
+            }
+        }
+        return false;
+    };
+    PrettyStreamedText(document, "elements", next, flush);
+}
+
+// The same text through a document per element, the way the project was written before the direct writer.
+void SaveProjectTextByDocument(const Project& project, const std::function<void(const std::string&)>& flush) {
+    const Json document = ProjectToJsonWithoutElements(project, nullptr);
     auto type = project.elements.begin();
     size_t index = 0;
     auto next = [&](Json& element) {
@@ -1431,9 +1702,7 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
                 const Element& e = type->second[index++];
                 if (e.deleted)
                     continue;
-                // Copied only when the save renumbers it.
-                element = changes ? ElementToJson(e, SavedRecord(e.record, type->first, changes))
-                                  : ElementToJson(e, e.record);
+                element = ElementToJson(e, e.record);
                 return true;
             }
         }
@@ -1447,6 +1716,12 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
 std::string ProjectToJsonText(const Project& project, const SaveChanges* changes) {
     std::string text;
     SaveProjectText(project, changes, [&text](const std::string& piece) { text += piece; });
+    return text;
+}
+
+std::string ProjectToJsonTextByDocument(const Project& project) {
+    std::string text;
+    SaveProjectTextByDocument(project, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 

@@ -29,6 +29,9 @@ struct SaveChanges {
 bool SaveProject(const std::filesystem::path& file, const Project& project, std::string& error,
                  const SaveChanges* changes = nullptr);
 std::string ProjectToJsonText(const Project& project, const SaveChanges* changes = nullptr);
+// The same text made through a document per element (the writer the direct one must agree with byte for byte;
+// for tests).
+std::string ProjectToJsonTextByDocument(const Project& project);
 
 // What the project file cannot hold is refused on the way in: the first number of an element's record or memo
 // (its library-part parameters among them) that is not finite, named as the file names it ("field \"begin\"",
