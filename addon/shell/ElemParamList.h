@@ -150,11 +150,10 @@ public:
     bool SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& ends,
                     const CXPagedArray<double>& arcAngles, const CXPagedArray<int32_t>& arcFirst,
                     const CXPagedArray<int32_t>& arcLast);
-    // The footprint of a wall, column, slab, roof, mesh or zone in the same style; true when points came out.
-    bool GetOutlinePolygon(CXPagedArray<Vec3>* points, CXPagedArray<int32_t>* ends, CXPagedArray<double>* arcAngles,
-                           CXPagedArray<int32_t>* arcFirst, CXPagedArray<int32_t>* arcLast) const;
+    // (The footprint in the same style is libparts::ElementOutlinePolygon, libparts/ElementOutline.h.)
 
     ElemTable* Table() { return table_.get(); }
+    const ElemTable* Table() const { return table_.get(); }
 
 private:
     hostkit::HostLibPartParam* Items(int32_t* count) const;

@@ -2,6 +2,7 @@
 
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayerRecords.h"
+#include "libparts/ElementOutline.h"
 #include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 
@@ -80,7 +81,7 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element)
     CXPagedArray<Vec3> points;
     CXPagedArray<int32_t> ends, arcFirst, arcLast;
     CXPagedArray<double> arcAngles;
-    if (!element.GetOutlinePolygon(&points, &ends, &arcAngles, &arcFirst, &arcLast))
+    if (!libparts::ElementOutlinePolygon(element, &points, &ends, &arcAngles, &arcFirst, &arcLast))
         return false;
     CXOutlinePolygon polygon;
     for (int32_t k = 0; k < points.GetCount(); ++k)
