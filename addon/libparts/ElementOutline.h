@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-namespace libparts {
-
 class ElemParamList;
+
+namespace libparts {
 
 // The footprint of the list's wall, column, slab, roof, mesh or zone in host polygon style: point 0 a
 // placeholder, contour ends starting with 0, arcs by angle, first and last point. True when points came out;

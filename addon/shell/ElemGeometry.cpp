@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace libparts {
-
 using hostkit::HostElemRecord;
 
 namespace {
@@ -334,5 +332,3 @@ bool ElemParamList::SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedAr
     table_->SetPolygonCounts(kFirstRecord, nPoints - 1, nEnds - 1, nArcs);
     return true;
 }
-
-} // namespace libparts

@@ -16,8 +16,6 @@
 
 class ElemTable;
 
-namespace libparts {
-
 enum ParamResult : int16_t {
     kParamDone = 0,
     kParamNotLoaded = 1,   // memo (or element) not loaded, or no parameters
@@ -150,7 +148,6 @@ public:
     bool SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& ends,
                     const CXPagedArray<double>& arcAngles, const CXPagedArray<int32_t>& arcFirst,
                     const CXPagedArray<int32_t>& arcLast);
-    // (The footprint in the same style is libparts::ElementOutlinePolygon, libparts/ElementOutline.h.)
 
     ElemTable* Table() { return table_.get(); }
     const ElemTable* Table() const { return table_.get(); }
@@ -168,5 +165,3 @@ private:
     bool memoLoaded_ = false;
     bool libPartLoaded_ = false;
 };
-
-} // namespace libparts
