@@ -10,7 +10,7 @@ namespace elements {
 
 namespace {
 
-IfcGloballyUniqueId FromParamList(libparts::ElemParamList& element) {
+IfcGloballyUniqueId FromParamList(ElemParamList& element) {
     if (CXIfcOptions::GetKeepIfcGuids()) {
         element.LoadElement();
         CXString stored;
@@ -36,12 +36,12 @@ IfcGloballyUniqueId StoredOrNewGlobalId(ElemTable& table, RecordIndex record) {
 }
 
 IfcGloballyUniqueId GlobalIdFromElement(int32_t elemType, int32_t elemIndex) {
-    libparts::ElemParamList element(elemType, elemIndex);
+    ElemParamList element(elemType, elemIndex);
     return FromParamList(element);
 }
 
 IfcGloballyUniqueId GlobalIdFromElementGuid(int32_t elemType, const hostkit::HostGuid& guid) {
-    libparts::ElemParamList element(elemType, guid);
+    ElemParamList element(elemType, guid);
     return FromParamList(element);
 }
 

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace libparts {
-
 using hostkit::HostLibPartParam;
 
 namespace {
@@ -345,5 +343,3 @@ int16_t ElemParamList::SetSizeFromText(const char* pseudoName, const char* text)
         (isA ? e.object.a : e.object.b) = value;
     return kParamDone;
 }
-
-} // namespace libparts

@@ -16,8 +16,6 @@
 
 class ElemTable;
 
-namespace libparts {
-
 enum ParamResult : int16_t {
     kParamDone = 0,
     kParamNotLoaded = 1,   // memo (or element) not loaded, or no parameters
@@ -150,11 +148,9 @@ public:
     bool SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedArray<int32_t>& ends,
                     const CXPagedArray<double>& arcAngles, const CXPagedArray<int32_t>& arcFirst,
                     const CXPagedArray<int32_t>& arcLast);
-    // The footprint of a wall, column, slab, roof, mesh or zone in the same style; true when points came out.
-    bool GetOutlinePolygon(CXPagedArray<Vec3>* points, CXPagedArray<int32_t>* ends, CXPagedArray<double>* arcAngles,
-                           CXPagedArray<int32_t>* arcFirst, CXPagedArray<int32_t>* arcLast) const;
 
     ElemTable* Table() { return table_.get(); }
+    const ElemTable* Table() const { return table_.get(); }
 
 private:
     hostkit::HostLibPartParam* Items(int32_t* count) const;
@@ -169,5 +165,3 @@ private:
     bool memoLoaded_ = false;
     bool libPartLoaded_ = false;
 };
-
-} // namespace libparts

@@ -10,8 +10,6 @@
 
 #include <cstring>
 
-namespace libparts {
-
 using hostkit::HostGuid;
 using hostkit::HostLibPartParam;
 
@@ -314,5 +312,3 @@ bool ElemParamList::AddParam(int32_t slot, const char* name, const char* descrip
     p->flags = slot >= 0 && child ? 1 : 0;
     return true;
 }
-
-} // namespace libparts

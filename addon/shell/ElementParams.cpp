@@ -41,7 +41,7 @@ int16_t ElementParams::GetParamTypeAndValue(int32_t index, const char* name, int
     const char16_t* wide = nullptr;
     value.Clear();
     int16_t result = list_.GetParamTypeAndValue(index, name, row, column, &type, &value, &wide);
-    if (result == libparts::kParamDone && wide) {
+    if (result == kParamDone && wide) {
         value.AssignWide(wide);
         if (value.GetLength() > kMaxTextBytes)
             value.Truncate(kMaxTextBytes);

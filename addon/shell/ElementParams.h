@@ -44,7 +44,7 @@ public:
 
 private:
     static constexpr int32_t kMaxTextBytes = 255;
-    libparts::ElemParamList list_;
+    ElemParamList list_;
     hostkit::HostGuid guid_;
     bool loaded_ = false;
     bool memo_ = false;

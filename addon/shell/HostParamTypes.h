@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-namespace libparts {
-
 inline constexpr int32_t kParamInteger = 1;
 inline constexpr int32_t kParamLength = 2;
 inline constexpr int32_t kParamAngle = 3;
@@ -17,5 +15,3 @@ inline constexpr int32_t kParamText = 12;
 inline constexpr int32_t kParamBooleanAlt = 13;
 inline constexpr int32_t kParamTitleAlt = 14;
 inline constexpr int32_t kParamTitle = 15;
-
-} // namespace libparts

@@ -3,6 +3,7 @@
 #include "shell/ElemParamList.h"
 
 #include "hostkit/Elements.h"
+#include "libparts/ElementOutline.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordUtilities.h"
 #include "shell/RecordsFixture.h"
@@ -226,7 +227,7 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     CXPagedArray<double> angles;
     ElemParamList wallList(kElemWall, wall.record.header.guid);
     ASSERT_TRUE(wallList.LoadElement());
-    ASSERT_TRUE(wallList.GetOutlinePolygon(&points, &ends, &angles, &first, &last));
+    ASSERT_TRUE(ElementOutlinePolygon(wallList, &points, &ends, &angles, &first, &last));
     const Vec3 expected[] = {{0, 0, 0}, {0, 0.15, 0}, {4, 0.15, 0}, {4, -0.15, 0}, {0, -0.15, 0}};
     ASSERT_EQ(points.GetCount(), 5);
     for (int32_t k = 0; k < 5; ++k) {
@@ -252,13 +253,13 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     });
     ElemParamList columnList(kElemColumn, column.record.header.guid);
     ASSERT_TRUE(columnList.LoadElement());
-    ASSERT_TRUE(columnList.GetOutlinePolygon(&points, &ends, &angles, &first, &last));
+    ASSERT_TRUE(ElementOutlinePolygon(columnList, &points, &ends, &angles, &first, &last));
     EXPECT_EQ(points.GetCount(), 6);
     ASSERT_EQ(angles.GetCount(), 4);
     EXPECT_DOUBLE_EQ(angles.At(0), 1.5707963267948966);
     EXPECT_NEAR(points.At(2).y, 1.25, 1e-12);
     EXPECT_EQ(ends.At(1), 5);
-    EXPECT_FALSE(columnList.GetOutlinePolygon(&points, nullptr, &angles, &first, &last));
+    EXPECT_FALSE(ElementOutlinePolygon(columnList, &points, nullptr, &angles, &first, &last));
 
     // A slab takes a polygon and gives it back.
     const host::Element& slab = AddElement(kElemSlab, [](host::Element&) {});
@@ -273,7 +274,7 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     CXPagedArray<double> noAngles;
     ASSERT_TRUE(slabList.SetPolygon(square, squareEnds, noAngles, noArcs, noArcs));
     EXPECT_DOUBLE_EQ(slabList.Table()->GetHostElem(kFirstRecord)->slab.level, 0.4);
-    ASSERT_TRUE(slabList.GetOutlinePolygon(&points, &ends, &angles, &first, &last));
+    ASSERT_TRUE(ElementOutlinePolygon(slabList, &points, &ends, &angles, &first, &last));
     EXPECT_EQ(points.GetCount(), 5);
     EXPECT_EQ(ends.GetCount(), 2);
     EXPECT_DOUBLE_EQ(points.At(3).y, 2);

@@ -54,7 +54,7 @@ HostGuid GroupingKey(const HostGuid& guidField) {
 
 
 // An object of the story whose part is the type or a subtype of it, loaded with its memo; false otherwise.
-bool LoadGridObject(libparts::ElemParamList& object, int32_t storyIndex, const char* typeUnId) {
+bool LoadGridObject(ElemParamList& object, int32_t storyIndex, const char* typeUnId) {
     if (!object.LoadElement() || object.GetStoryIndex() != storyIndex || !object.LoadMemo() || !object.LoadLibPart())
         return false;
     CXString own, parent;
@@ -63,12 +63,12 @@ bool LoadGridObject(libparts::ElemParamList& object, int32_t storyIndex, const c
     return CheckLibPartSubtype(own.GetText(), typeUnId) == 0;
 }
 
-bool ReadText(const libparts::ElemParamList& object, const char* name, CXString& text) {
-    return object.GetParamString(name, -1, -1, &text) == libparts::kParamDone && !text.IsEmpty();
+bool ReadText(const ElemParamList& object, const char* name, CXString& text) {
+    return object.GetParamString(name, -1, -1, &text) == kParamDone && !text.IsEmpty();
 }
 
-bool ReadReal(const libparts::ElemParamList& object, const char* name, double& value) {
-    return object.GetParamReal(name, -1, -1, &value) == libparts::kParamDone;
+bool ReadReal(const ElemParamList& object, const char* name, double& value) {
+    return object.GetParamReal(name, -1, -1, &value) == kParamDone;
 }
 
 // The texts of the marker type other than "Line" and "Arc": the first met stands for a line, every other for an
@@ -88,7 +88,7 @@ private:
 };
 
 // One grid marker as a record; false when a parameter cannot be read.
-bool ReadMarker(const libparts::ElemParamList& object, OtherTypeTexts& others, GridExportRecord& record) {
+bool ReadMarker(const ElemParamList& object, OtherTypeTexts& others, GridExportRecord& record) {
     Vec3 position, direction;
     CXString type;
     if (!object.GetPosition(&position, &direction) || !ReadText(object, kParamTag, record.tag) ||
@@ -127,7 +127,7 @@ void ReadMarkers(int32_t objectCount, int32_t storyIndex, std::vector<GridExport
     for (int32_t index = 1; index <= objectCount; ++index) {
         if (!ElementPassesFilter(kTypeObject, index, kGridObjectFilter))
             continue;
-        libparts::ElemParamList object(kTypeObject, index);
+        ElemParamList object(kTypeObject, index);
         if (!LoadGridObject(object, storyIndex, libparts::kGridMarkerTypeUnId))
             continue;
         GridExportRecord record;
@@ -142,7 +142,7 @@ void ReadStructuralTags(int32_t objectCount, int32_t storyIndex, std::vector<Gri
     for (int32_t index = 1; index <= objectCount; ++index) {
         if (!ElementPassesFilter(kTypeObject, index, kGridObjectFilter))
             continue;
-        libparts::ElemParamList object(kTypeObject, index);
+        ElemParamList object(kTypeObject, index);
         if (!LoadGridObject(object, storyIndex, libparts::kStructuralGridTypeUnId))
             continue;
         GridExportRecord record;
@@ -169,7 +169,7 @@ bool ReadLinesAndArcs(int32_t storyIndex, std::vector<GridExportRecord>& records
     if (lines < 0)
         return false;
     for (int32_t index = 1; index <= lines; ++index) {
-        libparts::ElemParamList line(kTypeLine, index);
+        ElemParamList line(kTypeLine, index);
         Vec3 start, end;
         if (!line.LoadElement() || line.GetStoryIndex() != storyIndex || IsNull(line.GetGuidField()) ||
             !line.GetLineStart(&start) || !line.GetLineEnd(&end))
@@ -184,7 +184,7 @@ bool ReadLinesAndArcs(int32_t storyIndex, std::vector<GridExportRecord>& records
     if (arcs < 0)
         return false;
     for (int32_t index = 1; index <= arcs; ++index) {
-        libparts::ElemParamList arc(kTypeArc, index);
+        ElemParamList arc(kTypeArc, index);
         Vec3 centre;
         double radius = 0, begin = 0, end = 0;
         if (!arc.LoadElement() || arc.GetStoryIndex() != storyIndex || IsNull(arc.GetGuidField()) ||

@@ -217,14 +217,14 @@ int32_t CreateGridMarkerPart() {
     if (!table.SetElemType(kFirstRecord, kTypeObject, true))
         return 0;
     libparts::LibPartDescriptor params;
-    params.Add(libparts::CXParam(kParamTag, "Axis tag", "A", libparts::kParamText, false, false));
-    params.Add(libparts::CXParam(kParamType, "Line or Arc", kTypeLineText, libparts::kParamText, false, false));
-    params.Add(libparts::CXParam(kParamLength, "Length", "1.0", libparts::kParamLength, false, false));
-    params.Add(libparts::CXParam(kParamRadius, "Radius", "0.0", libparts::kParamLength, false, false));
-    params.Add(libparts::CXParam(kParamAngle, "Arc angle", "0.0", libparts::kParamAngle, false, false));
-    params.Add(libparts::CXParam(kParamExtension, "Extension", "0.0", libparts::kParamLength, false, false));
-    params.Add(libparts::CXParam(kParamStaggering, "Staggering", "0.0", libparts::kParamLength, false, false));
-    params.Add(libparts::CXParam(kParamStaggerDist, "Stagger distance", "0.0", libparts::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamTag, "Axis tag", "A", ::kParamText, false, false));
+    params.Add(libparts::CXParam(kParamType, "Line or Arc", kTypeLineText, ::kParamText, false, false));
+    params.Add(libparts::CXParam(kParamLength, "Length", "1.0", ::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamRadius, "Radius", "0.0", ::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamAngle, "Arc angle", "0.0", ::kParamAngle, false, false));
+    params.Add(libparts::CXParam(kParamExtension, "Extension", "0.0", ::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamStaggering, "Staggering", "0.0", ::kParamLength, false, false));
+    params.Add(libparts::CXParam(kParamStaggerDist, "Stagger distance", "0.0", ::kParamLength, false, false));
     libparts::ScriptChunkList script2D, script3D;
     script2D.Append("! The tag at the marker's head.\nHOTSPOT2 0, 0\nTEXT2 0, 0, QV_MarkerText_1\n");
     script3D.Append("! A grid axis has no body.\n");

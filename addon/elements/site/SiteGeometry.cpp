@@ -117,7 +117,7 @@ void CollectSiteObjects(CXSiteElems& list) {
     for (int32_t index = 1; index <= count; ++index) {
         if (!ElementPassesFilter(kElemObject, index, kObjectFilterFlags))
             continue;
-        libparts::ElemParamList element(kElemObject, index);
+        ElemParamList element(kElemObject, index);
         CXString name;
         if (element.LoadElement() && element.GetLibPartName(name) && name.GetLength() <= kLibPartNameChars &&
             IsSitePartName(name.GetText()))
@@ -396,7 +396,7 @@ bool ExportSiteBody(CXIfcExporter& exporter, int32_t representationType,
         int32_t typeId = 0, index = 0;
         if (!GetSiteElement(candidates, i, &typeId, &index) || typeId < 1 || index == 0)
             break;
-        libparts::ElemParamList element(typeId, index);
+        ElemParamList element(typeId, index);
         ElemTable* table = element.Table();
         if (!element.LoadElement() || !table || !scope.IsElementSaved(*table, kFirstRecord))
             continue;

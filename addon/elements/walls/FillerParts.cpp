@@ -181,15 +181,15 @@ int32_t CXOpening::CreateFillerPart(ElemTable& table, RecordIndex index, const W
     const PartIdentity& part = isWindow ? kWindowFiller : kDoorFiller;
     libparts::LibPartDescriptor extra;
     if (filling.hasStylePart) {
-        extra.Add(libparts::CXParam("filler_style", "filler style section", "", libparts::kParamTitle, false, true));
-        extra.Add(libparts::CXParam("style_type_name", "filler style name", filling.name, libparts::kParamText, true,
+        extra.Add(libparts::CXParam("filler_style", "filler style section", "", ::kParamTitle, false, true));
+        extra.Add(libparts::CXParam("style_type_name", "filler style name", filling.name, ::kParamText, true,
                                     false));
-        extra.Add(libparts::CXParam("style_type", "filler style type", "1.0", libparts::kParamBooleanAlt, true, false));
-        extra.Add(libparts::CXParam("style_mirror_X", "mirror X", "0.0", libparts::kParamBooleanAlt, true, false));
-        extra.Add(libparts::CXParam("style_mirror_Y", "mirror Y", "0.0", libparts::kParamBooleanAlt, true, false));
-        extra.Add(libparts::CXParam("style_mirror_Z", "mirror Z", "0.0", libparts::kParamBooleanAlt, true, false));
+        extra.Add(libparts::CXParam("style_type", "filler style type", "1.0", ::kParamBooleanAlt, true, false));
+        extra.Add(libparts::CXParam("style_mirror_X", "mirror X", "0.0", ::kParamBooleanAlt, true, false));
+        extra.Add(libparts::CXParam("style_mirror_Y", "mirror Y", "0.0", ::kParamBooleanAlt, true, false));
+        extra.Add(libparts::CXParam("style_mirror_Z", "mirror Z", "0.0", ::kParamBooleanAlt, true, false));
     }
-    extra.Add(libparts::CXParam("QV_WallContours", "Wall contours", "1", libparts::kParamInteger, false, false));
+    extra.Add(libparts::CXParam("QV_WallContours", "Wall contours", "1", ::kParamInteger, false, false));
     // What the style gave stays with the part, so that the record keeps it (written by the filling's parameters)
     // and the next export writes the style it came with: the operation type with a door's hand (which the
     // record's mirroring gives), the construction, lining and panels.

@@ -39,7 +39,7 @@ bool Apart(const CXElemBox& a, const CXElemBox& b, double slack) {
 }
 
 // A wall's box widened by the boxes of its windows and doors.
-void WidenByOpenings(libparts::ElemParamList& wall, CXElemBox& box) {
+void WidenByOpenings(ElemParamList& wall, CXElemBox& box) {
     CXPagedArray<hostkit::HostGuid> guids;
     wall.CollectWindowGuids(guids);
     const int32_t windows = guids.GetCount();
@@ -59,7 +59,7 @@ void WidenByOpenings(libparts::ElemParamList& wall, CXElemBox& box) {
 // list, so that it alone has no boundaries and the zones beside it keep theirs.
 bool CollectZone(const CXSpaceRec& record, double angle, double distance1, double distance2, CXElemBoxList& boxes,
                  CXSpaceRelGeomTable& table, CXIndexListTable& zoneLists) {
-    libparts::ElemParamList zone(record.elemType, record.elemIndex);
+    ElemParamList zone(record.elemType, record.elemIndex);
     if (!zone.LoadElement()) {
         zoneLists.Push(CXIndexList());
         return false;
@@ -153,7 +153,7 @@ bool ComputeSpaceBoundaries(CXIfcExporter& context, CXElemBoxList* boxes, double
             if (!ElementPassesFilter(type, index, kFilterBits))
                 continue;
             progress.SetValue(counter++);
-            libparts::ElemParamList element(type, index);
+            ElemParamList element(type, index);
             if (!element.LoadElement())
                 continue;
             ElemTable& record = *element.Table();

@@ -2,6 +2,7 @@
 
 #include "hostkit/Elements.h"
 #include "hostlayer/HostLayerRecords.h"
+#include "libparts/ElementOutline.h"
 #include "shell/ElemParamList.h"
 #include "shell/ElemTable.h"
 
@@ -20,7 +21,7 @@ bool BodyCallOk(hostkit::HostResult r) {
 // loaded ends the list; a record that cannot be prepared marks the result incomplete and ends it too.
 bool AppendOpenings(const CXPagedArray<hostkit::HostGuid>& guids, int32_t type, CXWallOpenings& out) {
     for (int32_t k = 0; k < guids.GetCount(); ++k) {
-        libparts::ElemParamList opening(type, guids.At(k));
+        ElemParamList opening(type, guids.At(k));
         if (!opening.LoadElement())
             return true;
         ElemTable& table = *opening.Table();
@@ -46,7 +47,7 @@ bool AppendOpenings(const CXPagedArray<hostkit::HostGuid>& guids, int32_t type, 
 
 bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out) {
     out = CXWallOpenings{};
-    libparts::ElemParamList wall(hostkit::kElemWall, wallIndex);
+    ElemParamList wall(hostkit::kElemWall, wallIndex);
     if (!wall.LoadElement())
         return false;
     ElemTable& table = *wall.Table();
@@ -70,7 +71,7 @@ bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out) {
     return true;
 }
 
-bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element) {
+bool ReadHostOutline(CXSpaceRelGeom& geometry, ElemParamList& element) {
     ElemTable* table = element.Table();
     const int32_t type = table ? table->GetTypeId(kFirstRecord) : 0;
     if (type != kTypeWall && type != kTypeZone)
@@ -80,7 +81,7 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element)
     CXPagedArray<Vec3> points;
     CXPagedArray<int32_t> ends, arcFirst, arcLast;
     CXPagedArray<double> arcAngles;
-    if (!element.GetOutlinePolygon(&points, &ends, &arcAngles, &arcFirst, &arcLast))
+    if (!libparts::ElementOutlinePolygon(element, &points, &ends, &arcAngles, &arcFirst, &arcLast))
         return false;
     CXOutlinePolygon polygon;
     for (int32_t k = 0; k < points.GetCount(); ++k)

@@ -10,10 +10,7 @@
 
 class ElemTable;
 enum class RecordIndex : int32_t;
-
-namespace libparts {
 class ElemParamList;
-}
 
 namespace spacebound {
 
@@ -53,7 +50,7 @@ bool ReadWallOpenings(int32_t wallIndex, CXWallOpenings& out);
 
 // The element's plan outline (walls and zones; a zone's memo is loaded first). False for other types or when
 // the polygon cannot be read.
-bool ReadHostOutline(CXSpaceRelGeom& geometry, libparts::ElemParamList& element);
+bool ReadHostOutline(CXSpaceRelGeom& geometry, ElemParamList& element);
 
 // Fills the body from record i of the table with the identity matrix lowered by the story's level and the level
 // added back: the vertices stay in the host model's coordinates, the placement carries the story offset.

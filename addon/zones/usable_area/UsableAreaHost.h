@@ -73,7 +73,7 @@ public:
                     const CXString& name, const CXString& number);
 
 private:
-    mutable libparts::ElemParamList list_;
+    mutable ElemParamList list_;
     bool loaded_ = false;
 };
 

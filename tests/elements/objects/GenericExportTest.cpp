@@ -134,7 +134,7 @@ protected:
             for (const auto& [name, text] : texts)
                 if (std::strcmp(descriptor.At(k).name.GetText(), name) == 0)
                     value = text;
-            if (item.type == libparts::kParamText)
+            if (item.type == ::kParamText)
                 for (size_t c = 0; c < value.size() && c < 255; ++c)
                     item.text[c] = char16_t(value[c]);
             e.memo.params.emplace_back(item);

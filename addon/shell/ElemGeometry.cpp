@@ -1,15 +1,11 @@
-// ElemParamList: the geometric fields of the element in its record, and its outline polygon.
+// ElemParamList: the geometric fields of the element in its record.
 #include "shell/ElemParamList.h"
 
-#include "hostlayer/HostLayer.h"
-#include "libparts/LibPartConstants.h"
-#include "geometry/Intersections.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace libparts {
 
 using hostkit::HostElemRecord;
 
@@ -17,7 +13,8 @@ namespace {
 
 constexpr int32_t kZoneNameChars = 255;
 constexpr int32_t kZoneNumberChars = 31;
-constexpr double kHalfPi = 1.5707963267948966;
+// A wall whose arc angle is no larger than this in size counts as straight in GetWallGeometry.
+constexpr double kStraightArc = 0.00001;
 
 // Wall kinds given by GetWallGeometry.
 constexpr int32_t kWallStraight = 1;
@@ -30,27 +27,6 @@ void CopyBounded(char* target, size_t size, const char* text, size_t max) {
     if (n)
         std::memcpy(target, text, n);
     std::memset(target + n, 0, size - n);
-}
-
-void ClearLists(CXPagedArray<Vec3>& points, CXPagedArray<int32_t>& ends, CXPagedArray<double>& arcAngles,
-           CXPagedArray<int32_t>& arcFirst, CXPagedArray<int32_t>& arcLast) {
-    points.Clear();
-    ends.Clear();
-    arcAngles.Clear();
-    arcFirst.Clear();
-    arcLast.Clear();
-}
-
-void AddArc(CXPagedArray<double>& angles, CXPagedArray<int32_t>& first, CXPagedArray<int32_t>& last, double angle,
-            int32_t from, int32_t to) {
-    angles.Push(angle);
-    first.Push(from);
-    last.Push(to);
-}
-
-Vec3 Unit(const Vec3& v) {
-    double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > kDegenerateLength ? Vec3{v.x / length, v.y / length, v.z / length} : Vec3{0, 0, 0};
 }
 
 } // namespace
@@ -77,7 +53,7 @@ bool ElemParamList::GetWallGeometry(Vec3* start, Vec3* end, bool* flipped, doubl
     if (kind)
         *kind = w.form == 1 ? kWallTrapezoid
               : w.form == 2 ? kWallPolygonal
-              : std::fabs(w.arcAngle) > kGeoTolerance ? kWallCurved : kWallStraight;
+              : std::fabs(w.arcAngle) > kStraightArc ? kWallCurved : kWallStraight;
     return true;
 }
 
@@ -356,112 +332,3 @@ bool ElemParamList::SetPolygon(const CXPagedArray<Vec3>& points, const CXPagedAr
     table_->SetPolygonCounts(kFirstRecord, nPoints - 1, nEnds - 1, nArcs);
     return true;
 }
-
-bool ElemParamList::GetOutlinePolygon(CXPagedArray<Vec3>* points, CXPagedArray<int32_t>* ends,
-                                      CXPagedArray<double>* arcAngles, CXPagedArray<int32_t>* arcFirst,
-                                      CXPagedArray<int32_t>* arcLast) const {
-    if (!points || !ends || !arcAngles || !arcFirst || !arcLast)
-        return false;
-    ClearLists(*points, *ends, *arcAngles, *arcFirst, *arcLast);
-    if (!table_)
-        return false;
-    const HostElemRecord& e = *table_->GetHostElem(kFirstRecord);
-    const hostkit::HostElemMemo& memo = table_->GetRecord(kFirstRecord)->memo;
-    int32_t type = e.header.typeId;
-    if (type == hostkit::kElemColumn) {
-        const hostkit::HostColumn& c = e.column;
-        Vec3 centre{c.position[0], c.position[1], 0};
-        Vec3 u{std::cos(c.angle), std::sin(c.angle), 0}, v{-std::sin(c.angle), std::cos(c.angle), 0};
-        double h1 = c.coreWidth / 2, h2 = c.coreDepth / 2;
-        ends->Push(0);
-        points->Push(Vec3{0, 0, 0});
-        if (c.value[0] == 1) { // circular: four quarter arcs
-            for (const Vec3& d : {u, v, u * -1.0, v * -1.0, u})
-                points->Push(centre + d * h1);
-            for (int32_t k = 1; k <= 4; ++k)
-                AddArc(*arcAngles, *arcFirst, *arcLast, kHalfPi, k, k + 1);
-        } else {
-            points->Push(centre + u * h2 + v * h1);
-            points->Push(centre - u * h2 + v * h1);
-            points->Push(centre - u * h2 - v * h1);
-            points->Push(centre + u * h2 - v * h1);
-            points->Push(centre + u * h2 + v * h1);
-        }
-        ends->Push(points->GetCount() - 1);
-        return true;
-    }
-    if (type == hostkit::kElemWall && e.wall.form != 2) {
-        const hostkit::HostWall& w = e.wall;
-        Vec3 begin{w.begin[0], w.begin[1], 0}, end{w.end[0], w.end[1], 0};
-        Vec3 d = Unit(end - begin);
-        Vec3 nBegin{d.y, -d.x, 0}, nEnd = nBegin;
-        Vec3 centre;
-        bool curved = std::fabs(w.arcAngle) > kGeoTolerance && geo::ArcCenter(begin, end, w.arcAngle, &centre);
-        if (curved) {
-            nBegin = Unit(begin - centre);
-            nEnd = Unit(end - centre);
-        }
-        bool trapezoid = w.form == 1;
-        double t = w.thickness, tEnd = trapezoid ? w.endThickness : w.thickness;
-        double o = w.refOffset, oEnd = trapezoid ? w.endOffset : w.refOffset;
-        Vec3 g, f, ePoint, dPoint;
-        if (w.refLine == 0) {
-            dPoint = begin + nBegin * o;
-            g = dPoint - nBegin * t;
-            ePoint = end + nEnd * oEnd;
-            f = ePoint - nEnd * tEnd;
-        } else if (w.refLine == 1 || w.refLine == 3) {
-            g = begin - nBegin * (t / 2);
-            dPoint = g + nBegin * t;
-            f = end - nEnd * (tEnd / 2);
-            ePoint = f + nEnd * tEnd;
-        } else {
-            g = begin - nBegin * o;
-            dPoint = g + nBegin * t;
-            f = end - nEnd * oEnd;
-            ePoint = f + nEnd * tEnd;
-        }
-        ends->Push(0);
-        points->Push(Vec3{0, 0, 0});
-        for (const Vec3& p : {g, f, ePoint, dPoint})
-            points->Push(p);
-        ends->Push(points->GetCount() - 1);
-        if (curved) {
-            AddArc(*arcAngles, *arcFirst, *arcLast, w.arcAngle, 1, 2);
-            AddArc(*arcAngles, *arcFirst, *arcLast, -w.arcAngle, 3, 4);
-        }
-        return true;
-    }
-    if (type != hostkit::kElemWall && type != hostkit::kElemSlab && type != hostkit::kElemRoof &&
-        type != hostkit::kElemMesh && type != hostkit::kElemZone)
-        return false;
-    int32_t nPoints = 0, nContours = 0, nArcs = 0;
-    switch (type) {
-    case hostkit::kElemWall: nPoints = e.wall.poly.points, nContours = e.wall.poly.contours, nArcs = e.wall.poly.arcs; break;
-    case hostkit::kElemSlab: nPoints = e.slab.poly.points, nContours = e.slab.poly.contours, nArcs = e.slab.poly.arcs; break;
-    case hostkit::kElemRoof: nPoints = e.roof.poly.points, nContours = e.roof.poly.contours, nArcs = e.roof.poly.arcs; break;
-    case hostkit::kElemMesh: nPoints = e.mesh.poly.points, nContours = e.mesh.poly.contours, nArcs = e.mesh.poly.arcs; break;
-    default: nPoints = e.zone.poly.points, nContours = e.zone.poly.contours, nArcs = e.zone.poly.arcs; break;
-    }
-    hostkit::HostHandle coords = memo[hostkit::kMemoCoords], contourEnds = memo[hostkit::kMemoEnds];
-    if (!coords || !*coords || !contourEnds || !*contourEnds || nPoints <= 0 || nContours <= 0)
-        return false;
-    // The stored counts are checked against the blocks they describe.
-    int32_t havePoints = MemHandle::GetSize(coords) / int32_t(sizeof(hostkit::HostCoord));
-    int32_t haveEnds = MemHandle::GetSize(contourEnds) / int32_t(sizeof(int32_t));
-    hostkit::HostHandle arcs = memo[hostkit::kMemoArcs];
-    int32_t haveArcs = arcs && *arcs ? MemHandle::GetSize(arcs) / int32_t(sizeof(hostkit::HostPolyArc)) : 0;
-    const auto* c = reinterpret_cast<const hostkit::HostCoord*>(*coords);
-    for (int32_t k = 0; k <= nPoints && k < havePoints; ++k)
-        points->Push(Vec3{c[k].x, c[k].y, 0});
-    const auto* en = reinterpret_cast<const int32_t*>(*contourEnds);
-    for (int32_t k = 0; k <= nContours && k < haveEnds; ++k)
-        ends->Push(en[k]);
-    for (int32_t k = 0; k < nArcs && k < haveArcs; ++k) {
-        const hostkit::HostPolyArc& a = reinterpret_cast<const hostkit::HostPolyArc*>(*arcs)[k];
-        AddArc(*arcAngles, *arcFirst, *arcLast, a.angle, a.begin, a.end);
-    }
-    return points->GetCount() > 0;
-}
-
-} // namespace libparts
