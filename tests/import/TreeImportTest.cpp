@@ -39,6 +39,24 @@ protected:
     static IFCTreeNode* Parent(CXIfcTree& tree, IFCRealObjectNode* node) {
         return node ? TreeParentOf(tree, *node) : nullptr;
     }
+    // The root of the model with that instance number; an invalid handle when there is none.
+    static IfcRoot_Hnd RootNumbered(IfcFile& model, int32_t stepId) {
+        IfcTypedAggregate<IfcRoot_Hnd> roots;
+        GetAllIfcRoot(model, roots);
+        for (int32_t i = 0; i < roots.GetMemberCount(); ++i)
+            if (roots[i].GetStepId() == stepId)
+                return roots[i];
+        return IfcRoot_Hnd();
+    }
+    // The table's record as a slab on the first story with a GUID of that first part.
+    static hostkit::HostGuid MakeSlabRecord(ElemTable& table, uint32_t guidPart) {
+        table.SetTypeId(kFirstRecord, 8);
+        hostkit::HostGuid guid{};
+        guid.data1 = guidPart;
+        table.SetGuid(kFirstRecord, guid);
+        table.GetHostElem(kFirstRecord)->header.story = 0;
+        return guid;
+    }
 };
 
 TEST_F(TreeImportTest, SpatialNodesCarryTheFileIdentityAndUnnamedOnesTheirNumberedLabel) {
@@ -166,20 +184,11 @@ TEST_F(TreeImportTest, AnImportedElementGetsItsNodeUnderItsStoreyAndCountsTheNam
     std::unique_ptr<CXIfcBriselTree> tree = ImportAndLoadTree("zones_and_groups.ifc");
     std::unique_ptr<IfcFile> model = import::OpenIfcModelFile(Fixture("zones_and_groups.ifc").c_str(), false);
     ASSERT_TRUE(model);
-    IfcTypedAggregate<IfcRoot_Hnd> roots;
-    GetAllIfcRoot(*model, roots);
-    IfcRoot_Hnd slab;
-    for (int32_t i = 0; i < roots.GetMemberCount(); ++i)
-        if (roots[i].GetStepId() == 52)
-            slab = roots[i];
+    IfcRoot_Hnd slab = RootNumbered(*model, 52);
     ASSERT_TRUE(slab.IsValid());
 
     ElemTable table(1);
-    table.SetTypeId(kFirstRecord, 8);
-    hostkit::HostGuid guid{};
-    guid.data1 = 0x5AB;
-    table.SetGuid(kFirstRecord, guid);
-    table.GetHostElem(kFirstRecord)->header.story = 0;
+    const hostkit::HostGuid guid = MakeSlabRecord(table, 0x5AB);
     IFCRealObjectNode* node = tree->AddImportedElementNode(8, tree::kNodeSlab, table, kFirstRecord, slab, "0RoofSlab0000000000000");
     ASSERT_NE(node, nullptr);
     IFCRealObjectNode* storey = tree->FindByName("0ZonesStorey0000000000", tree::kNodeStorey);
@@ -240,19 +249,10 @@ TEST_F(TreeImportTest, TheTreeServiceNamesTheZonesOfTheOwnedTreeThatHoldAnElemen
     ASSERT_TRUE(import::ReadIfcFile(Fixture("zones_and_groups.ifc").c_str(), false)) << LogText();
     std::unique_ptr<IfcFile> model = import::OpenIfcModelFile(Fixture("zones_and_groups.ifc").c_str(), false);
     ASSERT_TRUE(model);
-    IfcTypedAggregate<IfcRoot_Hnd> roots;
-    GetAllIfcRoot(*model, roots);
-    IfcRoot_Hnd slab;
-    for (int32_t i = 0; i < roots.GetMemberCount(); ++i)
-        if (roots[i].GetStepId() == 52)
-            slab = roots[i];
+    IfcRoot_Hnd slab = RootNumbered(*model, 52);
     ASSERT_TRUE(slab.IsValid());
     ElemTable table(1);
-    table.SetTypeId(kFirstRecord, 8);
-    hostkit::HostGuid hostGuid{};
-    hostGuid.data1 = 0x5AD;
-    table.SetGuid(kFirstRecord, hostGuid);
-    table.GetHostElem(kFirstRecord)->header.story = 0;
+    const hostkit::HostGuid hostGuid = MakeSlabRecord(table, 0x5AD);
     GUID guid{};
     std::memcpy(&guid, &hostGuid, sizeof guid);
     CXPagedArray<CXString> names;
