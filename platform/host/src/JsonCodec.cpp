@@ -534,6 +534,34 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
     }
 }
 
+namespace {
+
+// The values of an array parameter in order: each text of a text array (UTF-16, terminated each) as UTF-8 to
+// text, each number of any other array to number.
+template <typename OnText, typename OnNumber>
+void ForEachArrayValue(const StoredParam& p, OnText&& text, OnNumber&& number) {
+    if (p.Type() == kParamText) {
+        std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find(u'\0', start);
+            if (end == std::u16string::npos)
+                end = all.size();
+            text(Utf16ToUtf8(all.c_str() + start, end - start));
+            start = end + 1;
+        }
+        return;
+    }
+    size_t n = p.arrayBytes.size() / 8;
+    for (size_t i = 0; i < n; ++i) {
+        double d;
+        std::memcpy(&d, p.arrayBytes.data() + 8 * i, 8);
+        number(d);
+    }
+}
+
+} // namespace
+
 Json ParamToJson(const StoredParam& p) {
     // Read field by field: the whole record is not built for a save.
     Json j;
@@ -559,24 +587,8 @@ Json ParamToJson(const StoredParam& p) {
     j["rows"] = p.Rows();
     j["columns"] = p.Columns();
     Json values = Json::array();
-    if (p.Type() == kParamText) {
-        std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find(u'\0', start);
-            if (end == std::u16string::npos)
-                end = all.size();
-            values.push_back(Utf16ToUtf8(all.c_str() + start, end - start));
-            start = end + 1;
-        }
-    } else {
-        size_t n = p.arrayBytes.size() / 8;
-        for (size_t i = 0; i < n; ++i) {
-            double d;
-            std::memcpy(&d, p.arrayBytes.data() + 8 * i, 8);
-            values.push_back(d);
-        }
-    }
+    ForEachArrayValue(
+        p, [&](std::string text) { values.push_back(std::move(text)); }, [&](double d) { values.push_back(d); });
     j["values"] = std::move(values);
     return j;
 }
@@ -618,24 +630,8 @@ void WriteParam(PrettyText& out, const StoredParam& p) {
     out.Value(p.Columns());
     out.Key("values");
     out.BeginLine();
-    if (p.Type() == kParamText) {
-        std::u16string all(reinterpret_cast<const char16_t*>(p.arrayBytes.data()), p.arrayBytes.size() / 2);
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find(u'\0', start);
-            if (end == std::u16string::npos)
-                end = all.size();
-            out.Text(Utf16ToUtf8(all.c_str() + start, end - start));
-            start = end + 1;
-        }
-    } else {
-        size_t n = p.arrayBytes.size() / 8;
-        for (size_t i = 0; i < n; ++i) {
-            double d;
-            std::memcpy(&d, p.arrayBytes.data() + 8 * i, 8);
-            out.Number(d);
-        }
-    }
+    ForEachArrayValue(
+        p, [&](const std::string& text) { out.Text(text); }, [&](double d) { out.Number(d); });
     out.EndLine();
     out.EndObject();
 }
