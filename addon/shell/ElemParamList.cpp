@@ -199,24 +199,28 @@ int16_t ElemParamList::GetParamString(const char* name, int32_t row, int32_t col
                     });
 }
 
-int16_t ElemParamList::SetParamFromText(int32_t index, const char* name, int32_t row, int32_t column,
-                                        const char* text) {
+int16_t ElemParamList::FindParam(int32_t index, const char* name, HostLibPartParam** found) const {
     if (!table_)
         return kParamNoRecord;
     int32_t count = 0;
     HostLibPartParam* items = Items(&count);
     if (!items || count == 0)
         return kParamNotLoaded;
-    HostLibPartParam* p = nullptr;
     if (index >= 0 && index < count) {
         if (!name || CompareTexts(NameOf(items[index]).c_str(), name) != 0)
             return kParamNoName;
-        p = &items[index];
-    } else {
-        p = FindByName(name);
-        if (!p)
-            return kParamNoName;
+        *found = &items[index];
+        return kParamDone;
     }
+    *found = FindByName(name);
+    return *found ? kParamDone : kParamNoName;
+}
+
+int16_t ElemParamList::SetParamFromText(int32_t index, const char* name, int32_t row, int32_t column,
+                                        const char* text) {
+    HostLibPartParam* p = nullptr;
+    if (const int16_t found = FindParam(index, name, &p); found != kParamDone)
+        return found;
     int32_t cell = -1;
     if (Address(*p, row, column, &cell, kParamBadType) != kParamDone)
         return kParamBadType;
@@ -238,20 +242,10 @@ int16_t ElemParamList::SetParamFromText(int32_t index, const char* name, int32_t
 
 int16_t ElemParamList::GetParamTypeAndValue(int32_t index, const char* name, int32_t row, int32_t column,
                                             CXString* typeWord, CXString* value, const char16_t** wide) const {
-    if (!table_)
-        return kParamNoRecord;
-    int32_t count = 0;
-    HostLibPartParam* items = Items(&count);
-    if (!items || count == 0)
-        return kParamNotLoaded;
-    const HostLibPartParam* p = nullptr;
-    if (index >= 0 && index < count) {
-        if (!name || CompareTexts(NameOf(items[index]).c_str(), name) != 0)
-            return kParamNoName;
-        p = &items[index];
-    } else if (!(p = FindByName(name))) {
-        return kParamNoName;
-    }
+    HostLibPartParam* found = nullptr;
+    if (const int16_t result = FindParam(index, name, &found); result != kParamDone)
+        return result;
+    const HostLibPartParam* p = found;
     if (p->type < 1 || p->type > kParamBooleanAlt)
         return kParamBadType;
     int32_t cell = -1;

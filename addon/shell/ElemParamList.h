@@ -155,6 +155,9 @@ public:
 private:
     hostkit::HostLibPartParam* Items(int32_t* count) const;
     hostkit::HostLibPartParam* FindByName(const char* name) const;
+    // The parameter at index when it has that name, else the one of that name: kParamDone with it, or why not
+    // (no record, not loaded, no such name).
+    int16_t FindParam(int32_t index, const char* name, hostkit::HostLibPartParam** found) const;
     int16_t Address(const hostkit::HostLibPartParam& p, int32_t row, int32_t column, int32_t* cell,
                     int16_t badCode) const;
     template <typename T, typename Accept, typename Convert>
