@@ -1,6 +1,7 @@
 // ElemParamList: the geometric fields of the element in its record.
 #include "shell/ElemParamList.h"
 
+#include "math/Tolerances.h"
 #include "shell/ElemTable.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int32_t kZoneNameChars = 255;
 constexpr int32_t kZoneNumberChars = 31;
-// A wall whose arc angle is no larger than this in size counts as straight in GetWallGeometry.
-constexpr double kStraightArc = 0.00001;
 
 // Wall kinds given by GetWallGeometry.
 constexpr int32_t kWallStraight = 1;
@@ -53,7 +52,7 @@ bool ElemParamList::GetWallGeometry(Vec3* start, Vec3* end, bool* flipped, doubl
     if (kind)
         *kind = w.form == 1 ? kWallTrapezoid
               : w.form == 2 ? kWallPolygonal
-              : std::fabs(w.arcAngle) > kStraightArc ? kWallCurved : kWallStraight;
+              : std::fabs(w.arcAngle) > math::kDecisionTolerance ? kWallCurved : kWallStraight;
     return true;
 }
 
