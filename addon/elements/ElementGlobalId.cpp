@@ -13,9 +13,8 @@ namespace {
 IfcGloballyUniqueId FromParamList(ElemParamList& element) {
     if (CXIfcOptions::GetKeepIfcGuids()) {
         element.LoadElement();
-        CXString stored;
-        if (element.IsElementLoaded() && element.GetStoredGlobalId(&stored, nullptr) && !stored.IsEmpty())
-            return IfcGloballyUniqueId(stored.GetText());
+        if (element.IsElementLoaded() && element.Table())
+            return StoredOrNewGlobalId(*element.Table(), kFirstRecord);
     }
     return NewIfcGlobalId();
 }
