@@ -447,7 +447,7 @@ void WriteScalar(PrettyText& out, const FieldDesc& f, const unsigned char* at, s
     case FieldKind::Guid: {
         HostGuid g;
         std::memcpy(&g, at + 16 * i, 16);
-        out.Text(GuidText(g));
+        WriteGuid(out, g);
         return;
     }
     case FieldKind::Text:
@@ -591,6 +591,12 @@ Json ParamToJson(const StoredParam& p) {
         p, [&](std::string text) { values.push_back(std::move(text)); }, [&](double d) { values.push_back(d); });
     j["values"] = std::move(values);
     return j;
+}
+
+void WriteGuid(PrettyText& out, const hostkit::HostGuid& guid) {
+    char text[36];
+    FormatGuidText(guid, text);
+    out.PlainText(std::string_view(text, sizeof text));
 }
 
 void WriteParam(PrettyText& out, const StoredParam& p) {

@@ -161,6 +161,8 @@ void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* rec
 Json ParamToJson(const StoredParam& param);
 // The document ParamToJson makes, written as the next value of `out`.
 void WriteParam(PrettyText& out, const StoredParam& param);
+// A GUID as its 36-character text (hexadecimal digits and dashes: plain, written as it stands).
+void WriteGuid(PrettyText& out, const hostkit::HostGuid& guid);
 StoredParam ParamFromJson(const Json& value, const std::string& place);
 
 // JSON text indented by two spaces, with lists of plain values (points, colours) kept on one line.

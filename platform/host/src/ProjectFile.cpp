@@ -768,7 +768,7 @@ void WriteElement(PrettyText& out, const Element& e, const HostElemRecord& recor
     out.Key("type");
     out.Text(ElemTypeName(h.typeId));
     out.Key("guid");
-    out.Text(GuidText(h.guid));
+    WriteGuid(out, h.guid);
     if (h.variation) {
         out.Key("variation");
         out.Text(CodeToText(h.variation));
