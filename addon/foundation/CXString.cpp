@@ -332,10 +332,14 @@ CXString& CXString::AppendLong(int64_t value) {
     return Append(text, int32_t(written.ptr - text));
 }
 
+// Fifteen decimals, as printf's "%.15f" writes them: to_chars with a precision writes what printf would, in the
+// "C" locale, without parsing a format for each number (a generated body script writes many coordinates).
 CXString& CXString::AppendReal(double value) {
     char text[kRealBuffer];
-    std::snprintf(text, sizeof text, "%*.*f", 1, 15, value);
-    return Append(text);
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 15);
+    if (written.ec != std::errc())
+        return Append(text, std::snprintf(text, sizeof text, "%.15f", value));
+    return Append(text, int32_t(written.ptr - text));
 }
 
 CXString& CXString::FormatArgs(const char* format, va_list args) {

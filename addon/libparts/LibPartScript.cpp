@@ -107,16 +107,8 @@ uint32_t ScriptChunkList::Hash() const {
 }
 
 void AppendScriptReal(CXString& text, double value) {
-    // Fifteen decimals, as printf's "%.15f" writes them: to_chars with a precision writes what printf would, in
-    // the "C" locale, without parsing a format for each of a body's many coordinates.
-    char buffer[400];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, kScriptRealDecimals);
-    if (written.ec == std::errc())
-        *written.ptr = 0;
-    else
-        std::snprintf(buffer, sizeof buffer, "%.*f", kScriptRealDecimals, value);
-    text.Append(buffer);
+    static_assert(kScriptRealDecimals == 15, "CXString::AppendReal writes fifteen decimals");
+    text.AppendReal(value);
 }
 
 int32_t ClassifyEdgeUse(const IndexList& loops) {
