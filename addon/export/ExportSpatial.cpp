@@ -130,20 +130,29 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
     progress.Start(CXString(phase), int32_t(indices.size()));
 
     bool all = true;
+    // Every element starts from an empty record: the one fetched last must leave nothing in it. A fetch writes
+    // the whole host element, and only an element sent on (and its memo) writes the rest of the record, so the
+    // record is cleared whole after one was sent; an element of another storey or not saved leaves only its
+    // host element, whose header (what the next fetch is named by) is cleared.
+    bool sent = false;
     for (size_t k = 0; k < indices.size(); ++k) {
         if (progress.IsCancelled()) {
             context.SetCancelled(true);
             break;
         }
         progress.SetValue(int32_t(k));
-        // A record keeps the identity of the element fetched last: start from an empty one.
-        table.ClearRecord(kFirstRecord);
+        if (sent)
+            table.ClearRecord(kFirstRecord);
+        else
+            table.ClearHostHeader(kFirstRecord);
+        sent = false;
         table.SetTypeId(kFirstRecord, type);
         table.SetElemIndex(kFirstRecord, indices[k]);
         if (!table.FetchElem(kFirstRecord))
             continue;
         if (table.GetStoryIndex(kFirstRecord) != storyIndex || !scope.IsElementSaved(table, kFirstRecord))
             continue;
+        sent = true;
         bool memo = table.HasMemoFlag(kFirstRecord);
         if (memo && !table.LoadMemo(kFirstRecord))
             continue;
