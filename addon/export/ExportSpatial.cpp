@@ -15,6 +15,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "psets/listing/ListingExchange.h"
 #include "services/Services.h"
 #include "shell/CXIfcOptions.h"
@@ -170,6 +171,9 @@ bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& co
                           IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
                           IfcTypedAggregate<IfcProduct_Hnd>& elements) {
     CXElementsForSave scope(false);
+    // The walls' joins place their curves in both walls' systems, and the walls of a storey join each other:
+    // each placement's own level is read once for the storey. The conversion makes placements and changes none.
+    geo::PlacementLevelScope placementLevels;
     bool all = true;
     for (int32_t type : kStoreyPassTypes) {
         if (!ExportStoreyElementsOfType(context, type, storyIndex, storey, elements, aggregated, scope, false))
