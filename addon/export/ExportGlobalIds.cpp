@@ -13,7 +13,10 @@
 #include "psets/SharedPropertySets.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,10 +24,18 @@ namespace exportrun {
 
 namespace {
 
-std::string GlobalIdOf(const IfcRoot_Hnd& root) {
-    const IfcGloballyUniqueId id = root.GetGlobalId();
-    return id.IsSet() == kIfcTrue && id.GetText() ? std::string(id.GetText()) : std::string();
-}
+// A GlobalId of the usual 22 characters, kept without a string of its own on the heap; any other length goes
+// by its string.
+struct ShortGlobalId {
+    static constexpr size_t kLength = 22;
+    char text[kLength];
+    bool operator==(const ShortGlobalId& other) const { return std::memcmp(text, other.text, kLength) == 0; }
+};
+struct ShortGlobalIdHash {
+    size_t operator()(const ShortGlobalId& id) const {
+        return std::hash<std::string_view>()(std::string_view(id.text, ShortGlobalId::kLength));
+    }
+};
 
 // The later instances of one GlobalId against the first: equal copies of a property set merge into it (all in
 // one step, so that the kept set's object list is written once), every other one is given a new GlobalId.
@@ -56,23 +67,37 @@ GlobalIdRepairs MakeGlobalIdsUnique(IfcFactory& factory) {
     IfcTypedAggregate<IfcRoot_Hnd> roots;
     GetAllIfcRoot(factory, roots);
     // The first instance of each GlobalId; the groups of those met again.
-    std::unordered_map<std::string, int32_t> first;
+    std::unordered_map<ShortGlobalId, int32_t, ShortGlobalIdHash> firstShort;
+    std::unordered_map<std::string, int32_t> firstOther;
     std::unordered_map<std::string, std::vector<IfcRoot_Hnd>> repeated;
     const int32_t count = roots.GetMemberCount();
-    first.reserve(size_t(count));
+    firstShort.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         const IfcRoot_Hnd root = roots.GetAt(i);
         if (!root.IsValid())
             continue;
-        std::string id = GlobalIdOf(root);
-        if (id.empty())
+        const IfcGloballyUniqueId id = root.GetGlobalId();
+        const char* text = id.IsSet() == kIfcTrue ? id.GetText() : nullptr;
+        const size_t length = text ? std::strlen(text) : 0;
+        if (length == 0)
             continue;
-        const auto [at, added] = first.emplace(id, i);
-        if (added)
-            continue;
-        std::vector<IfcRoot_Hnd>& group = repeated[id];
+        int32_t earlier = 0;
+        if (length == ShortGlobalId::kLength) {
+            ShortGlobalId key;
+            std::memcpy(key.text, text, ShortGlobalId::kLength);
+            const auto [at, added] = firstShort.emplace(key, i);
+            if (added)
+                continue;
+            earlier = at->second;
+        } else {
+            const auto [at, added] = firstOther.emplace(std::string(text, length), i);
+            if (added)
+                continue;
+            earlier = at->second;
+        }
+        std::vector<IfcRoot_Hnd>& group = repeated[std::string(text, length)];
         if (group.empty())
-            group.push_back(roots.GetAt(at->second));
+            group.push_back(roots.GetAt(earlier));
         group.push_back(root);
     }
     for (auto& [id, group] : repeated)

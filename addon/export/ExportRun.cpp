@@ -24,6 +24,7 @@
 #include "shell/Model3DIndex.h"
 #include "shell/Progress.h"
 #include "shell/RecordUtilities.h"
+#include "shell/StoryTable.h"
 #include "tree/CXIfcTree.h"
 #include "tree/CXIfcTreeExport.h"
 #include "tree/CXIfcTreeSync.h"
@@ -277,6 +278,9 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     if (!ApplyDialogOptions(request.silent))
         return kRunEndedEarly;
     TheGuidRegistry().ClearAll();
+    // Every element asks for its story's level or GUID; the stories change during the run only through the
+    // add-on's own story requests, which the kept table follows: the host's table is read once.
+    StoryTableScope stories;
     // Every library-part object asks which standard part its part derives from: the library answers once a part.
     LibPartSubtypeCacheScope libraryAnswers;
 

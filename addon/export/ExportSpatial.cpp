@@ -15,6 +15,7 @@
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "geometry/ifc/PlacementIfc.h"
 #include "psets/listing/ListingExchange.h"
 #include "services/Services.h"
 #include "shell/CXIfcOptions.h"
@@ -130,20 +131,29 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
     progress.Start(CXString(phase), int32_t(indices.size()));
 
     bool all = true;
+    // Every element starts from an empty record: the one fetched last must leave nothing in it. A fetch writes
+    // the whole host element, and only an element sent on (and its memo) writes the rest of the record, so the
+    // record is cleared whole after one was sent; an element of another storey or not saved leaves only its
+    // host element, whose header (what the next fetch is named by) is cleared.
+    bool sent = false;
     for (size_t k = 0; k < indices.size(); ++k) {
         if (progress.IsCancelled()) {
             context.SetCancelled(true);
             break;
         }
         progress.SetValue(int32_t(k));
-        // A record keeps the identity of the element fetched last: start from an empty one.
-        table.ClearRecord(kFirstRecord);
+        if (sent)
+            table.ClearRecord(kFirstRecord);
+        else
+            table.ClearHostHeader(kFirstRecord);
+        sent = false;
         table.SetTypeId(kFirstRecord, type);
         table.SetElemIndex(kFirstRecord, indices[k]);
         if (!table.FetchElem(kFirstRecord))
             continue;
         if (table.GetStoryIndex(kFirstRecord) != storyIndex || !scope.IsElementSaved(table, kFirstRecord))
             continue;
+        sent = true;
         bool memo = table.HasMemoFlag(kFirstRecord);
         if (memo && !table.LoadMemo(kFirstRecord))
             continue;
@@ -161,6 +171,9 @@ bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& co
                           IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
                           IfcTypedAggregate<IfcProduct_Hnd>& elements) {
     CXElementsForSave scope(false);
+    // The walls' joins place their curves in both walls' systems, and the walls of a storey join each other:
+    // each placement's own level is read once for the storey. The conversion makes placements and changes none.
+    geo::PlacementLevelScope placementLevels;
     bool all = true;
     for (int32_t type : kStoreyPassTypes) {
         if (!ExportStoreyElementsOfType(context, type, storyIndex, storey, elements, aggregated, scope, false))

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 constexpr uint8_t kFlagSet = 0x01;
@@ -195,6 +196,67 @@ void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
         if (target && (!from->isOptional || from->isSet)) {
             target->isSet = 1;
             target->value = from->value;
+        }
+    }
+}
+
+namespace {
+
+// What CopyValuesFrom takes of a stored attribute.
+struct StoredValue {
+    int32_t key = 0;
+    CXString value;
+    bool taken = false; // not optional, or set
+};
+
+// One attribute record as CXAttribute::Read reads it, kept in `into`.
+void ReadStoredRecord(CXStream& stream, StoredValue& into) {
+    into.key = psets::ReadInt32(stream);
+    stream >> into.value;
+    psets::ReadByte(stream); // the kind
+    const uint8_t flags = psets::ReadByte(stream);
+    into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
+}
+
+// A stored set read as CXAttributeSet::Read reads it (the same checks, in the same order), keeping the values of
+// its attributes, those of nested sets in place, in `values` from `used` on; the records stay for the next set.
+void ReadStoredValues(CXStream& stream, int32_t depth, std::vector<StoredValue>& values, size_t& used,
+                      CXString& scratch) {
+    if (depth > psets::kMaxNestingDepth)
+        throw ExceptionCXStream(ExceptionCXStream::kType);
+    StoredValue own;
+    ReadStoredRecord(stream, own);
+    const int32_t count = psets::ReadCount(stream, psets::kMinStoredAttributeBytes + 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t code = psets::ReadInt32(stream);
+        if (code == psets::kCodeAttributeSet) {
+            ReadStoredValues(stream, depth + 1, values, used, scratch);
+            continue;
+        }
+        if (code != psets::kCodeAttribute && code != psets::kCodeAttributeSelect)
+            throw ExceptionCXStream(ExceptionCXStream::kType);
+        if (used == values.size())
+            values.emplace_back();
+        ReadStoredRecord(stream, values[used++]);
+        if (code == psets::kCodeAttributeSelect)
+            stream >> scratch; // the select text, which CopyValuesFrom does not take
+    }
+}
+
+} // namespace
+
+void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
+    // Kept from set to set: a tree reads one set per node.
+    static thread_local std::vector<StoredValue> values;
+    static thread_local CXString scratch;
+    size_t used = 0;
+    ReadStoredValues(stream, 0, values, used, scratch);
+    for (size_t k = 0; k < used; ++k) {
+        const StoredValue& from = values[k];
+        CXAttribute* target = FindByKey(from.key);
+        if (target && from.taken) {
+            target->isSet = 1;
+            target->value = from.value;
         }
     }
 }

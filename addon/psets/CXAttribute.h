@@ -83,6 +83,9 @@ public:
     CXAttribute* FindByKey(int32_t key) const;
     // Merges the values of source into this set by key (structure and flags of this set stay).
     void CopyValuesFrom(const CXAttributeSet& source);
+    // Reads a stored set and merges its values into this set as Read into a set of its own and CopyValuesFrom
+    // from it would, without making the stored set's attributes. Throws as Read does, and then merges nothing.
+    void ReadValuesFrom(CXStream& stream);
     // Makes this set a deep copy of source.
     void Assign(const CXAttributeSet& source);
 

@@ -194,7 +194,9 @@ ElemRecord* ElemTable::GetRecord(RecordIndex i) const {
     return scratch_.get();
 }
 
-void ElemTable::ClearRecord(RecordIndex i) { std::memset(GetRecord(i), 0, kRecordSize); }
+// The reserved tail is left: nothing writes it, so it is as the block came, cleared.
+void ElemTable::ClearRecord(RecordIndex i) { std::memset(GetRecord(i), 0, kWrittenRecordBytes); }
+void ElemTable::ClearHostHeader(RecordIndex i) { GetRecord(i)->elem.header = hostkit::HostElemHeader{}; }
 void ElemTable::SetRecordPointer(RecordIndex i, intptr_t value) { GetRecord(i)->desc.head.recordPointer = value; }
 intptr_t ElemTable::GetRecordPointer(RecordIndex i) const { return GetRecord(i)->desc.head.recordPointer; }
 

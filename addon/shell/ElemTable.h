@@ -456,7 +456,11 @@ public:
     hostkit::HostElemRecord* GetHostElem(RecordIndex i) const { return &GetRecord(i)->elem; }
     hostkit::HostLibPartRecord* GetLibPartRef(RecordIndex i) const { return &GetRecord(i)->libPart; }
     ElemDescription* GetDesc(RecordIndex i) const { return &GetRecord(i)->desc; }
+    // Clears the record (all a record's users write of it).
     void ClearRecord(RecordIndex i);
+    // Clears only the host element's header, which names the element a fetch reads. A fetch that succeeds
+    // writes the whole host element; the rest of the record stays as it was.
+    void ClearHostHeader(RecordIndex i);
     void SetRecordPointer(RecordIndex i, intptr_t value);
     intptr_t GetRecordPointer(RecordIndex i) const;
     void SetShortText(RecordIndex i, const CXString& text);

@@ -121,12 +121,8 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
             }
         }
     }
-    {
-        // The structure comes from the class's factory; the stream gives the values only.
-        CXAttributeSet stored;
-        stored.Read(stream);
-        attributes_.CopyValuesFrom(stored);
-    }
+    // The structure comes from the class's factory; the stream gives the values only.
+    attributes_.ReadValuesFrom(stream);
     if (version < tree::kVersionPropertySets)
         return;
     int32_t count = 0;

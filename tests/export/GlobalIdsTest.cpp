@@ -143,3 +143,13 @@ TEST_F(GlobalIdsTest, WhatDiffersKeepsItsContentUnderANewGlobalId) {
     }
     EXPECT_EQ(WriteAndCheck("renewed.ifc"), "");
 }
+
+// A GlobalId of another length than the usual 22 characters (one a file brought in) is found repeated as well;
+// the model is not written, its remaining GlobalId being of that length.
+TEST_F(GlobalIdsTest, ARepeatedGlobalIdOfAnotherLengthIsRenewed) {
+    const IfcBuildingElementProxy_Hnd a = Proxy("0123456789abcdefghijklmn");
+    const IfcBuildingElementProxy_Hnd b = Proxy("0123456789abcdefghijklmn");
+    EXPECT_EQ(MakeGlobalIdsUnique(*factory_).renewed, 1);
+    EXPECT_TRUE(AllGlobalIdsUnique());
+    EXPECT_STRNE(pset::TextOf(a.GetGlobalId()).GetText(), pset::TextOf(b.GetGlobalId()).GetText());
+}

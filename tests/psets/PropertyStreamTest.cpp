@@ -1,6 +1,7 @@
 // The stored form of property sets: byte-exact round trips of every class in every stream version, the
 // re-expansion of sets made from definitions, and the refusal of damaged streams.
 #include "foundation/CXStream.h"
+#include "psets/CXAttribute.h"
 #include "psets/CXProperty.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
@@ -335,3 +336,133 @@ TEST_F(PropertyStreamTest, ComplexPropertiesNestedBeyondTheLimitAreRefused) {
 }
 
 } // namespace
+
+// A model-tree node reads its stored attribute values straight into the set its factory made
+// (CXAttributeSet::ReadValuesFrom): the set must come out as reading the stored set whole and merging its values
+// by key would leave it, the stream must be read to the same place, and damaged data must leave the set as it was.
+namespace {
+
+CXAttribute* Plain(int32_t key, const char* value, bool optional, bool set) {
+    auto* a = new CXAttribute();
+    a->key = key;
+    a->value.Assign(value);
+    a->isOptional = optional ? 1 : 0;
+    a->isSet = set ? 1 : 0;
+    return a;
+}
+
+CXAttribute* Select(int32_t key, const char* value, const char* selectText) {
+    auto* a = new CXAttributeSelect();
+    a->key = key;
+    a->value.Assign(value);
+    a->isSet = 1;
+    a->selectText.Assign(selectText);
+    return a;
+}
+
+// What a node's factory gives: 1, 2 (a select) and 4 at the top, 3 in a nested set.
+void BuildTarget(CXAttributeSet& target) {
+    target.AddChild(Plain(1, "one", false, false));
+    target.AddChild(Select(2, "two", "0"));
+    auto* nested = new CXAttributeSet();
+    nested->key = 30;
+    nested->AddChild(Plain(3, "three", false, false));
+    target.AddChild(nested);
+    target.AddChild(Plain(4, "four", true, false));
+}
+
+std::string Bytes(const CXAttributeSet& set) {
+    CXStream stream;
+    set.Write(stream);
+    std::string bytes(size_t(stream.GetDataLength()), '\0');
+    stream.SetReadPos(0);
+    stream.ReadBytes(bytes.data(), int32_t(bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(PropertyStreamTest, StoredAttributeValuesReadStraightIntoASetMergeAsAStoredSetWould) {
+    struct Case {
+        const char* what;
+        void (*build)(CXAttributeSet& stored);
+        int32_t cut;     // bytes cut off the end of the stored data
+        bool refused;    // the data is damaged: the read throws
+    } cases[] = {
+        {"plain, select and nested values, an optional one unset",
+         [](CXAttributeSet& s) {
+             s.AddChild(Plain(1, "ONE", false, true));
+             s.AddChild(Select(2, "TWO", "3"));
+             auto* nested = new CXAttributeSet();
+             nested->AddChild(Plain(3, "THREE", false, true));
+             s.AddChild(nested);
+             s.AddChild(Plain(4, "FOUR", true, false));
+         },
+         0, false},
+        {"a key given twice takes the later value; a key the set lacks is passed over",
+         [](CXAttributeSet& s) {
+             s.AddChild(Plain(1, "first", false, true));
+             s.AddChild(Plain(9, "unknown", false, true));
+             s.AddChild(Plain(1, "second", false, true));
+             s.AddChild(Plain(4, "set optional", true, true));
+         },
+         0, false},
+        {"data that ends inside a value",
+         [](CXAttributeSet& s) {
+             s.AddChild(Plain(1, "ONE", false, true));
+             s.AddChild(Plain(3, "a value cut short", false, true));
+         },
+         12, true},
+        {"sets nested beyond the limit",
+         [](CXAttributeSet& s) {
+             CXAttributeSet* inner = &s;
+             for (int32_t depth = 0; depth <= psets::kMaxNestingDepth; ++depth) {
+                 auto* nested = new CXAttributeSet();
+                 inner->AddChild(nested);
+                 inner = nested;
+             }
+             inner->AddChild(Plain(1, "deep", false, true));
+         },
+         0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXAttributeSet stored;
+        c.build(stored);
+        std::string data = Bytes(stored);
+        data.resize(data.size() - size_t(c.cut));
+        CXStream stream;
+        stream.WriteBytes(data.data(), int32_t(data.size()));
+        stream << int32_t(0x5A5A5A5A); // what follows the set in a node's record
+
+        CXAttributeSet merged, direct;
+        BuildTarget(merged);
+        BuildTarget(direct);
+        const std::string before = Bytes(direct);
+        bool mergedThrew = false, directThrew = false;
+        stream.SetReadPos(0);
+        try {
+            CXAttributeSet whole;
+            whole.Read(stream);
+            merged.CopyValuesFrom(whole);
+        } catch (const ExceptionCXStream&) {
+            mergedThrew = true;
+        }
+        const int32_t mergedEnd = stream.GetReadPos();
+        stream.SetReadPos(0);
+        try {
+            direct.ReadValuesFrom(stream);
+        } catch (const ExceptionCXStream&) {
+            directThrew = true;
+        }
+        EXPECT_EQ(mergedThrew, c.refused);
+        EXPECT_EQ(directThrew, c.refused);
+        EXPECT_EQ(Bytes(direct), Bytes(merged));
+        if (c.refused) {
+            EXPECT_EQ(Bytes(direct), before);
+        } else {
+            EXPECT_NE(Bytes(direct), before);
+            EXPECT_EQ(stream.GetReadPos(), mergedEnd);
+        }
+    }
+}

@@ -98,6 +98,11 @@ IfcAnyHandle EarlierExport(int32_t type, int32_t index) {
     return TheGuidRegistry().FindObject(type, *guid);
 }
 
+// The same for the host element loaded in record 0 of table (loaded false when it could not be).
+IfcAnyHandle EarlierExport(int32_t type, const ElemTable& table, bool loaded) {
+    return loaded ? TheGuidRegistry().FindObject(type, *table.GetGuid(kFirstRecord)) : IfcAnyHandle();
+}
+
 // The opening of the GlobalId that voids the wall, or an empty handle.
 IfcOpeningElement_Hnd VoidingOpening(const IfcAnyHandle& wall, const IfcGloballyUniqueId& id) {
     const IfcElement_Hnd element = AsIfcElement(wall);
@@ -339,7 +344,14 @@ IfcOpeningElement_Hnd CXOpening::WriteIfcOpening(CXIfcExporter& exporter, const 
 bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& system,
                                  IfcProductDefinitionShape_Hnd& shape, Vec3& size) const {
     ElemTable table(1);
-    if (!LoadHostElement(table, hostType, elementIndex))
+    const bool loaded = LoadHostElement(table, hostType, elementIndex);
+    return WriteFillerShape(exporter, table, loaded, system, shape, size);
+}
+
+bool CXOpening::WriteFillerShape(CXIfcExporter& exporter, ElemTable& table, bool loaded,
+                                 const IfcObjectPlacement_Hnd& system, IfcProductDefinitionShape_Hnd& shape,
+                                 Vec3& size) const {
+    if (!loaded)
         return false;
     IfcTypedAggregate<IfcRepresentation_Hnd> representations;
     // The body from the host's 3D model, expressed in the filler's own system: its written placement read back
@@ -402,6 +414,10 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     (void)share;
     out = IfcBuildingElement_Hnd();
     const bool isDoor = hostType == kTypeDoor;
+    // The host door or window, fetched once with its memo for all that reads it here. Only the window's
+    // description below writes into its record, and it is put back as it was fetched.
+    ElemTable host(1);
+    const bool loaded = LoadHostElement(host, hostType, elementIndex);
     if (!isDoor) {
         // The window's reveal and rebate values travel with its description, copied in the description's order:
         // frameFlag takes its first flag (b1 clear, the left-hand face) and openingSide its second (b2). None of
@@ -409,9 +425,9 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
         // were taken from the orientation bytes themselves (b1 the face it opens to, b0 against b1 its
         // mirroring) when the filling was read from the host window, and the import sets its record's flag byte
         // and orientation bytes from what it reads in the file, not from these.
-        ElemTable table(1);
-        if (LoadHostElement(table, hostType, elementIndex))
-            if (ElemRecord* record = table.PrepareWindow(kFirstRecord)) {
+        const OpeningDesc fetched = host.GetDesc(kFirstRecord)->window;
+        if (loaded)
+            if (ElemRecord* record = host.PrepareWindow(kFirstRecord)) {
                 const OpeningDesc& d = record->desc.window;
                 filling.insetDepth = d.frame[0];
                 filling.frameFlag = d.flags.window.opensToLeftFace;
@@ -420,11 +436,12 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
                 filling.extraA = d.frame[3];
                 filling.extraB = d.further[0];
                 filling.openingSide = d.flags.window.flipByte;
+                record->desc.window = fetched;
             }
     }
     // A filler this model holds already (its wall changed and is written again) is moved and reshaped in place
     // with its opening: a second one would repeat its GlobalId.
-    IfcBuildingElement_Hnd earlier = AsIfcBuildingElement(EarlierExport(hostType, elementIndex));
+    IfcBuildingElement_Hnd earlier = AsIfcBuildingElement(EarlierExport(hostType, host, loaded));
     if (earlier.IsValid()) {
         out = earlier;
         fillingElement = earlier;
@@ -441,7 +458,7 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
         IfcProductDefinitionShape_Hnd shape;
         Vec3 size;
         const IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
-        if (WriteFillerShape(exporter, where, shape, size)) {
+        if (WriteFillerShape(exporter, host, loaded, where, shape, size)) {
             earlier.SetObjectPlacement(where);
             if (shape.IsValid())
                 earlier.SetRepresentation(shape);
@@ -454,7 +471,7 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     IfcLocalPlacement_Hnd where = WriteFillerPlacement(exporter, opening);
     IfcProductDefinitionShape_Hnd shape;
     Vec3 size;
-    if (!WriteFillerShape(exporter, where, shape, size)) {
+    if (!WriteFillerShape(exporter, host, loaded, where, shape, size)) {
         // The filler failed: the opening and its voiding relation go again, so nothing points at them.
         IfcRelVoidsElement_Hnd voids = opening.GetVoidsElements();
         if (voids.IsValid())
@@ -492,16 +509,15 @@ bool CXOpening::WriteFiller(CXIfcExporter& exporter, const WallItemParams& wall,
     CreateIfcRelFillsElement(exporter.Factory(), NewIfcGlobalId(),
                              exporter.GetOwnerHistory(), IfcLabel(), IfcText(), opening, out);
     filling.WriteFillerStyle(exporter, door, window);
-    ElemTable table(1);
-    if (LoadHostElement(table, hostType, elementIndex)) {
+    if (loaded) {
         // Registered first, then its property sets (the parameter conversion runs once, inside the element
         // properties) and draughting set, then its tree node's sets.
-        TableGuidElements registry(table);
+        TableGuidElements registry(host);
         RegisterElementHandle(registry, kFirstRecord, out);
-        pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, kFirstRecord, out);
-        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, kFirstRecord, out);
+        pset::ExportElementProperties(elements::PropertyContextOf(exporter), host, kFirstRecord, out);
+        pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), host, kFirstRecord, out);
         if (CXIfcTree* tree = exporter.GetTree())
-            BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, table, kFirstRecord, out, exporter);
+            BindExportedElement(*tree, isDoor ? kNodeDoor : kNodeWindow, host, kFirstRecord, out, exporter);
     }
     if (elements)
         elements->AddHandleToSet(out);

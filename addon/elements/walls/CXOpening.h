@@ -128,6 +128,10 @@ public:
     // opening. False when the host element cannot be loaded.
     bool WriteFillerShape(CXIfcExporter& exporter, const IfcObjectPlacement_Hnd& system,
                           IfcProductDefinitionShape_Hnd& shape, Vec3& size) const;
+    // The same from the host element already loaded (record 0 of host, with its memo; loaded false when it
+    // could not be); the record is only read.
+    bool WriteFillerShape(CXIfcExporter& exporter, ElemTable& host, bool loaded, const IfcObjectPlacement_Hnd& system,
+                          IfcProductDefinitionShape_Hnd& shape, Vec3& size) const;
 
     uint8_t isValid = 0;
     int32_t hostType = 0;

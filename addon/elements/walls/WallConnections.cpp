@@ -184,6 +184,9 @@ bool ExportWallConnections(CXIfcExporter& exporter, ElemTable& table, RecordInde
     CXPagedArray<WallConnectionItem>* lists[4] = {&found[0], &found[1], &found[2], &found[3]};
     if (!ReadWallPolygonAndConnections(*guid, &points, lists))
         return false;
+    // Each join places its curve in both walls' systems; their placements' levels (the wall's own, the storey's,
+    // the building's and the site's) are read once for all joins of the wall. Nothing here changes a placement.
+    geo::PlacementLevelScope placementLevels;
     for (int32_t list = 0; list < 4; ++list) {
         for (int32_t k = 0; k < found[list].GetCount(); ++k) {
             const WallConnectionItem& item = found[list].At(k);
