@@ -58,10 +58,21 @@ const DispatchRow kDispatchOrder[] = {
      ImporterKind::StructuralElement},
 };
 
-bool PassesRow(const IfcAnyHandle& object, const DispatchRow& row) {
-    for (const char* const* name = row.entities; *name; ++name)
-        if (object.IsKindOf(EdmGetEntityDefinition(*name)))
+constexpr size_t kDispatchRows = sizeof kDispatchOrder / sizeof kDispatchOrder[0];
+
+// The entity definitions of the dispatch rows, looked up by name at their first use: the data manager's ids of
+// the schema's entities do not change while the program runs. An entity not found (no database open) is looked
+// up again at the next test.
+SdaiEntity gRowEntities[kDispatchRows][8] = {};
+
+bool PassesRow(const IfcAnyHandle& object, size_t row) {
+    SdaiEntity* entities = gRowEntities[row];
+    for (const char* const* name = kDispatchOrder[row].entities; *name; ++name, ++entities) {
+        if (*entities == 0)
+            *entities = EdmGetEntityDefinition(*name);
+        if (object.IsKindOf(*entities))
             return true;
+    }
     return false;
 }
 
@@ -91,10 +102,10 @@ DispatchResult ClassifyForImport(const IfcAnyHandle& object) {
     DispatchResult result;
     if (!object.IsValid())
         return result;
-    for (const DispatchRow& row : kDispatchOrder)
+    for (size_t row = 0; row < kDispatchRows; ++row)
         if (PassesRow(object, row)) {
-            result.verdict = row.verdict;
-            result.kind = row.kind;
+            result.verdict = kDispatchOrder[row].verdict;
+            result.kind = kDispatchOrder[row].kind;
             return result;
         }
     result.verdict = IsIfcObject(object) ? DispatchVerdict::Unhandled : DispatchVerdict::Ignored;

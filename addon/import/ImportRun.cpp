@@ -47,6 +47,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace import {
 
@@ -147,14 +148,20 @@ CXString DerivedGlobalId(std::string_view oldId, int32_t stepId, const char* ent
 // that holds a GlobalId keeps it.
 void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
     std::unordered_map<std::string, int32_t> holders; // GlobalId -> the index of the root that keeps it
-    holders.reserve(size_t(roots.GetMemberCount()));
-    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
-        const std::string text = TextOf(roots[i].GetGlobalId());
+    const int32_t count = roots.GetMemberCount();
+    holders.reserve(size_t(count));
+    // The roots that keep their GlobalId (the first to hold a well-formed one): the second pass reads only the
+    // others again.
+    std::vector<bool> keeps(size_t(count > 0 ? count : 0), false);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string text = TextOf(roots[i].GetGlobalId());
         if (IsWellFormedGlobalId(text))
-            holders.emplace(text, i);
+            keeps[size_t(i)] = holders.emplace(std::move(text), i).second;
     }
     int32_t given = 0;
-    for (int32_t i = 0; i < roots.GetMemberCount(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (keeps[size_t(i)])
+            continue;
         IfcRoot_Hnd root = roots[i];
         const IfcGloballyUniqueId id = root.GetGlobalId();
         const std::string text = TextOf(id);

@@ -36,7 +36,8 @@ struct InstanceIdentity {
     bool openingDoorOrWindow = false;
 };
 
-InstanceIdentity IdentityOf(SdaiInstance instance) {
+// The entity's name is asked of the data manager's dictionary once per entity and kept in `names`.
+InstanceIdentity IdentityOf(SdaiInstance instance, std::unordered_map<SdaiEntity, CXString>& names) {
     InstanceIdentity identity;
     if (instance == 0)
         return identity;
@@ -44,7 +45,14 @@ InstanceIdentity IdentityOf(SdaiInstance instance) {
     if (!handle.IsValid())
         return identity;
     identity.stepNumber = handle.GetStepId();
-    handle.GetEntityName(identity.entityName);
+    const SdaiEntity entity = handle.Imp()->GetEntityId();
+    if (auto known = names.find(entity); known != names.end()) {
+        identity.entityName = known->second;
+    } else {
+        handle.GetEntityName(identity.entityName);
+        if (!identity.entityName.IsEmpty())
+            names.emplace(entity, identity.entityName);
+    }
     if (IsIfcRoot(handle)) {
         IfcGloballyUniqueId id = AsIfcRoot(handle).GetGlobalId();
         if (id.IsSet() == kIfcTrue && id.GetText())
@@ -72,6 +80,7 @@ void ImportTrace::Clear() {
     path_.clear();
     pending_.clear();
     processed_.clear();
+    entityNames_.clear();
 }
 
 bool ImportTrace::EnsureOpen() {
@@ -127,7 +136,7 @@ void ImportTrace::QueueInstances(SdaiInstance first, SdaiInstance second) {
 }
 
 void ImportTrace::WriteRecord(SdaiInstance instance) {
-    const InstanceIdentity info = IdentityOf(instance);
+    const InstanceIdentity info = IdentityOf(instance, entityNames_);
     if (info.openingDoorOrWindow && processed_.count(instance))
         return;
     if (!EnsureOpen())

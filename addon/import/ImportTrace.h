@@ -5,12 +5,14 @@
 #pragma once
 
 #include "edmkit/Types.h"
+#include "foundation/CXString.h"
 #include "foundation/Guid.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace import {
@@ -54,6 +56,7 @@ private:
     std::filesystem::path path_;
     std::deque<SdaiInstance> pending_;          // in the order queued
     std::unordered_set<SdaiInstance> processed_; // instances written and moved out of the queue
+    std::unordered_map<SdaiEntity, CXString> entityNames_; // the names of the entities written so far
 };
 
 } // namespace import

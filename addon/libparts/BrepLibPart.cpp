@@ -1,6 +1,7 @@
 // Library parts of boundary representations and wire models.
 #include "libparts/BrepLibPart.h"
 
+#include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/FaceEditing.h"
 #include "libparts/CXLibNameCollection.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -192,15 +195,94 @@ bool WriteWallHole(const PointList& vertices, const IndexList* indices, const Ve
     return true;
 }
 
+namespace {
+
+template <class T>
+void AppendBytes(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendText(std::string& out, const char* text) {
+    const std::string_view view = text ? text : "";
+    AppendBytes(out, uint8_t(text != nullptr));
+    AppendBytes(out, view.size());
+    out.append(view);
+}
+
+template <class T>
+void AppendList(std::string& out, const CXPagedArray<T>* list) {
+    AppendBytes(out, uint8_t(list != nullptr));
+    const int32_t n = list ? list->GetCount() : 0;
+    AppendBytes(out, n);
+    for (int32_t k = 0; k < n; ++k)
+        AppendBytes(out, list->At(k));
+}
+
+// Everything a brep part's scripts, name and parameters are made of, as one text (the numbers as their bytes):
+// equal texts make equal parts.
+std::string BrepPartInputs(const geo::CXBrep& brep, int32_t kind, const char* docName, const char* nameSuffix,
+                           const PointList* holeVertices, const IndexList* holeIndices,
+                           const IfcRootTypeParams* rootParams, const Vec3* givenSize, const char* fixedName,
+                           const LibPartDescriptor& params, const CXString& valueList) {
+    std::string inputs;
+    AppendBytes(inputs, kind);
+    AppendText(inputs, docName);
+    AppendText(inputs, nameSuffix);
+    AppendText(inputs, fixedName);
+    AppendList(inputs, &brep.vertices);
+    AppendList(inputs, &brep.loops);
+    AppendList(inputs, holeVertices);
+    AppendList(inputs, holeIndices);
+    AppendBytes(inputs, uint8_t(givenSize != nullptr));
+    if (givenSize)
+        AppendBytes(inputs, *givenSize);
+    AppendBytes(inputs, uint8_t(rootParams != nullptr));
+    if (rootParams)
+        AppendBytes(inputs, rootParams->Hash());
+    AppendBytes(inputs, params.GetCount());
+    for (int32_t k = 0; k < params.GetCount(); ++k) {
+        const CXParam& p = params.At(k);
+        AppendText(inputs, p.name.GetText());
+        AppendText(inputs, p.description.GetText());
+        AppendText(inputs, p.value.GetText());
+        AppendBytes(inputs, p.type);
+        AppendBytes(inputs, uint8_t(p.child));
+        AppendBytes(inputs, uint8_t(p.bold));
+    }
+    AppendText(inputs, valueList.GetText());
+    return inputs;
+}
+
+// The parameters every brep part begins with (made once per import and kind): the fill, for a door or window
+// its frame pen, and the transformation.
+const LibPartDescriptor& FixedBrepParams(CXLibNameCollection& collection, bool opening) {
+    static_assert(CXLibNameCollection::kFixedParamSlots >= 2, "a slot for openings and one for the others");
+    LibPartDescriptor& params = collection.FixedParams(opening ? 1 : 0);
+    if (params.GetCount() > 0)
+        return params;
+    AddFillParams(params);
+    // The frame pen the script of a door or window draws with is the part's own: a script that names a pen
+    // the part does not define gives the filling no body.
+    if (opening)
+        params.Add(CXParam("yk_frame_pen", IFCXString(MessageKind::Name, 41).GetText(), "1", kParamPen, false, false));
+    params.Add(CXParam("Tans", "TransMatrix", "TransMatrix", kParamTitle, false, true));
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= 4; ++col) {
+            char name[8];
+            std::snprintf(name, sizeof name, "T%d%d", row, col);
+            params.Add(CXParam(name, name, row == col ? "1.0" : "0.0", kParamReal, true, false));
+        }
+    return params;
+}
+
+} // namespace
+
 bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, int32_t kind, const char* docName,
                      const char* nameSuffix, const PointList* holeVertices, const IndexList* holeIndices,
                      Vec3* sizeOut, const IfcRootTypeParams* rootParams, const Vec3* givenSize, const char* fixedName,
                      const LibPartDescriptor* extraParams) {
     if (!sizeOut)
         return false;
-    ScriptChunkList script2D, script3D;
-    AppendScriptHeader(script2D, false, docName);
-    AppendScriptHeader(script3D, true, docName);
     Vec3 lo{}, hi{};
     for (int32_t v = 0; v < brep.vertices.GetCount(); ++v) {
         const Vec3& p = brep.vertices.At(v);
@@ -216,6 +298,30 @@ bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, i
         if (*c < kGeoTolerance)
             *c = 1;
     *sizeOut = size;
+    CXString valueList(kHideSizes);
+    CXLibNameCollection& collection = CXLibNameCollection::Get();
+    LibPartDescriptor params;
+    const LibPartDescriptor& fixed = FixedBrepParams(collection, IsOpeningKind(kind));
+    for (int32_t k = 0; k < fixed.GetCount(); ++k)
+        params.Add(fixed.At(k));
+    if (extraParams)
+        for (int32_t k = 0; k < extraParams->GetCount(); ++k)
+            params.Add(extraParams->At(k));
+    if (rootParams)
+        rootParams->AddLibPartParams(&params, &valueList);
+    // The same inputs as a part found before: that part, without its scripts written and compared again.
+    std::string inputs = BrepPartInputs(brep, kind, docName, nameSuffix, holeVertices, holeIndices, rootParams,
+                                        givenSize, fixedName, params, valueList);
+    if (const int32_t known = collection.FoundForInputs(inputs); known > 0 &&
+                                                                collection.PutFoundPart(table, i, known, &params))
+        return true;
+    // A part is remembered for its inputs only when making its scripts and finding it said nothing: a part
+    // found for remembered inputs says nothing either.
+    const int32_t logLines = gMessageLog.GetLineCount();
+    const int32_t logLineLength = gMessageLog.GetCurrentLine().GetLength();
+    ScriptChunkList script2D, script3D;
+    AppendScriptHeader(script2D, false, docName);
+    AppendScriptHeader(script3D, true, docName);
     Vec3 base = givenSize ? *givenSize : size;
     Vec3 scale{1, 1, 1};
     bool holeTransform = false;
@@ -231,34 +337,19 @@ bool MakeBrepLibPart(const geo::CXBrep& brep, ElemTable& table, RecordIndex i, i
     CXPagedArray<CXString> separators;
     separators.Push(CXString("\nMATERIAL yk_fill_mat\n"));
     bool bodies = WriteBodyScripts(brep, kind, script2D, script3D, &scale, true, &separators);
-    CXString valueList(kHideSizes);
-    LibPartDescriptor params;
-    AddFillParams(params);
-    // The frame pen the script of a door or window draws with is the part's own: a script that names a pen
-    // the part does not define gives the filling no body.
-    if (IsOpeningKind(kind))
-        params.Add(CXParam("yk_frame_pen", IFCXString(MessageKind::Name, 41).GetText(), "1", kParamPen, false, false));
-    params.Add(CXParam("Tans", "TransMatrix", "TransMatrix", kParamTitle, false, true));
-    for (int row = 1; row <= 3; ++row)
-        for (int col = 1; col <= 4; ++col) {
-            char name[8];
-            std::snprintf(name, sizeof name, "T%d%d", row, col);
-            params.Add(CXParam(name, name, row == col ? "1.0" : "0.0", kParamReal, true, false));
-        }
-    if (extraParams)
-        for (int32_t k = 0; k < extraParams->GetCount(); ++k)
-            params.Add(extraParams->At(k));
-    if (rootParams)
-        rootParams->AddLibPartParams(&params, &valueList);
     if (!bodies && !hole)
         return false;
     char name[kNameBuffer] = "IFC2X";
     StrAppendBounded(name, nameSuffix ? nameSuffix : "", kNameBuffer);
     LibPartHashEntry candidate;
     candidate.SetSamplePoints(brep.vertices);
-    CXLibNameCollection& collection = CXLibNameCollection::Get();
-    if (collection.HashNameAndFind(table, i, kind, name, script2D, script3D, rootParams, &valueList, &params, &candidate))
+    int32_t found = 0;
+    if (collection.HashNameAndFind(table, i, kind, name, script2D, script3D, rootParams, &valueList, &params, &candidate,
+                                   &found)) {
+        if (gMessageLog.GetLineCount() == logLines && gMessageLog.GetCurrentLine().GetLength() == logLineLength)
+            collection.RememberFound(std::move(inputs), found);
         return true;
+    }
     if (fixedName)
         StrCopyBounded(name, fixedName, kNameBuffer);
     int32_t result = Do_LibObjectFromCStr(table, i, kind, name, script2D, script3D, docName, &params, &valueList,

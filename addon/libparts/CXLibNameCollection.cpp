@@ -25,6 +25,7 @@ std::unique_ptr<CXLibNameCollection> g_collection;
 constexpr const char* kGeneratedPrefix = "IFC2X";
 constexpr int32_t kHashOpen = 7;   // position of the first "H"
 constexpr int32_t kHashClose = 16; // position of the second "H"
+constexpr size_t kMaxFoundInputBytes = size_t(16) << 20; // inputs kept for the parts found again
 
 // A section of an indexed part as text; empty when the part has none.
 std::string SectionText(int32_t index, const char* code) {
@@ -117,7 +118,8 @@ bool CXLibNameCollection::SameScripts(const LibPartHashEntry& entry, int32_t kin
 bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32_t kind, char* name,
                                           const ScriptChunkList& script2D, const ScriptChunkList& script3D,
                                           const IfcRootTypeParams* rootParams, const CXString* valueList,
-                                          const LibPartDescriptor* params, LibPartHashEntry* candidate) {
+                                          const LibPartDescriptor* params, LibPartHashEntry* candidate,
+                                          int32_t* foundIndex) {
     if (!loaded_) {
         Load();
         loaded_ = true;
@@ -155,11 +157,19 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
     }
     if (!found)
         return false;
-    int32_t libIndex = found->libIndex;
+    if (foundIndex)
+        *foundIndex = found->libIndex;
+    return PutFoundPart(table, i, found->libIndex, params);
+}
+
+bool CXLibNameCollection::PutFoundPart(ElemTable& table, RecordIndex i, int32_t libIndex,
+                                       const LibPartDescriptor* params) {
     table.SetElemType(i, table.GetTypeId(i), true);
     table.SetLibIndex(i, libIndex);
-    table.SetLibPartParams(i, libIndex);
-    table.SetLibPartByIndex(i, libIndex);
+    // The part's parameters come with the part: they are read once, unless the part itself could not be read
+    // (then the record takes the parameters alone).
+    if (!table.SetLibPartByIndex(i, libIndex))
+        table.SetLibPartParams(i, libIndex);
     if (params)
         for (int32_t k = 0; k < params->GetCount(); ++k) {
             const CXParam& p = params->At(k);
@@ -174,6 +184,26 @@ bool CXLibNameCollection::HashNameAndFind(ElemTable& table, RecordIndex i, int32
                 return false;
         }
     return true;
+}
+
+int32_t CXLibNameCollection::FoundForInputs(const std::string& inputs) const {
+    auto found = foundForInputs_.find(inputs);
+    return found != foundForInputs_.end() ? found->second : 0;
+}
+
+void CXLibNameCollection::RememberFound(std::string inputs, int32_t libIndex) {
+    // The inputs hold a body's points: the memory kept for them stays bounded.
+    if (libIndex <= 0 || foundInputBytes_ + inputs.size() > kMaxFoundInputBytes)
+        return;
+    foundInputBytes_ += inputs.size();
+    foundForInputs_.emplace(std::move(inputs), libIndex);
+}
+
+void CXLibNameCollection::ForgetFound() {
+    if (g_collection) {
+        g_collection->foundForInputs_.clear();
+        g_collection->foundInputBytes_ = 0;
+    }
 }
 
 void CXLibNameCollection::AddCreated(ElemTable& table, RecordIndex i, LibPartHashEntry* candidate) {

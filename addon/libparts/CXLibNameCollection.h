@@ -10,6 +10,8 @@
 #include "libparts/LibPartScript.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class ElemTable;
 enum class RecordIndex : int32_t;
@@ -39,12 +41,30 @@ public:
     static void Delete();
 
     // Completes the name (base "IFC2X" and the type code on entry) with the hash; true when an indexed part
-    // was put on record i, false when the caller shall create the part.
+    // was put on record i (its library index in foundIndex, when given), false when the caller shall create
+    // the part.
     bool HashNameAndFind(ElemTable& table, RecordIndex i, int32_t kind, char* name, const ScriptChunkList& script2D,
                          const ScriptChunkList& script3D, const IfcRootTypeParams* rootParams,
-                         const CXString* valueList, const LibPartDescriptor* params, LibPartHashEntry* candidate);
+                         const CXString* valueList, const LibPartDescriptor* params, LibPartHashEntry* candidate,
+                         int32_t* foundIndex = nullptr);
     // After a creation: enters the record's part with the candidate's hash and kind.
     void AddCreated(ElemTable& table, RecordIndex i, LibPartHashEntry* candidate);
+    // Puts the indexed part on record i (its parameters from the part, then params' values by name); false when
+    // a parameter is of no known type or the part has no such parameter.
+    bool PutFoundPart(ElemTable& table, RecordIndex i, int32_t libIndex, const LibPartDescriptor* params);
+
+    // The parts found again for the same inputs of a maker (a text that names everything its scripts and
+    // parameters are made of): the part found the last time, or 0. A maker that meets the same inputs again
+    // puts that part on its record (PutFoundPart) without writing and comparing the scripts again.
+    int32_t FoundForInputs(const std::string& inputs) const;
+    void RememberFound(std::string inputs, int32_t libIndex);
+    // Forgets every part found for inputs: a part is being created, which may replace a part of the same name.
+    static void ForgetFound();
+
+    // A list of parameters that a maker fills once and copies for every part of one kind (slot 0 to
+    // kFixedParamSlots - 1) while the import runs; empty until the maker fills it.
+    static constexpr int32_t kFixedParamSlots = 2;
+    LibPartDescriptor& FixedParams(int32_t slot) { return fixedParams_[slot]; }
 
     int32_t GetCount() const { return index_.GetCount(); }
     const LibPartHashEntry& At(int32_t k) const { return index_.At(k); }
@@ -59,6 +79,9 @@ private:
 
     CXPagedArray<LibPartHashEntry> index_;
     bool loaded_ = false;
+    std::unordered_map<std::string, int32_t> foundForInputs_;
+    size_t foundInputBytes_ = 0;
+    LibPartDescriptor fixedParams_[kFixedParamSlots];
 };
 
 } // namespace libparts

@@ -3,6 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "hostlayer/HostLayer.h"
+#include "libparts/CXLibNameCollection.h"
 #include "libparts/LibPartConstants.h"
 #include "shell/CXIfcOptions.h"
 #include "shell/ElemTable.h"
@@ -127,6 +128,8 @@ void MakeSafePartName(const char* text, char* out, int32_t size) {
 int32_t Do_LibObjectFromCStr(ElemTable& table, RecordIndex i, int32_t kind, const char* name, const ScriptChunkList& script2D,
                              const ScriptChunkList& script3D, const char* key, const LibPartDescriptor* params,
                              const CXString* valueList, const char* ifcSection, bool uniqueName) {
+    // A part made now may take the place of a part found before under the same name.
+    CXLibNameCollection::ForgetFound();
     // Without a folder the host would get a part with no place to live: refuse with a clear line instead.
     std::filesystem::path folder;
     if (!GetDefaultIfcLibraryFolder(folder)) {

@@ -134,7 +134,7 @@ bool ConvertOpening(const IfcOpeningElement_Hnd& opening, CXIfcImporter& importe
     geo::LocalTran tran;
     product.GetTransform(&tran);
     IfcRepresentation_Hnd body;
-    if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body))
+    if (!product.FindBodyRepresentation(&body)) // none without a shape representation
         return false;
     body = MappedSourceOrSelf(body, CXAnyHandle::lengthFactor);
     const int32_t code = GetRepresentationTypeCode(body);
@@ -203,7 +203,7 @@ bool Gather(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& impo
         if (which != Gathered::All) {
             const geo::CXProduct product(opening);
             IfcRepresentation_Hnd body;
-            if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&body)) {
+            if (!product.FindBodyRepresentation(&body)) { // none without a shape representation
                 ReportUnhandled(opening);
                 complete = false;
                 continue;

@@ -181,7 +181,7 @@ bool ImportFiller(CXIfcImporter& importer, const IfcOpeningElement_Hnd& opening,
     geo::LocalTran tran;
     wrapped.GetTransform(&tran);
     IfcRepresentation_Hnd body;
-    if (wrapped.CountShapeRepresentations() < 1 || !wrapped.FindBodyRepresentation(&body))
+    if (!wrapped.FindBodyRepresentation(&body)) // none without a shape representation
         return false;
     if (!visited) {
         importer.TraceElement(opening, AsIfcBuildingElement(element));

@@ -445,8 +445,8 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     geo::CXProduct product(AsIfcProduct(wall));
     geo::LocalTran t;
     IfcRepresentation_Hnd body;
-    if (product.CountShapeRepresentations() == 0 || !product.FindBodyRepresentation(&body) ||
-        !product.GetTransform(&t))
+    // Without a shape representation no body is found.
+    if (!product.FindBodyRepresentation(&body) || !product.GetTransform(&t))
         return false;
     std::unique_ptr<ElemTable> table(new (std::nothrow) ElemTable(1));
     if (!table || table->Count() < 1) return false;

@@ -415,8 +415,8 @@ bool CXDWParam::FromIfcBody(const IfcBuildingElement_Hnd& element) {
         return false;
     const geo::CXProduct product(element);
     IfcRepresentation_Hnd representation;
-    if (product.CountShapeRepresentations() < 1 || !product.FindBodyRepresentation(&representation) ||
-        !product.GetTransform(&transform))
+    // Without a shape representation no body is found.
+    if (!product.FindBodyRepresentation(&representation) || !product.GetTransform(&transform))
         return false;
     transformSet = true;
     Vec3 scale(1, 1, 1);

@@ -1,6 +1,7 @@
 // IFC faces, shells, surface models and geometric sets into breps.
 #include "geometry/ifc/BrepImport.h"
 
+#include "binding/IfcAttributeAccess.h"
 #include "binding/generated/IfcSelects.h"
 #include "binding/generated/IfcUnboundEntities.h"
 #include "binding/generated/entities/IfcExtrudedAreaSolid.h"
@@ -12,6 +13,7 @@
 #include "binding/generated/entities/IfcShapeRepresentation.h"
 #include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "binding/generated/entities/IfcStyledItem.h"
+#include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/FaceEditing.h"
@@ -64,7 +66,9 @@ Vec3 ReadPoint(const IfcCartesianPoint_Hnd& point, double lengthFactor) {
 // One face list's bounds as the first pass read them, kept for the second pass so that it neither asks the
 // faces for their bounds nor reads a loop's points again: the bounds of face f are bounds[faceStarts[f]] up to
 // bounds[faceStarts[f + 1]]; a poly loop's points (every point as read, before any merging) are
-// points[start] .. points[start + count - 1], start -1 for a bound that is not a poly loop.
+// points[start] .. points[start + count - 1], start -1 for a bound that is not a poly loop. slots[k] is the
+// position of points[k] in the face list's merged point array (0 for a point that equals no point, one with
+// a coordinate that is not a number), so that no point is looked up in the table again.
 struct FaceBoundsRead {
     struct Bound {
         IfcFaceBound_Hnd bound;
@@ -74,12 +78,50 @@ struct FaceBoundsRead {
     std::vector<Bound> bounds;
     std::vector<int32_t> faceStarts;
     std::vector<Vec3> points;
+    std::vector<int32_t> slots;
 };
 
-// The face list's points, merged: a point already in the table is skipped.
+bool IsNumber(const Vec3& p) { return p.x == p.x && p.y == p.y && p.z == p.z; }
+
+// The instances of a poly loop's polygon, read by index in the model's own list (no copy of the list, no
+// handle per member); false when a member cannot be read so (the caller then reads the list through the
+// binding's copy).
+bool PolygonInstances(const IfcLoop_Hnd& loop, std::vector<SdaiInstance>& out) {
+    static SdaiEntity polyLoop = 0;
+    static SdaiAttr polygon = 0;
+    static const char* const kPolygon[] = {"Polygon"};
+    out.clear();
+    if (IfcLookupDefinitions("IfcPolyLoop", polyLoop, &polygon, kPolygon, 1) == 0 || polygon == 0)
+        return false;
+    const SdaiAggr list = IfcReadAggregateId(loop.GetInstanceId(), polygon);
+    const int32_t n = EdmGetMemberCount(list);
+    for (int32_t k = 0; k < n; ++k) {
+        SdaiInteger word = 0;
+        if (!EdmGetIntByIndex(list, k, sdaiINSTANCE, &word))
+            return false;
+        out.push_back(SdaiInstance(word));
+    }
+    return true;
+}
+
+// The face list's points, merged: a point already in the table is skipped. A point instance that several
+// loops share is read once.
 int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& array, PointTable& table,
                              double lengthFactor, FaceBoundsRead& read) {
     int32_t added = 0;
+    // A point instance to the position of its first reading in read.points.
+    std::unordered_map<SdaiInstance, int32_t> readAt;
+    std::vector<SdaiInstance> instances;
+    auto addPoint = [&](const Vec3& p) {
+        read.points.push_back(p);
+        const auto [entry, fresh] = table.try_emplace(p, array.GetCount());
+        if (fresh) {
+            array.Push(p);
+            ++added;
+        }
+        // A point with a coordinate that is not a number equals no point, not even itself: no lookup finds it.
+        read.slots.push_back(IsNumber(p) ? entry->second : 0);
+    };
     read.faceStarts.reserve(faces.size() + 1);
     for (const IfcFace_Hnd& face : faces) {
         read.faceStarts.push_back(static_cast<int32_t>(read.bounds.size()));
@@ -90,14 +132,25 @@ int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& a
             if (!IsIfcPolyLoop(loop))
                 continue;
             entry.start = static_cast<int32_t>(read.points.size());
-            for (const IfcCartesianPoint_Hnd& handle : Members(AsIfcPolyLoop(loop).GetPolygon())) {
-                const Vec3 p = ReadPoint(handle, lengthFactor);
-                read.points.push_back(p);
-                if (table.count(p) != 0)
-                    continue;
-                array.Push(p);
-                table.emplace(p, array.GetCount() - 1);
-                ++added;
+            if (PolygonInstances(loop, instances)) {
+                for (const SdaiInstance instance : instances) {
+                    const auto [known, first] = readAt.try_emplace(instance, int32_t(read.points.size()));
+                    if (first) {
+                        addPoint(ReadPoint(IfcCartesianPoint_Hnd(instance), lengthFactor));
+                        continue;
+                    }
+                    const size_t at = size_t(known->second);
+                    const Vec3 p = read.points[at];
+                    if (IsNumber(p)) {
+                        read.points.push_back(p);
+                        read.slots.push_back(read.slots[at]);
+                    } else {
+                        addPoint(p); // merged with nothing, as at its first reading
+                    }
+                }
+            } else {
+                for (const IfcCartesianPoint_Hnd& handle : Members(AsIfcPolyLoop(loop).GetPolygon()))
+                    addPoint(ReadPoint(handle, lengthFactor));
             }
             entry.count = static_cast<int32_t>(read.points.size()) - entry.start;
         }
@@ -106,22 +159,29 @@ int32_t CollectIfcFacePoints(const std::vector<IfcFace_Hnd>& faces, PointList& a
     return added;
 }
 
-// The bound's loop into the loop list through the table; its points without a point equal to the one before
-// and without a closing repeat of the first point (points is the caller's scratch list).
+// The bound's loop into the loop list through the slots of its points; its points without a point equal to
+// the one before and without a closing repeat of the first point (points and slots are the caller's scratch
+// lists).
 bool AddIfcFaceBoundLoop(const FaceBoundsRead& read, const FaceBoundsRead::Bound& entry, bool outer,
-                         IndexList& loopStarts, IndexList& loops, const PointTable& table, PointList& points) {
+                         IndexList& loopStarts, IndexList& loops, PointList& points, IndexList& slots) {
     if (entry.start < 0)
         return false;
     while (points.Pop(nullptr)) {
     }
+    while (slots.Pop(nullptr)) {
+    }
     for (int32_t k = 0; k < entry.count; ++k) {
-        const Vec3& p = read.points[static_cast<size_t>(entry.start + k)];
+        const size_t at = static_cast<size_t>(entry.start + k);
+        const Vec3& p = read.points[at];
         if (points.GetCount() > 0 && IsEqual(points.At(points.GetCount() - 1), p))
             continue;
         points.Push(p);
+        slots.Push(read.slots[at]);
     }
-    if (points.GetCount() > 1 && IsEqual(points.At(points.GetCount() - 1), points.At(0)))
+    if (points.GetCount() > 1 && IsEqual(points.At(points.GetCount() - 1), points.At(0))) {
         points.Pop(nullptr);
+        slots.Pop(nullptr);
+    }
     if (points.GetCount() < 3)
         return false;
     if (outer)
@@ -130,11 +190,8 @@ bool AddIfcFaceBoundLoop(const FaceBoundsRead& read, const FaceBoundsRead::Bound
         loops.Push(kLoopHole);
     const bool sameOrder = entry.bound.GetOrientation().GetCode() == kIfcTrue;
     const int32_t n = points.GetCount();
-    for (int32_t k = 0; k < n; ++k) {
-        const Vec3& p = points.At(sameOrder ? k : n - 1 - k);
-        auto found = table.find(p);
-        loops.Push(found != table.end() ? found->second : 0);
-    }
+    for (int32_t k = 0; k < n; ++k)
+        loops.Push(slots.At(sameOrder ? k : n - 1 - k));
     return true;
 }
 
@@ -163,8 +220,9 @@ void OrientLastInnerLoop(const PointList& points, IndexList& loops, int32_t oute
 }
 
 int32_t BuildIfcFaceLoops(const FaceBoundsRead& read, IndexList& loopStarts, IndexList& loops,
-                          const PointList& array, const PointTable& table) {
-    PointList points; // one loop's points, reused from bound to bound
+                          const PointList& array) {
+    PointList points; // one loop's points and their slots, reused from bound to bound
+    IndexList slots;
     for (size_t f = 0; f + 1 < read.faceStarts.size(); ++f) {
         const FaceBoundsRead::Bound* const begin = read.bounds.data() + read.faceStarts[f];
         const FaceBoundsRead::Bound* const end = read.bounds.data() + read.faceStarts[f + 1];
@@ -186,7 +244,7 @@ int32_t BuildIfcFaceLoops(const FaceBoundsRead& read, IndexList& loopStarts, Ind
         else if (outerCount != 1)
             continue;
         const int32_t faceStart = loops.GetCount();
-        if (!AddIfcFaceBoundLoop(read, *outer, true, loopStarts, loops, table, points))
+        if (!AddIfcFaceBoundLoop(read, *outer, true, loopStarts, loops, points, slots))
             continue;
         Vec3 outerNormal;
         bool outerNormalKnown = false;
@@ -196,7 +254,7 @@ int32_t BuildIfcFaceLoops(const FaceBoundsRead& read, IndexList& loopStarts, Ind
             if (!IsIfcFaceBound(bound) || IsIfcFaceOuterBound(bound) || bound.GetStepId() == outerStepId)
                 continue;
             const int32_t holeStart = loops.GetCount() + 1;
-            if (AddIfcFaceBoundLoop(read, *entry, false, loopStarts, loops, table, points))
+            if (AddIfcFaceBoundLoop(read, *entry, false, loopStarts, loops, points, slots))
                 OrientLastInnerLoop(array, loops, faceStart, holeStart, outerNormal, outerNormalKnown,
                                     bound.GetStepId());
         }
@@ -271,20 +329,12 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
     FaceBoundsRead read;
     CollectIfcFacePoints(faces, array, table, lengthFactor, read);
     IndexList localLoops, loopStarts;
-    BuildIfcFaceLoops(read, loopStarts, localLoops, array, table);
+    BuildIfcFaceLoops(read, loopStarts, localLoops, array);
 
-    // The face list's points become brep vertices in their order; a second table maps them to their place.
-    std::vector<int32_t> brepPosition(static_cast<size_t>(array.GetCount()));
-    PointTable placed;
-    for (int32_t k = 0; k < array.GetCount(); ++k) {
-        const Vec3& p = array.At(k);
-        auto found = placed.find(p);
-        if (found == placed.end()) {
-            vertices.Push(p);
-            found = placed.emplace(p, vertices.GetCount() - 1).first;
-        }
-        brepPosition[static_cast<size_t>(k)] = found->second;
-    }
+    // The face list's points become brep vertices in their order: they are all different (merged above).
+    const int32_t base = vertices.GetCount();
+    for (int32_t k = 0; k < array.GetCount(); ++k)
+        vertices.Push(array.At(k));
 
     bool atFaceStart = true;
     for (int32_t k = 0; k < localLoops.GetCount(); ++k) {
@@ -293,7 +343,7 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
             if (atFaceStart)
                 faceStarts.Push(loops.GetCount());
             atFaceStart = false;
-            loops.Push(entry < array.GetCount() ? brepPosition[static_cast<size_t>(entry)] : 0);
+            loops.Push(entry < array.GetCount() ? base + entry : 0);
         } else {
             if (loops.GetCount() > 0 && loops.At(loops.GetCount() - 1) != entry)
                 loops.Push(entry);

@@ -2,6 +2,8 @@
 // points, and the polygonal boundary of a bounded half-space; and IFC polylines read into contours.
 #include "geometry/CurveEvaluator.h"
 
+#include "binding/IfcAttributeAccess.h"
+#include "binding/IfcCoordinates.h"
 #include "binding/IfcTypedAggregate.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -16,6 +18,7 @@
 #include "binding/generated/entities/IfcPolyline.h"
 #include "binding/generated/entities/IfcTrimmedCurve.h"
 #include "binding/generated/entities/IfcVector.h"
+#include "edm/EdmWrappers.h"
 #include "geometry/Intersections.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
@@ -149,14 +152,26 @@ bool CurveEvaluator::WriteIfcPolyline(CXIfcExporter& exporter, IfcCurve_Hnd& out
 }
 
 void CurveEvaluator::AppendIfcPolyline(const IfcPolyline_Hnd& polyline, bool forward) {
-    IfcTypedAggregate<IfcCartesianPoint_Hnd> list = polyline.GetPoints();
-    const int32_t n = list.GetMemberCount();
+    // The points and their coordinates are read by index where the model holds them: no copy of either list.
+    static SdaiEntity polylineEntity = 0;
+    static SdaiAttr pointsAttribute = 0;
+    static const char* const kPoints[] = {"Points"};
+    IfcLookupDefinitions("IfcPolyline", polylineEntity, &pointsAttribute, kPoints, 1);
+    const SdaiAggr list = IfcReadAggregateId(polyline.GetInstanceId(), pointsAttribute);
+    const int32_t n = EdmGetMemberCount(list);
     const double scale = Scale != 0 ? Scale : 1.0;
     for (int32_t k = 0; k < n; ++k) {
-        IfcCartesianPoint_Hnd point = list[forward ? k : n - 1 - k];
-        IfcTypedAggregate<IfcLengthMeasure> c = point.GetCoordinates();
+        SdaiInteger member = 0; // a member that cannot be read is no point: no coordinates
+        if (!EdmGetIntByIndex(list, forward ? k : n - 1 - k, sdaiINSTANCE, &member))
+            member = 0;
+        const IfcRealsInPlace c = CoordinatesInPlace(IfcCartesianPoint_Hnd(SdaiInstance(member)));
         const int32_t dims = c.GetMemberCount();
-        Vec3 p{dims > 0 ? c[0].GetReal() : 0, dims > 1 ? c[1].GetReal() : 0, dims > 2 ? c[2].GetReal() : 0};
+        // A coordinate that cannot be read as a number keeps the binding's unset value.
+        auto coordinate = [&c, dims](int32_t index) {
+            double value = 0;
+            return index >= dims ? 0.0 : c.Get(index, value) ? value : kIfcUnsetReal;
+        };
+        Vec3 p{coordinate(0), coordinate(1), coordinate(2)};
         p = p * (1.0 / scale);
         const int32_t have = Points.GetCount();
         if (k == 0 && have > 0 && Distance(Points.At(have - 1), p) < kGeomEps)

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace geo {
 
@@ -165,29 +166,32 @@ bool CXProduct::GetShapeRepresentation(int32_t n, IfcRepresentation_Hnd* out) co
 bool CXProduct::FindBodyRepresentation(IfcRepresentation_Hnd* out) const {
     if (!out)
         return false;
-    const int32_t n = CountShapeRepresentations();
+    // The usable representations and their body classes, in one walk of the product's list.
+    std::vector<IfcRepresentation_Hnd> usable;
     int32_t bestIndex = 0, bestClass = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        IfcRepresentation_Hnd rep;
-        if (!GetShapeRepresentation(i, &rep))
-            continue;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        if (!IsUsableRepresentation(rep))
+            return false;
         const int32_t bodyClass = CXShapeRep(rep).GetBodyClass();
         if (bodyClass > bestClass) {
             bestClass = bodyClass;
-            bestIndex = i;
+            bestIndex = int32_t(usable.size());
         }
-    }
+        usable.push_back(rep);
+        return false;
+    });
+    if (usable.empty())
+        return false;
+    const IfcRepresentation_Hnd& best = usable[size_t(bestIndex)];
     if (bestClass == 2) {
         // Geometric sets alone stand for the body only in a representation named "Body".
-        IfcRepresentation_Hnd rep;
-        if (!GetShapeRepresentation(bestIndex, &rep))
-            return false;
-        const IfcLabel identifier = rep.GetRepresentationIdentifier();
+        const IfcLabel identifier = best.GetRepresentationIdentifier();
         const char* text = identifier.GetText();
         if (!text || std::strcmp(text, "Body") != 0)
             return false;
     }
-    return GetShapeRepresentation(bestIndex, out);
+    *out = best;
+    return true;
 }
 
 int32_t CXProduct::CountRepresentationItems() const {
