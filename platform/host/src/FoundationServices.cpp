@@ -36,6 +36,12 @@ int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
     if (mode == kCompareExact)
         return std::strcmp(a, b);
     for (;; ++a, ++b) {
+        // Equal bytes are equal whatever their case; only a difference needs the case folded.
+        if (*a == *b) {
+            if (*a == 0)
+                return 0;
+            continue;
+        }
         int ca = std::toupper(static_cast<unsigned char>(*a));
         int cb = std::toupper(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0)
@@ -249,7 +255,9 @@ void Put(HostFunctionTable& table, HostSlot slot, Fn fn) {
 
 } // namespace
 
-hostkit::HostHandle NewBlock(size_t size) {
+namespace {
+
+hostkit::HostHandle MakeBlock(size_t size, bool clear) {
     if (size > size_t(INT32_MAX))
         return nullptr;
     Host& host = Host::Current();
@@ -258,17 +266,24 @@ hostkit::HostHandle NewBlock(size_t size) {
     auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(std::calloc(size + 1, 1));
+    block->data = static_cast<char*>(clear ? std::calloc(size + 1, 1) : std::malloc(size + 1));
     if (!block->data) {
         delete block;
         return nullptr;
     }
+    block->data[size] = 0;
     host.NoteHandleAllocated();
     return &block->data;
 }
 
+} // namespace
+
+hostkit::HostHandle NewBlock(size_t size) { return MakeBlock(size, true); }
+
+hostkit::HostHandle NewBlockToFill(size_t size) { return MakeBlock(size, false); }
+
 hostkit::HostHandle NewBlockFrom(const void* data, size_t size) {
-    hostkit::HostHandle h = NewBlock(size);
+    hostkit::HostHandle h = NewBlockToFill(size);
     if (h && size)
         std::memcpy(*h, data, size);
     return h;
