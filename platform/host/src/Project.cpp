@@ -211,7 +211,7 @@ Element* Project::FindElement(int32_t type, int32_t index) {
 }
 
 Element& Project::AddElement(Element&& element) {
-    std::vector<Element>& list = elements[element.record.header.typeId];
+    ElementList& list = elements[element.record.header.typeId];
     element.record.header.index = int32_t(list.size() + 1);
     if (IsNullGuid(element.record.header.guid))
         element.record.header.guid = NewGuidValue();

@@ -1358,15 +1358,6 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
         ArrayOf(j, "elements", top);
-        // Each type's list takes its elements without growing (a record is large; a list that doubles
-        // copies all of them again).
-        std::map<int32_t, size_t> perType;
-        for (const Element& e : read.elements)
-            ++perType[e.record.header.typeId];
-        for (const auto& [type, count] : perType) {
-            std::vector<Element>& list = p.elements[type];
-            list.reserve(list.size() + count);
-        }
         auto place = [](size_t k) { return "elements[" + std::to_string(k) + "]"; };
         std::vector<std::pair<size_t, HostGuid>> openings;
         for (size_t k = 0; !read.elements.empty(); ++k) {
