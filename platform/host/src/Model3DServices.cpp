@@ -786,6 +786,7 @@ int ArcSegments(double sweep) {
 
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
+    script::ScriptRuns runs;
     for (int32_t type : project.view3D.shownTypes) {
         auto it = project.elements.find(type);
         if (it == project.elements.end())
@@ -797,7 +798,7 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 (e.record.header.story < project.view3D.firstStory || e.record.header.story > project.view3D.lastStory))
                 continue;
             std::vector<Body3D> partBodies;
-            if (script::PlacedPartBodies(project, e, partBodies)) {
+            if (script::PlacedPartBodies(project, e, partBodies, &runs)) {
                 model.push_back(Element3D{e.record.header.guid, type, std::move(partBodies)});
                 continue;
             }
