@@ -120,25 +120,8 @@ HostResult GuidFromText(AddOnToken, const char* text, HostGuid* guid) {
     Host::Current().Enter(kSlotGuidFromText);
     if (!text || !guid)
         return kErrBadParameter;
-    std::string t = text;
-    if (t.size() == 38 && t.front() == '{' && t.back() == '}')
-        t = t.substr(1, 36);
-    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
-        return kErrBadParameter;
-    std::string hex;
-    for (char c : t)
-        if (c != '-') {
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return kErrBadParameter;
-            hex.push_back(c);
-        }
-    auto field = [&](size_t at, size_t n) { return uint32_t(std::stoul(hex.substr(at, n), nullptr, 16)); };
-    guid->data1 = field(0, 8);
-    guid->data2 = uint16_t(field(8, 4));
-    guid->data3 = uint16_t(field(12, 4));
-    for (int i = 0; i < 8; ++i)
-        guid->data4[i] = uint8_t(field(16 + 2 * size_t(i), 2));
-    return kOk;
+    // Exactly 32 hexadecimal digits between the four dashes (a dash anywhere else is refused, not skipped).
+    return ParseGuid(text, *guid) ? kOk : kErrBadParameter;
 }
 
 int32_t CompareGuids(AddOnToken, const HostGuid* a, const HostGuid* b) {

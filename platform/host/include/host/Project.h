@@ -332,6 +332,6 @@ std::string GuidText(const hostkit::HostGuid& g);
 // The same text (36 characters, upper-case hex digits) into text[0..35], without a terminator: formatted digit by
 // digit, as GUIDs are turned into text for every element the add-on asks about.
 void FormatGuidText(const hostkit::HostGuid& g, char text[36]);
-bool ParseGuid(const std::string& text, hostkit::HostGuid& g);
+bool ParseGuid(std::string_view text, hostkit::HostGuid& g);
 
 } // namespace host
