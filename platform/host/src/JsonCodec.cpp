@@ -136,17 +136,31 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
 
+namespace {
+
+// The four characters of three bytes as two pairs, each pair the two characters of twelve bits.
+struct Base64Pairs {
+    char pair[4096][2];
+    Base64Pairs() {
+        for (size_t v = 0; v < 4096; ++v) {
+            pair[v][0] = kAlphabet[v >> 6];
+            pair[v][1] = kAlphabet[v & 63];
+        }
+    }
+};
+
+} // namespace
+
 std::string Base64Encode(const std::string& bytes) {
+    static const Base64Pairs pairs;
     // Written in place into the text of its final size: a large memo block is some thousands of characters.
     std::string out((bytes.size() + 2) / 3 * 4, '=');
     char* to = out.data();
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3, to += 4) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        to[0] = kAlphabet[v >> 18];
-        to[1] = kAlphabet[(v >> 12) & 63];
-        to[2] = kAlphabet[(v >> 6) & 63];
-        to[3] = kAlphabet[v & 63];
+        std::memcpy(to, pairs.pair[v >> 12], 2);
+        std::memcpy(to + 2, pairs.pair[v & 0xFFF], 2);
     }
     if (i + 1 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
