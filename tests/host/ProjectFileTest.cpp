@@ -466,6 +466,21 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
         EXPECT_EQ(direct, host::ProjectToJsonTextByDocument(p));
         EXPECT_NE(direct.find(c.pinned), std::string::npos) << direct;
     }
+    // Texts are told plain eight bytes at a time: a byte that needs escaping (or is no ASCII) is found wherever
+    // it stands in a long text, at the edges of those eight bytes and in the rest behind them.
+    const std::string needs[] = {"\"", "\\", "\x1f", "\x01", "\x7f", "\xc3\xbc", "\n", " ~"};
+    for (const std::string& odd : needs)
+        for (size_t at : {size_t(0), size_t(6), size_t(7), size_t(8), size_t(15), size_t(16), size_t(21)}) {
+            std::string name = "abcdefghijklmnopqrstu";
+            name.insert(at, odd);
+            SCOPED_TRACE(testing::Message() << at << " " << int(uint8_t(odd[0])));
+            host::Project p;
+            host::Element zone;
+            zone.record = host::BuiltInDefault(kElemZone);
+            std::strcpy(zone.record.zone.name, name.c_str());
+            p.AddElement(zone);
+            EXPECT_EQ(host::ProjectToJsonText(p), host::ProjectToJsonTextByDocument(p));
+        }
 }
 
 // A number that is not finite has no JSON form: the save refuses the project and leaves the old file, rather

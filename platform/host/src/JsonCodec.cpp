@@ -218,8 +218,20 @@ std::string BytesField(const Json& obj, const char* key, const std::string& plac
 }
 
 std::string Utf16ToUtf8(const char16_t* text, size_t maxUnits) {
-    std::string out;
-    for (size_t i = 0; i < maxUnits && text[i]; ++i) {
+    size_t units = 0;
+    while (units < maxUnits && text[units])
+        ++units;
+    // ASCII (the common case: names and codes) is one byte a unit; the rest grows the text as it goes.
+    std::string out(units, '\0');
+    size_t ascii = 0;
+    while (ascii < units && text[ascii] < 0x80) {
+        out[ascii] = char(text[ascii]);
+        ++ascii;
+    }
+    out.resize(ascii);
+    if (ascii == units)
+        return out;
+    for (size_t i = ascii; i < units; ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < maxUnits && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
@@ -1065,9 +1077,25 @@ void PrettyText::PlainText(std::string_view v) {
 }
 
 bool PrettyText::Plain(std::string_view v) {
-    for (char c : v)
+    // Eight bytes at a time (a base64 block is long): a byte is flagged when it is below 0x20, at or above 0x7F,
+    // or a quote or a backslash (a byte equal to the pattern's becomes zero under the exclusive or).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, v.data() + i, 8);
+        const uint64_t low = (w - 0x20 * kOnes) & ~w;        // below 0x20 (for bytes below 0x80)
+        const uint64_t high = (w + 0x01 * kOnes) | w;        // 0x7F and above (carries stay in their byte)
+        const uint64_t flagged = ((low | high) & kHighs) | zeroByte(w ^ (0x22 * kOnes)) | zeroByte(w ^ (0x5C * kOnes));
+        if (flagged)
+            return false;
+    }
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
         if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
             return false;
+    }
     return true;
 }
 
