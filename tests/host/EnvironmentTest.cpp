@@ -96,6 +96,28 @@ TEST_F(EnvironmentTest, GuidTextIsReadOnlyWhenEveryDigitIsThere) {
     }
 }
 
+// Texts compared ignoring case fold only a to z, and order by the upper case: "_" comes after "a" (after "A"),
+// a byte above 0x7F is taken as it stands; the exact comparison orders by the bytes.
+TEST_F(EnvironmentTest, TextsComparedIgnoringCaseOrderByTheirUpperCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int ignoringCase; // the sign
+        int exact;
+    };
+    const Case cases[] = {{"Zzyzx", "ZZYZX", 0, 1},  {"abc", "abd", -1, -1}, {"a", "", 1, 1},
+                          {"_", "a", 1, -1},         {"", "", 0, 0},         {"\xe4", "\xc4", 1, 1},
+                          {"name1", "NAME", 1, 1},   {"x{", "X[", 1, 1}};
+    auto sign = [](int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign(Call<hostkit::CompareTextsFn>(hostkit::kSlotCompareTexts, c.a, c.b, kCompareIgnoreCase)),
+                  c.ignoringCase)
+            << c.a << " " << c.b;
+        EXPECT_EQ(sign(Call<hostkit::CompareTextsFn>(hostkit::kSlotCompareTexts, c.a, c.b, kCompareExact)), c.exact)
+            << c.a << " " << c.b;
+    }
+}
+
 TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
     HostAppInfo app{};
     ASSERT_EQ(Request("APPL", &app), kOk);

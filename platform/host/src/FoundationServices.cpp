@@ -29,6 +29,10 @@ struct Block {
 
 Block* BlockOf(HostHandle h) { return reinterpret_cast<Block*>(h); }
 
+// The upper case of a byte as std::toupper gives it in the "C" locale the host runs in (it never sets another):
+// only a to z change.
+int UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
 int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
     Host::Current().Enter(kSlotCompareTexts);
     if (!a || !b)
@@ -42,8 +46,8 @@ int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
                 return 0;
             continue;
         }
-        int ca = std::toupper(static_cast<unsigned char>(*a));
-        int cb = std::toupper(static_cast<unsigned char>(*b));
+        int ca = UpperAscii(static_cast<unsigned char>(*a));
+        int cb = UpperAscii(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0)
             return ca - cb;
     }
