@@ -13,7 +13,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <map>
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
