@@ -174,7 +174,20 @@ void EchoInteraction(const host::InteractionEvent& e) {
     LogProgress(e);
     static int32_t maximum = 0;
     static int32_t lastTenth = -1;
-    if (e.kind == "alert") {
+    // A progress value is by far the most frequent event (one an element or more): it is told apart first.
+    if (e.kind == "progress-value") {
+        if (maximum <= 0)
+            return;
+        // One line per tenth of the bar keeps long runs readable; the add-on's own text, when it set one.
+        int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
+        if (tenth != lastTenth) {
+            lastTenth = tenth;
+            if (!e.text.empty())
+                std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
+            else
+                std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
+        }
+    } else if (e.kind == "alert") {
         const char* kind = e.value == kAlertError     ? "error"
                            : e.value == kAlertWarning ? "warning"
                            : e.value == kAlertQuestion ? "question"
@@ -190,16 +203,6 @@ void EchoInteraction(const host::InteractionEvent& e) {
         maximum = e.value;
         lastTenth = -1;
         std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
-    } else if (e.kind == "progress-value" && maximum > 0) {
-        // One line per tenth of the bar keeps long runs readable; the add-on's own text, when it set one.
-        int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
-        if (tenth != lastTenth) {
-            lastTenth = tenth;
-            if (!e.text.empty())
-                std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
-            else
-                std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
-        }
     }
 }
 

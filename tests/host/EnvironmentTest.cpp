@@ -75,6 +75,49 @@ TEST_F(EnvironmentTest, GuidsBecomeUpperCaseTextAndWhatFitsOfIt) {
     }
 }
 
+// The service reads exactly 32 hexadecimal digits between the four dashes, with or without braces; any other
+// text is refused and leaves the GUID as it was (a dash in place of a digit used to be skipped, reading a GUID
+// from the digits that were left, or throwing out of the service when too few were).
+TEST_F(EnvironmentTest, GuidTextIsReadOnlyWhenEveryDigitIsThere) {
+    const HostGuid expected{0x0123ABCDu, 0x4E5Fu, 0x0A0Bu, {0x00, 0xFF, 0x10, 0x09, 0xA0, 0x0B, 0xC7, 0x3E}};
+    for (const char* text : {"0123ABCD-4E5F-0A0B-00FF-1009A00BC73E", "{0123abcd-4e5f-0a0b-00ff-1009a00bc73e}"}) {
+        HostGuid read{};
+        EXPECT_EQ(Call<hostkit::GuidFromTextFn>(hostkit::kSlotGuidFromText, text, &read), kOk) << text;
+        EXPECT_TRUE(host::SameGuid(read, expected)) << text;
+    }
+    for (const char* text : {"0123ABCD-4E5F-0A0B-00FF-1009A00BC73-", "-123ABCD-4E5F-0A0B-00FF-1009A00BC73E",
+                             "0123ABCD-4E5F-0A0B-00FF-1009A00B--3E", "0123ABCD-4E5F-0A0B-00FF-1009A00BC73G",
+                             "0123ABCD-4E5F-0A0B-00FF+1009A00BC73E", "0123ABCD-4E5F-0A0B-00FF-1009A00BC73",
+                             "{0123ABCD-4E5F-0A0B-00FF-1009A00BC73E", ""}) {
+        HostGuid read = expected;
+        read.data1 = 7;
+        EXPECT_EQ(Call<hostkit::GuidFromTextFn>(hostkit::kSlotGuidFromText, text, &read), kErrBadParameter) << text;
+        EXPECT_EQ(read.data1, 7u) << text;
+    }
+}
+
+// Texts compared ignoring case fold only a to z, and order by the upper case: "_" comes after "a" (after "A"),
+// a byte above 0x7F is taken as it stands; the exact comparison orders by the bytes.
+TEST_F(EnvironmentTest, TextsComparedIgnoringCaseOrderByTheirUpperCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int ignoringCase; // the sign
+        int exact;
+    };
+    const Case cases[] = {{"Zzyzx", "ZZYZX", 0, 1},  {"abc", "abd", -1, -1}, {"a", "", 1, 1},
+                          {"_", "a", 1, -1},         {"", "", 0, 0},         {"\xe4", "\xc4", 1, 1},
+                          {"name1", "NAME", 1, 1},   {"x{", "X[", 1, 1}};
+    auto sign = [](int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign(Call<hostkit::CompareTextsFn>(hostkit::kSlotCompareTexts, c.a, c.b, kCompareIgnoreCase)),
+                  c.ignoringCase)
+            << c.a << " " << c.b;
+        EXPECT_EQ(sign(Call<hostkit::CompareTextsFn>(hostkit::kSlotCompareTexts, c.a, c.b, kCompareExact)), c.exact)
+            << c.a << " " << c.b;
+    }
+}
+
 TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
     HostAppInfo app{};
     ASSERT_EQ(Request("APPL", &app), kOk);

@@ -145,7 +145,7 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
         const host::LibPart* part = next.Library().Find(libIndex);
         return part ? part->name : std::string("(none)");
     };
-    const std::vector<host::Element>& objects = next.CurrentProject().elements[kElemObject];
+    const host::ElementList& objects = next.CurrentProject().elements[kElemObject];
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(nameOf(objects[0].record.object.libIndex), "Alpha");
     EXPECT_EQ(nameOf(objects[1].record.object.libIndex), "Beta");

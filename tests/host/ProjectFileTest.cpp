@@ -291,6 +291,51 @@ TEST_F(ProjectFileTest, MalformedFilesNameTheFileThePlaceAndTheField) {
     EXPECT_EQ(error, (root / "none.json").string() + ": cannot be opened");
 }
 
+// Elements are read one at a time as the text goes by, yet the file reads as a whole: the list may stand before
+// the members it depends on (stories, layers, the format), a fault later in the text still wins over an element's,
+// an element's fault is met after the checks of the elements before it, and a later list of the same name is the
+// one that counts.
+TEST_F(ProjectFileTest, TheElementsListReadsTheSameWhereverItStands) {
+    const std::string wall =
+        R"({"type": "wall", "guid": "00000001-0000-4000-8000-000000000001", "story": 1, "layer": 2})";
+    const std::string tower = R"({"type": "tower", "guid": "00000001-0000-4000-8000-000000000009"})";
+    const std::string head = R"("format": "ifc2x2-host-project", "version": 1)";
+    const std::string stories = R"("stories": [{"index": 0, "id": 1}, {"index": 1, "id": 2}])";
+    const std::string layers = R"("attributes": {"layers": [{"name": "A"}, {"name": "B"}]})";
+    struct Case {
+        std::string text;
+        std::string expected; // empty: the file loads
+        size_t walls;
+    };
+    const std::vector<Case> cases{
+        {"{\"elements\": [" + wall + "], " + stories + ", " + layers + ", " + head + "}", "", 1},
+        {"{\"elements\": [" + tower + "], \"format\": \"other\", \"version\": 1}",
+         "(top): field \"format\": expected", 0},
+        {"{" + head + ", \"elements\": [" + tower + "], \"notes\": ", "not valid JSON", 0},
+        {"{" + head + ", \"elements\": [" + wall + ", " + tower + "]}", "elements[0]: field \"story\"", 0},
+        {"{" + head + ", \"elements\": [" + tower + "], " + stories + ", " + layers + ", \"elements\": [" + wall +
+             "]}",
+         "", 1},
+        {"{" + head + ", " + stories + ", " + layers + ", \"elements\": [" + wall + "], \"elements\": []}", "", 0},
+        {"{" + head + ", \"elements\": [" + wall + "], \"elements\": 3}", "field \"elements\": expected an array",
+         0},
+        {"{" + head + ", \"elements\": [3]}", "elements[0]: expected an object", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::Project p;
+        std::string error;
+        const bool loaded = host::ProjectFromJsonText(c.text, "order.json", p, error);
+        if (c.expected.empty()) {
+            ASSERT_TRUE(loaded) << error;
+            EXPECT_EQ(p.ElementCount(kElemWall), int32_t(c.walls));
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error;
+        }
+    }
+}
+
 // The elements are written one at a time, in pieces of the text: none (or only deleted ones) is an empty list,
 // and a project larger than a piece saves to the text it loads back from, every element in its order.
 TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
@@ -421,6 +466,21 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
         EXPECT_EQ(direct, host::ProjectToJsonTextByDocument(p));
         EXPECT_NE(direct.find(c.pinned), std::string::npos) << direct;
     }
+    // Texts are told plain eight bytes at a time: a byte that needs escaping (or is no ASCII) is found wherever
+    // it stands in a long text, at the edges of those eight bytes and in the rest behind them.
+    const std::string needs[] = {"\"", "\\", "\x1f", "\x01", "\x7f", "\xc3\xbc", "\n", " ~"};
+    for (const std::string& odd : needs)
+        for (size_t at : {size_t(0), size_t(6), size_t(7), size_t(8), size_t(15), size_t(16), size_t(21)}) {
+            std::string name = "abcdefghijklmnopqrstu";
+            name.insert(at, odd);
+            SCOPED_TRACE(testing::Message() << at << " " << int(uint8_t(odd[0])));
+            host::Project p;
+            host::Element zone;
+            zone.record = host::BuiltInDefault(kElemZone);
+            std::strcpy(zone.record.zone.name, name.c_str());
+            p.AddElement(zone);
+            EXPECT_EQ(host::ProjectToJsonText(p), host::ProjectToJsonTextByDocument(p));
+        }
 }
 
 // A number that is not finite has no JSON form: the save refuses the project and leaves the old file, rather

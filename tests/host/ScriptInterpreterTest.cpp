@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace host::script;
 
@@ -188,4 +189,41 @@ TEST(ScriptInterpreter, StoredExampleSectionsStillRun) {
     EXPECT_NEAR(TotalVolume(block), 1.2 * 0.1 * 1.4, 1e-12);
     EXPECT_TRUE(RunScript(Section::Drawing2D, "RECT2 0, 0, A, B\n", vars).ok);
     EXPECT_TRUE(RunScript(Section::Drawing2D, "TEXT2 0, 0, ROOM_NAME\n", vars).ok);
+}
+
+// Kept runs answer as fresh runs do: the same script and values give the same bodies, another script or other
+// values (also one more text value) their own, and a run pushed out by later ones is made again.
+TEST(ScriptRuns, AKeptRunIsTheRunOfItsScriptAndValues) {
+    const char* prism = "EXTRUDE 4, 0, 0, zzyzx, 63, 0, 0, 0, a, 0, 0, a, 1, 0, 0, 1, 0";
+    const char* other = "EXTRUDE 4, 0, 0, zzyzx, 63, 0, 0, 0, a, 0, 0, a, 2, 0, 0, 2, 0";
+    auto vars = [](double a, double height) { return Vars({{"A", a}, {"ZZYZX", height}}); };
+    Variables named = vars(1, 1);
+    named["NAME"] = Value{true, 0, "x"};
+    struct Run {
+        const char* script;
+        Variables variables;
+    };
+    std::vector<Run> runs{{prism, vars(1, 1)}, {prism, vars(2, 1)}, {prism, vars(1, 1)}, {other, vars(1, 1)},
+                          {prism, named},     {prism, vars(1, 3)}};
+    for (int i = 0; i < 12; ++i)
+        runs.push_back({prism, vars(3 + i, 1)}); // more distinct runs than are kept
+    runs.push_back({prism, vars(1, 1)});
+    runs.push_back({prism, vars(2, 1)});
+    ScriptRuns kept;
+    for (const Run& run : runs) {
+        const ScriptResult fresh = RunScript(Section::Body3D, run.script, run.variables);
+        const ScriptResult& answer = kept.Run(run.script, run.variables);
+        ASSERT_TRUE(fresh.ok) << fresh.error.text;
+        ASSERT_EQ(answer.ok, fresh.ok);
+        ASSERT_EQ(answer.bodies.size(), fresh.bodies.size());
+        EXPECT_DOUBLE_EQ(TotalVolume(answer), TotalVolume(fresh));
+        for (size_t b = 0; b < fresh.bodies.size(); ++b) {
+            ASSERT_EQ(answer.bodies[b].vertices.size(), fresh.bodies[b].vertices.size());
+            for (size_t v = 0; v < fresh.bodies[b].vertices.size(); ++v) {
+                EXPECT_EQ(answer.bodies[b].vertices[v].x, fresh.bodies[b].vertices[v].x);
+                EXPECT_EQ(answer.bodies[b].vertices[v].y, fresh.bodies[b].vertices[v].y);
+                EXPECT_EQ(answer.bodies[b].vertices[v].z, fresh.bodies[b].vertices[v].z);
+            }
+        }
+    }
 }

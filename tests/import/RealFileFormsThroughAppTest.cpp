@@ -69,8 +69,8 @@ bool SameCorners(const std::vector<Point>& found, const std::vector<Point>& expe
     return true;
 }
 
-const std::vector<host::Element>& OfType(const host::Project& project, int32_t type) {
-    static const std::vector<host::Element> none;
+const host::ElementList& OfType(const host::Project& project, int32_t type) {
+    static const host::ElementList none;
     const auto it = project.elements.find(type);
     return it == project.elements.end() ? none : it->second;
 }
@@ -93,7 +93,7 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
         double thickness;
     };
     const WallCase walls[] = {{"south wall", {1, 0.5}, {7, 0.5}, 0.3}, {"east wall", {7, 0.5}, {7, 4.5}, 0.2}};
-    const std::vector<host::Element>& hostWalls = OfType(project, hostkit::kElemWall);
+    const host::ElementList& hostWalls = OfType(project, hostkit::kElemWall);
     ASSERT_EQ(hostWalls.size(), 2u);
     const host::Element* southWall = nullptr;
     for (const WallCase& c : walls) {
@@ -121,7 +121,7 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     const OpeningCase openings[] = {{hostkit::kElemDoor, "door", 0.9, 2.1, 1.5, 0.0},
                                     {hostkit::kElemWindow, "window", 1.2, 1.2, 4.0, 0.9}};
     for (const OpeningCase& c : openings) {
-        const std::vector<host::Element>& found = OfType(project, c.type);
+        const host::ElementList& found = OfType(project, c.type);
         ASSERT_EQ(found.size(), 1u) << c.name;
         const HostElemRecord& record = found[0].record;
         const hostkit::HostOpening& opening = c.type == hostkit::kElemDoor ? record.door : record.window;
@@ -133,13 +133,13 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
         EXPECT_NEAR(opening.sill, c.sill, kSame) << c.name;
     }
 
-    const std::vector<host::Element>& slabs = OfType(project, hostkit::kElemSlab);
+    const host::ElementList& slabs = OfType(project, hostkit::kElemSlab);
     ASSERT_EQ(slabs.size(), 1u);
     EXPECT_TRUE(SameCorners(Corners(slabs[0]), {{1, 0.5}, {7, 0.5}, {7, 4.5}, {1, 4.5}}));
     EXPECT_NEAR(slabs[0].record.slab.level, 0.0, kSame);
     EXPECT_NEAR(slabs[0].record.slab.thickness, 0.25, kSame);
 
-    const std::vector<host::Element>& columns = OfType(project, hostkit::kElemColumn);
+    const host::ElementList& columns = OfType(project, hostkit::kElemColumn);
     ASSERT_EQ(columns.size(), 1u);
     const hostkit::HostColumn& column = columns[0].record.column;
     EXPECT_TRUE(Near(column.position, {4, 2.5})) << Text(column.position);
@@ -148,7 +148,7 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     EXPECT_NEAR(column.coreWidth, 0.3, kSame);
     EXPECT_NEAR(column.coreDepth, 0.4, kSame);
 
-    const std::vector<host::Element>& beams = OfType(project, hostkit::kElemBeam);
+    const host::ElementList& beams = OfType(project, hostkit::kElemBeam);
     ASSERT_EQ(beams.size(), 1u);
     const hostkit::HostBeam& beam = beams[0].record.beam;
     EXPECT_EQ(beams[0].record.header.story, 1);
@@ -158,7 +158,7 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     EXPECT_NEAR(beam.width, 0.2, kSame);
     EXPECT_NEAR(beam.height, 0.4, kSame);
 
-    const std::vector<host::Element>& zones = OfType(project, hostkit::kElemZone);
+    const host::ElementList& zones = OfType(project, hostkit::kElemZone);
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_EQ(zones[0].record.header.story, 0);
     EXPECT_TRUE(SameCorners(Corners(zones[0]), {{1.15, 0.65}, {6.85, 0.65}, {6.85, 4.35}, {1.15, 4.35}}));

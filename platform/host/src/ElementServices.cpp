@@ -791,16 +791,20 @@ int32_t ElemIdFromGuid(AddOnToken, const HostGuid* guid) {
 } // namespace
 
 HostHandle HandleFromParams(const std::vector<StoredParam>& params) {
-    HostHandle handle = NewBlock(params.size() * sizeof(HostLibPartParam));
+    // Every byte of every record is written first; the arrays' handles, which share their place with the single
+    // value, are made after that (a failure frees those made so far and finds the rest null).
+    HostHandle handle = NewBlockToFill(params.size() * sizeof(HostLibPartParam));
     if (!handle)
         return nullptr;
     auto* items = reinterpret_cast<HostLibPartParam*>(*handle);
     for (size_t i = 0; i < params.size(); ++i) {
         params[i].ItemInto(items[i]);
+        if (params[i].ArrayFlag() != 0)
+            items[i].array = nullptr;
+    }
+    for (size_t i = 0; i < params.size(); ++i) {
         if (params[i].ArrayFlag() == 0)
             continue;
-        // The array handle shares its place with the single value.
-        items[i].array = nullptr;
         if (!(items[i].array = NewBlockFrom(params[i].arrayBytes))) {
             FreeParamHandle(handle);
             return nullptr;

@@ -29,6 +29,10 @@ struct Block {
 
 Block* BlockOf(HostHandle h) { return reinterpret_cast<Block*>(h); }
 
+// The upper case of a byte as std::toupper gives it in the "C" locale the host runs in (it never sets another):
+// only a to z change.
+int UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
 int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
     Host::Current().Enter(kSlotCompareTexts);
     if (!a || !b)
@@ -36,8 +40,14 @@ int32_t CompareTexts(AddOnToken, const char* a, const char* b, int32_t mode) {
     if (mode == kCompareExact)
         return std::strcmp(a, b);
     for (;; ++a, ++b) {
-        int ca = std::toupper(static_cast<unsigned char>(*a));
-        int cb = std::toupper(static_cast<unsigned char>(*b));
+        // Equal bytes are equal whatever their case; only a difference needs the case folded.
+        if (*a == *b) {
+            if (*a == 0)
+                return 0;
+            continue;
+        }
+        int ca = UpperAscii(static_cast<unsigned char>(*a));
+        int cb = UpperAscii(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0)
             return ca - cb;
     }
@@ -114,25 +124,8 @@ HostResult GuidFromText(AddOnToken, const char* text, HostGuid* guid) {
     Host::Current().Enter(kSlotGuidFromText);
     if (!text || !guid)
         return kErrBadParameter;
-    std::string t = text;
-    if (t.size() == 38 && t.front() == '{' && t.back() == '}')
-        t = t.substr(1, 36);
-    if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
-        return kErrBadParameter;
-    std::string hex;
-    for (char c : t)
-        if (c != '-') {
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return kErrBadParameter;
-            hex.push_back(c);
-        }
-    auto field = [&](size_t at, size_t n) { return uint32_t(std::stoul(hex.substr(at, n), nullptr, 16)); };
-    guid->data1 = field(0, 8);
-    guid->data2 = uint16_t(field(8, 4));
-    guid->data3 = uint16_t(field(12, 4));
-    for (int i = 0; i < 8; ++i)
-        guid->data4[i] = uint8_t(field(16 + 2 * size_t(i), 2));
-    return kOk;
+    // Exactly 32 hexadecimal digits between the four dashes (a dash anywhere else is refused, not skipped).
+    return ParseGuid(text, *guid) ? kOk : kErrBadParameter;
 }
 
 int32_t CompareGuids(AddOnToken, const HostGuid* a, const HostGuid* b) {
@@ -249,7 +242,9 @@ void Put(HostFunctionTable& table, HostSlot slot, Fn fn) {
 
 } // namespace
 
-hostkit::HostHandle NewBlock(size_t size) {
+namespace {
+
+hostkit::HostHandle MakeBlock(size_t size, bool clear) {
     if (size > size_t(INT32_MAX))
         return nullptr;
     Host& host = Host::Current();
@@ -258,17 +253,24 @@ hostkit::HostHandle NewBlock(size_t size) {
     auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(std::calloc(size + 1, 1));
+    block->data = static_cast<char*>(clear ? std::calloc(size + 1, 1) : std::malloc(size + 1));
     if (!block->data) {
         delete block;
         return nullptr;
     }
+    block->data[size] = 0;
     host.NoteHandleAllocated();
     return &block->data;
 }
 
+} // namespace
+
+hostkit::HostHandle NewBlock(size_t size) { return MakeBlock(size, true); }
+
+hostkit::HostHandle NewBlockToFill(size_t size) { return MakeBlock(size, false); }
+
 hostkit::HostHandle NewBlockFrom(const void* data, size_t size) {
-    hostkit::HostHandle h = NewBlock(size);
+    hostkit::HostHandle h = NewBlockToFill(size);
     if (h && size)
         std::memcpy(*h, data, size);
     return h;

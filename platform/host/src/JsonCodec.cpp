@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -98,20 +99,68 @@ void OnlyKeys(const Json& obj, const std::string& place, const std::vector<std::
 }
 
 namespace {
+
+bool Listed(std::string_view key, std::initializer_list<std::string_view> allowed) {
+    for (std::string_view a : allowed)
+        if (a == key)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<std::string_view> allowed) {
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (!Listed(it.key(), allowed))
+            Fail(place, "unknown field \"" + it.key() + "\"");
+}
+
+void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<std::string_view> allowed,
+              const std::vector<FieldDesc>& fields) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const std::string& key = it.key();
+        if (Listed(key, allowed))
+            continue;
+        bool field = false;
+        for (const FieldDesc& f : fields)
+            if (key == f.name) {
+                field = true;
+                break;
+            }
+        if (!field)
+            Fail(place, "unknown field \"" + key + "\"");
+    }
+}
+
+namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
 
+namespace {
+
+// The four characters of three bytes as two pairs, each pair the two characters of twelve bits.
+struct Base64Pairs {
+    char pair[4096][2];
+    Base64Pairs() {
+        for (size_t v = 0; v < 4096; ++v) {
+            pair[v][0] = kAlphabet[v >> 6];
+            pair[v][1] = kAlphabet[v & 63];
+        }
+    }
+};
+
+} // namespace
+
 std::string Base64Encode(const std::string& bytes) {
+    static const Base64Pairs pairs;
     // Written in place into the text of its final size: a large memo block is some thousands of characters.
     std::string out((bytes.size() + 2) / 3 * 4, '=');
     char* to = out.data();
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3, to += 4) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        to[0] = kAlphabet[v >> 18];
-        to[1] = kAlphabet[(v >> 12) & 63];
-        to[2] = kAlphabet[(v >> 6) & 63];
-        to[3] = kAlphabet[v & 63];
+        std::memcpy(to, pairs.pair[v >> 12], 2);
+        std::memcpy(to + 2, pairs.pair[v & 0xFFF], 2);
     }
     if (i + 1 == bytes.size()) {
         uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
@@ -169,8 +218,20 @@ std::string BytesField(const Json& obj, const char* key, const std::string& plac
 }
 
 std::string Utf16ToUtf8(const char16_t* text, size_t maxUnits) {
-    std::string out;
-    for (size_t i = 0; i < maxUnits && text[i]; ++i) {
+    size_t units = 0;
+    while (units < maxUnits && text[units])
+        ++units;
+    // ASCII (the common case: names and codes) is one byte a unit; the rest grows the text as it goes.
+    std::string out(units, '\0');
+    size_t ascii = 0;
+    while (ascii < units && text[ascii] < 0x80) {
+        out[ascii] = char(text[ascii]);
+        ++ascii;
+    }
+    out.resize(ascii);
+    if (ascii == units)
+        return out;
+    for (size_t i = ascii; i < units; ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < maxUnits && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
@@ -500,19 +561,43 @@ void WriteFields(PrettyText& out, const std::vector<FieldDesc>& fields, const vo
 
 void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
                 const std::string& place, std::vector<std::string>& taken) {
+    if (obj.contains("raw"))
+        taken.push_back("raw");
+    for (const FieldDesc& f : fields)
+        if (obj.contains(f.name))
+            taken.push_back(f.name);
+    ReadFields(obj, fields, record, size, skipPrefix, place);
+}
+
+void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
+                const std::string& place) {
     auto* rec = static_cast<unsigned char*>(record);
     if (obj.contains("raw")) {
         std::string raw = BytesField(obj, "raw", place);
         if (raw.size() != size)
             Fail(place, "field \"raw\": expected " + std::to_string(size) + " bytes, found " + std::to_string(raw.size()));
         std::memcpy(rec + skipPrefix, raw.data() + skipPrefix, size - skipPrefix);
-        taken.push_back("raw");
     }
-    for (const FieldDesc& f : fields) {
-        auto it = obj.find(f.name);
-        if (it == obj.end())
+    if (!obj.is_object())
+        return;
+    // Each member is matched to its field once (a record has some dozens of fields, an object a few members);
+    // the fields are then read in their own order, so that the first fault found is the same whatever the order
+    // of the members. The room is kept from one record to the next.
+    thread_local std::vector<const Json*> valueOf;
+    valueOf.assign(fields.size(), nullptr);
+    for (auto member = obj.begin(); member != obj.end(); ++member) {
+        const std::string& key = member.key();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name[0] == key[0] && key == fields[i].name) {
+                valueOf[i] = &member.value();
+                break;
+            }
+    }
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (!valueOf[k])
             continue;
-        taken.push_back(f.name);
+        const FieldDesc& f = fields[k];
+        const Json* it = valueOf[k];
         unsigned char* at = rec + f.offset;
         if (f.kind == FieldKind::Text) {
             if (!it->is_string())
@@ -992,9 +1077,25 @@ void PrettyText::PlainText(std::string_view v) {
 }
 
 bool PrettyText::Plain(std::string_view v) {
-    for (char c : v)
+    // Eight bytes at a time (a base64 block is long): a byte is flagged when it is below 0x20, at or above 0x7F,
+    // or a quote or a backslash (a byte equal to the pattern's becomes zero under the exclusive or).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, v.data() + i, 8);
+        const uint64_t low = (w - 0x20 * kOnes) & ~w;        // below 0x20 (for bytes below 0x80)
+        const uint64_t high = (w + 0x01 * kOnes) | w;        // 0x7F and above (carries stay in their byte)
+        const uint64_t flagged = ((low | high) & kHighs) | zeroByte(w ^ (0x22 * kOnes)) | zeroByte(w ^ (0x5C * kOnes));
+        if (flagged)
+            return false;
+    }
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
         if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
             return false;
+    }
     return true;
 }
 
@@ -1041,27 +1142,77 @@ std::string LineColumn(const std::string& text, size_t offset) {
 
 namespace {
 
+using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
+
 // The library's document builder, watched: it remembers the last field name and the depth, and keeps the
-// place and reason of a failure instead of throwing.
-class WatchedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+// place and reason of a failure instead of throwing. When a streamed member is named, the items of that list
+// (a member of the top-level object) are built one at a time, each as a document of its own, and handed on as
+// soon as each is complete; the whole document keeps the list empty.
+class WatchedBuilder {
 public:
     static constexpr int kNumberOverflow = 406; // the JSON library's id of a number no double holds
 
-    explicit WatchedBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+    WatchedBuilder(Json& root, const char* streamedKey, StreamedItems* items)
+        : document_(root, false), streamedKey_(streamedKey), items_(items) {}
 
-    bool key(std::string& name) {
-        lastKey_ = name;
-        return json_sax_dom_parser::key(name);
+    bool null() {
+        return Value([](DomBuilder& b) { return b.null(); });
     }
-    bool start_object(size_t n) { return Deeper() && json_sax_dom_parser::start_object(n); }
-    bool start_array(size_t n) { return Deeper() && json_sax_dom_parser::start_array(n); }
+    bool boolean(bool v) {
+        return Value([v](DomBuilder& b) { return b.boolean(v); });
+    }
+    bool number_integer(Json::number_integer_t v) {
+        return Value([v](DomBuilder& b) { return b.number_integer(v); });
+    }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        return Value([v](DomBuilder& b) { return b.number_unsigned(v); });
+    }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) {
+        return Value([v, &s](DomBuilder& b) { return b.number_float(v, s); });
+    }
+    bool string(Json::string_t& v) {
+        return Value([&v](DomBuilder& b) { return b.string(v); });
+    }
+    bool binary(Json::binary_t& v) {
+        return Value([&v](DomBuilder& b) { return b.binary(v); });
+    }
+    bool key(Json::string_t& name) {
+        lastKey_ = name;
+        const bool streamed = streamedKey_ && depth_ == 1 && !inList_ && name == streamedKey_;
+        bool ok = Target().key(name);
+        armed_ = streamed;
+        return ok;
+    }
+    bool start_object(size_t n) {
+        if (!Deeper())
+            return false;
+        return Open([n](DomBuilder& b) { return b.start_object(n); });
+    }
+    bool start_array(size_t n) {
+        if (!Deeper())
+            return false;
+        if (armed_ && depth_ == 2) {
+            // The streamed list itself: the document holds it empty, its items go one by one.
+            armed_ = false;
+            inList_ = true;
+            listDepth_ = depth_;
+            itemCount_ = 0;
+            items_->Begin();
+            return document_.start_array(n);
+        }
+        return Open([n](DomBuilder& b) { return b.start_array(n); });
+    }
     bool end_object() {
         --depth_;
-        return json_sax_dom_parser::end_object();
+        return Close([](DomBuilder& b) { return b.end_object(); });
     }
     bool end_array() {
         --depth_;
-        return json_sax_dom_parser::end_array();
+        if (inList_ && !itemBuilder_ && depth_ + 1 == listDepth_) {
+            inList_ = false;
+            return document_.end_array();
+        }
+        return Close([](DomBuilder& b) { return b.end_array(); });
     }
     template <class Exception>
     bool parse_error(size_t position, const std::string& token, const Exception& e) {
@@ -1090,6 +1241,56 @@ private:
         return false;
     }
 
+    // Where the next event goes: the item being built, or the whole document.
+    DomBuilder& Target() { return itemBuilder_ ? *itemBuilder_ : document_; }
+    bool AtItem() const { return inList_ && !itemBuilder_; }
+
+    // A plain value: a whole item when it stands in the streamed list.
+    template <typename Put>
+    bool Value(Put&& put) {
+        armed_ = false;
+        if (!AtItem())
+            return put(Target());
+        Json item;
+        DomBuilder builder(item, false);
+        put(builder);
+        Deliver(item);
+        return true;
+    }
+
+    template <typename Put>
+    bool Open(Put&& put) {
+        armed_ = false;
+        if (AtItem()) {
+            item_root_ = Json();
+            itemBuilder_.emplace(item_root_, false);
+        }
+        return put(Target());
+    }
+
+    template <typename Put>
+    bool Close(Put&& put) {
+        bool ok = put(Target());
+        if (itemBuilder_ && depth_ == listDepth_) {
+            itemBuilder_.reset();
+            Deliver(item_root_);
+            item_root_ = Json();
+        }
+        return ok;
+    }
+
+    void Deliver(Json& item) { items_->Item(item, itemCount_++); }
+
+    DomBuilder document_;
+    const char* streamedKey_;
+    StreamedItems* items_;
+    bool armed_ = false;  // the last event was the streamed member's key
+    bool inList_ = false; // inside the streamed list
+    size_t listDepth_ = 0;
+    size_t itemCount_ = 0;
+    Json item_root_;
+    std::optional<DomBuilder> itemBuilder_;
+
     std::string lastKey_;
     std::string reason_;
     size_t offset_ = 0;
@@ -1097,11 +1298,10 @@ private:
     bool tooDeep_ = false;
 };
 
-} // namespace
-
-bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+bool Parse(const std::string& text, const std::string& fileName, const char* streamedKey, StreamedItems* items,
+           Json& out, std::string& error) {
     Json root;
-    WatchedBuilder builder(root);
+    WatchedBuilder builder(root, streamedKey, items);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &builder);
@@ -1121,6 +1321,17 @@ bool ParseJson(const std::string& text, const std::string& fileName, Json& out, 
     else
         error = fileName + ": " + LineColumn(text, builder.offset()) + ": " + field + builder.reason();
     return false;
+}
+
+} // namespace
+
+bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+    return Parse(text, fileName, nullptr, nullptr, out, error);
+}
+
+bool ParseJsonStreamed(const std::string& text, const std::string& fileName, const char* streamedKey,
+                       StreamedItems& items, Json& out, std::string& error) {
+    return Parse(text, fileName, streamedKey, &items, out, error);
 }
 
 } // namespace host::codec

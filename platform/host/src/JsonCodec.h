@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace host::codec {
 
 using nlohmann::ordered_json;
 using Json = ordered_json;
+
+struct FieldDesc;
 
 // A malformed value: where it is ("elements[3]") and what is wrong with which field.
 struct FormatError {
@@ -39,6 +42,10 @@ void RequireObject(const Json& value, const std::string& place);
 void RequireArray(const Json& value, const std::string& place, const char* key);
 // Rejects keys outside the allowed list (typos must not pass silently).
 void OnlyKeys(const Json& obj, const std::string& place, const std::vector<std::string>& allowed);
+void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<std::string_view> allowed);
+// The keys allowed are those of the list and the names of the record's fields.
+void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<std::string_view> allowed,
+              const std::vector<FieldDesc>& fields);
 
 std::string Base64Encode(const std::string& bytes);
 bool Base64Decode(const std::string& text, std::string& bytes);
@@ -156,6 +163,9 @@ void WriteFields(PrettyText& out, const std::vector<FieldDesc>& fields, const vo
 // appended to `taken`.
 void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
                 const std::string& place, std::vector<std::string>& taken);
+// The same without the list of keys taken.
+void ReadFields(const Json& obj, const std::vector<FieldDesc>& fields, void* record, size_t size, size_t skipPrefix,
+                const std::string& place);
 
 // Library-part parameters.
 Json ParamToJson(const StoredParam& param);
@@ -188,5 +198,22 @@ inline constexpr size_t kMaxJsonDepth = 256;
 // fit a double or nesting deeper than kMaxJsonDepth answers false with "FILE: line L, column C: ..." naming
 // the field the value belongs to when there is one.
 bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error);
+
+// The receiver of a streamed list's items (ParseJsonStreamed). Neither call may throw: a receiver keeps its own
+// failures.
+class StreamedItems {
+public:
+    virtual ~StreamedItems() = default;
+    // The list begins; a later member of the same name begins it again (the last one counts, as in a document).
+    virtual void Begin() = 0;
+    // The next item, as a document of its own, with its index in the list; the receiver may take its value.
+    virtual void Item(Json& value, size_t index) = 0;
+};
+
+// As ParseJson, except that the items of the list that is the member `streamedKey` of the top-level object are
+// not kept in `out` (the list is there, empty) but handed to `items` one at a time as soon as each is read, so
+// that no document of the whole list is ever built.
+bool ParseJsonStreamed(const std::string& text, const std::string& fileName, const char* streamedKey,
+                       StreamedItems& items, Json& out, std::string& error);
 
 } // namespace host::codec

@@ -689,18 +689,30 @@ HostResult Get3DComponentIds(AddOnToken, const HostGuid* elem, int32_t* firstBod
 Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
     Body3D body;
     body.vertices = vertices;
-    std::map<std::pair<int32_t, int32_t>, int32_t> edgeOf; // (v1, v2) as first met -> edge number
+    size_t corners = 0;
+    for (const Face3D& face : faces)
+        for (const std::vector<int32_t>& loop : face)
+            corners += loop.size() + 1;
+    // (v1, v2) as first met -> edge number; a body has as many edges as corners at most.
+    std::unordered_map<uint64_t, int32_t> edgeOf;
+    edgeOf.reserve(corners);
+    auto key = [](int32_t from, int32_t to) { return uint64_t(uint32_t(from)) << 32 | uint32_t(to); };
+    body.polygons.reserve(faces.size());
     for (const Face3D& face : faces) {
         int32_t polygon = int32_t(body.polygons.size()) + 1;
         std::vector<int32_t> refs;
+        size_t faceCorners = 0;
+        for (const std::vector<int32_t>& loop : face)
+            faceCorners += loop.size() + 1;
+        refs.reserve(faceCorners);
         for (size_t l = 0; l < face.size(); ++l) {
             const std::vector<int32_t>& loop = face[l];
             if (l > 0)
                 refs.push_back(0);
             for (size_t k = 0; k < loop.size(); ++k) {
                 int32_t a = loop[k] + 1, b = loop[(k + 1) % loop.size()] + 1;
-                auto forward = edgeOf.find({a, b});
-                auto backward = edgeOf.find({b, a});
+                auto forward = edgeOf.find(key(a, b));
+                auto backward = edgeOf.find(key(b, a));
                 if (backward != edgeOf.end()) {
                     body.edges[size_t(backward->second - 1)].right = polygon;
                     refs.push_back(-backward->second);
@@ -710,7 +722,7 @@ Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Fa
                 } else {
                     body.edges.push_back(Edge3D{a, b, polygon, 0});
                     int32_t number = int32_t(body.edges.size());
-                    edgeOf[{a, b}] = number;
+                    edgeOf.emplace(key(a, b), number);
                     refs.push_back(number);
                 }
             }
@@ -774,6 +786,7 @@ int ArcSegments(double sweep) {
 
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
+    script::ScriptRuns runs;
     for (int32_t type : project.view3D.shownTypes) {
         auto it = project.elements.find(type);
         if (it == project.elements.end())
@@ -785,7 +798,7 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 (e.record.header.story < project.view3D.firstStory || e.record.header.story > project.view3D.lastStory))
                 continue;
             std::vector<Body3D> partBodies;
-            if (script::PlacedPartBodies(project, e, partBodies)) {
+            if (script::PlacedPartBodies(project, e, partBodies, &runs)) {
                 model.push_back(Element3D{e.record.header.guid, type, std::move(partBodies)});
                 continue;
             }

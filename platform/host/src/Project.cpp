@@ -211,7 +211,7 @@ Element* Project::FindElement(int32_t type, int32_t index) {
 }
 
 Element& Project::AddElement(Element&& element) {
-    std::vector<Element>& list = elements[element.record.header.typeId];
+    ElementList& list = elements[element.record.header.typeId];
     element.record.header.index = int32_t(list.size() + 1);
     if (IsNullGuid(element.record.header.guid))
         element.record.header.guid = NewGuidValue();
@@ -428,8 +428,8 @@ std::string GuidText(const HostGuid& g) {
     return std::string(text, sizeof text);
 }
 
-bool ParseGuid(const std::string& input, HostGuid& g) {
-    std::string t = input;
+bool ParseGuid(std::string_view input, HostGuid& g) {
+    std::string_view t = input;
     if (t.size() == 38 && t.front() == '{' && t.back() == '}')
         t = t.substr(1, 36);
     if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')

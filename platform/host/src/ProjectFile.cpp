@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <functional>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
@@ -810,7 +812,8 @@ Element ElementFromJson(const Json& j, const std::string& place) {
     RequireObject(j, place);
     Element e;
     int32_t type = TypeField(j, place);
-    ReadRecord(j, e.record, type, place);
+    e.record = BuiltInDefault(type);
+    ReadFields(j, FieldsOf(type), &e.record, sizeof e.record, kHeaderSize, place);
     HostElemHeader& h = e.record.header;
     h.typeId = type;
     h.guid = GuidField(j, "guid", place);
@@ -843,11 +846,9 @@ Element ElementFromJson(const Json& j, const std::string& place) {
         e.descriptors = EntriesFromJson(l, "descriptors", at);
         e.properties = EntriesFromJson(l, "properties", at);
     }
-    std::vector<std::string> allowed{"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData",
-                                     "listing", "raw"};
-    for (const FieldDesc& f : FieldsOf(type))
-        allowed.push_back(f.name);
-    OnlyKeys(j, place, allowed);
+    OnlyKeys(j, place,
+             {"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData", "listing", "raw"},
+             FieldsOf(type));
     return e;
 }
 
@@ -1208,7 +1209,29 @@ HostGuid GuidValue(const Json& v, const std::string& place, const char* key) {
     return g;
 }
 
-void ProjectFromJson(const Json& j, Project& p) {
+// The elements of a project file, each converted as soon as its text is read (ParseJsonStreamed), in the file's
+// order. Converting stops at the first element that fails; its failure is kept with its index, so that the checks
+// that follow the reading meet it where the file has it.
+struct ReadElements final : StreamedItems {
+    std::deque<Element> elements;
+    std::exception_ptr failure;
+
+    void Begin() override {
+        elements.clear();
+        failure = nullptr;
+    }
+    void Item(Json& value, size_t index) override {
+        if (failure)
+            return;
+        try {
+            elements.push_back(ElementFromJson(value, "elements[" + std::to_string(index) + "]"));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+};
+
+void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
     const std::string top = "(top)";
     RequireObject(j, top);
     OnlyKeys(j, top, {"format", "version", "project", "application", "view", "view3D", "place", "offset", "stories", "currentStory",
@@ -1333,40 +1356,30 @@ void ProjectFromJson(const Json& j, Project& p) {
     }
     p.notes = TextField(j, "notes", top, "");
     if (j.contains("elements")) {
-        // Each type's list takes its elements without growing (a record is large; a list that doubles
-        // copies all of them again).
-        std::map<int32_t, size_t> perType;
-        for (const Json& e : ArrayOf(j, "elements", top))
-            if (e.is_object() && e.contains("type") && e["type"].is_string())
-                if (int32_t type = ElemTypeFromName(e["type"].get<std::string>()))
-                    ++perType[type];
-        for (const auto& [type, count] : perType) {
-            std::vector<Element>& list = p.elements[type];
-            list.reserve(list.size() + count);
+        ArrayOf(j, "elements", top);
+        auto place = [](size_t k) { return "elements[" + std::to_string(k) + "]"; };
+        std::vector<std::pair<size_t, HostGuid>> openings;
+        for (size_t k = 0; !read.elements.empty(); ++k) {
+            const HostElemHeader& h = read.elements.front().record.header;
+            if (p.FindElement(h.guid))
+                Fail(place(k), "field \"guid\": " + GuidText(h.guid) + " is used twice");
+            if (!storyExists(h.story))
+                Fail(place(k), "field \"story\": no story has index " + std::to_string(h.story));
+            if (!p.FindAttribute(kAttrLayer, h.layer))
+                Fail(place(k), "field \"layer\": no layer has index " + std::to_string(h.layer));
+            if (h.typeId == kElemWindow || h.typeId == kElemDoor)
+                openings.emplace_back(k, h.guid);
+            p.AddElement(std::move(read.elements.front()));
+            read.elements.pop_front();
         }
-        size_t k = 0;
-        for (const Json& e : ArrayOf(j, "elements", top)) {
-            std::string at = "elements[" + std::to_string(k++) + "]";
-            Element element = ElementFromJson(e, at);
-            if (p.FindElement(element.record.header.guid))
-                Fail(at, "field \"guid\": " + GuidText(element.record.header.guid) + " is used twice");
-            if (!storyExists(element.record.header.story))
-                Fail(at, "field \"story\": no story has index " + std::to_string(element.record.header.story));
-            if (!p.FindAttribute(kAttrLayer, element.record.header.layer))
-                Fail(at, "field \"layer\": no layer has index " + std::to_string(element.record.header.layer));
-            p.AddElement(std::move(element));
-        }
+        if (read.failure)
+            std::rethrow_exception(read.failure);
         // Openings name their walls; a wall may come after its openings in the file.
-        k = 0;
-        for (const Json& e : j["elements"]) {
-            std::string at = "elements[" + std::to_string(k++) + "]";
-            int32_t type = ElemTypeFromName(e["type"].get<std::string>());
-            if (type != kElemWindow && type != kElemDoor)
-                continue;
-            Element* opening = p.FindElement(GuidValue(e["guid"], at, "guid"));
+        for (const auto& [k, guid] : openings) {
+            Element* opening = p.FindElement(guid);
             Element* wall = opening ? p.FindElement(opening->record.window.ownerGuid) : nullptr;
             if (!wall || wall->record.header.typeId != kElemWall)
-                Fail(at, "field \"ownerGuid\": names no wall of the project");
+                Fail(place(k), "field \"ownerGuid\": names no wall of the project");
         }
     }
     if (j.contains("defaults")) {
@@ -1629,13 +1642,19 @@ int32_t ElemTypeFromName(const std::string& name) {
     return 0;
 }
 
-bool ProjectFromJsonText(const std::string& text, const std::string& fileName, Project& project, std::string& error) {
-    Json j;
-    if (!ParseJson(text, fileName, j, error))
-        return false;
+namespace {
+
+// Reads a project's text: the document of everything but the elements, and the elements as they were read.
+bool ParseProjectText(const std::string& text, const std::string& fileName, Json& document, ReadElements& read,
+                      std::string& error) {
+    return ParseJsonStreamed(text, fileName, "elements", read, document, error);
+}
+
+bool ProjectFromParts(const Json& document, ReadElements& read, const std::string& fileName, Project& project,
+                      std::string& error) {
     Project loaded;
     try {
-        ProjectFromJson(j, loaded);
+        ProjectFromJson(document, read, loaded);
     } catch (const FormatError& e) {
         error = fileName + ": " + OneLine(e.place + ": " + e.message);
         return false;
@@ -1650,11 +1669,28 @@ bool ProjectFromJsonText(const std::string& text, const std::string& fileName, P
     return true;
 }
 
+} // namespace
+
+bool ProjectFromJsonText(const std::string& text, const std::string& fileName, Project& project, std::string& error) {
+    Json document;
+    ReadElements read;
+    return ParseProjectText(text, fileName, document, read, error) &&
+           ProjectFromParts(document, read, fileName, project, error);
+}
+
 bool LoadProject(const std::filesystem::path& file, Project& project, std::string& error) {
-    std::string text;
-    if (!ReadRegularFile(file, kMaxProjectFileBytes, text, error))
-        return false;
-    return ProjectFromJsonText(text, file.string(), project, error);
+    const std::string fileName = file.string();
+    Json document;
+    ReadElements read;
+    {
+        // The text is let go as soon as it is read: the elements hold what it said.
+        std::string text;
+        if (!ReadRegularFile(file, kMaxProjectFileBytes, text, error))
+            return false;
+        if (!ParseProjectText(text, fileName, document, read, error))
+            return false;
+    }
+    return ProjectFromParts(document, read, fileName, project, error);
 }
 
 void SaveChanges::Renumber(int32_t type, HostElemRecord& record) const {

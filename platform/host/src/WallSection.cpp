@@ -302,7 +302,7 @@ struct WallPlanIndex {
         return true;
     }
 
-    void File(const std::vector<Element>& walls) {
+    void File(const ElementList& walls) {
         for (; filed < walls.size(); ++filed) {
             const Element& other = walls[filed];
             const HostWall& o = other.record.wall;
@@ -350,7 +350,7 @@ bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     const double ex = (w.end[0] - w.begin[0]) / length, ey = (w.end[1] - w.begin[1]) / length;
     auto found = project.elements.find(kElemWall);
     if (found == project.elements.end()) return false;
-    const std::vector<Element>& walls = found->second;
+    const ElementList& walls = found->second;
     if (!project.wallPlan || project.wallPlan->project != &project ||
         project.wallPlan->changeCount != project.changeCount || project.wallPlan->filed > walls.size()) {
         project.wallPlan = std::make_shared<WallPlanIndex>();

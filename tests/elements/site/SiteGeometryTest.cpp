@@ -235,7 +235,7 @@ TEST_F(SiteGeometryTest, BrepFormWritesTheBody) {
 
 TEST_F(SiteGeometryTest, ABodyTooLargeToAnalyseIsWrittenAsItIs) {
     // The only mesh: a square with 250 level points inside, more vertices than the outline analysis takes.
-    std::vector<host::Element>& meshes = addOn_.Host().CurrentProject().elements[hostkit::kElemMesh];
+    host::ElementList& meshes = addOn_.Host().CurrentProject().elements[hostkit::kElemMesh];
     meshes.clear();
     std::vector<Vec3> line;
     for (int32_t k = 0; k < 250; ++k)

@@ -204,6 +204,9 @@ void InstallZoneRelationServices(hostkit::HostFunctionTable& table);
 // Memory blocks that the host hands to an add-on: the same relocatable handles as AllocateHandle (the add-on
 // releases them with KillHandle). Null when allocation fails (also when a test made allocations fail).
 hostkit::HostHandle NewBlock(size_t size);
+// A block whose `size` bytes the caller writes in full at once: they are not cleared first (the terminating
+// byte behind them is).
+hostkit::HostHandle NewBlockToFill(size_t size);
 hostkit::HostHandle NewBlockFrom(const void* data, size_t size);
 inline hostkit::HostHandle NewBlockFrom(const std::string& bytes) { return NewBlockFrom(bytes.data(), bytes.size()); }
 int32_t BlockSize(hostkit::HostHandle handle);

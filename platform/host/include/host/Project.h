@@ -8,6 +8,7 @@
 #include "hostkit/Environment.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,6 +141,11 @@ struct Element {
     bool deleted = false;
 };
 
+// The elements of one type, by index - 1. An element is large (its record alone is some 2,800 bytes) and a
+// project's elements stay for the whole run: a deque takes each one where it is added, without the spare room
+// and the copies of a list that doubles as it grows (and without moving the elements already there).
+using ElementList = std::deque<Element>;
+
 // Add-on data registered on an element default.
 struct DefaultAddOnData {
     ModuleId owner{0, 0};
@@ -245,7 +251,7 @@ public:
 
     std::map<int32_t, std::vector<Attribute>> attributes;   // kind -> attributes by index - 1
 
-    std::map<int32_t, std::vector<Element>> elements;       // type -> elements by index - 1; add through AddElement
+    std::map<int32_t, ElementList> elements;                // type -> elements by index - 1; add through AddElement
     std::map<int32_t, std::vector<ElemDefault>> defaults;   // type -> defaults (index 1 is the first)
     std::map<int32_t, int32_t> currentDefault;              // type -> current default index
     std::vector<hostkit::HostGuid> selection;
@@ -326,6 +332,6 @@ std::string GuidText(const hostkit::HostGuid& g);
 // The same text (36 characters, upper-case hex digits) into text[0..35], without a terminator: formatted digit by
 // digit, as GUIDs are turned into text for every element the add-on asks about.
 void FormatGuidText(const hostkit::HostGuid& g, char text[36]);
-bool ParseGuid(const std::string& text, hostkit::HostGuid& g);
+bool ParseGuid(std::string_view text, hostkit::HostGuid& g);
 
 } // namespace host

@@ -13,6 +13,7 @@
 #include "host/Model3D.h"
 #include "host/Project.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -53,6 +54,26 @@ struct ScriptResult {
 // Runs a section against the part's variables. Bodies, lines and hot spots come out in the part's own
 // coordinates, with every transformation applied.
 ScriptResult RunScript(Section section, std::string_view text, const Variables& variables);
+
+// Runs of 3D scripts kept for the placements that follow: a script's bodies depend on its text and its variables
+// alone, and many placed parts share both (the same window in many walls). A few runs are kept, the oldest
+// replaced first, so that parts that all differ cost no more than a few kept results.
+class ScriptRuns {
+public:
+    // The run of the 3D section `text` against `variables`: made once for as long as it is kept. The answer
+    // stays valid until the next call.
+    const ScriptResult& Run(std::string_view text, const Variables& variables);
+
+private:
+    static constexpr size_t kKept = 8;
+    struct Kept {
+        size_t hash = 0;
+        std::string key; // the text and every variable's name and value, byte for byte
+        ScriptResult result;
+    };
+    std::vector<Kept> kept_;
+    size_t next_ = 0; // the entry replaced next once all are in use
+};
 
 // The variables a placed part's script sees: A, B (and, for a part without its own, ZZYZX) from the sizes,
 // then every scalar parameter; angle parameters (type 3) are stored in radians and seen in degrees.

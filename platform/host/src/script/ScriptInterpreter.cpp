@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace host::script {
@@ -733,6 +735,37 @@ ScriptResult RunScript(Section section, std::string_view text, const Variables& 
     }
     Interpreter interpreter(section, Tokenize(text), variables);
     return interpreter.Run();
+}
+
+const ScriptResult& ScriptRuns::Run(std::string_view text, const Variables& variables) {
+    std::string key;
+    auto add = [&key](std::string_view bytes) {
+        const uint64_t size = bytes.size();
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(bytes.data(), bytes.size());
+    };
+    add(text);
+    for (const auto& [name, value] : variables) {
+        add(name);
+        key += value.isText ? 't' : 'n';
+        key.append(reinterpret_cast<const char*>(&value.number), sizeof value.number);
+        add(value.text);
+    }
+    const size_t hash = std::hash<std::string>{}(key);
+    for (const Kept& k : kept_)
+        if (k.hash == hash && k.key == key)
+            return k.result;
+    Kept* slot;
+    if (kept_.size() < kKept) {
+        slot = &kept_.emplace_back();
+    } else {
+        slot = &kept_[next_];
+        next_ = (next_ + 1) % kKept;
+    }
+    slot->hash = hash;
+    slot->key = std::move(key);
+    slot->result = RunScript(Section::Body3D, text, variables);
+    return slot->result;
 }
 
 } // namespace host::script

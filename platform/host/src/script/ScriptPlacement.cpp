@@ -200,8 +200,21 @@ void ReverseOrientation(Body3D& body) {
         std::swap(edge.left, edge.right);
 }
 
+// The run of a script, kept by `runs` when there is one (its bodies are then copied, as the run stays kept).
+ScriptResult RunOnce(std::string_view text, const Variables& variables, ScriptRuns* runs) {
+    if (!runs)
+        return RunScript(Section::Body3D, text, variables);
+    const ScriptResult& kept = runs->Run(text, variables);
+    if (!kept.ok || kept.bodies.empty())
+        return ScriptResult{};
+    ScriptResult run;
+    run.ok = true;
+    run.bodies = kept.bodies;
+    return run;
+}
+
 // The bodies of a door or window, placed in its wall; A and B of its script are the opening's width and height.
-bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies) {
+bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies, ScriptRuns* runs) {
     const hostkit::HostOpening& o = e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
     FillingSystem system;
     if (!FillingSystemOf(project, o, system))
@@ -213,7 +226,7 @@ bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>
     Variables vars = VariablesOf(MergeParams(part->params, e.memo.params), o.width, o.height);
     vars["A"] = Value{false, o.width, {}};
     vars["B"] = Value{false, o.height, {}};
-    ScriptResult run = RunScript(Section::Body3D, section->bytes, vars);
+    ScriptResult run = RunOnce(section->bytes, vars, runs);
     if (!run.ok || run.bodies.empty())
         return false;
     for (Body3D& body : run.bodies) {
@@ -229,12 +242,12 @@ bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>
 
 } // namespace
 
-bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies) {
+bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies, ScriptRuns* runs) {
     int32_t type = e.record.header.typeId;
     if (!Host::HasCurrent())
         return false;
     if (type == hostkit::kElemDoor || type == hostkit::kElemWindow)
-        return FillingBodies(project, e, bodies);
+        return FillingBodies(project, e, bodies, runs);
     if (type != hostkit::kElemObject && type != hostkit::kElemLamp)
         return false;
     const hostkit::HostObject& o = type == hostkit::kElemObject ? e.record.object : e.record.lamp;
@@ -244,7 +257,8 @@ bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body
     const LibSection* section = part->Section(hostkit::MakeCode("3DSC"), 0);
     if (!section)
         return false;
-    ScriptResult run = RunScript(Section::Body3D, section->bytes, VariablesOf(MergeParams(part->params, e.memo.params), o.a, o.b));
+    ScriptResult run =
+        RunOnce(section->bytes, VariablesOf(MergeParams(part->params, e.memo.params), o.a, o.b), runs);
     if (!run.ok || run.bodies.empty())
         return false;
     const Story* story = project.FindStory(e.record.header.story);

@@ -3,6 +3,7 @@
 
 #include "host/Model3D.h"
 #include "host/Project.h"
+#include "host/Script.h"
 
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace host::script {
 // places the bodies: an object or lamp by its position, elevation, angle and mirror flag; a door or window in
 // its wall (docs/host-simulator.md, "Doors and windows in their walls"). False for other element types, a
 // missing part or wall, or a script the interpreter refuses.
-bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies);
+//
+// `runs`, when given, keeps the script runs for the placements that follow.
+bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies,
+                      ScriptRuns* runs = nullptr);
 
 } // namespace host::script
