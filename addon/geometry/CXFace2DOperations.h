@@ -124,6 +124,8 @@ private:
     // Scratch of IsPointInsideFace, reused from call to call.
     mutable std::vector<bool> scratchSeen;
     mutable std::vector<Vec3> scratchLoop;
+    // Scratch of ClassifyEdges: the unit plan direction of every edge.
+    std::vector<Vec3> scratchDirections;
     bool failed = false;
 };
 
