@@ -38,32 +38,6 @@ bool NearSegmentBox(const Vec3& q, const Vec3& s, const Vec3& e) {
            q.y > std::min(s.y, e.y) - reach && q.y < std::max(s.y, e.y) + reach;
 }
 
-// The plan direction of a segment as SegmentIntersectXY measures it: its length and its unit components.
-struct SegmentFrame {
-    double length = 0, ux = 0, uy = 0;
-
-    void Set(const Vec3& a0, const Vec3& a1) {
-        length = std::hypot(a1.x - a0.x, a1.y - a0.y);
-        if (length < kGeomEps)
-            return;
-        ux = (a1.x - a0.x) / length;
-        uy = (a1.y - a0.y) / length;
-    }
-
-    // False when SegmentIntersectXY(a0, a1, b0, b1) finds no crossing for certain: the segment a0-a1 too
-    // short, or b0 and b1 not on both sides of its line. The offsets are computed with the very expressions
-    // SegmentIntersectXY uses, so that a pair passed over here is one it would refuse.
-    bool MayCross(const Vec3& a0, const Vec3& b0, const Vec3& b1) const {
-        if (length < kGeomEps)
-            return false;
-        double r0x = b0.x - a0.x, r0y = b0.y - a0.y, r1x = b1.x - a0.x, r1y = b1.y - a0.y;
-        double v0 = ux * r0y - uy * r0x;
-        double v1 = ux * r1y - uy * r1x;
-        if (std::fabs(v0 - v1) <= kGeomEps)
-            return false;
-        return v0 * v1 < 0 || (v1 + kGeomEps) * (v0 + kGeomEps) < 0 || (v1 - kGeomEps) * (v0 - kGeomEps) < 0;
-    }
-};
 
 // Reads a paged array through the page it looked up last: the elements of one page lie side by side, so an
 // index on that page is found without walking the index levels (the graph's loops read the edges and vertices
@@ -261,7 +235,7 @@ bool CXFace2DOperations::SplitEdges() {
         if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
         // The measures of edge A's segment for the crossing test, made again when a split moves its end.
-        SegmentFrame frame;
+        SegmentCrossingFrame frame;
         int32_t frameStart = -1, frameEnd = -1;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
             const CXFaceEdgeInfo& edgeB = edge[ib];

@@ -5,6 +5,7 @@
 #include "geometry/FaceRayTest.h"
 #include "geometry/Intersections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -194,10 +195,16 @@ bool CXFace2D::IsSimple(bool* out) const {
                 edges.push_back({l, k, a, b});
         }
     }
+    // Two edges whose plan boxes lie twice the tolerance apart share no end within it; such pairs (most pairs
+    // of a face with many edges) are told apart without the four distances.
+    constexpr double apartGap = 2 * kGeomEps;
     for (size_t i = 0; i < edges.size(); ++i) {
         const Edge& first = edges[i];
         double length = Distance(first.a, first.b);
         Vec3 d = Normalized(first.b - first.a);
+        const SegmentCrossingFrame frame(first.a, first.b);
+        const double loX = std::min(first.a.x, first.b.x) - apartGap, hiX = std::max(first.a.x, first.b.x) + apartGap;
+        const double loY = std::min(first.a.y, first.b.y) - apartGap, hiY = std::max(first.a.y, first.b.y) + apartGap;
         for (size_t j = i + 1; j < edges.size(); ++j) {
             const Edge& second = edges[j];
             const Vec3 &a = first.a, &b = first.b, &u = second.a, &v = second.b;
@@ -209,11 +216,13 @@ bool CXFace2D::IsSimple(bool* out) const {
                     return false;
                 continue;
             }
-            bool touching = Distance(a, u) < kGeomEps || Distance(a, v) < kGeomEps || Distance(b, u) < kGeomEps ||
-                            Distance(b, v) < kGeomEps;
+            const bool apart = std::max(u.x, v.x) < loX || std::min(u.x, v.x) > hiX || std::max(u.y, v.y) < loY ||
+                               std::min(u.y, v.y) > hiY;
+            bool touching = !apart && (Distance(a, u) < kGeomEps || Distance(a, v) < kGeomEps ||
+                                       Distance(b, u) < kGeomEps || Distance(b, v) < kGeomEps);
             if (!touching) {
                 Vec3 crossing;
-                if (SegmentIntersectXY(a, b, u, v, crossing))
+                if (frame.MayCross(a, u, v) && SegmentIntersectXY(a, b, u, v, crossing))
                     return false;
                 continue;
             }

@@ -123,22 +123,6 @@ bool CXSpaceRelGeom::BuildFaces() {
     return true;
 }
 
-int32_t CXSpaceRelGeom::GetFaceCount() {
-    BuildFaces();
-    return faces.GetCount();
-}
-
-bool CXSpaceRelGeom::GetFaceAt(int32_t i, geo::CXFace3D** out) {
-    if (i < 0)
-        return false;
-    if (i >= GetFaceCount())
-        return false;
-    *out = &faces.At(i);
-    return true;
-}
-
-bool CXSpaceRelGeom::GetFace(int32_t i, geo::CXFace3D** out) { return out != nullptr && GetFaceAt(i, out); }
-
 bool CXSpaceRelGeom::AddFace(const geo::CXFace3D& face, int32_t* outIndex) {
     if (!facesBuilt)
         return false;

@@ -101,9 +101,19 @@ public:
 
     // ---- Faces ----
     bool BuildFaces();
-    int32_t GetFaceCount();
-    bool GetFaceAt(int32_t i, geo::CXFace3D** out);
-    bool GetFace(int32_t i, geo::CXFace3D** out);
+    // Asked for every face pair the passes compare: the built case answers here, without a call.
+    int32_t GetFaceCount() {
+        if (!facesBuilt)
+            BuildFaces();
+        return faces.GetCount();
+    }
+    bool GetFaceAt(int32_t i, geo::CXFace3D** out) {
+        if (i < 0 || i >= GetFaceCount())
+            return false;
+        *out = &faces.At(i);
+        return true;
+    }
+    bool GetFace(int32_t i, geo::CXFace3D** out) { return out != nullptr && GetFaceAt(i, out); }
     // Only while the faces are built.
     bool AddFace(const geo::CXFace3D& face, int32_t* outIndex);
     bool SetFace(int32_t i, const geo::CXFace3D& face);
