@@ -20,6 +20,17 @@
 
 namespace geo {
 
+// The page geometry of a face's lists. A face holds a handful of points (the faces of a space-boundary pass
+// number tens of thousands and live through the pass), so its lists take small pages with small index tables
+// rather than the 32-element pages and 256-entry tables of a general list; the capacities stay far above
+// any face.
+inline constexpr int32_t kFacePointPage = 8;
+inline constexpr int32_t kFaceIndexPage = 16;
+inline constexpr int32_t kFaceHolePage = 4;
+inline constexpr int32_t kFaceFan1 = 16;
+inline constexpr int32_t kFaceFan2 = 256;
+inline constexpr int32_t kFaceFan3 = 2048;
+
 class CXFace2D {
 public:
     CXFace2D();
@@ -71,9 +82,9 @@ public:
     // 1 disjoint boxes, 4 equal, 2 this inside other, 3 other inside this, 0 overlapping or undecided.
     bool GetRelation(const CXFace2D& other, int32_t& code) const;
 
-    PointList points;
-    IndexList indexList;
-    IndexList holeStarts;
+    PointList points{kFacePointPage, kFaceFan1, kFaceFan2, kFaceFan3};
+    IndexList indexList{kFaceIndexPage, kFaceFan1, kFaceFan2, kFaceFan3};
+    IndexList holeStarts{kFaceHolePage, kFaceFan1, kFaceFan2, kFaceFan3};
 
     mutable bool boxValid = false;
     mutable Vec3 boxMin;

@@ -75,7 +75,8 @@ public:
     bool graphBuilt = false;
     bool graphPrepared = false;
     int32_t relation = 0;
-    CXPagedArray<CXFaceVertexInfo> vertices;
+    // A graph has tens of vertices, each of about a hundred bytes that a new page clears: pages of 16.
+    CXPagedArray<CXFaceVertexInfo> vertices{16, 16, 256, 2048};
     CXPagedArray<CXFaceEdgeInfo> edges;
     CXFace2D faceA;
     CXFace2D faceB;

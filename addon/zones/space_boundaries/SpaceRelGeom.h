@@ -140,7 +140,9 @@ public:
     CXPagedArray<CXBoundaryRec> records;
     bool facesBuilt = false;
     CXFaceList faces;
-    CXPagedArray<CXOutlinePoint> outline;
+    // A plan outline has a few points (a wall's or a zone's contour), and every wall and zone of the table
+    // keeps one through the pass: small pages and index tables.
+    CXPagedArray<CXOutlinePoint> outline{kOutlinePageSize, 16, 256, 2048};
     bool hasArcs = false;
 };
 
