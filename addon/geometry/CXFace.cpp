@@ -4,6 +4,7 @@
 
 #include "foundation/CXMessageLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geo {
@@ -19,12 +20,47 @@ void CXFace2D::EnsureEndMark() {
         indexList.Push(kLoopFace);
 }
 
+namespace {
+
+// to = from for the plain lists of a face, copied a page run at a time instead of element by element: the
+// same count, elements and pages as the list's own assignment leaves (which frees the pages first when from is
+// the smaller, then grows to from's count). Lists with fill or default elements take the list's assignment.
+template <class T>
+void CopyFaceList(CXPagedArray<T>& to, const CXPagedArray<T>& from) {
+    if (to.HasDefaults() || from.HasDefaults()) {
+        to = from;
+        return;
+    }
+    const int32_t n = from.GetCount();
+    if (n < to.GetCount() || from.GetAllocated() < to.GetAllocated())
+        to.Clear();
+    if (n == 0)
+        return;
+    const bool grow = to.IsAutoGrow();
+    to.SetAutoGrow(true);
+    to.Get(n - 1);
+    to.SetAutoGrow(grow);
+    if (to.GetCount() != n) {   // a page could not be made: the list's assignment says what is left
+        to = from;
+        return;
+    }
+    const int32_t fromPage = from.GetPageSize(), toPage = to.GetPageSize();
+    for (int32_t i = 0; i < n;) {
+        const int32_t run = std::min({n - i, fromPage - i % fromPage, toPage - i % toPage});
+        const T* source = &from.At(i);
+        std::copy(source, source + run, &to.Get(i));
+        i += run;
+    }
+}
+
+} // namespace
+
 CXFace2D& CXFace2D::operator=(const CXFace2D& other) {
     if (this == &other)
         return *this;
-    points = other.points;
-    indexList = other.indexList;
-    holeStarts = other.holeStarts;
+    CopyFaceList(points, other.points);
+    CopyFaceList(indexList, other.indexList);
+    CopyFaceList(holeStarts, other.holeStarts);
     boxValid = other.boxValid;
     boxMin = other.boxMin;
     boxMax = other.boxMax;
