@@ -209,6 +209,18 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             return false;
         Step(settings);
     }
+    if (settings.releaseWritten) {
+        // From here on the steps read the zones and, for the slab steps, the walls; the bodies of the other
+        // elements (slabs, columns, beams, objects) have done their part and are given back now rather than
+        // after the slab steps.
+        std::vector<bool> isZone(static_cast<size_t>(table.GetCount()), false);
+        for (int32_t i = 0; i < n; ++i)
+            if (zoneOf(i))
+                isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
+        for (int32_t e = 0; e < table.GetCount() && e < boxes.GetCount(); ++e)
+            if (!isZone[static_cast<size_t>(e)] && boxes.At(e).type != kTypeWall)
+                table.At(e).ReleaseGeometry();
+    }
     // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
     // their steps taken together.
     std::vector<CXSpaceRelGeom*> zones(static_cast<size_t>(n));
