@@ -96,6 +96,42 @@ TEST(BoundaryPass, AWallListedByTwoZonesIsReadOnce) {
     }
 }
 
+// What the writer of a zone reads of it: per face its bounding element, state, link and area.
+std::vector<std::vector<double>> ZoneAsWritten(CXSpaceRelGeom& zone) {
+    std::vector<std::vector<double>> faces;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        const CXBoundaryRec& r = zone.records.At(i);
+        geo::CXFace3D* f = nullptr;
+        EXPECT_TRUE(zone.GetFace(i, &f));
+        faces.push_back({double(r.elemType), double(r.elemIndex), double(r.state), double(r.linkedSpace),
+                         double(r.linkedFace), f ? f->GetAreaCached() : -1.0});
+    }
+    return faces;
+}
+
+TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBoundaries) {
+    std::vector<std::vector<std::vector<double>>> written[2];
+    int32_t wallVertices = -1, slabVertices = -1;
+    for (int32_t release = 0; release < 2; ++release) {
+        TwoRooms rooms;
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = 2;
+        settings.releaseWritten = release == 1;
+        settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        if (release == 1)
+            settings.writeVirtual = [&](int32_t) {
+                // Between the zones' splits and the slab steps: the slab has done its part, the wall has not.
+                wallVertices = rooms.table.At(2).vertices.GetCount();
+                slabVertices = rooms.table.At(3).vertices.GetCount();
+            };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+    }
+    EXPECT_GT(wallVertices, 0);
+    EXPECT_EQ(slabVertices, 0);
+    ASSERT_EQ(written[0].size(), 2u);
+    EXPECT_EQ(written[0], written[1]);
+}
+
 TEST(BoundaryPass, MismatchedContainersOrCancelStopThePass) {
     TwoRooms rooms;
     CXBoundaryPassSettings settings;
