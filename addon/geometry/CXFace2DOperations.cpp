@@ -572,6 +572,18 @@ void CXFace2DOperations::AttachPendingHoles(CXFace2D& face) {
 }
 
 void CXFace2DOperations::DropNestedHoles(CXFace2D& face) {
+    // A face needs two holes for one to lie in another: the hole marks are counted before the loops are
+    // listed (most faces have none).
+    int32_t holes = 0;
+    for (int32_t k = 0; k < face.indexList.GetCount() && holes < 2; ++k) {
+        const int32_t entry = face.indexList.At(k);
+        if (entry == kLoopHole)
+            ++holes;
+        else if (entry < 0)
+            break;
+    }
+    if (holes < 2)
+        return;
     std::vector<std::vector<int32_t>> loops = FaceLoops(face);
     if (loops.size() < 3)
         return;

@@ -335,7 +335,10 @@ bool CXFace3D::IsApartInPlane(const CXFace3D& other) const {
     // of mapping corners instead of points.
     LocalTran inverse = planeTran;
     Vec3 lo, hi;
-    for (int k = 0; k < 8; ++k) {
+    // A face's points lie at z = 0, so its box is flat and its upper four corners repeat the lower four: they
+    // are mapped only when the box has a height.
+    const int corners = other.boxMin.z == other.boxMax.z ? 4 : 8;
+    for (int k = 0; k < corners; ++k) {
         const Vec3 corner{(k & 1) ? other.boxMax.x : other.boxMin.x, (k & 2) ? other.boxMax.y : other.boxMin.y,
                           (k & 4) ? other.boxMax.z : other.boxMin.z};
         Vec3 q;
