@@ -324,7 +324,14 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             geo::CXFace3D footprint;
             if ((!above && !below) || wall.hasArcs || !FootprintFace(wall, lo.z, n, footprint))
                 continue;
-            geo::CXFace3DOperations ops(*face, footprint, kFlatTolerance, kFlatTolerance, kFlatTolerance);
+            // A pair FindsNothing answers for (not opposite within the band, a corrupt face, or apart in the
+            // face's plane) is one whose operation is not ready or intersects to nothing: this step goes on to
+            // the next wall for it either way, so it is passed over before the operation is made. A pair it
+            // does not answer for gets the operation its checks made (PairChecked): the same operation.
+            if (geo::CXFace3DOperations::FindsNothing(*face, footprint, kFlatTolerance, kFlatTolerance,
+                                                      kFlatTolerance))
+                continue;
+            geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, footprint);
             CXPieceList covered, remainder;
             if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
                 continue;
@@ -387,12 +394,18 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                         continue;
                     if (Cross(n, wn).Length() >= kFlatTolerance || Dot(n, wn) >= 0)
                         continue;
-                    geo::CXFace3DOperations ops(*face, *wallFace, kFlatTolerance, gap + kFlatTolerance,
-                                                gap - kFlatTolerance);
-                    CXPieceList covered, remainder;
-                    if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 && ops.Subtract(remainder) &&
-                        (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
-                        rec.state = kStateInternal;
+                    // As in SplitByWallFootprints: a pair FindsNothing answers for has an operation that is not
+                    // ready or intersects to nothing, which leaves the face's state as it is; the others get
+                    // the operation its checks made.
+                    if (!geo::CXFace3DOperations::FindsNothing(*face, *wallFace, kFlatTolerance,
+                                                               gap + kFlatTolerance, gap - kFlatTolerance)) {
+                        geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, *wallFace);
+                        CXPieceList covered, remainder;
+                        if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 &&
+                            ops.Subtract(remainder) &&
+                            (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
+                            rec.state = kStateInternal;
+                    }
                     break;   // only the first opposite face of a wall is tried
                 }
             }
