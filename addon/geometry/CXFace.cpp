@@ -122,9 +122,8 @@ void CXFace2D::StartHole() {
 bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, const LocalTran* tran) {
     Clear();
     ResetIndexList();
-    LocalTran inverse;
-    if (tran)
-        inverse = *tran;
+    std::optional<LocalTran> storage;
+    const LocalTran* inverse = tran ? &WithInverse(*tran, storage) : nullptr;
     int32_t loopStart = 0;   // position in indexList of the current loop's first entry
     bool firstLoop = true;
     bool haveKept = false;   // the current loop has a kept point
@@ -146,7 +145,7 @@ bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, 
             return false;
         }
         Vec3 p = source.At(entry);
-        if (tran && !inverse.InverseTransformPoint(source.At(entry), &p)) {
+        if (tran && !InverseMapped(*inverse, source.At(entry), &p)) {
             Clear();
             return false;
         }
@@ -207,10 +206,11 @@ void CXFace2D::GetPoints(PointList& outPoints, IndexList& outList, const LocalTr
 }
 
 void CXFace2D::ChangePointSystem(const LocalTran& from, const LocalTran& to) {
-    LocalTran inverse = to;
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(to, storage);
     for (int32_t k = 0; k < points.GetCount(); ++k) {
         Vec3 q;
-        if (!inverse.InverseTransformPoint(from.TransformPoint(points.At(k)), &q))
+        if (!InverseMapped(inverse, from.TransformPoint(points.At(k)), &q))
             q = points.At(k);
         q.z = 0.0;
         points.Get(k) = q;
