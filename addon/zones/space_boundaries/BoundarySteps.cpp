@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <set>
 #include <vector>
 
@@ -361,7 +363,9 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
 
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls) {
-    std::vector<int32_t> built;   // the walls whose faces this call built
+    geo::IndexList loopList;   // scratch of the wall faces made one at a time
+    // The faces made so far of each wall whose faces are not built, in order.
+    std::unordered_map<int32_t, std::vector<std::unique_ptr<geo::CXFace3D>>> made;
     for (int32_t r = 0; r < zone.GetFaceCount(); ++r) {
         if (!NamesElement(zone, r) || zone.records.At(r).state == kStateInternal)
             continue;
@@ -385,12 +389,26 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                 if (gap < 0 || gap >= kWallReach)
                     continue;
                 CXSpaceRelGeom& wall = table.At(w);
-                if (!wall.facesBuilt)
-                    built.push_back(w);
-                for (int32_t j = 0; j < wall.GetFaceCount(); ++j) {
+                // Only the wall's first face opposite the slab face is tried: a wall whose faces are not built
+                // has its faces made one at a time, as BuildFaces makes them, up to that one. They serve the
+                // zone's other faces too (as built faces would) and go with the call.
+                const bool facesBuilt = wall.facesBuilt;
+                const int32_t faceCount = facesBuilt ? wall.GetFaceCount() : wall.GetBodyFaceCount();
+                for (int32_t j = 0; j < faceCount; ++j) {
                     geo::CXFace3D* wallFace = nullptr;
+                    if (facesBuilt) {
+                        if (!wall.GetFace(j, &wallFace))
+                            continue;
+                    } else {
+                        std::vector<std::unique_ptr<geo::CXFace3D>>& faces = made[w];
+                        while (static_cast<int32_t>(faces.size()) <= j) {
+                            faces.push_back(std::make_unique<geo::CXFace3D>());
+                            wall.BuildFace(static_cast<int32_t>(faces.size()) - 1, *faces.back(), loopList);
+                        }
+                        wallFace = faces[static_cast<size_t>(j)].get();
+                    }
                     Vec3 wn;
-                    if (!wall.GetFace(j, &wallFace) || !wallFace->GetNormalIfPlanar(&wn))
+                    if (!wallFace->GetNormalIfPlanar(&wn))
                         continue;
                     if (Cross(n, wn).Length() >= kFlatTolerance || Dot(n, wn) >= 0)
                         continue;
@@ -426,8 +444,6 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
             }
         }
     }
-    for (const int32_t w : built)
-        table.At(w).ReleaseFaces();
 }
 
 void ResolveNarrowFaces(CXSpaceRelGeom& zone) {

@@ -101,6 +101,10 @@ public:
 
     // ---- Faces ----
     bool BuildFaces();
+    // The number of faces BuildFaces makes, and face i as it makes it, into a new face (loopList is scratch):
+    // for a step that looks at a few faces of a geometry whose faces are not built.
+    int32_t GetBodyFaceCount() const { return faceStarts.GetCount(); }
+    void BuildFace(int32_t i, geo::CXFace3D& face, geo::IndexList& loopList) const;
     // Asked for every face pair the passes compare: the built case answers here, without a call.
     int32_t GetFaceCount() {
         if (!facesBuilt)
