@@ -248,34 +248,43 @@ bool CXFace2DOperations::SplitEdges() {
             // The four end points are looked up once; a split moves an end to a vertex already looked up.
             auto at = [&](int32_t v) -> const Vec3* { return &vertex[v].position; };
             const Vec3 *ps = at(vs), *pe = at(ve), *pg = at(vg), *ph = at(vh);
+            // Two edges whose plan boxes lie more than twice the merge distance apart have no end of one on the
+            // other (NearSegmentBox fails for all four tests below): only the crossing test is left for them.
+            constexpr double reach = 2 * kFaceVertexMerge;
+            const bool apart = std::max(pg->x, ph->x) < std::min(ps->x, pe->x) - reach ||
+                               std::min(pg->x, ph->x) > std::max(ps->x, pe->x) + reach ||
+                               std::max(pg->y, ph->y) < std::min(ps->y, pe->y) - reach ||
+                               std::min(pg->y, ph->y) > std::max(ps->y, pe->y) + reach;
             bool split = false;
-            if (vg != vs && vg != ve && NearSegmentBox(*pg, *ps, *pe) && OnEdgeInterior(*pg, *ps, *pe)) {
-                if (!InsertEdgeAfter(ia, vg))
-                    return false;
-                ve = vg;
-                pe = pg;
-                split = true;
-            }
-            if (vh != vs && vh != ve && NearSegmentBox(*ph, *ps, *pe) && OnEdgeInterior(*ph, *ps, *pe)) {
-                if (!InsertEdgeAfter(ia, vh))
-                    return false;
-                ve = vh;
-                pe = ph;
-                split = true;
-            }
-            if (ve != vg && ve != vh && NearSegmentBox(*pe, *pg, *ph) && OnEdgeInterior(*pe, *pg, *ph)) {
-                if (!InsertEdgeAfter(ib, ve))
-                    return false;
-                vh = ve;
-                ph = pe;
-                split = true;
-            }
-            if (vs != vg && vs != vh && NearSegmentBox(*ps, *pg, *ph) && OnEdgeInterior(*ps, *pg, *ph)) {
-                if (!InsertEdgeAfter(ib, vs))
-                    return false;
-                vh = vs;
-                ph = ps;
-                split = true;
+            if (!apart) {
+                if (vg != vs && vg != ve && NearSegmentBox(*pg, *ps, *pe) && OnEdgeInterior(*pg, *ps, *pe)) {
+                    if (!InsertEdgeAfter(ia, vg))
+                        return false;
+                    ve = vg;
+                    pe = pg;
+                    split = true;
+                }
+                if (vh != vs && vh != ve && NearSegmentBox(*ph, *ps, *pe) && OnEdgeInterior(*ph, *ps, *pe)) {
+                    if (!InsertEdgeAfter(ia, vh))
+                        return false;
+                    ve = vh;
+                    pe = ph;
+                    split = true;
+                }
+                if (ve != vg && ve != vh && NearSegmentBox(*pe, *pg, *ph) && OnEdgeInterior(*pe, *pg, *ph)) {
+                    if (!InsertEdgeAfter(ib, ve))
+                        return false;
+                    vh = ve;
+                    ph = pe;
+                    split = true;
+                }
+                if (vs != vg && vs != vh && NearSegmentBox(*ps, *pg, *ph) && OnEdgeInterior(*ps, *pg, *ph)) {
+                    if (!InsertEdgeAfter(ib, vs))
+                        return false;
+                    vh = vs;
+                    ph = ps;
+                    split = true;
+                }
             }
             if (split)
                 continue;
