@@ -4,6 +4,7 @@
 
 #include "foundation/CXMessageLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geo {
@@ -19,12 +20,47 @@ void CXFace2D::EnsureEndMark() {
         indexList.Push(kLoopFace);
 }
 
+namespace {
+
+// to = from for the plain lists of a face, copied a page run at a time instead of element by element: the
+// same count, elements and pages as the list's own assignment leaves (which frees the pages first when from is
+// the smaller, then grows to from's count). Lists with fill or default elements take the list's assignment.
+template <class T>
+void CopyFaceList(CXPagedArray<T>& to, const CXPagedArray<T>& from) {
+    if (to.HasDefaults() || from.HasDefaults()) {
+        to = from;
+        return;
+    }
+    const int32_t n = from.GetCount();
+    if (n < to.GetCount() || from.GetAllocated() < to.GetAllocated())
+        to.Clear();
+    if (n == 0)
+        return;
+    const bool grow = to.IsAutoGrow();
+    to.SetAutoGrow(true);
+    to.Get(n - 1);
+    to.SetAutoGrow(grow);
+    if (to.GetCount() != n) {   // a page could not be made: the list's assignment says what is left
+        to = from;
+        return;
+    }
+    const int32_t fromPage = from.GetPageSize(), toPage = to.GetPageSize();
+    for (int32_t i = 0; i < n;) {
+        const int32_t run = std::min({n - i, fromPage - i % fromPage, toPage - i % toPage});
+        const T* source = &from.At(i);
+        std::copy(source, source + run, &to.Get(i));
+        i += run;
+    }
+}
+
+} // namespace
+
 CXFace2D& CXFace2D::operator=(const CXFace2D& other) {
     if (this == &other)
         return *this;
-    points = other.points;
-    indexList = other.indexList;
-    holeStarts = other.holeStarts;
+    CopyFaceList(points, other.points);
+    CopyFaceList(indexList, other.indexList);
+    CopyFaceList(holeStarts, other.holeStarts);
     boxValid = other.boxValid;
     boxMin = other.boxMin;
     boxMax = other.boxMax;
@@ -86,9 +122,8 @@ void CXFace2D::StartHole() {
 bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, const LocalTran* tran) {
     Clear();
     ResetIndexList();
-    LocalTran inverse;
-    if (tran)
-        inverse = *tran;
+    std::optional<LocalTran> storage;
+    const LocalTran* inverse = tran ? &WithInverse(*tran, storage) : nullptr;
     int32_t loopStart = 0;   // position in indexList of the current loop's first entry
     bool firstLoop = true;
     bool haveKept = false;   // the current loop has a kept point
@@ -110,7 +145,7 @@ bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, 
             return false;
         }
         Vec3 p = source.At(entry);
-        if (tran && !inverse.InverseTransformPoint(source.At(entry), &p)) {
+        if (tran && !InverseMapped(*inverse, source.At(entry), &p)) {
             Clear();
             return false;
         }
@@ -171,10 +206,11 @@ void CXFace2D::GetPoints(PointList& outPoints, IndexList& outList, const LocalTr
 }
 
 void CXFace2D::ChangePointSystem(const LocalTran& from, const LocalTran& to) {
-    LocalTran inverse = to;
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(to, storage);
     for (int32_t k = 0; k < points.GetCount(); ++k) {
         Vec3 q;
-        if (!inverse.InverseTransformPoint(from.TransformPoint(points.At(k)), &q))
+        if (!InverseMapped(inverse, from.TransformPoint(points.At(k)), &q))
             q = points.At(k);
         q.z = 0.0;
         points.Get(k) = q;

@@ -17,8 +17,44 @@
 #include "geometry/Transforms.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace geo {
+
+// The page geometry of a face's lists. A face holds a handful of points (the faces of a space-boundary pass
+// number tens of thousands and live through the pass), so its lists take small pages with small index tables
+// rather than the 32-element pages and 256-entry tables of a general list; the capacities stay far above
+// any face.
+inline constexpr int32_t kFacePointPage = 8;
+inline constexpr int32_t kFaceIndexPage = 16;
+inline constexpr int32_t kFaceHolePage = 4;
+inline constexpr int32_t kFaceFan1 = 16;
+inline constexpr int32_t kFaceFan2 = 256;
+inline constexpr int32_t kFaceFan3 = 2048;
+
+// p mapped by the inverse of t exactly as a copy of t would map it (LocalTran::InverseTransformPoint), read in
+// place when t has its inverse made: faces map their points and corners through plane systems whose inverses
+// are made when they are set, and a copy of the transform for every such test cost more than the mapping.
+inline bool InverseMapped(const LocalTran& t, const Vec3& p, Vec3* out) {
+    if (!t.inverseValid) {
+        LocalTran copy = t;
+        return copy.InverseTransformPoint(p, out);
+    }
+    if (!t.valid || !out)
+        return false;
+    *out = Vec3{Dot(t.invRow0, p), Dot(t.invRow1, p), Dot(t.invRow2, p)} + t.invOrigin;
+    return true;
+}
+
+// t itself when its inverse is made, otherwise a copy in storage with the inverse made (or found singular): for
+// a run of InverseMapped calls that would each copy t.
+inline const LocalTran& WithInverse(const LocalTran& t, std::optional<LocalTran>& storage) {
+    if (t.inverseValid)
+        return t;
+    storage.emplace(t);
+    storage->ComputeInverse();
+    return *storage;
+}
 
 class CXFace2D {
 public:
@@ -71,9 +107,9 @@ public:
     // 1 disjoint boxes, 4 equal, 2 this inside other, 3 other inside this, 0 overlapping or undecided.
     bool GetRelation(const CXFace2D& other, int32_t& code) const;
 
-    PointList points;
-    IndexList indexList;
-    IndexList holeStarts;
+    PointList points{kFacePointPage, kFaceFan1, kFaceFan2, kFaceFan3};
+    IndexList indexList{kFaceIndexPage, kFaceFan1, kFaceFan2, kFaceFan3};
+    IndexList holeStarts{kFaceHolePage, kFaceFan1, kFaceFan2, kFaceFan3};
 
     mutable bool boxValid = false;
     mutable Vec3 boxMin;

@@ -5,6 +5,7 @@
 #include "geometry/FaceRayTest.h"
 #include "geometry/Intersections.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geo {
@@ -27,6 +28,16 @@ bool OnEdgeInterior(const Vec3& q, const Vec3& s, const Vec3& e) {
 }
 
 Vec3 UnitXY(const Vec3& v) { return Normalized(Vec3{v.x, v.y, 0}); }
+
+// False only when q lies farther than twice the merge distance outside the plan box of s-e in x or y, where
+// OnEdgeInterior(q, s, e) cannot hold (it asks for q within 1e-4 of the segment): a test of four comparisons
+// that spares the pairs of the edge graph that lie apart the root and the divisions of the full test.
+bool NearSegmentBox(const Vec3& q, const Vec3& s, const Vec3& e) {
+    constexpr double reach = 2 * kFaceVertexMerge;
+    return q.x > std::min(s.x, e.x) - reach && q.x < std::max(s.x, e.x) + reach &&
+           q.y > std::min(s.y, e.y) - reach && q.y < std::max(s.y, e.y) + reach;
+}
+
 
 // Reads a paged array through the page it looked up last: the elements of one page lie side by side, so an
 // index on that page is found without walking the index levels (the graph's loops read the edges and vertices
@@ -82,9 +93,14 @@ bool CXFace2DOperations::IsAEdge(int32_t e) const {
 
 int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
     PageReader<CXFaceVertexInfo> vertex(vertices);
-    for (int32_t v = 0; v < vertices.GetCount(); ++v)
-        if (Distance(vertex[v].position, p) < kFaceVertexMerge)
+    // A vertex twice the merge distance away in x or y is farther than the merge distance: its distance is
+    // not taken.
+    constexpr double reach = 2 * kFaceVertexMerge;
+    for (int32_t v = 0; v < vertices.GetCount(); ++v) {
+        const Vec3& q = vertex[v].position;
+        if (std::fabs(q.x - p.x) < reach && std::fabs(q.y - p.y) < reach && Distance(q, p) < kFaceVertexMerge)
             return v;
+    }
     CXFaceVertexInfo info;
     info.position = p;
     vertices.Push(info);
@@ -218,6 +234,9 @@ bool CXFace2DOperations::SplitEdges() {
         const CXFaceEdgeInfo& edgeA = edge[ia];
         if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
+        // The measures of edge A's segment for the crossing test, made again when a split moves its end.
+        SegmentCrossingFrame frame;
+        int32_t frameStart = -1, frameEnd = -1;
         for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
             const CXFaceEdgeInfo& edgeB = edge[ib];
             if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
@@ -229,39 +248,53 @@ bool CXFace2DOperations::SplitEdges() {
             // The four end points are looked up once; a split moves an end to a vertex already looked up.
             auto at = [&](int32_t v) -> const Vec3* { return &vertex[v].position; };
             const Vec3 *ps = at(vs), *pe = at(ve), *pg = at(vg), *ph = at(vh);
+            // Two edges whose plan boxes lie more than twice the merge distance apart have no end of one on the
+            // other (NearSegmentBox fails for all four tests below): only the crossing test is left for them.
+            constexpr double reach = 2 * kFaceVertexMerge;
+            const bool apart = std::max(pg->x, ph->x) < std::min(ps->x, pe->x) - reach ||
+                               std::min(pg->x, ph->x) > std::max(ps->x, pe->x) + reach ||
+                               std::max(pg->y, ph->y) < std::min(ps->y, pe->y) - reach ||
+                               std::min(pg->y, ph->y) > std::max(ps->y, pe->y) + reach;
             bool split = false;
-            if (vg != vs && vg != ve && OnEdgeInterior(*pg, *ps, *pe)) {
-                if (!InsertEdgeAfter(ia, vg))
-                    return false;
-                ve = vg;
-                pe = pg;
-                split = true;
-            }
-            if (vh != vs && vh != ve && OnEdgeInterior(*ph, *ps, *pe)) {
-                if (!InsertEdgeAfter(ia, vh))
-                    return false;
-                ve = vh;
-                pe = ph;
-                split = true;
-            }
-            if (ve != vg && ve != vh && OnEdgeInterior(*pe, *pg, *ph)) {
-                if (!InsertEdgeAfter(ib, ve))
-                    return false;
-                vh = ve;
-                ph = pe;
-                split = true;
-            }
-            if (vs != vg && vs != vh && OnEdgeInterior(*ps, *pg, *ph)) {
-                if (!InsertEdgeAfter(ib, vs))
-                    return false;
-                vh = vs;
-                ph = ps;
-                split = true;
+            if (!apart) {
+                if (vg != vs && vg != ve && NearSegmentBox(*pg, *ps, *pe) && OnEdgeInterior(*pg, *ps, *pe)) {
+                    if (!InsertEdgeAfter(ia, vg))
+                        return false;
+                    ve = vg;
+                    pe = pg;
+                    split = true;
+                }
+                if (vh != vs && vh != ve && NearSegmentBox(*ph, *ps, *pe) && OnEdgeInterior(*ph, *ps, *pe)) {
+                    if (!InsertEdgeAfter(ia, vh))
+                        return false;
+                    ve = vh;
+                    pe = ph;
+                    split = true;
+                }
+                if (ve != vg && ve != vh && NearSegmentBox(*pe, *pg, *ph) && OnEdgeInterior(*pe, *pg, *ph)) {
+                    if (!InsertEdgeAfter(ib, ve))
+                        return false;
+                    vh = ve;
+                    ph = pe;
+                    split = true;
+                }
+                if (vs != vg && vs != vh && NearSegmentBox(*ps, *pg, *ph) && OnEdgeInterior(*ps, *pg, *ph)) {
+                    if (!InsertEdgeAfter(ib, vs))
+                        return false;
+                    vh = vs;
+                    ph = ps;
+                    split = true;
+                }
             }
             if (split)
                 continue;
+            if (frameStart != vs || frameEnd != ve) {
+                frame.Set(*ps, *pe);
+                frameStart = vs;
+                frameEnd = ve;
+            }
             Vec3 crossing;
-            if (!SegmentIntersectXY(*ps, *pe, *pg, *ph, crossing))
+            if (!frame.MayCross(*ps, *pg, *ph) || !SegmentIntersectXY(*ps, *pe, *pg, *ph, crossing))
                 continue;
             int32_t v = FindOrAddVertex(crossing);
             if (v != vs && v != ve && !InsertEdgeAfter(ia, v))
@@ -275,12 +308,24 @@ bool CXFace2DOperations::SplitEdges() {
 
 void CXFace2DOperations::MarkSharedEdges() {
     PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
     for (int32_t ia = 0; ia < edges.GetCount(); ++ia) {
         const CXFaceEdgeInfo& edgeA = edge[ia];
         if (edgeA.loopKind != kLoopOuterA && edgeA.loopKind != kLoopHoleA)
             continue;
         int32_t b = edgeA.startVertex, c = edge[edgeA.next].startVertex;
-        for (int32_t ib = 0; ib < edges.GetCount(); ++ib) {
+        // An edge on the same two vertices starts at b or at c: the edges registered at those two vertices,
+        // each list ascending as the edges were made, are met in ascending order as a scan of all edges would
+        // meet them.
+        const CXFaceVertexInfo& atB = vertex[b];
+        const CXFaceVertexInfo& atC = vertex[c];
+        const int32_t countC = b == c ? 0 : atC.edgeCount;
+        for (int32_t kb = 0, kc = 0; kb < atB.edgeCount || kc < countC;) {
+            int32_t ib = 0;
+            if (kc >= countC || (kb < atB.edgeCount && atB.edges[kb] < atC.edges[kc]))
+                ib = atB.edges[kb++];
+            else
+                ib = atC.edges[kc++];
             const CXFaceEdgeInfo& edgeB = edge[ib];
             if (edgeB.loopKind == kLoopOuterA || edgeB.loopKind == kLoopHoleA)
                 continue;
@@ -300,19 +345,33 @@ void CXFace2DOperations::MarkSharedEdges() {
 }
 
 void CXFace2DOperations::ClassifyEdges() {
-    for (int32_t e = 0; e < edges.GetCount(); ++e) {
-        int32_t following = edges.At(e).next;
-        const Vec3& p = EdgeStart(e);
-        const Vec3& q = EdgeEnd(e);
-        const Vec3& r = EdgeEnd(following);
-        Vec3 h = UnitXY(q - p), m = UnitXY(r - q);
+    // Every direction the classification compares is the unit plan direction of one edge: an edge's own
+    // (h), its following edge's (m), and those of the edges leaving its end vertex (a), which start at that
+    // vertex's stored position. Each is made once here rather than once for every use.
+    const int32_t count = edges.GetCount();
+    std::vector<Vec3>& direction = scratchDirections;
+    direction.resize(size_t(count));
+    PageReader<CXFaceEdgeInfo> edge(edges);
+    PageReader<CXFaceVertexInfo> vertex(vertices);
+    for (int32_t e = 0; e < count; ++e) {
+        const Vec3& p = vertex[edge[e].startVertex].position;
+        const Vec3& q = vertex[edge[edge[e].next].startVertex].position;
+        direction[size_t(e)] = UnitXY(q - p);
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        const CXFaceEdgeInfo& edgeE = edge[e];
+        const Vec3& h = direction[size_t(e)];
+        const Vec3& m = direction[size_t(edgeE.next)];
         double dot1 = Dot(m, h), cross1 = CrossZ(h, m);
-        const CXFaceVertexInfo& vertex = vertices.At(EndVertex(e));
-        for (int32_t k = 0; k < vertex.edgeCount; ++k) {
-            int32_t u = vertex.edges[k];
-            if (IsAEdge(u) == IsAEdge(e) || edges.At(u).state != kEdgeUnclassified)
+        const bool aEdge = edgeE.loopKind == kLoopOuterA || edgeE.loopKind == kLoopHoleA;
+        const CXFaceVertexInfo& end = vertex[edge[edgeE.next].startVertex];
+        for (int32_t k = 0; k < end.edgeCount; ++k) {
+            int32_t u = end.edges[k];
+            const CXFaceEdgeInfo& edgeU = edge[u];
+            const bool aU = edgeU.loopKind == kLoopOuterA || edgeU.loopKind == kLoopHoleA;
+            if (aU == aEdge || edgeU.state != kEdgeUnclassified)
                 continue;
-            Vec3 a = UnitXY(EdgeEnd(u) - q);
+            const Vec3& a = direction[size_t(u)];
             double dot2 = Dot(a, h), cross2 = CrossZ(h, a);
             bool inside = cross1 >= 0 ? (cross2 >= 0 && dot1 > dot2) : (cross2 >= 0 || dot2 >= dot1);
             edges.Get(u).state = inside ? kEdgeInside : kEdgeOutside;
@@ -522,6 +581,18 @@ void CXFace2DOperations::AttachPendingHoles(CXFace2D& face) {
 }
 
 void CXFace2DOperations::DropNestedHoles(CXFace2D& face) {
+    // A face needs two holes for one to lie in another: the hole marks are counted before the loops are
+    // listed (most faces have none).
+    int32_t holes = 0;
+    for (int32_t k = 0; k < face.indexList.GetCount() && holes < 2; ++k) {
+        const int32_t entry = face.indexList.At(k);
+        if (entry == kLoopHole)
+            ++holes;
+        else if (entry < 0)
+            break;
+    }
+    if (holes < 2)
+        return;
     std::vector<std::vector<int32_t>> loops = FaceLoops(face);
     if (loops.size() < 3)
         return;

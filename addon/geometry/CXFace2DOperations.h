@@ -75,7 +75,8 @@ public:
     bool graphBuilt = false;
     bool graphPrepared = false;
     int32_t relation = 0;
-    CXPagedArray<CXFaceVertexInfo> vertices;
+    // A graph has tens of vertices, each of about a hundred bytes that a new page clears: pages of 16.
+    CXPagedArray<CXFaceVertexInfo> vertices{16, 16, 256, 2048};
     CXPagedArray<CXFaceEdgeInfo> edges;
     CXFace2D faceA;
     CXFace2D faceB;
@@ -124,6 +125,8 @@ private:
     // Scratch of IsPointInsideFace, reused from call to call.
     mutable std::vector<bool> scratchSeen;
     mutable std::vector<Vec3> scratchLoop;
+    // Scratch of ClassifyEdges: the unit plan direction of every edge.
+    std::vector<Vec3> scratchDirections;
     bool failed = false;
 };
 

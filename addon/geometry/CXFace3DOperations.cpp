@@ -94,16 +94,16 @@ bool CXFace3DOperations::FindsNothing(const CXFace3D& faceA, const CXFace3D& fac
 bool CXFace3DOperations::Finish(bool planarOk, const CXPagedArray<CXFace2D>& faces, CXPagedArray<CXFace3D>& out) {
     if (!planarOk && HasFailed())
         return false;
+    static const CXFace3D kEmptyFace;
     for (int32_t f = 0; f < faces.GetCount(); ++f) {
-        CXFace2D smoothed(faces.At(f));
+        // The face is made in its place in out and smoothed there: Smooth changes only the planar part, and
+        // leaves it as it was when it fails.
+        CXFace3D& face = out.Push(kEmptyFace);
+        face.AssignFace2D(faces.At(f));
         bool changed = false;
-        if (!smoothed.Smooth(changed, 1))
-            smoothed = faces.At(f);
-        CXFace3D face;
-        face.AssignFace2D(smoothed);
+        face.Smooth(changed, 1);
         face.SetPlaneTran(planeTran);
         face.bodyIndex = bodyIndexA;
-        out.Push(face);
     }
     return true;
 }

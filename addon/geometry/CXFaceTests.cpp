@@ -5,6 +5,7 @@
 #include "geometry/FaceRayTest.h"
 #include "geometry/Intersections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -194,10 +195,16 @@ bool CXFace2D::IsSimple(bool* out) const {
                 edges.push_back({l, k, a, b});
         }
     }
+    // Two edges whose plan boxes lie twice the tolerance apart share no end within it; such pairs (most pairs
+    // of a face with many edges) are told apart without the four distances.
+    constexpr double apartGap = 2 * kGeomEps;
     for (size_t i = 0; i < edges.size(); ++i) {
         const Edge& first = edges[i];
         double length = Distance(first.a, first.b);
         Vec3 d = Normalized(first.b - first.a);
+        const SegmentCrossingFrame frame(first.a, first.b);
+        const double loX = std::min(first.a.x, first.b.x) - apartGap, hiX = std::max(first.a.x, first.b.x) + apartGap;
+        const double loY = std::min(first.a.y, first.b.y) - apartGap, hiY = std::max(first.a.y, first.b.y) + apartGap;
         for (size_t j = i + 1; j < edges.size(); ++j) {
             const Edge& second = edges[j];
             const Vec3 &a = first.a, &b = first.b, &u = second.a, &v = second.b;
@@ -209,11 +216,13 @@ bool CXFace2D::IsSimple(bool* out) const {
                     return false;
                 continue;
             }
-            bool touching = Distance(a, u) < kGeomEps || Distance(a, v) < kGeomEps || Distance(b, u) < kGeomEps ||
-                            Distance(b, v) < kGeomEps;
+            const bool apart = std::max(u.x, v.x) < loX || std::min(u.x, v.x) > hiX || std::max(u.y, v.y) < loY ||
+                               std::min(u.y, v.y) > hiY;
+            bool touching = !apart && (Distance(a, u) < kGeomEps || Distance(a, v) < kGeomEps ||
+                                       Distance(b, u) < kGeomEps || Distance(b, v) < kGeomEps);
             if (!touching) {
                 Vec3 crossing;
-                if (SegmentIntersectXY(a, b, u, v, crossing))
+                if (frame.MayCross(a, u, v) && SegmentIntersectXY(a, b, u, v, crossing))
                     return false;
                 continue;
             }
@@ -290,14 +299,15 @@ bool CXFace2D::GetRelation(const CXFace2D& other, int32_t& code) const {
 // ---- CXFace3D: tests in space ----
 
 bool CXFace3D::GetHeightRange(const CXFace3D& other, double& zmin, double& zmax) const {
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(planeTran, storage);
     if (!other.ComputeBoxCorners())
         return false;
-    LocalTran inverse = planeTran;
     const Vec3 corners[4] = {other.corner0, other.corner1, other.corner2,
                              other.corner0 + other.corner1 - other.corner2};
     for (int k = 0; k < 4; ++k) {
         Vec3 q;
-        if (!inverse.InverseTransformPoint(corners[k], &q))
+        if (!InverseMapped(inverse, corners[k], &q))
             return false;
         if (k == 0 || q.z < zmin)
             zmin = q.z;
@@ -320,17 +330,21 @@ bool CXFace3D::IsOppositeWithin(const CXFace3D& other, bool& out, double minCos,
 }
 
 bool CXFace3D::IsApartInPlane(const CXFace3D& other) const {
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(planeTran, storage);
     if (!hasPlane || !other.hasPlane || !ComputeBox() || !other.ComputeBox())
         return false;
     // The moved points lie in the image of other's box, whose corners bound it; the margin covers the rounding
     // of mapping corners instead of points.
-    LocalTran inverse = planeTran;
     Vec3 lo, hi;
-    for (int k = 0; k < 8; ++k) {
+    // A face's points lie at z = 0, so its box is flat and its upper four corners repeat the lower four: they
+    // are mapped only when the box has a height.
+    const int corners = other.boxMin.z == other.boxMax.z ? 4 : 8;
+    for (int k = 0; k < corners; ++k) {
         const Vec3 corner{(k & 1) ? other.boxMax.x : other.boxMin.x, (k & 2) ? other.boxMax.y : other.boxMin.y,
                           (k & 4) ? other.boxMax.z : other.boxMin.z};
         Vec3 q;
-        if (!inverse.InverseTransformPoint(other.planeTran.TransformPoint(corner), &q))
+        if (!InverseMapped(inverse, other.planeTran.TransformPoint(corner), &q))
             return false;
         if (k == 0) {
             lo = hi = q;
@@ -356,14 +370,15 @@ bool OppositeFacesNested(const CXFace3D& faceA, const CXFace3D& faceB, double mi
 }
 
 bool CXFace3D::IsInsideBox(const LocalTran& boxTran, const Vec3& extents, bool& out) const {
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(boxTran, storage);
     out = true;
     if (!hasPlane)
         return true;
-    LocalTran inverse = boxTran;
     int32_t n = GetOuterCount();
     for (int32_t i = 0; i < n && out; ++i) {
         Vec3 q;
-        if (!inverse.InverseTransformPoint(planeTran.TransformPoint(PointAt(i)), &q))
+        if (!InverseMapped(inverse, planeTran.TransformPoint(PointAt(i)), &q))
             continue;
         out = std::fabs(q.x) <= extents.x / 2 + kGeomEps && std::fabs(q.y) <= extents.y / 2 + kGeomEps &&
               std::fabs(q.z) <= extents.z / 2 + kGeomEps;
@@ -373,12 +388,13 @@ bool CXFace3D::IsInsideBox(const LocalTran& boxTran, const Vec3& extents, bool& 
 
 bool CXFace3D::IsInsideSector(const LocalTran& tran, double radius, double startAngle, double endAngle,
                               double outerTol, double innerTol) const {
+    std::optional<LocalTran> storage;
+    const LocalTran& inverse = WithInverse(tran, storage);
     if (!hasPlane || !ComputeBoxCorners() || points.GetCount() == 0)
         return false;
-    LocalTran inverse = tran;
     for (int32_t k = 0; k < points.GetCount(); ++k) {
         Vec3 q;
-        if (!inverse.InverseTransformPoint(planeTran.TransformPoint(points.At(k)), &q))
+        if (!InverseMapped(inverse, planeTran.TransformPoint(points.At(k)), &q))
             return false;
         double r = std::hypot(q.x, q.y);
         double theta = SafeAtan2(q.y, q.x);

@@ -31,15 +31,21 @@ inline RayLoopCount CountRayCrossings(const std::vector<Vec3>& loop, double t, d
     for (size_t k = 0; k < n; ++k) {
         const Vec3& a = loop[(k + n - 1) % n];
         const Vec3& b = loop[k];
-        if (std::hypot(b.x, b.y) < kGeomEps) {
+        // A root is no shorter than either coordinate: a vertex with one coordinate at 1e-5 or more is off the
+        // origin without it.
+        if (std::fabs(b.x) < kGeomEps && std::fabs(b.y) < kGeomEps && std::hypot(b.x, b.y) < kGeomEps) {
             result.onBoundary = true;
             return result;
         }
+        // The origin lies on the edge only where it falls between the edge's ends (a and b on opposite sides
+        // of it): the other edges are passed over before their length is taken.
+        if (!(a.x * b.x + a.y * b.y < 0))
+            continue;
         double length = std::hypot(b.x - a.x, b.y - a.y);
         if (length < kGeomEps)
             continue;
         double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
-        if (std::fabs(a.x * dy - a.y * dx) < kGeomEps && a.x * b.x + a.y * b.y < 0) {
+        if (std::fabs(a.x * dy - a.y * dx) < kGeomEps) {
             result.onBoundary = true;
             return result;
         }

@@ -8,6 +8,7 @@
 #include "foundation/CXPagedArray.h"
 #include "geometry/GeoVec.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace geo {
@@ -18,6 +19,34 @@ bool ArcCenter(const Vec3& start, const Vec3& end, double sweep, Vec3* centre);
 bool LineLineIntersect(const Vec3& p0, const Vec3& d0, const Vec3& p1, const Vec3& d1, Vec3* out);
 int32_t LineIntersectXY(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1, Vec3& out);
 int32_t SegmentIntersectXY(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1, Vec3& out);
+
+// The plan measures of a segment a0-a1 as SegmentIntersectXY takes them (its length and unit direction), made
+// once for the segment's tests against many others. MayCross is false only where SegmentIntersectXY(a0, a1, b0,
+// b1) answers 0 for certain (the segment shorter than 1e-5, b parallel within 1e-5, or b0 and b1 not on both
+// sides of the line within 1e-5): it works the same expressions, so the two agree to the last bit.
+struct SegmentCrossingFrame {
+    double length = 0, ux = 0, uy = 0;
+
+    SegmentCrossingFrame() = default;
+    SegmentCrossingFrame(const Vec3& a0, const Vec3& a1) { Set(a0, a1); }
+    void Set(const Vec3& a0, const Vec3& a1) {
+        length = std::hypot(a1.x - a0.x, a1.y - a0.y);
+        if (length < kGeomEps)
+            return;
+        ux = (a1.x - a0.x) / length;
+        uy = (a1.y - a0.y) / length;
+    }
+    bool MayCross(const Vec3& a0, const Vec3& b0, const Vec3& b1) const {
+        if (length < kGeomEps)
+            return false;
+        double r0x = b0.x - a0.x, r0y = b0.y - a0.y, r1x = b1.x - a0.x, r1y = b1.y - a0.y;
+        double v0 = ux * r0y - uy * r0x;
+        double v1 = ux * r1y - uy * r1x;
+        if (std::fabs(v0 - v1) <= kGeomEps)
+            return false;
+        return v0 * v1 < 0 || (v1 + kGeomEps) * (v0 + kGeomEps) < 0 || (v1 - kGeomEps) * (v0 - kGeomEps) < 0;
+    }
+};
 bool SegmentsCross(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1);
 bool SegmentsCollinearOverlap(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1, Vec3* out,
                               bool& overlap);

@@ -563,6 +563,51 @@ TEST(Face3DOperations, PairsFoundToShareNothingIntersectInNothing) {
     }
 }
 
+// The slab steps of the boundary pass ask FindsNothing with their own bands: a wall's footprint at the face's
+// height (1e-5 each way), and a wall's bottom face a gap above it (gap + 1e-5 above, gap - 1e-5 below, so that
+// the band lies wholly above the face). A pair told to share nothing must intersect in nothing there too.
+struct BandCase {
+    const char* name;
+    CXFace3D b;
+    double maxAbove, maxBelow;
+    bool findsNothing;
+};
+
+TEST(Face3DOperations, PairsOfTheSlabStepsFoundToShareNothingIntersectInNothing) {
+    const CXFace3D a = Face3D({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    const BandCase cases[] = {
+        {"footprint over it", Face3D({{1, 1, 0}, {1, 2, 0}, {3, 2, 0}, {3, 1, 0}}), 1e-5, 1e-5, false},
+        {"footprint beside it", Face3D({{4.2, 0, 0}, {4.2, 3, 0}, {4.6, 3, 0}, {4.6, 0, 0}}), 1e-5, 1e-5, true},
+        {"wall base over it", Face3D({{1, 1, 0.2}, {1, 2, 0.2}, {3, 2, 0.2}, {3, 1, 0.2}}), 0.2 + 1e-5,
+         0.2 - 1e-5, false},
+        {"wall base beside it", Face3D({{4.2, 0, 0.2}, {4.2, 3, 0.2}, {4.6, 3, 0.2}, {4.6, 0, 0.2}}), 0.2 + 1e-5,
+         0.2 - 1e-5, true},
+        {"wall base higher than the gap", Face3D({{1, 1, 0.3}, {1, 2, 0.3}, {3, 2, 0.3}, {3, 1, 0.3}}),
+         0.2 + 1e-5, 0.2 - 1e-5, true},
+        // A gap of 0 puts the band's lower limit 1e-5 above the face: a base on the face lies outside it.
+        {"wall base on the face, gap 0", Face3D({{1, 1, 0}, {1, 2, 0}, {3, 2, 0}, {3, 1, 0}}), 1e-5, -1e-5,
+         true},
+    };
+    for (const BandCase& c : cases) {
+        EXPECT_EQ(CXFace3DOperations::FindsNothing(a, c.b, 1e-5, c.maxAbove, c.maxBelow), c.findsNothing) << c.name;
+        CXFace3DOperations ops(a, c.b, 1e-5, c.maxAbove, c.maxBelow);
+        CXPagedArray<CXFace3D> inside;
+        EXPECT_TRUE(ops.Intersect(inside)) << c.name;
+        if (c.findsNothing) {
+            EXPECT_EQ(inside.GetCount(), 0) << c.name;
+            continue;
+        }
+        // The operation made from FindsNothing's checks is the operation the band would make.
+        CXFace3DOperations checked(CXFace3DOperations::PairChecked{}, a, c.b);
+        CXPagedArray<CXFace3D> checkedInside;
+        EXPECT_EQ(checked.ready, ops.ready) << c.name;
+        EXPECT_TRUE(checked.Intersect(checkedInside)) << c.name;
+        ASSERT_EQ(checkedInside.GetCount(), inside.GetCount()) << c.name;
+        for (int32_t k = 0; k < inside.GetCount(); ++k)
+            EXPECT_NEAR(checkedInside.At(k).GetAreaCached(), inside.At(k).GetAreaCached(), 1e-12) << c.name;
+    }
+}
+
 TEST(Face3DOperations, ACorruptFaceIsReportedOnce) {
     HostedAddOn addOn;
     addOn.Host().ClearReport();

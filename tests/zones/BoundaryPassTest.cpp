@@ -1,8 +1,10 @@
 #include "SpaceBoundaryFixtures.h"
+#include "support/HostedAddOn.h"
 #include "zones/space_boundaries/BoundaryPass.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace spacebound;
@@ -94,6 +96,69 @@ TEST(BoundaryPass, AWallListedByTwoZonesIsReadOnce) {
             wall = wall || zone.records.At(i).elemIndex == 10;
         EXPECT_TRUE(wall) << z;
     }
+}
+
+// What the writer of a zone reads of it: per face its bounding element, state, link and area.
+std::vector<std::vector<double>> ZoneAsWritten(CXSpaceRelGeom& zone) {
+    std::vector<std::vector<double>> faces;
+    for (int32_t i = 0; i < zone.GetFaceCount(); ++i) {
+        const CXBoundaryRec& r = zone.records.At(i);
+        geo::CXFace3D* f = nullptr;
+        EXPECT_TRUE(zone.GetFace(i, &f));
+        faces.push_back({double(r.elemType), double(r.elemIndex), double(r.state), double(r.linkedSpace),
+                         double(r.linkedFace), f ? f->GetAreaCached() : -1.0});
+    }
+    return faces;
+}
+
+TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBoundaries) {
+    std::vector<std::vector<std::vector<double>>> written[2];
+    int32_t wallVertices = -1, slabVertices = -1;
+    for (int32_t release = 0; release < 2; ++release) {
+        TwoRooms rooms;
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = 2;
+        settings.releaseWritten = release == 1;
+        settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        if (release == 1)
+            settings.writeVirtual = [&](int32_t) {
+                // Between the zones' splits and the slab steps: the slab has done its part, the wall has not.
+                wallVertices = rooms.table.At(2).vertices.GetCount();
+                slabVertices = rooms.table.At(3).vertices.GetCount();
+            };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+    }
+    EXPECT_GT(wallVertices, 0);
+    EXPECT_EQ(slabVertices, 0);
+    ASSERT_EQ(written[0].size(), 2u);
+    EXPECT_EQ(written[0], written[1]);
+}
+
+// The slab under both rooms is listed by both zone lists: its faces are kept from the first zone's split to the
+// second's instead of being built again. A corrupt face among them (a self-crossing quadrilateral on the slab's
+// top, under the first room's floor) is still found and reported by each zone's split, as with faces built anew.
+TEST(BoundaryPass, AnElementOfTheNextZoneKeepsItsFacesAndACorruptOneIsReportedForEachZone) {
+    HostedAddOn addOn;
+    addOn.Host().ClearReport();
+    TwoRooms rooms;
+    CXSpaceRelGeom& slab = rooms.table.At(3);
+    ASSERT_EQ(slab.elemIndex, 20u);
+    spacebound_test::AddQuad(slab, {Vec3(1, 1, 0), Vec3(2, 1, 0), Vec3(1, 1.5, 0), Vec3(1.5, 2, 0)});
+    std::vector<bool> slabBuiltAtStep;
+    CXBoundaryPassSettings settings;
+    settings.spaceRecordCount = 2;
+    settings.step = [&](int32_t) { slabBuiltAtStep.push_back(rooms.table.At(3).facesBuilt); };
+    ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+    // Steps 1 and 2: the first zone split by the wall and the slab; step 3: that zone done.
+    ASSERT_GE(slabBuiltAtStep.size(), 3u);
+    EXPECT_TRUE(slabBuiltAtStep[2]);
+    EXPECT_FALSE(rooms.table.At(3).facesBuilt);
+    const std::string report = addOn.Host().ReportText();
+    size_t found = 0;
+    for (size_t at = report.find("The incoming face is corrupt"); at != std::string::npos;
+         at = report.find("The incoming face is corrupt", at + 1))
+        ++found;
+    EXPECT_EQ(found, 2u) << report;
 }
 
 TEST(BoundaryPass, MismatchedContainersOrCancelStopThePass) {

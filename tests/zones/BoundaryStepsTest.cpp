@@ -1,9 +1,11 @@
 #include "SpaceBoundaryFixtures.h"
+#include "support/HostedAddOn.h"
 #include "zones/space_boundaries/BoundarySteps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace spacebound;
 using spacebound_test::AddBox;
@@ -268,6 +270,41 @@ TEST(BoundarySteps, ZonesUnderOneWallEachFindItAndLeaveItsFacesReleased) {
     MarkCoveredFaces(zone, boxes, table, &walls);
     EXPECT_EQ(zone.records.At(0).state, kStateInternal);
     EXPECT_TRUE(table.At(0).facesBuilt);
+}
+
+// A wall whose first face, its underside, crosses itself: the marking of one zone finds it corrupt once for both
+// ceiling faces under it (the wall's faces made for the call serve both), and the next zone's marking again.
+TEST(BoundarySteps, ACorruptWallFaceIsReportedOnceForEachZonesMarking) {
+    HostedAddOn addOn;
+    addOn.Host().ClearReport();
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXSpaceRelGeom wall;
+    wall.elemType = kTypeWall;
+    wall.elemIndex = 4;
+    spacebound_test::AddQuad(wall, {Vec3(1.5, 2, 2.7), Vec3(1, 1.5, 2.7), Vec3(2, 1, 2.7), Vec3(1, 1, 2.7)});
+    boxes.Push(CXElemBox{kTypeWall, 4, Vec3(0, 0, 2.7), Vec3(2, 3, 5)});
+    table.Push(wall);
+    for (int32_t zoneIndex = 1; zoneIndex <= 2; ++zoneIndex) {
+        CXSpaceRelGeom zone;
+        for (const double x : {0.0, 1.0})
+            spacebound_test::AddQuad(zone, {Vec3(x, 0, 2.5), Vec3(x + 1, 0, 2.5), Vec3(x + 1, 3, 2.5),
+                                            Vec3(x, 3, 2.5)});
+        zone.elemType = kTypeZone;
+        zone.elemIndex = static_cast<uint32_t>(zoneIndex);
+        zone.InitRecords();
+        zone.SetFaceElement(0, CXElemRef{kTypeSlab, 3});
+        zone.SetFaceElement(1, CXElemRef{kTypeSlab, 3});
+        MarkCoveredFaces(zone, boxes, table);
+        EXPECT_EQ(zone.records.At(0).state, kStateUndecided);
+        EXPECT_FALSE(table.At(0).facesBuilt);
+        const std::string report = addOn.Host().ReportText();
+        int32_t found = 0;
+        for (size_t at = report.find("The incoming face is corrupt"); at != std::string::npos;
+             at = report.find("The incoming face is corrupt", at + 1))
+            ++found;
+        EXPECT_EQ(found, zoneIndex) << report;
+    }
 }
 
 } // namespace

@@ -131,14 +131,99 @@ private:
     std::unordered_map<int32_t, Reading> readings_;
 };
 
+// The faces of the related elements kept from one zone's split to the next split that lists the element when
+// that comes within kKeepWindow zone lists, rather than released and built again (an element between rooms is
+// listed by each of them, a slab by all the rooms on it). An element listed again only later is released as
+// before, so that the faces held stay those of the elements of a window of zones, however large the storey.
+// The split only reads an element's faces; what a rebuild would change is the faces' cached checks, and those
+// of a face not known to be sound are forgotten when the face is kept, so that a corrupt face is found (and
+// reported) again by every zone's split, as with faces built anew.
+constexpr int32_t kKeepWindow = 64;
+
+class KeptElementFaces {
+public:
+    KeptElementFaces(const CXSpaceRelGeomTable& table, CXIndexListTable& zoneLists)
+        : listedBy_(static_cast<size_t>(table.GetCount())), next_(static_cast<size_t>(table.GetCount()), 0),
+          kept_(static_cast<size_t>(table.GetCount()), false), zone_(static_cast<size_t>(table.GetCount()), false) {
+        for (int32_t i = 0; i < zoneLists.GetCount(); ++i) {
+            const CXIndexList& list = zoneLists.At(i);
+            if (list.GetCount() == 0 || !ValidIndex(list.At(0), table))
+                continue;
+            zone_[static_cast<size_t>(list.At(0))] = true;
+            for (int32_t k = 1; k < list.GetCount(); ++k)
+                if (ValidIndex(list.At(k), table))
+                    listedBy_[static_cast<size_t>(list.At(k))].push_back(i);
+        }
+    }
+
+    // Before a zone's split: the element's faces as a fresh build would leave them.
+    void Build(CXSpaceRelGeom& element, int32_t e) {
+        if (kept_[static_cast<size_t>(e)]) {
+            kept_[static_cast<size_t>(e)] = false;
+            if (element.facesBuilt) {
+                for (int32_t f = 0; f < element.GetFaceCount(); ++f) {
+                    geo::CXFace3D* face = nullptr;
+                    if (element.GetFace(f, &face) && !KnownSound(*face))
+                        ForgetChecks(*face);
+                }
+                return;
+            }
+        }
+        element.BuildFaces();
+    }
+
+    // After the split of zone list `list`: released unless a zone list within the window lists the element too
+    // (zones are released as before).
+    void Release(CXSpaceRelGeom& element, int32_t e, int32_t list, bool keep) {
+        const size_t i = static_cast<size_t>(e);
+        const std::vector<int32_t>& lists = listedBy_[i];
+        size_t& next = next_[i];
+        while (next < lists.size() && lists[next] <= list)
+            ++next;
+        if (keep && !zone_[i] && next < lists.size() && lists[next] <= list + kKeepWindow && element.facesBuilt) {
+            kept_[i] = true;
+            return;
+        }
+        element.ReleaseFaces();
+    }
+
+    // Gives back what is kept (after a split that stopped).
+    void ReleaseAll(CXSpaceRelGeomTable& table) {
+        for (size_t i = 0; i < kept_.size(); ++i)
+            if (kept_[i]) {
+                table.At(static_cast<int32_t>(i)).ReleaseFaces();
+                kept_[i] = false;
+            }
+    }
+
+private:
+    static bool KnownSound(const geo::CXFace3D& face) {
+        return face.areaValid && face.simpleValid && face.simple && face.areaNormal.Length() >= geo::kFaceNormalEps;
+    }
+    static void ForgetChecks(geo::CXFace3D& face) {
+        face.boxValid = face.areaValid = face.convexValid = face.simpleValid = false;
+        face.cornersValid = false;
+    }
+
+    std::vector<std::vector<int32_t>> listedBy_;   // the zone lists that list the element, ascending
+    std::vector<size_t> next_;                      // the first of them not split yet
+    std::vector<bool> kept_;      // faces kept by the last split for a later one
+    std::vector<bool> zone_;      // the entry heads a zone list
+};
+
 bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
-               const CXBoundaryPassSettings& settings, CXBoundaryReport* report, WallReads* walls) {
+               const CXBoundaryPassSettings& settings, CXBoundaryReport* report, WallReads* walls,
+               KeptElementFaces* kept, int32_t listIndex) {
     if (zoneList.GetCount() == 0 || !ValidIndex(zoneList.At(0), table))
         return true;
     CXSpaceRelGeom& zone = table.At(zoneList.At(0));
     for (int32_t k = 1; k < zoneList.GetCount(); ++k)
-        if (ValidIndex(zoneList.At(k), table))
-            table.At(zoneList.At(k)).BuildFaces();
+        if (ValidIndex(zoneList.At(k), table)) {
+            if (kept)
+                kept->Build(table.At(zoneList.At(k)), zoneList.At(k));
+            else
+                table.At(zoneList.At(k)).BuildFaces();
+        }
     bool ok = true;
     for (int32_t k = 1; k < zoneList.GetCount(); ++k) {
         if (Cancelled(settings.cancelled)) {
@@ -160,8 +245,12 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
         Step(settings);
     }
     for (int32_t k = 1; k < zoneList.GetCount(); ++k)
-        if (ValidIndex(zoneList.At(k), table))
-            table.At(zoneList.At(k)).ReleaseFaces();
+        if (ValidIndex(zoneList.At(k), table)) {
+            if (kept)
+                kept->Release(table.At(zoneList.At(k)), zoneList.At(k), listIndex, ok);
+            else
+                table.At(zoneList.At(k)).ReleaseFaces();
+        }
     return ok;
 }
 
@@ -169,7 +258,7 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
 
 bool SplitByRelatedElements(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                             const CXBoundaryPassSettings& settings, CXBoundaryReport* report) {
-    return SplitZone(zoneList, boxes, table, settings, report, nullptr);
+    return SplitZone(zoneList, boxes, table, settings, report, nullptr, nullptr, -1);
 }
 
 bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const CXElemBoxList& boxes,
@@ -202,12 +291,27 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
     std::optional<WallReads> wallReads;
     if (settings.readWall)
         wallReads.emplace(settings.readWall, boxes, zoneLists);
+    KeptElementFaces kept(table, zoneLists);
     for (int32_t i = 0; i < n; ++i) {
-        if (Cancelled(settings.cancelled))
+        if (Cancelled(settings.cancelled) ||
+            !SplitZone(zoneLists.At(i), boxes, table, settings, report, wallReads ? &*wallReads : nullptr, &kept,
+                       i)) {
+            kept.ReleaseAll(table);
             return false;
-        if (!SplitZone(zoneLists.At(i), boxes, table, settings, report, wallReads ? &*wallReads : nullptr))
-            return false;
+        }
         Step(settings);
+    }
+    if (settings.releaseWritten) {
+        // From here on the steps read the zones and, for the slab steps, the walls; the bodies of the other
+        // elements (slabs, columns, beams, objects) have done their part and are given back now rather than
+        // after the slab steps.
+        std::vector<bool> isZone(static_cast<size_t>(table.GetCount()), false);
+        for (int32_t i = 0; i < n; ++i)
+            if (zoneOf(i))
+                isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
+        for (int32_t e = 0; e < table.GetCount() && e < boxes.GetCount(); ++e)
+            if (!isZone[static_cast<size_t>(e)] && boxes.At(e).type != kTypeWall)
+                table.At(e).ReleaseGeometry();
     }
     // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
     // their steps taken together.

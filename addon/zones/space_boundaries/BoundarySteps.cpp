@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <set>
 #include <vector>
 
@@ -324,7 +326,14 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             geo::CXFace3D footprint;
             if ((!above && !below) || wall.hasArcs || !FootprintFace(wall, lo.z, n, footprint))
                 continue;
-            geo::CXFace3DOperations ops(*face, footprint, kFlatTolerance, kFlatTolerance, kFlatTolerance);
+            // A pair FindsNothing answers for (not opposite within the band, a corrupt face, or apart in the
+            // face's plane) is one whose operation is not ready or intersects to nothing: this step goes on to
+            // the next wall for it either way, so it is passed over before the operation is made. A pair it
+            // does not answer for gets the operation its checks made (PairChecked): the same operation.
+            if (geo::CXFace3DOperations::FindsNothing(*face, footprint, kFlatTolerance, kFlatTolerance,
+                                                      kFlatTolerance))
+                continue;
+            geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, footprint);
             CXPieceList covered, remainder;
             if (!ops.ready || !ops.Intersect(covered) || covered.GetCount() == 0 || !ops.Subtract(remainder))
                 continue;
@@ -354,7 +363,9 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
 
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls) {
-    std::vector<int32_t> built;   // the walls whose faces this call built
+    geo::IndexList loopList;   // scratch of the wall faces made one at a time
+    // The faces made so far of each wall whose faces are not built, in order.
+    std::unordered_map<int32_t, std::vector<std::unique_ptr<geo::CXFace3D>>> made;
     for (int32_t r = 0; r < zone.GetFaceCount(); ++r) {
         if (!NamesElement(zone, r) || zone.records.At(r).state == kStateInternal)
             continue;
@@ -378,21 +389,41 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                 if (gap < 0 || gap >= kWallReach)
                     continue;
                 CXSpaceRelGeom& wall = table.At(w);
-                if (!wall.facesBuilt)
-                    built.push_back(w);
-                for (int32_t j = 0; j < wall.GetFaceCount(); ++j) {
+                // Only the wall's first face opposite the slab face is tried: a wall whose faces are not built
+                // has its faces made one at a time, as BuildFaces makes them, up to that one. They serve the
+                // zone's other faces too (as built faces would) and go with the call.
+                const bool facesBuilt = wall.facesBuilt;
+                const int32_t faceCount = facesBuilt ? wall.GetFaceCount() : wall.GetBodyFaceCount();
+                for (int32_t j = 0; j < faceCount; ++j) {
                     geo::CXFace3D* wallFace = nullptr;
+                    if (facesBuilt) {
+                        if (!wall.GetFace(j, &wallFace))
+                            continue;
+                    } else {
+                        std::vector<std::unique_ptr<geo::CXFace3D>>& faces = made[w];
+                        while (static_cast<int32_t>(faces.size()) <= j) {
+                            faces.push_back(std::make_unique<geo::CXFace3D>());
+                            wall.BuildFace(static_cast<int32_t>(faces.size()) - 1, *faces.back(), loopList);
+                        }
+                        wallFace = faces[static_cast<size_t>(j)].get();
+                    }
                     Vec3 wn;
-                    if (!wall.GetFace(j, &wallFace) || !wallFace->GetNormalIfPlanar(&wn))
+                    if (!wallFace->GetNormalIfPlanar(&wn))
                         continue;
                     if (Cross(n, wn).Length() >= kFlatTolerance || Dot(n, wn) >= 0)
                         continue;
-                    geo::CXFace3DOperations ops(*face, *wallFace, kFlatTolerance, gap + kFlatTolerance,
-                                                gap - kFlatTolerance);
-                    CXPieceList covered, remainder;
-                    if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 && ops.Subtract(remainder) &&
-                        (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
-                        rec.state = kStateInternal;
+                    // As in SplitByWallFootprints: a pair FindsNothing answers for has an operation that is not
+                    // ready or intersects to nothing, which leaves the face's state as it is; the others get
+                    // the operation its checks made.
+                    if (!geo::CXFace3DOperations::FindsNothing(*face, *wallFace, kFlatTolerance,
+                                                               gap + kFlatTolerance, gap - kFlatTolerance)) {
+                        geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, *wallFace);
+                        CXPieceList covered, remainder;
+                        if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 &&
+                            ops.Subtract(remainder) &&
+                            (remainder.GetCount() == 0 || TotalArea(remainder) < kSlabUncoveredArea))
+                            rec.state = kStateInternal;
+                    }
                     break;   // only the first opposite face of a wall is tried
                 }
             }
@@ -413,8 +444,6 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
             }
         }
     }
-    for (const int32_t w : built)
-        table.At(w).ReleaseFaces();
 }
 
 void ResolveNarrowFaces(CXSpaceRelGeom& zone) {

@@ -61,8 +61,8 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
                            const CXWallIndex* walls = nullptr);
 
 // Makes internal the slab faces a wall stands on or hangs over, and the narrow end faces of walls. Without an
-// index every box is tried. The faces of the walls it builds are released again before it returns, so that the
-// walls near one zone, not those of the whole storey, hold faces.
+// index every box is tried. A wall whose faces are not built keeps none: the faces it looks at are made for the
+// call and go with it, so that the walls near one zone, not those of the whole storey, hold faces.
 void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceRelGeomTable& table,
                       const CXWallIndex* walls = nullptr);
 

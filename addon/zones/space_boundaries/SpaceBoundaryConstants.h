@@ -17,6 +17,8 @@ inline constexpr double kUnsetAngle = 0.0;
 // Faces per page of a face list: a geometry or a split has a handful of faces, and every face of a page is
 // built (with its own point and index lists) when the page is.
 inline constexpr int32_t kPiecePageSize = 4;   // pieces of one face operation made together (one page)
+// Points per page of a geometry's plan outline.
+inline constexpr int32_t kOutlinePageSize = 8;
 
 // Host element types met by the passes.
 inline constexpr int32_t kTypeWall = 1;

@@ -99,45 +99,31 @@ bool FaceLoopsByVertex(const geo::CXBrep& brep, int32_t f, geo::IndexList& list,
 
 } // namespace
 
+void CXSpaceRelGeom::BuildFace(int32_t i, geo::CXFace3D& face, geo::IndexList& loopList) const {
+    int32_t body = -1;
+    if (FaceLoopsByVertex(*this, i, loopList, &body)) {
+        face.SetFromPoints3D(vertices, loopList);
+    } else {
+        geo::PointList points;
+        geo::IndexList pointLoops;
+        CXBrep::GetFace(i, points, pointLoops, &body);
+        face.SetFromPoints3D(points, pointLoops);
+    }
+    face.bodyIndex = body;
+}
+
 bool CXSpaceRelGeom::BuildFaces() {
     if (facesBuilt)
         return true;
     faces.Clear();
     const int32_t count = faceStarts.GetCount();
     geo::IndexList loopList;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t body = -1;
-        // Made in its place in the list: a face is not built and then copied.
-        geo::CXFace3D& face = faces.Append();
-        if (FaceLoopsByVertex(*this, i, loopList, &body)) {
-            face.SetFromPoints3D(vertices, loopList);
-        } else {
-            geo::PointList points;
-            geo::IndexList pointLoops;
-            CXBrep::GetFace(i, points, pointLoops, &body);
-            face.SetFromPoints3D(points, pointLoops);
-        }
-        face.bodyIndex = body;
-    }
+    // Each made in its place in the list: a face is not built and then copied.
+    for (int32_t i = 0; i < count; ++i)
+        BuildFace(i, faces.Append(), loopList);
     facesBuilt = true;
     return true;
 }
-
-int32_t CXSpaceRelGeom::GetFaceCount() {
-    BuildFaces();
-    return faces.GetCount();
-}
-
-bool CXSpaceRelGeom::GetFaceAt(int32_t i, geo::CXFace3D** out) {
-    if (i < 0)
-        return false;
-    if (i >= GetFaceCount())
-        return false;
-    *out = &faces.At(i);
-    return true;
-}
-
-bool CXSpaceRelGeom::GetFace(int32_t i, geo::CXFace3D** out) { return out != nullptr && GetFaceAt(i, out); }
 
 bool CXSpaceRelGeom::AddFace(const geo::CXFace3D& face, int32_t* outIndex) {
     if (!facesBuilt)

@@ -101,9 +101,23 @@ public:
 
     // ---- Faces ----
     bool BuildFaces();
-    int32_t GetFaceCount();
-    bool GetFaceAt(int32_t i, geo::CXFace3D** out);
-    bool GetFace(int32_t i, geo::CXFace3D** out);
+    // The number of faces BuildFaces makes, and face i as it makes it, into a new face (loopList is scratch):
+    // for a step that looks at a few faces of a geometry whose faces are not built.
+    int32_t GetBodyFaceCount() const { return faceStarts.GetCount(); }
+    void BuildFace(int32_t i, geo::CXFace3D& face, geo::IndexList& loopList) const;
+    // Asked for every face pair the passes compare: the built case answers here, without a call.
+    int32_t GetFaceCount() {
+        if (!facesBuilt)
+            BuildFaces();
+        return faces.GetCount();
+    }
+    bool GetFaceAt(int32_t i, geo::CXFace3D** out) {
+        if (i < 0 || i >= GetFaceCount())
+            return false;
+        *out = &faces.At(i);
+        return true;
+    }
+    bool GetFace(int32_t i, geo::CXFace3D** out) { return out != nullptr && GetFaceAt(i, out); }
     // Only while the faces are built.
     bool AddFace(const geo::CXFace3D& face, int32_t* outIndex);
     bool SetFace(int32_t i, const geo::CXFace3D& face);
@@ -130,7 +144,9 @@ public:
     CXPagedArray<CXBoundaryRec> records;
     bool facesBuilt = false;
     CXFaceList faces;
-    CXPagedArray<CXOutlinePoint> outline;
+    // A plan outline has a few points (a wall's or a zone's contour), and every wall and zone of the table
+    // keeps one through the pass: small pages and index tables.
+    CXPagedArray<CXOutlinePoint> outline{kOutlinePageSize, 16, 256, 2048};
     bool hasArcs = false;
 };
 
