@@ -88,6 +88,7 @@ void Model::Clear() {
     refs_.clear();
     inverseViews_.clear();
     inverseOrder_.clear();
+    memberIndexes_.clear();
     indexReady_ = false;
     baseStart_ = {};
     baseRefs_ = {};
@@ -440,6 +441,8 @@ static Aggregate* NestedAggregate(SlotRef s) {
 }
 
 void Model::ReleaseAggregateIds(Aggregate& a) {
+    if (a.flags & kAggrIndexed)
+        DropMemberIndex(a);
     if (a.id) {
         if (AggrRef* ref = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate)) {
             ref->aggr = nullptr;
@@ -820,15 +823,11 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     AggrRef& ref = refs_.emplace_back();
     ref.role = AggrRole::Owned;
     ref.aggr = &aggr;
-    ref.model = this;
     ref.owner = &owner;
-    ref.attrIndex = attrIndex;
+    ref.attrIndex = uint16_t(attrIndex);
     ref.type = type;
-    if (type && type->element) {
+    if (type && type->element)
         ref.elemCode = uint8_t(type->element->primitive);
-        if (type->element->definedType)
-            ref.elemTypeId = type->element->definedType->id;
-    }
     ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
     aggr.id = ref.id;
     return ref;
@@ -856,11 +855,10 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     EnsureIndex();
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
-    std::unique_ptr<AggrRef>& slot = inverseViews_[key];
+    std::unique_ptr<DetachedRef>& slot = inverseViews_[key];
     if (!slot) {
-        auto ref = std::make_unique<AggrRef>();
+        auto ref = std::make_unique<DetachedRef>();
         ref->role = AggrRole::InverseView;
-        ref->model = this;
         ref->owner = &inst;
         ref->elemCode = code::Instance;
         ref->inverse = &inverse;
@@ -888,7 +886,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
             inverseOrder_.swap(live);
         }
     }
-    AggrRef* view = inverseViews_[key].get();
+    DetachedRef* view = inverseViews_[key].get();
     // Refresh from the index: only the lists of this instance are read.
     std::vector<SdaiId> sources;
     if (inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
@@ -913,7 +911,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
 }
 
 void Model::CompactExtent(Extent& e) {
-    if (!e.holes || (e.view && e.view->iterators))
+    if (!e.holes || e.iterators)
         return;
     size_t w = 0;
     for (Instance* inst : e.members)
@@ -931,7 +929,6 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
     if (!e.view) {
         AggrRef& ref = refs_.emplace_back();
         ref.role = AggrRole::ExtentView;
-        ref.model = this;
         ref.extent = &e;
         ref.elemCode = code::Instance;
         ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
@@ -953,6 +950,39 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
     std::memset(codes + a.size, code::Unset, cap - a.size);
     a.words = words;
     a.capacity = cap;
+}
+
+Arena& Model::ArenaOf(AggrRef& ref) {
+    if (ref.role == AggrRole::Owned)
+        return ref.owner->Owner().arena_;
+    return *static_cast<DetachedRef&>(ref).arena;
+}
+
+std::unordered_set<SdaiId>* Model::MemberIndex(AggrRef& ref) {
+    if (!ref.aggr || !(ref.aggr->flags & kAggrIndexed))
+        return nullptr;
+    if (ref.role != AggrRole::Owned)
+        return static_cast<DetachedRef&>(ref).memberIndex.get();
+    auto& indexes = ref.owner->Owner().memberIndexes_;
+    auto it = indexes.find(ref.aggr);
+    return it == indexes.end() ? nullptr : &it->second;
+}
+
+std::unordered_set<SdaiId>& Model::NewMemberIndex(AggrRef& ref) {
+    ref.aggr->flags |= kAggrIndexed;
+    if (ref.role != AggrRole::Owned) {
+        auto& index = static_cast<DetachedRef&>(ref).memberIndex;
+        index = std::make_unique<std::unordered_set<SdaiId>>();
+        return *index;
+    }
+    std::unordered_set<SdaiId>& index = ref.owner->Owner().memberIndexes_[ref.aggr];
+    index.clear();
+    return index;
+}
+
+void Model::DropMemberIndex(Aggregate& a) {
+    memberIndexes_.erase(&a);
+    a.flags &= uint8_t(~kAggrIndexed);
 }
 
 static bool SameValue(const Value& a, const Value& b) {
@@ -1003,7 +1033,7 @@ static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v)
         Instance* target = Model::InstanceById(v.word.ref);
         if (!target)
             return edmiE_BAD_PARAMETER;
-        if (ref.model && &target->Owner() != ref.model)
+        if (model && &target->Owner() != model)
             return edmiE_BAD_PARAMETER;
     }
     if (v.code == sdaiREAL8)
@@ -1022,7 +1052,8 @@ static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v)
 }
 
 EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1030,21 +1061,21 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     Value v = in;
-    if (EdmiError e = PrepareMember(ref.model, ref, v))
+    if (EdmiError e = PrepareMember(model, ref, v))
         return e;
-    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    Arena& arena = ArenaOf(ref);
     SlotRef s = a->Member(index);
-    Model* m = ref.role == AggrRole::Owned ? ref.model : nullptr;
-    if (m) {
+    Model* m = ref.role == AggrRole::Owned ? model : nullptr;
+    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    if (members && *s.code == code::Instance)
+        members->erase(s.word->ref);
+    if (m)
         m->ReleaseValue(s, ref.owner, ref.attrIndex);
-    } else {
-        if (ref.memberIndex && *s.code == code::Instance)
-            ref.memberIndex->erase(s.word->ref);
+    else
         SetUnset(s);
-    }
     StoreInto(arena, s, v, 0);
-    if (ref.memberIndex && *s.code == code::Instance)
-        ref.memberIndex->insert(s.word->ref);
+    if (members && *s.code == code::Instance)
+        members->insert(s.word->ref);
     if (m) {
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
@@ -1054,7 +1085,8 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
 }
 
 EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1062,11 +1094,12 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (index > a->size)
         return edmiE_INDEX_RANGE;
     Value v = in;
-    if (EdmiError e = PrepareMember(ref.model, ref, v))
+    if (EdmiError e = PrepareMember(model, ref, v))
         return e;
+    std::unordered_set<SdaiId>* members = MemberIndex(ref);
     if (IsSetKind(a->kind)) {
-        if (v.code == code::Instance && ref.memberIndex) {
-            if (ref.memberIndex->count(v.word.ref))
+        if (v.code == code::Instance && members) {
+            if (members->count(v.word.ref))
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
@@ -1074,7 +1107,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
                     return edmiOK;
         }
     }
-    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    Arena& arena = ArenaOf(ref);
     if (a->size == a->capacity)
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
@@ -1085,17 +1118,17 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     SlotRef s = a->Member(index);
     StoreInto(arena, s, v, 0);
     if (IsSetKind(a->kind)) {
-        if (!ref.memberIndex && a->size > kSetHashFrom) {
-            ref.memberIndex = std::make_unique<std::unordered_set<SdaiId>>();
+        if (!members && a->size > kSetHashFrom) {
+            members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    ref.memberIndex->insert(a->words[i].ref);
-        } else if (ref.memberIndex && *s.code == code::Instance) {
-            ref.memberIndex->insert(s.word->ref);
+                    members->insert(a->words[i].ref);
+        } else if (members && *s.code == code::Instance) {
+            members->insert(s.word->ref);
         }
     }
     if (ref.role == AggrRole::Owned) {
-        Model* m = ref.model;
+        Model* m = model;
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
         m->Touch();
@@ -1104,7 +1137,8 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
 }
 
 EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1112,11 +1146,11 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     SlotRef s = a->Member(index);
-    if (ref.memberIndex && *s.code == code::Instance)
-        ref.memberIndex->erase(s.word->ref);
+    if (std::unordered_set<SdaiId>* members = MemberIndex(ref); members && *s.code == code::Instance)
+        members->erase(s.word->ref);
     if (ref.role == AggrRole::Owned) {
-        ref.model->ReleaseValue(s, ref.owner, ref.attrIndex);
-        ref.model->Touch();
+        model->ReleaseValue(s, ref.owner, ref.attrIndex);
+        model->Touch();
     }
     std::memmove(a->words + index, a->words + index + 1, (a->size - index - 1) * sizeof(Word));
     std::memmove(a->Codes() + index, a->Codes() + index + 1, a->size - index - 1);
@@ -1126,7 +1160,8 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
 }
 
 EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint32_t count) {
-    if (dst.ReadOnly() || (dst.model && dst.model->readOnly_))
+    Model* const dstModel = dst.OwnerModel();
+    if (dst.ReadOnly() || (dstModel && dstModel->readOnly_))
         return edmiE_READ_ONLY;
     if (!dst.aggr)
         return edmiE_NOT_FOUND;
@@ -1163,10 +1198,10 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             continue; // nested aggregates are copied whole
         if (v.code == code::Unset)
             return edmiE_VALUE_UNSET;
-        if (EdmiError e = PrepareMember(dst.model, dst, v))
+        if (EdmiError e = PrepareMember(dstModel, dst, v))
             return e;
     }
-    Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
+    Arena& arena = ArenaOf(dst);
     if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
         Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -1177,8 +1212,8 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
                 Grow(arena, a, a.size + 1);
             SlotRef s = a.Member(a.size++);
             StoreInto(arena, s, v, 0);
-            if (dst.role == AggrRole::Owned && dst.model->indexReady_)
-                dst.model->IndexValue(s, dst.owner->id, dst.attrIndex, true);
+            if (dst.role == AggrRole::Owned && dstModel->indexReady_)
+                dstModel->IndexValue(s, dst.owner->id, dst.attrIndex, true);
             continue;
         }
         if (EdmiError e = InsertMember(dst, dst.aggr->size, v))
@@ -1192,23 +1227,23 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
 // recycled object gets a new id; the old one names nothing any more.
 namespace {
 constexpr size_t kSpareScratch = 64;
-std::vector<AggrRef*>& SpareScratch() {
-    static auto* spare = new std::vector<AggrRef*>(); // lives until exit: scratch aggregates may go in teardown
+std::vector<DetachedRef*>& SpareScratch() {
+    static auto* spare = new std::vector<DetachedRef*>(); // lives until exit: scratch aggregates may go in teardown
     return *spare;
 }
 } // namespace
 
 AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
-    std::vector<AggrRef*>& spare = SpareScratch();
-    AggrRef* ref = nullptr;
+    std::vector<DetachedRef*>& spare = SpareScratch();
+    DetachedRef* ref = nullptr;
     if (!spare.empty()) {
         ref = spare.back();
         spare.pop_back();
         std::unique_ptr<Arena> arena = std::move(ref->arena);
-        *ref = AggrRef();
+        *ref = DetachedRef();
         ref->arena = std::move(arena);
     } else {
-        ref = new AggrRef();
+        ref = new DetachedRef();
         ref->arena = std::make_unique<Arena>(512);
     }
     ref->role = AggrRole::Scratch;
@@ -1221,9 +1256,10 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
     return ref;
 }
 
-void Model::DeleteScratch(AggrRef* ref) {
+void Model::DeleteScratch(AggrRef* scratch) {
+    DetachedRef* ref = static_cast<DetachedRef*>(scratch);
     IdSpace::Instance().Release(ref->id);
-    std::vector<AggrRef*>& spare = SpareScratch();
+    std::vector<DetachedRef*>& spare = SpareScratch();
     if (spare.size() >= kSpareScratch) {
         delete ref;
         return;
@@ -1311,9 +1347,8 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
         for (uint32_t i = w; i < a.size; ++i)
             a.Codes()[i] = code::Unset;
         a.size = w;
-        if (a.id)
-            if (AggrRef* r = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate))
-                r->memberIndex.reset();
+        if (a.flags & kAggrIndexed) // rebuilt when the set grows again
+            DropMemberIndex(a);
         break;
     }
     default:
