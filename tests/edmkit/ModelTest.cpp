@@ -392,6 +392,57 @@ void ModelTest::ReferencesPastAFullCounter(bool indexFirst) {
     EXPECT_EQ(sdaiDeleteInstance(p), 0);
 }
 
+// A long set keeps a hash of its instance members: a member replaced in place leaves it, so that adding it
+// again adds it.
+TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {
+    SdaiInstance holder = New("Holder");
+    SdaiAggr items = sdaiCreateAggr(holder, Attr("Holder", "Items"));
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < 40; ++i) { // past the length from which the set keeps its hash
+        points.push_back(New("Point"));
+        sdaiAdd(items, sdaiINSTANCE, points.back());
+    }
+    ASSERT_EQ(sdaiGetMemberCount(items), 40);
+    sdaiPutAggrByIndex(items, 0, sdaiINSTANCE, New("Point"));
+    sdaiAdd(items, sdaiINSTANCE, points[0]);
+    EXPECT_EQ(sdaiGetMemberCount(items), 41);
+    sdaiAdd(items, sdaiINSTANCE, points[1]); // still a member: not added twice
+    EXPECT_EQ(sdaiGetMemberCount(items), 41);
+}
+
+// A much-referenced instance's list is hashed; references removed in scattered order (each removal moves the
+// last entry into the gap and reorders the hash) and added again leave the inverse exact.
+TEST_F(ModelTest, AHashedListStaysExactThroughScatteredRemovals) {
+    SdaiInstance hub = New("Point");
+    EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index: the lists are kept along
+    std::vector<SdaiInstance> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.push_back(NewLine(hub, New("Point")));
+    std::vector<SdaiAggr> ends;
+    for (SdaiInstance l : lines) {
+        SdaiAggr e = 0;
+        sdaiGetAttrBN(l, "Ends", sdaiAGGR, &e);
+        ends.push_back(e);
+    }
+    std::set<SdaiInstance> using_(lines.begin(), lines.end());
+    SdaiInstance other = New("Point");
+    uint32_t state = 12345;
+    for (int round = 0; round < 600; ++round) {
+        state = state * 1103515245u + 12345u;
+        const size_t k = (state >> 8) % lines.size();
+        const bool uses = using_.count(lines[k]) > 0;
+        sdaiPutAggrByIndex(ends[k], 0, sdaiINSTANCE, uses ? other : hub);
+        if (uses)
+            using_.erase(lines[k]);
+        else
+            using_.insert(lines[k]);
+        if (round % 100 == 99) {
+            std::vector<SdaiInstance> want(using_.begin(), using_.end()); // ids count up in creation order
+            ASSERT_EQ(Inverse(hub, "Point", "UsedBy"), want) << "after round " << round;
+        }
+    }
+}
+
 // The index built before the writes, as an export asks its first inverse of a near-empty model: each changed
 // instance gets a list of its own, which grows with its references from one entry to many (and to a hashed
 // list), and the lists of deleted instances are used again for new ones; every inverse still names exactly

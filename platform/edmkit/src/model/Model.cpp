@@ -568,19 +568,85 @@ uint32_t Model::AllocateBlock(uint32_t sizeClass) {
 
 void Model::FreeBlock(uint32_t pos) { freeBlocks_[PoolAt(pos)->attr].push_back(pos); }
 
+uint64_t Model::BackRefList::KeyAt(uint32_t pos) const { return BackKey(refs[pos].source, refs[pos].attr); }
+
+size_t Model::BackRefList::Home(uint64_t key) const {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+}
+
+uint32_t* Model::BackRefList::Find(uint64_t key) {
+    if (slots.empty())
+        return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+        if (slots[i] == kNoSlot)
+            return nullptr;
+        if (KeyAt(slots[i]) == key)
+            return &slots[i];
+    }
+}
+
+void Model::BackRefList::Rehash(size_t size) {
+    std::vector<uint32_t> old = std::move(slots);
+    slots.assign(size, kNoSlot);
+    for (uint32_t pos : old)
+        if (pos != kNoSlot)
+            for (size_t i = Home(KeyAt(pos));; i = (i + 1) & (slots.size() - 1))
+                if (slots[i] == kNoSlot) {
+                    slots[i] = pos;
+                    break;
+                }
+}
+
+void Model::BackRefList::Assign(uint64_t key, uint32_t pos) {
+    if (uint32_t* at = Find(key)) {
+        *at = pos;
+        return;
+    }
+    if (2 * (size_t(used) + 1) > slots.size())
+        Rehash(std::max<size_t>(64, 2 * slots.size()));
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1))
+        if (slots[i] == kNoSlot) {
+            slots[i] = pos;
+            ++used;
+            return;
+        }
+}
+
+// Linear probing's deletion: the entries after the freed slot that would no longer be found move back into it.
+void Model::BackRefList::Erase(uint64_t key) {
+    uint32_t* at = Find(key);
+    if (!at)
+        return;
+    const size_t mask = slots.size() - 1;
+    size_t hole = size_t(at - slots.data());
+    slots[hole] = kNoSlot;
+    --used;
+    for (size_t i = (hole + 1) & mask; slots[i] != kNoSlot; i = (i + 1) & mask) {
+        const size_t home = Home(KeyAt(slots[i]));
+        // The entry stays unless its home lies cyclically in (hole, i].
+        const bool stays = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (!stays) {
+            slots[hole] = slots[i];
+            slots[i] = kNoSlot;
+            hole = i;
+        }
+    }
+}
+
 // A short list that outgrew its largest block becomes a long one, with a hash of its entries' positions.
 void Model::MakeLong(Instance& target) {
     const uint32_t pos = target.backRefs - 1;
     const BackRef* head = PoolAt(pos);
     BackRefList& list = longLists_.emplace_back();
     list.refs.assign(head + 1, head + 1 + head->source);
-    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
     for (uint32_t i = 0; i < list.refs.size(); ++i) {
         // A key of more than one entry (a full counter and a further one): the hash names the last.
-        auto [at, fresh] = list.positions->try_emplace(BackKey(list.refs[i].source, list.refs[i].attr), i);
-        if (!fresh) {
+        const uint64_t key = BackKey(list.refs[i].source, list.refs[i].attr);
+        if (uint32_t* at = list.Find(key)) {
             list.splitKeys = true;
-            at->second = i;
+            *at = i;
+        } else {
+            list.Assign(key, i);
         }
     }
     FreeBlock(pos);
@@ -618,20 +684,19 @@ void Model::MakeOwnList(Instance& target) {
     }
     BackRefList& list = longLists_.emplace_back();
     target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
-    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
     for (const BackRef& r : built) {
         BackRef* same = nullptr;
-        auto it = list.positions->find(BackKey(r.source, r.attr));
-        if (it != list.positions->end())
-            same = &list.refs[it->second];
+        const uint64_t key = BackKey(r.source, r.attr);
+        if (uint32_t* at = list.Find(key))
+            same = &list.refs[*at];
         if (same && same->count < UINT16_MAX) {
             ++same->count;
             continue;
         }
         if (same)
             list.splitKeys = true;
-        (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{r.source, r.attr, 1});
+        list.Assign(key, uint32_t(list.refs.size() - 1));
     }
 }
 
@@ -674,15 +739,15 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
     }
     BackRefList& list = longLists_[target.backRefs & ~kLongList];
     const uint64_t key = BackKey(source, attr);
-    auto it = list.positions->find(key);
-    if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
-        ++list.refs[it->second].count;
+    uint32_t* at = list.Find(key);
+    if (at && list.refs[*at].count < UINT16_MAX) {
+        ++list.refs[*at].count;
         return;
     }
-    if (it != list.positions->end())
+    if (at)
         list.splitKeys = true;
-    (*list.positions)[key] = uint32_t(list.refs.size());
     list.refs.push_back(BackRef{source, uint16_t(attr), 1});
+    list.Assign(key, uint32_t(list.refs.size() - 1));
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
@@ -706,9 +771,8 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
     BackRefList& list = longLists_[target.backRefs & ~kLongList];
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
-    auto found = list.positions->find(key);
-    if (found != list.positions->end())
-        pos = found->second;
+    if (const uint32_t* found = list.Find(key))
+        pos = *found;
     else if (list.splitKeys) // a second entry of a full counter, not in the hash
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
@@ -719,23 +783,22 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
         return;
     if (--list.refs[pos].count > 0)
         return;
-    auto it = list.positions->find(key);
-    if (it != list.positions->end() && it->second == pos)
-        list.positions->erase(it);
+    if (const uint32_t* at = list.Find(key); at && *at == pos)
+        list.Erase(key);
     uint32_t last = uint32_t(list.refs.size() - 1);
     if (pos != last) {
-        list.refs[pos] = list.refs[last];
-        auto moved = list.positions->find(BackKey(list.refs[pos].source, list.refs[pos].attr));
-        if (moved != list.positions->end() && moved->second == last)
-            moved->second = pos;
+        list.refs[pos] = list.refs[last]; // the last entry's key is found through either copy
+        uint32_t* moved = list.Find(BackKey(list.refs[pos].source, list.refs[pos].attr));
+        if (moved && *moved == last)
+            *moved = pos;
     }
     list.refs.pop_back();
     // A further entry of the same key (a full counter) takes over in the hash; only a list with such
     // entries is searched, so that removing the references to a much-referenced instance stays linear.
-    if (list.splitKeys && !list.positions->count(key))
+    if (list.splitKeys && !list.Find(key))
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
-                (*list.positions)[key] = i;
+                list.Assign(key, i);
                 break;
             }
 }

@@ -322,11 +322,25 @@ private:
         uint16_t count;
     };
     static_assert(sizeof(BackRef) == 8);
-    // A long list (more than kShortListMax entries once): its entries with a hash of their positions.
+    // A long list (more than kShortListMax entries once): its entries with a hash of their positions by key
+    // (referring instance and slot). The hash is open-addressed: a table of positions, at most half full,
+    // whose keys are read from the entries themselves, so that an entry costs 8 to 16 bytes of hash (a
+    // node-based map took about 40), the large part of the index in an export.
     struct BackRefList {
         std::vector<BackRef> refs;
-        std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions;
+        std::vector<uint32_t> slots; // positions in refs, kNoSlot when free; a power of two in size
+        uint32_t used = 0;
         bool splitKeys = false; // some key has more than one entry (a full counter and a further one)
+        static constexpr uint32_t kNoSlot = UINT32_MAX;
+        // The position the hash names for the key, or null.
+        uint32_t* Find(uint64_t key);
+        // Names `pos` for the key (added or replaced).
+        void Assign(uint64_t key, uint32_t pos);
+        void Erase(uint64_t key);
+    private:
+        size_t Home(uint64_t key) const;
+        uint64_t KeyAt(uint32_t pos) const;
+        void Rehash(size_t size);
     };
     struct RefSpan {
         const BackRef* first;
