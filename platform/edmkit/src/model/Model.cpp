@@ -273,8 +273,9 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
         v.code = code::Real;
     if ((v.code == code::String || v.code == code::Binary || v.code == code::Enumeration) && !v.word.text)
         return edmiE_BAD_PARAMETER;
+    const Instance* target = nullptr; // the instance a reference names, looked up once
     if (v.code == code::Instance) {
-        Instance* target = Model::InstanceById(v.word.ref);
+        target = Model::InstanceById(v.word.ref);
         if (!target)
             return edmiE_BAD_PARAMETER;
         if (&target->Owner() != &model)
@@ -345,7 +346,6 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
     case sdaiINSTANCE: {
         if (v.code != code::Instance)
             return edmiE_WRONG_TYPE;
-        const Instance* target = Model::InstanceById(v.word.ref);
         if (t->entity && !target->Entity().IsKindOf(*t->entity))
             return edmiE_WRONG_TYPE;
         return edmiOK;
@@ -353,7 +353,6 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
     case sdaiADB: {
         const DefinedTypeDef* sel = t->Select();
         if (v.code == code::Instance && sel) {
-            const Instance* target = Model::InstanceById(v.word.ref);
             if (!sel->SelectAcceptsEntity(target->Entity()))
                 return edmiE_WRONG_TYPE;
         }
@@ -708,7 +707,8 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    MakeOwnList(target);
+    if (!target.backRefs)
+        MakeOwnList(target);
     if (!(target.backRefs & kLongList)) {
         BackRef* head = PoolAt(target.backRefs - 1);
         BackRef* refs = head + 1;
@@ -1015,15 +1015,7 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
     a.capacity = cap;
 }
 
-Arena& Model::ArenaOf(AggrRef& ref) {
-    if (ref.role == AggrRole::Owned)
-        return ref.owner->Owner().arena_;
-    return *static_cast<DetachedRef&>(ref).arena;
-}
-
-std::unordered_set<SdaiId>* Model::MemberIndex(AggrRef& ref) {
-    if (!ref.aggr || !(ref.aggr->flags & kAggrIndexed))
-        return nullptr;
+std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
     if (ref.role != AggrRole::Owned)
         return static_cast<DetachedRef&>(ref).memberIndex.get();
     auto& indexes = ref.owner->Owner().memberIndexes_;
@@ -1092,7 +1084,8 @@ static EdmiError CheckElement(const AggrRef& ref, Value& v) {
 
 // Prepares a member value for the aggregate: type checks and normal form.
 static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v) {
-    if (v.code == code::Instance) {
+    const TypeDesc* elem = ref.role == AggrRole::Owned && ref.type ? ref.type->element : nullptr;
+    if (v.code == code::Instance && !elem) { // else Normalize checks the reference
         Instance* target = Model::InstanceById(v.word.ref);
         if (!target)
             return edmiE_BAD_PARAMETER;
@@ -1107,11 +1100,9 @@ static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v)
         return edmiE_WRONG_TYPE;
     if (v.code == code::Aggregate)
         return edmiE_WRONG_TYPE;
-    if (ref.role == AggrRole::Owned) {
-        const TypeDesc* elem = ref.type ? ref.type->element : nullptr;
-        return elem ? Normalize(*model, elem, v) : edmiOK;
-    }
-    return CheckElement(ref, v);
+    if (elem)
+        return Normalize(*model, elem, v);
+    return ref.role == AggrRole::Owned ? edmiOK : CheckElement(ref, v);
 }
 
 EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {

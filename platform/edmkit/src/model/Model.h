@@ -362,10 +362,15 @@ private:
 
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
     // Where an aggregate's members and texts go.
-    static Arena& ArenaOf(AggrRef& ref);
+    static Arena& ArenaOf(AggrRef& ref) {
+        return ref.role == AggrRole::Owned ? ref.owner->Owner().arena_ : *static_cast<DetachedRef&>(ref).arena;
+    }
     // The member hash of a set (null when it keeps none), made on request; dropped when the set changes
     // otherwise than member by member.
-    static std::unordered_set<SdaiId>* MemberIndex(AggrRef& ref);
+    static std::unordered_set<SdaiId>* MemberIndex(AggrRef& ref) {
+        return ref.aggr && (ref.aggr->flags & kAggrIndexed) ? FindMemberIndex(ref) : nullptr;
+    }
+    static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
     static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
     Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
