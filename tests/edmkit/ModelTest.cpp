@@ -411,24 +411,31 @@ TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {
 }
 
 // A much-referenced instance's list is hashed; references removed in scattered order (each removal moves the
-// last entry into the gap and reorders the hash) and added again leave the inverse exact.
+// last entry into the gap and reorders the hash) and added again leave the inverse exact. The referring
+// instances' ids come with irregular gaps, so that their entries collide in the hash as real ones do.
 TEST_F(ModelTest, AHashedListStaysExactThroughScatteredRemovals) {
     SdaiInstance hub = New("Point");
     EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index: the lists are kept along
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
     std::vector<SdaiInstance> lines;
-    for (int i = 0; i < 300; ++i)
-        lines.push_back(NewLine(hub, New("Point")));
     std::vector<SdaiAggr> ends;
-    for (SdaiInstance l : lines) {
+    for (int i = 0; i < 500; ++i) {
+        for (uint32_t gap = next() % 40; gap > 0; --gap) // ids used and given back
+            sdaiDeleteIterator(sdaiCreateIterator(sdaiGetEntityExtent(model, Entity("Point"))));
+        lines.push_back(NewLine(hub, hub));
         SdaiAggr e = 0;
-        sdaiGetAttrBN(l, "Ends", sdaiAGGR, &e);
+        sdaiGetAttrBN(lines.back(), "Ends", sdaiAGGR, &e);
         ends.push_back(e);
+        sdaiPutAggrByIndex(e, 1, sdaiINSTANCE, New("Point"));
     }
     std::set<SdaiInstance> using_(lines.begin(), lines.end());
     SdaiInstance other = New("Point");
-    uint32_t state = 12345;
-    for (int round = 0; round < 600; ++round) {
-        state = state * 1103515245u + 12345u;
+    for (int round = 0; round < 1000; ++round) {
+        next();
         const size_t k = (state >> 8) % lines.size();
         const bool uses = using_.count(lines[k]) > 0;
         sdaiPutAggrByIndex(ends[k], 0, sdaiINSTANCE, uses ? other : hub);
@@ -436,7 +443,7 @@ TEST_F(ModelTest, AHashedListStaysExactThroughScatteredRemovals) {
             using_.erase(lines[k]);
         else
             using_.insert(lines[k]);
-        if (round % 100 == 99) {
+        if (round % 50 == 49) {
             std::vector<SdaiInstance> want(using_.begin(), using_.end()); // ids count up in creation order
             ASSERT_EQ(Inverse(hub, "Point", "UsedBy"), want) << "after round " << round;
         }
