@@ -392,6 +392,49 @@ void ModelTest::ReferencesPastAFullCounter(bool indexFirst) {
     EXPECT_EQ(sdaiDeleteInstance(p), 0);
 }
 
+// Members appended one by one grow their aggregate in place while nothing else was made since, and move when
+// something was; either way every member keeps its value and code, across the sizes where the growth changes.
+TEST_F(ModelTest, AggregatesFilledMemberByMemberKeepEveryMember) {
+    for (bool interleaved : {false, true}) {
+        SCOPED_TRACE(interleaved ? "another aggregate filled in between" : "filled alone");
+        SdaiInstance a = New("Chain"), b = New("Chain");
+        SdaiAggr linksA = sdaiCreateAggr(a, Attr("Chain", "Links"));
+        SdaiAggr linksB = sdaiCreateAggr(b, Attr("Chain", "Links"));
+        std::vector<SdaiInstance> points;
+        for (int i = 0; i < 40; ++i)
+            points.push_back(New("Point"));
+        for (int i = 0; i < 40; ++i) {
+            sdaiAppend(linksA, sdaiINSTANCE, points[size_t(i)]);
+            if (interleaved)
+                sdaiAppend(linksB, sdaiINSTANCE, points[size_t(39 - i)]);
+            ASSERT_EQ(sdaiGetMemberCount(linksA), i + 1);
+            for (int k = 0; k <= i; ++k) {
+                SdaiInstance m = 0;
+                ASSERT_NE(sdaiGetAggrByIndex(linksA, k, sdaiINSTANCE, &m), nullptr);
+                ASSERT_EQ(m, points[size_t(k)]) << "member " << k << " of " << i + 1;
+            }
+        }
+        EXPECT_EQ(Members(linksB), interleaved ? std::vector<SdaiInstance>(points.rbegin(), points.rend())
+                                               : std::vector<SdaiInstance>{});
+        // Reals through integers (converted), grown in place from one member to three.
+        SdaiInstance p = New("Point");
+        SdaiAggr coords = sdaiCreateAggr(p, Attr("Point", "Coordinates"));
+        sdaiAppend(coords, sdaiREAL, 1.5);
+        if (interleaved)
+            New("Point");
+        sdaiAppend(coords, sdaiINTEGER, 2);
+        sdaiAppend(coords, sdaiREAL, -3.25);
+        double x = 0;
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 0, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, 1.5);
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 1, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, 2.0);
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 2, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, -3.25);
+        EXPECT_EQ(sdaiGetAggrByIndex(coords, 3, sdaiREAL, &x), nullptr);
+    }
+}
+
 // A long set keeps a hash of its instance members: a member replaced in place leaves it, so that adding it
 // again adds it.
 TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {

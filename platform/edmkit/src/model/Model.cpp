@@ -23,6 +23,8 @@ constexpr Ratio kStepBytesPerArenaByte{19, 10};
 constexpr uint64_t kStepBytesPerInstance = 40;
 // Inverse attribute values kept by id at a time (each is read at once by its caller).
 constexpr size_t kMaxInverseViews = 4096;
+// Aggregates with fewer members than this grow in place to just the room asked for (Model::Grow).
+constexpr uint32_t kExactGrowthBelow = 8;
 // Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
 constexpr int kMaxNesting = 32;
 
@@ -1002,15 +1004,46 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 
 // ---- Aggregate members --------------------------------------------------------------------------------
 
+// Members of an aggregate that is still the arena's last allocation (filled member by member, nothing made in
+// between) grow in place, small ones to just the room asked for, so that they take no more than they hold
+// (nearly every aggregate an export writes has one to six members). Elsewhere they move to room for twice
+// as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
-    uint32_t cap = std::max<uint32_t>({4, a.capacity * 2, need});
-    Word* words = static_cast<Word*>(arena.Allocate(cap * sizeof(Word) + ((cap + 7) & ~7u), 8));
+    const uint32_t old = a.capacity;
+    auto bytes = [](uint32_t cap) { return size_t(cap) * sizeof(Word) + ((cap + 7) & ~7u); };
+    if (a.words) {
+        const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
+        if (arena.Extend(a.words, bytes(old), bytes(cap))) {
+            if (cap <= 8) {
+                // The codes are one word, which moves up behind the longer words; the words after it were
+                // fresh (zero) storage.
+                constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
+                uint64_t codes;
+                std::memcpy(&codes, a.words + old, 8);
+                const uint64_t kept = a.size ? ~uint64_t{0} >> (64 - 8 * a.size) : 0; // a.size < old < 8
+                codes = (codes & kept) | (kUnsetWord & ~kept);
+                a.words[old].bits = 0;
+                std::memcpy(a.words + cap, &codes, 8);
+            } else {
+                uint8_t* codes = reinterpret_cast<uint8_t*>(a.words + cap);
+                std::memmove(codes, a.words + old, a.size);
+                std::memset(a.words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
+                std::memset(codes + a.size, code::Unset, cap - a.size);
+            }
+            a.capacity = cap;
+            return;
+        }
+    }
+    uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
+    Word* words = static_cast<Word*>(arena.Allocate(bytes(cap), 8));
     uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
     if (a.size) {
         std::memcpy(words, a.words, a.size * sizeof(Word));
         std::memcpy(codes, a.Codes(), a.size);
+        std::memset(codes + a.size, code::Unset, cap - a.size);
+    } else {
+        FillUnset(codes, cap);
     }
-    std::memset(codes + a.size, code::Unset, cap - a.size);
     a.words = words;
     a.capacity = cap;
 }
