@@ -435,6 +435,31 @@ TEST_F(ModelTest, AggregatesFilledMemberByMemberKeepEveryMember) {
     }
 }
 
+// An instance referred to at most once keeps a one-entry list: it empties, fills again from another instance,
+// counts a second reference from the same slot, and becomes a longer list with a second referrer.
+TEST_F(ModelTest, AOnceReferencedInstanceFollowsItsReferrers) {
+    SdaiInstance p = New("Point"), q = New("Point");
+    EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty()); // builds the index: the lists are kept along
+    SdaiInstance first = NewLine(p, q);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{first});
+    SdaiAggr ends = 0;
+    sdaiGetAttrBN(first, "Ends", sdaiAGGR, &ends);
+    sdaiPutAggrByIndex(ends, 0, sdaiINSTANCE, q);
+    EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty());
+    SdaiInstance second = NewLine(p, p); // one slot, twice
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{second});
+    SdaiAggr secondEnds = 0;
+    sdaiGetAttrBN(second, "Ends", sdaiAGGR, &secondEnds);
+    sdaiPutAggrByIndex(secondEnds, 0, sdaiINSTANCE, q);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{second}); // still once
+    SdaiInstance third = NewLine(q, p);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{second, third}));
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+    ASSERT_EQ(sdaiDeleteInstance(second), 0);
+    ASSERT_EQ(sdaiDeleteInstance(third), 0);
+    EXPECT_EQ(sdaiDeleteInstance(p), 0);
+}
+
 // A long set keeps a hash of its instance members: a member replaced in place leaves it, so that adding it
 // again adds it.
 TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {

@@ -528,6 +528,7 @@ void Model::ResetIndexLists() {
     poolUsed_ = 0;
     for (std::vector<uint32_t>& blocks : freeBlocks_)
         std::vector<uint32_t>().swap(blocks);
+    std::vector<uint32_t>().swap(freeSingles_);
     std::deque<BackRefList>().swap(longLists_);
 }
 
@@ -535,6 +536,10 @@ Model::RefSpan Model::RefsOf(const Instance& target) const {
     if (target.backRefs & kLongList) {
         const std::vector<BackRef>& refs = longLists_[target.backRefs & ~kLongList].refs;
         return RefSpan{refs.data(), refs.data() + refs.size()};
+    }
+    if (target.backRefs & kSingle) {
+        const BackRef* only = PoolAt(target.backRefs & ~kSingle);
+        return RefSpan{only, only + (only->count ? 1 : 0)};
     }
     if (target.backRefs) {
         const BackRef* head = PoolAt(target.backRefs - 1);
@@ -568,6 +573,20 @@ uint32_t Model::AllocateBlock(uint32_t sizeClass) {
 }
 
 void Model::FreeBlock(uint32_t pos) { freeBlocks_[PoolAt(pos)->attr].push_back(pos); }
+
+// One entry of the pool, without a head (a list of at most one entry).
+uint32_t Model::AllocateSingle() {
+    if (!freeSingles_.empty()) {
+        const uint32_t pos = freeSingles_.back();
+        freeSingles_.pop_back();
+        return pos;
+    }
+    if (pool_.empty() || poolUsed_ + 1 > kPoolChunk) {
+        pool_.push_back(std::unique_ptr<BackRef[]>(new BackRef[kPoolChunk]));
+        poolUsed_ = 0;
+    }
+    return uint32_t((pool_.size() - 1) << kPoolChunkBits) + poolUsed_++;
+}
 
 uint64_t Model::BackRefList::KeyAt(uint32_t pos) const { return BackKey(refs[pos].source, refs[pos].attr); }
 
@@ -661,6 +680,12 @@ void Model::MakeOwnList(Instance& target) {
         return;
     const RefSpan built = RefsOf(target);
     const size_t n = size_t(built.end() - built.begin());
+    if (n <= 1) {
+        const uint32_t pos = AllocateSingle();
+        *PoolAt(pos) = n ? BackRef{built.first->source, built.first->attr, 1} : BackRef{0, 0, 0};
+        target.backRefs = kSingle | pos;
+        return;
+    }
     if (n <= kShortListMax) {
         uint32_t sizeClass = 0;
         while ((1u << sizeClass) < n)
@@ -711,6 +736,26 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
     if (!target.backRefs)
         MakeOwnList(target);
+    if (target.backRefs & kSingle) {
+        const uint32_t old = target.backRefs & ~kSingle;
+        BackRef* only = PoolAt(old);
+        if (!only->count) {
+            *only = BackRef{source, uint16_t(attr), 1};
+            return;
+        }
+        if (only->source == source && only->attr == attr && only->count < UINT16_MAX) {
+            ++only->count;
+            return;
+        }
+        const uint32_t pos = AllocateBlock(1); // a short list of two
+        BackRef* head = PoolAt(pos);
+        head[1] = *PoolAt(old); // chunks do not move, but read it again after the allocation all the same
+        head[2] = BackRef{source, uint16_t(attr), 1};
+        head->source = 2;
+        freeSingles_.push_back(old);
+        target.backRefs = pos + 1;
+        return;
+    }
     if (!(target.backRefs & kLongList)) {
         BackRef* head = PoolAt(target.backRefs - 1);
         BackRef* refs = head + 1;
@@ -756,6 +801,12 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
     if (!target.backRefs && RefsOf(target).empty())
         return;
     MakeOwnList(target);
+    if (target.backRefs & kSingle) {
+        BackRef* only = PoolAt(target.backRefs & ~kSingle);
+        if (only->count && only->source == source && only->attr == attr)
+            --only->count; // at 0 the list is empty
+        return;
+    }
     if (!(target.backRefs & kLongList)) {
         BackRef* head = PoolAt(target.backRefs - 1);
         BackRef* refs = head + 1;
@@ -1372,6 +1423,8 @@ void Model::Destroy(Instance& inst) {
     }
     if (inst.backRefs & kLongList)
         longLists_[inst.backRefs & ~kLongList] = BackRefList{};
+    else if (inst.backRefs & kSingle)
+        freeSingles_.push_back(inst.backRefs & ~kSingle);
     else if (inst.backRefs)
         FreeBlock(inst.backRefs - 1);
     inst.backRefs = 0;

@@ -84,8 +84,8 @@ struct Instance {
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
     uint32_t extentPos = 0;     // position in extent->members
-    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a short or a long
-                                // list, Model::kLongList), 0: the built one
+    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
+                                // a short or a long list: Model::kSingle, kLongList), 0: the built one
     uint16_t attrCount = 0;
     uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
@@ -356,6 +356,7 @@ private:
     BackRef* PoolAt(uint32_t pos) { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
     const BackRef* PoolAt(uint32_t pos) const { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
     uint32_t AllocateBlock(uint32_t sizeClass);
+    uint32_t AllocateSingle();
     void FreeBlock(uint32_t pos);
     void MakeLong(Instance& target);
     void ResetIndexLists();
@@ -414,6 +415,9 @@ private:
     // size reused once freed; a list that grows past kShortListMax entries becomes a long one in longLists_,
     // which grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
     static constexpr uint32_t kLongList = 0x80000000u; // Instance::backRefs: an index into longLists_
+    // Instance::backRefs: a list of at most one entry, that entry of the pool without a head (its count 0 when
+    // the list is empty): most instances of an export are referred to once, and 8 bytes each are spared.
+    static constexpr uint32_t kSingle = 0x40000000u;
     static constexpr uint32_t kShortClasses = 5;      // short lists of room for 1, 2, 4, 8, 16 entries
     static constexpr uint32_t kShortListMax = 1u << (kShortClasses - 1);
     static constexpr uint32_t kPoolChunkBits = 15;
@@ -424,6 +428,7 @@ private:
     std::vector<std::unique_ptr<BackRef[]>> pool_;
     uint32_t poolUsed_ = 0;                         // entries used of the last chunk
     std::vector<uint32_t> freeBlocks_[kShortClasses];
+    std::vector<uint32_t> freeSingles_;
     std::deque<BackRefList> longLists_;
     bool readOnly_ = false;
     bool dirty_ = false;
