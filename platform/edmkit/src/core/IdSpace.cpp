@@ -58,9 +58,5 @@ void IdSpace::Bind(SdaiId id, ObjectKind kind, void* object) {
         Set(id, Pack(kind, object));
 }
 
-void IdSpace::Release(SdaiId id) {
-    if (id != 0 && id < next_)
-        Set(id, 0);
-}
 
 } // namespace edmkit

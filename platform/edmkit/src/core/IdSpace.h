@@ -55,7 +55,20 @@ public:
     SdaiId AllocateRange(uint32_t n);
     void Bind(SdaiId id, ObjectKind kind, void* object);
     // Forgets the object of an id; the id stays used.
-    void Release(SdaiId id);
+    void Release(SdaiId id) {
+        const size_t c = id >> kChunkBits;
+        if (c < chunkCount_ && chunks_[c]) {
+            Chunk& chunk = *chunks_[c];
+            uint64_t& e = chunk.entries[id & (kChunkSize - 1)];
+            if (e && chunk.live > 1) { // a bound id whose chunk stays: else the general path decides
+                e = 0;
+                --chunk.live;
+                return;
+            }
+        }
+        if (id != 0 && id < next_)
+            Set(id, 0);
+    }
 
     IdEntry Lookup(SdaiId id) const {
         uint64_t e = Entry(id);
