@@ -61,10 +61,10 @@ std::string_view BareLiteral(const char* text) {
 
 } // namespace
 
+// The extent table is made with the first instance: a model that stays empty (the dictionary, opened and closed
+// for each entity name asked) costs no table of the schema's size.
 Model::Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema)
-    : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {
-    extents_.resize(schema.Entities().size());
-}
+    : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {}
 
 Model::~Model() { Clear(); }
 
@@ -80,8 +80,7 @@ void Model::Clear() {
         ids.Release(view->id);
     instances_.clear();
     liveCount_ = 0;
-    for (auto& e : extents_)
-        e.reset();
+    extents_.clear();
     byStepId_.clear();
     sparseStepIds_.clear();
     maxStepId_ = 0;
@@ -102,6 +101,8 @@ void Model::Clear() {
 // ---- Bulk path ----------------------------------------------------------------------------------------
 
 Extent& Model::ExtentOf(const EntityDef& entity) {
+    if (extents_.empty())
+        extents_.resize(schema_->Entities().size());
     std::unique_ptr<Extent>& e = extents_[entity.index];
     if (!e) {
         e = std::make_unique<Extent>();
@@ -529,7 +530,8 @@ void Model::ResetIndexLists() {
     for (std::vector<uint32_t>& blocks : freeBlocks_)
         std::vector<uint32_t>().swap(blocks);
     std::vector<uint32_t>().swap(freeSingles_);
-    std::deque<BackRefList>().swap(longLists_);
+    if (!longLists_.empty()) // a fresh deque allocates its first block
+        std::deque<BackRefList>().swap(longLists_);
 }
 
 Model::RefSpan Model::RefsOf(const Instance& target) const {
