@@ -392,6 +392,132 @@ void ModelTest::ReferencesPastAFullCounter(bool indexFirst) {
     EXPECT_EQ(sdaiDeleteInstance(p), 0);
 }
 
+// Members appended one by one grow their aggregate in place while nothing else was made since, and move when
+// something was; either way every member keeps its value and code, across the sizes where the growth changes.
+TEST_F(ModelTest, AggregatesFilledMemberByMemberKeepEveryMember) {
+    for (bool interleaved : {false, true}) {
+        SCOPED_TRACE(interleaved ? "another aggregate filled in between" : "filled alone");
+        SdaiInstance a = New("Chain"), b = New("Chain");
+        SdaiAggr linksA = sdaiCreateAggr(a, Attr("Chain", "Links"));
+        SdaiAggr linksB = sdaiCreateAggr(b, Attr("Chain", "Links"));
+        std::vector<SdaiInstance> points;
+        for (int i = 0; i < 40; ++i)
+            points.push_back(New("Point"));
+        for (int i = 0; i < 40; ++i) {
+            sdaiAppend(linksA, sdaiINSTANCE, points[size_t(i)]);
+            if (interleaved)
+                sdaiAppend(linksB, sdaiINSTANCE, points[size_t(39 - i)]);
+            ASSERT_EQ(sdaiGetMemberCount(linksA), i + 1);
+            for (int k = 0; k <= i; ++k) {
+                SdaiInstance m = 0;
+                ASSERT_NE(sdaiGetAggrByIndex(linksA, k, sdaiINSTANCE, &m), nullptr);
+                ASSERT_EQ(m, points[size_t(k)]) << "member " << k << " of " << i + 1;
+            }
+        }
+        EXPECT_EQ(Members(linksB), interleaved ? std::vector<SdaiInstance>(points.rbegin(), points.rend())
+                                               : std::vector<SdaiInstance>{});
+        // Reals through integers (converted), grown in place from one member to three.
+        SdaiInstance p = New("Point");
+        SdaiAggr coords = sdaiCreateAggr(p, Attr("Point", "Coordinates"));
+        sdaiAppend(coords, sdaiREAL, 1.5);
+        if (interleaved)
+            New("Point");
+        sdaiAppend(coords, sdaiINTEGER, 2);
+        sdaiAppend(coords, sdaiREAL, -3.25);
+        double x = 0;
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 0, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, 1.5);
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 1, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, 2.0);
+        ASSERT_NE(sdaiGetAggrByIndex(coords, 2, sdaiREAL, &x), nullptr);
+        EXPECT_EQ(x, -3.25);
+        EXPECT_EQ(sdaiGetAggrByIndex(coords, 3, sdaiREAL, &x), nullptr);
+    }
+}
+
+// An instance referred to at most once keeps a one-entry list: it empties, fills again from another instance,
+// counts a second reference from the same slot, and becomes a longer list with a second referrer.
+TEST_F(ModelTest, AOnceReferencedInstanceFollowsItsReferrers) {
+    SdaiInstance p = New("Point"), q = New("Point");
+    EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty()); // builds the index: the lists are kept along
+    SdaiInstance first = NewLine(p, q);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{first});
+    SdaiAggr ends = 0;
+    sdaiGetAttrBN(first, "Ends", sdaiAGGR, &ends);
+    sdaiPutAggrByIndex(ends, 0, sdaiINSTANCE, q);
+    EXPECT_TRUE(Inverse(p, "Point", "UsedBy").empty());
+    SdaiInstance second = NewLine(p, p); // one slot, twice
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{second});
+    SdaiAggr secondEnds = 0;
+    sdaiGetAttrBN(second, "Ends", sdaiAGGR, &secondEnds);
+    sdaiPutAggrByIndex(secondEnds, 0, sdaiINSTANCE, q);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), std::vector<SdaiInstance>{second}); // still once
+    SdaiInstance third = NewLine(q, p);
+    EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{second, third}));
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+    ASSERT_EQ(sdaiDeleteInstance(second), 0);
+    ASSERT_EQ(sdaiDeleteInstance(third), 0);
+    EXPECT_EQ(sdaiDeleteInstance(p), 0);
+}
+
+// A long set keeps a hash of its instance members: a member replaced in place leaves it, so that adding it
+// again adds it.
+TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {
+    SdaiInstance holder = New("Holder");
+    SdaiAggr items = sdaiCreateAggr(holder, Attr("Holder", "Items"));
+    std::vector<SdaiInstance> points;
+    for (int i = 0; i < 40; ++i) { // past the length from which the set keeps its hash
+        points.push_back(New("Point"));
+        sdaiAdd(items, sdaiINSTANCE, points.back());
+    }
+    ASSERT_EQ(sdaiGetMemberCount(items), 40);
+    sdaiPutAggrByIndex(items, 0, sdaiINSTANCE, New("Point"));
+    sdaiAdd(items, sdaiINSTANCE, points[0]);
+    EXPECT_EQ(sdaiGetMemberCount(items), 41);
+    sdaiAdd(items, sdaiINSTANCE, points[1]); // still a member: not added twice
+    EXPECT_EQ(sdaiGetMemberCount(items), 41);
+}
+
+// A much-referenced instance's list is hashed; references removed in scattered order (each removal moves the
+// last entry into the gap and reorders the hash) and added again leave the inverse exact. The referring
+// instances' ids come with irregular gaps, so that their entries collide in the hash as real ones do.
+TEST_F(ModelTest, AHashedListStaysExactThroughScatteredRemovals) {
+    SdaiInstance hub = New("Point");
+    EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index: the lists are kept along
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    std::vector<SdaiInstance> lines;
+    std::vector<SdaiAggr> ends;
+    for (int i = 0; i < 500; ++i) {
+        for (uint32_t gap = next() % 40; gap > 0; --gap) // ids used and given back
+            sdaiDeleteIterator(sdaiCreateIterator(sdaiGetEntityExtent(model, Entity("Point"))));
+        lines.push_back(NewLine(hub, hub));
+        SdaiAggr e = 0;
+        sdaiGetAttrBN(lines.back(), "Ends", sdaiAGGR, &e);
+        ends.push_back(e);
+        sdaiPutAggrByIndex(e, 1, sdaiINSTANCE, New("Point"));
+    }
+    std::set<SdaiInstance> using_(lines.begin(), lines.end());
+    SdaiInstance other = New("Point");
+    for (int round = 0; round < 1000; ++round) {
+        next();
+        const size_t k = (state >> 8) % lines.size();
+        const bool uses = using_.count(lines[k]) > 0;
+        sdaiPutAggrByIndex(ends[k], 0, sdaiINSTANCE, uses ? other : hub);
+        if (uses)
+            using_.erase(lines[k]);
+        else
+            using_.insert(lines[k]);
+        if (round % 50 == 49) {
+            std::vector<SdaiInstance> want(using_.begin(), using_.end()); // ids count up in creation order
+            ASSERT_EQ(Inverse(hub, "Point", "UsedBy"), want) << "after round " << round;
+        }
+    }
+}
+
 // The index built before the writes, as an export asks its first inverse of a near-empty model: each changed
 // instance gets a list of its own, which grows with its references from one entry to many (and to a hashed
 // list), and the lists of deleted instances are used again for new ones; every inverse still names exactly

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +77,17 @@ TEST(SchemaTest, LookupsIgnoreCaseAndIdsMapBack) {
     EXPECT_EQ(s.FindEntity("IfcWal"), nullptr);
     EXPECT_EQ(s.FindType("ifclabel"), s.FindType("IfcLabel"));
     EXPECT_EQ(s.FindType("IfcWall"), nullptr); // entities and types are told apart
+    // Every entity in lower and in mixed case (names of all lengths, hashed eight bytes at a time).
+    for (const auto& e : s.Entities()) {
+        std::string lower = e->upperName, mixed = e->upperName;
+        for (size_t i = 0; i < lower.size(); ++i) {
+            lower[i] = char(std::tolower(static_cast<unsigned char>(lower[i])));
+            if (i % 3 == 0)
+                mixed[i] = lower[i];
+        }
+        EXPECT_EQ(s.FindEntity(lower), e.get()) << lower;
+        EXPECT_EQ(s.FindEntity(mixed), e.get()) << mixed;
+    }
 
     EXPECT_EQ(EntityById(wall.id), &wall);
     EXPECT_EQ(SchemaById(s.id), &s);

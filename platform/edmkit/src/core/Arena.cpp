@@ -9,21 +9,22 @@
 
 namespace edmkit {
 
+void Arena::FreeBlock(const Block& b) {
+    if (b.mapped) ::munmap(b.data, b.size);
+    else std::free(b.data);
+}
+
 Arena::~Arena() {
-    for (const Block& b : blocks_) {
-        if (b.mapped) ::munmap(b.data, b.size);
-        else std::free(b.data);
-    }
+    for (const Block& b : blocks_)
+        FreeBlock(b);
 }
 
 void Arena::Reset() {
     if (blocks_.empty())
         return;
     const Block first = blocks_.front();
-    for (size_t i = 1; i < blocks_.size(); ++i) {
-        if (blocks_[i].mapped) ::munmap(blocks_[i].data, blocks_[i].size);
-        else std::free(blocks_[i].data);
-    }
+    for (size_t i = 1; i < blocks_.size(); ++i)
+        FreeBlock(blocks_[i]);
     blocks_.resize(1);
     // The first block was handed out up to cur_ when it is still the current one, else (a later block took
     // over) as far as it went, which is not kept: clear it all.

@@ -45,6 +45,16 @@ public:
         return p;
     }
 
+    // Lengthens the last allocation in place: true when `p` (of `oldBytes`) ends where the arena hands out next
+    // and its block has room for `newBytes`; the added bytes are zero like all fresh storage.
+    bool Extend(void* p, size_t oldBytes, size_t newBytes) {
+        char* end = static_cast<char*>(p) + oldBytes;
+        if (end != cur_ || newBytes < oldBytes || size_t(end_ - cur_) < newBytes - oldBytes)
+            return false;
+        cur_ = static_cast<char*>(p) + newBytes;
+        return true;
+    }
+
     // The next block is made at least `bytes` large (a reader that knows its input's size asks for the room
     // it will need at once, so that the arena is one mapping touched front to back).
     void ExpectAbout(size_t bytes) {
@@ -65,6 +75,7 @@ private:
     };
     void* AllocateSlow(size_t n, size_t align);
     Block NewBlock(size_t size);
+    static void FreeBlock(const Block& b);
 
     std::vector<Block> blocks_;
     char* cur_ = nullptr;

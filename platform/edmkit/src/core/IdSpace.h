@@ -8,8 +8,6 @@
 #include "edmkit/Types.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace edmkit {
 
@@ -35,17 +33,42 @@ struct IdEntry {
 
 class IdSpace {
 public:
-    static IdSpace& Instance();
+    // The one id space. It is initialised as a constant and never destroyed (objects may release ids during
+    // static teardown), so reaching it is a plain load, without a guard of a function-local static.
+    static IdSpace& Instance() { return space_; }
 
     // A new id for an object; ids count up from 1 and are never given twice.
-    SdaiId Allocate(ObjectKind kind, void* object);
+    SdaiId Allocate(ObjectKind kind, void* object) {
+        const SdaiId id = next_++;
+        const size_t c = id >> kChunkBits;
+        if (c < chunkCount_ && chunks_[c]) { // a fresh id's entry is empty: no count to correct
+            chunks_[c]->entries[id & (kChunkSize - 1)] = Pack(kind, object);
+            ++chunks_[c]->live;
+        } else {
+            Set(id, Pack(kind, object));
+        }
+        return id;
+    }
     // Makes room for n more ids without growing the chunk list again (bulk creation).
-    void Reserve(size_t n) { chunks_.reserve((size_t(next_) + n) / kChunkSize + 1); }
+    void Reserve(size_t n) { ReserveChunks((size_t(next_) + n) / kChunkSize + 1); }
     // Reserves n consecutive ids and answers the first (bulk creation of instances).
     SdaiId AllocateRange(uint32_t n);
     void Bind(SdaiId id, ObjectKind kind, void* object);
     // Forgets the object of an id; the id stays used.
-    void Release(SdaiId id);
+    void Release(SdaiId id) {
+        const size_t c = id >> kChunkBits;
+        if (c < chunkCount_ && chunks_[c]) {
+            Chunk& chunk = *chunks_[c];
+            uint64_t& e = chunk.entries[id & (kChunkSize - 1)];
+            if (e && chunk.live > 1) { // a bound id whose chunk stays: else the general path decides
+                e = 0;
+                --chunk.live;
+                return;
+            }
+        }
+        if (id != 0 && id < next_)
+            Set(id, 0);
+    }
 
     IdEntry Lookup(SdaiId id) const {
         uint64_t e = Entry(id);
@@ -73,15 +96,19 @@ private:
     };
     uint64_t Entry(SdaiId id) const {
         size_t c = id >> kChunkBits;
-        return c < chunks_.size() && chunks_[c] ? chunks_[c]->entries[id & (kChunkSize - 1)] : 0;
+        return c < chunkCount_ && chunks_[c] ? chunks_[c]->entries[id & (kChunkSize - 1)] : 0;
     }
     void Set(SdaiId id, uint64_t value);
+    void ReserveChunks(size_t n);
 
-    // Chunks come from calloc, which takes fresh heap memory as it is (already zero) instead of clearing it.
-    struct FreeChunk {
-        void operator()(Chunk* c) const;
-    };
-    std::vector<std::unique_ptr<Chunk, FreeChunk>> chunks_;
+    constexpr IdSpace() = default;
+    static IdSpace space_;
+
+    // The chunk table and the chunks come from malloc/calloc (calloc takes fresh heap memory as it is, already
+    // zero, instead of clearing it), so that the space has no destructor.
+    Chunk** chunks_ = nullptr;
+    size_t chunkCount_ = 0;
+    size_t chunkRoom_ = 0;
     SdaiId next_ = 1; // id 0 is no object
 };
 

@@ -11,19 +11,31 @@
 namespace edmkit {
 
 // FNV-1a, 64 bits: cheap and good enough to catch damaged or truncated files (not an integrity seal).
+// Eight bytes a round: the same sum, without a loop test per byte (stored models are checked and written in
+// megabytes).
 inline uint64_t Checksum(const void* data, size_t n, uint64_t h = 14695981039346656037ull) {
+    constexpr uint64_t kPrime = 1099511628211ull;
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = (h ^ p[i]) * kPrime;
+        h = (h ^ p[i + 1]) * kPrime;
+        h = (h ^ p[i + 2]) * kPrime;
+        h = (h ^ p[i + 3]) * kPrime;
+        h = (h ^ p[i + 4]) * kPrime;
+        h = (h ^ p[i + 5]) * kPrime;
+        h = (h ^ p[i + 6]) * kPrime;
+        h = (h ^ p[i + 7]) * kPrime;
     }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * kPrime;
     return h;
 }
 
-// Writes into memory, or, given a file, through a buffer that is flushed as it fills (keeping a running
-// checksum of what was written), so that large stored models never exist twice in memory. A stored model is
-// written value by value, so a write is a store at the buffer's end: the buffer's room is checked once per
-// value, not per byte.
+// Writes into memory, or, given a file, through a buffer that the writer flushes when it is full (FlushIfFull,
+// keeping a running checksum of what was written), so that large stored models never exist twice in memory. A
+// stored model is written value by value, so a write is a store at the buffer's end: the buffer's room is
+// checked once per value, not per byte, and whether to flush once per instance.
 class ByteWriter {
 public:
     ByteWriter() = default;
@@ -38,14 +50,31 @@ public:
         std::memcpy(&v, &d, 8);
         U64(v);
     }
+    // A value's code byte and its 4- or 8-byte payload, in one write.
+    void CodeU32(uint8_t code, uint32_t v) { Fixed<5>(code | uint64_t(v) << 8); }
+    void CodeU64(uint8_t code, uint64_t v) {
+        char* p = Room(9);
+        p[0] = char(code);
+        for (int i = 0; i < 8; ++i)
+            p[1 + i] = char((v >> (8 * i)) & 0xFF);
+    }
     void Str(std::string_view s) {
-        U32(uint32_t(s.size()));
-        Bytes(s.data(), s.size());
+        char* p = Room(4 + s.size());
+        const uint32_t n = uint32_t(s.size());
+        for (int i = 0; i < 4; ++i)
+            p[i] = char((n >> (8 * i)) & 0xFF);
+        if (n)
+            std::memcpy(p + 4, s.data(), n);
     }
     void Bytes(const void* p, size_t n) {
         if (n)
             std::memcpy(Room(n), p, n);
-        MaybeFlush();
+    }
+    // File mode: writes the buffer out once it holds kFlushAt bytes. The buffer grows past that by what is
+    // written between two calls.
+    void FlushIfFull() {
+        if (sink_ && used_ >= kFlushAt)
+            Flush();
     }
     // File mode: writes what is buffered; answers whether every write succeeded.
     bool Finish() {
@@ -82,11 +111,6 @@ private:
         char* p = Room(N);
         for (int i = 0; i < N; ++i)
             p[i] = char((v >> (8 * i)) & 0xFF);
-        MaybeFlush();
-    }
-    void MaybeFlush() {
-        if (sink_ && used_ >= kFlushAt)
-            Flush();
     }
     void Flush();
     std::string out_; // its size is the room; the first used_ bytes are written

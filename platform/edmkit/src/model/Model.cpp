@@ -23,6 +23,8 @@ constexpr Ratio kStepBytesPerArenaByte{19, 10};
 constexpr uint64_t kStepBytesPerInstance = 40;
 // Inverse attribute values kept by id at a time (each is read at once by its caller).
 constexpr size_t kMaxInverseViews = 4096;
+// Aggregates with fewer members than this grow in place to just the room asked for (Model::Grow).
+constexpr uint32_t kExactGrowthBelow = 8;
 // Nested aggregates deeper than this are refused (no schema nests that deep; the bound keeps copying safe).
 constexpr int kMaxNesting = 32;
 
@@ -59,10 +61,10 @@ std::string_view BareLiteral(const char* text) {
 
 } // namespace
 
+// The extent table is made with the first instance: a model that stays empty (the dictionary, opened and closed
+// for each entity name asked) costs no table of the schema's size.
 Model::Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema)
-    : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {
-    extents_.resize(schema.Entities().size());
-}
+    : id_(id), name_(std::move(name)), repository_(repository), schema_(&schema) {}
 
 Model::~Model() { Clear(); }
 
@@ -78,8 +80,7 @@ void Model::Clear() {
         ids.Release(view->id);
     instances_.clear();
     liveCount_ = 0;
-    for (auto& e : extents_)
-        e.reset();
+    extents_.clear();
     byStepId_.clear();
     sparseStepIds_.clear();
     maxStepId_ = 0;
@@ -88,6 +89,7 @@ void Model::Clear() {
     refs_.clear();
     inverseViews_.clear();
     inverseOrder_.clear();
+    memberIndexes_.clear();
     indexReady_ = false;
     baseStart_ = {};
     baseRefs_ = {};
@@ -99,6 +101,8 @@ void Model::Clear() {
 // ---- Bulk path ----------------------------------------------------------------------------------------
 
 Extent& Model::ExtentOf(const EntityDef& entity) {
+    if (extents_.empty())
+        extents_.resize(schema_->Entities().size());
     std::unique_ptr<Extent>& e = extents_[entity.index];
     if (!e) {
         e = std::make_unique<Extent>();
@@ -272,8 +276,9 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
         v.code = code::Real;
     if ((v.code == code::String || v.code == code::Binary || v.code == code::Enumeration) && !v.word.text)
         return edmiE_BAD_PARAMETER;
+    const Instance* target = nullptr; // the instance a reference names, looked up once
     if (v.code == code::Instance) {
-        Instance* target = Model::InstanceById(v.word.ref);
+        target = Model::InstanceById(v.word.ref);
         if (!target)
             return edmiE_BAD_PARAMETER;
         if (&target->Owner() != &model)
@@ -344,7 +349,6 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
     case sdaiINSTANCE: {
         if (v.code != code::Instance)
             return edmiE_WRONG_TYPE;
-        const Instance* target = Model::InstanceById(v.word.ref);
         if (t->entity && !target->Entity().IsKindOf(*t->entity))
             return edmiE_WRONG_TYPE;
         return edmiOK;
@@ -352,7 +356,6 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
     case sdaiADB: {
         const DefinedTypeDef* sel = t->Select();
         if (v.code == code::Instance && sel) {
-            const Instance* target = Model::InstanceById(v.word.ref);
             if (!sel->SelectAcceptsEntity(target->Entity()))
                 return edmiE_WRONG_TYPE;
         }
@@ -440,6 +443,8 @@ static Aggregate* NestedAggregate(SlotRef s) {
 }
 
 void Model::ReleaseAggregateIds(Aggregate& a) {
+    if (a.flags & kAggrIndexed)
+        DropMemberIndex(a);
     if (a.id) {
         if (AggrRef* ref = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate)) {
             ref->aggr = nullptr;
@@ -524,13 +529,19 @@ void Model::ResetIndexLists() {
     poolUsed_ = 0;
     for (std::vector<uint32_t>& blocks : freeBlocks_)
         std::vector<uint32_t>().swap(blocks);
-    std::deque<BackRefList>().swap(longLists_);
+    std::vector<uint32_t>().swap(freeSingles_);
+    if (!longLists_.empty()) // a fresh deque allocates its first block
+        std::deque<BackRefList>().swap(longLists_);
 }
 
 Model::RefSpan Model::RefsOf(const Instance& target) const {
     if (target.backRefs & kLongList) {
         const std::vector<BackRef>& refs = longLists_[target.backRefs & ~kLongList].refs;
         return RefSpan{refs.data(), refs.data() + refs.size()};
+    }
+    if (target.backRefs & kSingle) {
+        const BackRef* only = PoolAt(target.backRefs & ~kSingle);
+        return RefSpan{only, only + (only->count ? 1 : 0)};
     }
     if (target.backRefs) {
         const BackRef* head = PoolAt(target.backRefs - 1);
@@ -565,19 +576,99 @@ uint32_t Model::AllocateBlock(uint32_t sizeClass) {
 
 void Model::FreeBlock(uint32_t pos) { freeBlocks_[PoolAt(pos)->attr].push_back(pos); }
 
+// One entry of the pool, without a head (a list of at most one entry).
+uint32_t Model::AllocateSingle() {
+    if (!freeSingles_.empty()) {
+        const uint32_t pos = freeSingles_.back();
+        freeSingles_.pop_back();
+        return pos;
+    }
+    if (pool_.empty() || poolUsed_ + 1 > kPoolChunk) {
+        pool_.push_back(std::unique_ptr<BackRef[]>(new BackRef[kPoolChunk]));
+        poolUsed_ = 0;
+    }
+    return uint32_t((pool_.size() - 1) << kPoolChunkBits) + poolUsed_++;
+}
+
+uint64_t Model::BackRefList::KeyAt(uint32_t pos) const { return BackKey(refs[pos].source, refs[pos].attr); }
+
+size_t Model::BackRefList::Home(uint64_t key) const {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+}
+
+uint32_t* Model::BackRefList::Find(uint64_t key) {
+    if (slots.empty())
+        return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+        if (slots[i] == kNoSlot)
+            return nullptr;
+        if (KeyAt(slots[i]) == key)
+            return &slots[i];
+    }
+}
+
+void Model::BackRefList::Rehash(size_t size) {
+    std::vector<uint32_t> old = std::move(slots);
+    slots.assign(size, kNoSlot);
+    for (uint32_t pos : old)
+        if (pos != kNoSlot)
+            for (size_t i = Home(KeyAt(pos));; i = (i + 1) & (slots.size() - 1))
+                if (slots[i] == kNoSlot) {
+                    slots[i] = pos;
+                    break;
+                }
+}
+
+void Model::BackRefList::Assign(uint64_t key, uint32_t pos) {
+    if (uint32_t* at = Find(key)) {
+        *at = pos;
+        return;
+    }
+    if (2 * (size_t(used) + 1) > slots.size())
+        Rehash(std::max<size_t>(64, 2 * slots.size()));
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1))
+        if (slots[i] == kNoSlot) {
+            slots[i] = pos;
+            ++used;
+            return;
+        }
+}
+
+// Linear probing's deletion: the entries after the freed slot that would no longer be found move back into it.
+void Model::BackRefList::Erase(uint64_t key) {
+    uint32_t* at = Find(key);
+    if (!at)
+        return;
+    const size_t mask = slots.size() - 1;
+    size_t hole = size_t(at - slots.data());
+    slots[hole] = kNoSlot;
+    --used;
+    for (size_t i = (hole + 1) & mask; slots[i] != kNoSlot; i = (i + 1) & mask) {
+        const size_t home = Home(KeyAt(slots[i]));
+        // The entry stays unless its home lies cyclically in (hole, i].
+        const bool stays = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (!stays) {
+            slots[hole] = slots[i];
+            slots[i] = kNoSlot;
+            hole = i;
+        }
+    }
+}
+
 // A short list that outgrew its largest block becomes a long one, with a hash of its entries' positions.
 void Model::MakeLong(Instance& target) {
     const uint32_t pos = target.backRefs - 1;
     const BackRef* head = PoolAt(pos);
     BackRefList& list = longLists_.emplace_back();
     list.refs.assign(head + 1, head + 1 + head->source);
-    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
     for (uint32_t i = 0; i < list.refs.size(); ++i) {
         // A key of more than one entry (a full counter and a further one): the hash names the last.
-        auto [at, fresh] = list.positions->try_emplace(BackKey(list.refs[i].source, list.refs[i].attr), i);
-        if (!fresh) {
+        const uint64_t key = BackKey(list.refs[i].source, list.refs[i].attr);
+        if (uint32_t* at = list.Find(key)) {
             list.splitKeys = true;
-            at->second = i;
+            *at = i;
+        } else {
+            list.Assign(key, i);
         }
     }
     FreeBlock(pos);
@@ -591,6 +682,12 @@ void Model::MakeOwnList(Instance& target) {
         return;
     const RefSpan built = RefsOf(target);
     const size_t n = size_t(built.end() - built.begin());
+    if (n <= 1) {
+        const uint32_t pos = AllocateSingle();
+        *PoolAt(pos) = n ? BackRef{built.first->source, built.first->attr, 1} : BackRef{0, 0, 0};
+        target.backRefs = kSingle | pos;
+        return;
+    }
     if (n <= kShortListMax) {
         uint32_t sizeClass = 0;
         while ((1u << sizeClass) < n)
@@ -615,20 +712,19 @@ void Model::MakeOwnList(Instance& target) {
     }
     BackRefList& list = longLists_.emplace_back();
     target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
-    list.positions = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
     for (const BackRef& r : built) {
         BackRef* same = nullptr;
-        auto it = list.positions->find(BackKey(r.source, r.attr));
-        if (it != list.positions->end())
-            same = &list.refs[it->second];
+        const uint64_t key = BackKey(r.source, r.attr);
+        if (uint32_t* at = list.Find(key))
+            same = &list.refs[*at];
         if (same && same->count < UINT16_MAX) {
             ++same->count;
             continue;
         }
         if (same)
             list.splitKeys = true;
-        (*list.positions)[BackKey(r.source, r.attr)] = uint32_t(list.refs.size());
         list.refs.push_back(BackRef{r.source, r.attr, 1});
+        list.Assign(key, uint32_t(list.refs.size() - 1));
     }
 }
 
@@ -640,7 +736,28 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    MakeOwnList(target);
+    if (!target.backRefs)
+        MakeOwnList(target);
+    if (target.backRefs & kSingle) {
+        const uint32_t old = target.backRefs & ~kSingle;
+        BackRef* only = PoolAt(old);
+        if (!only->count) {
+            *only = BackRef{source, uint16_t(attr), 1};
+            return;
+        }
+        if (only->source == source && only->attr == attr && only->count < UINT16_MAX) {
+            ++only->count;
+            return;
+        }
+        const uint32_t pos = AllocateBlock(1); // a short list of two
+        BackRef* head = PoolAt(pos);
+        head[1] = *PoolAt(old); // chunks do not move, but read it again after the allocation all the same
+        head[2] = BackRef{source, uint16_t(attr), 1};
+        head->source = 2;
+        freeSingles_.push_back(old);
+        target.backRefs = pos + 1;
+        return;
+    }
     if (!(target.backRefs & kLongList)) {
         BackRef* head = PoolAt(target.backRefs - 1);
         BackRef* refs = head + 1;
@@ -671,21 +788,27 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
     }
     BackRefList& list = longLists_[target.backRefs & ~kLongList];
     const uint64_t key = BackKey(source, attr);
-    auto it = list.positions->find(key);
-    if (it != list.positions->end() && list.refs[it->second].count < UINT16_MAX) {
-        ++list.refs[it->second].count;
+    uint32_t* at = list.Find(key);
+    if (at && list.refs[*at].count < UINT16_MAX) {
+        ++list.refs[*at].count;
         return;
     }
-    if (it != list.positions->end())
+    if (at)
         list.splitKeys = true;
-    (*list.positions)[key] = uint32_t(list.refs.size());
     list.refs.push_back(BackRef{source, uint16_t(attr), 1});
+    list.Assign(key, uint32_t(list.refs.size() - 1));
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
     if (!target.backRefs && RefsOf(target).empty())
         return;
     MakeOwnList(target);
+    if (target.backRefs & kSingle) {
+        BackRef* only = PoolAt(target.backRefs & ~kSingle);
+        if (only->count && only->source == source && only->attr == attr)
+            --only->count; // at 0 the list is empty
+        return;
+    }
     if (!(target.backRefs & kLongList)) {
         BackRef* head = PoolAt(target.backRefs - 1);
         BackRef* refs = head + 1;
@@ -703,9 +826,8 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
     BackRefList& list = longLists_[target.backRefs & ~kLongList];
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
-    auto found = list.positions->find(key);
-    if (found != list.positions->end())
-        pos = found->second;
+    if (const uint32_t* found = list.Find(key))
+        pos = *found;
     else if (list.splitKeys) // a second entry of a full counter, not in the hash
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
@@ -716,23 +838,22 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
         return;
     if (--list.refs[pos].count > 0)
         return;
-    auto it = list.positions->find(key);
-    if (it != list.positions->end() && it->second == pos)
-        list.positions->erase(it);
+    if (const uint32_t* at = list.Find(key); at && *at == pos)
+        list.Erase(key);
     uint32_t last = uint32_t(list.refs.size() - 1);
     if (pos != last) {
-        list.refs[pos] = list.refs[last];
-        auto moved = list.positions->find(BackKey(list.refs[pos].source, list.refs[pos].attr));
-        if (moved != list.positions->end() && moved->second == last)
-            moved->second = pos;
+        list.refs[pos] = list.refs[last]; // the last entry's key is found through either copy
+        uint32_t* moved = list.Find(BackKey(list.refs[pos].source, list.refs[pos].attr));
+        if (moved && *moved == last)
+            *moved = pos;
     }
     list.refs.pop_back();
     // A further entry of the same key (a full counter) takes over in the hash; only a list with such
     // entries is searched, so that removing the references to a much-referenced instance stays linear.
-    if (list.splitKeys && !list.positions->count(key))
+    if (list.splitKeys && !list.Find(key))
         for (uint32_t i = 0; i < list.refs.size(); ++i)
             if (list.refs[i].source == source && list.refs[i].attr == attr) {
-                (*list.positions)[key] = i;
+                list.Assign(key, i);
                 break;
             }
 }
@@ -820,15 +941,11 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     AggrRef& ref = refs_.emplace_back();
     ref.role = AggrRole::Owned;
     ref.aggr = &aggr;
-    ref.model = this;
     ref.owner = &owner;
-    ref.attrIndex = attrIndex;
+    ref.attrIndex = uint16_t(attrIndex);
     ref.type = type;
-    if (type && type->element) {
+    if (type && type->element)
         ref.elemCode = uint8_t(type->element->primitive);
-        if (type->element->definedType)
-            ref.elemTypeId = type->element->definedType->id;
-    }
     ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
     aggr.id = ref.id;
     return ref;
@@ -856,11 +973,10 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     EnsureIndex();
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
-    std::unique_ptr<AggrRef>& slot = inverseViews_[key];
+    std::unique_ptr<DetachedRef>& slot = inverseViews_[key];
     if (!slot) {
-        auto ref = std::make_unique<AggrRef>();
+        auto ref = std::make_unique<DetachedRef>();
         ref->role = AggrRole::InverseView;
-        ref->model = this;
         ref->owner = &inst;
         ref->elemCode = code::Instance;
         ref->inverse = &inverse;
@@ -888,7 +1004,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
             inverseOrder_.swap(live);
         }
     }
-    AggrRef* view = inverseViews_[key].get();
+    DetachedRef* view = inverseViews_[key].get();
     // Refresh from the index: only the lists of this instance are read.
     std::vector<SdaiId> sources;
     if (inverse.invertedAttr && inverse.invertedAttr->stepIndex >= 0 && inverse.inverseEntity) {
@@ -913,7 +1029,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
 }
 
 void Model::CompactExtent(Extent& e) {
-    if (!e.holes || (e.view && e.view->iterators))
+    if (!e.holes || e.iterators)
         return;
     size_t w = 0;
     for (Instance* inst : e.members)
@@ -931,7 +1047,6 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
     if (!e.view) {
         AggrRef& ref = refs_.emplace_back();
         ref.role = AggrRole::ExtentView;
-        ref.model = this;
         ref.extent = &e;
         ref.elemCode = code::Instance;
         ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
@@ -942,17 +1057,73 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 
 // ---- Aggregate members --------------------------------------------------------------------------------
 
+// Members of an aggregate that is still the arena's last allocation (filled member by member, nothing made in
+// between) grow in place, small ones to just the room asked for, so that they take no more than they hold
+// (nearly every aggregate an export writes has one to six members). Elsewhere they move to room for twice
+// as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
-    uint32_t cap = std::max<uint32_t>({4, a.capacity * 2, need});
-    Word* words = static_cast<Word*>(arena.Allocate(cap * sizeof(Word) + ((cap + 7) & ~7u), 8));
+    const uint32_t old = a.capacity;
+    auto bytes = [](uint32_t cap) { return size_t(cap) * sizeof(Word) + ((cap + 7) & ~7u); };
+    if (a.words) {
+        const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
+        if (arena.Extend(a.words, bytes(old), bytes(cap))) {
+            if (cap <= 8) {
+                // The codes are one word, which moves up behind the longer words; the words after it were
+                // fresh (zero) storage.
+                constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
+                uint64_t codes;
+                std::memcpy(&codes, a.words + old, 8);
+                const uint64_t kept = a.size ? ~uint64_t{0} >> (64 - 8 * a.size) : 0; // a.size < old < 8
+                codes = (codes & kept) | (kUnsetWord & ~kept);
+                a.words[old].bits = 0;
+                std::memcpy(a.words + cap, &codes, 8);
+            } else {
+                uint8_t* codes = reinterpret_cast<uint8_t*>(a.words + cap);
+                std::memmove(codes, a.words + old, a.size);
+                std::memset(a.words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
+                std::memset(codes + a.size, code::Unset, cap - a.size);
+            }
+            a.capacity = cap;
+            return;
+        }
+    }
+    uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
+    Word* words = static_cast<Word*>(arena.Allocate(bytes(cap), 8));
     uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
     if (a.size) {
         std::memcpy(words, a.words, a.size * sizeof(Word));
         std::memcpy(codes, a.Codes(), a.size);
+        std::memset(codes + a.size, code::Unset, cap - a.size);
+    } else {
+        FillUnset(codes, cap);
     }
-    std::memset(codes + a.size, code::Unset, cap - a.size);
     a.words = words;
     a.capacity = cap;
+}
+
+std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
+    if (ref.role != AggrRole::Owned)
+        return static_cast<DetachedRef&>(ref).memberIndex.get();
+    auto& indexes = ref.owner->Owner().memberIndexes_;
+    auto it = indexes.find(ref.aggr);
+    return it == indexes.end() ? nullptr : &it->second;
+}
+
+std::unordered_set<SdaiId>& Model::NewMemberIndex(AggrRef& ref) {
+    ref.aggr->flags |= kAggrIndexed;
+    if (ref.role != AggrRole::Owned) {
+        auto& index = static_cast<DetachedRef&>(ref).memberIndex;
+        index = std::make_unique<std::unordered_set<SdaiId>>();
+        return *index;
+    }
+    std::unordered_set<SdaiId>& index = ref.owner->Owner().memberIndexes_[ref.aggr];
+    index.clear();
+    return index;
+}
+
+void Model::DropMemberIndex(Aggregate& a) {
+    memberIndexes_.erase(&a);
+    a.flags &= uint8_t(~kAggrIndexed);
 }
 
 static bool SameValue(const Value& a, const Value& b) {
@@ -999,11 +1170,12 @@ static EdmiError CheckElement(const AggrRef& ref, Value& v) {
 
 // Prepares a member value for the aggregate: type checks and normal form.
 static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v) {
-    if (v.code == code::Instance) {
+    const TypeDesc* elem = ref.role == AggrRole::Owned && ref.type ? ref.type->element : nullptr;
+    if (v.code == code::Instance && !elem) { // else Normalize checks the reference
         Instance* target = Model::InstanceById(v.word.ref);
         if (!target)
             return edmiE_BAD_PARAMETER;
-        if (ref.model && &target->Owner() != ref.model)
+        if (model && &target->Owner() != model)
             return edmiE_BAD_PARAMETER;
     }
     if (v.code == sdaiREAL8)
@@ -1014,15 +1186,14 @@ static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v)
         return edmiE_WRONG_TYPE;
     if (v.code == code::Aggregate)
         return edmiE_WRONG_TYPE;
-    if (ref.role == AggrRole::Owned) {
-        const TypeDesc* elem = ref.type ? ref.type->element : nullptr;
-        return elem ? Normalize(*model, elem, v) : edmiOK;
-    }
-    return CheckElement(ref, v);
+    if (elem)
+        return Normalize(*model, elem, v);
+    return ref.role == AggrRole::Owned ? edmiOK : CheckElement(ref, v);
 }
 
 EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1030,21 +1201,21 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     Value v = in;
-    if (EdmiError e = PrepareMember(ref.model, ref, v))
+    if (EdmiError e = PrepareMember(model, ref, v))
         return e;
-    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    Arena& arena = ArenaOf(ref);
     SlotRef s = a->Member(index);
-    Model* m = ref.role == AggrRole::Owned ? ref.model : nullptr;
-    if (m) {
+    Model* m = ref.role == AggrRole::Owned ? model : nullptr;
+    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    if (members && *s.code == code::Instance)
+        members->erase(s.word->ref);
+    if (m)
         m->ReleaseValue(s, ref.owner, ref.attrIndex);
-    } else {
-        if (ref.memberIndex && *s.code == code::Instance)
-            ref.memberIndex->erase(s.word->ref);
+    else
         SetUnset(s);
-    }
     StoreInto(arena, s, v, 0);
-    if (ref.memberIndex && *s.code == code::Instance)
-        ref.memberIndex->insert(s.word->ref);
+    if (members && *s.code == code::Instance)
+        members->insert(s.word->ref);
     if (m) {
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
@@ -1054,7 +1225,8 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
 }
 
 EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1062,11 +1234,12 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (index > a->size)
         return edmiE_INDEX_RANGE;
     Value v = in;
-    if (EdmiError e = PrepareMember(ref.model, ref, v))
+    if (EdmiError e = PrepareMember(model, ref, v))
         return e;
+    std::unordered_set<SdaiId>* members = MemberIndex(ref);
     if (IsSetKind(a->kind)) {
-        if (v.code == code::Instance && ref.memberIndex) {
-            if (ref.memberIndex->count(v.word.ref))
+        if (v.code == code::Instance && members) {
+            if (members->count(v.word.ref))
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
@@ -1074,7 +1247,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
                     return edmiOK;
         }
     }
-    Arena& arena = ref.model ? ref.model->arena_ : *ref.arena;
+    Arena& arena = ArenaOf(ref);
     if (a->size == a->capacity)
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
@@ -1085,17 +1258,17 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     SlotRef s = a->Member(index);
     StoreInto(arena, s, v, 0);
     if (IsSetKind(a->kind)) {
-        if (!ref.memberIndex && a->size > kSetHashFrom) {
-            ref.memberIndex = std::make_unique<std::unordered_set<SdaiId>>();
+        if (!members && a->size > kSetHashFrom) {
+            members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    ref.memberIndex->insert(a->words[i].ref);
-        } else if (ref.memberIndex && *s.code == code::Instance) {
-            ref.memberIndex->insert(s.word->ref);
+                    members->insert(a->words[i].ref);
+        } else if (members && *s.code == code::Instance) {
+            members->insert(s.word->ref);
         }
     }
     if (ref.role == AggrRole::Owned) {
-        Model* m = ref.model;
+        Model* m = model;
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
         m->Touch();
@@ -1104,7 +1277,8 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
 }
 
 EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
-    if (ref.ReadOnly() || (ref.model && ref.model->readOnly_))
+    Model* const model = ref.OwnerModel();
+    if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
     Aggregate* a = ref.aggr;
     if (!a)
@@ -1112,11 +1286,11 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     SlotRef s = a->Member(index);
-    if (ref.memberIndex && *s.code == code::Instance)
-        ref.memberIndex->erase(s.word->ref);
+    if (std::unordered_set<SdaiId>* members = MemberIndex(ref); members && *s.code == code::Instance)
+        members->erase(s.word->ref);
     if (ref.role == AggrRole::Owned) {
-        ref.model->ReleaseValue(s, ref.owner, ref.attrIndex);
-        ref.model->Touch();
+        model->ReleaseValue(s, ref.owner, ref.attrIndex);
+        model->Touch();
     }
     std::memmove(a->words + index, a->words + index + 1, (a->size - index - 1) * sizeof(Word));
     std::memmove(a->Codes() + index, a->Codes() + index + 1, a->size - index - 1);
@@ -1126,7 +1300,8 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
 }
 
 EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint32_t count) {
-    if (dst.ReadOnly() || (dst.model && dst.model->readOnly_))
+    Model* const dstModel = dst.OwnerModel();
+    if (dst.ReadOnly() || (dstModel && dstModel->readOnly_))
         return edmiE_READ_ONLY;
     if (!dst.aggr)
         return edmiE_NOT_FOUND;
@@ -1163,10 +1338,10 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             continue; // nested aggregates are copied whole
         if (v.code == code::Unset)
             return edmiE_VALUE_UNSET;
-        if (EdmiError e = PrepareMember(dst.model, dst, v))
+        if (EdmiError e = PrepareMember(dstModel, dst, v))
             return e;
     }
-    Arena& arena = dst.model ? dst.model->arena_ : *dst.arena;
+    Arena& arena = ArenaOf(dst);
     if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
         Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -1177,8 +1352,8 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
                 Grow(arena, a, a.size + 1);
             SlotRef s = a.Member(a.size++);
             StoreInto(arena, s, v, 0);
-            if (dst.role == AggrRole::Owned && dst.model->indexReady_)
-                dst.model->IndexValue(s, dst.owner->id, dst.attrIndex, true);
+            if (dst.role == AggrRole::Owned && dstModel->indexReady_)
+                dstModel->IndexValue(s, dst.owner->id, dst.attrIndex, true);
             continue;
         }
         if (EdmiError e = InsertMember(dst, dst.aggr->size, v))
@@ -1192,23 +1367,23 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
 // recycled object gets a new id; the old one names nothing any more.
 namespace {
 constexpr size_t kSpareScratch = 64;
-std::vector<AggrRef*>& SpareScratch() {
-    static auto* spare = new std::vector<AggrRef*>(); // lives until exit: scratch aggregates may go in teardown
+std::vector<DetachedRef*>& SpareScratch() {
+    static auto* spare = new std::vector<DetachedRef*>(); // lives until exit: scratch aggregates may go in teardown
     return *spare;
 }
 } // namespace
 
 AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
-    std::vector<AggrRef*>& spare = SpareScratch();
-    AggrRef* ref = nullptr;
+    std::vector<DetachedRef*>& spare = SpareScratch();
+    DetachedRef* ref = nullptr;
     if (!spare.empty()) {
         ref = spare.back();
         spare.pop_back();
         std::unique_ptr<Arena> arena = std::move(ref->arena);
-        *ref = AggrRef();
+        *ref = DetachedRef();
         ref->arena = std::move(arena);
     } else {
-        ref = new AggrRef();
+        ref = new DetachedRef();
         ref->arena = std::make_unique<Arena>(512);
     }
     ref->role = AggrRole::Scratch;
@@ -1221,9 +1396,10 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
     return ref;
 }
 
-void Model::DeleteScratch(AggrRef* ref) {
+void Model::DeleteScratch(AggrRef* scratch) {
+    DetachedRef* ref = static_cast<DetachedRef*>(scratch);
     IdSpace::Instance().Release(ref->id);
-    std::vector<AggrRef*>& spare = SpareScratch();
+    std::vector<DetachedRef*>& spare = SpareScratch();
     if (spare.size() >= kSpareScratch) {
         delete ref;
         return;
@@ -1249,6 +1425,8 @@ void Model::Destroy(Instance& inst) {
     }
     if (inst.backRefs & kLongList)
         longLists_[inst.backRefs & ~kLongList] = BackRefList{};
+    else if (inst.backRefs & kSingle)
+        freeSingles_.push_back(inst.backRefs & ~kSingle);
     else if (inst.backRefs)
         FreeBlock(inst.backRefs - 1);
     inst.backRefs = 0;
@@ -1311,9 +1489,8 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
         for (uint32_t i = w; i < a.size; ++i)
             a.Codes()[i] = code::Unset;
         a.size = w;
-        if (a.id)
-            if (AggrRef* r = IdSpace::Instance().Find<AggrRef>(a.id, ObjectKind::Aggregate))
-                r->memberIndex.reset();
+        if (a.flags & kAggrIndexed) // rebuilt when the set grows again
+            DropMemberIndex(a);
         break;
     }
     default:

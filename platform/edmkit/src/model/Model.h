@@ -84,8 +84,8 @@ struct Instance {
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
     uint32_t extentPos = 0;     // position in extent->members
-    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a short or a long
-                                // list, Model::kLongList), 0: the built one
+    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
+                                // a short or a long list: Model::kSingle, kLongList), 0: the built one
     uint16_t attrCount = 0;
     uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
@@ -119,12 +119,13 @@ struct Aggregate {
 static_assert(sizeof(Aggregate) == 24);
 
 // The instances of one entity in one model, in creation order. Deleted instances leave a null until the
-// extent is compacted (before it is handed out by id).
+// extent is compacted (before it is handed out by id), which waits while iterators walk it.
 struct Extent {
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
     BigVector<Instance*> members;
     uint32_t holes = 0;
+    uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
@@ -140,32 +141,44 @@ enum class AggrRole : uint8_t {
     InverseView, // an inverse attribute's value, read-only, refreshed on each read
 };
 
+// Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
+constexpr uint8_t kAggrIndexed = 1;
+
 // The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
-// open (an export hands out hundreds of thousands): the model keeps them in blocks (no heap block each), the
-// 4-byte members come first and the pointers after them, with no padding between, and the pointers that only
-// one role uses share a place.
+// open (an export hands out hundreds of thousands, nearly all owned): the model keeps them in blocks (no heap
+// block each), in 32 bytes. What only the rare roles need lives elsewhere: the model of an owned aggregate is
+// its owner's, the iterator count of an extent view is the extent's, the member hash of a long set is kept
+// by the model, and scratch aggregates and inverse views are DetachedRefs with an arena of their own.
 struct AggrRef {
     SdaiId id = 0;
-    SdaiId elemTypeId = 0;
-    uint32_t attrIndex = 0;         // Owned: that attribute's slot
-    uint32_t iterators = 0;         // iterators made over it and not deleted (extents are not compacted
-                                    // under them, so their positions stay right)
+    uint16_t attrIndex = 0;         // Owned: that attribute's slot (attribute counts are 16-bit)
     AggrRole role = AggrRole::Owned;
     uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
     Aggregate* aggr = nullptr;      // null for an extent view
-    Model* model = nullptr;         // null for a scratch aggregate
     Instance* owner = nullptr;      // Owned, InverseView: the instance whose attribute holds it
     union {                         // by role (read only under a test of the role)
         const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
         Extent* extent;                 // ExtentView
         const AttributeDef* inverse;    // InverseView: the inverse attribute
     };
-    std::unique_ptr<Arena> arena;   // Scratch, InverseView: members and texts
-    // Sets: the instance members, kept once the set grows long so that adding stays O(1).
-    std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
     bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
+    // The model it belongs to: its owner's or its extent's; null for a scratch aggregate and for an owned one
+    // whose storage was released.
+    Model* OwnerModel() const {
+        if (role == AggrRole::ExtentView)
+            return extent->model;
+        return owner ? &owner->Owner() : nullptr;
+    }
 };
-static_assert(sizeof(AggrRef) <= 72);
+static_assert(sizeof(AggrRef) == 32);
+
+// A scratch aggregate or an inverse view: members and texts in an arena of its own.
+struct DetachedRef : AggrRef {
+    SdaiId elemTypeId = 0;          // Scratch: the declared member type
+    std::unique_ptr<Arena> arena;
+    // Scratch sets: the instance members, kept once the set grows long so that adding stays O(1).
+    std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
+};
 
 // A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
 struct Value {
@@ -309,11 +322,25 @@ private:
         uint16_t count;
     };
     static_assert(sizeof(BackRef) == 8);
-    // A long list (more than kShortListMax entries once): its entries with a hash of their positions.
+    // A long list (more than kShortListMax entries once): its entries with a hash of their positions by key
+    // (referring instance and slot). The hash is open-addressed: a table of positions, at most half full,
+    // whose keys are read from the entries themselves, so that an entry costs 8 to 16 bytes of hash (a
+    // node-based map took about 40), the large part of the index in an export.
     struct BackRefList {
         std::vector<BackRef> refs;
-        std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> positions;
+        std::vector<uint32_t> slots; // positions in refs, kNoSlot when free; a power of two in size
+        uint32_t used = 0;
         bool splitKeys = false; // some key has more than one entry (a full counter and a further one)
+        static constexpr uint32_t kNoSlot = UINT32_MAX;
+        // The position the hash names for the key, or null.
+        uint32_t* Find(uint64_t key);
+        // Names `pos` for the key (added or replaced).
+        void Assign(uint64_t key, uint32_t pos);
+        void Erase(uint64_t key);
+    private:
+        size_t Home(uint64_t key) const;
+        uint64_t KeyAt(uint32_t pos) const;
+        void Rehash(size_t size);
     };
     struct RefSpan {
         const BackRef* first;
@@ -329,11 +356,24 @@ private:
     BackRef* PoolAt(uint32_t pos) { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
     const BackRef* PoolAt(uint32_t pos) const { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
     uint32_t AllocateBlock(uint32_t sizeClass);
+    uint32_t AllocateSingle();
     void FreeBlock(uint32_t pos);
     void MakeLong(Instance& target);
     void ResetIndexLists();
 
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
+    // Where an aggregate's members and texts go.
+    static Arena& ArenaOf(AggrRef& ref) {
+        return ref.role == AggrRole::Owned ? ref.owner->Owner().arena_ : *static_cast<DetachedRef&>(ref).arena;
+    }
+    // The member hash of a set (null when it keeps none), made on request; dropped when the set changes
+    // otherwise than member by member.
+    static std::unordered_set<SdaiId>* MemberIndex(AggrRef& ref) {
+        return ref.aggr && (ref.aggr->flags & kAggrIndexed) ? FindMemberIndex(ref) : nullptr;
+    }
+    static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
+    static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
+    void DropMemberIndex(Aggregate& a);
     Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
@@ -364,7 +404,9 @@ private:
     std::deque<AggrRef> refs_;                     // owned aggregates and extent views handed out by id
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
     // bound (their ids then name nothing), since callers read them at once and keep copies.
-    std::unordered_map<uint64_t, std::unique_ptr<AggrRef>> inverseViews_;
+    std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
+    // Owned sets grown long (Aggregate::flags kAggrIndexed): their instance members, so that adding stays O(1).
+    std::unordered_map<const Aggregate*, std::unordered_set<SdaiId>> memberIndexes_;
     std::deque<uint64_t> inverseOrder_;
     // The reference index: built in one pass as one array of entries with a start per instance (by model
     // position); an instance whose references change afterwards gets a list of its own. A model written
@@ -373,6 +415,9 @@ private:
     // size reused once freed; a list that grows past kShortListMax entries becomes a long one in longLists_,
     // which grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
     static constexpr uint32_t kLongList = 0x80000000u; // Instance::backRefs: an index into longLists_
+    // Instance::backRefs: a list of at most one entry, that entry of the pool without a head (its count 0 when
+    // the list is empty): most instances of an export are referred to once, and 8 bytes each are spared.
+    static constexpr uint32_t kSingle = 0x40000000u;
     static constexpr uint32_t kShortClasses = 5;      // short lists of room for 1, 2, 4, 8, 16 entries
     static constexpr uint32_t kShortListMax = 1u << (kShortClasses - 1);
     static constexpr uint32_t kPoolChunkBits = 15;
@@ -383,6 +428,7 @@ private:
     std::vector<std::unique_ptr<BackRef[]>> pool_;
     uint32_t poolUsed_ = 0;                         // entries used of the last chunk
     std::vector<uint32_t> freeBlocks_[kShortClasses];
+    std::vector<uint32_t> freeSingles_;
     std::deque<BackRefList> longLists_;
     bool readOnly_ = false;
     bool dirty_ = false;

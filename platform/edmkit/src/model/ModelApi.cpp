@@ -317,7 +317,7 @@ uint32_t MemberCount(const AggrRef& r) {
 EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
     if (r.role == AggrRole::ExtentView) {
         Extent& e = *r.extent;
-        r.model->CompactExtent(e);
+        e.model->CompactExtent(e);
         if (index >= e.Count())
             return edmiE_INDEX_RANGE;
         uint32_t pos = index;
@@ -336,7 +336,7 @@ EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
         return edmiE_INDEX_RANGE;
     v = ReadSlot(r.aggr->words[index], r.aggr->Codes()[index]);
     if (r.role == AggrRole::Owned)
-        o = Origin{r.model, r.owner, r.attrIndex, r.type ? r.type->element : nullptr};
+        o = Origin{r.OwnerModel(), r.owner, r.attrIndex, r.type ? r.type->element : nullptr};
     return edmiOK;
 }
 
@@ -353,7 +353,7 @@ AggrRef* LiveAggr(SdaiAggr id) {
 // An inverse attribute's aggregate is brought up to date when it is read whole (count, copy, new iterator).
 void Refresh(AggrRef& r) {
     if (r.role == AggrRole::InverseView && r.owner && r.inverse)
-        r.model->InverseOf(*r.owner, *r.inverse);
+        r.owner->Owner().InverseOf(*r.owner, *r.inverse);
 }
 
 struct Iterator {
@@ -1018,7 +1018,8 @@ SdaiIterator sdaiCreateIterator(SdaiAggr aggregate) {
     if (!r)
         return Fail(edmiE_BAD_PARAMETER), 0;
     Refresh(*r);
-    ++r->iterators;
+    if (r->role == AggrRole::ExtentView)
+        ++r->extent->iterators;
     auto* it = new Iterator();
     it->aggr = aggregate;
     it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it);
@@ -1031,8 +1032,8 @@ EdmiError sdaiDeleteIterator(SdaiIterator iterator) {
     Iterator* it = FindIterator(iterator);
     if (!it)
         return Fail(edmiE_BAD_PARAMETER);
-    if (AggrRef* r = LiveAggr(it->aggr); r && r->iterators)
-        --r->iterators;
+    if (AggrRef* r = LiveAggr(it->aggr); r && r->role == AggrRole::ExtentView && r->extent->iterators)
+        --r->extent->iterators;
     IdSpace::Instance().Release(iterator);
     delete it;
     ClearError();

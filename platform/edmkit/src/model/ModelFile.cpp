@@ -33,13 +33,14 @@ struct Encoder {
         case code::Integer:
         case code::Boolean:
         case code::Logical:
-            w.U8(c);
-            w.I32(word.integer);
+            w.CodeU32(c, uint32_t(word.integer));
             break;
-        case code::Real:
-            w.U8(c);
-            w.F64(word.real);
+        case code::Real: {
+            uint64_t bits;
+            std::memcpy(&bits, &word.real, 8);
+            w.CodeU64(c, bits);
             break;
+        }
         case code::String:
         case code::Binary:
         case code::Enumeration:
@@ -53,8 +54,7 @@ struct Encoder {
                 w.U8(code::Unset);
                 break;
             }
-            w.U8(c);
-            w.U32(ord - 1);
+            w.CodeU32(c, ord - 1);
             break;
         }
         case code::Aggregate: {
@@ -206,6 +206,7 @@ void WriteBody(const Model& model, ByteWriter& w) {
         w.U16(inst->attrCount);
         for (uint32_t i = 0; i < inst->attrCount; ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
+        w.FlushIfFull();
     }
 }
 

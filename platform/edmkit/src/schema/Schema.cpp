@@ -5,6 +5,7 @@
 #include "express/Parser.h"
 #include "schema/SchemaCompiler.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -15,12 +16,39 @@ inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 } // namespace
 
+namespace {
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// The eight bytes with ASCII lower-case letters made upper-case, all at once: a byte below 0x80 is a letter
+// when adding 0x80 - 'a' sets its top bit and adding 0x80 - 'z' - 1 does not.
+inline uint64_t UpperWord(uint64_t w) {
+    const uint64_t low7 = w & (kEachByte * 0x7F);
+    const uint64_t atLeastA = low7 + kEachByte * (0x80 - 'a');
+    const uint64_t aboveZ = low7 + kEachByte * (0x80 - 'z' - 1);
+    const uint64_t lower = atLeastA & ~aboveZ & ~w & (kEachByte * 0x80);
+    return w ^ (lower >> 2); // 0x80 >> 2 is the case bit
+}
+
+} // namespace
+
 size_t NameHash::operator()(std::string_view s) const noexcept {
-    // FNV-1a over the upper-cased bytes.
-    uint64_t h = 1469598103934665603ull;
-    for (char c : s) {
-        h ^= uint8_t(Upper(c));
-        h *= 1099511628211ull;
+    // Over the upper-cased bytes, eight at a time (names are looked up by the ten thousand: entity names of
+    // twenty and more letters).
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = s.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ UpperWord(w)) * kMultiplier;
+        h ^= h >> 32;
+    }
+    if (i < s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ UpperWord(w)) * kMultiplier;
+        h ^= h >> 32;
     }
     return size_t(h);
 }
@@ -28,6 +56,8 @@ size_t NameHash::operator()(std::string_view s) const noexcept {
 bool NamesEqual(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size())
         return false;
+    if (a == b) // mostly spelt alike
+        return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (Upper(a[i]) != Upper(b[i]))
             return false;
