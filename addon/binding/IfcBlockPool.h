@@ -1,0 +1,86 @@
+// Recycled storage of the binding's small objects: the implementations behind handles, values, selects and
+// enumerations, the aggregates and their holders, and the texts of string values. A run makes and drops
+// millions of them (a handle copy makes a new implementation, a label read makes a value and its text), so
+// they come from free lists by size class instead of from the general heap.
+//
+// Blocks are sized in steps of kIfcPoolStep bytes up to kIfcPoolLargest; larger requests go to the general
+// heap. A size class carves its blocks from chunks of kIfcPoolChunk bytes and keeps freed blocks on a list
+// for the next request of that class; chunks live until the process ends. Every class has its own lock, so a
+// block may be freed on another thread than the one that took it (the file reader's scanning thread touches
+// no binding object, but nothing here relies on that).
+//
+// Under AddressSanitizer the binding's objects bypass the pool (IfcPoolAllocate and IfcPoolFree are the
+// general heap's new and delete), so that a use after free of a handle's implementation is still reported;
+// the pool itself poisons the blocks it holds free.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IFC_POOL_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(IFC_POOL_UNDER_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define IFC_POOL_UNDER_ASAN 1
+#endif
+
+inline constexpr size_t kIfcPoolStep = 8;     // bytes between size classes; blocks are 8-byte aligned
+inline constexpr size_t kIfcPoolLargest = 128; // the largest block a size class serves
+inline constexpr size_t kIfcPoolClasses = kIfcPoolLargest / kIfcPoolStep;
+inline constexpr size_t kIfcPoolChunk = size_t(64) << 10; // bytes carved into blocks at a time
+
+// One pool: a free list and a chunk being carved per size class. The binding uses one process-wide pool
+// (IfcPoolAllocate, IfcPoolFree); tests make their own.
+class IfcBlockPool {
+public:
+    IfcBlockPool() = default;
+    IfcBlockPool(const IfcBlockPool&) = delete;
+    IfcBlockPool& operator=(const IfcBlockPool&) = delete;
+    // Gives the chunks back; every block taken from this pool must be free by then.
+    ~IfcBlockPool();
+
+    // A block of at least `size` bytes (1 to kIfcPoolLargest), or null when no chunk could be had.
+    void* TryTake(size_t size) noexcept;
+    // Puts back a block taken with the same size (any size of the same class will do).
+    void Give(void* block, size_t size) noexcept;
+
+    static constexpr bool Serves(size_t size) { return size > 0 && size <= kIfcPoolLargest; }
+    static constexpr size_t ClassOf(size_t size) { return (size - 1) / kIfcPoolStep; }
+    static constexpr size_t BlockSize(size_t sizeClass) { return (sizeClass + 1) * kIfcPoolStep; }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Chunk {
+        Chunk* previous;
+    };
+    struct SizeClass {
+        std::atomic<bool> locked{false};
+        FreeBlock* free = nullptr;
+        char* carve = nullptr; // the next block not yet handed out in the newest chunk
+        char* end = nullptr;
+        Chunk* chunks = nullptr;
+    };
+    static void Lock(SizeClass& c) noexcept;
+    static void Unlock(SizeClass& c) noexcept { c.locked.store(false, std::memory_order_release); }
+
+    SizeClass classes_[kIfcPoolClasses];
+};
+
+// The binding's storage: the process-wide pool for sizes it serves, the general heap otherwise and under
+// AddressSanitizer. IfcPoolAllocate throws std::bad_alloc as new does; IfcPoolTryAllocate answers null.
+void* IfcPoolAllocate(size_t size);
+void* IfcPoolTryAllocate(size_t size) noexcept;
+void IfcPoolFree(void* block, size_t size) noexcept;
+
+// Class-level new and delete for a base class whose objects (and those of every class derived from it) have
+// at most 8-byte alignment: `IFC_POOLED_OBJECT` inside the class body. The sized delete gets the size of the
+// most derived class from the virtual destructor.
+#define IFC_POOLED_OBJECT                                                                                  \
+    static void* operator new(size_t size) { return IfcPoolAllocate(size); }                               \
+    static void operator delete(void* block, size_t size) noexcept { IfcPoolFree(block, size); }
