@@ -23,99 +23,50 @@ IfcBlockPool::~IfcBlockPool() {
     }
 }
 
-void IfcBlockPool::Lock(SizeClass& c) noexcept {
-    while (c.locked.exchange(true, std::memory_order_acquire))
+void IfcBlockPool::WaitAndLock(SizeClass& c) noexcept {
+    do {
         while (c.locked.load(std::memory_order_relaxed)) {
         }
+    } while (c.locked.exchange(true, std::memory_order_acquire));
 }
 
-void* IfcBlockPool::TryTake(size_t size) noexcept {
-    const size_t sizeClass = ClassOf(size);
+void* IfcBlockPool::Carve(SizeClass& c, size_t sizeClass) noexcept {
     const size_t blockSize = BlockSize(sizeClass);
-    SizeClass& c = classes_[sizeClass];
-    Lock(c);
-    void* block = nullptr;
-    if (c.free) {
-        FreeBlock* head = c.free;
-        IFC_POOL_UNPOISON(head, blockSize);
-        c.free = head->next;
-        block = head;
-    } else {
-        if (size_t(c.end - c.carve) < blockSize) {
-            // A new chunk; its first bytes link it to the older ones, the rest is carved into blocks.
-            auto* chunk = static_cast<Chunk*>(std::malloc(kIfcPoolChunk));
-            if (!chunk) {
-                Unlock(c);
-                return nullptr;
-            }
-            chunk->previous = c.chunks;
-            c.chunks = chunk;
-            c.carve = reinterpret_cast<char*>(chunk) + kIfcPoolStep;
-            c.end = reinterpret_cast<char*>(chunk) + kIfcPoolChunk;
-            IFC_POOL_POISON(c.carve, size_t(c.end - c.carve));
+    if (size_t(c.end - c.carve) < blockSize) {
+        // A new chunk; its first bytes link it to the older ones, the rest is carved into blocks.
+        auto* chunk = static_cast<Chunk*>(std::malloc(kIfcPoolChunk));
+        if (!chunk) {
+            Unlock(c);
+            return nullptr;
         }
-        block = c.carve;
-        c.carve += blockSize;
-        IFC_POOL_UNPOISON(block, blockSize);
+        chunk->previous = c.chunks;
+        c.chunks = chunk;
+        c.carve = reinterpret_cast<char*>(chunk) + kIfcPoolStep;
+        c.end = reinterpret_cast<char*>(chunk) + kIfcPoolChunk;
+        IFC_POOL_POISON(c.carve, size_t(c.end - c.carve));
     }
+    char* block = c.carve;
+    c.carve += blockSize;
+    IFC_POOL_UNPOISON(block, blockSize);
     Unlock(c);
     return block;
-}
-
-void IfcBlockPool::Give(void* block, size_t size) noexcept {
-    if (!block)
-        return;
-    const size_t sizeClass = ClassOf(size);
-    SizeClass& c = classes_[sizeClass];
-    Lock(c);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = c.free;
-    c.free = freed;
-    IFC_POOL_POISON(block, BlockSize(sizeClass));
-    Unlock(c);
 }
 
 #if defined(IFC_POOL_UNDER_ASAN)
 
-void* IfcPoolAllocate(size_t size) { return ::operator new(size); }
-void* IfcPoolTryAllocate(size_t size) noexcept { return ::operator new(size, std::nothrow); }
-void IfcPoolFree(void* block, size_t) noexcept { ::operator delete(block); }
+bool IfcBlockPool::Reuse(FreeBlock* head, size_t sizeClass) noexcept {
+    IFC_POOL_UNPOISON(head, BlockSize(sizeClass));
+    return true;
+}
+
+void IfcBlockPool::Release(FreeBlock* block, size_t sizeClass) noexcept {
+    IFC_POOL_POISON(block, BlockSize(sizeClass));
+}
 
 #else
 
-namespace {
-// Never destroyed: objects of the binding may still be freed by destructors of statics that run after the
-// end of main. Constant-initialised, so it is ready before any static constructor asks for a block.
-union ProcessPoolStorage {
-    constexpr ProcessPoolStorage() : pool() {}
-    ~ProcessPoolStorage() {}
-    IfcBlockPool pool;
-};
-constinit ProcessPoolStorage gProcessPool;
-IfcBlockPool& ProcessPool() { return gProcessPool.pool; }
-} // namespace
+constinit IfcProcessPool gIfcProcessPool;
 
-void* IfcPoolTryAllocate(size_t size) noexcept {
-    if (!IfcBlockPool::Serves(size))
-        return ::operator new(size, std::nothrow);
-    return ProcessPool().TryTake(size);
-}
-
-void* IfcPoolAllocate(size_t size) {
-    void* block = IfcPoolTryAllocate(size);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
-}
-
-void IfcPoolFree(void* block, size_t size) noexcept {
-    if (!block)
-        return;
-    if (!IfcBlockPool::Serves(size)) {
-        ::operator delete(block);
-        return;
-    }
-    ProcessPool().Give(block, size);
-}
+void IfcPoolOutOfMemory() { throw std::bad_alloc(); }
 
 #endif

@@ -44,9 +44,28 @@ public:
     ~IfcBlockPool();
 
     // A block of at least `size` bytes (1 to kIfcPoolLargest), or null when no chunk could be had.
-    void* TryTake(size_t size) noexcept;
+    void* TryTake(size_t size) noexcept {
+        const size_t sizeClass = ClassOf(size);
+        SizeClass& c = classes_[sizeClass];
+        Lock(c);
+        FreeBlock* head = c.free;
+        if (!head || !Reuse(head, sizeClass))
+            return Carve(c, sizeClass); // unlocks
+        c.free = head->next;
+        Unlock(c);
+        return head;
+    }
     // Puts back a block taken with the same size (any size of the same class will do).
-    void Give(void* block, size_t size) noexcept;
+    void Give(void* block, size_t size) noexcept {
+        const size_t sizeClass = ClassOf(size);
+        SizeClass& c = classes_[sizeClass];
+        Lock(c);
+        auto* freed = static_cast<FreeBlock*>(block);
+        freed->next = c.free;
+        c.free = freed;
+        Release(freed, sizeClass);
+        Unlock(c);
+    }
 
     static constexpr bool Serves(size_t size) { return size > 0 && size <= kIfcPoolLargest; }
     static constexpr size_t ClassOf(size_t size) { return (size - 1) / kIfcPoolStep; }
@@ -66,17 +85,67 @@ private:
         char* end = nullptr;
         Chunk* chunks = nullptr;
     };
-    static void Lock(SizeClass& c) noexcept;
+    static void Lock(SizeClass& c) noexcept {
+        if (c.locked.exchange(true, std::memory_order_acquire))
+            WaitAndLock(c);
+    }
     static void Unlock(SizeClass& c) noexcept { c.locked.store(false, std::memory_order_release); }
+    static void WaitAndLock(SizeClass& c) noexcept;
+    // A block from the newest chunk, or from a new one; the class is locked on entry and unlocked on return.
+    static void* Carve(SizeClass& c, size_t sizeClass) noexcept;
+#if defined(IFC_POOL_UNDER_ASAN)
+    // The free list's blocks are poisoned: the head is opened to read its link (always true).
+    static bool Reuse(FreeBlock* head, size_t sizeClass) noexcept;
+    static void Release(FreeBlock* block, size_t sizeClass) noexcept;
+#else
+    static bool Reuse(FreeBlock*, size_t) noexcept { return true; }
+    static void Release(FreeBlock*, size_t) noexcept {}
+#endif
 
     SizeClass classes_[kIfcPoolClasses];
 };
 
 // The binding's storage: the process-wide pool for sizes it serves, the general heap otherwise and under
 // AddressSanitizer. IfcPoolAllocate throws std::bad_alloc as new does; IfcPoolTryAllocate answers null.
-void* IfcPoolAllocate(size_t size);
-void* IfcPoolTryAllocate(size_t size) noexcept;
-void IfcPoolFree(void* block, size_t size) noexcept;
+#if defined(IFC_POOL_UNDER_ASAN)
+
+inline void* IfcPoolTryAllocate(size_t size) noexcept { return ::operator new(size, std::nothrow); }
+inline void* IfcPoolAllocate(size_t size) { return ::operator new(size); }
+inline void IfcPoolFree(void* block, size_t) noexcept { ::operator delete(block); }
+
+#else
+
+// Never destroyed: objects of the binding may still be freed by destructors of statics that run after the
+// end of main. Constant-initialised, so it is ready before any static constructor asks for a block.
+union IfcProcessPool {
+    constexpr IfcProcessPool() : pool() {}
+    ~IfcProcessPool() {}
+    IfcBlockPool pool;
+};
+[[gnu::visibility("hidden")]] extern IfcProcessPool gIfcProcessPool;
+
+inline void* IfcPoolTryAllocate(size_t size) noexcept {
+    if (!IfcBlockPool::Serves(size))
+        return ::operator new(size, std::nothrow);
+    return gIfcProcessPool.pool.TryTake(size);
+}
+[[noreturn]] void IfcPoolOutOfMemory();
+inline void* IfcPoolAllocate(size_t size) {
+    void* block = IfcPoolTryAllocate(size);
+    if (!block)
+        IfcPoolOutOfMemory();
+    return block;
+}
+inline void IfcPoolFree(void* block, size_t size) noexcept {
+    if (!block)
+        return;
+    if (!IfcBlockPool::Serves(size))
+        ::operator delete(block);
+    else
+        gIfcProcessPool.pool.Give(block, size);
+}
+
+#endif
 
 // Class-level new and delete for a base class whose objects (and those of every class derived from it) have
 // at most 8-byte alignment: `IFC_POOLED_OBJECT` inside the class body. The sized delete gets the size of the
