@@ -110,7 +110,7 @@ private:
 #if defined(IFC_POOL_UNDER_ASAN)
 
 inline void* IfcPoolTryAllocate(size_t size) noexcept { return ::operator new(size, std::nothrow); }
-inline void* IfcPoolAllocate(size_t size) { return ::operator new(size); }
+[[gnu::returns_nonnull]] inline void* IfcPoolAllocate(size_t size) { return ::operator new(size); }
 inline void IfcPoolFree(void* block, size_t) noexcept { ::operator delete(block); }
 
 #else
@@ -130,7 +130,7 @@ inline void* IfcPoolTryAllocate(size_t size) noexcept {
     return gIfcProcessPool.pool.TryTake(size);
 }
 [[noreturn]] void IfcPoolOutOfMemory();
-inline void* IfcPoolAllocate(size_t size) {
+[[gnu::returns_nonnull]] inline void* IfcPoolAllocate(size_t size) {
     void* block = IfcPoolTryAllocate(size);
     if (!block)
         IfcPoolOutOfMemory();
@@ -151,5 +151,5 @@ inline void IfcPoolFree(void* block, size_t size) noexcept {
 // at most 8-byte alignment: `IFC_POOLED_OBJECT` inside the class body. The sized delete gets the size of the
 // most derived class from the virtual destructor.
 #define IFC_POOLED_OBJECT                                                                                  \
-    static void* operator new(size_t size) { return IfcPoolAllocate(size); }                               \
+    [[gnu::returns_nonnull]] static void* operator new(size_t size) { return IfcPoolAllocate(size); }      \
     static void operator delete(void* block, size_t size) noexcept { IfcPoolFree(block, size); }

@@ -136,9 +136,13 @@ void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& o
     h += "class " + I + " : public " + baseImp + " {\npublic:\n";
     h += "    " + I + "(); // no instance, " + b.name + "'s own definition\n";
     h += "    " + I + "(const " + I + "& other);\n";
-    h += "    explicit " + I + "(const IfcAnyHandle_Imp& other); // the other's two ids\n";
-    h += "    " + I + "(SdaiEntity entity, SdaiInstance instance);\n";
-    h += "    ~" + I + "() override;\n";
+    // The constructors that take ids are inline, so that a new implementation runs the lookups of its chain
+    // (root first) without a call per level; so is the destructor.
+    h += "    explicit " + I + "(const IfcAnyHandle_Imp& other) : " + baseImp + "(other) { " + LookupName(b.stem) +
+         "(); } // the other's two ids\n";
+    h += "    " + I + "(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) { " +
+         LookupName(b.stem) + "(); }\n";
+    h += "    ~" + I + "() override = default;\n";
     h += "    SdaiEntity GetEntityDefinition() const override;\n";
     h += "    IfcAnyHandle_Imp* Clone() const override;\n";
     h += AccessorDeclarations(b, true);
@@ -148,7 +152,7 @@ void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& o
     h += "    " + H + "(const IfcNullMarker&);\n";
     h += "    " + H + "(const " + H + "& other);\n";
     h += "    // Adopts the implementation; a null one is replaced by an empty " + I + ".\n";
-    h += "    explicit " + H + "(IfcAnyHandle_Imp* imp);\n";
+    h += "    explicit " + H + "(IfcAnyHandle_Imp* imp) : " + baseHnd + "(imp ? imp : new " + I + "()) {}\n";
     h += "    // On an existing instance, with " + b.name + "'s definition.\n";
     h += "    explicit " + H + "(SdaiInstance instance);\n";
     h += "    ~" + H + "() override;\n";
@@ -225,10 +229,6 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
     // object holds the most derived class's definition.
     c += I + "::" + I + "() : " + baseImp + "() { entity_ = " + LookupName(b.stem) + "(); }\n";
     c += I + "::" + I + "(const " + I + "& other) : " + I + "(static_cast<const IfcAnyHandle_Imp&>(other)) {}\n";
-    c += I + "::" + I + "(const IfcAnyHandle_Imp& other) : " + baseImp + "(other) { " + LookupName(b.stem) + "(); }\n";
-    c += I + "::" + I + "(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) { " +
-         LookupName(b.stem) + "(); }\n";
-    c += I + "::~" + I + "() = default;\n";
     c += "SdaiEntity " + I + "::GetEntityDefinition() const { return " + LookupName(b.stem) + "(); }\n";
     c += "IfcAnyHandle_Imp* " + I + "::Clone() const { return new " + I + "(*this); }\n";
     for (const Accessor& a : b.accessors) {
@@ -258,7 +258,6 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
     c += H + "::" + H + "(const IfcNullMarker&) : " + H + "() {}\n";
     c += H + "::" + H + "(const " + H + "& other)\n    : " + baseHnd +
          "(static_cast<IfcAnyHandle_Imp*>(other.imp_ ? new " + I + "(*other.imp_) : new " + I + "())) {}\n";
-    c += H + "::" + H + "(IfcAnyHandle_Imp* imp) : " + baseHnd + "(imp ? imp : new " + I + "()) {}\n";
     c += H + "::" + H + "(SdaiInstance instance)\n    : " + baseHnd + "(static_cast<IfcAnyHandle_Imp*>(new " + I + "(" +
          LookupName(b.stem) + "(), instance))) {}\n";
     c += H + "::~" + H + "() = default;\n";
