@@ -31,7 +31,7 @@
 inline constexpr size_t kIfcPoolStep = 8;     // bytes between size classes; blocks are 8-byte aligned
 inline constexpr size_t kIfcPoolLargest = 128; // the largest block a size class serves
 inline constexpr size_t kIfcPoolClasses = kIfcPoolLargest / kIfcPoolStep;
-inline constexpr size_t kIfcPoolChunk = size_t(64) << 10; // bytes carved into blocks at a time
+inline constexpr size_t kIfcPoolChunk = size_t(16) << 10; // bytes carved into blocks at a time
 
 // One pool: a free list and a chunk being carved per size class. The binding uses one process-wide pool
 // (IfcPoolAllocate, IfcPoolFree); tests make their own.
