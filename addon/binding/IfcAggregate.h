@@ -3,6 +3,7 @@
 // one. The typed templates over them are in IfcTypedAggregate.h.
 #pragma once
 
+#include "binding/IfcBlockPool.h"
 #include "edm/EdmWrappers.h"
 #include "edmkit/Types.h"
 
@@ -24,6 +25,8 @@ inline constexpr int32_t kIfcElementSelect = sdaiADB;
 // One per toolkit aggregate, owned jointly by the aggregates and iterators that refer to it. The last
 // reference to go deletes the toolkit aggregate when delete-on-release is set.
 struct IfcAggregateHolder {
+    IFC_POOLED_OBJECT
+
     SdaiAggr aggregateId = 0;
     bool deleteOnRelease = false;
     int32_t references = 0;
@@ -31,6 +34,8 @@ struct IfcAggregateHolder {
 
 class IfcAggregate {
 public:
+    IFC_POOLED_OBJECT
+
     // Creation: a new list without holder; present is the caller's flag (non-null or non-zero: true).
     static IfcAggregate* NewIntList(const IfcInt& sample, bool present);
     static IfcAggregate* NewRealList(const IfcReal& sample, bool present);
@@ -103,6 +108,8 @@ private:
 
 class IfcAggregateIterator {
 public:
+    IFC_POOLED_OBJECT
+
     static IfcAggregateIterator* New(const IfcAggregate& aggregate);
     static void Delete(IfcAggregateIterator* iterator);
 

@@ -4,6 +4,7 @@
 // declared in the header of their entity.
 #pragma once
 
+#include "binding/IfcBlockPool.h"
 #include "edmkit/Types.h"
 
 #include <cstdint>
@@ -28,6 +29,8 @@ protected:
 // A plain object stands behind untyped handles; the generated E_Hnd_Imp classes add E's accessors.
 class IfcAnyHandle_Imp : public IIfcAnyHandle {
 public:
+    IFC_POOLED_OBJECT
+
     IfcAnyHandle_Imp() = default;
     IfcAnyHandle_Imp(SdaiEntity entity, SdaiInstance instance) : entity_(entity), instance_(instance) {}
     IfcAnyHandle_Imp(const IfcAnyHandle_Imp&) = default;

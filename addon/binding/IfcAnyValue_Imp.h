@@ -10,6 +10,8 @@
 
 class IfcAnyValue_Imp {
 public:
+    IFC_POOLED_OBJECT
+
     IfcAnyValue_Imp();
     // The record points into the object itself, so copies re-point it at their own fields.
     IfcAnyValue_Imp(const IfcAnyValue_Imp& other);

@@ -44,6 +44,16 @@ inline SdaiEntity IfcLookupDefinitions(const char* entityName, SdaiEntity& entit
     return IfcLookupDefinitionsOfRow(entityName, entityCell, cells, attributeNames, count);
 }
 
+// The entity and every attribute cell of its row are known: the row's lookup has nothing left to ask.
+inline bool IfcRowIsComplete(SdaiEntity entity, const SdaiAttr* cells, int32_t count) {
+    if (entity == 0)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (cells[i] == 0)
+            return false;
+    return true;
+}
+
 // The attribute's cell after its entity's lookup ran when the cell was still 0.
 inline SdaiAttr IfcAttributeCell(const SdaiAttr& cell, SdaiEntity (*lookup)()) {
     if (cell == 0)

@@ -3,12 +3,15 @@
 // literals in schema order. The types themselves are generated from the schema (binding/generated/IfcEnums.h).
 #pragma once
 
+#include "binding/IfcBlockPool.h"
 #include "binding/IfcNullMarker.h"
 
 #include <cstdint>
 
 class IfcBaseTypeEnums_Imp {
 public:
+    IFC_POOLED_OBJECT
+
     IfcBaseTypeEnums_Imp() = default;
     explicit IfcBaseTypeEnums_Imp(int32_t index) : set_(true), value_(index) {}
     IfcBaseTypeEnums_Imp(const IfcBaseTypeEnums_Imp&) = default;

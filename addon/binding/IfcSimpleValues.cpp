@@ -40,11 +40,15 @@ int32_t CodeOf(const IfcAnyType_Imp& imp) {
     return kIfcUnknown;
 }
 
-char* CopyText(const char* text) {
-    size_t size = std::strlen(text) + 1;
-    char* copy = new (std::nothrow) char[size];
-    if (copy)
-        std::memcpy(copy, text, size);
+// A copy of the text in a block of the binding's pool (null when none could be had); `size` gets the
+// block's size for IfcPoolFree.
+char* CopyText(const char* text, uint32_t& size) {
+    size_t bytes = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(IfcPoolTryAllocate(bytes));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text, bytes);
+    size = uint32_t(bytes);
     return copy;
 }
 
@@ -275,7 +279,7 @@ IfcString_Imp& IfcString_Imp::operator=(const IfcString_Imp& other) {
     Assign(other);
     return *this;
 }
-IfcString_Imp::~IfcString_Imp() { delete[] text_; }
+IfcString_Imp::~IfcString_Imp() { Unset(); }
 
 void IfcString_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
     IfcString text;
@@ -286,8 +290,9 @@ void IfcString_Imp::ReadFrom(const IfcAnyValue_Imp& value) {
 }
 int32_t IfcString_Imp::IsSet() const { return text_ ? kIfcTrue : kIfcFalse; }
 void IfcString_Imp::Unset() {
-    delete[] text_;
+    IfcPoolFree(text_, textSize_);
     text_ = nullptr;
+    textSize_ = 0;
 }
 void IfcString_Imp::Assign(const IfcString_Imp& other) {
     if (&other == this)
@@ -298,9 +303,11 @@ void IfcString_Imp::Assign(const IfcString_Imp& other) {
 void IfcString_Imp::SetText(const char* text) {
     if (text == text_)
         return; // the value's own text: nothing changes
-    char* copy = text ? CopyText(text) : nullptr;
+    uint32_t size = 0;
+    char* copy = text ? CopyText(text, size) : nullptr;
     Unset();
     text_ = copy; // a failed copy leaves the value unset
+    textSize_ = size;
 }
 void IfcString_Imp::AssignTextOf(const IfcString_Imp& other) { Assign(IfcString_Imp(other.text_)); }
 const char* IfcString_Imp::GetText() const { return text_; }

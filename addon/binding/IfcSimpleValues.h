@@ -4,6 +4,7 @@
 // implementations with a set flag beside their content share IfcFlaggedImp.
 #pragma once
 
+#include "binding/IfcBlockPool.h"
 #include "binding/IfcNullMarker.h"
 
 #include "edmkit/Types.h"
@@ -45,6 +46,8 @@ SdaiId BinaryTypeId();        // always 0
 
 class IfcAnyType_Imp {
 public:
+    IFC_POOLED_OBJECT
+
     IfcAnyType_Imp() = default;
     IfcAnyType_Imp(const IfcAnyType_Imp&) = default;
     IfcAnyType_Imp& operator=(const IfcAnyType_Imp&) = default;
@@ -249,6 +252,7 @@ public:
 
 protected:
     char* text_ = nullptr;
+    uint32_t textSize_ = 0; // bytes of text_'s block (the text and its terminator), handed back with it
 };
 
 // ---- Interfaces ----------------------------------------------------------------------------------------

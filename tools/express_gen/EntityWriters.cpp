@@ -48,6 +48,7 @@ std::string AccessorDeclarations(const BoundEntity& b, bool imp) {
 }
 
 std::string LookupName(const std::string& stem) { return "Lookup" + stem + "Definitions"; }
+std::string CompleteName(const std::string& stem) { return "g" + stem + "Definition"; }
 
 // The type tests and downcasts of one entity: free functions on the two bases.
 std::string KindTestDeclarations(const KindTest& k) {
@@ -131,14 +132,24 @@ void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& o
     h += ForwardDeclarations(m, b, creation, collector);
     h += "// " + b.name + (b.abstract ? " (abstract)" : "") + ": the definition of the entity, its own attribute "
          "cells filled on first use.\n";
-    h += "SdaiEntity " + LookupName(b.stem) + "();\n\n";
+    // Every construction at every level of a chain asks its lookup: once the row is complete the answer is
+    // the stored definition, read inline.
+    h += "extern SdaiEntity " + CompleteName(b.stem) + "; // the definition once the row is complete, else 0\n";
+    h += "SdaiEntity " + LookupName(b.stem) + "OfRow();\n";
+    h += "inline SdaiEntity " + LookupName(b.stem) + "() {\n    SdaiEntity entity = " + CompleteName(b.stem) +
+         ";\n    return entity != 0 ? entity : " + LookupName(b.stem) + "OfRow();\n}\n\n";
     const std::string I = b.stem + "_Hnd_Imp", H = b.stem + "_Hnd";
     h += "class " + I + " : public " + baseImp + " {\npublic:\n";
-    h += "    " + I + "(); // no instance, " + b.name + "'s own definition\n";
+    h += "    " + I + "() : " + baseImp + "() { entity_ = " + LookupName(b.stem) + "(); } // no instance, " + b.name +
+         "'s own definition\n";
     h += "    " + I + "(const " + I + "& other);\n";
-    h += "    explicit " + I + "(const IfcAnyHandle_Imp& other); // the other's two ids\n";
-    h += "    " + I + "(SdaiEntity entity, SdaiInstance instance);\n";
-    h += "    ~" + I + "() override;\n";
+    // The constructors that take ids are inline, so that a new implementation runs the lookups of its chain
+    // (root first) without a call per level; so is the destructor.
+    h += "    explicit " + I + "(const IfcAnyHandle_Imp& other) : " + baseImp + "(other) { " + LookupName(b.stem) +
+         "(); } // the other's two ids\n";
+    h += "    " + I + "(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) { " +
+         LookupName(b.stem) + "(); }\n";
+    h += "    ~" + I + "() override = default;\n";
     h += "    SdaiEntity GetEntityDefinition() const override;\n";
     h += "    IfcAnyHandle_Imp* Clone() const override;\n";
     h += AccessorDeclarations(b, true);
@@ -148,7 +159,7 @@ void WriteEntityHeader(const BindingModel& m, const BoundEntity& b, OutputSet& o
     h += "    " + H + "(const IfcNullMarker&);\n";
     h += "    " + H + "(const " + H + "& other);\n";
     h += "    // Adopts the implementation; a null one is replaced by an empty " + I + ".\n";
-    h += "    explicit " + H + "(IfcAnyHandle_Imp* imp);\n";
+    h += "    explicit " + H + "(IfcAnyHandle_Imp* imp) : " + baseHnd + "(imp ? imp : new " + I + "()) {}\n";
     h += "    // On an existing instance, with " + b.name + "'s definition.\n";
     h += "    explicit " + H + "(SdaiInstance instance);\n";
     h += "    ~" + H + "() override;\n";
@@ -217,18 +228,16 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
             c += Quote(a) + ", ";
         c += "};\n";
     }
-    c += "SdaiEntity " + LookupName(b.stem) + "() {\n    return IfcLookupDefinitions(" + Quote(b.name) + ", g" + b.stem +
-         "Entity, " + (row.cells.empty() ? "nullptr, nullptr, 0" : CellsName(b.stem) + ", k" + b.stem + "Attributes, " +
-                                                                        std::to_string(row.cells.size())) +
-         ");\n}\n\n";
-    // Constructors: every level runs its own lookup; the default one stores its entity last, so a finished
-    // object holds the most derived class's definition.
-    c += I + "::" + I + "() : " + baseImp + "() { entity_ = " + LookupName(b.stem) + "(); }\n";
+    const std::string cellArgs = row.cells.empty() ? "nullptr" : CellsName(b.stem);
+    const std::string count = std::to_string(row.cells.size());
+    c += "SdaiEntity " + CompleteName(b.stem) + " = 0;\n";
+    c += "SdaiEntity " + LookupName(b.stem) + "OfRow() {\n    SdaiEntity entity = IfcLookupDefinitions(" + Quote(b.name) +
+         ", g" + b.stem + "Entity, " + cellArgs + ", " + (row.cells.empty() ? "nullptr" : "k" + b.stem + "Attributes") +
+         ", " + count + ");\n    if (IfcRowIsComplete(entity, " + cellArgs + ", " + count + "))\n        " +
+         CompleteName(b.stem) + " = entity;\n    return entity;\n}\n\n";
+    // Constructors (the others are inline in the header): every level runs its own lookup; the default one
+    // stores its entity last, so a finished object holds the most derived class's definition.
     c += I + "::" + I + "(const " + I + "& other) : " + I + "(static_cast<const IfcAnyHandle_Imp&>(other)) {}\n";
-    c += I + "::" + I + "(const IfcAnyHandle_Imp& other) : " + baseImp + "(other) { " + LookupName(b.stem) + "(); }\n";
-    c += I + "::" + I + "(SdaiEntity entity, SdaiInstance instance) : " + baseImp + "(entity, instance) { " +
-         LookupName(b.stem) + "(); }\n";
-    c += I + "::~" + I + "() = default;\n";
     c += "SdaiEntity " + I + "::GetEntityDefinition() const { return " + LookupName(b.stem) + "(); }\n";
     c += "IfcAnyHandle_Imp* " + I + "::Clone() const { return new " + I + "(*this); }\n";
     for (const Accessor& a : b.accessors) {
@@ -258,7 +267,6 @@ void WriteEntityBodies(const BindingModel& m, const BoundEntity& b, const Lookup
     c += H + "::" + H + "(const IfcNullMarker&) : " + H + "() {}\n";
     c += H + "::" + H + "(const " + H + "& other)\n    : " + baseHnd +
          "(static_cast<IfcAnyHandle_Imp*>(other.imp_ ? new " + I + "(*other.imp_) : new " + I + "())) {}\n";
-    c += H + "::" + H + "(IfcAnyHandle_Imp* imp) : " + baseHnd + "(imp ? imp : new " + I + "()) {}\n";
     c += H + "::" + H + "(SdaiInstance instance)\n    : " + baseHnd + "(static_cast<IfcAnyHandle_Imp*>(new " + I + "(" +
          LookupName(b.stem) + "(), instance))) {}\n";
     c += H + "::~" + H + "() = default;\n";
