@@ -174,10 +174,9 @@ void CXAttributeSet::AddChild(CXAttribute* child) {
 CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
     for (CXAttribute* child : children_) {
         if (child->GetTypeCode() == psets::kCodeAttributeSet) {
-            if (const auto* nested = dynamic_cast<const CXAttributeSet*>(child)) {
-                if (CXAttribute* hit = nested->FindByKey(wanted))
-                    return hit;
-            }
+            // No class of attribute but the set answers the set's code.
+            if (CXAttribute* hit = static_cast<const CXAttributeSet*>(child)->FindByKey(wanted))
+                return hit;
         } else if (child->key == wanted) {
             return child;
         }

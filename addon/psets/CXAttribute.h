@@ -39,7 +39,9 @@ public:
 
     int32_t key = 0;
     CXString value;
-    CXString enumeration;
+    // The "|"-separated list of an enumeration attribute: static text (the attribute key table's), never owned,
+    // so that each node's attributes do not carry a copy of the list.
+    const char* enumeration = "";
     int32_t kind = 0;
     uint8_t isSet = 0;
     uint8_t isOptional = 0;

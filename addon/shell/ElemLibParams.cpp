@@ -29,7 +29,7 @@ bool RealNumber(int32_t t) { return (t >= 1 && t <= 4) || t == 9 || t == 13; }
 std::string NameOf(const HostLibPartParam& p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
 
 bool NameIs(const HostLibPartParam& p, const char* name, bool caseSensitive) {
-    return HostCompareTexts(NameOf(p).c_str(), name, caseSensitive) == 0;
+    return BoundedNameIs(p.name, sizeof p.name, name, caseSensitive);
 }
 
 CXString WideText(const char16_t* text, int32_t maxChars) {
@@ -199,10 +199,8 @@ bool ElemTable::GetLibPartParamNumber(RecordIndex i, const char* name, int32_t j
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
         const HostLibPartParam& p = items[k];
-        char upper[sizeof p.name + 1] = {};
-        std::memcpy(upper, p.name, sizeof p.name);
-        HostUpperCaseText(upper);
-        if (HostCompareTexts(upper, name, false) != 0 || !PlainNumber(p.type))
+        // The host's upper case folds a to z only, as the comparison without case does.
+        if (!NameIs(p, name, false) || !PlainNumber(p.type))
             continue;
         if (!p.arrayFlag) {
             if (number)
@@ -222,10 +220,7 @@ bool ElemTable::GetLibPartParamTextAt(RecordIndex i, const char* name, int32_t j
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
         const HostLibPartParam& p = items[k];
-        char upper[sizeof p.name + 1] = {};
-        std::memcpy(upper, p.name, sizeof p.name);
-        HostUpperCaseText(upper);
-        if (HostCompareTexts(upper, name, false) != 0 || p.type != kParamText)
+        if (!NameIs(p, name, false) || p.type != kParamText)
             continue;
         if (!p.arrayFlag) {
             CXString text = WideText(p.text, kWideChars);
@@ -245,7 +240,7 @@ bool ElemTable::GetLibPartParamText(RecordIndex i, const char* name, CXString& t
     HostLibPartParam* items = ParamItems(i, &count);
     for (int32_t k = 0; k < count && name; ++k) {
         const HostLibPartParam& p = items[k];
-        if (p.arrayFlag || CompareTexts(NameOf(p).c_str(), name) != 0)
+        if (p.arrayFlag || !NameIs(p, name, true))
             continue;
         if (ReadableNumber(p.type)) {
             FormatNumber(p.number, text);
@@ -397,7 +392,7 @@ bool ElemTable::SetLibPartParam(RecordIndex i, const char* name, int32_t valueKi
         return false;
     HostElemRecord& e = GetRecord(i)->elem;
     bool isObject = e.header.typeId == kElemObject || e.header.typeId == kElemLamp;
-    if (CompareTexts(name, "A") == 0 || CompareTexts(name, "B") == 0) {
+    if (std::strcmp(name, "A") == 0 || std::strcmp(name, "B") == 0) {
         if (isObject && valueKind == 1)
             (name[0] == 'A' ? e.object.a : e.object.b) = number;
         return true;

@@ -21,8 +21,6 @@ bool IsRealType(int32_t t) { return t == kParamLength || t == kParamAngle || t =
 bool IsBoolType(int32_t t) { return t == kParamBoolean || t == kParamBooleanAlt; }
 bool IsIntType(int32_t t) { return t == kParamInteger || t == 6 || (t >= 8 && t <= 11); }
 
-std::string NameOf(const HostLibPartParam& p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
-
 CXString Narrow(const char16_t* text, size_t max) {
     CXString s;
     for (size_t k = 0; k < max && text[k]; ++k)
@@ -109,7 +107,7 @@ HostLibPartParam* ElemParamList::FindByName(const char* name) const {
     if (!name)
         return nullptr;
     for (int32_t k = 0; k < count; ++k)
-        if (CompareTextsNoCase(NameOf(items[k]).c_str(), name) == 0)
+        if (BoundedNameIs(items[k].name, sizeof items[k].name, name, false))
             return &items[k];
     return nullptr;
 }
@@ -207,7 +205,7 @@ int16_t ElemParamList::FindParam(int32_t index, const char* name, HostLibPartPar
     if (!items || count == 0)
         return kParamNotLoaded;
     if (index >= 0 && index < count) {
-        if (!name || CompareTexts(NameOf(items[index]).c_str(), name) != 0)
+        if (!BoundedNameIs(items[index].name, sizeof items[index].name, name, true))
             return kParamNoName;
         *found = &items[index];
         return kParamDone;

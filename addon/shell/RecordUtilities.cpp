@@ -553,6 +553,28 @@ bool ReplaceExtension(const char* oldExtension, const char* newExtension, char* 
 int32_t CompareTexts(const char* a, const char* b) { return HostCompareTexts(a, b, true); }
 int32_t CompareTextsNoCase(const char* a, const char* b) { return HostCompareTexts(a, b, false); }
 
+// The host compares in the "C" locale: its case folding changes a to z only; every other byte, a non-ASCII one
+// too, stands as it is.
+namespace {
+char FoldedLetter(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+} // namespace
+
+bool BoundedNameIs(const char* stored, size_t storedSize, const char* name, bool caseSensitive) {
+    if (!stored || !name)
+        return false;
+    for (size_t k = 0;; ++k) {
+        const char own = k < storedSize ? stored[k] : '\0';
+        const char wanted = name[k];
+        if (own == wanted) {
+            if (own == '\0')
+                return true;
+            continue;
+        }
+        if (caseSensitive || FoldedLetter(own) != FoldedLetter(wanted))
+            return false;
+    }
+}
+
 bool TextsEqual(const char* a, const char* b, int32_t mode) {
     if (!a || !b)
         return false;

@@ -89,6 +89,9 @@ bool ReplaceExtension(const char* oldExtension, const char* newExtension, char* 
 int32_t CompareTexts(const char* a, const char* b);       // respects letter case
 int32_t CompareTextsNoCase(const char* a, const char* b); // ignores letter case
 bool TextsEqual(const char* a, const char* b, int32_t mode);
+// A name of a fixed field (ended by its terminator or by the field's end) compared with `name` by the host's rule,
+// without a host call: exact, or with only the letters a to z folded. False for a missing name.
+bool BoundedNameIs(const char* stored, size_t storedSize, const char* name, bool caseSensitive);
 void FormatGuidPlain(const hostkit::HostGuid& guid, char* text /* 38 */);
 bool ParseGuidPlain(const char* text, hostkit::HostGuid* guid);
 bool NearlyEqual(double a, double b);

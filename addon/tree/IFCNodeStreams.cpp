@@ -132,7 +132,8 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
     // would be read from the wrong place as further nodes.
     try {
         ClampedVersion clamp(stream);
-        CXPropertySetFactory* factory = PropertySetFactory();
+        // The definitions are parsed on their first use: a node without sets does not ask for them.
+        CXPropertySetFactory* factory = count > 0 ? PropertySetFactory() : nullptr;
         for (int32_t i = 0; i < count; ++i) {
             auto set = std::make_unique<CXPropertySet>();
             set->Read(stream, factory);

@@ -9,6 +9,8 @@
 #include "shell/LibPartSubtypeCache.h"
 #include "shell/LibPartUnIdIndex.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 using namespace hostkit;
@@ -264,6 +266,54 @@ TEST_F(ElemParamTest, TheIfcPrefixedItemIsTakenWhenItComesFirst) {
     ASSERT_TRUE(table.GetLibPartParamTextAt(kFirstRecord, "LABEL", 0, text, sizeof text));
     EXPECT_STREQ(text, "Tag");
     EXPECT_FALSE(table.SetIfcNameParams(kFirstRecord, "n", "d"));
+}
+
+// The lookups compare parameter names as the host compares texts: letter case counts for the exact ones only,
+// and only the letters a to z fold; non-ASCII bytes and the punctuation beside the letters stand as they are. A
+// name filling its whole field has no terminator.
+TEST_F(ElemParamTest, ParameterNamesCompareByTheHostsCaseRule) {
+    const std::string full = "Wide_" + std::string(27, 'w');
+    const std::string fullUpper = "WIDE_" + std::string(27, 'W');
+    struct Case {
+        std::string stored, wanted;
+        bool sameIgnoringCase, sameExactly;
+    };
+    const Case cases[] = {
+        {"IFC2x2AName", "ifc2x2aname", true, false},
+        {"IFC2x2AName", "IFC2x2AName", true, true},
+        {"Width", "Widt", false, false},
+        {"Widt", "Width", false, false},
+        {"a@", "A`", false, false}, // '@' and '`' differ in the case bit, yet are no letters
+        {"x[z", "X{Z", false, false},
+        {"gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E", true, false},  // UTF-8 bytes unchanged
+        {"gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96\xC3\x9F" "E", false, false}, // o umlaut against O umlaut
+        {"\xE9t\xE9", "\xC9T\xC9", false, false},                                // Latin-1 e acute, E acute
+        {"\xE9t\xE9", "\xE9T\xE9", true, false},
+        {full, fullUpper, true, false},
+        {full, full, true, true},
+        {full, full + "w", false, false},
+        {full, full.substr(0, 31), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + " / " + c.wanted);
+        ASSERT_EQ(c.sameIgnoringCase, HostCompareTexts(c.stored.c_str(), c.wanted.c_str(), false) == 0);
+        ASSERT_EQ(c.sameExactly, HostCompareTexts(c.stored.c_str(), c.wanted.c_str(), true) == 0);
+        host::StoredParam param = Param("", 2, 1.0); // a length
+        param.Edit([&](HostLibPartParam& item) {
+            std::memset(item.name, 0, sizeof item.name);
+            std::memcpy(item.name, c.stored.data(), std::min(c.stored.size(), sizeof item.name));
+            item.description[0] = u'w'; // the bytes after a full name are no part of it
+        });
+        ElemTable table(1);
+        MakeObject(table, kElemObject, {param});
+        EXPECT_EQ(table.SetLibPartParam(kFirstRecord, c.wanted.c_str(), 1, 2.0, nullptr), c.sameIgnoringCase);
+        double number = 0;
+        EXPECT_EQ(table.GetLibPartParamNumber(kFirstRecord, c.wanted.c_str(), 0, &number), c.sameIgnoringCase);
+        EXPECT_EQ(number, c.sameIgnoringCase ? 2.0 : 0.0);
+        EXPECT_EQ(table.SetLibPartParamReal(kFirstRecord, c.wanted.c_str(), 3.0), c.sameExactly);
+        CXString text;
+        EXPECT_EQ(table.GetLibPartParamText(kFirstRecord, c.wanted.c_str(), text), c.sameExactly);
+    }
 }
 
 TEST_F(ElemParamTest, TextArraysAreSizedForUtf16) {

@@ -140,7 +140,7 @@ TEST_F(NodeClassesTest, AttributeSetsFollowTheClass) {
     const CXAttribute* shape = static_cast<IFCRealObjectNode&>(*stair).Attributes().FindByKey(30);
     EXPECT_STREQ(shape->value.GetText(), "1");
     EXPECT_EQ(shape->GetTypeCode(), psets::kCodeAttributeSelect);
-    EXPECT_STREQ(shape->enumeration.GetText(), AttributeKeyTable(30)->enumeration);
+    EXPECT_STREQ(shape->enumeration, AttributeKeyTable(30)->enumeration);
 
     NodePtr psetNode = Make(tree::kNodePropertySet);
     const CXAttributeSet& psetSet = static_cast<IFCRealObjectNode&>(*psetNode).Attributes();
@@ -153,7 +153,7 @@ TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
     text.kind = psets::kAttrKindText;
     EXPECT_TRUE(FillEnumeration(text, 23));
     EXPECT_EQ(text.kind, psets::kAttrKindEnumeration);
-    EXPECT_STREQ(text.enumeration.GetText(), "COMPLEX|ELEMENT|PARTIAL");
+    EXPECT_STREQ(text.enumeration, "COMPLEX|ELEMENT|PARTIAL");
     CXAttribute real;
     real.kind = psets::kAttrKindReal;
     EXPECT_FALSE(FillEnumeration(real, 23));
