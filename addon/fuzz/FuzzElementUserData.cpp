@@ -18,10 +18,10 @@ int RunOne(const uint8_t* data, size_t size) {
     host::Project& project = addonfuzz::CurrentProject();
     static const hostkit::HostGuid guid = [&] {
         host::Element wall;
-        wall.record = host::BuiltInDefault(hostkit::kElemWall);
-        wall.record.header.typeId = hostkit::kElemWall;
-        wall.record.header.layer = 1;
-        return project.AddElement(std::move(wall)).record.header.guid;
+        wall.Record() = host::BuiltInDefault(hostkit::kElemWall);
+        wall.Record().header.typeId = hostkit::kElemWall;
+        wall.Record().header.layer = 1;
+        return project.AddElement(std::move(wall)).Record().header.guid;
     }();
     host::Element* element = project.FindElement(guid);
     Check(element != nullptr, "the element exists");
@@ -30,7 +30,7 @@ int RunOne(const uint8_t* data, size_t size) {
     element->userData.version = 100;
     element->userData.bytes.assign(reinterpret_cast<const char*>(data), size);
 
-    const int32_t type = element->record.header.typeId, index = element->record.header.index;
+    const int32_t type = element->Record().header.typeId, index = element->Record().header.index;
     CXUserData userData(type, index);
     std::vector<uint8_t> blocks;
     const int32_t read = userData.ReadBlocks(0, &blocks);

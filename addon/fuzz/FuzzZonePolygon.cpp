@@ -31,17 +31,17 @@ int RunOne(const uint8_t* data, size_t size) {
     host::Project& project = addonfuzz::CurrentProject();
     static const hostkit::HostGuid guid = [&] {
         host::Element wall;
-        wall.record = host::BuiltInDefault(hostkit::kElemWall);
-        wall.record.header.typeId = hostkit::kElemWall;
-        wall.record.header.layer = 1;
-        wall.record.wall.end[0] = 4;
+        wall.Record() = host::BuiltInDefault(hostkit::kElemWall);
+        wall.Record().header.typeId = hostkit::kElemWall;
+        wall.Record().header.layer = 1;
+        wall.Record().wall.end[0] = 4;
         project.AddElement(std::move(wall));
         host::Element zone;
-        zone.record = host::BuiltInDefault(hostkit::kElemZone);
-        zone.record.header.typeId = hostkit::kElemZone;
-        zone.record.header.layer = 1;
-        zone.record.header.hasMemo = 1;
-        return project.AddElement(std::move(zone)).record.header.guid;
+        zone.Record() = host::BuiltInDefault(hostkit::kElemZone);
+        zone.Record().header.typeId = hostkit::kElemZone;
+        zone.Record().header.layer = 1;
+        zone.Record().header.hasMemo = 1;
+        return project.AddElement(std::move(zone)).Record().header.guid;
     }();
     host::Element* element = project.FindElement(guid);
     Check(element != nullptr, "the zone exists");
@@ -51,8 +51,8 @@ int RunOne(const uint8_t* data, size_t size) {
     element->memo.slots[hostkit::kMemoCoords] = Take(data, size, size_t(coords) * sizeof(hostkit::HostCoord));
     element->memo.slots[hostkit::kMemoEnds] = Take(data, size, size_t(ends) * sizeof(int32_t));
     element->memo.slots[hostkit::kMemoArcs] = Take(data, size, size_t(arcs) * sizeof(hostkit::HostPolyArc));
-    element->record.zone.poly = hostkit::HostPolyCounts{coords, ends, arcs};
-    element->record.header.hasMemo = 1;
+    element->Record().zone.poly = hostkit::HostPolyCounts{coords, ends, arcs};
+    element->Record().header.hasMemo = 1;
 
     usable::ZoneElement zone(hostkit::kElemZone, guid, 0);
     Check(zone.LoadElement(), "the zone loads");

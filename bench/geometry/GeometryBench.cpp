@@ -103,10 +103,9 @@ host::Project MakeProject(int32_t n, bool withZones = true) {
         double x = 10.0 * (i % 100), y = 10.0 * (i / 100);
         host::Element e;
         int32_t type = types[i % (withZones ? 6 : 5)];
-        e.record = host::BuiltInDefault(type);
-        e.record.header.typeId = type;
-        e.record.header.layer = 1;
-        HostElemRecord& r = e.record;
+        HostElemRecord r = host::BuiltInDefault(type);
+        r.header.typeId = type;
+        r.header.layer = 1;
         switch (type) {
         case kElemWall:
             r.wall.begin[0] = x;
@@ -145,6 +144,7 @@ host::Project MakeProject(int32_t n, bool withZones = true) {
             break;
         }
         }
+        e.SetRecord(r);
         project.AddElement(std::move(e));
     }
     return project;
@@ -159,7 +159,7 @@ void BM_BrepsOfAProject(benchmark::State& state) {
     std::vector<HostGuid> guids;
     for (const auto& [type, elements] : addOn.Host().CurrentProject().elements)
         for (const host::Element& e : elements)
-            guids.push_back(e.record.header.guid);
+            guids.push_back(e.Header().guid);
     int64_t faces = 0;
     for (auto _ : state) {
         BuildModelIndex();
@@ -195,7 +195,7 @@ void BM_BrepsThroughComponents(benchmark::State& state) {
     std::vector<HostGuid> guids;
     for (const auto& [type, elements] : addOn.Host().CurrentProject().elements)
         for (const host::Element& e : elements)
-            guids.push_back(e.record.header.guid);
+            guids.push_back(e.Header().guid);
     for (auto _ : state) {
         ElemTable table(1);
         for (const HostGuid& guid : guids) {

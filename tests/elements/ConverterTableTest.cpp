@@ -57,9 +57,9 @@ TEST_F(ElementGlobalIdTest, AStoredGlobalIdIsKeptOnlyWhenAskedAndOnlyForItsOwnEl
     host::Element* original = project().FindElement(*table.GetGuid(kFirstRecord));
     ASSERT_NE(original, nullptr);
     host::Element copy = *original;
-    copy.record.header.guid = host::NewGuidValue();
+    copy.Record().header.guid = host::NewGuidValue();
     const host::Element& stored = project().AddElement(std::move(copy));
-    std::string copied = GlobalIdFromElementGuid(kElemSlab, stored.record.header.guid).GetText();
+    std::string copied = GlobalIdFromElementGuid(kElemSlab, stored.RecordCopy().header.guid).GetText();
     EXPECT_EQ(copied.size(), 22u);
     EXPECT_NE(copied, "0123456789abcdefghijkl");
 

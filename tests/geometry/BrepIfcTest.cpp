@@ -45,7 +45,7 @@ TEST_F(BrepIfcTest, EveryHostBodyIsWrittenAsAFacetedBrepThatEnclosesItsVolume) {
     for (const auto& [type, elements] : addOn_.Host().CurrentProject().elements)
         for (const host::Element& element : elements) {
             ElemTable table(1);
-            ASSERT_TRUE(Fetch(table, element.record.header.guid));
+            ASSERT_TRUE(Fetch(table, element.RecordCopy().header.guid));
             CXBrep brep;
             TranMat34 identity;
             identity.SetIdentity();
@@ -156,17 +156,17 @@ TEST_F(BrepIfcTest, OpenBodiesBecomeASurfaceModelAndBadLoopsAreLeftOut) {
 TEST_F(BrepIfcTest, SharedGeometryIsMappedWithItsScale) {
     // The three descriptions are of one host beam: its parameters equal themselves.
     host::Element beam;
-    beam.record = host::BuiltInDefault(hostkit::kElemBeam);
-    beam.record.header.typeId = hostkit::kElemBeam;
-    beam.record.header.layer = 1;
-    beam.record.header.hasMemo = 1;
+    beam.Record() = host::BuiltInDefault(hostkit::kElemBeam);
+    beam.Record().header.typeId = hostkit::kElemBeam;
+    beam.Record().header.layer = 1;
+    beam.Record().header.hasMemo = 1;
     hostkit::HostLibPartParam skin{};
     skin.type = 2;
     std::strncpy(skin.name, "Skin", sizeof skin.name - 1);
     skin.number = 0.2;
     beam.memo.params.emplace_back(skin);
     CXMappableObj first;
-    first.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).record.header.guid;
+    first.guid = addOn_.Host().CurrentProject().AddElement(std::move(beam)).Record().header.guid;
     first.typeId = hostkit::kElemBeam;
     first.libPartName = CXString("Block");
     first.size = Vec3{1, 1, 1};

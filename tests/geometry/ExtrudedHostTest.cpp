@@ -71,18 +71,18 @@ protected:
 
 TEST_F(ExtrudedHostTest, SlabContoursAreRenumberedFromZero) {
     const host::Element& slab = AddElement(kElemSlab, [](host::Element& e) {
-        e.record.slab.level = 0.3;
-        e.record.slab.thickness = 0.3;
+        e.Record().slab.level = 0.3;
+        e.Record().slab.thickness = 0.3;
         const HostCoord coords[] = {{0, 0}, {0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}, {2, 1}, {2, 3}, {4, 3}, {4, 1}, {2, 1}};
         const int32_t ends[] = {0, 5, 10};
         const HostPolyArc arcs[] = {{7, 8, 0.5}};
         e.memo.slots[kMemoCoords] = Bytes(coords);
         e.memo.slots[kMemoEnds] = Bytes(ends);
         e.memo.slots[kMemoArcs] = Bytes(arcs);
-        e.record.slab.poly = HostPolyCounts{10, 2, 1};
+        e.Record().slab.poly = HostPolyCounts{10, 2, 1};
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, slab.record.header.guid));
+    ASSERT_TRUE(Fetch(table, slab.RecordCopy().header.guid));
     CurveEvaluator hole(kCurveOpen, 1.0);
     ASSERT_TRUE(hole.FromHostElement(table, kFirstRecord, 2));
     ASSERT_EQ(hole.Points.GetCount(), 5);
@@ -112,7 +112,7 @@ TEST_F(ExtrudedHostTest, SlabContoursAreRenumberedFromZero) {
 
 TEST_F(ExtrudedHostTest, BeamSectionHangsBelowItsLevelAndHasOneContour) {
     const host::Element& beam = AddElement(kElemBeam, [](host::Element& e) {
-        HostBeam& b = e.record.beam;
+        HostBeam& b = e.Record().beam;
         b.begin[0] = 0;
         b.begin[1] = 0;
         b.end[0] = 4;
@@ -122,7 +122,7 @@ TEST_F(ExtrudedHostTest, BeamSectionHangsBelowItsLevelAndHasOneContour) {
         b.verticalOffset = 0.1;
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, beam.record.header.guid));
+    ASSERT_TRUE(Fetch(table, beam.RecordCopy().header.guid));
     CurveEvaluator section(kCurveOpen, 1.0);
     ASSERT_TRUE(section.FromHostElement(table, kFirstRecord, 1));
     Vec3 lo, size;
@@ -147,7 +147,7 @@ TEST_F(ExtrudedHostTest, ExampleProjectExtrusionsFillTheHostsBodies) {
         for (const host::Element& element : elements) {
             SCOPED_TRACE(host::ElemTypeName(type));
             ElemTable table(1);
-            ASSERT_TRUE(Fetch(table, element.record.header.guid));
+            ASSERT_TRUE(Fetch(table, element.RecordCopy().header.guid));
             CXExtruded e;
             CXBrep body;
             double volume = 0;
@@ -203,7 +203,7 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
         SCOPED_TRACE(c.what);
         const host::Element& element = AddElement(c.type, [&](host::Element& e) {
             if (c.type == kElemBeam) {
-                HostBeam& b = e.record.beam;
+                HostBeam& b = e.Record().beam;
                 b.begin[0] = c.x;
                 b.begin[1] = c.y;
                 b.end[0] = c.x + 4 * std::cos(c.angle);
@@ -212,7 +212,7 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
                 b.slantAngle = c.slant;
                 b.customSection = 1;
             } else {
-                HostColumn& col = e.record.column;
+                HostColumn& col = e.Record().column;
                 col.position[0] = c.x;
                 col.position[1] = c.y;
                 col.angle = c.angle;
@@ -221,10 +221,10 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
                 col.customSection = 1;
             }
             e.memo.slots[kMemoExtraIn] = e.memo.slots[kMemoExtraOut] = drawing;
-            e.record.header.hasMemo = 1;
+            e.Record().header.hasMemo = 1;
         });
         ElemTable table(1);
-        ASSERT_TRUE(Fetch(table, element.record.header.guid));
+        ASSERT_TRUE(Fetch(table, element.RecordCopy().header.guid));
         CXExtruded e;
         CXBrep body;
         double volume = 0;
@@ -250,7 +250,7 @@ TEST_F(ExtrudedHostTest, CustomSectionExtrusionsFillTheHostsBodies) {
 TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
     auto addRoof = [this](double pivotLength, int32_t roofKind) -> const host::Element& {
         return AddElement(kElemRoof, [&](host::Element& e) {
-            HostRoof& f = e.record.roof;
+            HostRoof& f = e.Record().roof;
             f.level = 3;
             f.thickness = 0.2;
             f.slopeAngle = 0.5;
@@ -270,7 +270,7 @@ TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
     };
     const host::Element& roof = addRoof(8, 0);
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, roof.record.header.guid));
+    ASSERT_TRUE(Fetch(table, roof.RecordCopy().header.guid));
     CXExtruded e;
     ASSERT_TRUE(e.FromElement(table, kFirstRecord));
     EXPECT_EQ(e.holes.GetCount(), 2);
@@ -286,7 +286,7 @@ TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
     // Without a pivot line no extrusion vector can be read: not an extrusion.
     const host::Element& flat = addRoof(0, 0);
     ElemTable flatTable(1);
-    ASSERT_TRUE(Fetch(flatTable, flat.record.header.guid));
+    ASSERT_TRUE(Fetch(flatTable, flat.RecordCopy().header.guid));
     CXExtruded none;
     EXPECT_FALSE(none.FromElement(flatTable, kFirstRecord));
     EXPECT_FALSE(none.GetStatusFlag());
@@ -294,9 +294,9 @@ TEST_F(ExtrudedHostTest, RoofHolesGetUpwardVectors) {
 
 TEST_F(ExtrudedHostTest, MarkedObjectsAreNeverExtrusions) {
     int32_t part = AddLibPart(1, "Generic", "", kGenericObjectSubtype);
-    const host::Element& object = AddElement(kElemObject, [&](host::Element& e) { e.record.object.libIndex = part; });
+    const host::Element& object = AddElement(kElemObject, [&](host::Element& e) { e.Record().object.libIndex = part; });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, object.record.header.guid));
+    ASSERT_TRUE(Fetch(table, object.RecordCopy().header.guid));
     CXExtruded e;
     EXPECT_FALSE(e.FromElement(table, kFirstRecord));
     EXPECT_EQ(e.GetGuidText().Compare(table.GuidText(kFirstRecord)), 0);
@@ -305,7 +305,7 @@ TEST_F(ExtrudedHostTest, MarkedObjectsAreNeverExtrusions) {
 
 TEST_F(ExtrudedHostTest, BeamCutPlanesAreKeptAcrossTheBeam) {
     const host::Element& beam = AddElement(kElemBeam, [](host::Element& e) {
-        HostBeam& b = e.record.beam;
+        HostBeam& b = e.Record().beam;
         b.begin[0] = 1;
         b.begin[1] = 1;
         b.end[0] = 1;
@@ -318,7 +318,7 @@ TEST_F(ExtrudedHostTest, BeamCutPlanesAreKeptAcrossTheBeam) {
         e.memo.slots[kMemoItems].assign(reinterpret_cast<const char*>(&item), sizeof item);
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, beam.record.header.guid));
+    ASSERT_TRUE(Fetch(table, beam.RecordCopy().header.guid));
     CXExtruded e;
     ASSERT_TRUE(e.FromElement(table, kFirstRecord));
     ASSERT_EQ(e.cutPlanes.GetCount(), 1);

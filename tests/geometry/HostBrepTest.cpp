@@ -48,7 +48,7 @@ double MemoPolygonArea(const host::Element& e) {
 
 // The volume an element's own record gives for its body, or a negative number for a type without one.
 double RecordVolume(const host::Element& e) {
-    const HostElemRecord& r = e.record;
+    const HostElemRecord& r = e.RecordCopy();
     switch (r.header.typeId) {
     case kElemWall: {
         const HostWall& w = r.wall;
@@ -112,7 +112,7 @@ TEST_F(HostBrepTest, EveryBodyOfTheExampleProjectIsClosedOutwardAndHasItsRecords
             if (type == kElemMesh)
                 continue;
             ElemTable table(1);
-            ASSERT_TRUE(Fetch(table, e.record.header.guid));
+            ASSERT_TRUE(Fetch(table, e.RecordCopy().header.guid));
             CXBrep brep;
             double expected = RecordVolume(e);
             bool read = brep.FromElement(table, kFirstRecord, Identity(), false);
@@ -138,15 +138,15 @@ TEST_F(HostBrepTest, EveryBodyOfTheExampleProjectIsClosedOutwardAndHasItsRecords
 
 TEST_F(HostBrepTest, ASlabWithAHoleHasAHoleLoopAndLosesItsVolume) {
     const host::Element& slab = AddElement(kElemSlab, [](host::Element& e) {
-        e.record.slab.level = 0.3;
-        e.record.slab.thickness = 0.3;
+        e.Record().slab.level = 0.3;
+        e.Record().slab.thickness = 0.3;
         const HostCoord coords[] = {{0, 0}, {0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}, {2, 1}, {2, 3}, {4, 3}, {4, 1}, {2, 1}};
         const int32_t ends[] = {0, 5, 10};
         e.memo.slots[kMemoCoords].assign(reinterpret_cast<const char*>(coords), sizeof coords);
         e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends), sizeof ends);
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, slab.record.header.guid));
+    ASSERT_TRUE(Fetch(table, slab.RecordCopy().header.guid));
     CXBrep brep;
     ASSERT_TRUE(brep.FromElement(table, kFirstRecord, Identity(), false));
     EXPECT_TRUE(brep.closed);
@@ -174,8 +174,8 @@ TEST_F(HostBrepTest, ASlabWithAHoleHasAHoleLoopAndLosesItsVolume) {
 TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
     project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
     const host::Element& wall = AddElement(kElemWall, [](host::Element& e) {
-        e.record.header.story = 1;
-        HostWall& w = e.record.wall;
+        e.Record().header.story = 1;
+        HostWall& w = e.Record().wall;
         w.begin[0] = 0;
         w.end[0] = 4;
         w.begin[1] = w.end[1] = 0;
@@ -186,7 +186,7 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
         w.refLine = 1;
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, wall.record.header.guid));
+    ASSERT_TRUE(Fetch(table, wall.RecordCopy().header.guid));
     CXBrep brep;
     ASSERT_TRUE(brep.FromElement(table, kFirstRecord, Identity(), true));
     Vec3 lo, hi;
@@ -211,11 +211,11 @@ TEST_F(HostBrepTest, WallSideAreasAndPlacementAtTheStoryLevel) {
 
 TEST_F(HostBrepTest, TheHostsRefusalLeavesTheBrepInvalid) {
     const host::Element& column = AddElement(kElemColumn, [](host::Element& e) {
-        e.record.column.coreWidth = e.record.column.coreDepth = 0.3;
-        e.record.column.height = 3;
+        e.Record().column.coreWidth = e.Record().column.coreDepth = 0.3;
+        e.Record().column.height = 3;
     });
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, column.record.header.guid));
+    ASSERT_TRUE(Fetch(table, column.RecordCopy().header.guid));
     host().ThrowOnNextCall(kSlotGet3DComponentIds);
     CXBrep brep;
     EXPECT_FALSE(brep.FromElement(table, kFirstRecord, Identity(), false));
@@ -230,10 +230,10 @@ TEST_F(HostBrepTest, TheOpeningHidingSwitchIsPutBackAfterTheRead) {
             e.memo.params.push_back(Param("ifc2x_hideop", 2, initial));
         });
         ElemTable table(1);
-        ASSERT_TRUE(Fetch(table, object.record.header.guid));
+        ASSERT_TRUE(Fetch(table, object.RecordCopy().header.guid));
         CXBrep brep;
         brep.FromElementNoOpenings(table, kFirstRecord, Identity(), false); // objects have no body in this host
-        const host::Element* stored = project().FindElement(object.record.header.guid);
+        const host::Element* stored = project().FindElement(object.RecordCopy().header.guid);
         ASSERT_NE(stored, nullptr);
         ASSERT_EQ(stored->memo.params.size(), 1u);
         EXPECT_EQ(stored->memo.params[0].Number(), initial);

@@ -24,13 +24,13 @@ protected:
     // A column of the given core, standing on the story from level to level + height.
     const HostGuid& Column(double x, double y, double side, double level, double height) {
         const host::Element& e = AddElement(kElemColumn, [&](host::Element& c) {
-            c.record.column.position[0] = x;
-            c.record.column.position[1] = y;
-            c.record.column.coreWidth = c.record.column.coreDepth = side;
-            c.record.column.level = level;
-            c.record.column.height = height;
+            c.Record().column.position[0] = x;
+            c.Record().column.position[1] = y;
+            c.Record().column.coreWidth = c.Record().column.coreDepth = side;
+            c.Record().column.level = level;
+            c.Record().column.height = height;
         });
-        return e.record.header.guid;
+        return e.RecordCopy().header.guid;
     }
     void Link(const HostGuid& target, const HostGuid& op, const char (&code)[5]) {
         ASSERT_EQ(HostCreateSolidLink(&target, &op, MakeCode(code), 0), kOk);

@@ -231,7 +231,7 @@ TEST_F(ElementTest, ChangeTakesOnlyTheMaskedBytesAndKeepsTheIdentity) {
                                     static_cast<const HostElemMemo*>(nullptr)),
               kErrBadParameter)
         << "no layer 9";
-    EXPECT_EQ(project().FindElement(wall.header.guid)->record.header.layer, 1);
+    EXPECT_EQ(project().FindElement(wall.header.guid)->Record().header.layer, 1);
 }
 
 TEST_F(ElementTest, ADoorOrWindowIsHandedOutWithTheMirroringItIsDrawnWith) {
@@ -303,7 +303,7 @@ TEST_F(ElementTest, OpeningsAreListedInTheirWallAndGoWithIt) {
     ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &up, static_cast<const HostElemRecord*>(&storyMask),
                                     static_cast<const HostElemMemo*>(nullptr)),
               kOk);
-    EXPECT_EQ(project().FindElement(window.header.guid)->record.header.story, 1);
+    EXPECT_EQ(project().FindElement(window.header.guid)->Record().header.story, 1);
     HostElemRecord down = window;
     down.header.story = 0;
     ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &down, static_cast<const HostElemRecord*>(&storyMask),
@@ -410,7 +410,8 @@ TEST_F(ElementTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing) {
     EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemWall), 1);
     EXPECT_EQ(Call<GetElemCountFn>(kSlotGetElemCount, kElemSlab), 0);
     const host::Element* stored = project().FindElement(wall.header.guid);
-    EXPECT_EQ(std::memcmp(&stored->record, &before, sizeof before), 0);
+    const HostElemRecord kept = stored->RecordCopy();
+    EXPECT_EQ(std::memcmp(&kept, &before, sizeof before), 0);
     EXPECT_TRUE(stored->memo.Empty());
     EXPECT_TRUE(project().FindElement(object.header.guid)->memo.params.empty());
     EXPECT_EQ(host.LiveHandleCount(), 0);
@@ -519,7 +520,7 @@ TEST_F(ElementTest, LinksSolidLinksAndEdits) {
     ASSERT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("STRE"), headers, int32_t(1),
                                   static_cast<const void*>(&stretch)),
               kOk);
-    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->record.beam.end[0], 7.5);
+    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->Record().beam.end[0], 7.5);
     HostEditPair nowhere{{3.0, 3.0}, {0.0, 0.0}};
     EXPECT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("STRE"), headers, int32_t(1),
                                   static_cast<const void*>(&nowhere)),
@@ -528,7 +529,7 @@ TEST_F(ElementTest, LinksSolidLinksAndEdits) {
     ASSERT_EQ(Call<ElementEditFn>(kSlotElementEdit, MakeCode("MOVE"), headers, int32_t(1),
                                   static_cast<const void*>(shift)),
               kOk);
-    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->record.beam.begin[1], 2.0);
+    EXPECT_DOUBLE_EQ(project().FindElement(beam.header.guid)->Record().beam.begin[1], 2.0);
     host::FreeBlock(headers);
 
     HostGuid viaId{};
@@ -562,7 +563,7 @@ TEST_F(ElementTest, ANewWallBeginningInsideAnotherStartsAtItsLineWhereverThatWal
     EXPECT_DOUBLE_EQ(Create(wallFrom(5, 20.1, 5, 24)).wall.begin[1], 20.0) << "found where it was moved";
     EXPECT_DOUBLE_EQ(Create(wallFrom(6, 0.1, 6, 4)).wall.begin[1], 0.1) << "no longer where it was";
 
-    HostElemRecord thicker = project().FindElement(base.header.guid)->record;
+    HostElemRecord thicker = project().FindElement(base.header.guid)->Record();
     thicker.wall.thickness = 2.0;
     ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &thicker, static_cast<const HostElemRecord*>(nullptr),
                                     static_cast<const HostElemMemo*>(nullptr)),

@@ -215,16 +215,16 @@ TEST_F(EnvironmentTest, DeletingAStoryDeletesItsElementsAndMovesTheOnesAbove) {
     ASSERT_EQ(Story(kStoryInsertAbove, 0, 3.0), kOk);
     ASSERT_EQ(Story(kStoryInsertAbove, 1, 3.0), kOk);
     host::Element on1, on2;
-    on1.record = host::BuiltInDefault(1);
-    on1.record.header.story = 1;
-    on2.record = host::BuiltInDefault(1);
-    on2.record.header.story = 2;
-    HostGuid g1 = project().AddElement(on1).record.header.guid;
-    HostGuid g2 = project().AddElement(on2).record.header.guid;
+    on1.Record() = host::BuiltInDefault(1);
+    on1.Record().header.story = 1;
+    on2.Record() = host::BuiltInDefault(1);
+    on2.Record().header.story = 2;
+    HostGuid g1 = project().AddElement(on1).Record().header.guid;
+    HostGuid g2 = project().AddElement(on2).Record().header.guid;
     ASSERT_EQ(Story(kStoryDelete, 1), kOk);
     EXPECT_EQ(project().FindElement(g1), nullptr);
     ASSERT_NE(project().FindElement(g2), nullptr);
-    EXPECT_EQ(project().FindElement(g2)->record.header.story, 1);
+    EXPECT_EQ(project().FindElement(g2)->Record().header.story, 1);
 }
 
 TEST_F(EnvironmentTest, ProjectPlaceAndSwitches) {
@@ -326,10 +326,10 @@ TEST_F(EnvironmentTest, UnknownCodesAndMissingRecordsAreRefused) {
 
 TEST_F(EnvironmentTest, TheGroupOfAnElement) {
     host::Element a, b;
-    a.record = host::BuiltInDefault(1);
-    b.record = host::BuiltInDefault(1);
-    HostGuid ga = project().AddElement(a).record.header.guid;
-    HostGuid gb = project().AddElement(b).record.header.guid;
+    a.Record() = host::BuiltInDefault(1);
+    b.Record() = host::BuiltInDefault(1);
+    HostGuid ga = project().AddElement(a).Record().header.guid;
+    HostGuid gb = project().AddElement(b).Record().header.guid;
     HostGuid group = host::NewGuidValue();
     project().groups.push_back(host::Group{group, {ga}});
     HostGuid answer{};

@@ -32,17 +32,17 @@ protected:
         project().stories.front().level = 1.5;
         // A wall from (0, 0) to (10, 0), 0.3 thick, its faces 0.1 right and 0.2 left of its line, 0.25 up.
         host::Element wall;
-        wall.record = host::BuiltInDefault(kElemWall);
-        wall.record.wall.end[0] = 10;
-        wall.record.wall.refLine = 0;
-        wall.record.wall.refOffset = 0.2;
-        wall.record.wall.bottom = 0.25;
-        wall_ = project().AddElement(std::move(wall)).record.header.guid;
+        wall.Record() = host::BuiltInDefault(kElemWall);
+        wall.Record().wall.end[0] = 10;
+        wall.Record().wall.refLine = 0;
+        wall.Record().wall.refOffset = 0.2;
+        wall.Record().wall.bottom = 0.25;
+        wall_ = project().AddElement(std::move(wall)).Record().header.guid;
     }
     // The door's bodies in the model, with their box.
     bool DoorBox(const host::Element& door, host::Vertex3D& min, host::Vertex3D& max, double* volume) {
         for (const host::Element3D& element : host::BuildModel3D(project())) {
-            if (!host::SameGuid(element.guid, door.record.header.guid))
+            if (!host::SameGuid(element.guid, door.RecordCopy().header.guid))
                 continue;
             *volume = 0;
             for (const host::Body3D& body : element.bodies)
@@ -53,16 +53,16 @@ protected:
     }
     host::Element& AddDoor(uint8_t mirror, uint8_t openingSide, double reveal, int32_t libIndex) {
         host::Element door;
-        door.record = host::BuiltInDefault(kElemDoor);
-        door.record.door.ownerGuid = wall_;
-        door.record.door.libIndex = libIndex;
-        door.record.door.width = 0.9;
-        door.record.door.height = 2.1;
-        door.record.door.centerPosition = 4;
-        door.record.door.sill = 0.05;
-        door.record.door.frame[0] = reveal;
-        door.record.door.orientation[0] = mirror;
-        door.record.door.orientation[1] = openingSide;
+        door.Record() = host::BuiltInDefault(kElemDoor);
+        door.Record().door.ownerGuid = wall_;
+        door.Record().door.libIndex = libIndex;
+        door.Record().door.width = 0.9;
+        door.Record().door.height = 2.1;
+        door.Record().door.centerPosition = 4;
+        door.Record().door.sill = 0.05;
+        door.Record().door.frame[0] = reveal;
+        door.Record().door.orientation[0] = mirror;
+        door.Record().door.orientation[1] = openingSide;
         return project().AddElement(std::move(door));
     }
     int32_t leaf_ = 0;
@@ -104,7 +104,7 @@ TEST_F(FillingBodiesTest, NoBodyWithoutAPartOrAWall) {
     double volume = 0;
     EXPECT_FALSE(DoorBox(AddDoor(0, 0, 0, 0), min, max, &volume));
     host::Element& orphan = AddDoor(0, 0, 0, leaf_);
-    orphan.record.door.ownerGuid = host::NewGuidValue();
+    orphan.Record().door.ownerGuid = host::NewGuidValue();
     EXPECT_FALSE(DoorBox(orphan, min, max, &volume));
 }
 

@@ -93,15 +93,15 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
     const int32_t partOfObject[] = {alpha.index, beta.index, zeta.index, 0};
     for (int32_t libIndex : partOfObject) {
         host::Element object;
-        object.record.header.typeId = kElemObject;
-        object.record.header.layer = 1;
-        object.record.object.libIndex = libIndex;
+        object.Record().header.typeId = kElemObject;
+        object.Record().header.layer = 1;
+        object.Record().object.libIndex = libIndex;
         project().AddElement(object);
     }
     host::Element lampElement;
-    lampElement.record.header.typeId = kElemLamp;
-    lampElement.record.header.layer = 1;
-    lampElement.record.lamp.libIndex = alpha.index;
+    lampElement.Record().header.typeId = kElemLamp;
+    lampElement.Record().header.layer = 1;
+    lampElement.Record().lamp.libIndex = alpha.index;
     project().AddElement(lampElement);
     host::ElemDefault lamp;
     lamp.record.header.typeId = kElemLamp;
@@ -122,7 +122,7 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
         host.SetProjectFile(root / "project.json");
     }
     EXPECT_EQ(project().libraries, std::vector<std::string>{"lib"}) << "the open project stays as it is";
-    EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
+    EXPECT_EQ(project().elements[kElemObject][0].Record().object.libIndex, alpha.index);
     ASSERT_TRUE(host::SaveProject(root / "project.json", saved, error)) << error;
     // Saved without a copy, the changes applied as the text is written (as the command line saves): the same bytes.
     host::SaveChanges changes;
@@ -133,7 +133,7 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     EXPECT_EQ(text(root / "direct.json"), text(root / "project.json"));
-    EXPECT_EQ(project().elements[kElemObject][0].record.object.libIndex, alpha.index);
+    EXPECT_EQ(project().elements[kElemObject][0].Record().object.libIndex, alpha.index);
 
     host::Host next;
     host::Project reopened;
@@ -147,11 +147,11 @@ TEST_F(LibraryTest, ASavedProjectFindsThePartsTheRunCreated) {
     };
     const host::ElementList& objects = next.CurrentProject().elements[kElemObject];
     ASSERT_EQ(objects.size(), 4u);
-    EXPECT_EQ(nameOf(objects[0].record.object.libIndex), "Alpha");
-    EXPECT_EQ(nameOf(objects[1].record.object.libIndex), "Beta");
-    EXPECT_EQ(nameOf(objects[2].record.object.libIndex), "Zeta");
-    EXPECT_EQ(objects[3].record.object.libIndex, 0);
-    EXPECT_EQ(nameOf(next.CurrentProject().elements[kElemLamp][0].record.lamp.libIndex), "Alpha");
+    EXPECT_EQ(nameOf(objects[0].RecordCopy().object.libIndex), "Alpha");
+    EXPECT_EQ(nameOf(objects[1].RecordCopy().object.libIndex), "Beta");
+    EXPECT_EQ(nameOf(objects[2].RecordCopy().object.libIndex), "Zeta");
+    EXPECT_EQ(objects[3].RecordCopy().object.libIndex, 0);
+    EXPECT_EQ(nameOf(next.CurrentProject().elements[kElemLamp][0].Record().lamp.libIndex), "Alpha");
     EXPECT_EQ(nameOf(next.CurrentProject().defaults[kElemLamp].back().record.lamp.libIndex), "Beta");
 }
 

@@ -20,7 +20,7 @@ protected:
         db.items[kListDescriptor] = {host::ListItem{"D1", "", "K1", "", 0.0, 0, "Load-bearing brick wall."}};
         project().listDatabases.push_back(db);
         host::Element wall;
-        wall.record = host::BuiltInDefault(kElemWall);
+        wall.Record() = host::BuiltInDefault(kElemWall);
         wall.components = {host::ListEntry{"", 1, 2, kListRefByIndex}, host::ListEntry{"C1", 1, 0, kListRefByCode}};
         wall.descriptors = {host::ListEntry{"D1", 1, 1, kListRefByIndex}};
         project().AddElement(wall);

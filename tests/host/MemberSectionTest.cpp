@@ -178,7 +178,7 @@ TEST_F(MemberSectionTest, TheProjectFileKeepsTheCustomSection) {
     for (const HostElemRecord* r : {&beam, &column}) {
         const host::Element* e = loaded.FindElement(r->header.guid);
         ASSERT_NE(e, nullptr);
-        EXPECT_TRUE(host::DrawnFromSection(e->record));
+        EXPECT_TRUE(host::DrawnFromSection(e->RecordCopy()));
         auto drawing = e->memo.slots.find(kMemoExtraOut);
         ASSERT_NE(drawing, e->memo.slots.end());
         EXPECT_EQ(drawing->second, LSection().Bytes());

@@ -62,17 +62,17 @@ host::Project Everything() {
     std::vector<HostGuid> guids;
     for (int32_t type : {1, 2, 3, 6, 7, 8, 9, 10, 17}) {
         host::Element e;
-        e.record = host::BuiltInDefault(type);
-        e.record.header.story = 1;
-        e.record.header.layer = 2;
+        e.Record() = host::BuiltInDefault(type);
+        e.Record().header.story = 1;
+        e.Record().header.layer = 2;
         if (type == kElemObject)
-            e.record.header.variation = MakeCode("SYST");
-        guids.push_back(p.AddElement(e).record.header.guid);
+            e.Record().header.variation = MakeCode("SYST");
+        guids.push_back(p.AddElement(e).Record().header.guid);
     }
     host::Element* wall = p.FindElement(guids[0]);
-    wall->record.wall.end[0] = 5.0;
-    wall->record.wall.arcAngle = 0.7;
-    wall->record.wall.reserved0 = 5; // a byte no field names: kept through "raw"
+    wall->Record().wall.end[0] = 5.0;
+    wall->Record().wall.arcAngle = 0.7;
+    wall->Record().wall.reserved0 = 5; // a byte no field names: kept through "raw"
     wall->memo.slots[kMemoItems] = std::string(sizeof(HostMemoItem), '\0');
     wall->memo.slots[kMemoExtraIn] = std::string("\x00\x01\x02", 3);
     wall->userData.present = true;
@@ -80,15 +80,15 @@ host::Project Everything() {
     wall->userData.platformSign = kPlatformSignWin;
     wall->userData.bytes = std::string(60, '\x07');
     // A zone name in another code page is no UTF-8: it still comes back byte for byte.
-    std::strcpy(p.FindElement(guids[8])->record.zone.name, "B\xfcro");
-    std::strcpy(p.FindElement(guids[2])->record.beam.text, "\xc0\xaf overlong");
-    std::strcpy(p.FindElement(guids[5])->record.slab.text, "Gr\xc3\xbc\xc3\x9f" "e");
+    std::strcpy(p.FindElement(guids[8])->Record().zone.name, "B\xfcro");
+    std::strcpy(p.FindElement(guids[2])->Record().beam.text, "\xc0\xaf overlong");
+    std::strcpy(p.FindElement(guids[5])->Record().slab.text, "Gr\xc3\xbc\xc3\x9f" "e");
     host::Element* slab = p.FindElement(guids[5]);
     HostCoord coords[] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 0}};
     int32_t ends[] = {0, 4};
     slab->memo.slots[kMemoCoords] = std::string(reinterpret_cast<char*>(coords), sizeof coords);
     slab->memo.slots[kMemoEnds] = std::string(reinterpret_cast<char*>(ends), sizeof ends);
-    slab->record.slab.poly = HostPolyCounts{4, 1, 0};
+    slab->Record().slab.poly = HostPolyCounts{4, 1, 0};
     host::Element* object = p.FindElement(guids[3]);
     object->memo.params.push_back(Param("A", 2, 1.25));
     // The title rows that generated library parts carry (types 14 and 15).
@@ -108,10 +108,10 @@ host::Project Everything() {
     object->memo.params.emplace_back(grid, std::string("x\0\0\0y\0z\0\0\0", 10));
 
     host::Element window;
-    window.record = host::BuiltInDefault(kElemWindow);
-    window.record.header.story = 1;
-    window.record.window.ownerGuid = guids[0];
-    std::strcpy(window.record.window.openingName, "WiHo1");
+    window.Record() = host::BuiltInDefault(kElemWindow);
+    window.Record().header.story = 1;
+    window.Record().window.ownerGuid = guids[0];
+    std::strcpy(window.Record().window.openingName, "WiHo1");
     p.AddElement(window);
 
     host::ElemDefault zone;
@@ -140,7 +140,7 @@ host::Project Everything() {
     wall->properties = {host::ListEntry{"P", 1, 3, 0}};
     for (auto& [type, list] : p.elements)
         for (host::Element& e : list)
-            e.record.header.hasMemo = e.memo.Empty() ? 0 : 1;
+            e.Record().header.hasMemo = e.memo.Empty() ? 0 : 1;
     p.RebuildOpeningLinks();
     return p;
 }
@@ -158,7 +158,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
         for (size_t i = 0; i < list.size(); ++i) {
             const host::Element& a = list[i];
             const host::Element& b = loaded.elements[type][i];
-            EXPECT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0) << "type " << type;
+            const HostElemRecord ra = a.RecordCopy(), rb = b.RecordCopy();
+            EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0) << "type " << type;
             EXPECT_EQ(a.memo.slots, b.memo.slots) << "type " << type;
             ASSERT_EQ(a.memo.params.size(), b.memo.params.size());
             for (size_t k = 0; k < a.memo.params.size(); ++k) {
@@ -195,7 +196,7 @@ TEST_F(ProjectFileTest, ByteBlocksAreBase64WithTheirPadding) {
         SCOPED_TRACE(c.text);
         host::Project p;
         host::Element wall;
-        wall.record = host::BuiltInDefault(kElemWall);
+        wall.Record() = host::BuiltInDefault(kElemWall);
         wall.userData.present = true;
         wall.userData.bytes = c.bytes;
         p.AddElement(wall);
@@ -219,7 +220,7 @@ TEST_F(ProjectFileTest, TheExampleHouseRoundTripsUnchanged) {
         EXPECT_GT(house.ElementCount(type), 0) << type;
     bool curved = false;
     for (const host::Element& w : house.elements[kElemWall])
-        curved = curved || w.record.wall.arcAngle != 0.0;
+        curved = curved || w.RecordCopy().wall.arcAngle != 0.0;
     EXPECT_TRUE(curved);
 
     for (const auto& entry : std::filesystem::directory_iterator(example.parent_path() / "library")) {
@@ -348,9 +349,9 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         host::Project p;
         for (int i = 0; i < c.count; ++i) {
             host::Element column;
-            column.record.header.typeId = kElemColumn;
-            column.record.header.layer = 1;
-            column.record.column.height = 2.5 + i;
+            column.Record().header.typeId = kElemColumn;
+            column.Record().header.layer = 1;
+            column.Record().column.height = 2.5 + i;
             column.deleted = c.deleted;
             p.AddElement(column);
         }
@@ -366,7 +367,7 @@ TEST_F(ProjectFileTest, ElementsAreWrittenOneByOneIntoTheSameText) {
         EXPECT_EQ(host::ProjectToJsonText(loaded), text);
         ASSERT_EQ(loaded.ElementCount(kElemColumn), none ? 0 : c.count);
         if (!none) {
-            EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().record.column.height, 2.5 + (c.count - 1));
+            EXPECT_DOUBLE_EQ(loaded.elements[kElemColumn].back().Record().column.height, 2.5 + (c.count - 1));
         }
     }
 }
@@ -396,7 +397,7 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
         std::function<void(host::Element&)> set;
         std::string pinned;
     };
-    auto height = [](double v) { return [v](host::Element& e) { e.record.column.height = v; }; };
+    auto height = [](double v) { return [v](host::Element& e) { e.Record().column.height = v; }; };
     auto number = [](double v) { return [v](host::Element& e) { e.memo.params.push_back(Param("n", 2, v)); }; };
     auto text = [](std::u16string v) {
         return [v](host::Element& e) {
@@ -409,8 +410,8 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
     };
     auto zoneName = [](const char* v) {
         return [v](host::Element& e) {
-            e.record = host::BuiltInDefault(kElemZone);
-            std::strcpy(e.record.zone.name, v);
+            e.Record() = host::BuiltInDefault(kElemZone);
+            std::strcpy(e.Record().zone.name, v);
         };
     };
     auto slot = [](int32_t s, std::string bytes) { return [s, bytes](host::Element& e) { e.memo.slots[s] = bytes; }; };
@@ -430,7 +431,7 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
         {"zero as number", number(0.0), "\"value\": 0.0"},
         {"integers", slot(kMemoEnds, std::string(reinterpret_cast<const char*>(ends), sizeof ends)),
          "\"ends\": [-2147483648, 2147483647, -1]"},
-        {"stamp", [](host::Element& e) { e.record.header.modStamp = UINT64_MAX; }, "\"modStamp\": 18446744073709551615"},
+        {"stamp", [](host::Element& e) { e.Record().header.modStamp = UINT64_MAX; }, "\"modStamp\": 18446744073709551615"},
         {"quote and backslash", text(u"a\"b\\c/"), R"("value": "a\"b\\c/")"},
         {"backslash", text(u"C:\\dir"), R"("value": "C:\\dir")"},
         {"control characters", text(u"\x01\t\n\r\b\f\x1f\x7f"), R"("value": "\u0001\t\n\r\b\f\u001f)" "\x7f\""},
@@ -459,7 +460,7 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
         SCOPED_TRACE(c.name);
         host::Project p;
         host::Element column;
-        column.record = host::BuiltInDefault(kElemColumn);
+        column.Record() = host::BuiltInDefault(kElemColumn);
         c.set(column);
         p.AddElement(column);
         const std::string direct = host::ProjectToJsonText(p);
@@ -476,8 +477,8 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
             SCOPED_TRACE(testing::Message() << at << " " << int(uint8_t(odd[0])));
             host::Project p;
             host::Element zone;
-            zone.record = host::BuiltInDefault(kElemZone);
-            std::strcpy(zone.record.zone.name, name.c_str());
+            zone.Record() = host::BuiltInDefault(kElemZone);
+            std::strcpy(zone.Record().zone.name, name.c_str());
             p.AddElement(zone);
             EXPECT_EQ(host::ProjectToJsonText(p), host::ProjectToJsonTextByDocument(p));
         }

@@ -21,12 +21,12 @@ class WallJoinsTest : public HostTest {
 protected:
     HostGuid AddWall(int16_t story, double bx, double by, double ex, double ey, double arc = 0) {
         host::Element e;
-        e.record = host::BuiltInDefault(kElemWall);
-        e.record.header.story = story;
-        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
-        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
-        e.record.wall.arcAngle = arc;
-        return project().AddElement(std::move(e)).record.header.guid;
+        e.Record() = host::BuiltInDefault(kElemWall);
+        e.Record().header.story = story;
+        e.Record().wall.begin[0] = bx, e.Record().wall.begin[1] = by;
+        e.Record().wall.end[0] = ex, e.Record().wall.end[1] = ey;
+        e.Record().wall.arcAngle = arc;
+        return project().AddElement(std::move(e)).Record().header.guid;
     }
     host::WallJoins Joins(const HostGuid& wall) {
         host::WallJoins joins;
@@ -159,7 +159,7 @@ TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {
     EXPECT_EQ(host::BlockSize(memo[kMemoEnds]), int32_t(2 * sizeof(int32_t)));
 
     // Handed back with a change, what the host derives is not kept: nothing of it is stored.
-    HostElemRecord record = project().FindElement(a)->record;
+    HostElemRecord record = project().FindElement(a)->Record();
     ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &record, static_cast<const HostElemRecord*>(nullptr),
                                     static_cast<const HostElemMemo*>(&memo)),
               kOk);
@@ -167,7 +167,7 @@ TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {
     EXPECT_TRUE(project().FindElement(a)->memo.slots.empty());
 
     // B moved away: A is joined to nothing any more.
-    HostElemRecord moved = project().FindElement(b)->record;
+    HostElemRecord moved = project().FindElement(b)->Record();
     moved.wall.begin[1] = 1;
     ASSERT_EQ(Call<ChangeElementFn>(kSlotChangeElement, &moved, static_cast<const HostElemRecord*>(nullptr),
                                     static_cast<const HostElemMemo*>(nullptr)),
@@ -182,7 +182,7 @@ TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {
     polygonal.wall.form = 2;
     EXPECT_FALSE(host::IsDerivedWallSlot(polygonal, kMemoCoords));
     EXPECT_TRUE(host::IsDerivedWallSlot(polygonal, kMemoJoinsAtBegin));
-    EXPECT_TRUE(host::IsDerivedWallSlot(project().FindElement(a)->record, kMemoCoords));
+    EXPECT_TRUE(host::IsDerivedWallSlot(project().FindElement(a)->Record(), kMemoCoords));
 }
 
 } // namespace

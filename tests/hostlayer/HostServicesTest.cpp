@@ -15,12 +15,12 @@ namespace {
 
 HostGuid AddWall(host::Host& host, double thickness) {
     host::Element e;
-    e.record.header.typeId = kElemWall;
-    e.record.wall.thickness = thickness;
-    e.record.header.layer = 1;
-    e.record.wall.height = 3.0;
-    e.record.wall.end[0] = 5.0;
-    return host.CurrentProject().AddElement(std::move(e)).record.header.guid;
+    e.Record().header.typeId = kElemWall;
+    e.Record().wall.thickness = thickness;
+    e.Record().header.layer = 1;
+    e.Record().wall.height = 3.0;
+    e.Record().wall.end[0] = 5.0;
+    return host.CurrentProject().AddElement(std::move(e)).Record().header.guid;
 }
 
 TEST(HostServices, RealFieldsChangeOnlyWhenTheyDiffer) {
@@ -64,14 +64,14 @@ TEST(HostServices, OpeningsMoveVertically) {
     for (int32_t type : {kElemWindow, kElemDoor}) {
         SCOPED_TRACE(type);
         host::Element opening;
-        opening.record.header.typeId = type;
-        opening.record.header.layer = 1;
-        opening.record.window.ownerGuid = wallGuid;
-        opening.record.window.width = 1.0;
-        opening.record.window.height = 1.0;
-        opening.record.window.centerPosition = 2.0;
-        opening.record.window.sill = 0.9;
-        HostGuid guid = p.AddElement(std::move(opening)).record.header.guid;
+        opening.Record().header.typeId = type;
+        opening.Record().header.layer = 1;
+        opening.Record().window.ownerGuid = wallGuid;
+        opening.Record().window.width = 1.0;
+        opening.Record().window.height = 1.0;
+        opening.Record().window.centerPosition = 2.0;
+        opening.Record().window.sill = 0.9;
+        HostGuid guid = p.AddElement(std::move(opening)).Record().header.guid;
 
         HostElemRecord elem = fetch(guid);
         const uint64_t stamp = elem.header.modStamp;
@@ -125,19 +125,19 @@ TEST(HostServices, ElementsSelectionAndOpeningStory) {
     host::Project& p = addOn.Host().CurrentProject();
     p.stories.push_back(host::Story{1, p.nextStoryId++, "First", 3.0, 3.0});
     host::Element wall;
-    wall.record.header.typeId = kElemWall;
-    wall.record.header.story = 1;
-    wall.record.wall.end[0] = 5.0;
-    wall.record.wall.thickness = 0.3;
-    wall.record.wall.height = 3.0;
-    HostGuid wallGuid = p.AddElement(std::move(wall)).record.header.guid;
+    wall.Record().header.typeId = kElemWall;
+    wall.Record().header.story = 1;
+    wall.Record().wall.end[0] = 5.0;
+    wall.Record().wall.thickness = 0.3;
+    wall.Record().wall.height = 3.0;
+    HostGuid wallGuid = p.AddElement(std::move(wall)).Record().header.guid;
     host::Element window;
-    window.record.header.typeId = kElemWindow;
-    window.record.window.ownerGuid = wallGuid;
-    window.record.window.width = 1.0;
-    window.record.window.height = 1.0;
-    window.record.window.centerPosition = 2.0;
-    HostGuid windowGuid = p.AddElement(std::move(window)).record.header.guid;
+    window.Record().header.typeId = kElemWindow;
+    window.Record().window.ownerGuid = wallGuid;
+    window.Record().window.width = 1.0;
+    window.Record().window.height = 1.0;
+    window.Record().window.centerPosition = 2.0;
+    HostGuid windowGuid = p.AddElement(std::move(window)).Record().header.guid;
     HostElemRecord elem{};
     elem.header.typeId = kElemWindow;
     elem.header.guid = windowGuid;

@@ -99,16 +99,16 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     for (const WallCase& c : walls) {
         const host::Element* found = nullptr;
         for (const host::Element& e : hostWalls)
-            if (Near(e.record.wall.begin, c.begin))
+            if (Near(e.RecordCopy().wall.begin, c.begin))
                 found = &e;
-        ASSERT_NE(found, nullptr) << c.name << " begins at " << Text(hostWalls[0].record.wall.begin) << " or "
-                                  << Text(hostWalls[1].record.wall.begin);
-        const hostkit::HostWall& wall = found->record.wall;
+        ASSERT_NE(found, nullptr) << c.name << " begins at " << Text(hostWalls[0].RecordCopy().wall.begin) << " or "
+                                  << Text(hostWalls[1].RecordCopy().wall.begin);
+        const hostkit::HostWall& wall = found->RecordCopy().wall;
         EXPECT_TRUE(Near(wall.end, c.end)) << c.name << " ends at " << Text(wall.end);
         EXPECT_NEAR(wall.thickness, c.thickness, kSame) << c.name;
         EXPECT_NEAR(wall.height, 2.8, kSame) << c.name;
         EXPECT_NEAR(wall.bottom, 0.0, kSame) << c.name;
-        EXPECT_EQ(found->record.header.story, 0) << c.name;
+        EXPECT_EQ(found->RecordCopy().header.story, 0) << c.name;
         if (!southWall)
             southWall = found;
     }
@@ -123,9 +123,9 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     for (const OpeningCase& c : openings) {
         const host::ElementList& found = OfType(project, c.type);
         ASSERT_EQ(found.size(), 1u) << c.name;
-        const HostElemRecord& record = found[0].record;
+        const HostElemRecord& record = found[0].RecordCopy();
         const hostkit::HostOpening& opening = c.type == hostkit::kElemDoor ? record.door : record.window;
-        EXPECT_EQ(std::memcmp(&opening.ownerGuid, &southWall->record.header.guid, sizeof opening.ownerGuid), 0)
+        EXPECT_EQ(std::memcmp(&opening.ownerGuid, &southWall->Header().guid, sizeof opening.ownerGuid), 0)
             << c.name << " is not in the south wall";
         EXPECT_NEAR(opening.width, c.width, kSame) << c.name;
         EXPECT_NEAR(opening.height, c.height, kSame) << c.name;
@@ -136,12 +136,12 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
     const host::ElementList& slabs = OfType(project, hostkit::kElemSlab);
     ASSERT_EQ(slabs.size(), 1u);
     EXPECT_TRUE(SameCorners(Corners(slabs[0]), {{1, 0.5}, {7, 0.5}, {7, 4.5}, {1, 4.5}}));
-    EXPECT_NEAR(slabs[0].record.slab.level, 0.0, kSame);
-    EXPECT_NEAR(slabs[0].record.slab.thickness, 0.25, kSame);
+    EXPECT_NEAR(slabs[0].RecordCopy().slab.level, 0.0, kSame);
+    EXPECT_NEAR(slabs[0].RecordCopy().slab.thickness, 0.25, kSame);
 
     const host::ElementList& columns = OfType(project, hostkit::kElemColumn);
     ASSERT_EQ(columns.size(), 1u);
-    const hostkit::HostColumn& column = columns[0].record.column;
+    const hostkit::HostColumn& column = columns[0].RecordCopy().column;
     EXPECT_TRUE(Near(column.position, {4, 2.5})) << Text(column.position);
     EXPECT_NEAR(column.level, 0.0, kSame);
     EXPECT_NEAR(column.height, 2.8, kSame);
@@ -150,8 +150,8 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
 
     const host::ElementList& beams = OfType(project, hostkit::kElemBeam);
     ASSERT_EQ(beams.size(), 1u);
-    const hostkit::HostBeam& beam = beams[0].record.beam;
-    EXPECT_EQ(beams[0].record.header.story, 1);
+    const hostkit::HostBeam& beam = beams[0].RecordCopy().beam;
+    EXPECT_EQ(beams[0].RecordCopy().header.story, 1);
     EXPECT_TRUE(Near(beam.begin, {1, 2.5})) << Text(beam.begin);
     EXPECT_TRUE(Near(beam.end, {7, 2.5})) << Text(beam.end);
     EXPECT_NEAR(beam.level, 2.6, kSame) << "the beam's top: its axis 2.4 above the floor, half its height above that";
@@ -160,7 +160,7 @@ void ExpectSmallStorey(const fs::path& projectFile, const std::string& what) {
 
     const host::ElementList& zones = OfType(project, hostkit::kElemZone);
     ASSERT_EQ(zones.size(), 1u);
-    EXPECT_EQ(zones[0].record.header.story, 0);
+    EXPECT_EQ(zones[0].RecordCopy().header.story, 0);
     EXPECT_TRUE(SameCorners(Corners(zones[0]), {{1.15, 0.65}, {6.85, 0.65}, {6.85, 4.35}, {1.15, 4.35}}));
 }
 

@@ -95,7 +95,7 @@ TEST_F(UpdateFromFileTest, WithElementsSelectedOnlyTheirNodesAreUpdated) {
     ASSERT_TRUE(import::ReadIfcFile(Fixture("house.ifc").c_str(), false)) << LogText();
     host::Project& project = hosted_->Host().CurrentProject();
     ASSERT_FALSE(project.elements[1].empty());  // walls
-    project.selection = {project.elements[1].front().record.header.guid};
+    project.selection = {project.elements[1].front().Record().header.guid};
     hosted_->Host().ClearReport();
     EXPECT_EQ(import::OpenIfcFileForMerge(Fixture("house.ifc").c_str(), 1), 0);
     EXPECT_EQ(LogText().find("Found: 0Lz9HJv9PE1eM_3w0oK7rf"), std::string::npos) << LogText();

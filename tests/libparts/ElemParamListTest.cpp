@@ -23,8 +23,8 @@ protected:
     // An object with a length, an integer, a 2 x 3 array of reals and a text parameter.
     HostGuid AddObject() {
         const host::Element& e = AddElement(kElemObject, [](host::Element& el) {
-            el.record.header.hasMemo = 1;
-            el.record.object.a = 1.25;
+            el.Record().header.hasMemo = 1;
+            el.Record().object.a = 1.25;
             el.memo.params.push_back(Param("Len", 2, 2.5));
             el.memo.params.push_back(Param("Count", 1, 7));
             host::StoredParam array = Param("Grid", 4, 0);
@@ -38,7 +38,7 @@ protected:
             el.memo.params.push_back(array);
             el.memo.params.push_back(Param("Label", 12, 0, u"door"));
         });
-        return e.record.header.guid;
+        return e.RecordCopy().header.guid;
     }
 };
 
@@ -124,7 +124,7 @@ TEST_F(ElemParamListTest, PseudoParametersAndLoading) {
     EXPECT_STREQ(value.GetText(), "0.750000");
 
     const host::Element& wall = AddElement(kElemWall, [](host::Element&) {});
-    ElemParamList wallList(kElemWall, wall.record.header.guid);
+    ElemParamList wallList(kElemWall, wall.RecordCopy().header.guid);
     ASSERT_TRUE(wallList.LoadElement());
     EXPECT_EQ(wallList.GetParamText("@_A", &type, &value), kParamNoName);
 }
@@ -155,10 +155,10 @@ protected:
 TEST_F(ElemParamListPartsTest, LibraryPartDefaultsAndAddedParameters) {
     int32_t desk = AddPartWithDefaults();
     const host::Element& e = AddElement(kElemObject, [&](host::Element& el) {
-        el.record.object.libIndex = desk;
-        el.record.object.mirror = 1;
+        el.Record().object.libIndex = desk;
+        el.Record().object.mirror = 1;
     });
-    ElemParamList list(kElemObject, e.record.header.guid);
+    ElemParamList list(kElemObject, e.RecordCopy().header.guid);
     EXPECT_FALSE(list.LoadLibPart()); // the element comes first
     ASSERT_TRUE(list.LoadElement());
     ASSERT_TRUE(list.LoadLibPart());
@@ -217,15 +217,15 @@ TEST_F(ElemParamListPartsTest, LibraryPartDefaultsAndAddedParameters) {
 
 TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     const host::Element& wall = AddElement(kElemWall, [](host::Element& el) {
-        el.record.wall.end[0] = 4;
-        el.record.wall.thickness = 0.3;
-        el.record.wall.refLine = 1;
-        el.record.wall.height = 3;
+        el.Record().wall.end[0] = 4;
+        el.Record().wall.thickness = 0.3;
+        el.Record().wall.refLine = 1;
+        el.Record().wall.height = 3;
     });
     CXPagedArray<Vec3> points;
     CXPagedArray<int32_t> ends, first, last;
     CXPagedArray<double> angles;
-    ElemParamList wallList(kElemWall, wall.record.header.guid);
+    ElemParamList wallList(kElemWall, wall.RecordCopy().header.guid);
     ASSERT_TRUE(wallList.LoadElement());
     ASSERT_TRUE(ElementOutlinePolygon(wallList, &points, &ends, &angles, &first, &last));
     const Vec3 expected[] = {{0, 0, 0}, {0, 0.15, 0}, {4, 0.15, 0}, {4, -0.15, 0}, {0, -0.15, 0}};
@@ -246,12 +246,12 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
     EXPECT_DOUBLE_EQ(end.z, 3);
 
     const host::Element& column = AddElement(kElemColumn, [](host::Element& el) {
-        el.record.column.position[0] = 1;
-        el.record.column.position[1] = 1;
-        el.record.column.coreWidth = 0.5;
-        el.record.column.value[0] = 1;
+        el.Record().column.position[0] = 1;
+        el.Record().column.position[1] = 1;
+        el.Record().column.coreWidth = 0.5;
+        el.Record().column.value[0] = 1;
     });
-    ElemParamList columnList(kElemColumn, column.record.header.guid);
+    ElemParamList columnList(kElemColumn, column.RecordCopy().header.guid);
     ASSERT_TRUE(columnList.LoadElement());
     ASSERT_TRUE(ElementOutlinePolygon(columnList, &points, &ends, &angles, &first, &last));
     EXPECT_EQ(points.GetCount(), 6);
@@ -263,7 +263,7 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
 
     // A slab takes a polygon and gives it back.
     const host::Element& slab = AddElement(kElemSlab, [](host::Element&) {});
-    ElemParamList slabList(kElemSlab, slab.record.header.guid);
+    ElemParamList slabList(kElemSlab, slab.RecordCopy().header.guid);
     ASSERT_TRUE(slabList.LoadElement());
     CXPagedArray<Vec3> square;
     for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{0, 0, 0.4}, Vec3{2, 0, 0.4}, Vec3{2, 2, 0.4}, Vec3{0, 0, 0.4}})
@@ -282,10 +282,10 @@ TEST_F(ElemParamListTest, OutlinesOfWallsColumnsAndPolygons) {
 
 TEST_F(ElemParamListTest, PositionsAndZoneFields) {
     const host::Element& object = AddElement(kElemObject, [](host::Element& el) {
-        el.record.object.position[0] = 3;
-        el.record.object.level = 0.5;
+        el.Record().object.position[0] = 3;
+        el.Record().object.level = 0.5;
     });
-    ElemParamList objectList(kElemObject, object.record.header.guid);
+    ElemParamList objectList(kElemObject, object.RecordCopy().header.guid);
     Vec3 point, direction;
     EXPECT_FALSE(objectList.GetPosition(&point, &direction)); // not loaded
     ASSERT_TRUE(objectList.LoadElement());
@@ -295,8 +295,8 @@ TEST_F(ElemParamListTest, PositionsAndZoneFields) {
     EXPECT_DOUBLE_EQ(point.z, 0.5);
     EXPECT_NEAR(direction.y, 1, 1e-12);
 
-    const host::Element& zone = AddElement(kElemZone, [](host::Element& el) { el.record.zone.categoryIndex = 3; });
-    ElemParamList zoneList(kElemZone, zone.record.header.guid);
+    const host::Element& zone = AddElement(kElemZone, [](host::Element& el) { el.Record().zone.categoryIndex = 3; });
+    ElemParamList zoneList(kElemZone, zone.RecordCopy().header.guid);
     ASSERT_TRUE(zoneList.LoadElement());
     int16_t field = 0;
     EXPECT_FALSE(zoneList.SetZoneShortField(0));

@@ -112,7 +112,7 @@ TEST_F(ExtrudedInstanceTest, TheElementsOwnCutPlanesAndSolidOperationsTrimTheExt
     table.GetHostElem(kFirstRecord)->object.mirror = 0;
     ASSERT_EQ(table.CreateHostElem(kFirstRecord), 0);
     const hostkit::HostGuid target = *table.GetGuid(kFirstRecord);
-    const hostkit::HostGuid op = AddElement(hostkit::kElemColumn, [](host::Element&) {}).record.header.guid;
+    const hostkit::HostGuid op = AddElement(hostkit::kElemColumn, [](host::Element&) {}).Record().header.guid;
     ExtrudedShape back;
     ASSERT_TRUE(ExtrudedFromLibPart(table, kFirstRecord, back));
     ASSERT_EQ(HostCreateSolidLink(&target, &op, hostkit::MakeCode("SSUB"), 0), hostkit::kOk);

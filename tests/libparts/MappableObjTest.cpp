@@ -31,23 +31,23 @@ protected:
     // An object of a library part with a text and a length parameter; answers its GUID.
     HostGuid AddObject(const ObjectSpec& spec) {
         const host::Element& e = AddElement(kElemObject, [&](host::Element& el) {
-            el.record.header.hasMemo = 1;
-            el.record.object.libIndex = spec.libIndex;
-            el.record.object.a = spec.a;
-            el.record.object.b = spec.b;
-            el.record.object.mirror = spec.mirror ? 1 : 0;
+            el.Record().header.hasMemo = 1;
+            el.Record().object.libIndex = spec.libIndex;
+            el.Record().object.a = spec.a;
+            el.Record().object.b = spec.b;
+            el.Record().object.mirror = spec.mirror ? 1 : 0;
             el.memo.params.push_back(Param("Finish", 12, 0, spec.label));
             el.memo.params.push_back(Param("Depth", 2, spec.depth));
         });
-        return e.record.header.guid;
+        return e.RecordCopy().header.guid;
     }
 
     // A wall with one parameter (walls have no library-part sizes).
     HostGuid AddWall() {
         return AddElement(kElemWall, [](host::Element& el) {
-                   el.record.header.hasMemo = 1;
+                   el.Record().header.hasMemo = 1;
                    el.memo.params.push_back(Param("Skin", 2, 0.2));
-               }).record.header.guid;
+               }).Record().header.guid;
     }
 
     // An object part of the host's library: answers its index.
@@ -187,11 +187,11 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
     };
     auto add = [&](const Spec& spec) {
         return AddElement(kElemObject, [&](host::Element& el) {
-                   el.record.header.hasMemo = spec.memo ? 1 : 0;
-                   el.record.object.libIndex = spec.part;
-                   el.record.object.a = spec.a;
-                   el.record.object.b = 2;
-                   el.record.object.mirror = spec.mirror ? 1 : 0;
+                   el.Record().header.hasMemo = spec.memo ? 1 : 0;
+                   el.Record().object.libIndex = spec.part;
+                   el.Record().object.a = spec.a;
+                   el.Record().object.b = 2;
+                   el.Record().object.mirror = spec.mirror ? 1 : 0;
                    for (const ParamSpec& p : spec.params) {
                        host::StoredParam stored = Param(p.name, p.type, p.number, p.text);
                        if (!p.row.empty()) {
@@ -205,7 +205,7 @@ TEST_F(MappableObjTest, FiledEntriesMatchAsComparingWithEveryEntryDoes) {
                        }
                        el.memo.params.push_back(stored);
                    }
-               }).record.header.guid;
+               }).Record().header.guid;
     };
     MappableObjList list;
     std::vector<int32_t> matches;

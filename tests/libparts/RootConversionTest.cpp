@@ -202,9 +202,9 @@ protected:
         CXString valueList;
         params.AddLibPartParams(&descriptor, &valueList);
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemObject);
-        e.record.header.typeId = hostkit::kElemObject;
-        e.record.header.hasMemo = 1;
+        e.Record() = host::BuiltInDefault(hostkit::kElemObject);
+        e.Record().header.typeId = hostkit::kElemObject;
+        e.Record().header.hasMemo = 1;
         for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
             hostkit::HostLibPartParam item{};
             item.type = descriptor.At(k).type;
@@ -220,7 +220,7 @@ protected:
         }
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
         table.SetTypeId(kFirstRecord, hostkit::kElemObject);
-        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        table.SetGuid(kFirstRecord, stored.RecordCopy().header.guid);
         EXPECT_TRUE(table.FetchElem(kFirstRecord));
         EXPECT_TRUE(table.LoadMemo(kFirstRecord));
     }

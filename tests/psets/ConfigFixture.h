@@ -56,9 +56,9 @@ protected:
     template <typename Fill>
     host::Element& AddElement(int32_t type, Fill fill) {
         host::Element e;
-        e.record = host::BuiltInDefault(type);
-        e.record.header.typeId = type;
-        e.record.header.layer = 1;
+        e.Record() = host::BuiltInDefault(type);
+        e.Record().header.typeId = type;
+        e.Record().header.layer = 1;
         fill(e);
         return project().AddElement(std::move(e));
     }

@@ -43,8 +43,8 @@ protected:
                                double edge1, double edge2) {
         int32_t lib = AddLibPart(hostkit::kLibObject, libName);
         host::Element& e = AddElement(hostkit::kElemObject, [&](host::Element& el) {
-            el.record.object.libIndex = lib;
-            el.record.header.hasMemo = 1;
+            el.Record().object.libIndex = lib;
+            el.Record().header.hasMemo = 1;
             el.memo.params.push_back(Param("TopHeight", kLength, topHeight));
             el.memo.params.push_back(Param("Seats", kInteger, seats));
             el.memo.params.push_back(Param("Finish", kText, 0, finish));
@@ -59,7 +59,7 @@ protected:
             edges.arrayBytes.assign(reinterpret_cast<const char*>(cells), sizeof cells);
             el.memo.params.push_back(edges);
         });
-        return e.record.header.guid;
+        return e.Record().header.guid;
     }
     IfcObject_Hnd Wall() { return AsIfcObject(building_.wall); }
     // The value of a host parameter as the host keeps it.

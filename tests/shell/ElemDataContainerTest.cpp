@@ -69,12 +69,12 @@ protected:
 
     HostGuid AddWithNode(int32_t type, const char* payload) {
         host::Element& e = AddElement(type, [](host::Element&) {});
-        Node& n = tree.nodes[FakeTree::Key(e.record.header.guid)];
+        Node& n = tree.nodes[FakeTree::Key(e.Record().header.guid)];
         n.ifcGuid = "3vB2YO$MX4xv5uCqZZG05x";
         n.name = "Wall-001";
         n.payload = payload;
-        project().selection.push_back(e.record.header.guid);
-        return e.record.header.guid;
+        project().selection.push_back(e.Record().header.guid);
+        return e.Record().header.guid;
     }
 
     static CXStream StreamOf(const char* guid, const char* name, const char* payload) {

@@ -208,10 +208,10 @@ TEST_F(ElemPlacementTest, PlacedByATransformAndReadAsAnotherElementsGeometry) {
         std::string edges(24, '\0');
         edges[16] = 1;
         e.memo.slots[11] = edges;
-        e.record.header.hasMemo = 1;
+        e.Record().header.hasMemo = 1;
     });
     ElemGeometryData data;
-    ASSERT_TRUE(data.Load(slab.record.header.guid));
+    ASSERT_TRUE(data.Load(slab.Record().header.guid));
     HostCoord point{};
     int32_t count = 0;
     ASSERT_TRUE(data.GetPoint(2, &point, &count));
@@ -235,17 +235,17 @@ TEST_F(ElemPlacementTest, ThePolygonOfAMemoItemWithItsArcs) {
         e.memo.slots[kMemoEnds].assign(reinterpret_cast<const char*>(ends), sizeof ends);
         const HostPolyArc arcs[] = {{1, 2, kPi / 2}};
         e.memo.slots[kMemoArcs].assign(reinterpret_cast<const char*>(arcs), sizeof arcs);
-        e.record.header.hasMemo = 1;
+        e.Record().header.hasMemo = 1;
     });
     host::Element& wall = AddElement(kElemWall, [&](host::Element& e) {
         HostMemoItem item{};
         item.value[0] = 7;
-        item.polygon = shape.record.header.index;
+        item.polygon = shape.Record().header.index;
         e.memo.slots[kMemoItems].assign(reinterpret_cast<const char*>(&item), sizeof item);
-        e.record.header.hasMemo = 1;
+        e.Record().header.hasMemo = 1;
     });
     ElemTable table(1);
-    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    table.SetGuid(kFirstRecord, wall.Record().header.guid);
     ASSERT_TRUE(table.FetchElem(kFirstRecord));
     ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     double values[8] = {};

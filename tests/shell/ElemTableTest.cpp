@@ -61,10 +61,10 @@ protected:
 
     host::Element& AddWall(double bx, double by, double ex, double ey) {
         return AddElement(kElemWall, [&](host::Element& e) {
-            e.record.wall.begin[0] = bx;
-            e.record.wall.begin[1] = by;
-            e.record.wall.end[0] = ex;
-            e.record.wall.end[1] = ey;
+            e.Record().wall.begin[0] = bx;
+            e.Record().wall.begin[1] = by;
+            e.Record().wall.end[0] = ex;
+            e.Record().wall.end[1] = ey;
         });
     }
 
@@ -214,9 +214,9 @@ TEST_F(ElemTableTest, AccessorsOfTheHeaderAndShortText) {
 TEST_F(ElemTableTest, MemoIsAskedOnceUntilTheRecordIsReleased) {
     host::Element& wall = AddWall(0, 0, 4, 0);
     wall.memo.slots[kMemoItems] = std::string(2 * 88, '\0');
-    wall.record.header.hasMemo = 1;
+    wall.Record().header.hasMemo = 1;
     ElemTable table(1);
-    ASSERT_TRUE(Fetch(table, wall.record.header.guid));
+    ASSERT_TRUE(Fetch(table, wall.Record().header.guid));
     ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     EXPECT_EQ(table.GetMemoItemCount(kFirstRecord), 2);
     addOn.EmptySlot(kSlotGetElemMemo);
@@ -233,46 +233,46 @@ TEST_F(ElemTableTest, MemoIsAskedOnceUntilTheRecordIsReleased) {
 // stays as it was.
 TEST_F(ElemTableTest, EveryTypeGoesThroughItsDescriptionUnchanged) {
     host::Element& wall = AddWall(1, 2, 6, 2);
-    wall.record.wall.refLine = 1;
-    wall.record.wall.refOffset = 0.1;
-    wall.record.wall.bottom = 0.2;
-    HostGuid wallGuid = wall.record.header.guid;
+    wall.Record().wall.refLine = 1;
+    wall.Record().wall.refOffset = 0.1;
+    wall.Record().wall.bottom = 0.2;
+    HostGuid wallGuid = wall.Record().header.guid;
     std::vector<HostGuid> guids{wallGuid};
     for (int32_t type : {kElemWindow, kElemDoor}) {
         host::Element& o = AddElement(type, [&](host::Element& e) {
-            e.record.window.ownerGuid = wallGuid;
-            e.record.window.centerPosition = 2.0;
-            e.record.window.orientation[0] = 1;
-            std::strcpy(e.record.window.openingName, "Opening 1");
+            e.Record().window.ownerGuid = wallGuid;
+            e.Record().window.centerPosition = 2.0;
+            e.Record().window.orientation[0] = 1;
+            std::strcpy(e.Record().window.openingName, "Opening 1");
         });
-        guids.push_back(o.record.header.guid);
+        guids.push_back(o.Record().header.guid);
     }
     project().RebuildOpeningLinks();
     guids.push_back(AddElement(kElemColumn, [](host::Element& e) {
-                        e.record.column.position[0] = 3;
-                        e.record.column.angle = 0.4;
-                        e.record.column.additionalRotation = 0.2;
-                    }).record.header.guid);
+                        e.Record().column.position[0] = 3;
+                        e.Record().column.angle = 0.4;
+                        e.Record().column.additionalRotation = 0.2;
+                    }).Record().header.guid);
     guids.push_back(AddElement(kElemBeam, [](host::Element& e) {
-                        e.record.beam.end[0] = 5;
-                        std::strcpy(e.record.beam.text, "Beam");
-                    }).record.header.guid);
+                        e.Record().beam.end[0] = 5;
+                        std::strcpy(e.Record().beam.text, "Beam");
+                    }).Record().header.guid);
     for (int32_t type : {kElemObject, kElemLamp})
         guids.push_back(AddElement(type, [](host::Element& e) {
-                            e.record.object.angle = 1.0;
-                            e.record.object.a = 2.0;
-                            e.record.object.mirror = 1;
-                        }).record.header.guid);
-    guids.push_back(AddElement(kElemSlab, [](host::Element& e) { e.record.slab.level = 0.5; }).record.header.guid);
+                            e.Record().object.angle = 1.0;
+                            e.Record().object.a = 2.0;
+                            e.Record().object.mirror = 1;
+                        }).Record().header.guid);
+    guids.push_back(AddElement(kElemSlab, [](host::Element& e) { e.Record().slab.level = 0.5; }).Record().header.guid);
     guids.push_back(AddElement(kElemRoof, [](host::Element& e) {
-                        e.record.roof.pivotEnd[0] = 4;
-                        e.record.roof.roofKind = 1;
-                    }).record.header.guid);
+                        e.Record().roof.pivotEnd[0] = 4;
+                        e.Record().roof.roofKind = 1;
+                    }).Record().header.guid);
     guids.push_back(AddElement(kElemMesh, [](host::Element& e) {
-                        e.record.mesh.level = 0.3;
-                        e.record.mesh.poly = HostPolyCounts{5, 1, 0};
-                    }).record.header.guid);
-    guids.push_back(AddElement(kElemZone, [](host::Element& e) { e.record.zone.zoneFlag = 1; }).record.header.guid);
+                        e.Record().mesh.level = 0.3;
+                        e.Record().mesh.poly = HostPolyCounts{5, 1, 0};
+                    }).Record().header.guid);
+    guids.push_back(AddElement(kElemZone, [](host::Element& e) { e.Record().zone.zoneFlag = 1; }).Record().header.guid);
 
     ElemTable table(1);
     for (const HostGuid& guid : guids) {
@@ -508,9 +508,9 @@ TEST_F(ElemTableTest, SelectionWalkAndLinks) {
     EXPECT_EQ(SelectionKindToElemType(34), kElemZone);
     for (int32_t kind = 22; kind <= 32; ++kind)
         EXPECT_EQ(SelectionKindToElemType(kind), 0);
-    HostGuid a = AddWall(0, 0, 1, 0).record.header.guid;
-    HostGuid b = AddWall(0, 1, 1, 1).record.header.guid;
-    HostGuid c = AddWall(0, 2, 1, 2).record.header.guid;
+    HostGuid a = AddWall(0, 0, 1, 0).Record().header.guid;
+    HostGuid b = AddWall(0, 1, 1, 1).Record().header.guid;
+    HostGuid c = AddWall(0, 2, 1, 2).Record().header.guid;
     project().selection = {a, b, c};
     ElemTable table(1);
     struct Seen {
@@ -541,22 +541,22 @@ TEST_F(ElemTableTest, SelectionWalkAndLinks) {
 
 TEST_F(ElemTableTest, MovingAWallShiftsItsOpeningsOnlyWithAShift) {
     host::Element& wall = AddWall(0, 0, 5, 0);
-    HostGuid wallGuid = wall.record.header.guid;
+    HostGuid wallGuid = wall.Record().header.guid;
     host::Element& window = AddElement(kElemWindow, [&](host::Element& e) {
-        e.record.window.ownerGuid = wallGuid;
-        e.record.window.centerPosition = 2.0;
+        e.Record().window.ownerGuid = wallGuid;
+        e.Record().window.centerPosition = 2.0;
     });
-    HostGuid windowGuid = window.record.header.guid;
+    HostGuid windowGuid = window.Record().header.guid;
     project().RebuildOpeningLinks();
     ElemTable table(1);
     ASSERT_TRUE(Fetch(table, wallGuid));
     ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, 1, 0, 5, 0, 0.0));
-    EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->record.wall.begin[0], 1.0);
-    EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->record.window.centerPosition, 2.0);
+    EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->Record().wall.begin[0], 1.0);
+    EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->Record().window.centerPosition, 2.0);
     ASSERT_TRUE(Fetch(table, wallGuid));
     ASSERT_TRUE(table.MoveWithLinked(kFirstRecord, 1, 0, 6, 0, 0.5));
-    EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->record.wall.end[0], 6.0);
-    EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->record.window.centerPosition, 2.5);
+    EXPECT_DOUBLE_EQ(project().FindElement(wallGuid)->Record().wall.end[0], 6.0);
+    EXPECT_DOUBLE_EQ(project().FindElement(windowGuid)->Record().window.centerPosition, 2.5);
 }
 
 TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
@@ -582,12 +582,12 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     // A window with a fill-material parameter goes to the host with it and with changed parameters.
     host::Element& wall = AddWall(0, 0, 5, 0);
     host::Element& window = AddElement(kElemWindow, [&](host::Element& e) {
-        e.record.window.ownerGuid = wall.record.header.guid;
+        e.Record().window.ownerGuid = wall.Record().header.guid;
         e.memo.params = {Param("yk_fill_mat", kParamMaterial, 0), Param("Sash", 2, 0.05)};
-        e.record.header.hasMemo = 1;
+        e.Record().header.hasMemo = 1;
     });
     project().RebuildOpeningLinks();
-    HostGuid windowGuid = window.record.header.guid;
+    HostGuid windowGuid = window.Record().header.guid;
     ASSERT_TRUE(Fetch(table, windowGuid));
     ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     ASSERT_TRUE(table.SetSurfaceMaterial(kFirstRecord, 1));
@@ -601,7 +601,7 @@ TEST_F(ElemTableTest, PensByColourMaterialsAndParameterChanges) {
     EXPECT_STREQ(layer.GetText(), "Default Layer");
     table.ReleaseRecord(kFirstRecord);
 
-    ASSERT_TRUE(Fetch(table, wall.record.header.guid));
+    ASSERT_TRUE(Fetch(table, wall.Record().header.guid));
     CXPagedArray<HostGuid> windows;
     EXPECT_EQ(table.CollectWindowGuids(kFirstRecord, windows), 1);
     EXPECT_EQ(table.DeleteHostElem(kFirstRecord), kOk);

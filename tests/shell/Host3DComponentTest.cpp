@@ -24,12 +24,12 @@ protected:
     void SetUp() override {
         project().stories.push_back(host::Story{1, 2, "First", 3.0, 3.0});
         column = AddElement(kElemColumn, [](host::Element& e) {
-                     e.record.header.story = 1;
-                     e.record.column.position[0] = 10;
-                 }).record.header.guid;
+                     e.Record().header.story = 1;
+                     e.Record().column.position[0] = 10;
+                 }).Record().header.guid;
         wall = AddElement(kElemWall, [](host::Element& e) {
-                   HostWall& w = e.record.wall;
-                   e.record.header.story = 1;
+                   HostWall& w = e.Record().wall;
+                   e.Record().header.story = 1;
                    w.begin[0] = 0;
                    w.begin[1] = 0;
                    w.end[0] = 5;
@@ -40,7 +40,7 @@ protected:
                    w.bottom = 0.1;
                    w.refLine = 1;
                    w.refOffset = 0;
-               }).record.header.guid;
+               }).Record().header.guid;
         host().component3DAnswer = kOk;
     }
 
@@ -145,9 +145,9 @@ TEST_F(Host3DComponentTest, TheModelFollowsEveryChangeOfTheProject) {
     ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
     EXPECT_EQ(bodies, 2);
     const HostGuid second = AddElement(kElemColumn, [](host::Element& e) {
-                                e.record.header.story = 1;
-                                e.record.column.position[0] = 20;
-                            }).record.header.guid;
+                                e.Record().header.story = 1;
+                                e.Record().column.position[0] = 20;
+                            }).Record().header.guid;
     ASSERT_EQ(hostrec::Get3DCount(k3DCompBody, &bodies), kOk);
     EXPECT_EQ(bodies, 3);
     int32_t first = 0, last = 0;
@@ -159,7 +159,7 @@ TEST_F(Host3DComponentTest, TheModelFollowsEveryChangeOfTheProject) {
     ASSERT_EQ(hostrec::Get3DBodyReals(first, bounds), kOk);
     EXPECT_NEAR(bounds[2], 4.1, kTol);
 
-    HostElemHeader header = project().FindElement(wall)->record.header;
+    HostElemHeader header = project().FindElement(wall)->Record().header;
     HostHandle headers = host::NewBlockFrom(&header, sizeof header);
     ASSERT_EQ(HostDeleteElements(headers, 1), kOk);
     host::FreeBlock(headers);

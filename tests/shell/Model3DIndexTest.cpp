@@ -117,8 +117,8 @@ TEST_F(Model3DIndexTest, AFaceWithAHole) {
 }
 
 TEST_F(Model3DIndexTest, ElementsOfTheProjectAreFoundByGuid) {
-    host::Element& column = AddElement(kElemColumn, [](host::Element& e) { e.record.column.position[0] = 2; });
-    HostGuid guid = column.record.header.guid;
+    host::Element& column = AddElement(kElemColumn, [](host::Element& e) { e.Record().column.position[0] = 2; });
+    HostGuid guid = column.Record().header.guid;
     Lists lists;
     EXPECT_FALSE(lists.Read(guid)); // no model yet
     ASSERT_TRUE(BuildModelIndex());

@@ -131,12 +131,12 @@ TEST(ChangeQueue, ModifiedWallNotifiesItsLinkedElements) {
     GUID window = AddElement(s.Host(), kElemWindow);
     GUID door = AddElement(s.Host(), kElemDoor);
     host::Element wall;
-    wall.record.header.typeId = kElemWall;
-    wall.record.wall.hasLinkedA = 1;
-    wall.record.wall.hasLinkedB = 1;
+    wall.Record().header.typeId = kElemWall;
+    wall.Record().wall.hasLinkedA = 1;
+    wall.Record().wall.hasLinkedB = 1;
     wall.memo.slots[kMemoLinkedA] = std::string(reinterpret_cast<const char*>(&window), sizeof window);
     wall.memo.slots[kMemoLinkedB] = std::string(reinterpret_cast<const char*>(&door), sizeof door);
-    GUID wallGuid = s.Host().CurrentProject().AddElement(std::move(wall)).record.header.guid;
+    GUID wallGuid = s.Host().CurrentProject().AddElement(std::move(wall)).Record().header.guid;
     tree->nodes = {wallGuid, window, door};
     int before = s.Host().LiveHandleCount();
     EXPECT_EQ(ApplyModifiedEvent(kElemWall, wallGuid), kOk);

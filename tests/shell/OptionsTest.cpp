@@ -251,9 +251,9 @@ TEST_F(OptionsTest, SaveScopeFilters) {
     CXElementsForSave nothingSelected;
     EXPECT_FALSE(nothingSelected.IsElementSaved(table, kFirstRecord));
     host::Element& wall = AddElement(kElemWall, [](host::Element&) {});
-    project().selection = {wall.record.header.guid};
+    project().selection = {wall.Record().header.guid};
     CXElementsForSave selected(true);
-    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    table.SetGuid(kFirstRecord, wall.Record().header.guid);
     bool isSelected = false;
     EXPECT_TRUE(selected.IsElementSavedEx(table, kFirstRecord, &isSelected));
     EXPECT_TRUE(isSelected);

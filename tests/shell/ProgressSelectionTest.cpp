@@ -91,7 +91,7 @@ TEST(SelectionReport, ValuesKeepTheirWidth) {
     host::Element* wall = s.Host().CurrentProject().FindElement(guid);
     ASSERT_NE(wall, nullptr);
     // A stamp beyond 32 bits and a negative-free index print whole.
-    wall->record.header.modStamp = 0x123456789ull;
+    wall->Record().header.modStamp = 0x123456789ull;
     s.Host().ClearReport();
     ReportSelectedElement(1, guid);
     std::string report = s.Host().ReportText();
@@ -101,6 +101,6 @@ TEST(SelectionReport, ValuesKeepTheirWidth) {
     std::snprintf(uid, sizeof uid, "{ QV_UID: %08X-", unsigned(guid.data1));
     EXPECT_NE(report.find(uid), std::string::npos) << report;
     char id[32];
-    std::snprintf(id, sizeof id, "{ QV_ID: %6d }", int(wall->record.header.index));
+    std::snprintf(id, sizeof id, "{ QV_ID: %6d }", int(wall->Record().header.index));
     EXPECT_NE(report.find(id), std::string::npos) << report;
 }

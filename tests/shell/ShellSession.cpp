@@ -234,6 +234,6 @@ std::vector<std::string> ShellSession::Alerts() const {
 
 GUID AddElement(host::Host& host, int32_t type) {
     host::Element e;
-    e.record.header.typeId = type;
-    return host.CurrentProject().AddElement(std::move(e)).record.header.guid;
+    e.Record().header.typeId = type;
+    return host.CurrentProject().AddElement(std::move(e)).Record().header.guid;
 }

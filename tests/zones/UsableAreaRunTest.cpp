@@ -77,7 +77,7 @@ protected:
             if (std::strcmp(layers[k].record.name, layerName) == 0)
                 layer = int32_t(k) + 1;
         for (const host::Element& e : project().elements[hostkit::kElemZone])
-            if (!e.deleted && e.record.header.layer == layer)
+            if (!e.deleted && e.RecordCopy().header.layer == layer)
                 found.push_back(&e);
         return found;
     }
@@ -94,15 +94,15 @@ protected:
 
     const host::Element* ZoneByNumber(const std::vector<const host::Element*>& zones, const char* number) {
         for (const host::Element* z : zones)
-            if (std::strcmp(z->record.zone.number, number) == 0)
+            if (std::strcmp(z->RecordCopy().zone.number, number) == 0)
                 return z;
         return nullptr;
     }
 
     const host::Element* SourceZone(const char* number) {
         for (const host::Element& e : project().elements[hostkit::kElemZone])
-            if (!e.deleted && std::strcmp(e.record.zone.number, number) == 0 && e.record.header.story == 2 &&
-                e.record.header.layer == 7)
+            if (!e.deleted && std::strcmp(e.RecordCopy().zone.number, number) == 0 && e.RecordCopy().header.story == 2 &&
+                e.RecordCopy().header.layer == 7)
                 return &e;
         return nullptr;
     }
@@ -127,7 +127,7 @@ protected:
 
     void SetCategory(host::Project& p, const char* number, const char* category) {
         for (host::Element& e : p.elements[hostkit::kElemZone])
-            if (std::strcmp(e.record.zone.number, number) == 0)
+            if (std::strcmp(e.Record().zone.number, number) == 0)
                 for (host::StoredParam& param : e.memo.params)
                     if (param.Name() == "gsa_cat_ANSI_BOMA")
                         param.Edit([&](hostkit::HostLibPartParam& item) {
@@ -149,8 +149,8 @@ TEST_F(UsableAreaRun, GeneratesOneZonePerSourceZoneOnTheLayerAndWritesTheAreasBa
     const host::Element* west = ZoneByNumber(usable, "201");
     const host::Element* east = ZoneByNumber(usable, "202");
     ASSERT_TRUE(west && east);
-    EXPECT_EQ(west->record.header.story, 2);
-    EXPECT_STREQ(west->record.zone.name, "Office West");
+    EXPECT_EQ(west->RecordCopy().header.story, 2);
+    EXPECT_STREQ(west->RecordCopy().zone.name, "Office West");
     // West ("01") against east ("02"): it keeps its wall faces; the column against the south wall is left in.
     EXPECT_NEAR(PolygonArea(*west), kWestInner, kExact);
     // East takes the interior wall's whole thickness and the window niche in the outer wall.
@@ -233,7 +233,7 @@ TEST_F(UsableAreaRun, ARoomWhoseNewZoneCannotBeMadeKeepsItsOlderOne) {
     RunTool(kItemGeneration);
     const host::Element* before = ZoneByNumber(ZonesOnLayer("GSA_USABLE_AREA"), "201");
     ASSERT_NE(before, nullptr);
-    const hostkit::HostGuid older = before->record.header.guid;
+    const hostkit::HostGuid older = before->RecordCopy().header.guid;
     host().ClearReport();
     host().ThrowOnNextCall(hostkit::kSlotCreateElement);   // the first new zone, that of 201
     RunTool(kItemGeneration);
@@ -243,14 +243,14 @@ TEST_F(UsableAreaRun, ARoomWhoseNewZoneCannotBeMadeKeepsItsOlderOne) {
     ASSERT_EQ(usable.size(), 2u);
     const host::Element* kept = ZoneByNumber(usable, "201");
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(std::memcmp(&kept->record.header.guid, &older, sizeof older), 0);
+    EXPECT_EQ(std::memcmp(&kept->Header().guid, &older, sizeof older), 0);
 }
 
 TEST_F(UsableAreaRun, DuplicatedUsableZonesOfOneRoomReportWarning55) {
     RunTool(kItemGeneration);
     // A second usable-area zone numbered 201: the first updates the source, the second is reported.
     host::Element copy = *ZoneByNumber(ZonesOnLayer("GSA_USABLE_AREA"), "201");
-    copy.record.header.guid.data4[7] ^= 0x5a;
+    copy.Record().header.guid.data4[7] ^= 0x5a;
     project().AddElement(copy);
     project().selection.clear();
     host().ClearReport();
@@ -264,7 +264,7 @@ TEST_F(UsableAreaRun, DuplicatedUsableZonesOfOneRoomReportWarning55) {
 TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
     RunTool(kItemGeneration);
     auto renumber = [](host::Element& zone, const char* number) {
-        std::strcpy(zone.record.zone.number, number);
+        std::strcpy(zone.Record().zone.number, number);
         for (host::StoredParam& param : zone.memo.params)
             if (param.Name() == "ROOM_NUMBER")
                 param.Edit([&](hostkit::HostLibPartParam& item) {
@@ -276,7 +276,7 @@ TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
     const host::Element* west = SourceZone("201");
     const host::Element* east = SourceZone("202");
     ASSERT_TRUE(west && east);
-    const int32_t westIndex = west->record.header.index, eastIndex = east->record.header.index;
+    const int32_t westIndex = west->RecordCopy().header.index, eastIndex = east->RecordCopy().header.index;
     auto owners = [] {
         UsableAreaGenerator generator;
         generator.ReadZones(nullptr);
@@ -294,7 +294,7 @@ TEST_F(UsableAreaRun, AnOlderUsableZoneBelongsToTheRoomItLiesOn) {
     EXPECT_EQ(owners(), (Owners{{"201", westIndex}, {"202", 0}}));
 
     // The west office moved a storey down: neither office 201 on the usable-area zone's storey lies under it.
-    const_cast<host::Element&>(*west).record.header.story = 1;
+    const_cast<host::Element&>(*west).Record().header.story = 1;
     EXPECT_EQ(owners(), (Owners{{"201", 0}, {"202", 0}}));
 
     // The east office numbered 202 again, alone of its number: its usable-area zone is its own, and so is 201's
@@ -359,7 +359,7 @@ TEST_F(UsableAreaRun, AreaUnitFollowsThePreference) {
 TEST_F(UsableAreaRun, ZoneRelationReaderLoadsOnePartAtATime) {
     const host::Element* west = SourceZone("201");
     ASSERT_TRUE(west);
-    ZoneElement zone(hostkit::kElemZone, west->record.header.guid, 0);
+    ZoneElement zone(hostkit::kElemZone, west->RecordCopy().header.guid, 0);
     ASSERT_TRUE(zone.LoadElement());
     ZoneRelationData relations(zone);
     EXPECT_EQ(relations.LoadedMask(), hostkit::kZonePartWalls);

@@ -82,15 +82,19 @@ void TakeMemo(const HostElemMemo& memo, Memo& into) {
 // What the host derives for a wall (its joins and the outline they trim) is the host's: what an add-on hands in
 // for those slots is dropped.
 void DropDerivedSlots(Element& e) {
-    std::erase_if(e.memo.slots, [&](const auto& slot) { return IsDerivedWallSlot(e.record, slot.first); });
+    if (e.memo.slots.empty())
+        return;
+    const HostElemRecord record = e.RecordCopy();
+    std::erase_if(e.memo.slots, [&](const auto& slot) { return IsDerivedWallSlot(record, slot.first); });
 }
 
 // A wall's memo as the host hands it out: its stored slots with the derived ones in place of any stored there.
 bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
-    if (e.record.header.typeId != kElemWall)
+    if (e.Header().typeId != kElemWall)
         return true;
+    const HostElemRecord record = e.RecordCopy();
     for (int slot = 1; slot <= kMemoSlots; ++slot)
-        if (IsDerivedWallSlot(e.record, slot)) {
+        if (IsDerivedWallSlot(record, slot)) {
             FreeBlock(memo[slot]);
             memo[slot] = nullptr;
         }
@@ -113,13 +117,14 @@ bool IsOpening(int32_t type) { return type == kElemWindow || type == kElemDoor; 
 // orientation byte differing from its second); its "reflected" byte and, for a door, its hinge at the start
 // (which differs from its swing to the interior when the door is mirrored) say the same.
 // Written straight into the add-on's record: an element record is large, and every get and create hands one out.
-void Serve(const HostElemRecord& record, HostElemRecord& served) {
-    served = record;
-    if (IsOpening(record.header.typeId)) {
-        HostOpening& o = record.header.typeId == kElemDoor ? served.door : served.window;
+void Serve(const Element& e, HostElemRecord& served) {
+    e.RecordInto(served);
+    const int32_t type = served.header.typeId;
+    if (IsOpening(type)) {
+        HostOpening& o = type == kElemDoor ? served.door : served.window;
         const bool mirrored = o.orientation[0] != o.orientation[1];
         o.reflected = mirrored ? 1 : 0;
-        if (record.header.typeId == kElemDoor)
+        if (type == kElemDoor)
             o.hingeAtStart = (o.swingToInterior != 0) != mirrored ? 1 : 0;
     }
 }
@@ -139,9 +144,9 @@ HostResult GetElement(AddOnToken, HostElemRecord* elem) {
     Element* e = Named(project, elem->header);
     if (!e)
         return Missing(project, elem->header);
-    if (elem->header.typeId != 0 && elem->header.typeId != e->record.header.typeId)
+    if (elem->header.typeId != 0 && elem->header.typeId != e->Header().typeId)
         return kErrNotFound;
-    Serve(e->record, *elem);
+    Serve(*e, *elem);
     return kOk;
 }
 
@@ -192,20 +197,22 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         return kErrBadParameter;
     if (IsOpening(type)) {
         Element* wall = project.FindElement(elem->window.ownerGuid);
-        if (!wall || wall->record.header.typeId != kElemWall)
+        if (!wall || wall->Header().typeId != kElemWall)
             return kErrBadParameter;
-        elem->header.story = wall->record.header.story;
+        elem->header.story = wall->Header().story;
     }
-    Element e(*elem);
-    e.record.header.guid = HostGuid{};
-    e.record.header.modStamp = 0;
+    // The record is settled here, then stored once.
+    HostElemRecord record = *elem;
+    record.header.guid = HostGuid{};
+    record.header.modStamp = 0;
+    Element e;
     if (memo) {
         TakeMemo(*memo, e.memo);
-        DropDerivedSlots(e);
+        std::erase_if(e.memo.slots, [&](const auto& slot) { return IsDerivedWallSlot(record, slot.first); });
     }
-    if (!NonFiniteNumberOf(e.record, e.memo).empty())
+    if (!NonFiniteNumberOf(record, e.memo).empty())
         return kErrNotFinite;
-    if (DrawnFromSection(e.record)) {
+    if (DrawnFromSection(record)) {
         // The element's own section drawing (a wall's, beam's or column's): refused unless it holds a polygon;
         // the host keeps it and offers it back as the element's custom section.
         auto drawn = e.memo.slots.find(kMemoExtraIn);
@@ -214,20 +221,21 @@ HostResult CreateElement(AddOnToken, HostElemRecord* elem, const HostElemMemo* m
         if (drawn == e.memo.slots.end() || !ReadWallSection(drawn->second, section, error))
             return kErrBadParameter;
         e.memo.slots[kMemoExtraOut] = drawn->second;
-        e.record.header.hasMemo = 1;
+        record.header.hasMemo = 1;
     }
     if (type == kElemWall)
-        JoinWallBegin(project, e.record);
+        JoinWallBegin(project, record);
+    e.SetRecord(record);
     Element& created = project.AddElement(std::move(e));
     if (IsOpening(type)) {
         // The wall lists its new opening; a full rebuild per opening would make imports quadratic.
-        Element* wall = project.FindElement(created.record.window.ownerGuid);
+        Element* wall = project.FindElement(record.window.ownerGuid);
         int slot = type == kElemWindow ? kMemoLinkedA : kMemoLinkedB;
-        wall->memo.slots[slot].append(reinterpret_cast<const char*>(&created.record.header.guid), sizeof(HostGuid));
-        (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
-        wall->record.header.hasMemo = 1;
+        wall->memo.slots[slot].append(reinterpret_cast<const char*>(&created.Header().guid), sizeof(HostGuid));
+        wall->Edit([&](HostElemRecord& w) { (type == kElemWindow ? w.wall.hasLinkedA : w.wall.hasLinkedB) = 1; });
+        wall->MutableHeader().hasMemo = 1;
     }
-    Serve(created.record, *elem);
+    Serve(created, *elem);
     return kOk;
 }
 
@@ -248,7 +256,7 @@ HostResult DeleteElements(AddOnToken, HostHandle headers, int32_t count) {
     project.NoteChange();
     auto remove = [&](Element& e) {
         e.deleted = true;
-        const HostGuid g = e.record.header.guid;
+        const HostGuid g = e.Header().guid;
         std::erase_if(project.links, [&](const Link& l) { return SameGuid(l.a, g) || SameGuid(l.b, g); });
         std::erase_if(project.solidLinks,
                       [&](const SolidLink& l) { return SameGuid(l.target, g) || SameGuid(l.op, g); });
@@ -258,10 +266,10 @@ HostResult DeleteElements(AddOnToken, HostHandle headers, int32_t count) {
     };
     for (Element* e : doomed) {
         // An opening goes with its wall.
-        if (e->record.header.typeId == kElemWall)
+        if (e->Header().typeId == kElemWall)
             for (int32_t type : {kElemWindow, kElemDoor})
                 for (Element& o : project.elements[type])
-                    if (!o.deleted && SameGuid(o.record.window.ownerGuid, e->record.header.guid))
+                    if (!o.deleted && SameGuid(o.BodyPart<HostOpening>().ownerGuid, e->Header().guid))
                         remove(o);
         remove(*e);
     }
@@ -278,7 +286,8 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     Element* e = Named(project, elem->header);
     if (!e)
         return Missing(project, elem->header);
-    HostElemRecord changed = e->record;
+    HostElemRecord changed = e->RecordCopy();
+    const HostGuid oldOwner = changed.window.ownerGuid;
     auto* target = reinterpret_cast<unsigned char*>(&changed);
     const auto* source = reinterpret_cast<const unsigned char*>(elem);
     const auto* bits = reinterpret_cast<const unsigned char*>(mask);
@@ -287,20 +296,20 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
         target[i] = static_cast<unsigned char>((target[i] & ~m) | (source[i] & m));
     }
     // The identity of an element is the host's.
-    changed.header.typeId = e->record.header.typeId;
-    changed.header.index = e->record.header.index;
-    changed.header.guid = e->record.header.guid;
+    changed.header.typeId = e->Header().typeId;
+    changed.header.index = e->Header().index;
+    changed.header.guid = e->Header().guid;
     if (!ValidPlacement(project, changed))
         return kErrBadParameter;
     bool ownerChanged = IsOpening(changed.header.typeId) &&
-                        !SameGuid(changed.window.ownerGuid, e->record.window.ownerGuid);
+                        !SameGuid(changed.window.ownerGuid, oldOwner);
     if (ownerChanged) {
         Element* wall = project.FindElement(changed.window.ownerGuid);
-        if (!wall || wall->record.header.typeId != kElemWall)
+        if (!wall || wall->Header().typeId != kElemWall)
             return kErrBadParameter;
     }
     if (IsOpening(changed.header.typeId))
-        changed.header.story = project.FindElement(changed.window.ownerGuid)->record.header.story;
+        changed.header.story = project.FindElement(changed.window.ownerGuid)->Header().story;
     // Checked before anything changes (the record and the slots handed in; the slots kept were checked when
     // they came): a refused change leaves the element as it was.
     Memo incoming;
@@ -308,14 +317,14 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
         TakeMemo(*memo, incoming);
     if (!NonFiniteNumberOf(changed, incoming).empty())
         return kErrNotFinite;
-    bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->record.header.story;
-    e->record = changed;
+    bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->Header().story;
+    e->SetRecord(changed);
     if (storyMoved) {
         // Openings stand on their wall's story.
         for (int32_t type : {kElemWindow, kElemDoor})
             for (Element& o : project.elements[type])
-                if (!o.deleted && SameGuid(o.record.window.ownerGuid, changed.header.guid))
-                    o.record.header.story = changed.header.story;
+                if (!o.deleted && SameGuid(o.BodyPart<HostOpening>().ownerGuid, changed.header.guid))
+                    o.MutableHeader().story = changed.header.story;
     }
     if (memo) {
         for (auto& [slot, bytes] : incoming.slots)
@@ -324,13 +333,13 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
             e->memo.params = std::move(incoming.params);
     }
     DropDerivedSlots(*e);
-    e->record.header.modStamp = project.NextStamp();
-    if (e->record.header.typeId == kElemWall)
+    e->MutableHeader().modStamp = project.NextStamp();
+    if (e->Header().typeId == kElemWall)
         project.ForgetWallPlan();
-    e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
+    e->MutableHeader().hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)
         project.RebuildOpeningLinks();
-    Serve(e->record, *elem);
+    Serve(*e, *elem);
     return kOk;
 }
 
@@ -349,9 +358,9 @@ HostResult ChangeElemParams(AddOnToken, HostHandle headers, int32_t count, const
         if (!e)
             return Missing(project, list[i]);
         e->memo.params = params;
-        e->record.header.modStamp = project.NextStamp();
-        e->record.header.hasMemo = e->memo.Empty() ? 0 : 1;
-        list[i] = e->record.header;
+        e->MutableHeader().modStamp = project.NextStamp();
+        e->MutableHeader().hasMemo = e->memo.Empty() ? 0 : 1;
+        list[i] = e->Header();
     }
     return kOk;
 }
@@ -371,13 +380,13 @@ int32_t ElementFilter(AddOnToken, int32_t type, int32_t index, int32_t filter) {
     if (!e)
         return 0;
     if (filter & 0x01) {
-        Attribute* layer = project.FindAttribute(kAttrLayer, e->record.header.layer);
+        Attribute* layer = project.FindAttribute(kAttrLayer, e->Header().layer);
         if (!layer || (layer->record.layer.flags & kLayerHidden))
             return 0;
     }
-    if ((filter & 0x02) && e->record.header.story != project.currentStory)
+    if ((filter & 0x02) && e->Header().story != project.currentStory)
         return 0;
-    if ((filter & 0x04) && !Selected(project, e->record.header.guid))
+    if ((filter & 0x04) && !Selected(project, e->Header().guid))
         return 0;
     return 1;
 }
@@ -399,13 +408,14 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
             Element* e = Named(project, list[i]);
             if (!e)
                 return Missing(project, list[i]);
+            HostElemRecord r = e->RecordCopy();
             double *begin, *end;
-            if (e->record.header.typeId == kElemWall) {
-                begin = e->record.wall.begin;
-                end = e->record.wall.end;
-            } else if (e->record.header.typeId == kElemBeam) {
-                begin = e->record.beam.begin;
-                end = e->record.beam.end;
+            if (r.header.typeId == kElemWall) {
+                begin = r.wall.begin;
+                end = r.wall.end;
+            } else if (r.header.typeId == kElemBeam) {
+                begin = r.beam.begin;
+                end = r.beam.end;
             } else {
                 return kErrNotSupported;
             }
@@ -414,8 +424,9 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
                 return kErrBadParameter;
             point[0] = pair->to[0];
             point[1] = pair->to[1];
-            e->record.header.modStamp = project.NextStamp();
-            if (e->record.header.typeId == kElemWall)
+            e->SetRecord(r);
+            e->MutableHeader().modStamp = project.NextStamp();
+            if (e->Header().typeId == kElemWall)
                 project.ForgetWallPlan();
         }
         return kOk;
@@ -426,7 +437,7 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
             Element* e = Named(project, list[i]);
             if (!e)
                 return Missing(project, list[i]);
-            HostElemRecord& r = e->record;
+            HostElemRecord r = e->RecordCopy();
             auto shift = [&](double* p) {
                 p[0] += d[0];
                 p[1] += d[1];
@@ -468,6 +479,7 @@ HostResult ElementEdit(AddOnToken, HostCode edit, HostHandle headers, int32_t co
             }
             }
             r.header.modStamp = project.NextStamp();
+            e->SetRecord(r);
             if (r.header.typeId == kElemWall)
                 project.ForgetWallPlan();
         }
@@ -511,9 +523,9 @@ HostResult GetSelection(AddOnToken, HostSelectionInfo* info, HostHandle* items) 
         if (!e)
             continue;
         HostSelectionItem item{};
-        item.kind = SelectionKindOf(e->record.header.typeId);
+        item.kind = SelectionKindOf(e->Header().typeId);
         item.guid = g;
-        item.elemIndex = e->record.header.index;
+        item.elemIndex = e->Header().index;
         list.push_back(item);
     }
     std::memset(info, 0, sizeof *info);
@@ -777,7 +789,7 @@ HostResult GuidFromElemId(AddOnToken, int32_t type, int32_t id, HostGuid* guid) 
     Element* e = host.CurrentProject().FindElement(type, id);
     if (!e)
         return kErrNotFound;
-    *guid = e->record.header.guid;
+    *guid = e->Header().guid;
     return kOk;
 }
 
@@ -785,7 +797,7 @@ int32_t ElemIdFromGuid(AddOnToken, const HostGuid* guid) {
     Host& host = Host::Current();
     host.Enter(kSlotElemIdFromGuid);
     Element* e = guid ? host.CurrentProject().FindElement(*guid) : nullptr;
-    return e ? e->record.header.index : 0;
+    return e ? e->Header().index : 0;
 }
 
 } // namespace

@@ -67,8 +67,8 @@ void RenumberAfterInsert(Project& project, int16_t from, int16_t delta) {
     }
     for (auto& [type, list] : project.elements)
         for (Element& e : list)
-            if ((delta > 0 && e.record.header.story >= from) || (delta < 0 && e.record.header.story <= from))
-                e.record.header.story = int16_t(e.record.header.story + delta);
+            if ((delta > 0 && e.Header().story >= from) || (delta < 0 && e.Header().story <= from))
+                e.MutableHeader().story = int16_t(e.Header().story + delta);
     if ((delta > 0 && project.currentStory >= from) || (delta < 0 && project.currentStory <= from))
         project.currentStory = int16_t(project.currentStory + delta);
 }
@@ -106,7 +106,7 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
         int16_t gone = c.index;
         for (auto& [type, list] : project.elements)
             for (Element& e : list)
-                if (e.record.header.story == gone)
+                if (e.Header().story == gone)
                     e.deleted = true;
         std::erase_if(project.stories, [&](const Story& s) { return s.index == gone; });
         // The stories beyond close the gap, towards index 0.
@@ -115,8 +115,8 @@ HostResult StoryCommand(Project& project, const HostStoryCommand& c) {
                 s.index = int16_t(s.index + (gone >= 0 ? -1 : 1));
         for (auto& [type, list] : project.elements)
             for (Element& e : list)
-                if ((gone >= 0 && e.record.header.story > gone) || (gone < 0 && e.record.header.story < gone))
-                    e.record.header.story = int16_t(e.record.header.story + (gone >= 0 ? -1 : 1));
+                if ((gone >= 0 && e.Header().story > gone) || (gone < 0 && e.Header().story < gone))
+                    e.MutableHeader().story = int16_t(e.Header().story + (gone >= 0 ? -1 : 1));
         if (!project.FindStory(project.currentStory))
             project.currentStory = project.stories.front().index >= 0 ? project.stories.front().index : 0;
         if (!project.FindStory(project.currentStory))
@@ -484,17 +484,17 @@ HostResult EnvRequestTexts(AddOnToken, HostCode code, void* a, void* b) {
         // when none holds it. A chain longer than the project has grouping elements is a loop: no answer then.
         Project& project = host.CurrentProject();
         const Element* top = project.FindElement(*element);
-        if (!top || top->record.header.typeId != kElemGroup)
+        if (!top || top->Header().typeId != kElemGroup)
             return kOk;
-        for (int32_t steps = project.ElementCount(kElemGroup); !IsNullGuid(top->record.group.link); --steps) {
-            const Element* up = project.FindElement(top->record.group.link);
-            if (!up || up->record.header.typeId != kElemGroup)
+        for (int32_t steps = project.ElementCount(kElemGroup); !IsNullGuid(top->BodyPart<HostGroup>().link); --steps) {
+            const Element* up = project.FindElement(top->BodyPart<HostGroup>().link);
+            if (!up || up->Header().typeId != kElemGroup)
                 break;
             if (steps <= 0)
                 return kOk;
             top = up;
         }
-        *static_cast<HostGuid*>(b) = top->record.header.guid;
+        *static_cast<HostGuid*>(b) = top->Header().guid;
         return kOk;
     }
     host.NoteUnsupportedRequest(code);

@@ -189,7 +189,7 @@ bool Host::ProjectForSaving(Project& saved, std::string& error) const {
     saved.libraries = changes.libraries;
     for (auto& [type, list] : saved.elements)
         for (Element& element : list)
-            changes.Renumber(type, element.record);
+            element.Edit([&, type = type](hostkit::HostElemRecord& record) { changes.Renumber(type, record); });
     for (auto& [type, list] : saved.defaults)
         for (ElemDefault& element : list)
             changes.Renumber(type, element.record);

@@ -279,7 +279,8 @@ std::vector<std::vector<int32_t>> EarTriangles(const std::vector<Vertex3D>& poin
 // A mesh: its top triangulated over the outline (memo coordinates and levels of the first contour) and the
 // level points inside it, and, with a skirt, the sides down to the skirt below the lowest point and a bottom.
 bool MeshBody(const Element& e, double base, Body3D& body) {
-    const HostMesh& m = e.record.mesh;
+    const HostElemRecord record = e.RecordCopy();
+    const HostMesh& m = record.mesh;
     auto coords = e.memo.slots.find(kMemoCoords);
     auto ends = e.memo.slots.find(kMemoEnds);
     auto levels = e.memo.slots.find(kMemoMeshLevels);
@@ -360,7 +361,7 @@ bool MeshBody(const Element& e, double base, Body3D& body) {
 }
 
 bool BodyOf(const Project& project, const Element& e, Body3D& body) {
-    const HostElemRecord& r = e.record;
+    const HostElemRecord r = e.RecordCopy();
     double base = StoryLevel(project, r.header.story);
     switch (r.header.typeId) {
     case kElemWall: {
@@ -795,39 +796,40 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             if (e.deleted)
                 continue;
             if (!project.view3D.allStories &&
-                (e.record.header.story < project.view3D.firstStory || e.record.header.story > project.view3D.lastStory))
+                (e.Header().story < project.view3D.firstStory || e.Header().story > project.view3D.lastStory))
                 continue;
             std::vector<Body3D> partBodies;
             if (script::PlacedPartBodies(project, e, partBodies, &runs)) {
-                model.push_back(Element3D{e.record.header.guid, type, std::move(partBodies)});
+                model.push_back(Element3D{e.Header().guid, type, std::move(partBodies)});
                 continue;
             }
-            if (type == kElemWall && HasCustomSection(e.record.wall)) {
+            const HostElemRecord record = e.RecordCopy();
+            if (type == kElemWall && HasCustomSection(record.wall)) {
                 // A wall drawn from its own section: the section swept along the wall.
                 auto drawing = e.memo.slots.find(kMemoExtraOut);
                 std::vector<SectionPolygon> section;
                 std::vector<Body3D> sectionBodies;
                 std::string error;
                 if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
-                    SectionBodies(e.record.wall, section,
-                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom, sectionBodies)) {
-                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    SectionBodies(record.wall, section,
+                                  StoryLevel(project, e.Header().story) + record.wall.bottom, sectionBodies)) {
+                    model.push_back(Element3D{e.Header().guid, type, std::move(sectionBodies)});
                     continue;
                 }
             }
-            if ((type == kElemBeam && HasCustomSection(e.record.beam)) ||
-                (type == kElemColumn && HasCustomSection(e.record.column))) {
+            if ((type == kElemBeam && HasCustomSection(record.beam)) ||
+                (type == kElemColumn && HasCustomSection(record.column))) {
                 // A beam or column drawn from its own section: the section swept along the beam or up the
                 // column. A drawing that cannot be read leaves the element its box.
                 auto drawing = e.memo.slots.find(kMemoExtraOut);
                 std::vector<SectionPolygon> section;
                 std::vector<Body3D> sectionBodies;
                 std::string error;
-                const double base = StoryLevel(project, e.record.header.story);
+                const double base = StoryLevel(project, e.Header().story);
                 if (drawing != e.memo.slots.end() && ReadWallSection(drawing->second, section, error) &&
-                    (type == kElemBeam ? BeamSectionBodies(e.record.beam, section, base, sectionBodies)
-                                       : ColumnSectionBodies(e.record.column, section, base, sectionBodies))) {
-                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    (type == kElemBeam ? BeamSectionBodies(record.beam, section, base, sectionBodies)
+                                       : ColumnSectionBodies(record.column, section, base, sectionBodies))) {
+                    model.push_back(Element3D{e.Header().guid, type, std::move(sectionBodies)});
                     continue;
                 }
             }
@@ -835,18 +837,18 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 // A slanted wall: its leaning section swept along it.
                 std::vector<SectionPolygon> section;
                 std::vector<Body3D> sectionBodies;
-                if (SlantedSection(e.record.wall, section) &&
-                    SectionBodies(e.record.wall, section,
-                                  StoryLevel(project, e.record.header.story) + e.record.wall.bottom,
+                if (SlantedSection(record.wall, section) &&
+                    SectionBodies(record.wall, section,
+                                  StoryLevel(project, e.Header().story) + record.wall.bottom,
                                   sectionBodies)) {
-                    model.push_back(Element3D{e.record.header.guid, type, std::move(sectionBodies)});
+                    model.push_back(Element3D{e.Header().guid, type, std::move(sectionBodies)});
                     continue;
                 }
             }
             Body3D body;
             if (!BodyOf(project, e, body))
                 continue;
-            model.push_back(Element3D{e.record.header.guid, type, {std::move(body)}});
+            model.push_back(Element3D{e.Header().guid, type, {std::move(body)}});
         }
     }
     model.insert(model.end(), g_extra.begin(), g_extra.end());

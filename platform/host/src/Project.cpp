@@ -192,6 +192,95 @@ size_t Project::GuidKeyHash::operator()(const HostGuid& guid) const {
 
 bool Project::GuidKeyEqual::operator()(const HostGuid& a, const HostGuid& b) const { return SameGuid(a, b); }
 
+namespace {
+
+constexpr size_t kBodyOffset = sizeof(HostElemHeader);
+constexpr size_t kBodySize = sizeof(HostElemRecord) - kBodyOffset;
+// The body is kept by 8-byte words: a bit per word says whether it is kept (not all zeros), then the kept words.
+constexpr size_t kWord = 8;
+constexpr size_t kWords = kBodySize / kWord;
+constexpr size_t kMaskWords = (kWords + 63) / 64;
+constexpr size_t kMaskBytes = kMaskWords * sizeof(uint64_t);
+static_assert(kBodyOffset % kWord == 0 && kBodySize % kWord == 0);
+
+} // namespace
+
+void StoredRecord::Set(const HostElemRecord& record) {
+    std::memcpy(&header_, &record.header, sizeof header_);
+    const auto* body = reinterpret_cast<const unsigned char*>(&record) + kBodyOffset;
+    uint64_t mask[kMaskWords] = {};
+    size_t kept = 0;
+    for (size_t i = 0; i < kWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, body + i * kWord, kWord);
+        if (word != 0) {
+            mask[i / 64] |= uint64_t(1) << (i % 64);
+            ++kept;
+        }
+    }
+    if (kept == 0) {
+        body_ = std::string();
+        return;
+    }
+    std::string bytes(kMaskBytes + kept * kWord, '\0');
+    std::memcpy(bytes.data(), mask, kMaskBytes);
+    char* at = bytes.data() + kMaskBytes;
+    for (size_t m = 0; m < kMaskWords; ++m)
+        for (uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
+            const size_t i = m * 64 + size_t(__builtin_ctzll(bits));
+            std::memcpy(at, body + i * kWord, kWord);
+            at += kWord;
+        }
+    body_ = std::move(bytes);
+}
+
+void StoredRecord::BodyInto(void* out, size_t size) const {
+    auto* into = static_cast<unsigned char*>(out);
+    std::memset(into, 0, size);
+    if (body_.empty())
+        return;
+    uint64_t mask[kMaskWords];
+    std::memcpy(mask, body_.data(), kMaskBytes);
+    const char* at = body_.data() + kMaskBytes;
+    for (size_t m = 0; m < kMaskWords; ++m)
+        for (uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
+            const size_t place = (m * 64 + size_t(__builtin_ctzll(bits))) * kWord;
+            if (place >= size)
+                return;
+            if (size - place >= kWord)
+                std::memcpy(into + place, at, kWord);
+            else
+                std::memcpy(into + place, at, size - place);
+            at += kWord;
+        }
+}
+
+void StoredRecord::Into(HostElemRecord& out) const {
+    auto* bytes = reinterpret_cast<unsigned char*>(&out);
+    std::memcpy(bytes, &header_, sizeof header_);
+    BodyInto(bytes + kBodyOffset, kBodySize);
+}
+
+Element::Element(const Element& other)
+    : memo(other.memo), userData(other.userData), components(other.components), descriptors(other.descriptors),
+      properties(other.properties), deleted(other.deleted), stored_(other.stored_),
+      whole_(other.whole_ ? std::make_unique<HostElemRecord>(*other.whole_) : nullptr) {}
+
+Element& Element::operator=(const Element& other) {
+    if (this != &other)
+        *this = Element(other);
+    return *this;
+}
+
+HostElemRecord& Element::Record() {
+    if (!whole_) {
+        whole_ = std::make_unique<HostElemRecord>();
+        stored_.Into(*whole_);
+        stored_ = StoredRecord();
+    }
+    return *whole_;
+}
+
 Element* Project::FindElement(const HostGuid& guid) {
     if (IsNullGuid(guid))
         return nullptr;
@@ -199,7 +288,7 @@ Element* Project::FindElement(const HostGuid& guid) {
     if (it == guidIndex_.end())
         return nullptr;
     Element* e = FindElement(it->second.first, it->second.second);
-    return e && SameGuid(e->record.header.guid, guid) ? e : nullptr;
+    return e && SameGuid(e->Header().guid, guid) ? e : nullptr;
 }
 
 Element* Project::FindElement(int32_t type, int32_t index) {
@@ -211,18 +300,17 @@ Element* Project::FindElement(int32_t type, int32_t index) {
 }
 
 Element& Project::AddElement(Element&& element) {
-    ElementList& list = elements[element.record.header.typeId];
-    element.record.header.index = int32_t(list.size() + 1);
-    if (IsNullGuid(element.record.header.guid))
-        element.record.header.guid = NewGuidValue();
-    if (element.record.header.modStamp == 0)
-        element.record.header.modStamp = NextStamp();
-    else if (element.record.header.modStamp > modStamp)
-        modStamp = element.record.header.modStamp;
-    element.record.header.hasMemo = element.memo.Empty() ? 0 : 1;
-    const HostGuid& g = element.record.header.guid;
-    guidIndex_[g] = {element.record.header.typeId,
-                                                                            element.record.header.index};
+    HostElemHeader& header = element.MutableHeader();
+    ElementList& list = elements[header.typeId];
+    header.index = int32_t(list.size() + 1);
+    if (IsNullGuid(header.guid))
+        header.guid = NewGuidValue();
+    if (header.modStamp == 0)
+        header.modStamp = NextStamp();
+    else if (header.modStamp > modStamp)
+        modStamp = header.modStamp;
+    header.hasMemo = element.memo.Empty() ? 0 : 1;
+    guidIndex_[header.guid] = {header.typeId, header.index};
     list.push_back(std::move(element));
     return list.back();
 }
@@ -257,26 +345,32 @@ bool Project::HasDefault(int32_t type, int32_t index) const {
 }
 
 void Project::RebuildOpeningLinks() {
-    for (Element& wall : elements[kElemWall]) {
+    ElementList& walls = elements[kElemWall];
+    for (Element& wall : walls) {
         wall.memo.slots.erase(kMemoLinkedA);
         wall.memo.slots.erase(kMemoLinkedB);
-        wall.record.wall.hasLinkedA = wall.record.wall.hasLinkedB = 0;
     }
     for (int32_t type : {kElemWindow, kElemDoor}) {
         for (const Element& opening : elements[type]) {
             if (opening.deleted)
                 continue;
-            Element* wall = FindElement(opening.record.window.ownerGuid);
-            if (!wall || wall->record.header.typeId != kElemWall)
+            Element* wall = FindElement(opening.BodyPart<HostOpening>().ownerGuid);
+            if (!wall || wall->Header().typeId != kElemWall)
                 continue;
             int slot = type == kElemWindow ? kMemoLinkedA : kMemoLinkedB;
-            wall->memo.slots[slot].append(reinterpret_cast<const char*>(&opening.record.header.guid),
-                                          sizeof(HostGuid));
-            (type == kElemWindow ? wall->record.wall.hasLinkedA : wall->record.wall.hasLinkedB) = 1;
+            wall->memo.slots[slot].append(reinterpret_cast<const char*>(&opening.Header().guid), sizeof(HostGuid));
         }
     }
-    for (Element& wall : elements[kElemWall])
-        wall.record.header.hasMemo = wall.memo.Empty() ? 0 : 1;
+    // Each wall's record is changed once, with both flags.
+    for (Element& wall : walls) {
+        const char linkedA = wall.memo.slots.count(kMemoLinkedA) ? 1 : 0;
+        const char linkedB = wall.memo.slots.count(kMemoLinkedB) ? 1 : 0;
+        wall.Edit([&](HostElemRecord& r) {
+            r.wall.hasLinkedA = linkedA;
+            r.wall.hasLinkedB = linkedB;
+        });
+        wall.MutableHeader().hasMemo = wall.memo.Empty() ? 0 : 1;
+    }
 }
 
 HostElemRecord BuiltInDefault(int32_t type) {

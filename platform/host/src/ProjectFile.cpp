@@ -812,9 +812,9 @@ Element ElementFromJson(const Json& j, const std::string& place) {
     RequireObject(j, place);
     Element e;
     int32_t type = TypeField(j, place);
-    e.record = BuiltInDefault(type);
-    ReadFields(j, FieldsOf(type), &e.record, sizeof e.record, kHeaderSize, place);
-    HostElemHeader& h = e.record.header;
+    HostElemRecord record = BuiltInDefault(type);
+    ReadFields(j, FieldsOf(type), &record, sizeof record, kHeaderSize, place);
+    HostElemHeader& h = record.header;
     h.typeId = type;
     h.guid = GuidField(j, "guid", place);
     if (IsNullGuid(h.guid))
@@ -824,6 +824,7 @@ Element ElementFromJson(const Json& j, const std::string& place) {
     h.story = int16_t(IntField(j, "story", place, 0, INT16_MIN, INT16_MAX));
     h.layer = int16_t(IntField(j, "layer", place, 1, 1, INT16_MAX));
     h.modStamp = uint64_t(IntField(j, "modStamp", place, 0, 0, INT64_MAX));
+    e.SetRecord(record);
     if (j.contains("memo"))
         e.memo = MemoFromJson(j["memo"], place + ".memo");
     if (j.contains("userData")) {
@@ -1360,7 +1361,7 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
         auto place = [](size_t k) { return "elements[" + std::to_string(k) + "]"; };
         std::vector<std::pair<size_t, HostGuid>> openings;
         for (size_t k = 0; !read.elements.empty(); ++k) {
-            const HostElemHeader& h = read.elements.front().record.header;
+            const HostElemHeader& h = read.elements.front().Header();
             if (p.FindElement(h.guid))
                 Fail(place(k), "field \"guid\": " + GuidText(h.guid) + " is used twice");
             if (!storyExists(h.story))
@@ -1377,8 +1378,8 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
         // Openings name their walls; a wall may come after its openings in the file.
         for (const auto& [k, guid] : openings) {
             Element* opening = p.FindElement(guid);
-            Element* wall = opening ? p.FindElement(opening->record.window.ownerGuid) : nullptr;
-            if (!wall || wall->record.header.typeId != kElemWall)
+            Element* wall = opening ? p.FindElement(opening->BodyPart<HostOpening>().ownerGuid) : nullptr;
+            if (!wall || wall->Header().typeId != kElemWall)
                 Fail(place(k), "field \"ownerGuid\": names no wall of the project");
         }
     }
@@ -1715,10 +1716,9 @@ void SaveProjectText(const Project& project, const SaveChanges* changes,
                 if (e.deleted)
                     continue;
                 // Copied only when the save renumbers it.
-                if (changes)
-                    WriteElement(out, e, SavedRecord(e.record, type->first, changes));
-                else
-                    WriteElement(out, e, e.record);
+                // Built where it is written (the project keeps its records compact); renumbered when the save
+                // asks for it.
+                WriteElement(out, e, SavedRecord(e.RecordCopy(), type->first, changes));
                 return true;
             }
         }
@@ -1738,7 +1738,7 @@ void SaveProjectTextByDocument(const Project& project, const std::function<void(
                 const Element& e = type->second[index++];
                 if (e.deleted)
                     continue;
-                element = ElementToJson(e, e.record);
+                element = ElementToJson(e, e.RecordCopy());
                 return true;
             }
         }

@@ -261,7 +261,7 @@ void WallJoinIndex::Build(const Project& p) {
         return;
     for (const Element& e : walls->second) {
         Shape s;
-        if (e.deleted || !ShapeOf(e.record, s))
+        if (e.deleted || !ShapeOf(e.RecordCopy(), s))
             continue;
         const uint32_t id = uint32_t(shapes.size());
         shapes.push_back(s);
@@ -355,7 +355,7 @@ double FaceSweep(const Shape& s, P from, P to) {
 
 bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins) {
     Shape w;
-    if (wall.deleted || !ShapeOf(wall.record, w))
+    if (wall.deleted || !ShapeOf(wall.RecordCopy(), w))
         return false;
     for (auto& list : joins.lists)
         list.clear();

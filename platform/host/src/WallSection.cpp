@@ -305,8 +305,10 @@ struct WallPlanIndex {
     void File(const ElementList& walls) {
         for (; filed < walls.size(); ++filed) {
             const Element& other = walls[filed];
-            const HostWall& o = other.record.wall;
-            if (other.deleted || !IsStraight(o))
+            if (other.deleted)
+                continue;
+            const HostWall o = other.BodyPart<HostWall>();
+            if (!IsStraight(o))
                 continue;
             double low = 0, high = 0;
             SideRange(o, &low, &high);
@@ -321,7 +323,7 @@ struct WallPlanIndex {
             }
             for (int64_t cx = x0; cx <= x1; ++cx)
                 for (int64_t cy = y0; cy <= y1; ++cy)
-                    cells[{other.record.header.story, cx, cy}].push_back(uint32_t(filed));
+                    cells[{other.Header().story, cx, cy}].push_back(uint32_t(filed));
         }
     }
 
@@ -361,8 +363,9 @@ bool JoinWallBegin(const Project& project, HostElemRecord& record) {
     // The first wall in slot order whose footprint holds the begin point, as a walk over all walls would find.
     for (uint32_t slot : project.wallPlan->Near(record.header.story, w.begin[0], w.begin[1], walls.size())) {
         const Element& other = walls[slot];
-        const HostWall& o = other.record.wall;
-        if (other.deleted || other.record.header.story != record.header.story || !IsStraight(o)) continue;
+        if (other.deleted || other.Header().story != record.header.story) continue;
+        const HostWall o = other.BodyPart<HostWall>();
+        if (!IsStraight(o)) continue;
         const double otherLength = std::hypot(o.end[0] - o.begin[0], o.end[1] - o.begin[1]);
         const double dx = (o.end[0] - o.begin[0]) / otherLength, dy = (o.end[1] - o.begin[1]) / otherLength;
         const double px = w.begin[0] - o.begin[0], py = w.begin[1] - o.begin[1];

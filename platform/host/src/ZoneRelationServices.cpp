@@ -96,9 +96,10 @@ std::vector<HostZoneWallRelation> WallRelations(Project& project, const Element&
         if (elen < kMinCover)
             continue;
         for (const Element& wall : walls->second) {
-            const HostWall& w = wall.record.wall;
-            if (wall.deleted || wall.record.header.story != zone.record.header.story || w.form != 0 ||
-                std::fabs(w.arcAngle) > kParallel)
+            if (wall.deleted || wall.Header().story != zone.Header().story)
+                continue;
+            const HostWall w = wall.BodyPart<HostWall>();
+            if (w.form != 0 || std::fabs(w.arcAngle) > kParallel)
                 continue;
             double dx = w.end[0] - w.begin[0], dy = w.end[1] - w.begin[1], len = std::hypot(dx, dy);
             if (len < kMinCover)
@@ -120,7 +121,7 @@ std::vector<HostZoneWallRelation> WallRelations(Project& project, const Element&
             double u1 = std::clamp(std::max(along(edge.a), along(edge.b)), 0.0, len);
             if (u1 - u0 < kMinCover)
                 continue;
-            relations.push_back(HostZoneWallRelation{wall.record.header.index, edge.number, u0, u1});
+            relations.push_back(HostZoneWallRelation{wall.Header().index, edge.number, u0, u1});
         }
     }
     return relations;
@@ -133,9 +134,9 @@ std::vector<int32_t> ColumnRelations(Project& project, const Element& zone) {
         return columns;
     std::vector<Edge> edges = ZoneEdges(zone);
     for (const Element& column : list->second) {
-        const HostColumn& c = column.record.column;
-        if (column.deleted || column.record.header.story != zone.record.header.story)
+        if (column.deleted || column.Header().story != zone.Header().story)
             continue;
+        const HostColumn c = column.BodyPart<HostColumn>();
         double a = c.angle + c.additionalRotation, dx = std::cos(a), dy = std::sin(a);
         double w = c.coreWidth + 2 * c.veneerThickness, d = c.coreDepth + 2 * c.veneerThickness;
         bool touches = false;
@@ -146,7 +147,7 @@ std::vector<int32_t> ColumnRelations(Project& project, const Element& zone) {
                     touches = touches || SegmentDistance(p, edge.a, edge.b) < kOnLine;
             }
         if (touches)
-            columns.push_back(column.record.header.index);
+            columns.push_back(column.Header().index);
     }
     return columns;
 }
@@ -170,7 +171,7 @@ HostResult GetZoneRelations(AddOnToken token, const HostGuid* guid, int32_t mask
         return kErrBadParameter;
     Project& project = host.CurrentProject();
     Element* zone = project.FindElement(*guid);
-    if (!zone || zone->record.header.typeId != kElemZone)
+    if (!zone || zone->Header().typeId != kElemZone)
         return kErrNotFound;
     if (mask & kZonePartWalls) {
         std::vector<HostZoneWallRelation> walls = WallRelations(project, *zone);

@@ -25,10 +25,10 @@ bool Same(const hostkit::HostGuid& a, const hostkit::HostGuid& b) { return std::
 
 host::Element Make(int32_t type, const hostkit::HostGuid& guid) {
     host::Element e;
-    e.record = host::BuiltInDefault(type);
-    e.record.header.typeId = type;
-    e.record.header.guid = guid;
-    e.record.header.layer = 1;
+    e.Record() = host::BuiltInDefault(type);
+    e.Record().header.typeId = type;
+    e.Record().header.guid = guid;
+    e.Record().header.layer = 1;
     return e;
 }
 
@@ -36,22 +36,22 @@ host::Element Make(int32_t type, const hostkit::HostGuid& guid) {
 void AddGrid(host::Project& project) {
     project.AddElement(Make(hostkit::kElemGroup, Guid(1)));
     host::Element axis = Make(hostkit::kElemGroup, Guid(2));
-    axis.record.group.link = Guid(1);
+    axis.Record().group.link = Guid(1);
     project.AddElement(axis);
     host::Element tag = Make(hostkit::kElemObject, Guid(3));
-    tag.record.object.guidField = Guid(2);
+    tag.Record().object.guidField = Guid(2);
     project.AddElement(tag);
     host::Element line = Make(hostkit::kElemLine, Guid(4));
-    line.record.line.begin[0] = 1.5;
-    line.record.line.end[1] = -2.25;
-    line.record.line.guidField = Guid(2);
+    line.Record().line.begin[0] = 1.5;
+    line.Record().line.end[1] = -2.25;
+    line.Record().line.guidField = Guid(2);
     project.AddElement(line);
     host::Element arc = Make(hostkit::kElemArc, Guid(5));
-    arc.record.arc.center[0] = 3;
-    arc.record.arc.radius = 2;
-    arc.record.arc.beginAngle = -1;
-    arc.record.arc.endAngle = 1;
-    arc.record.arc.guidField = Guid(2);
+    arc.Record().arc.center[0] = 3;
+    arc.Record().arc.radius = 2;
+    arc.Record().arc.beginAngle = -1;
+    arc.Record().arc.endAngle = 1;
+    arc.Record().arc.guidField = Guid(2);
     project.AddElement(arc);
 }
 
@@ -71,15 +71,15 @@ TEST(GridHost, LinesArcsAndGroupingElementsSurviveTheProjectFile) {
     const host::Element* line = back.FindElement(Guid(4));
     const host::Element* arc = back.FindElement(Guid(5));
     ASSERT_TRUE(axis && tag && line && arc);
-    EXPECT_TRUE(Same(axis->record.group.link, Guid(1)));
-    EXPECT_TRUE(Same(tag->record.object.guidField, Guid(2)));
-    EXPECT_EQ(line->record.line.begin[0], 1.5);
-    EXPECT_EQ(line->record.line.end[1], -2.25);
-    EXPECT_TRUE(Same(line->record.line.guidField, Guid(2)));
-    EXPECT_EQ(arc->record.arc.radius, 2);
-    EXPECT_EQ(arc->record.arc.beginAngle, -1);
-    EXPECT_EQ(arc->record.arc.ratio, 1) << "the built-in default";
-    EXPECT_TRUE(Same(arc->record.arc.guidField, Guid(2)));
+    EXPECT_TRUE(Same(axis->RecordCopy().group.link, Guid(1)));
+    EXPECT_TRUE(Same(tag->RecordCopy().object.guidField, Guid(2)));
+    EXPECT_EQ(line->RecordCopy().line.begin[0], 1.5);
+    EXPECT_EQ(line->RecordCopy().line.end[1], -2.25);
+    EXPECT_TRUE(Same(line->RecordCopy().line.guidField, Guid(2)));
+    EXPECT_EQ(arc->RecordCopy().arc.radius, 2);
+    EXPECT_EQ(arc->RecordCopy().arc.beginAngle, -1);
+    EXPECT_EQ(arc->RecordCopy().arc.ratio, 1) << "the built-in default";
+    EXPECT_TRUE(Same(arc->RecordCopy().arc.guidField, Guid(2)));
     EXPECT_EQ(host::ProjectToJsonText(back), text);
 }
 
@@ -98,7 +98,7 @@ TEST(GridHost, TheGroupingRequestAnswersTheOutermostGroupingElement) {
     // Two grouping elements holding each other: no answer, and no endless walk.
     host::Element* top = addOn.Host().CurrentProject().FindElement(Guid(1));
     ASSERT_NE(top, nullptr);
-    top->record.group.link = Guid(2);
+    top->Record().group.link = Guid(2);
     hostkit::HostGuid element = Guid(2), answer{};
     EXPECT_EQ(HostLibraryTextsRequest(hostkit::MakeCode("GMGR"), &element, &answer), hostkit::kOk);
     EXPECT_TRUE(Same(answer, hostkit::HostGuid{}));

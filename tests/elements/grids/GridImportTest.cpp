@@ -140,13 +140,13 @@ TEST_F(GridImportTest, MarkersStandOnTheStoryOfTheGridsHeightOnePerAxisAndNotTwi
     for (size_t k = 0; k < 2; ++k) {
         SCOPED_TRACE(expected[k].tag);
         const host::Element& m = *markers[k];
-        EXPECT_EQ(m.record.header.story, 1);
-        EXPECT_EQ(m.record.header.variation, hostkit::MakeCode("GREL"));
-        EXPECT_TRUE(SameGuid(m.record.object.guidField, groups[0]->record.header.guid));
-        EXPECT_NEAR(m.record.object.position[0], expected[k].x, kSame);
-        EXPECT_NEAR(m.record.object.position[1], expected[k].y, kSame);
-        EXPECT_NEAR(m.record.object.level, 0.2, kSame);
-        EXPECT_NEAR(m.record.object.angle, expected[k].angle, kSame);
+        EXPECT_EQ(m.RecordCopy().header.story, 1);
+        EXPECT_EQ(m.RecordCopy().header.variation, hostkit::MakeCode("GREL"));
+        EXPECT_TRUE(SameGuid(m.RecordCopy().object.guidField, groups[0]->RecordCopy().header.guid));
+        EXPECT_NEAR(m.RecordCopy().object.position[0], expected[k].x, kSame);
+        EXPECT_NEAR(m.RecordCopy().object.position[1], expected[k].y, kSame);
+        EXPECT_NEAR(m.RecordCopy().object.level, 0.2, kSame);
+        EXPECT_NEAR(m.RecordCopy().object.angle, expected[k].angle, kSame);
         ASSERT_NE(Param(m, grid::kParamTag), nullptr);
         EXPECT_EQ(TextOf(Param(m, grid::kParamTag)->Text()), expected[k].tag);
         EXPECT_EQ(TextOf(Param(m, grid::kParamType)->Text()), "Line");
@@ -166,11 +166,11 @@ TEST_F(GridImportTest, AnArcAxisBecomesAnArcMarker) {
     const std::vector<const host::Element*> markers = Elements(grid::kTypeObject);
     ASSERT_EQ(markers.size(), 2u);
     const host::Element& arc = *markers[0];
-    EXPECT_EQ(arc.record.header.story, 0);
+    EXPECT_EQ(arc.RecordCopy().header.story, 0);
     EXPECT_EQ(TextOf(Param(arc, grid::kParamType)->Text()), "Arc");
-    EXPECT_NEAR(arc.record.object.position[0], 0, kSame);
-    EXPECT_NEAR(arc.record.object.position[1], 0, kSame);
-    EXPECT_NEAR(arc.record.object.angle, 0, kSame);
+    EXPECT_NEAR(arc.RecordCopy().object.position[0], 0, kSame);
+    EXPECT_NEAR(arc.RecordCopy().object.position[1], 0, kSame);
+    EXPECT_NEAR(arc.RecordCopy().object.angle, 0, kSame);
     EXPECT_NEAR(Param(arc, grid::kParamRadius)->Number(), 5, kSame);
     EXPECT_NEAR(Param(arc, grid::kParamAngle)->Number(), kPi / 2, kSame);
 }
@@ -184,17 +184,17 @@ TEST_F(GridImportTest, AStructuralAxisOfALineAndAnArcIsATagALineAndAnArcTiedByIt
     ASSERT_TRUE(Import(grid));
     const std::vector<const host::Element*> groups = Elements(grid::kTypeGroup);
     ASSERT_EQ(groups.size(), 3u); // the grid and one per axis
-    const hostkit::HostGuid gridGuid = groups[0]->record.header.guid;
-    const hostkit::HostGuid axisGuid = groups[1]->record.header.guid;
-    EXPECT_TRUE(SameGuid(groups[1]->record.group.link, gridGuid));
-    EXPECT_TRUE(SameGuid(groups[2]->record.group.link, gridGuid));
+    const hostkit::HostGuid gridGuid = groups[0]->RecordCopy().header.guid;
+    const hostkit::HostGuid axisGuid = groups[1]->RecordCopy().header.guid;
+    EXPECT_TRUE(SameGuid(groups[1]->RecordCopy().group.link, gridGuid));
+    EXPECT_TRUE(SameGuid(groups[2]->RecordCopy().group.link, gridGuid));
 
     const std::vector<const host::Element*> tags = Elements(grid::kTypeObject);
     ASSERT_EQ(tags.size(), 2u);
-    EXPECT_TRUE(SameGuid(tags[0]->record.object.guidField, axisGuid));
+    EXPECT_TRUE(SameGuid(tags[0]->RecordCopy().object.guidField, axisGuid));
     // The tag lies 0.5 beyond the axis's start, against its first segment.
-    EXPECT_NEAR(tags[0]->record.object.position[0], -0.5, kSame);
-    EXPECT_NEAR(tags[0]->record.object.position[1], 0, kSame);
+    EXPECT_NEAR(tags[0]->RecordCopy().object.position[0], -0.5, kSame);
+    EXPECT_NEAR(tags[0]->RecordCopy().object.position[1], 0, kSame);
     ASSERT_NE(Param(*tags[0], grid::kParamMark), nullptr);
     EXPECT_EQ(TextOf(Param(*tags[0], grid::kParamMark)->Text()), "A");
 
@@ -202,9 +202,9 @@ TEST_F(GridImportTest, AStructuralAxisOfALineAndAnArcIsATagALineAndAnArcTiedByIt
     const std::vector<const host::Element*> arcs = Elements(grid::kTypeArc);
     ASSERT_EQ(lines.size(), 2u); // one per axis
     ASSERT_EQ(arcs.size(), 1u);
-    EXPECT_TRUE(SameGuid(lines[0]->record.line.guidField, axisGuid));
-    EXPECT_NEAR(lines[0]->record.line.end[0], 4, kSame);
-    const hostkit::HostArc& arc = arcs[0]->record.arc;
+    EXPECT_TRUE(SameGuid(lines[0]->RecordCopy().line.guidField, axisGuid));
+    EXPECT_NEAR(lines[0]->RecordCopy().line.end[0], 4, kSame);
+    const hostkit::HostArc& arc = arcs[0]->RecordCopy().arc;
     EXPECT_TRUE(SameGuid(arc.guidField, axisGuid));
     EXPECT_NEAR(arc.center[0], 4, kSame);
     EXPECT_NEAR(arc.center[1], 2, kSame);
@@ -242,11 +242,11 @@ TEST_F(GridImportTest, WithoutAGridPartTheAddOnFilesAMarkerPartOfItsOwnOnce) {
     const std::vector<const host::Element*> markers = Elements(grid::kTypeObject);
     ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(Host().Library().Count(), partsBefore + 1);
-    const host::LibPart* part = Host().Library().Find(markers[0]->record.object.libIndex);
+    const host::LibPart* part = Host().Library().Find(markers[0]->RecordCopy().object.libIndex);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->name, libparts::kGridMarkerPartName);
     EXPECT_TRUE(Host().Library().DerivesFrom(part->unId, libparts::kGridMarkerTypeUnId));
-    EXPECT_EQ(markers[1]->record.object.libIndex, markers[0]->record.object.libIndex);
+    EXPECT_EQ(markers[1]->RecordCopy().object.libIndex, markers[0]->RecordCopy().object.libIndex);
     EXPECT_EQ(TextOf(Param(*markers[1], grid::kParamTag)->Text()), "1");
     EXPECT_NEAR(Param(*markers[1], grid::kParamLength)->Number(), 6, kSame);
 

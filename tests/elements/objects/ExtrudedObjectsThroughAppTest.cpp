@@ -68,8 +68,8 @@ protected:
             std::string name;
             for (const auto& [type, list] : host.CurrentProject().elements)
                 for (const host::Element& e : list)
-                    if (std::memcmp(&e.record.header.guid, &element.guid, sizeof element.guid) == 0)
-                        if (const host::LibPart* part = host.Library().Find(e.record.object.libIndex))
+                    if (std::memcmp(&e.Header().guid, &element.guid, sizeof element.guid) == 0)
+                        if (const host::LibPart* part = host.Library().Find(e.RecordCopy().object.libIndex))
                             name = part->name;
             partNames->push_back(name);
         }

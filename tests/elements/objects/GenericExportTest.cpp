@@ -102,15 +102,15 @@ protected:
     // Record 0 of the table: a new object (or lamp) of the part.
     void Place(ElemTable& table, int32_t type, int32_t libIndex, double x) {
         host::Element e;
-        e.record = host::BuiltInDefault(type);
-        e.record.header.typeId = type;
-        e.record.header.layer = 1;
-        e.record.object.libIndex = libIndex;
-        e.record.object.position[0] = x;
+        e.Record() = host::BuiltInDefault(type);
+        e.Record().header.typeId = type;
+        e.Record().header.layer = 1;
+        e.Record().object.libIndex = libIndex;
+        e.Record().object.position[0] = x;
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
         table.ReleaseRecord(kFirstRecord);
         table.SetTypeId(kFirstRecord, type);
-        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        table.SetGuid(kFirstRecord, stored.RecordCopy().header.guid);
         ASSERT_TRUE(table.FetchElem(kFirstRecord));
     }
     // Record 0: a new object whose memo holds the IFC parameters of the root type, with some of their texts.
@@ -122,10 +122,10 @@ protected:
         CXString valueList;
         params.AddLibPartParams(&descriptor, &valueList);
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemObject);
-        e.record.header.typeId = hostkit::kElemObject;
-        e.record.header.hasMemo = 1;
-        e.record.object.libIndex = libIndex;
+        e.Record() = host::BuiltInDefault(hostkit::kElemObject);
+        e.Record().header.typeId = hostkit::kElemObject;
+        e.Record().header.hasMemo = 1;
+        e.Record().object.libIndex = libIndex;
         for (int32_t k = 0; k < descriptor.GetCount(); ++k) {
             hostkit::HostLibPartParam item{};
             item.type = descriptor.At(k).type;
@@ -142,7 +142,7 @@ protected:
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
         table.ReleaseRecord(kFirstRecord);
         table.SetTypeId(kFirstRecord, hostkit::kElemObject);
-        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        table.SetGuid(kFirstRecord, stored.RecordCopy().header.guid);
         ASSERT_TRUE(table.FetchElem(kFirstRecord));
         ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     }
@@ -298,7 +298,7 @@ TEST_F(GenericExportTest, ATrimmedProfiledExtrusionPartGoesOutAsItsBody) {
     cut.value[2] = 1;
     cut.value[3] = 3;
     stored->memo.slots[hostkit::kMemoItems] = std::string(reinterpret_cast<const char*>(&cut), sizeof cut);
-    stored->record.header.hasMemo = 1;
+    stored->Record().header.hasMemo = 1;
     table.ReleaseRecord(kFirstRecord);
     table.SetTypeId(kFirstRecord, hostkit::kElemObject);
     table.SetGuid(kFirstRecord, guid);

@@ -21,15 +21,15 @@ protected:
     // The root type, when given, is an instance parameter of the object (its memo).
     ObjectKind Classify(int32_t libIndex, int32_t type = hostkit::kElemObject, const char16_t* rootType = nullptr) {
         host::Element& e = AddElement(type, [&](host::Element& el) {
-            el.record.object.libIndex = libIndex;
+            el.Record().object.libIndex = libIndex;
             if (rootType) {
-                el.record.header.hasMemo = 1;
+                el.Record().header.hasMemo = 1;
                 el.memo.params.push_back(Param("Ifc2xRootType", 12, 0, rootType));
             }
         });
         ElemTable table(1);
         table.SetTypeId(kFirstRecord, type);
-        table.SetGuid(kFirstRecord, e.record.header.guid);
+        table.SetGuid(kFirstRecord, e.Record().header.guid);
         EXPECT_TRUE(table.FetchElem(kFirstRecord));
         if (table.HasMemoFlag(kFirstRecord))
             EXPECT_TRUE(table.LoadMemo(kFirstRecord));
@@ -103,7 +103,7 @@ TEST_F(ObjectClassificationTest, OtherElementTypesAreNotClassified) {
     host::Element& wall = AddElement(hostkit::kElemWall, [](host::Element&) {});
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    table.SetGuid(kFirstRecord, wall.Record().header.guid);
     EXPECT_EQ(ClassifyLibraryObject(table, kFirstRecord), kind::kNone);
 }
 

@@ -127,10 +127,10 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
         SCOPED_TRACE(c.name);
         const host::Element* element = nullptr;
         for (const host::Element& e : objects->second)
-            if (std::abs(e.record.object.position[0] - c.x) < kTolerance)
+            if (std::abs(e.RecordCopy().object.position[0] - c.x) < kTolerance)
                 element = &e;
         ASSERT_NE(element, nullptr);
-        const host::LibPart* part = host.Library().Find(element->record.object.libIndex);
+        const host::LibPart* part = host.Library().Find(element->RecordCopy().object.libIndex);
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->name.rfind(c.part, 0), 0u) << part->name;
         const host::LibSection* script = part->Section(hostkit::MakeCode("3DSC"), 0);
@@ -143,7 +143,7 @@ TEST_F(RailingPartsThroughAppTest, EachRailingIsAPartThatRebuildsItsBodyInPlace)
 
         std::vector<host::Body3D> bodies;
         for (const host::Element3D& built : model)
-            if (std::memcmp(&built.guid, &element->record.header.guid, sizeof built.guid) == 0)
+            if (std::memcmp(&built.guid, &element->Header().guid, sizeof built.guid) == 0)
                 bodies = built.bodies;
         ASSERT_FALSE(bodies.empty());
         double volume = 0;

@@ -60,17 +60,17 @@ protected:
     // Record 0 of the table: a new object of the part; answers its GUID.
     GUID Place(ElemTable& table, int32_t libIndex, double x) {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemObject);
-        e.record.header.typeId = hostkit::kElemObject;
-        e.record.header.layer = 1;
-        e.record.object.libIndex = libIndex;
-        e.record.object.position[0] = x;
+        e.Record() = host::BuiltInDefault(hostkit::kElemObject);
+        e.Record().header.typeId = hostkit::kElemObject;
+        e.Record().header.layer = 1;
+        e.Record().object.libIndex = libIndex;
+        e.Record().object.position[0] = x;
         const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
         table.ReleaseRecord(kFirstRecord);
         table.SetTypeId(kFirstRecord, hostkit::kElemObject);
-        table.SetGuid(kFirstRecord, stored.record.header.guid);
+        table.SetGuid(kFirstRecord, stored.RecordCopy().header.guid);
         EXPECT_TRUE(table.FetchElem(kFirstRecord));
-        return stored.record.header.guid;
+        return stored.RecordCopy().header.guid;
     }
     std::vector<IfcRelCoversBldgElements_Hnd> Relations() {
         IfcTypedAggregate<IfcRelCoversBldgElements_Hnd> all;

@@ -134,14 +134,14 @@ TEST_F(HostMeshTest, AnOutlineThatCannotBeAMeshIsRefused) {
 
 TEST_F(HostMeshTest, PlanarTransformOfAnObjectOnly) {
     host::Element& chair = AddElement(hostkit::kElemObject, [](host::Element& e) {
-        e.record.object.position[0] = 1.5;
-        e.record.object.position[1] = -2.0;
-        e.record.object.level = 0.25;
-        e.record.object.angle = M_PI / 2;
+        e.Record().object.position[0] = 1.5;
+        e.Record().object.position[1] = -2.0;
+        e.Record().object.level = 0.25;
+        e.Record().object.angle = M_PI / 2;
     });
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, hostkit::kElemObject);
-    table.SetGuid(kFirstRecord, chair.record.header.guid);
+    table.SetGuid(kFirstRecord, chair.Record().header.guid);
     geo::TranMat34 t;
     ASSERT_TRUE(GetObjectPlanarTransform(table, kFirstRecord, t));
     const Vec3 p = geo::TranMat34::TransformPoint(t, Vec3(1, 0, 0));
@@ -152,7 +152,7 @@ TEST_F(HostMeshTest, PlanarTransformOfAnObjectOnly) {
     host::Element& wall = AddElement(hostkit::kElemWall, [](host::Element&) {});
     ElemTable walls(1);
     walls.SetTypeId(kFirstRecord, hostkit::kElemWall);
-    walls.SetGuid(kFirstRecord, wall.record.header.guid);
+    walls.SetGuid(kFirstRecord, wall.Record().header.guid);
     t.SetPlanar(3, 4, 5, 1);
     EXPECT_FALSE(GetObjectPlanarTransform(walls, kFirstRecord, t));
     const Vec3 q = geo::TranMat34::TransformPoint(t, Vec3(1, 2, 3));

@@ -73,10 +73,10 @@ protected:
     // A second mesh: a square with level lines given as point lists.
     void AddMesh(const std::vector<std::vector<Vec3>>& lines) {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemMesh);
-        e.record.header.typeId = hostkit::kElemMesh;
-        e.record.header.layer = 1;
-        e.record.header.hasMemo = 1;
+        e.Record() = host::BuiltInDefault(hostkit::kElemMesh);
+        e.Record().header.typeId = hostkit::kElemMesh;
+        e.Record().header.layer = 1;
+        e.Record().header.hasMemo = 1;
         const std::vector<hostkit::HostCoord> coords{{0, 0}, {40, 40}, {50, 40}, {50, 50}, {40, 50}, {40, 40}};
         const std::vector<double> levels{0, 1, 1, 1, 1, 1};
         const std::vector<int32_t> ends{0, 5};
@@ -87,10 +87,10 @@ protected:
                 points.push_back(hostkit::HostMeshPoint{p.x, p.y, p.z, 0, 0});
             lineEnds.push_back(int32_t(points.size()));
         }
-        e.record.mesh.poly.points = 5;
-        e.record.mesh.poly.contours = 1;
-        e.record.mesh.levelPoints = int32_t(points.size());
-        e.record.mesh.levelLines = int32_t(lineEnds.size());
+        e.Record().mesh.poly.points = 5;
+        e.Record().mesh.poly.contours = 1;
+        e.Record().mesh.levelPoints = int32_t(points.size());
+        e.Record().mesh.levelLines = int32_t(lineEnds.size());
         e.memo.slots[hostkit::kMemoCoords] = Bytes(coords);
         e.memo.slots[hostkit::kMemoEnds] = Bytes(ends);
         e.memo.slots[hostkit::kMemoMeshLevels] = Bytes(levels);
@@ -269,13 +269,13 @@ TEST_F(SiteGeometryTest, SiteObjectsFollowTheMeshesAndAreRecorded) {
     };
     auto place = [&](int32_t libIndex, double x) {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemObject);
-        e.record.header.typeId = hostkit::kElemObject;
-        e.record.header.layer = 1;
-        e.record.object.libIndex = libIndex;
-        e.record.object.position[0] = x;
-        e.record.object.position[1] = 30.0;
-        return addOn_.Host().CurrentProject().AddElement(std::move(e)).record.header.index;
+        e.Record() = host::BuiltInDefault(hostkit::kElemObject);
+        e.Record().header.typeId = hostkit::kElemObject;
+        e.Record().header.layer = 1;
+        e.Record().object.libIndex = libIndex;
+        e.Record().object.position[0] = x;
+        e.Record().object.position[1] = 30.0;
+        return addOn_.Host().CurrentProject().AddElement(std::move(e)).Record().header.index;
     };
     const int32_t site = place(addPart("ifc_site"), 30.0);
     place(addPart("IFC_SITE plan"), 40.0);

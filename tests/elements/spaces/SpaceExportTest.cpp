@@ -106,14 +106,14 @@ TEST_F(SpaceExportTest, ASpaceObjectWithoutItsParametersIsNotDefined) {
     part.sections.push_back({hostkit::MakeCode("3DSC"), 0, "BLOCK 1, 1, 1\n"});
     const int32_t index = addOn_.Host().Library().Add(part);
     host::Element e;
-    e.record = host::BuiltInDefault(hostkit::kElemObject);
-    e.record.header.typeId = hostkit::kElemObject;
-    e.record.header.layer = 1;
-    e.record.object.libIndex = index;
+    e.Record() = host::BuiltInDefault(hostkit::kElemObject);
+    e.Record().header.typeId = hostkit::kElemObject;
+    e.Record().header.layer = 1;
+    e.Record().object.libIndex = index;
     const host::Element& stored = addOn_.Host().CurrentProject().AddElement(std::move(e));
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, hostkit::kElemObject);
-    table.SetGuid(kFirstRecord, stored.record.header.guid);
+    table.SetGuid(kFirstRecord, stored.RecordCopy().header.guid);
     ASSERT_TRUE(table.FetchElem(kFirstRecord));
 
     SpaceTexts texts;

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
     const host::Element& slab = AddElement(kElemSlab, [](host::Element&) {});
-    const HostGuid target = slab.record.header.guid;
+    const HostGuid target = slab.RecordCopy().header.guid;
     const size_t objectsBefore = project().elements[kElemObject].size();
     geo::CXExtruded block = GabledBlock();
     EXPECT_TRUE(block.AddOpeningClippings(kElemSlab, target, nullptr, false));
@@ -97,8 +97,8 @@ TEST_F(ClippingOpeningsTest, TwoCutsMakeTwoHiddenOpeningObjectsThatSubtract) {
     EXPECT_TRUE(hidden);
     int32_t onLayer = 0;
     for (const host::Element& object : project().elements[kElemObject]) {
-        if (object.record.header.layer == layer) {
-            EXPECT_EQ(object.record.object.libIndex, makers_.part);
+        if (object.RecordCopy().header.layer == layer) {
+            EXPECT_EQ(object.RecordCopy().object.libIndex, makers_.part);
             ++onLayer;
         }
     }

@@ -30,14 +30,14 @@ constexpr double kSame = 0.001; // host metres the round trip keeps
 // The wall lines of two elements agree (same story, same begin and end).
 bool SameLine(const host::Element& a, const host::Element& b) {
     for (int k = 0; k < 2; ++k)
-        if (std::abs(a.record.wall.begin[k] - b.record.wall.begin[k]) > kSame ||
-            std::abs(a.record.wall.end[k] - b.record.wall.end[k]) > kSame)
+        if (std::abs(a.RecordCopy().wall.begin[k] - b.RecordCopy().wall.begin[k]) > kSame ||
+            std::abs(a.RecordCopy().wall.end[k] - b.RecordCopy().wall.end[k]) > kSame)
             return false;
-    return a.record.header.story == b.record.header.story;
+    return a.RecordCopy().header.story == b.RecordCopy().header.story;
 }
 
-const hostkit::HostOpening& OpeningOf(const host::Element& e) {
-    return e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
+hostkit::HostOpening OpeningOf(const host::Element& e) {
+    return e.BodyPart<hostkit::HostOpening>();
 }
 
 class DoorWindowImportHouse : public test_support::AppFolderTest {
@@ -61,7 +61,7 @@ TEST_F(DoorWindowImportHouse, DoorsAndWindowsComeBackInTheirWallsWithTheirSizes)
     for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow}) {
         for (const host::Element& before : original.elements[type]) {
             const hostkit::HostOpening& was = OpeningOf(before);
-            SCOPED_TRACE(host::GuidText(before.record.header.guid));
+            SCOPED_TRACE(host::GuidText(before.RecordCopy().header.guid));
             const host::Element* wallBefore = original.FindElement(was.ownerGuid);
             ASSERT_NE(wallBefore, nullptr);
             const host::Element* after = nullptr;

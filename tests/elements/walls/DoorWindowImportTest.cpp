@@ -41,7 +41,7 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
         EXPECT_TRUE(ImportDoorWindow(At<IfcAnyHandle>(c.door), *importer_));
         ASSERT_EQ(LiveObjects(), before + 1);
         const host::Element& made = Project().elements[hostkit::kElemObject].back();
-        EXPECT_GT(made.record.object.libIndex, 0);
+        EXPECT_GT(made.RecordCopy().object.libIndex, 0);
         if (c.line) {
             const std::string report = Report();
             EXPECT_NE(report.find(c.line), std::string::npos) << report;
@@ -52,9 +52,9 @@ TEST_F(OpeningFileTest, DoorsOutsideAWallComeInOnTheirOwnOnce) {
     }
     // The three doors have one body: one generated part serves them all.
     const auto& objects = Project().elements[hostkit::kElemObject];
-    const int32_t part = objects.back().record.object.libIndex;
+    const int32_t part = objects.back().RecordCopy().object.libIndex;
     for (size_t k = objects.size() - 3; k < objects.size(); ++k)
-        EXPECT_EQ(objects[k].record.object.libIndex, part);
+        EXPECT_EQ(objects[k].RecordCopy().object.libIndex, part);
 }
 
 TEST_F(OpeningFileTest, TheFillingsOfAWallThatBecameNoHostWallComeInAsObjects) {

@@ -57,21 +57,21 @@ protected:
                     uint8_t side1 = 0) {
         int32_t lib = AddLibPart(kLibDoor, part);
         const host::Element& wall = AddElement(kElemWall, [](host::Element& e) {
-            e.record.wall.end[0] = 5.0;
+            e.Record().wall.end[0] = 5.0;
         });
-        HostGuid owner = wall.record.header.guid;
+        HostGuid owner = wall.RecordCopy().header.guid;
         const host::Element& door = AddElement(kElemDoor, [&](host::Element& e) {
-            e.record.door.ownerGuid = owner;
-            e.record.door.libIndex = lib;
-            e.record.door.width = 0.9;
-            e.record.door.height = 2.1;
-            e.record.door.centerPosition = 2.0;
-            e.record.door.orientation[0] = side0;
-            e.record.door.orientation[1] = side1;
-            e.record.header.hasMemo = params.empty() ? 0 : 1;
+            e.Record().door.ownerGuid = owner;
+            e.Record().door.libIndex = lib;
+            e.Record().door.width = 0.9;
+            e.Record().door.height = 2.1;
+            e.Record().door.centerPosition = 2.0;
+            e.Record().door.orientation[0] = side0;
+            e.Record().door.orientation[1] = side1;
+            e.Record().header.hasMemo = params.empty() ? 0 : 1;
             e.memo.params = params;
         });
-        return GetElemIndexByGuid(door.record.header.guid);
+        return GetElemIndexByGuid(door.RecordCopy().header.guid);
     }
     bool Load(ElemTable& table, int32_t index) {
         table.SetTypeId(kFirstRecord, kElemDoor);

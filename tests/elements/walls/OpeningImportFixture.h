@@ -108,10 +108,10 @@ protected:
 
     hostkit::HostGuid AddHostWall() {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemWall);
-        e.record.wall.begin[0] = 0, e.record.wall.begin[1] = 100;
-        e.record.wall.end[0] = 5, e.record.wall.end[1] = 100;
-        return addOn_.Host().CurrentProject().AddElement(std::move(e)).record.header.guid;
+        e.Record() = host::BuiltInDefault(hostkit::kElemWall);
+        e.Record().wall.begin[0] = 0, e.Record().wall.begin[1] = 100;
+        e.Record().wall.end[0] = 5, e.Record().wall.end[1] = 100;
+        return addOn_.Host().CurrentProject().AddElement(std::move(e)).Record().header.guid;
     }
 
     host::Project& Project() { return addOn_.Host().CurrentProject(); }
@@ -130,7 +130,7 @@ protected:
         const int32_t layer = HiddenLayer();
         int32_t count = 0;
         for (const host::Element& object : Project().elements[hostkit::kElemObject])
-            count += !object.deleted && layer > 0 && object.record.header.layer == layer;
+            count += !object.deleted && layer > 0 && object.RecordCopy().header.layer == layer;
         return count;
     }
     int32_t LinksOntoWall() {

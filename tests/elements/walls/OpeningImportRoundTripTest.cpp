@@ -70,7 +70,7 @@ TEST_F(OpeningRoundTripTest, DoorsAndWindowsComeBackWithTheirOpeningSizes) {
     for (const host::Element& e : project.elements[hostkit::kElemWall]) {
         ElemTable table(1);
         table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-        table.SetGuid(kFirstRecord, e.record.header.guid);
+        table.SetGuid(kFirstRecord, e.RecordCopy().header.guid);
         ASSERT_TRUE(table.FetchElem(kFirstRecord));
         if (table.HasMemoFlag(kFirstRecord)) {
             ASSERT_TRUE(table.LoadMemo(kFirstRecord));
@@ -84,10 +84,10 @@ TEST_F(OpeningRoundTripTest, DoorsAndWindowsComeBackWithTheirOpeningSizes) {
     int32_t compared = 0;
     for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow}) {
         for (const host::Element& e : project.elements[type]) {
-            const hostkit::HostOpening& host = type == hostkit::kElemDoor ? e.record.door : e.record.window;
+            const hostkit::HostOpening host = e.BodyPart<hostkit::HostOpening>();
             ElemTable self(1);
             self.SetTypeId(kFirstRecord, type);
-            self.SetGuid(kFirstRecord, e.record.header.guid);
+            self.SetGuid(kFirstRecord, e.RecordCopy().header.guid);
             const std::string guidText = self.GuidText(kFirstRecord).GetText();
             SCOPED_TRACE(guidText);
             // The filling written for the host element, by its Tag.

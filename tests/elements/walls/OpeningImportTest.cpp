@@ -39,7 +39,7 @@ TEST_F(OpeningFileTest, TheRecessAloneCutsTheWallThroughTheFixedOpeningPart) {
     EXPECT_TRUE(hidden);
     const int32_t fixed = FindLibPartForElemType(hostkit::kElemObject, "Ifc2x2_OpeningExtruded");
     ASSERT_GT(fixed, 0);
-    EXPECT_EQ(Project().elements[hostkit::kElemObject].back().record.object.libIndex, fixed);
+    EXPECT_EQ(Project().elements[hostkit::kElemObject].back().Record().object.libIndex, fixed);
     EXPECT_EQ(Report().find("Unhandled Opening"), std::string::npos);
 }
 

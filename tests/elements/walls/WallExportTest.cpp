@@ -86,7 +86,7 @@ protected:
         for (const host::Element& e : addOn_.Host().CurrentProject().elements[hostkit::kElemWall]) {
             ElemTable table(1);
             table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-            table.SetGuid(kFirstRecord, e.record.header.guid);
+            table.SetGuid(kFirstRecord, e.RecordCopy().header.guid);
             if (!table.FetchElem(kFirstRecord) || (table.HasMemoFlag(kFirstRecord) && !table.LoadMemo(kFirstRecord)))
                 continue;
             EXPECT_EQ(ExportIfcWall(*exporter_, table, kFirstRecord, IfcAnyHandle(), &elements), 0);
@@ -107,9 +107,9 @@ protected:
     }
     host::Element& AddWall(double bx, double by, double ex, double ey) {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemWall);
-        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
-        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
+        e.Record() = host::BuiltInDefault(hostkit::kElemWall);
+        e.Record().wall.begin[0] = bx, e.Record().wall.begin[1] = by;
+        e.Record().wall.end[0] = ex, e.Record().wall.end[1] = ey;
         return addOn_.Host().CurrentProject().AddElement(std::move(e));
     }
     exportrun::RunMaterialServices materials_;
@@ -118,10 +118,10 @@ protected:
 TEST_F(WallExportTest, AWallWithQuantitiesGetsItsVolumesAndSideAreas) {
     CXIfcOptions::Get()->SetByte(30, 1);
     host::Element& wall = AddWall(0, 50, 8, 50);
-    wall.record.wall.height = 2.5;
-    wall.record.wall.thickness = 0.25;
+    wall.Record().wall.height = 2.5;
+    wall.Record().wall.thickness = 0.25;
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
-    ExportWall(wall.record.header.guid, elements);
+    ExportWall(wall.Record().header.guid, elements);
     CXIfcOptions::Get()->SetByte(30, 0);
     SdaiModel model = WriteCheckAndReadBack("quantities.ifc");
     ASSERT_NE(model, 0u);
@@ -150,11 +150,11 @@ TEST_F(WallExportTest, ACompositeWallGetsTheVolumeOfEachSkin) {
     composite->skins.push_back(thin);
     CXIfcOptions::Get()->SetByte(30, 1);
     host::Element& wall = AddWall(0, 60, 8, 60);
-    wall.record.wall.height = 2.5;
-    wall.record.wall.thickness = 0.3;
-    wall.record.wall.fillOrComposite = -1;
+    wall.Record().wall.height = 2.5;
+    wall.Record().wall.thickness = 0.3;
+    wall.Record().wall.fillOrComposite = -1;
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
-    ExportWall(wall.record.header.guid, elements);
+    ExportWall(wall.Record().header.guid, elements);
     CXIfcOptions::Get()->SetByte(30, 0);
     SdaiModel model = WriteCheckAndReadBack("skins.ifc");
     ASSERT_NE(model, 0u);
@@ -188,9 +188,9 @@ std::string Polygon(std::initializer_list<hostkit::HostCoord> points) {
 
 TEST_F(WallExportTest, TwoWallsAtACornerAreConnectedOnceByTheLaterOne) {
     host::Element& a = AddWall(0, 100, 5, 100);
-    const hostkit::HostGuid guidA = a.record.header.guid;
+    const hostkit::HostGuid guidA = a.Record().header.guid;
     host::Element& b = AddWall(5, 100, 5, 104);
-    const hostkit::HostGuid guidB = b.record.header.guid;
+    const hostkit::HostGuid guidB = b.Record().header.guid;
     // The host keeps the join in both walls: A's end is joined (list 2), B's start (list 1), each naming the
     // other's end or start.
     addOn_.Host().CurrentProject().FindElement(guidA)->memo.slots[12] = ConnectionItem(guidB, false);
@@ -201,7 +201,7 @@ TEST_F(WallExportTest, TwoWallsAtACornerAreConnectedOnceByTheLaterOne) {
     addOn_.Host().CurrentProject().FindElement(guidB)->memo.slots[hostkit::kMemoCoords] =
         Polygon({{4.85, 99.85}, {5.15, 99.85}, {5.15, 104}, {4.85, 104}, {4.85, 99.85}});
     for (const hostkit::HostGuid& g : {guidA, guidB})
-        addOn_.Host().CurrentProject().FindElement(g)->record.header.hasMemo = 1;
+        addOn_.Host().CurrentProject().FindElement(g)->Record().header.hasMemo = 1;
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     ExportWall(guidA, elements);
     ExportWall(guidB, elements);
@@ -296,11 +296,11 @@ TEST_F(WallExportTest, DoorsAndWindowsCarryTheHostsBodyWhenTheOptionAsksForIt) {
             const host::Element* host = nullptr;
             for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow})
                 for (const host::Element& e : project.elements[type])
-                    if (TextAttr(filler, "Tag").find(host::GuidText(e.record.header.guid).substr(24)) !=
+                    if (TextAttr(filler, "Tag").find(host::GuidText(e.RecordCopy().header.guid).substr(24)) !=
                         std::string::npos)
                         host = &e;
             ASSERT_NE(host, nullptr);
-            const hostkit::HostOpening& o = host->record.door;
+            const hostkit::HostOpening& o = host->RecordCopy().door;
             const host::Element* wall = project.FindElement(o.ownerGuid);
             ASSERT_NE(wall, nullptr);
             std::map<std::string, SdaiInstance> representations; // by type
@@ -317,7 +317,7 @@ TEST_F(WallExportTest, DoorsAndWindowsCarryTheHostsBodyWhenTheOptionAsksForIt) {
             // their placements at their bottoms), within the opening along the wall and within the wall across it.
             geo::LocalTran place;
             geo::LocalTranFromObjectPlacement(place, IfcProduct_Hnd(filler).GetObjectPlacement());
-            const hostkit::HostWall& w = wall->record.wall;
+            const hostkit::HostWall& w = wall->RecordCopy().wall;
             const bool straight = w.arcAngle == 0;
             const Vec3 begin(w.begin[0], w.begin[1], 0), end(w.end[0], w.end[1], 0);
             const Vec3 along = math::Normalized(end - begin), left(-along.y, along.x, 0);
@@ -379,7 +379,7 @@ TEST_F(WallExportTest, ADoorOrWindowOfAStandardEmptyHolePartIsWrittenAsItsBareOp
         ASSERT_TRUE(host::ParseGuid(c.guid, guid));
         host::Element* filler = project.FindElement(guid);
         ASSERT_NE(filler, nullptr);
-        const host::LibPart* own = addOn_.Host().Library().Find(filler->record.door.libIndex);
+        const host::LibPart* own = addOn_.Host().Library().Find(filler->Record().door.libIndex);
         ASSERT_NE(own, nullptr);
         host::LibPart hole = *own;
         hole.name += " hole";
@@ -387,7 +387,7 @@ TEST_F(WallExportTest, ADoorOrWindowOfAStandardEmptyHolePartIsWrittenAsItsBareOp
                     "{00000000-0000-0000-0000-000000000000}";
         hole.parentUnId = c.standardPart;
         hole.file.clear();
-        filler->record.door.libIndex = addOn_.Host().Library().Add(hole);
+        filler->Record().door.libIndex = addOn_.Host().Library().Add(hole);
     }
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     ASSERT_EQ(ExportAllWalls(elements), 13);
@@ -414,8 +414,8 @@ TEST_F(WallExportTest, AFillerThatCannotBeWrittenTakesItsOpeningAndVoidingRelati
     // until the filler fails; then both go again, and the report names the door.
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     host::Element& wall = AddWall(0, 300, 6, 300);
-    ExportWall(wall.record.header.guid, elements);
-    const IfcAnyHandle written = TheGuidRegistry().FindObject(hostkit::kElemWall, wall.record.header.guid);
+    ExportWall(wall.Record().header.guid, elements);
+    const IfcAnyHandle written = TheGuidRegistry().FindObject(hostkit::kElemWall, wall.Record().header.guid);
     ASSERT_TRUE(written.IsValid());
     CXOpening entry;
     entry.hostType = hostkit::kElemDoor;
@@ -458,7 +458,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
     std::map<std::string, const host::Element*> hosts;
     for (const auto& [type, list] : addOn_.Host().CurrentProject().elements)
         for (const host::Element& e : list)
-            hosts[host::GuidText(e.record.header.guid).substr(24)] = &e;
+            hosts[host::GuidText(e.RecordCopy().header.guid).substr(24)] = &e;
     auto hostOf = [&](SdaiInstance product) -> const host::Element* {
         const std::string tag = TextAttr(product, "Tag");
         if (tag.size() < 12)
@@ -474,14 +474,14 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
     for (SdaiInstance wall : walls) {
         const host::Element* e = hostOf(wall);
         ASSERT_NE(e, nullptr);
-        const hostkit::HostWall& w = e->record.wall;
+        const hostkit::HostWall& w = e->RecordCopy().wall;
         for (SdaiInstance rep : InstanceList(InstanceAttr(wall, "Representation"), "Representations")) {
             if (TextAttr(rep, "RepresentationIdentifier") == "Axis") {
                 // The axis: a line for a straight wall, a trimmed circle for an arched one.
                 const std::vector<SdaiInstance> items = InstanceList(rep, "Items");
                 ASSERT_EQ(items.size(), 1u);
                 EXPECT_TRUE(IsA(items[0], w.arcAngle == 0 ? "IfcPolyline" : "IfcTrimmedCurve"))
-                    << host::GuidText(e->record.header.guid);
+                    << host::GuidText(e->RecordCopy().header.guid);
                 ++axes;
             }
             if (TextAttr(rep, "RepresentationIdentifier") != "Body")
@@ -499,7 +499,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
             }
             const double volume = std::fabs(area) / 2 * RealAttr(solid, "Depth") / (f * f * f);
             const double length = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
-            EXPECT_NEAR(volume, length * w.thickness * w.height, 1e-6) << host::GuidText(e->record.header.guid);
+            EXPECT_NEAR(volume, length * w.thickness * w.height, 1e-6) << host::GuidText(e->RecordCopy().header.guid);
             ++straight;
         }
     }
@@ -511,7 +511,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         SdaiInstance filling = InstanceAttr(InstanceList(opening, "HasFillings").at(0), "RelatedBuildingElement");
         const host::Element* e = hostOf(filling);
         ASSERT_NE(e, nullptr);
-        const hostkit::HostOpening& o = e->record.door;
+        const hostkit::HostOpening& o = e->RecordCopy().door;
         const host::Element* wall = addOn_.Host().CurrentProject().FindElement(o.ownerGuid);
         ASSERT_NE(wall, nullptr);
         Vec3 at = PointOf(InstanceAttr(InstanceAttr(InstanceAttr(opening, "ObjectPlacement"), "RelativePlacement"),
@@ -520,7 +520,7 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         EXPECT_NEAR(at.z / f, o.sill, 1e-6);
         SdaiInstance rep = InstanceList(InstanceAttr(opening, "Representation"), "Representations").at(0);
         SdaiInstance solid = InstanceList(rep, "Items").at(0);
-        EXPECT_NEAR(RealAttr(solid, "Depth") / f, wall->record.wall.thickness, 1e-6);
+        EXPECT_NEAR(RealAttr(solid, "Depth") / f, wall->RecordCopy().wall.thickness, 1e-6);
         Vec3 low(1e300, 1e300, 0), high(-1e300, -1e300, 0);
         for (SdaiInstance point : InstanceList(InstanceAttr(InstanceAttr(solid, "SweptArea"), "OuterCurve"), "Points")) {
             Vec3 p = PointOf(point);
@@ -539,10 +539,10 @@ namespace {
 TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
     // A polygonal wall whose polygon the host does not keep: nothing can be written.
     host::Element& wall = AddWall(0, 200, 4, 200);
-    wall.record.wall.form = 2;
+    wall.Record().wall.form = 2;
     ElemTable table(1);
     table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-    table.SetGuid(kFirstRecord, wall.record.header.guid);
+    table.SetGuid(kFirstRecord, wall.Record().header.guid);
     ASSERT_TRUE(table.FetchElem(kFirstRecord));
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     services::ElementExportRequest request;
@@ -559,7 +559,7 @@ TEST_F(WallExportTest, AWallWithoutUsableGeometryIsReportedNotConverted) {
     host::Element& straight = AddWall(0, 210, 4, 210);
     table.ClearRecord(kFirstRecord);
     table.SetTypeId(kFirstRecord, hostkit::kElemWall);
-    table.SetGuid(kFirstRecord, straight.record.header.guid);
+    table.SetGuid(kFirstRecord, straight.Record().header.guid);
     ASSERT_TRUE(table.FetchElem(kFirstRecord));
     EXPECT_EQ(converters.Exporter(hostkit::kElemWall)(request), 0);
     EXPECT_EQ(elements.GetMemberCount(), 1);
@@ -641,7 +641,7 @@ TEST_F(WallExportTest, AWallCarriesItsPropertySetsOnceAlsoWhenExportedAgain) {
     exterior.Push(CXString("Walls"));
     options->SetLayerList(true, exterior, interior);
     const host::Element& first = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front();
-    const hostkit::HostGuid guid = first.record.header.guid;
+    const hostkit::HostGuid guid = first.RecordCopy().header.guid;
 
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     ExportWall(guid, elements);
@@ -690,10 +690,10 @@ namespace {
 TEST_F(WallExportTest, AWallWhoseShapeChangedKeepsEachOfItsDoorsAndWindowsOnce) {
     // The first wall of the house holds a door and windows; exported, made thicker and exported again into the
     // same model, its fillers and openings are moved and reshaped in place.
-    const hostkit::HostGuid guid = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front().record.header.guid;
+    const hostkit::HostGuid guid = addOn_.Host().CurrentProject().elements[hostkit::kElemWall].front().Record().header.guid;
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     ExportWall(guid, elements);
-    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.thickness = 0.4;
+    addOn_.Host().CurrentProject().FindElement(guid)->Record().wall.thickness = 0.4;
     ExportWall(guid, elements);
     SdaiModel model = WriteCheckAndReadBack("thicker-wall.ifc"); // no GlobalId twice
     ASSERT_NE(model, 0u);
@@ -717,7 +717,7 @@ namespace {
 
 TEST_F(WallExportTest, AnOpeningAPartDeclaresIsWrittenOnceWhenItsWallIsWrittenAgain) {
     host::Element& host = AddWall(0, 400, 4, 400);
-    const hostkit::HostGuid guid = host.record.header.guid;
+    const hostkit::HostGuid guid = host.Record().header.guid;
     IfcTypedAggregate<IfcProduct_Hnd> elements(true);
     ExportWall(guid, elements);
     const IfcAnyHandle wall = TheGuidRegistry().FindObject(hostkit::kElemWall, guid);
@@ -781,16 +781,16 @@ TEST_F(WallExportTest, TheHostCutPlanesOfAWallClipItsBody) {
         SCOPED_TRACE(c.name);
         host::Element& wall = AddWall(x, 0, x, 8); // along y, so the wall's system is not the storey's
         x += 10;
-        wall.record.wall.height = 3;
-        wall.record.wall.arcAngle = c.arcAngle;
+        wall.Record().wall.height = 3;
+        wall.Record().wall.arcAngle = c.arcAngle;
         if (c.profileFlags != 0) {
-            wall.record.wall.profileMode = c.profileFlags;
-            wall.record.wall.profileLength[0] = wall.record.wall.profileLength[1] = 1.3;
+            wall.Record().wall.profileMode = c.profileFlags;
+            wall.Record().wall.profileLength[0] = wall.Record().wall.profileLength[1] = 1.3;
         }
-        const hostkit::HostGuid guid = wall.record.header.guid;
+        const hostkit::HostGuid guid = wall.Record().header.guid;
         host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
         stored->memo.slots[hostkit::kMemoItems] = CutPlaneItem(gable, distance);
-        stored->record.header.hasMemo = 1;
+        stored->Record().header.hasMemo = 1;
 
         ElemTable table(1);
         table.SetTypeId(kFirstRecord, hostkit::kElemWall);
@@ -849,12 +849,12 @@ TEST_F(WallExportTest, ASlantedWallsQuantitiesAreThoseOfItsLeaningBody) {
     for (const Case& c : cases) {
         host::Element& wall = AddWall(0, y, c.length, y);
         y += 20;
-        wall.record.wall.height = h;
-        wall.record.wall.thickness = t;
-        wall.record.wall.profileMode = c.flags;
-        wall.record.wall.profileLength[0] = c.first;
-        wall.record.wall.profileLength[1] = c.second;
-        ExportWall(wall.record.header.guid, elements);
+        wall.Record().wall.height = h;
+        wall.Record().wall.thickness = t;
+        wall.Record().wall.profileMode = c.flags;
+        wall.Record().wall.profileLength[0] = c.first;
+        wall.Record().wall.profileLength[1] = c.second;
+        ExportWall(wall.Record().header.guid, elements);
     }
     CXIfcOptions::Get()->SetByte(30, 0);
     SdaiModel model = WriteCheckAndReadBack("slanted.ifc");

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         // The wall the new one begins in: along x, 0.3 thick about its line.
         AddElement(kElemWall, [](host::Element& e) {
-            HostWall& w = e.record.wall;
+            HostWall& w = e.Record().wall;
             w.begin[0] = w.begin[1] = 0;
             w.end[0] = 10;
             w.end[1] = 0;
@@ -99,8 +99,8 @@ TEST_F(WallGablesTest, TheGableFollowsTheBeginTheHostChose) {
     ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
     ASSERT_EQ(LiveWalls().size(), 2u);
     const host::Element& first = *LiveWalls()[1];
-    ASSERT_NEAR(first.record.wall.begin[1], 0, 1e-9); // joined to the outer wall's line
-    const HostGuid firstGuid = first.record.header.guid;
+    ASSERT_NEAR(first.RecordCopy().wall.begin[1], 0, 1e-9); // joined to the outer wall's line
+    const HostGuid firstGuid = first.RecordCopy().header.guid;
     // As given, the gable is still in the system of the begin the add-on asked for.
     const HostMemoItem given = Gable(first);
     EXPECT_NEAR(given.value[2] * 2.5, given.value[3], 1e-9);
@@ -110,8 +110,8 @@ TEST_F(WallGablesTest, TheGableFollowsTheBeginTheHostChose) {
     const std::vector<const host::Element*> walls = LiveWalls();
     ASSERT_EQ(walls.size(), 2u);
     const host::Element& made = *walls[1];
-    EXPECT_FALSE(host::SameGuid(made.record.header.guid, firstGuid));
-    EXPECT_TRUE(host::SameGuid(*table.GetGuid(kFirstRecord), made.record.header.guid));
+    EXPECT_FALSE(host::SameGuid(made.RecordCopy().header.guid, firstGuid));
+    EXPECT_TRUE(host::SameGuid(*table.GetGuid(kFirstRecord), made.RecordCopy().header.guid));
     // The IFC begin lies 0.1 along the wall from the host's begin: the plane still passes 2.5 above it.
     const HostMemoItem corrected = Gable(made);
     EXPECT_NEAR(corrected.value[0] * 0.1 + corrected.value[2] * 2.5, corrected.value[3], 1e-9);
@@ -122,14 +122,14 @@ TEST_F(WallGablesTest, ARefusedRewriteKeepsTheFirstWallAndIsReported) {
     ElemTable table(1);
     PrepareGabledWall(table);
     ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
-    const HostGuid firstGuid = LiveWalls()[1]->record.header.guid;
+    const HostGuid firstGuid = LiveWalls()[1]->RecordCopy().header.guid;
     table.GetHostElem(kFirstRecord)->header.story =
         99; // a story the project does not have: the host refuses the rewrite
     CXIfcImporter importer;
     EXPECT_FALSE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, kFirstRecord, importer));
     const std::vector<const host::Element*> walls = LiveWalls();
     ASSERT_EQ(walls.size(), 2u);
-    EXPECT_TRUE(host::SameGuid(walls[1]->record.header.guid, firstGuid));
+    EXPECT_TRUE(host::SameGuid(walls[1]->RecordCopy().header.guid, firstGuid));
     const std::string report = Report();
     EXPECT_NE(
         report.find("Can't make the necessary gable correction, the trimming of the wall element could be "
@@ -152,11 +152,11 @@ TEST_F(WallGablesTest, AWallWithoutGablesNeedsNoRewrite) {
     record->desc.wall.thickness = record->desc.wall.endThickness = 0.2;
     table.ApplyWallLine(kFirstRecord);
     ASSERT_EQ(table.CreateElem(kFirstRecord, kWallId, kWallStep), 0);
-    const HostGuid firstGuid = LiveWalls()[1]->record.header.guid;
+    const HostGuid firstGuid = LiveWalls()[1]->RecordCopy().header.guid;
     CXIfcImporter importer;
     EXPECT_TRUE(walls::CorrectWallGables(ifcEnd, ifcBegin, kWallId, kWallStep, table, kFirstRecord, importer));
     ASSERT_EQ(LiveWalls().size(), 2u);
-    EXPECT_TRUE(host::SameGuid(LiveWalls()[1]->record.header.guid, firstGuid));
+    EXPECT_TRUE(host::SameGuid(LiveWalls()[1]->RecordCopy().header.guid, firstGuid));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -103,13 +104,13 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
     ASSERT_EQ(back.size(), original.size()) << report;
     std::vector<bool> taken(back.size(), false);
     for (const host::Element& o : original) {
-        const hostkit::HostWall& a = o.record.wall;
+        const hostkit::HostWall& a = o.RecordCopy().wall;
         SCOPED_TRACE("wall from (" + std::to_string(a.begin[0]) + ", " + std::to_string(a.begin[1]) +
-                     ") story " + std::to_string(o.record.header.story));
+                     ") story " + std::to_string(o.RecordCopy().header.story));
         // The imported wall of the same story on the same line.
         const host::Element* match = nullptr;
         for (size_t k = 0; k < back.size() && !match; ++k) {
-            const hostkit::HostWall& b = back[k].record.wall;
+            const hostkit::HostWall& b = back[k].RecordCopy().wall;
             if (!taken[k] && std::hypot(b.begin[0] - a.begin[0], b.begin[1] - a.begin[1]) < kSame &&
                 std::hypot(b.end[0] - a.end[0], b.end[1] - a.end[1]) < kSame) {
                 taken[k] = true;
@@ -117,13 +118,13 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
             }
         }
         ASSERT_NE(match, nullptr);
-        const hostkit::HostWall& b = match->record.wall;
+        const hostkit::HostWall& b = match->RecordCopy().wall;
         EXPECT_EQ(b.form, a.form);
         EXPECT_NEAR(b.arcAngle, a.arcAngle, kSame);
         EXPECT_NEAR(b.thickness, a.thickness, kSame);
         EXPECT_NEAR(b.height, a.height, kSame);
-        EXPECT_NEAR(b.bottom + StoryLevel(after, match->record.header.story),
-                    a.bottom + StoryLevel(before, o.record.header.story), kSame);
+        EXPECT_NEAR(b.bottom + StoryLevel(after, match->RecordCopy().header.story),
+                    a.bottom + StoryLevel(before, o.RecordCopy().header.story), kSame);
         double lowA = 0, highA = 0, lowB = 0, highB = 0;
         Faces(a, &lowA, &highA);
         Faces(b, &lowB, &highB);
@@ -135,10 +136,10 @@ TEST_F(WallImportTest, HouseWallsComeBackAsNativeHostWalls) {
     int fillings = 0;
     for (int32_t type : {hostkit::kElemDoor, hostkit::kElemWindow})
         for (const host::Element& e : after.elements[type]) {
-            const host::Element* wall = after.FindElement(e.record.door.ownerGuid);
+            const host::Element* wall = after.FindElement(e.RecordCopy().door.ownerGuid);
             ASSERT_NE(wall, nullptr);
-            EXPECT_GE(e.record.door.frame[0], 0.0);
-            EXPECT_LE(e.record.door.frame[0], wall->record.wall.thickness + kSame);
+            EXPECT_GE(e.RecordCopy().door.frame[0], 0.0);
+            EXPECT_LE(e.RecordCopy().door.frame[0], wall->RecordCopy().wall.thickness + kSame);
             ++fillings;
         }
     EXPECT_EQ(fillings, 7);
@@ -184,7 +185,7 @@ TEST_F(WallImportTest, BrepWallBecomesALibraryPartOfItsVolume) {
     auto objects = loaded.elements.find(hostkit::kElemObject);
     ASSERT_NE(objects, loaded.elements.end()) << report;
     ASSERT_EQ(objects->second.size(), 1u) << report;
-    const hostkit::HostGuid guid = objects->second[0].record.header.guid;
+    const hostkit::HostGuid guid = objects->second[0].RecordCopy().header.guid;
     std::vector<host::Body3D> bodies;
     for (const host::Element3D& element : host::BuildModel3D(loaded))
         if (std::memcmp(&element.guid, &guid, sizeof guid) == 0) bodies = element.bodies;
@@ -235,7 +236,7 @@ TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
         ASSERT_NE(list, project.elements.end()) << report;
         ASSERT_EQ(list->second.size(), 1u);
         const hostkit::HostOpening& opening =
-            c.type == hostkit::kElemDoor ? list->second[0].record.door : list->second[0].record.window;
+            c.type == hostkit::kElemDoor ? list->second[0].Record().door : list->second[0].Record().window;
         EXPECT_GT(opening.libIndex, 0);
         EXPECT_NEAR(opening.width, c.width, kSame);
         EXPECT_NEAR(opening.height, c.height, kSame);
@@ -325,11 +326,11 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
         << report;
     host::Project project;
     ASSERT_TRUE(Load(imported, project));
-    const std::vector<host::Element> walls = WallsOf(project);
+    std::vector<host::Element> walls = WallsOf(project);
     auto find = [&](double x, double y) -> const hostkit::HostWall* {
-        for (const host::Element& e : walls)
-            if (std::hypot(e.record.wall.begin[0] - x, e.record.wall.begin[1] - y) < kSame)
-                return &e.record.wall;
+        for (host::Element& e : walls)
+            if (std::hypot(e.Record().wall.begin[0] - x, e.Record().wall.begin[1] - y) < kSame)
+                return &e.Record().wall;
         return nullptr;
     };
     // The faceted arc is an arched wall again, 0.3 thick on both sides of its line.
@@ -386,9 +387,9 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
     // wall of the full height whose top is cut by the slope.
     const host::Element* gable = nullptr;
     for (const host::Element& e : walls)
-        if (std::hypot(e.record.wall.begin[0] - 60, e.record.wall.begin[1]) < kSame) gable = &e;
+        if (std::hypot(e.RecordCopy().wall.begin[0] - 60, e.RecordCopy().wall.begin[1]) < kSame) gable = &e;
     ASSERT_NE(gable, nullptr) << report;
-    EXPECT_NEAR(gable->record.wall.height, 3, kSame);
+    EXPECT_NEAR(gable->RecordCopy().wall.height, 3, kSame);
     const auto gableItems = gable->memo.slots.find(hostkit::kMemoItems);
     ASSERT_NE(gableItems, gable->memo.slots.end()) << "the sloped top was lost";
     ASSERT_EQ(gableItems->second.size(), sizeof(hostkit::HostMemoItem));
@@ -417,7 +418,7 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     ASSERT_EQ(walls.size(), 4u) << report; // the first wall the host moved is replaced, not kept
     auto find = [&](double x, double y) -> const host::Element* {
         for (const host::Element& e : walls)
-            if (std::hypot(e.record.wall.end[0] - x, e.record.wall.end[1] - y) < kSame) return &e;
+            if (std::hypot(e.RecordCopy().wall.end[0] - x, e.RecordCopy().wall.end[1] - y) < kSame) return &e;
         return nullptr;
     };
 
@@ -426,8 +427,8 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     // tilted plane still passes through the point 2.5 above the IFC begin.
     const host::Element* gabled = find(5, 4);
     ASSERT_NE(gabled, nullptr) << report;
-    EXPECT_NEAR(gabled->record.wall.begin[0], 5, kSame);
-    EXPECT_NEAR(gabled->record.wall.begin[1], 0, kSame);
+    EXPECT_NEAR(gabled->RecordCopy().wall.begin[0], 5, kSame);
+    EXPECT_NEAR(gabled->RecordCopy().wall.begin[1], 0, kSame);
     const auto items = gabled->memo.slots.find(hostkit::kMemoItems);
     ASSERT_NE(items, gabled->memo.slots.end());
     ASSERT_EQ(items->second.size(), sizeof(hostkit::HostMemoItem));
@@ -443,8 +444,8 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     auto doors = project.elements.find(hostkit::kElemDoor);
     ASSERT_NE(doors, project.elements.end());
     ASSERT_EQ(doors->second.size(), 1u);
-    const hostkit::HostOpening& door = doors->second[0].record.door;
-    EXPECT_TRUE(host::SameGuid(door.ownerGuid, gabled->record.header.guid));
+    const hostkit::HostOpening& door = doors->second[0].Record().door;
+    EXPECT_TRUE(host::SameGuid(door.ownerGuid, gabled->RecordCopy().header.guid));
     EXPECT_NEAR(door.centerPosition, 1.6, kSame);
 
     // The cut bounded to the plan from 2 m along the wall on keeps to the strip it covers, 2 to 6 m along the
@@ -465,7 +466,7 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     // the drawing offered back with the six corners of the step, 0.3 wide and 2.8 high.
     const host::Element* stepped = find(24, 0);
     ASSERT_NE(stepped, nullptr) << report;
-    const hostkit::HostWall& w = stepped->record.wall;
+    const hostkit::HostWall& w = stepped->RecordCopy().wall;
     EXPECT_NEAR(w.begin[0], 20, kSame);
     EXPECT_EQ(w.profileMode, 1);
     EXPECT_EQ(w.profileValue, 0);
@@ -493,7 +494,7 @@ TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     // 0.15 across the axis.
     bool modelled = false;
     for (const host::Element3D& element : host::BuildModel3D(project)) {
-        if (!host::SameGuid(element.guid, stepped->record.header.guid)) continue;
+        if (!host::SameGuid(element.guid, stepped->RecordCopy().header.guid)) continue;
         modelled = true;
         double volume = 0, upperLow = 1e9, upperHigh = -1e9;
         for (const host::Body3D& body : element.bodies) {
@@ -553,12 +554,13 @@ TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const hostkit::HostWall* found = nullptr;
+        std::optional<hostkit::HostWall> found;
         for (const host::Element& e : walls) {
-            const double* kept = c.keptIsBegin ? e.record.wall.begin : e.record.wall.end;
-            if (std::hypot(kept[0] - c.keptX, kept[1]) < kSame) found = &e.record.wall;
+            const hostkit::HostWall w = e.BodyPart<hostkit::HostWall>();
+            const double* kept = c.keptIsBegin ? w.begin : w.end;
+            if (std::hypot(kept[0] - c.keptX, kept[1]) < kSame) found = w;
         }
-        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found.has_value());
         const double* other = c.keptIsBegin ? found->end : found->begin;
         EXPECT_NEAR(other[0], c.otherX, kSame);
         EXPECT_NEAR(other[1], 0, kSame);
@@ -567,8 +569,8 @@ TEST_F(WallImportTest, PathConnectionsCloseTheGapBetweenTheirWalls) {
     for (double x : {5.0, 15.0, 25.0, 30.0}) {
         int across = 0;
         for (const host::Element& e : walls)
-            across += std::fabs(e.record.wall.begin[0] - x) < kSame && std::fabs(e.record.wall.end[0] - x) < kSame &&
-                      std::fabs(e.record.wall.begin[1] + 2) < kSame && std::fabs(e.record.wall.end[1] - 2) < kSame;
+            across += std::fabs(e.RecordCopy().wall.begin[0] - x) < kSame && std::fabs(e.RecordCopy().wall.end[0] - x) < kSame &&
+                      std::fabs(e.RecordCopy().wall.begin[1] + 2) < kSame && std::fabs(e.RecordCopy().wall.end[1] - 2) < kSame;
         EXPECT_EQ(across, 1) << x;
     }
 }
@@ -587,7 +589,7 @@ TEST_F(WallImportTest, AWallOfSeveralSectionsComesBackDrawnFromThemAndWritesThem
     ASSERT_TRUE(Load(imported, project));
     const std::vector<host::Element> walls = WallsOf(project);
     ASSERT_EQ(walls.size(), 1u) << report;
-    const hostkit::HostWall& w = walls[0].record.wall;
+    const hostkit::HostWall& w = walls[0].RecordCopy().wall;
     EXPECT_EQ(w.profileMode, 1);
     EXPECT_EQ(w.profileValue, 0);
     EXPECT_NEAR(w.height, 3, kSame);
@@ -672,11 +674,11 @@ TEST_F(WallImportTest, AnExternalWallMovesToTheFirstExteriorLayer) {
     const std::vector<host::Element> walls = WallsOf(project);
     const host::Element* outside = nullptr;
     for (const host::Element& e : walls)
-        if (std::hypot(e.record.wall.begin[0], e.record.wall.begin[1]) < kSame &&
-            std::hypot(e.record.wall.end[0] - 4, e.record.wall.end[1]) < kSame)
+        if (std::hypot(e.RecordCopy().wall.begin[0], e.RecordCopy().wall.begin[1]) < kSame &&
+            std::hypot(e.RecordCopy().wall.end[0] - 4, e.RecordCopy().wall.end[1]) < kSame)
             outside = &e;
     ASSERT_NE(outside, nullptr) << report;
-    const host::Attribute* layer = project.FindAttribute(hostkit::kAttrLayer, outside->record.header.layer);
+    const host::Attribute* layer = project.FindAttribute(hostkit::kAttrLayer, outside->Header().layer);
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->record.name, "Structure");
 }
@@ -739,9 +741,9 @@ TEST_F(WallImportTest, LayeredWallsKeepTheirCompositeAndExportItsLayersAgain) {
         double thickness; // metres
     };
     const Layer layers[] = {{"Plaster", 0.015}, {"Brick", 0.175}, {"Insulation", 0.08}, {"Brick", 0.1}};
-    const int16_t composite = walls[0].record.wall.fillOrComposite;
+    const int16_t composite = walls[0].RecordCopy().wall.fillOrComposite;
     ASSERT_LT(composite, 0) << "the wall has no composite";
-    EXPECT_EQ(walls[1].record.wall.fillOrComposite, composite);
+    EXPECT_EQ(walls[1].RecordCopy().wall.fillOrComposite, composite);
     const host::Attribute* set = project.FindAttribute(hostkit::kAttrComposite, -composite);
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(set->record.name, "Cavity wall");
@@ -812,11 +814,11 @@ TEST_F(WallImportTest, ALayerSetWithoutUsageOrASingleLayerGivesTheWallItsMateria
     const host::Element* layered = nullptr;
     const host::Element* brick = nullptr;
     for (const host::Element& wall : walls)
-        (wall.record.wall.fillOrComposite < 0 ? layered : brick) = &wall;
+        (wall.RecordCopy().wall.fillOrComposite < 0 ? layered : brick) = &wall;
     ASSERT_NE(layered, nullptr) << "no wall has a composite";
     ASSERT_NE(brick, nullptr);
 
-    const host::Attribute* set = project.FindAttribute(hostkit::kAttrComposite, -layered->record.wall.fillOrComposite);
+    const host::Attribute* set = project.FindAttribute(hostkit::kAttrComposite, -layered->RecordCopy().wall.fillOrComposite);
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(set->record.name, "Cavity wall");
     const char* const materials[] = {"Plaster", "Brick", "Insulation", "Brick"};
@@ -826,7 +828,7 @@ TEST_F(WallImportTest, ALayerSetWithoutUsageOrASingleLayerGivesTheWallItsMateria
         ASSERT_NE(fill, nullptr);
         EXPECT_STREQ(fill->record.name, materials[k]) << k;
     }
-    const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, brick->record.wall.fillOrComposite);
+    const host::Attribute* fill = project.FindAttribute(hostkit::kAttrFill, brick->RecordCopy().wall.fillOrComposite);
     ASSERT_NE(fill, nullptr);
     EXPECT_STREQ(fill->record.name, "Brick");
 }

@@ -32,9 +32,9 @@ protected:
         char text[64];
         std::snprintf(text, sizeof text, "00000000-0000-4000-8000-0000000000%02d", lastDigits);
         for (const host::Element& e : project().elements[kElemWall])
-            if (host::GuidText(e.record.header.guid) == text) {
+            if (host::GuidText(e.RecordCopy().header.guid) == text) {
                 table.SetTypeId(kFirstRecord, kElemWall);
-                table.SetGuid(kFirstRecord, e.record.header.guid);
+                table.SetGuid(kFirstRecord, e.RecordCopy().header.guid);
                 return table.FetchElem(kFirstRecord) && (!table.HasMemoFlag(kFirstRecord) || table.LoadMemo(kFirstRecord));
             }
         return false;

@@ -170,9 +170,9 @@ protected:
     }
     host::Element& AddWall(double bx, double by, double ex, double ey) {
         host::Element e;
-        e.record = host::BuiltInDefault(hostkit::kElemWall);
-        e.record.wall.begin[0] = bx, e.record.wall.begin[1] = by;
-        e.record.wall.end[0] = ex, e.record.wall.end[1] = ey;
+        e.Record() = host::BuiltInDefault(hostkit::kElemWall);
+        e.Record().wall.begin[0] = bx, e.Record().wall.begin[1] = by;
+        e.Record().wall.end[0] = ex, e.Record().wall.end[1] = ey;
         return addOn_.Host().CurrentProject().AddElement(std::move(e));
     }
     void ExportWall(const hostkit::HostGuid& guid) {
@@ -199,17 +199,17 @@ protected:
 TEST_F(WallSectionsTest, SlantedWallsSweepTheirSectionAlongTheAxis) {
     // Straight: an extrusion of the section as long as the wall; arched: the section revolved about the centre.
     host::Element& straight = AddWall(0, 300, 6, 300);
-    straight.record.wall.height = 3;
-    straight.record.wall.thickness = 0.3;
-    straight.record.wall.profileMode = kProfileSlantedAlike | 1;
-    straight.record.wall.profileLength[0] = straight.record.wall.profileLength[1] = 1.3;
-    const hostkit::HostGuid straightGuid = straight.record.header.guid;
+    straight.Record().wall.height = 3;
+    straight.Record().wall.thickness = 0.3;
+    straight.Record().wall.profileMode = kProfileSlantedAlike | 1;
+    straight.Record().wall.profileLength[0] = straight.Record().wall.profileLength[1] = 1.3;
+    const hostkit::HostGuid straightGuid = straight.Record().header.guid;
     host::Element& arched = AddWall(0, 310, 6, 310);
-    arched.record.wall.arcAngle = 1.0;
-    arched.record.wall.profileMode = kProfileSlantedApart | 1;
-    arched.record.wall.profileLength[0] = 1.4;
-    arched.record.wall.profileLength[1] = 1.5;
-    const hostkit::HostGuid archedGuid = arched.record.header.guid;
+    arched.Record().wall.arcAngle = 1.0;
+    arched.Record().wall.profileMode = kProfileSlantedApart | 1;
+    arched.Record().wall.profileLength[0] = 1.4;
+    arched.Record().wall.profileLength[1] = 1.5;
+    const hostkit::HostGuid archedGuid = arched.Record().header.guid;
     ExportWall(straightGuid);
     ExportWall(archedGuid);
     SdaiModel model = WriteCheckAndReadBack("slanted-walls.ifc");
@@ -247,9 +247,9 @@ TEST_F(WallSectionsTest, SlantedWallsSweepTheirSectionAlongTheAxis) {
 
 TEST_F(WallSectionsTest, AWallOfSeveralProfileSectionsWritesOnePartPerSection) {
     host::Element& wall = AddWall(0, 320, 5, 320);
-    wall.record.wall.profileMode = 1;
-    wall.record.wall.profileValue = 1;
-    const hostkit::HostGuid guid = wall.record.header.guid;
+    wall.Record().wall.profileMode = 1;
+    wall.Record().wall.profileValue = 1;
+    const hostkit::HostGuid guid = wall.Record().header.guid;
     // Two sections side by side (across the wall, up), of the fills 2 and 3.
     CXPagedArray<geo::CurveEvaluator> sections;
     for (const auto& [x0, x1, top] : {std::tuple{-0.15, 0.0, 3.0}, std::tuple{0.0, 0.2, 2.0}}) {
@@ -265,13 +265,13 @@ TEST_F(WallSectionsTest, AWallOfSeveralProfileSectionsWritesOnePartPerSection) {
     ASSERT_NE(image, nullptr);
     host::Element* stored = addOn_.Host().CurrentProject().FindElement(guid);
     stored->memo.slots[hostkit::kMemoExtraOut] = std::string(*image, size_t(MemHandle::GetSize(image)));
-    stored->record.header.hasMemo = 1;
+    stored->Record().header.hasMemo = 1;
     MemHandle::Kill(&image);
 
     ExportWall(guid);
     // Exported again unchanged: nothing more. Then higher: the wall is updated in place, its parts replaced.
     ExportWall(guid);
-    addOn_.Host().CurrentProject().FindElement(guid)->record.wall.height = 3.5;
+    addOn_.Host().CurrentProject().FindElement(guid)->Record().wall.height = 3.5;
     ExportWall(guid);
     SdaiModel model = WriteCheckAndReadBack("profiled-wall.ifc");
     ASSERT_NE(model, 0u);

@@ -24,10 +24,10 @@ protected:
     }
     hostkit::HostGuid AddPlainWall(const char* info, uint8_t useCompositePens) {
         host::Element& e = AddElement(hostkit::kElemWall, [&](host::Element& el) {
-            std::snprintf(el.record.wall.info, sizeof el.record.wall.info, "%s", info);
-            el.record.wall.useCompositePens = useCompositePens;
+            std::snprintf(el.Record().wall.info, sizeof el.Record().wall.info, "%s", info);
+            el.Record().wall.useCompositePens = useCompositePens;
         });
-        return e.record.header.guid;
+        return e.Record().header.guid;
     }
     // The extended-properties sets of the object.
     std::vector<IfcPropertySet_Hnd> ExtendedSets(const IfcAnyHandle& object) {

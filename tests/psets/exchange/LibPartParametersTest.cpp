@@ -46,13 +46,13 @@ protected:
                                               NumberArray("Grid", 3, 2, std::vector<double>(6, 0.0)),
                                               TextArray("Tags", {u"", u"", u"", u""})};
         host::Element& e = AddElement(elemType, [&](host::Element& el) {
-            el.record.object.libIndex = lib;
-            el.record.header.hasMemo = 1;
+            el.Record().object.libIndex = lib;
+            el.Record().header.hasMemo = 1;
             el.memo.params = {Param("Height", kReal, 2.4), Param("Finish", kText, 0, u"oak"),
                               NumberArray("Grid", 3, 2, {1, 2, 3, 4, 5, 6}),
                               TextArray("Tags", {u"a", u"b", u"c", u"d"})};
         });
-        return e.record.header.guid;
+        return e.Record().header.guid;
     }
     static int32_t ParamIndex(ElemTable& table, const char* wanted) {
         for (int32_t k = 0; k < table.GetLibPartParamCount(kFirstRecord); ++k) {

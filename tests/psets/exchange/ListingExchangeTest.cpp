@@ -91,12 +91,12 @@ TEST_F(ListingExchangeTest, ValuesSetThePrefixedParametersOfTheLibraryPart) {
     const int32_t lib = AddLibPart(hostkit::kLibObject, "Sign");
     host().Library().Find(lib)->params = {Param("IFC_Height", 4, 1.0), Param("IFC_Text", 12, 0, u"")};
     host::Element& e = AddElement(hostkit::kElemObject, [&](host::Element& el) {
-        el.record.object.libIndex = lib;
-        el.record.header.hasMemo = 1;
+        el.Record().object.libIndex = lib;
+        el.Record().header.hasMemo = 1;
         el.memo.params = {Param("IFC_Height", 4, 1.0), Param("IFC_Text", 12, 0, u"")};
     });
     ElemTable table(1);
-    Load(table, hostkit::kElemObject, e.record.header.guid);
+    Load(table, hostkit::kElemObject, e.Record().header.guid);
     ASSERT_TRUE(table.LoadMemo(kFirstRecord));
     auto value = [&](const char* name, IfcValue v) {
         return std::unique_ptr<CPropValue>(CreatePropValue(pset::NewSingleValue(target_, name, v)));

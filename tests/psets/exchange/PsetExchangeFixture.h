@@ -53,7 +53,7 @@ protected:
             el.components = std::move(components);
             el.descriptors = std::move(descriptors);
         });
-        return e.record.header.guid;
+        return e.Record().header.guid;
     }
     static host::ListEntry ByIndex(int32_t item) { return host::ListEntry{"", 1, item, hostkit::kListRefByIndex}; }
 

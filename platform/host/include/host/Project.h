@@ -8,6 +8,7 @@
 #include "hostkit/Environment.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -126,12 +127,96 @@ struct ListEntry {
     int32_t refKind = 0;
 };
 
-struct Element {
+// An element's record as the host keeps it while the project is open. The record (HostElemRecord, 2,760 bytes)
+// is mostly zeros: each type uses the header and its own part of it, and text fields are mostly unused. The host
+// keeps the header and the body's 8-byte words that are not all zeros (with a bit per word saying which), so
+// that any record, stray bytes included, comes back the same byte for byte; the whole record is built where one
+// is asked for.
+class StoredRecord {
+public:
+    StoredRecord() = default;
+    explicit StoredRecord(const hostkit::HostElemRecord& record) { Set(record); }
+
+    const hostkit::HostElemHeader& Header() const { return header_; }
+    hostkit::HostElemHeader& Header() { return header_; }
+    // Writes the whole record into out (every byte of it).
+    void Into(hostkit::HostElemRecord& out) const;
+    void Set(const hostkit::HostElemRecord& record);
+    // The first size bytes of the body (the type's part, at the same place for every type) into out.
+    void BodyInto(void* out, size_t size) const;
+    // The bytes kept for the body (for measuring).
+    size_t BodyBytes() const { return body_.size(); }
+
+private:
+    hostkit::HostElemHeader header_{};
+    // The body (the record after its header): empty when it is all zeros, else a bit per 8-byte word (48 bytes),
+    // then the words whose bit is set, in order.
+    std::string body_;
+};
+
+class Element {
+public:
     Element() = default;
     // An element of the record (taken once, not cleared first).
-    explicit Element(const hostkit::HostElemRecord& from) : record(from) {}
+    explicit Element(const hostkit::HostElemRecord& from) : stored_(from) {}
+    Element(const Element& other);
+    Element& operator=(const Element& other);
+    Element(Element&&) noexcept = default;
+    Element& operator=(Element&&) noexcept = default;
 
-    hostkit::HostElemRecord record{};
+    // The record's header, read or changed without building the record.
+    const hostkit::HostElemHeader& Header() const { return whole_ ? whole_->header : stored_.Header(); }
+    hostkit::HostElemHeader& MutableHeader() { return whole_ ? whole_->header : stored_.Header(); }
+    // The whole record, built into out or returned.
+    void RecordInto(hostkit::HostElemRecord& out) const {
+        if (whole_)
+            out = *whole_;
+        else
+            stored_.Into(out);
+    }
+    hostkit::HostElemRecord RecordCopy() const {
+        hostkit::HostElemRecord out;
+        RecordInto(out);
+        return out;
+    }
+    // The type's part of the record (HostWall, HostOpening, ...), built without the rest of the record.
+    template <class Part>
+    Part BodyPart() const {
+        static_assert(sizeof(Part) <= sizeof(hostkit::HostElemRecord) - sizeof(hostkit::HostElemHeader));
+        Part part;
+        if (whole_)
+            std::memcpy(&part, reinterpret_cast<const char*>(whole_.get()) + sizeof(hostkit::HostElemHeader),
+                        sizeof part);
+        else
+            stored_.BodyInto(&part, sizeof part);
+        return part;
+    }
+    // Replaces the whole record.
+    void SetRecord(const hostkit::HostElemRecord& record) {
+        if (whole_)
+            *whole_ = record;
+        else
+            stored_.Set(record);
+    }
+    // Changes the record through change(HostElemRecord&) and keeps the result.
+    template <class Change>
+    void Edit(Change&& change) {
+        if (whole_) {
+            change(*whole_);
+            return;
+        }
+        hostkit::HostElemRecord record;
+        stored_.Into(record);
+        change(record);
+        stored_.Set(record);
+    }
+    // The whole record as a lasting reference: from the first call on, this element keeps its whole record (the
+    // reference stays good as long as the element). For places that hold on to the record; the host's own
+    // services read and write through the calls above.
+    hostkit::HostElemRecord& Record();
+    // Whether the element keeps its whole record (Record() was called).
+    bool KeepsWholeRecord() const { return whole_ != nullptr; }
+
     Memo memo;
     UserData userData;
     // The listing-database components, descriptors and properties assigned to the element.
@@ -139,11 +224,14 @@ struct Element {
     std::vector<ListEntry> descriptors;
     std::vector<ListEntry> properties;
     bool deleted = false;
+
+private:
+    StoredRecord stored_;
+    std::unique_ptr<hostkit::HostElemRecord> whole_; // once Record() was called; stored_ is then out of date
 };
 
-// The elements of one type, by index - 1. An element is large (its record alone is some 2,800 bytes) and a
-// project's elements stay for the whole run: a deque takes each one where it is added, without the spare room
-// and the copies of a list that doubles as it grows (and without moving the elements already there).
+// The elements of one type, by index - 1. A project's elements stay for the whole run: a deque takes each one
+// where it is added, without the spare room and the copies of a list that doubles as it grows (and without moving the elements already there).
 using ElementList = std::deque<Element>;
 
 // Add-on data registered on an element default.

@@ -19,7 +19,7 @@ namespace host {
 
 class Host;
 class Project;
-struct Element;
+class Element;
 
 // Two ends closer than this (metres) meet; an end this close to another wall's reference line lies on it.
 inline constexpr double kWallJoinTolerance = 1e-4;

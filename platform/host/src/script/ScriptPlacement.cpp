@@ -133,9 +133,9 @@ struct FillingSystem {
 
 bool FillingSystemOf(const Project& project, const hostkit::HostOpening& o, FillingSystem& system) {
     const Element* owner = project.FindElement(o.ownerGuid);
-    if (!owner || owner->record.header.typeId != hostkit::kElemWall)
+    if (!owner || owner->Header().typeId != hostkit::kElemWall)
         return false;
-    const hostkit::HostWall& w = owner->record.wall;
+    const hostkit::HostWall w = owner->BodyPart<hostkit::HostWall>();
     const Plan a{w.begin[0], w.begin[1]}, b{w.end[0], w.end[1]};
     const double chord = std::hypot(b.x - a.x, b.y - a.y);
     if (!(chord > 0) || !std::isfinite(o.centerPosition) || !std::isfinite(o.sill))
@@ -176,7 +176,7 @@ bool FillingSystemOf(const Project& project, const hostkit::HostOpening& o, Fill
     system.mirrored = o.orientation[0] != o.orientation[1];
     if (system.mirrored)
         system.x[0] = -system.x[0], system.x[1] = -system.x[1];
-    const Story* story = project.FindStory(owner->record.header.story);
+    const Story* story = project.FindStory(owner->Header().story);
     system.origin[0] = p.x + left.x * across;
     system.origin[1] = p.y + left.y * across;
     system.origin[2] = (story ? story->level : 0.0) + w.bottom + o.sill;
@@ -215,7 +215,7 @@ ScriptResult RunOnce(std::string_view text, const Variables& variables, ScriptRu
 
 // The bodies of a door or window, placed in its wall; A and B of its script are the opening's width and height.
 bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies, ScriptRuns* runs) {
-    const hostkit::HostOpening& o = e.record.header.typeId == hostkit::kElemDoor ? e.record.door : e.record.window;
+    const hostkit::HostOpening o = e.BodyPart<hostkit::HostOpening>();
     FillingSystem system;
     if (!FillingSystemOf(project, o, system))
         return false;
@@ -243,14 +243,14 @@ bool FillingBodies(const Project& project, const Element& e, std::vector<Body3D>
 } // namespace
 
 bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body3D>& bodies, ScriptRuns* runs) {
-    int32_t type = e.record.header.typeId;
+    int32_t type = e.Header().typeId;
     if (!Host::HasCurrent())
         return false;
     if (type == hostkit::kElemDoor || type == hostkit::kElemWindow)
         return FillingBodies(project, e, bodies, runs);
     if (type != hostkit::kElemObject && type != hostkit::kElemLamp)
         return false;
-    const hostkit::HostObject& o = type == hostkit::kElemObject ? e.record.object : e.record.lamp;
+    const hostkit::HostObject o = e.BodyPart<hostkit::HostObject>();
     const LibPart* part = std::as_const(Host::Current().Library()).Find(o.libIndex);
     if (!part)
         return false;
@@ -261,7 +261,7 @@ bool PlacedPartBodies(const Project& project, const Element& e, std::vector<Body
         RunOnce(section->bytes, VariablesOf(MergeParams(part->params, e.memo.params), o.a, o.b), runs);
     if (!run.ok || run.bodies.empty())
         return false;
-    const Story* story = project.FindStory(e.record.header.story);
+    const Story* story = project.FindStory(e.Header().story);
     double c = std::cos(o.angle), s = std::sin(o.angle);
     double z0 = (story ? story->level : 0.0) + o.level;
     for (Body3D& body : run.bodies) {
