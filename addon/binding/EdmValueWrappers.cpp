@@ -15,23 +15,18 @@ namespace {
 
 enum class Read { Set, Unset, Failed };
 
-// Reads an attribute after the toolkit's attribute test: Unset without a log line for an attribute that the test
-// reports unset or that the read answers with the "unset" code.
+// Reads an attribute once: Unset without a log line for an attribute the read answers with the "unset" code
+// (which EdmReadAttr keeps quiet, so no attribute test need come first).
 template <class Out>
 Read ReadAttribute(const char* label, SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, Out* out) {
-    try {
-        if (sdaiTestAttr(instance, attribute) != kEdmTrue)
-            return Read::Unset;
-        sdaiGetAttr(instance, attribute, typeCode, out);
+    switch (EdmReadAttr(label, instance, attribute, typeCode, out)) {
+    case 1:
         return Read::Set;
-    } catch (CXEMDIError e) {
-        if (e.code == kEdmCodeValueUnset)
-            return Read::Unset;
-        EdmLogError(label, e.code);
-    } catch (...) {
-        EdmLogUnknownError(label);
+    case 0:
+        return Read::Unset;
+    default:
+        return Read::Failed;
     }
-    return Read::Failed;
 }
 
 template <class Value, class Store>

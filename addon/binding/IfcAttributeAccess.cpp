@@ -35,6 +35,15 @@ SdaiEntity IfcLookupDefinitionsOfRow(const char* entityName, SdaiEntity& entityC
 
 namespace {
 bool Usable(SdaiInstance instance, SdaiAttr attribute) { return instance != 0 && attribute != 0; }
+
+// The aggregate a write replaces: on a new instance mostly unset, which the attribute test tells for less than a
+// read that finds nothing, so the test comes first here.
+SdaiAggr OldAggregateId(SdaiInstance instance, SdaiAttr attribute) {
+    SdaiInteger word = 0;
+    if (EdmAttrIsUnset(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
+        return 0;
+    return SdaiAggr(word);
+}
 } // namespace
 
 void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcInt& value) {
@@ -72,11 +81,10 @@ void IfcReadValue(SdaiInstance instance, SdaiAttr attribute, IfcAnySelect& value
 
 SdaiInstance IfcReadInstance(SdaiInstance instance, SdaiAttr attribute) {
     SdaiInteger word = 0;
-    // An unset reference (a placement at the root of its chain, a product without shape) is told by the toolkit's
-    // attribute test: a read of it raises the toolkit's "unset" error, thrown and caught at some 19,000
-    // instructions a time.
-    if (Usable(instance, attribute) &&
-        (EdmAttrIsUnset(instance, attribute) || !EdmGetAttr(instance, attribute, sdaiINSTANCE, &word)))
+    // An unset reference (a placement at the root of its chain, a product without shape) reads as 0 without an
+    // error or a log line: EdmReadAttr keeps the toolkit's "unset" code quiet, so no attribute test comes first
+    // (for an inverse attribute the test would walk the references the read walks again).
+    if (Usable(instance, attribute) && EdmReadAttr("SDAIGetAttr", instance, attribute, sdaiINSTANCE, &word) != 1)
         word = 0;
     return SdaiInstance(word);
 }
@@ -128,9 +136,15 @@ bool IfcAggregateIsSet(const IfcAggregate* aggregate) { return aggregate && aggr
 
 SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute) {
     SdaiInteger word = 0;
-    // Every aggregate written to a new instance asks for the old one first: testing spares the unset error.
-    if (!Usable(instance, attribute) || EdmAttrIsUnset(instance, attribute) ||
-        !EdmGetAttr(instance, attribute, sdaiAGGR, &word))
+    // An unset aggregate reads as 0 without an error or a log line (every aggregate written to a new instance
+    // asks for the old one first).
+    if (!Usable(instance, attribute) || EdmReadAttr("SDAIGetAttr", instance, attribute, sdaiAGGR, &word) != 1 ||
+        word == 0)
+        return 0;
+    // An inverse attribute reads as a view even when nothing refers to the instance, where the attribute test
+    // says "unset"; only an empty aggregate asks the test, so an empty inverse stays unset and an explicit
+    // empty aggregate stays set.
+    if (EdmGetMemberCount(SdaiAggr(word)) == 0 && EdmAttrIsUnset(instance, attribute))
         return 0;
     return SdaiAggr(word);
 }
@@ -201,7 +215,7 @@ void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elemen
         return;
     SdaiAggr from = source ? source->GetAggregateId() : 0;
     int32_t count = from ? EdmGetMemberCount(from) : 0;
-    SdaiAggr old = IfcReadAggregateId(instance, attribute);
+    SdaiAggr old = OldAggregateId(instance, attribute);
     SdaiAggr backup = old != 0 ? SaveMembers(old, elementCode, setFlavour) : 0;
     if (!PutCopy(instance, attribute, from, count))
         RestoreAggregate(instance, attribute, old, backup);
@@ -212,7 +226,7 @@ void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elemen
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source) {
     if (!source || source->GetMemberCount() == 0 || !Usable(instance, attribute))
         return;
-    SdaiAggr old = IfcReadAggregateId(instance, attribute);
+    SdaiAggr old = OldAggregateId(instance, attribute);
     // An untyped copy takes the old members whatever the toolkit holds in them.
     SdaiAggr backup = old != 0 ? SaveMembers(old, sdaiUNSET, false) : 0;
     if (!PutIntegers(instance, attribute, *source))
@@ -239,7 +253,7 @@ bool IfcAddToInstanceSet(const IfcAnyHandle& owner, const char* attributeName, c
     const SdaiAttr attribute = EdmGetAttrDefinition(owner.GetEntityDefinition(), attributeName);
     if (attribute == 0)
         return false;
-    SdaiAggr set = IfcReadAggregateId(instance, attribute);
+    SdaiAggr set = OldAggregateId(instance, attribute);
     const bool made = set == 0;
     if (made)
         set = EdmCreateAggr(instance, attribute);

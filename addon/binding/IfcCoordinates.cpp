@@ -36,19 +36,24 @@ SdaiInstance CreateWithReals(IfcFactory& factory, ListEntity& kind, std::initial
 
 // A new instance of the entity with the points' references in its list; 0 without a factory session. A list the
 // toolkit refuses a member of is left unset, as a refused copy of a list is.
-SdaiInstance CreateWithPoints(IfcFactory& factory, ListEntity& kind, const std::vector<IfcCartesianPoint_Hnd>& points) {
+// The instance of a point given as a handle or as an instance.
+SdaiInstance InstanceOf(const IfcCartesianPoint_Hnd& point) { return point.GetInstanceId(); }
+SdaiInstance InstanceOf(SdaiInstance point) { return point; }
+
+template <class Point>
+SdaiInstance CreateWithPoints(IfcFactory& factory, ListEntity& kind, const std::vector<Point>& points) {
     if (!factory.Imp())
         return 0;
     SdaiInstance instance = EdmCreateInstance(kind.Lookup()); // a toolkit error passes to the caller
     bool any = false;
-    for (const IfcCartesianPoint_Hnd& point : points)
-        any = any || point.GetInstanceId() != 0;
+    for (const Point& point : points)
+        any = any || InstanceOf(point) != 0;
     if (instance == 0 || !any)
         return instance;
     SdaiAggr target = EdmCreateAggr(instance, kind.attribute);
     bool written = target != 0;
     for (size_t i = 0; written && i < points.size(); ++i)
-        if (const SdaiInstance member = points[i].GetInstanceId(); member != 0)
+        if (const SdaiInstance member = InstanceOf(points[i]); member != 0)
             written = EdmAppendInstance(target, member);
     if (!written)
         EdmPutAttr(instance, kind.attribute, sdaiAGGR, nullptr);
@@ -67,9 +72,23 @@ IfcPolyLoop_Hnd CreateIfcPolyLoopOf(IfcFactory& factory, const std::vector<IfcCa
     return instance ? IfcPolyLoop_Hnd(instance) : IfcPolyLoop_Hnd();
 }
 
+IfcPolyline_Hnd CreateIfcPolylineOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& points) {
+    SdaiInstance instance = CreateWithPoints(factory, gPolyline, points);
+    return instance ? IfcPolyline_Hnd(instance) : IfcPolyline_Hnd();
+}
+
+IfcPolyLoop_Hnd CreateIfcPolyLoopOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& polygon) {
+    SdaiInstance instance = CreateWithPoints(factory, gPolyLoop, polygon);
+    return instance ? IfcPolyLoop_Hnd(instance) : IfcPolyLoop_Hnd();
+}
+
 IfcCartesianPoint_Hnd CreateIfcCartesianPointOf(IfcFactory& factory, std::initializer_list<double> coordinates) {
     SdaiInstance instance = CreateWithReals(factory, gPoint, coordinates);
     return instance ? IfcCartesianPoint_Hnd(instance) : IfcCartesianPoint_Hnd();
+}
+
+SdaiInstance CreateIfcCartesianPointInstanceOf(IfcFactory& factory, std::initializer_list<double> coordinates) {
+    return CreateWithReals(factory, gPoint, coordinates);
 }
 
 IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list<double> ratios) {

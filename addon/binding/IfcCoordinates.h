@@ -18,6 +18,8 @@ class IfcFactory;
 
 // A new IfcCartesianPoint of the coordinates (two or three); an empty handle without a factory session.
 IfcCartesianPoint_Hnd CreateIfcCartesianPointOf(IfcFactory& factory, std::initializer_list<double> coordinates);
+// The same as the new instance alone (0 without a factory session), where no handle is needed.
+SdaiInstance CreateIfcCartesianPointInstanceOf(IfcFactory& factory, std::initializer_list<double> coordinates);
 // A new IfcDirection of the direction ratios (two or three), written as they are (not made unit).
 IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list<double> ratios);
 
@@ -26,6 +28,9 @@ IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list
 // unset when none is left, as the creation from a list of handles does; an empty handle without a factory session.
 IfcPolyline_Hnd CreateIfcPolylineOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& points);
 IfcPolyLoop_Hnd CreateIfcPolyLoopOf(IfcFactory& factory, const std::vector<IfcCartesianPoint_Hnd>& polygon);
+// The same through the points' instances (0 for a point without one), for writers that keep no handles.
+IfcPolyline_Hnd CreateIfcPolylineOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& points);
+IfcPolyLoop_Hnd CreateIfcPolyLoopOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& polygon);
 
 // The reals of one list attribute of an instance, read by index where the model holds them: nothing is copied,
 // and a read costs no list of its own (placements are read back for every wall connection of an export).

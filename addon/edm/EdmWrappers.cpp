@@ -595,6 +595,31 @@ bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, Sda
     return false;
 }
 
+int32_t EdmReadAttr(const char* label, SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, void* out) {
+    int32_t code = 0;
+    bool known = true;
+    try {
+        QuietUnsetScope quiet;
+        sdaiGetAttr(instance, attribute, typeCode, out);
+        return g_unsetNoted ? 0 : 1;
+    } catch (CXEMDIError e) {
+        if (e.code == kEdmCodeValueUnset)
+            return 0;
+        code = e.code;
+    } catch (...) {
+        known = false;
+    }
+    // What the read refuses but the attribute test calls unset (an attribute a subtype derives, an inverse the
+    // toolkit cannot follow) is unset without a log line, as it was when the test came first.
+    if (EdmAttrIsUnset(instance, attribute))
+        return 0;
+    if (known)
+        EdmLogError(label, code);
+    else
+        EdmLogUnknownError(label);
+    return -1;
+}
+
 bool EdmAttrIsUnset(SdaiInstance instance, SdaiAttr attribute) {
     if (instance == 0 || attribute == 0)
         return false;

@@ -183,6 +183,11 @@ SdaiInstance EdmGetAttrInstanceByName(SdaiInstance instance, const char* attribu
 // The 32-bit word of an attribute read with the type code (an aggregate id for code 9, an instance for 8);
 // out word := 0 when unset or after an error. Answers false after a logged error. Label "SDAIGetAttr".
 bool EdmGetAttr(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, SdaiInteger* word);
+// Reads an attribute into out as the toolkit's read does, its "unset" code kept quiet (neither thrown nor
+// logged): 1 when the attribute holds a value, 0 when it is unset (out untouched), -1 after an error, logged
+// under the label. A read that fails where the toolkit's attribute test says "no value" counts as unset, without
+// a log line: the answer of a test followed by a read, with one toolkit call where the value is set or unset.
+int32_t EdmReadAttr(const char* label, SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, void* out);
 // True only when the toolkit's attribute test says the attribute holds no value: the read can be left out,
 // without the unset error it raises. False when set, and (without a log line) when the test failed: the read
 // that follows reports what is wrong.

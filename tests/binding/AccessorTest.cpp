@@ -74,10 +74,10 @@ TEST_F(IfcModelTest, ReferencesComeBackAsTheDeclaredClass) {
     ASSERT_NE(unset.Imp(), nullptr);
     EXPECT_FALSE(unset.IsValid());
     EXPECT_EQ(unset.GetEntityDefinition(), EdmGetEntityDefinition("IfcObjectPlacement"));
-    // An unset reference is told by the toolkit's attribute test, without a read that raises its "unset" error.
+    // An unset reference is told by one read whose "unset" answer is kept quiet, with no attribute test first.
     const auto unsetCalls = CallsDuring([&] { EXPECT_FALSE(product.GetObjectPlacement().IsValid()); });
-    EXPECT_EQ(Count(unsetCalls, "sdaiTestAttr"), 1);
-    EXPECT_EQ(Count(unsetCalls, "sdaiGetAttr"), 0);
+    EXPECT_EQ(Count(unsetCalls, "sdaiTestAttr"), 0);
+    EXPECT_EQ(Count(unsetCalls, "sdaiGetAttr"), 1);
 
     IfcLocalPlacement_Hnd local(New("IfcLocalPlacement"));
     product.SetObjectPlacement(local);

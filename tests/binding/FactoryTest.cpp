@@ -108,7 +108,25 @@ TEST_F(FactoryTest, PointListsAreWrittenStraightIntoTheNewInstanceAsFromAListOfH
         EXPECT_EQ(EdmAttrIsUnset(line.GetInstanceId(), Attr("IfcPolyline", "Points")),
                   EdmAttrIsUnset(expectedLine.GetInstanceId(), Attr("IfcPolyline", "Points")))
             << k;
+
+        // Through the points' instances alone the same is written.
+        std::vector<SdaiInstance> instances;
+        for (const IfcCartesianPoint_Hnd& point : cases[k])
+            instances.push_back(point.GetInstanceId());
+        const IfcPolyline_Hnd lineOfInstances = CreateIfcPolylineOfInstances(*factory_, instances);
+        const IfcPolyLoop_Hnd loopOfInstances = CreateIfcPolyLoopOfInstances(*factory_, instances);
+        ASSERT_TRUE(lineOfInstances.IsValid() && loopOfInstances.IsValid()) << k;
+        EXPECT_EQ(Members(lineOfInstances.GetPoints()), Members(expectedLine.GetPoints())) << k;
+        EXPECT_EQ(Members(loopOfInstances.GetPolygon()), Members(expectedLoop.GetPolygon())) << k;
+        EXPECT_EQ(EdmAttrIsUnset(loopOfInstances.GetInstanceId(), Attr("IfcPolyLoop", "Polygon")),
+                  EdmAttrIsUnset(expectedLoop.GetInstanceId(), Attr("IfcPolyLoop", "Polygon")))
+            << k;
     }
+    const SdaiInstance point = CreateIfcCartesianPointInstanceOf(*factory_, {1, 2, 3});
+    ASSERT_NE(point, 0u);
+    const IfcCartesianPoint_Hnd handle(point);
+    EXPECT_EQ(handle.GetCoordinates().GetMemberCount(), 3);
+    EXPECT_EQ(handle.GetCoordinates()[2].GetReal(), 3.0);
 }
 
 TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {

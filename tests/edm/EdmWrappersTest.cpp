@@ -147,6 +147,50 @@ TEST_F(EdmWrappersTest, UnsetAttributeReadsAsNoValueWithoutAThrow) {
     EXPECT_EQ(TakeLog(), "");
 }
 
+// One read answers what a test followed by a read answered: set, unset (no log line, the out value untouched,
+// also for an attribute the subtype derives, which the read alone refuses), or a logged failure.
+TEST_F(EdmWrappersTest, ReadAttrAnswersAsTheAttributeTestAndReadDid) {
+    Open();
+    SdaiEntity placementEntity = EdmGetEntityDefinition("IFCLOCALPLACEMENT");
+    SdaiInstance placement = EdmCreateInstance(placementEntity);
+    SdaiInstance parent = EdmCreateInstance(placementEntity);
+    SdaiAttr relativeTo = EdmGetAttrDefinition(placementEntity, "PlacementRelTo");
+    SdaiInstance unit = EdmCreateInstance(EdmGetEntityDefinition("IFCSIUNIT"));
+    SdaiAttr dimensions = EdmGetAttrDefinition(EdmGetEntityDefinition("IFCNAMEDUNIT"), "Dimensions");
+    ASSERT_NE(dimensions, 0u);
+
+    struct Case {
+        const char* what;
+        SdaiInstance instance;
+        SdaiAttr attribute;
+        int32_t typeCode;
+        bool link; // PlacementRelTo holds the parent
+        int32_t answer;
+        SdaiInteger word;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"unset", placement, relativeTo, sdaiINSTANCE, false, 0, 7, false},
+        {"set", placement, relativeTo, sdaiINSTANCE, true, 1, SdaiInteger(parent), false},
+        {"derived in the subtype", unit, dimensions, sdaiINSTANCE, false, 0, 7, false},
+        {"wrong type", placement, relativeTo, sdaiREAL, true, -1, 7, true},
+        {"no such instance", 999999, relativeTo, sdaiINSTANCE, false, -1, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EdmPutAttrWord(placement, relativeTo, sdaiINSTANCE, c.link ? int32_t(parent) : 0);
+        TakeLog();
+        SdaiInteger word = 7;
+        EXPECT_EQ(EdmReadAttr("ReadLabel", c.instance, c.attribute, c.typeCode, &word), c.answer);
+        if (c.typeCode == sdaiINSTANCE)
+            EXPECT_EQ(word, c.word);
+        const std::string log = TakeLog();
+        EXPECT_EQ(log.find(" -- ReadLabel\n") != std::string::npos, c.logged) << log;
+        if (!c.logged)
+            EXPECT_EQ(log, "");
+    }
+}
+
 TEST_F(EdmWrappersTest, AppendTextAnswersItsRealResult) {
     Open();
     SdaiEntity point = EdmGetEntityDefinition("IFCCARTESIANPOINT");

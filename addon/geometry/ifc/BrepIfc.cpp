@@ -125,11 +125,11 @@ public:
 
 private:
     IfcPolyLoop_Hnd PolyLoop(const Loop& loop) {
-        std::vector<IfcCartesianPoint_Hnd> points;
+        std::vector<SdaiInstance> points; // the instances alone: no handle copied for each corner
         points.reserve(loop.size());
         for (int32_t v : loop)
-            points.push_back(points_[size_t(v)]);
-        return CreateIfcPolyLoopOf(exporter_.Factory(), points);
+            points.push_back(points_[size_t(v)].GetInstanceId());
+        return CreateIfcPolyLoopOfInstances(exporter_.Factory(), points);
     }
 
     void AddBound(const Loop& loop, bool outer) {

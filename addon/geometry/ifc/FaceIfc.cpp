@@ -34,13 +34,18 @@ IfcDirection_Hnd CreateDirection(IfcFactory& factory, const Vec3& d) {
 IfcCompositeCurve_Hnd WriteLoop(IfcFactory& factory, const std::vector<Vec3>& loop, double scale) {
     if (loop.empty())
         return IfcCompositeCurve_Hnd();
-    std::vector<IfcCartesianPoint_Hnd> points;
+    // The points' instances alone: no handle is made, copied and released for each.
+    std::vector<SdaiInstance> points;
     points.reserve(loop.size() + 1);
+    auto pointAt = [&](const Vec3& p) {
+        const Vec3 q = p * scale;
+        return CreateIfcCartesianPointInstanceOf(factory, {q.x, q.y, q.z});
+    };
     for (const Vec3& p : loop)
-        points.push_back(CreatePoint(factory, p * scale));
+        points.push_back(pointAt(p));
     if (loop.size() >= 2 && Distance(loop.back(), loop.front()) > kGeomEps)
-        points.push_back(CreatePoint(factory, loop.front() * scale));
-    IfcPolyline_Hnd polyline = CreateIfcPolylineOf(factory, points);
+        points.push_back(pointAt(loop.front()));
+    IfcPolyline_Hnd polyline = CreateIfcPolylineOfInstances(factory, points);
     IfcCompositeCurveSegment_Hnd segment = CreateIfcCompositeCurveSegment(
         factory, IfcTransitionCode(IfcTransitionCode::CONTINUOUS), IfcBoolean(false), polyline);
     IfcTypedAggregate<IfcCompositeCurveSegment_Hnd> segments;
