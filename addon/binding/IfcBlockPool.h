@@ -9,9 +9,11 @@
 // block may be freed on another thread than the one that took it (the file reader's scanning thread touches
 // no binding object, but nothing here relies on that).
 //
-// Under AddressSanitizer the binding's objects bypass the pool (IfcPoolAllocate and IfcPoolFree are the
-// general heap's new and delete), so that a use after free of a handle's implementation is still reported;
-// the pool itself poisons the blocks it holds free.
+// Builds with the address sanitizer bypass the pool for the binding's objects (IfcPoolAllocate and IfcPoolFree
+// are the general heap's new and delete), so that a use after free of a handle's implementation is still
+// reported. The build decides that for all its files at once (IFC2X2_POOL_BYPASS): a fuzz build instruments only
+// some libraries, and a file's own view would free blocks to the wrong allocator. A pool compiled under the
+// sanitizer poisons the blocks it holds free.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,9 @@
 #endif
 #if !defined(IFC_POOL_UNDER_ASAN) && defined(__SANITIZE_ADDRESS__)
 #define IFC_POOL_UNDER_ASAN 1
+#endif
+#if defined(IFC_POOL_UNDER_ASAN) && !defined(IFC2X2_POOL_BYPASS)
+#error "a file under the address sanitizer in a build that keeps the binding's pool: the build sets IFC2X2_POOL_BYPASS"
 #endif
 
 inline constexpr size_t kIfcPoolStep = 8;     // bytes between size classes; blocks are 8-byte aligned
@@ -107,7 +112,7 @@ private:
 
 // The binding's storage: the process-wide pool for sizes it serves, the general heap otherwise and under
 // AddressSanitizer. IfcPoolAllocate throws std::bad_alloc as new does; IfcPoolTryAllocate answers null.
-#if defined(IFC_POOL_UNDER_ASAN)
+#if defined(IFC2X2_POOL_BYPASS)
 
 inline void* IfcPoolTryAllocate(size_t size) noexcept { return ::operator new(size, std::nothrow); }
 [[gnu::returns_nonnull]] inline void* IfcPoolAllocate(size_t size) { return ::operator new(size); }

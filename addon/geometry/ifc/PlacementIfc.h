@@ -55,7 +55,10 @@ LocalTran& GetProductLocalTran(LocalTran& out, const IfcObjectPlacement_Hnd& pla
 // While one is open, each local placement's own level (location, axes, parent) is read from the model once and
 // kept by instance: every product's chain goes up through the same storey, building and site placements. Only
 // levels read without a report line are kept, so every fault is still said where it was said before. For a run
-// that reads a model it does not change (the import); a scope opened within another adds nothing.
+// that changes no placement already in the model while the scope is open: the import, which only reads, and the
+// export's conversion of one storey, which makes placements and changes none (a product is moved by giving it
+// another placement, never by editing the one it has; instance ids are never reused, so a kept level cannot be
+// taken for a later placement's). A scope opened within another adds nothing.
 class PlacementLevelScope {
 public:
     PlacementLevelScope();
