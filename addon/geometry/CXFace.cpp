@@ -145,7 +145,7 @@ bool CXFace2D::SetFromIndexList(const PointList& source, const IndexList& list, 
             return false;
         }
         Vec3 p = source.At(entry);
-        if (tran && !InverseMapped(*inverse, source.At(entry), &p)) {
+        if (tran && !inverse->InverseMapped(source.At(entry), &p)) {
             Clear();
             return false;
         }
@@ -210,7 +210,7 @@ void CXFace2D::ChangePointSystem(const LocalTran& from, const LocalTran& to) {
     const LocalTran& inverse = WithInverse(to, storage);
     for (int32_t k = 0; k < points.GetCount(); ++k) {
         Vec3 q;
-        if (!InverseMapped(inverse, from.TransformPoint(points.At(k)), &q))
+        if (!inverse.InverseMapped(from.TransformPoint(points.At(k)), &q))
             q = points.At(k);
         q.z = 0.0;
         points.Get(k) = q;

@@ -32,22 +32,8 @@ inline constexpr int32_t kFaceFan1 = 16;
 inline constexpr int32_t kFaceFan2 = 256;
 inline constexpr int32_t kFaceFan3 = 2048;
 
-// p mapped by the inverse of t exactly as a copy of t would map it (LocalTran::InverseTransformPoint), read in
-// place when t has its inverse made: faces map their points and corners through plane systems whose inverses
-// are made when they are set, and a copy of the transform for every such test cost more than the mapping.
-inline bool InverseMapped(const LocalTran& t, const Vec3& p, Vec3* out) {
-    if (!t.inverseValid) {
-        LocalTran copy = t;
-        return copy.InverseTransformPoint(p, out);
-    }
-    if (!t.valid || !out)
-        return false;
-    *out = Vec3{Dot(t.invRow0, p), Dot(t.invRow1, p), Dot(t.invRow2, p)} + t.invOrigin;
-    return true;
-}
-
 // t itself when its inverse is made, otherwise a copy in storage with the inverse made (or found singular): for
-// a run of InverseMapped calls that would each copy t.
+// a run of LocalTran::InverseMapped calls that would each copy t.
 inline const LocalTran& WithInverse(const LocalTran& t, std::optional<LocalTran>& storage) {
     if (t.inverseValid)
         return t;

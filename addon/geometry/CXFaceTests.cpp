@@ -307,7 +307,7 @@ bool CXFace3D::GetHeightRange(const CXFace3D& other, double& zmin, double& zmax)
                              other.corner0 + other.corner1 - other.corner2};
     for (int k = 0; k < 4; ++k) {
         Vec3 q;
-        if (!InverseMapped(inverse, corners[k], &q))
+        if (!inverse.InverseMapped(corners[k], &q))
             return false;
         if (k == 0 || q.z < zmin)
             zmin = q.z;
@@ -344,7 +344,7 @@ bool CXFace3D::IsApartInPlane(const CXFace3D& other) const {
         const Vec3 corner{(k & 1) ? other.boxMax.x : other.boxMin.x, (k & 2) ? other.boxMax.y : other.boxMin.y,
                           (k & 4) ? other.boxMax.z : other.boxMin.z};
         Vec3 q;
-        if (!InverseMapped(inverse, other.planeTran.TransformPoint(corner), &q))
+        if (!inverse.InverseMapped(other.planeTran.TransformPoint(corner), &q))
             return false;
         if (k == 0) {
             lo = hi = q;
@@ -378,7 +378,7 @@ bool CXFace3D::IsInsideBox(const LocalTran& boxTran, const Vec3& extents, bool& 
     int32_t n = GetOuterCount();
     for (int32_t i = 0; i < n && out; ++i) {
         Vec3 q;
-        if (!InverseMapped(inverse, planeTran.TransformPoint(PointAt(i)), &q))
+        if (!inverse.InverseMapped(planeTran.TransformPoint(PointAt(i)), &q))
             continue;
         out = std::fabs(q.x) <= extents.x / 2 + kGeomEps && std::fabs(q.y) <= extents.y / 2 + kGeomEps &&
               std::fabs(q.z) <= extents.z / 2 + kGeomEps;
@@ -394,7 +394,7 @@ bool CXFace3D::IsInsideSector(const LocalTran& tran, double radius, double start
         return false;
     for (int32_t k = 0; k < points.GetCount(); ++k) {
         Vec3 q;
-        if (!InverseMapped(inverse, planeTran.TransformPoint(points.At(k)), &q))
+        if (!inverse.InverseMapped(planeTran.TransformPoint(points.At(k)), &q))
             return false;
         double r = std::hypot(q.x, q.y);
         double theta = SafeAtan2(q.y, q.x);

@@ -94,7 +94,7 @@ bool LocalTran::InverseTransformPoint(const Vec3& p, Vec3* out) {
     if (!valid || !out)
         return false;
     ComputeInverse();
-    *out = Vec3{Dot(invRow0, p), Dot(invRow1, p), Dot(invRow2, p)} + invOrigin;
+    *out = MappedByInverse(p);
     return inverseValid;
 }
 

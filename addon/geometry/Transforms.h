@@ -55,6 +55,19 @@ public:
     Vec3 TransformPointXYZ(double x, double y, double z) const { return TransformPoint(Vec3{x, y, z}); }
     Vec3 TransformVector(const Vec3& v) const;
     bool InverseTransformPoint(const Vec3& p, Vec3* out);
+    // p mapped as InverseTransformPoint maps it, without changing this transform: read from the inverse when it
+    // is made (faces map their points through plane systems whose inverses are made when they are set), else
+    // through a copy that makes it.
+    bool InverseMapped(const Vec3& p, Vec3* out) const {
+        if (!inverseValid) {
+            LocalTran copy = *this;
+            return copy.InverseTransformPoint(p, out);
+        }
+        if (!valid || !out)
+            return false;
+        *out = MappedByInverse(p);
+        return true;
+    }
     bool InverseTransformVector(const Vec3& v, Vec3* out);
     bool ComputeInverse();
     void PreMultiply(const Vec3& a, const Vec3& b, const Vec3& c);
@@ -72,6 +85,10 @@ public:
     void ToLocalPlace(LocalPlace& place) const;
     // Marks the cached inverse stale after a direct write of the rows or the origin.
     void Touch() { singular = false; inverseValid = false; }
+    // p through the cached inverse rows and origin (made by ComputeInverse).
+    Vec3 MappedByInverse(const Vec3& p) const {
+        return Vec3{Dot(invRow0, p), Dot(invRow1, p), Dot(invRow2, p)} + invOrigin;
+    }
 
     Vec3 row0{1, 0, 0}, row1{0, 1, 0}, row2{0, 0, 1};
     Vec3 origin{0, 0, 0};
