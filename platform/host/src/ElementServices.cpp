@@ -92,16 +92,16 @@ void DropDerivedSlots(Element& e) {
 bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
     if (e.Header().typeId != kElemWall)
         return true;
-    const HostElemRecord record = e.RecordCopy();
+    const WallPlanPart plan = e.BodyPart<WallPlanPart>();
     for (int slot = 1; slot <= kMemoSlots; ++slot)
-        if (IsDerivedWallSlot(record, slot)) {
+        if (IsDerivedWallSlot(e.Header(), plan, slot)) {
             FreeBlock(memo[slot]);
             memo[slot] = nullptr;
         }
-    WallJoins joins;
-    if (!FindWallJoins(host, e, joins))
+    const std::vector<std::pair<int, std::string>>* joined = WallJoinSlotsOf(host, e);
+    if (!joined)
         return true;
-    for (const auto& [slot, bytes] : WallJoinSlots(joins))
+    for (const auto& [slot, bytes] : *joined)
         if (!(memo[slot] = NewBlockFrom(bytes)))
             return false;
     return true;

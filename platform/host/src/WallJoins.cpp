@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace host {
@@ -130,15 +131,14 @@ bool Meet(const Face& f, const Face& g, P near, P* out) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-bool ShapeOf(const HostElemRecord& record, Shape& s) {
-    const HostWall& w = record.wall;
-    if (record.header.typeId != kElemWall || w.form != 0)
+bool ShapeOf(const HostElemHeader& header, const WallPlanPart& w, Shape& s) {
+    if (header.typeId != kElemWall || w.form != 0)
         return false;
     for (double v : {w.begin[0], w.begin[1], w.end[0], w.end[1], w.thickness, w.refOffset, w.arcAngle})
         if (!Finite(v))
             return false;
-    s.guid = record.header.guid;
-    s.story = record.header.story;
+    s.guid = header.guid;
+    s.story = header.story;
     s.a = {w.begin[0], w.begin[1]};
     s.b = {w.end[0], w.end[1]};
     s.length = Length(s.b - s.a);
@@ -166,6 +166,8 @@ bool ShapeOf(const HostElemRecord& record, Shape& s) {
     }
     return true;
 }
+
+bool ShapeOf(const Element& e, Shape& s) { return ShapeOf(e.Header(), e.BodyPart<WallPlanPart>(), s); }
 
 // The reference line's bounds, with the tolerance of a join.
 void Bounds(const Shape& s, double* x0, double* y0, double* x1, double* y1) {
@@ -215,6 +217,9 @@ struct WallJoinIndex {
     std::vector<Shape> shapes;
     std::map<CellKey, std::vector<uint32_t>> cells;
     std::vector<uint32_t> wide;   // walls every query looks at
+    // The memo blocks of the joins of each wall asked for so far (by GUID), and of those the host does not join:
+    // they are found from the walls as the index holds them.
+    std::map<std::pair<uint64_t, uint64_t>, std::optional<std::vector<std::pair<int, std::string>>>> slots;
 
     bool Fresh(const Project& p) const;
     void Build(const Project& p);
@@ -256,12 +261,13 @@ void WallJoinIndex::Build(const Project& p) {
     shapes.clear();
     cells.clear();
     wide.clear();
+    slots.clear();
     auto walls = p.elements.find(kElemWall);
     if (walls == p.elements.end())
         return;
     for (const Element& e : walls->second) {
         Shape s;
-        if (e.deleted || !ShapeOf(e.RecordCopy(), s))
+        if (e.deleted || !ShapeOf(e, s))
             continue;
         const uint32_t id = uint32_t(shapes.size());
         shapes.push_back(s);
@@ -355,7 +361,7 @@ double FaceSweep(const Shape& s, P from, P to) {
 
 bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins) {
     Shape w;
-    if (wall.deleted || !ShapeOf(wall.RecordCopy(), w))
+    if (wall.deleted || !ShapeOf(wall, w))
         return false;
     for (auto& list : joins.lists)
         list.clear();
@@ -406,14 +412,37 @@ bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins
     return FindJoins(index, wall, joins);
 }
 
-bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
+namespace {
+
+WallJoinIndex& FreshIndex(Host& host) {
     const Project& project = host.CurrentProject();
     if (!host.wallJoinIndex || !host.wallJoinIndex->Fresh(project)) {
         auto index = std::make_shared<WallJoinIndex>();
         index->Build(project);
         host.wallJoinIndex = std::move(index);
     }
-    return FindJoins(*host.wallJoinIndex, wall, joins);
+    return *host.wallJoinIndex;
+}
+
+} // namespace
+
+bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
+    return FindJoins(FreshIndex(host), wall, joins);
+}
+
+const std::vector<std::pair<int, std::string>>* WallJoinSlotsOf(Host& host, const Element& wall) {
+    WallJoinIndex& index = FreshIndex(host);
+    std::pair<uint64_t, uint64_t> key;
+    static_assert(sizeof key.first + sizeof key.second == sizeof(HostGuid));
+    std::memcpy(&key.first, &wall.Header().guid, sizeof key.first);
+    std::memcpy(&key.second, reinterpret_cast<const char*>(&wall.Header().guid) + sizeof key.first, sizeof key.second);
+    auto [it, added] = index.slots.try_emplace(key);
+    if (added) {
+        WallJoins joins;
+        if (FindJoins(index, wall, joins))
+            it->second = WallJoinSlots(joins);
+    }
+    return it->second ? &*it->second : nullptr;
 }
 
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {
@@ -431,13 +460,19 @@ std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {
     return slots;
 }
 
-bool IsDerivedWallSlot(const HostElemRecord& wall, int slot) {
-    if (wall.header.typeId != kElemWall)
+bool IsDerivedWallSlot(const HostElemHeader& header, const WallPlanPart& wall, int slot) {
+    if (header.typeId != kElemWall)
         return false;
     if (slot >= kMemoJoinsAtBegin && slot <= kMemoJoinsOnItself)
         return true;
     Shape joined;
-    return (slot == kMemoCoords || slot == kMemoEnds || slot == kMemoArcs) && ShapeOf(wall, joined);
+    return (slot == kMemoCoords || slot == kMemoEnds || slot == kMemoArcs) && ShapeOf(header, wall, joined);
+}
+
+bool IsDerivedWallSlot(const HostElemRecord& wall, int slot) {
+    WallPlanPart part;
+    std::memcpy(&part, &wall.wall, sizeof part);
+    return IsDerivedWallSlot(wall.header, part, slot);
 }
 
 } // namespace host
