@@ -94,7 +94,7 @@ bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
         return true;
     const WallPlanPart plan = e.BodyPart<WallPlanPart>();
     for (int slot = 1; slot <= kMemoSlots; ++slot)
-        if (IsDerivedWallSlot(e.Header(), plan, slot)) {
+        if (memo[slot] && IsDerivedWallSlot(e.Header(), plan, slot)) {
             FreeBlock(memo[slot]);
             memo[slot] = nullptr;
         }
