@@ -98,13 +98,13 @@ bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
             FreeBlock(memo[slot]);
             memo[slot] = nullptr;
         }
-    const std::vector<std::pair<int, std::string>>* joined = WallJoinSlotsOf(host, e);
+    std::string spare;
+    const std::string* joined = PackedWallJoinSlotsOf(host, e, spare);
     if (!joined)
         return true;
-    for (const auto& [slot, bytes] : *joined)
-        if (!(memo[slot] = NewBlockFrom(bytes)))
-            return false;
-    return true;
+    return ForEachPackedSlot(*joined, [&](int slot, const char* data, size_t size) {
+        return (memo[slot] = NewBlockFrom(data, size)) != nullptr;
+    });
 }
 
 bool ValidPlacement(Project& project, const HostElemRecord& r) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <tuple>
 
 namespace host {
@@ -217,9 +216,10 @@ struct WallJoinIndex {
     std::vector<Shape> shapes;
     std::map<CellKey, std::vector<uint32_t>> cells;
     std::vector<uint32_t> wide;   // walls every query looks at
-    // The memo blocks of the joins of each wall asked for so far (by GUID), and of those the host does not join:
-    // they are found from the walls as the index holds them.
-    std::map<std::pair<uint64_t, uint64_t>, std::optional<std::vector<std::pair<int, std::string>>>> slots;
+    // The packed memo blocks of the joins of each wall asked for so far, by its index - 1, and whether they were
+    // found (0 not yet, 1 not a wall the host joins, 2 found): kept while the index is fresh, as the walls are.
+    std::vector<std::string> packed;
+    std::vector<uint8_t> packedState;
 
     bool Fresh(const Project& p) const;
     void Build(const Project& p);
@@ -261,7 +261,8 @@ void WallJoinIndex::Build(const Project& p) {
     shapes.clear();
     cells.clear();
     wide.clear();
-    slots.clear();
+    packed.clear();
+    packedState.clear();
     auto walls = p.elements.find(kElemWall);
     if (walls == p.elements.end())
         return;
@@ -430,19 +431,37 @@ bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
     return FindJoins(FreshIndex(host), wall, joins);
 }
 
-const std::vector<std::pair<int, std::string>>* WallJoinSlotsOf(Host& host, const Element& wall) {
+const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare) {
     WallJoinIndex& index = FreshIndex(host);
-    std::pair<uint64_t, uint64_t> key;
-    static_assert(sizeof key.first + sizeof key.second == sizeof(HostGuid));
-    std::memcpy(&key.first, &wall.Header().guid, sizeof key.first);
-    std::memcpy(&key.second, reinterpret_cast<const char*>(&wall.Header().guid) + sizeof key.first, sizeof key.second);
-    auto [it, added] = index.slots.try_emplace(key);
-    if (added) {
-        WallJoins joins;
-        if (FindJoins(index, wall, joins))
-            it->second = WallJoinSlots(joins);
+    // The wall as the project holds it (elements stay where they were added): kept by its index; any other
+    // element record is looked up afresh.
+    const auto walls = index.project->elements.find(kElemWall);
+    const int32_t at = wall.Header().index - 1;
+    const bool held = walls != index.project->elements.end() && at >= 0 && size_t(at) < walls->second.size() &&
+                      &walls->second[size_t(at)] == &wall;
+    if (held && size_t(at) < index.packedState.size() && index.packedState[size_t(at)] != 0)
+        return index.packedState[size_t(at)] == 2 ? &index.packed[size_t(at)] : nullptr;
+    std::string bytes;
+    WallJoins joins;
+    const bool joined = FindJoins(index, wall, joins);
+    if (joined)
+        for (const auto& [slot, block] : WallJoinSlots(joins)) {
+            const uint32_t size = uint32_t(block.size());
+            bytes.push_back(char(uint8_t(slot)));
+            bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+            bytes.append(block);
+        }
+    if (!held) {
+        spare = std::move(bytes);
+        return joined ? &spare : nullptr;
     }
-    return it->second ? &*it->second : nullptr;
+    if (index.packedState.size() < walls->second.size()) {
+        index.packedState.resize(walls->second.size(), 0);
+        index.packed.resize(walls->second.size());
+    }
+    index.packedState[size_t(at)] = joined ? 2 : 1;
+    index.packed[size_t(at)] = std::move(bytes);
+    return joined ? &index.packed[size_t(at)] : nullptr;
 }
 
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {

@@ -11,6 +11,8 @@
 #include "hostkit/Elements.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,8 +76,24 @@ bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins);
 // is not empty (slots 11 to 14, HostWallJoin items).
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins);
 // WallJoinSlots of the wall's joins through the host's index of its current project, found once per wall and
-// kept with the index (until the project changes); null when the host does not join the element.
-const std::vector<std::pair<int, std::string>>* WallJoinSlotsOf(Host& host, const Element& wall);
+// kept with the index until the project changes, packed: per block its slot (a byte), its size (4 bytes) and its
+// bytes. Null when the host does not join the element. An element the project does not hold is looked up afresh
+// and packed into spare.
+const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare);
+// Calls add(slot, data, size) for each block packed by PackedWallJoinSlotsOf; false as soon as add answers false.
+template <class Add>
+bool ForEachPackedSlot(const std::string& packed, Add add) {
+    for (size_t at = 0; at + 5 <= packed.size();) {
+        const int slot = static_cast<unsigned char>(packed[at]);
+        uint32_t size = 0;
+        std::memcpy(&size, packed.data() + at + 1, sizeof size);
+        at += 5;
+        if (!add(slot, packed.data() + at, size_t(size)))
+            return false;
+        at += size;
+    }
+    return true;
+}
 
 // The memo slots that the host derives for a wall and never takes from an add-on: the join lists of every wall,
 // and the outline of a wall it joins (a polygonal wall's outline is its own, and so is whatever the memo of a
