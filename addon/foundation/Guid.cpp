@@ -147,7 +147,7 @@ bool ParseGuid(const char* text, GuidTextForm form, GUID& guid, bool otherAsZero
         return false;
     const GuidTextLayout& layout = LayoutOf(form);
     // Read as it is checked: every new GUID of a run passes here, so the digits go straight into two words
-    // (digits 0 to 15, then 16 to 31) and the text's length is checked on the way.
+    // (digits 0 to 15, then 16 to 31) and the length is checked on the way.
     const char* in = text;
     if (layout.braced && *in++ != '{')
         return false;
