@@ -106,7 +106,7 @@ bool DispatchElement(CXIfcExporter& context, ElemTable& table, int32_t type, con
 bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t storyIndex,
                                 const IfcBuildingStorey_Hnd& storey, IfcTypedAggregate<IfcProduct_Hnd>& elements,
                                 IfcTypedAggregate<IfcObject_Hnd>& aggregated, const CXElementsForSave& scope,
-                                bool openingPass) {
+                                bool openingPass, ElementStories* stories) {
     int32_t count = GetElemCountOfType(type);
     if (count <= 0)
         return count == 0;
@@ -142,6 +142,11 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
             break;
         }
         progress.SetValue(int32_t(k));
+        if (stories) {
+            const int32_t known = stories->Known(type, indices[k]);
+            if (known != ElementStories::kUnknown && known != storyIndex)
+                continue; // found on another storey: the record stays as this iteration would clear it
+        }
         if (sent)
             table.ClearRecord(kFirstRecord);
         else
@@ -151,6 +156,8 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
         table.SetElemIndex(kFirstRecord, indices[k]);
         if (!table.FetchElem(kFirstRecord))
             continue;
+        if (stories)
+            stories->Note(type, indices[k], table.GetStoryIndex(kFirstRecord));
         if (table.GetStoryIndex(kFirstRecord) != storyIndex || !scope.IsElementSaved(table, kFirstRecord))
             continue;
         sent = true;
@@ -167,21 +174,39 @@ bool ExportStoreyElementsOfType(CXIfcExporter& context, int32_t type, int32_t st
 
 } // namespace
 
+int32_t ElementStories::Known(int32_t type, int32_t index) const {
+    auto it = byType_.find(type);
+    if (it == byType_.end() || index < 0 || size_t(index) >= it->second.size())
+        return kUnknown;
+    return it->second[size_t(index)];
+}
+
+void ElementStories::Note(int32_t type, int32_t index, int32_t story) {
+    if (index < 0)
+        return;
+    std::vector<int32_t>& stories = byType_[type];
+    if (size_t(index) >= stories.size())
+        stories.resize(size_t(index) + 1, kUnknown);
+    stories[size_t(index)] = story;
+}
+
 bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& context,
                           IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
-                          IfcTypedAggregate<IfcProduct_Hnd>& elements) {
+                          IfcTypedAggregate<IfcProduct_Hnd>& elements, ElementStories* stories) {
     CXElementsForSave scope(false);
     // The walls' joins place their curves in both walls' systems, and the walls of a storey join each other:
     // each placement's own level is read once for the storey. The conversion makes placements and changes none.
     geo::PlacementLevelScope placementLevels;
     bool all = true;
     for (int32_t type : kStoreyPassTypes) {
-        if (!ExportStoreyElementsOfType(context, type, storyIndex, storey, elements, aggregated, scope, false))
+        if (!ExportStoreyElementsOfType(context, type, storyIndex, storey, elements, aggregated, scope, false,
+                                        stories))
             all = false;
         if (context.IsCancelled())
             return false;
     }
-    if (!ExportStoreyElementsOfType(context, kTypeObject, storyIndex, storey, elements, aggregated, scope, true))
+    if (!ExportStoreyElementsOfType(context, kTypeObject, storyIndex, storey, elements, aggregated, scope, true,
+                                    stories))
         all = false;
     return all;
 }
@@ -195,6 +220,7 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcT
     StoryInfo stories;
     int32_t count = stories.Load();
     std::set<std::string> usedIds;
+    ElementStories elementStories;
     for (int32_t i = 0; i < count && !context.IsCancelled(); ++i) {
         CXString name = stories.GetName(i);
         double level = stories.GetLevel(i);
@@ -221,7 +247,7 @@ void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building, IfcT
         IfcTypedAggregate<IfcProduct_Hnd> elements;
         IfcTypedAggregate<IfcObject_Hnd> aggregated;
         services::Elements().BeginStoreyGrids(context, storey, elements, storyIndex);
-        ExportStoreyElements(storey, context, aggregated, storyIndex, elements);
+        ExportStoreyElements(storey, context, aggregated, storyIndex, elements, &elementStories);
         services::Elements().EndStoreyGrids();
         ExportContainment(context, storey, IfcLabel(kStoreyContainer), IfcText(kStoreyElementsDescription), elements);
         if (aggregated.GetMemberCount() > 0)

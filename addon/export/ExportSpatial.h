@@ -13,6 +13,8 @@
 #include "foundation/CXPagedArray.h"
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class CXIfcExporter;
 
@@ -25,10 +27,23 @@ IfcBuilding_Hnd ExportBuilding(CXIfcExporter& context, const IfcAnyHandle& paren
 // Every host story as an IfcBuildingStorey with its elements, then the steps after the stories.
 void ExportStoreys(CXIfcExporter& context, const IfcBuilding_Hnd& building,
                    IfcTypedAggregate<IfcObject_Hnd>& storeys);
-// The per-storey loop over the element types in their fixed order; true when every element converted.
+// The story each element was found on by an earlier storey of one run: a later storey fetches only the elements
+// not seen yet and those found on it (the export moves no element).
+class ElementStories {
+public:
+    static constexpr int32_t kUnknown = -1 - 0x10000; // below every story index the host hands out
+    int32_t Known(int32_t type, int32_t index) const;
+    void Note(int32_t type, int32_t index, int32_t story);
+
+private:
+    std::map<int32_t, std::vector<int32_t>> byType_;
+};
+
+// The per-storey loop over the element types in their fixed order; true when every element converted. stories,
+// when given, is kept from storey to storey of the run.
 bool ExportStoreyElements(const IfcBuildingStorey_Hnd& storey, CXIfcExporter& context,
                           IfcTypedAggregate<IfcObject_Hnd>& aggregated, int32_t storyIndex,
-                          IfcTypedAggregate<IfcProduct_Hnd>& elements);
+                          IfcTypedAggregate<IfcProduct_Hnd>& elements, ElementStories* stories = nullptr);
 // The spatial structure beneath the project: the site the site family makes (or, when it makes none, the run's
 // own site at the world placement) with the building beneath it, the site node's attributes and property sets,
 // the site's geographic location and the site's aggregation of the building; the site (or, without a site, the

@@ -142,8 +142,10 @@ void CXStream::WriteBytes(const void* data, int32_t count) {
     }
     if (end > dataLength_)
         dataLength_ = int32_t(end);
-    LockedBytes target(handle_);
-    std::memcpy(target.Data() + writePos_, data, size_t(count));
+    // The bytes of a value or two at a time, on every field the tree and the stored data write: copied through
+    // the handle's pointer as it stands, since nothing between here and the copy can move the block (the
+    // handle is only resized above).
+    std::memcpy(*handle_ + writePos_, data, size_t(count));
     writePos_ = int32_t(end);
 }
 
@@ -159,8 +161,7 @@ int32_t CXStream::ReadBytes(void* data, int32_t count) {
     int32_t left = dataLength_ - readPos_;
     if (count > left)
         count = left;
-    LockedBytes source(handle_);
-    std::memcpy(data, source.Data() + readPos_, size_t(count));
+    std::memcpy(data, *handle_ + readPos_, size_t(count)); // as in WriteBytes: nothing can move the block here
     readPos_ += count;
     return count;
 }

@@ -68,28 +68,20 @@ void DigitsOf(const GUID& guid, uint8_t digits[kGuidDigits]) {
     }
 }
 
-GUID GuidOfDigits(const uint8_t digits[kGuidDigits]) {
-    GUID guid{};
-    for (int k = 0; k < 8; ++k)
-        guid.data1 = (guid.data1 << 4) | digits[k];
-    for (int k = 0; k < 4; ++k) {
-        guid.data2 = uint16_t((guid.data2 << 4) | digits[8 + k]);
-        guid.data3 = uint16_t((guid.data3 << 4) | digits[12 + k]);
+// The value of each character as a hexadecimal digit, -1 for any other.
+struct HexTable {
+    int8_t value[256];
+    constexpr HexTable() : value{} {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? int8_t(c - '0')
+                       : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                              : int8_t(-1);
     }
-    for (int k = 0; k < 8; ++k)
-        guid.data4[k] = uint8_t((digits[16 + 2 * k] << 4) | digits[17 + 2 * k]);
-    return guid;
-}
+};
+constexpr HexTable kHexTable;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+int HexValue(char c) { return kHexTable.value[static_cast<unsigned char>(c)]; }
 
 void WritePlaceholder(char* buffer, int32_t size) {
     uint32_t counter = ++g_placeholderCounter;
@@ -151,26 +143,41 @@ char* FormatGuid(const GUID& guid, GuidTextForm form, char* buffer, int32_t size
 }
 
 bool ParseGuid(const char* text, GuidTextForm form, GUID& guid, bool otherAsZero) {
-    if (!text || std::strlen(text) != size_t(GuidTextLength(form)))
+    if (!text)
         return false;
     const GuidTextLayout& layout = LayoutOf(form);
+    // Read as it is checked: every new GUID of a run passes here, so the digits go straight into two words
+    // (digits 0 to 15, then 16 to 31) and the length is checked on the way.
     const char* in = text;
     if (layout.braced && *in++ != '{')
         return false;
-    uint8_t digits[kGuidDigits];
+    uint64_t words[2] = {0, 0};
     for (int g = 0, digit = 0; g < 6 && layout.groups[g]; ++g) {
         if (g > 0 && *in++ != '-')
             return false;
-        for (int k = 0; k < layout.groups[g]; ++k) {
-            int value = HexValue(*in++);
-            if (value < 0 && !otherAsZero)
+        for (int k = 0; k < layout.groups[g]; ++k, ++digit) {
+            const char c = *in++;
+            if (c == 0)
                 return false;
-            digits[digit++] = uint8_t(value < 0 ? 0 : value);
+            int value = HexValue(c);
+            if (value < 0) {
+                if (!otherAsZero)
+                    return false;
+                value = 0;
+            }
+            uint64_t& word = words[digit >> 4];
+            word = (word << 4) | uint64_t(value);
         }
     }
-    if (layout.braced && *in != '}')
+    if (layout.braced && *in++ != '}')
         return false;
-    guid = GuidOfDigits(digits);
+    if (*in != 0)
+        return false;
+    guid.data1 = uint32_t(words[0] >> 32);
+    guid.data2 = uint16_t(words[0] >> 16);
+    guid.data3 = uint16_t(words[0]);
+    for (int k = 0; k < 8; ++k)
+        guid.data4[k] = uint8_t(words[1] >> (56 - 8 * k));
     return true;
 }
 

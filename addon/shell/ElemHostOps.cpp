@@ -296,18 +296,12 @@ bool GetElemUserDataRaw(int32_t type, int32_t index, int16_t* version, uint16_t*
 HostGuid GetElemGuidByIndex(int32_t index, int32_t type) {
     if (HostGetElemCount(type) < index)
         return HostGuid{};
-    // Asked for every boundary face and every element of the tree: the bare host record, no record table.
-    HostElemRecord elem{};
-    elem.header.typeId = type;
-    elem.header.index = index;
-    return HostGetElement(&elem) == kOk ? elem.header.guid : HostGuid{};
+    // Asked for every boundary face and every element of the tree: the host names the element's GUID without
+    // handing out its record.
+    return HostGuidFromElemId(type, index);
 }
 
-int32_t GetElemIndexByGuid(const HostGuid& guid) {
-    HostElemRecord elem{};
-    elem.header.guid = guid;
-    return HostGetElement(&elem) == kOk ? elem.header.index : 0;
-}
+int32_t GetElemIndexByGuid(const HostGuid& guid) { return HostElemIdFromGuid(&guid); }
 
 int32_t SelectionKindToElemType(int32_t kind) {
     if (kind >= 1 && kind <= 4) return kElemWall;

@@ -179,7 +179,8 @@ void ElemTable::ReleaseRecord(RecordIndex i) {
     HostDisposeMemo(&r->memo);
     // Handles the host does not know (attached by the add-on) are released here as well.
     for (HostHandle& h : r->memo.slot)
-        MemHandle::Kill(&h);
+        if (h)
+            MemHandle::Kill(&h);
     r->desc.head.memoLoaded = 0;
 }
 

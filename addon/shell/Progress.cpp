@@ -5,6 +5,7 @@
 #include "shell/EnvironmentServices.h"
 #include "hostlayer/HostLayer.h"
 
+#include <charconv>
 #include <cstdio>
 
 using namespace hostkit;
@@ -60,8 +61,12 @@ void CXProgress::Update(bool newPhase) {
     int32_t maximum = maximum_ < 1 ? kDefaultMaximum : maximum_;
     if (newPhase)
         HostProgressPhase(phase_.GetText(), kPercent);
+    // "value/maximum", written without the formatting machinery: the loops update it for every element.
     char text[32];
-    std::snprintf(text, sizeof text, "%d/%d", value_, maximum);
+    char* end = std::to_chars(text, text + 12, value_).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, end + 12, maximum).ptr;
+    *end = 0;
     HostProgressText(text);
     HostProgressValue(int32_t(int64_t(value_) * kPercent / maximum));
 }

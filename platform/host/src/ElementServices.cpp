@@ -92,19 +92,19 @@ void DropDerivedSlots(Element& e) {
 bool AddDerivedSlots(Host& host, const Element& e, HostElemMemo& memo) {
     if (e.Header().typeId != kElemWall)
         return true;
-    const HostElemRecord record = e.RecordCopy();
+    const WallPlanPart plan = e.BodyPart<WallPlanPart>();
     for (int slot = 1; slot <= kMemoSlots; ++slot)
-        if (IsDerivedWallSlot(record, slot)) {
+        if (memo[slot] && IsDerivedWallSlot(e.Header(), plan, slot)) {
             FreeBlock(memo[slot]);
             memo[slot] = nullptr;
         }
-    WallJoins joins;
-    if (!FindWallJoins(host, e, joins))
+    std::string spare;
+    const std::string* joined = PackedWallJoinSlotsOf(host, e, spare);
+    if (!joined)
         return true;
-    for (const auto& [slot, bytes] : WallJoinSlots(joins))
-        if (!(memo[slot] = NewBlockFrom(bytes)))
-            return false;
-    return true;
+    return ForEachPackedSlot(*joined, [&](int slot, const char* data, size_t size) {
+        return (memo[slot] = NewBlockFrom(data, size)) != nullptr;
+    });
 }
 
 bool ValidPlacement(Project& project, const HostElemRecord& r) {

@@ -69,6 +69,27 @@ Model3DSource SourceOf(Host& host) {
     return source;
 }
 
+// Whether the host's project and settings are still those a model was built from (SourceOf(host) == source),
+// compared in place: asked for every body the export reads.
+bool StillSource(Host& host, const Model3DSource& source) {
+    const Project& project = host.CurrentProject();
+    if (source.project != &project || source.modStamp != project.modStamp ||
+        source.changeCount != project.changeCount || source.extraChanges != g_extraChanges ||
+        source.allStories != project.view3D.allStories || source.firstStory != project.view3D.firstStory ||
+        source.lastStory != project.view3D.lastStory || source.shownTypes != project.view3D.shownTypes ||
+        source.storyLevels.size() != project.stories.size())
+        return false;
+    size_t elementSlots = 0;
+    for (const auto& entry : project.elements)
+        elementSlots += entry.second.size();
+    if (source.elementSlots != elementSlots)
+        return false;
+    for (size_t k = 0; k < project.stories.size(); ++k)
+        if (!(source.storyLevels[k] == std::pair<double, double>(project.stories[k].level, project.stories[k].height)))
+            return false;
+    return source.libraryParts == host.Library().Count();
+}
+
 std::string GuidKey(const HostGuid& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
 
 } // namespace
@@ -87,9 +108,9 @@ namespace {
 // The model of the current project, built again only when what it is built from changed: the export asks for
 // every element's bodies, and building the whole model for each of them made it quadratic in the model.
 const Model3DCache& CurrentModel(Host& host) {
-    Model3DSource source = SourceOf(host);
-    if (host.model3DCache && host.model3DCache->source == source)
+    if (host.model3DCache && StillSource(host, host.model3DCache->source))
         return *host.model3DCache;
+    Model3DSource source = SourceOf(host);
     auto cache = std::make_shared<Model3DCache>();
     cache->elements = BuildModel3D(host.CurrentProject());
     cache->source = std::move(source);

@@ -130,15 +130,14 @@ bool Meet(const Face& f, const Face& g, P near, P* out) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-bool ShapeOf(const HostElemRecord& record, Shape& s) {
-    const HostWall& w = record.wall;
-    if (record.header.typeId != kElemWall || w.form != 0)
+bool ShapeOf(const HostElemHeader& header, const WallPlanPart& w, Shape& s) {
+    if (header.typeId != kElemWall || w.form != 0)
         return false;
     for (double v : {w.begin[0], w.begin[1], w.end[0], w.end[1], w.thickness, w.refOffset, w.arcAngle})
         if (!Finite(v))
             return false;
-    s.guid = record.header.guid;
-    s.story = record.header.story;
+    s.guid = header.guid;
+    s.story = header.story;
     s.a = {w.begin[0], w.begin[1]};
     s.b = {w.end[0], w.end[1]};
     s.length = Length(s.b - s.a);
@@ -166,6 +165,8 @@ bool ShapeOf(const HostElemRecord& record, Shape& s) {
     }
     return true;
 }
+
+bool ShapeOf(const Element& e, Shape& s) { return ShapeOf(e.Header(), e.BodyPart<WallPlanPart>(), s); }
 
 // The reference line's bounds, with the tolerance of a join.
 void Bounds(const Shape& s, double* x0, double* y0, double* x1, double* y1) {
@@ -215,6 +216,10 @@ struct WallJoinIndex {
     std::vector<Shape> shapes;
     std::map<CellKey, std::vector<uint32_t>> cells;
     std::vector<uint32_t> wide;   // walls every query looks at
+    // The packed memo blocks of the joins of each wall asked for so far, by its index - 1, and whether they were
+    // found (0 not yet, 1 not a wall the host joins, 2 found): kept while the index is fresh, as the walls are.
+    std::vector<std::string> packed;
+    std::vector<uint8_t> packedState;
 
     bool Fresh(const Project& p) const;
     void Build(const Project& p);
@@ -256,12 +261,14 @@ void WallJoinIndex::Build(const Project& p) {
     shapes.clear();
     cells.clear();
     wide.clear();
+    packed.clear();
+    packedState.clear();
     auto walls = p.elements.find(kElemWall);
     if (walls == p.elements.end())
         return;
     for (const Element& e : walls->second) {
         Shape s;
-        if (e.deleted || !ShapeOf(e.RecordCopy(), s))
+        if (e.deleted || !ShapeOf(e, s))
             continue;
         const uint32_t id = uint32_t(shapes.size());
         shapes.push_back(s);
@@ -355,7 +362,7 @@ double FaceSweep(const Shape& s, P from, P to) {
 
 bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins) {
     Shape w;
-    if (wall.deleted || !ShapeOf(wall.RecordCopy(), w))
+    if (wall.deleted || !ShapeOf(wall, w))
         return false;
     for (auto& list : joins.lists)
         list.clear();
@@ -406,14 +413,55 @@ bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins
     return FindJoins(index, wall, joins);
 }
 
-bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
+namespace {
+
+WallJoinIndex& FreshIndex(Host& host) {
     const Project& project = host.CurrentProject();
     if (!host.wallJoinIndex || !host.wallJoinIndex->Fresh(project)) {
         auto index = std::make_shared<WallJoinIndex>();
         index->Build(project);
         host.wallJoinIndex = std::move(index);
     }
-    return FindJoins(*host.wallJoinIndex, wall, joins);
+    return *host.wallJoinIndex;
+}
+
+} // namespace
+
+bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
+    return FindJoins(FreshIndex(host), wall, joins);
+}
+
+const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare) {
+    WallJoinIndex& index = FreshIndex(host);
+    // The wall as the project holds it (elements stay where they were added): kept by its index; any other
+    // element record is looked up afresh.
+    const auto walls = index.project->elements.find(kElemWall);
+    const int32_t at = wall.Header().index - 1;
+    const bool held = walls != index.project->elements.end() && at >= 0 && size_t(at) < walls->second.size() &&
+                      &walls->second[size_t(at)] == &wall;
+    if (held && size_t(at) < index.packedState.size() && index.packedState[size_t(at)] != 0)
+        return index.packedState[size_t(at)] == 2 ? &index.packed[size_t(at)] : nullptr;
+    std::string bytes;
+    WallJoins joins;
+    const bool joined = FindJoins(index, wall, joins);
+    if (joined)
+        for (const auto& [slot, block] : WallJoinSlots(joins)) {
+            const uint32_t size = uint32_t(block.size());
+            bytes.push_back(char(uint8_t(slot)));
+            bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+            bytes.append(block);
+        }
+    if (!held) {
+        spare = std::move(bytes);
+        return joined ? &spare : nullptr;
+    }
+    if (index.packedState.size() < walls->second.size()) {
+        index.packedState.resize(walls->second.size(), 0);
+        index.packed.resize(walls->second.size());
+    }
+    index.packedState[size_t(at)] = joined ? 2 : 1;
+    index.packed[size_t(at)] = std::move(bytes);
+    return joined ? &index.packed[size_t(at)] : nullptr;
 }
 
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {
@@ -431,13 +479,19 @@ std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins) {
     return slots;
 }
 
-bool IsDerivedWallSlot(const HostElemRecord& wall, int slot) {
-    if (wall.header.typeId != kElemWall)
+bool IsDerivedWallSlot(const HostElemHeader& header, const WallPlanPart& wall, int slot) {
+    if (header.typeId != kElemWall)
         return false;
     if (slot >= kMemoJoinsAtBegin && slot <= kMemoJoinsOnItself)
         return true;
     Shape joined;
-    return (slot == kMemoCoords || slot == kMemoEnds || slot == kMemoArcs) && ShapeOf(wall, joined);
+    return (slot == kMemoCoords || slot == kMemoEnds || slot == kMemoArcs) && ShapeOf(header, wall, joined);
+}
+
+bool IsDerivedWallSlot(const HostElemRecord& wall, int slot) {
+    WallPlanPart part;
+    std::memcpy(&part, &wall.wall, sizeof part);
+    return IsDerivedWallSlot(wall.header, part, slot);
 }
 
 } // namespace host

@@ -10,6 +10,9 @@
 
 #include "hostkit/Elements.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +40,28 @@ struct WallJoins {
     std::vector<hostkit::HostPolyArc> arcs;
 };
 
+// The start of a wall's record (HostWall's first fields, laid out as there): what its joins are found from, read
+// with Element::BodyPart without building the rest of the record.
+struct WallPlanPart {
+    int32_t form;
+    int32_t refLine;
+    double begin[2];
+    double end[2];
+    double bottom;
+    double height;
+    double thickness;
+    double endThickness;
+    double refOffset;
+    double endOffset;
+    double arcAngle;
+};
+static_assert(offsetof(WallPlanPart, arcAngle) == offsetof(hostkit::HostWall, arcAngle) &&
+              offsetof(WallPlanPart, refOffset) == offsetof(hostkit::HostWall, refOffset) &&
+              offsetof(WallPlanPart, thickness) == offsetof(hostkit::HostWall, thickness) &&
+              offsetof(WallPlanPart, begin) == offsetof(hostkit::HostWall, begin) &&
+              offsetof(WallPlanPart, end) == offsetof(hostkit::HostWall, end) &&
+              offsetof(WallPlanPart, refLine) == offsetof(hostkit::HostWall, refLine));
+
 // The walls of a project as the joins are looked up in: by story, on a grid of their reference lines.
 struct WallJoinIndex;
 
@@ -50,10 +75,30 @@ bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins);
 // The memo blocks of the joins, by slot: the outline (slots 1, 2 and, for a curved wall, 3) and every list that
 // is not empty (slots 11 to 14, HostWallJoin items).
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins);
+// WallJoinSlots of the wall's joins through the host's index of its current project, found once per wall and
+// kept with the index until the project changes, packed: per block its slot (a byte), its size (4 bytes) and its
+// bytes. Null when the host does not join the element. An element the project does not hold is looked up afresh
+// and packed into spare.
+const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare);
+// Calls add(slot, data, size) for each block packed by PackedWallJoinSlotsOf; false as soon as add answers false.
+template <class Add>
+bool ForEachPackedSlot(const std::string& packed, Add add) {
+    for (size_t at = 0; at + 5 <= packed.size();) {
+        const int slot = static_cast<unsigned char>(packed[at]);
+        uint32_t size = 0;
+        std::memcpy(&size, packed.data() + at + 1, sizeof size);
+        at += 5;
+        if (!add(slot, packed.data() + at, size_t(size)))
+            return false;
+        at += size;
+    }
+    return true;
+}
 
 // The memo slots that the host derives for a wall and never takes from an add-on: the join lists of every wall,
 // and the outline of a wall it joins (a polygonal wall's outline is its own, and so is whatever the memo of a
 // wall it cannot join holds in those slots).
 bool IsDerivedWallSlot(const hostkit::HostElemRecord& wall, int slot);
+bool IsDerivedWallSlot(const hostkit::HostElemHeader& header, const WallPlanPart& wall, int slot);
 
 } // namespace host
