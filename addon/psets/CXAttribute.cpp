@@ -63,6 +63,18 @@ void CXAttribute::CopyFrom(const CXAttribute& other) {
     isReadOnly = other.isReadOnly;
 }
 
+void CXAttribute::CopyDefinition(const CXAttribute& other) {
+    key = other.key;
+    // A value never given stays without text of its own, as in the attribute copied.
+    if (other.value.GetCapacity() > 0)
+        value = other.value;
+    enumeration = other.enumeration;
+    kind = other.kind;
+    isSet = other.isSet;
+    isOptional = other.isOptional;
+    isReadOnly = other.isReadOnly;
+}
+
 void CXAttribute::SetText(const CXString& text) {
     value = text;
     isSet = 1;
@@ -109,10 +121,23 @@ CXAttributeSet::CXAttributeSet() { kind = psets::kAttrKindSet; }
 CXAttributeSet::~CXAttributeSet() { RemoveAll(); }
 
 void CXAttributeSet::RemoveAll() {
-    for (CXAttribute* child : children_)
-        delete child;
-    children_.clear();
-    children_.shrink_to_fit();
+    for (int32_t i = 0; i < count_; ++i) {
+        CXAttribute* child = children_[i];
+        if (child->inBlock_)
+            child->~CXAttribute();
+        else
+            delete child;
+    }
+    if (capacity_ > 0)
+        delete[] children_;
+    children_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+    // Every object of the block was a child of this set or of a set within it: all of them are ended now.
+    if (block_) {
+        ::operator delete(block_);
+        block_ = nullptr;
+    }
 }
 
 void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
@@ -141,7 +166,8 @@ int32_t CXAttributeSet::GetTypeCode() const { return psets::kCodeAttributeSet; }
 void CXAttributeSet::Write(CXStream& stream) const {
     CXAttribute::Write(stream);
     stream << GetCount();
-    for (const CXAttribute* child : children_) {
+    for (int32_t i = 0; i < count_; ++i) {
+        const CXAttribute* child = children_[i];
         stream << child->GetTypeCode();
         child->Write(stream);
     }
@@ -155,24 +181,41 @@ CXAttribute* CXAttributeSet::Clone() const {
 }
 
 CXAttribute* CXAttributeSet::GetAt(int32_t i) const {
-    return i >= 0 && i < GetCount() ? children_[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < count_ ? children_[i] : nullptr;
+}
+
+bool CXAttributeSet::Grow() {
+    const int32_t room = capacity_ < 0 ? -capacity_ : capacity_;
+    // Room for a small set at once, then doubling.
+    const int32_t wanted = room == 0 ? int32_t(kFirstChildren) : room * 2;
+    if (wanted <= room)
+        return false;
+    CXAttribute** grown = new (std::nothrow) CXAttribute*[size_t(wanted)];
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < count_; ++i)
+        grown[i] = children_[i];
+    if (capacity_ > 0)
+        delete[] children_;
+    children_ = grown;
+    capacity_ = wanted;
+    return true;
 }
 
 void CXAttributeSet::AddChild(CXAttribute* child) {
     if (!child)
         return;
-    try {
-        // Room for a small set at once, then doubling.
-        if (children_.empty())
-            children_.reserve(kFirstChildren);
-        children_.push_back(child);
-    } catch (const std::bad_alloc&) {
+    const int32_t room = capacity_ < 0 ? -capacity_ : capacity_;
+    if (count_ == room && !Grow()) {
         delete child; // the list could not grow
+        return;
     }
+    children_[count_++] = child;
 }
 
 CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
-    for (CXAttribute* child : children_) {
+    for (int32_t i = 0; i < count_; ++i) {
+        CXAttribute* child = children_[i];
         if (child->GetTypeCode() == psets::kCodeAttributeSet) {
             // No class of attribute but the set answers the set's code.
             if (CXAttribute* hit = static_cast<const CXAttributeSet*>(child)->FindByKey(wanted))
@@ -185,7 +228,8 @@ CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
 }
 
 void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
-    for (const CXAttribute* from : source.children_) {
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* from = source.children_[i];
         if (from->GetTypeCode() == psets::kCodeAttributeSet) {
             if (const auto* nested = dynamic_cast<const CXAttributeSet*>(from))
                 CopyValuesFrom(*nested);
@@ -265,8 +309,88 @@ void CXAttributeSet::Assign(const CXAttributeSet& source) {
         return;
     RemoveAll();
     CXAttribute::CopyFrom(source);
-    for (const CXAttribute* from : source.children_)
-        AddChild(from->Clone());
+    for (int32_t i = 0; i < source.count_; ++i)
+        AddChild(source.children_[i]->Clone());
+}
+
+namespace {
+
+constexpr size_t kBlockAlign = alignof(CXAttribute*);
+static_assert(alignof(CXAttribute) <= kBlockAlign && alignof(CXAttributeSelect) <= kBlockAlign &&
+              alignof(CXAttributeSet) <= kBlockAlign);
+
+constexpr size_t Aligned(size_t bytes) { return (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign; }
+
+} // namespace
+
+bool CXAttributeSet::CompactSize(const CXAttributeSet& source, size_t& bytes) {
+    bytes += Aligned(sizeof(CXAttribute*) * size_t(source.count_));
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* child = source.children_[i];
+        switch (child->GetTypeCode()) {
+        case psets::kCodeAttribute: bytes += Aligned(sizeof(CXAttribute)); break;
+        case psets::kCodeAttributeSelect: bytes += Aligned(sizeof(CXAttributeSelect)); break;
+        case psets::kCodeAttributeSet:
+            bytes += Aligned(sizeof(CXAttributeSet));
+            if (!CompactSize(*static_cast<const CXAttributeSet*>(child), bytes))
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+void CXAttributeSet::PlaceChildren(const CXAttributeSet& source, char*& cursor) {
+    children_ = reinterpret_cast<CXAttribute**>(cursor);
+    capacity_ = -source.count_;
+    cursor += Aligned(sizeof(CXAttribute*) * size_t(source.count_));
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* from = source.children_[i];
+        CXAttribute* placed = nullptr;
+        switch (from->GetTypeCode()) {
+        case psets::kCodeAttributeSet: {
+            auto* set = new (cursor) CXAttributeSet();
+            cursor += Aligned(sizeof(CXAttributeSet));
+            set->CopyDefinition(*from);
+            set->PlaceChildren(*static_cast<const CXAttributeSet*>(from), cursor);
+            placed = set;
+            break;
+        }
+        case psets::kCodeAttributeSelect:
+        {
+            auto* select = new (cursor) CXAttributeSelect();
+            cursor += Aligned(sizeof(CXAttributeSelect));
+            select->CopyDefinition(*from);
+            select->selectText = static_cast<const CXAttributeSelect*>(from)->selectText;
+            placed = select;
+            break;
+        }
+        default:
+            placed = new (cursor) CXAttribute();
+            cursor += Aligned(sizeof(CXAttribute));
+            placed->CopyDefinition(*from);
+            break;
+        }
+        placed->inBlock_ = 1;
+        children_[count_++] = placed;
+    }
+}
+
+void CXAttributeSet::AssignChildrenCompact(const CXAttributeSet& source) {
+    if (&source == this)
+        return;
+    RemoveAll();
+    size_t bytes = 0;
+    void* block = source.count_ > 0 && CompactSize(source, bytes) ? ::operator new(bytes, std::nothrow) : nullptr;
+    if (!block) {
+        for (int32_t i = 0; i < source.count_; ++i)
+            AddChild(source.children_[i]->Clone());
+        return;
+    }
+    block_ = block;
+    char* cursor = static_cast<char*>(block);
+    PlaceChildren(source, cursor);
 }
 
 CXAttribute* CXAttributeSet::CreateByTypeCode(int32_t code) {
