@@ -286,14 +286,52 @@ void ReadStoredValues(CXStream& stream, int32_t depth, std::vector<StoredValue>&
     }
 }
 
+// ReadStoredRecord and ReadStoredValues on the bytes in place.
+void ReadStoredRecord(psets::InPlaceReader& in, StoredValue& into) {
+    into.key = in.Int32();
+    in.Text(into.value);
+    in.Byte(); // the kind
+    const uint8_t flags = in.Byte();
+    into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
+}
+
+void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<StoredValue>& values, size_t& used,
+                      StoredValue& own) {
+    if (depth > psets::kMaxNestingDepth)
+        throw ExceptionCXStream(ExceptionCXStream::kType);
+    ReadStoredRecord(in, own);
+    const int32_t count = in.Count(psets::kMinStoredAttributeBytes + 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t code = in.Int32();
+        if (code == psets::kCodeAttributeSet) {
+            ReadStoredValues(in, depth + 1, values, used, own);
+            continue;
+        }
+        if (code != psets::kCodeAttribute && code != psets::kCodeAttributeSelect)
+            throw ExceptionCXStream(ExceptionCXStream::kType);
+        if (used == values.size())
+            values.emplace_back();
+        ReadStoredRecord(in, values[used++]);
+        if (code == psets::kCodeAttributeSelect)
+            in.SkipText(); // the select text, which CopyValuesFrom does not take
+    }
+}
+
 } // namespace
 
 void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
     // Kept from set to set: a tree reads one set per node.
     static thread_local std::vector<StoredValue> values;
     static thread_local CXString scratch;
+    static thread_local StoredValue own;
     size_t used = 0;
-    ReadStoredValues(stream, 0, values, used, scratch);
+    {
+        psets::InPlaceReader in(stream);
+        if (in.Usable())
+            ReadStoredValues(in, 0, values, used, own);
+        else
+            ReadStoredValues(stream, 0, values, used, scratch);
+    }
     for (size_t k = 0; k < used; ++k) {
         const StoredValue& from = values[k];
         CXAttribute* target = FindByKey(from.key);

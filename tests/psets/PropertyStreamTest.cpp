@@ -6,12 +6,16 @@
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
 #include "psets/PsetConstants.h"
+#include "psets/StreamChecks.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -465,4 +469,107 @@ TEST_F(PropertyStreamTest, StoredAttributeValuesReadStraightIntoASetMergeAsAStor
             EXPECT_EQ(stream.GetReadPos(), mergedEnd);
         }
     }
+}
+
+namespace {
+
+// One read of stored data, through the stream or through the reader in place.
+enum class Read { Plain32, PlainByte, Int32, Byte, Count, Text, Bytes8 };
+
+// What a list of reads gives: each value, the failure code of the one that failed, and the read position after.
+std::string ThroughStream(CXStream& stream, const std::vector<Read>& reads) {
+    std::string out;
+    try {
+        for (Read read : reads) {
+            switch (read) {
+            case Read::Plain32: { int32_t v = -9; stream >> v; out += std::to_string(v); break; }
+            case Read::PlainByte: { uint8_t v = 99; stream >> v; out += std::to_string(v); break; }
+            case Read::Int32: out += std::to_string(psets::ReadInt32(stream)); break;
+            case Read::Byte: out += std::to_string(psets::ReadByte(stream)); break;
+            case Read::Count: out += std::to_string(psets::ReadCount(stream, 3)); break;
+            case Read::Text: { CXString t("old"); stream >> t; out += t.GetText(); break; }
+            case Read::Bytes8: { char b[9] = "........"; stream.ReadBytes(b, 8); out.append(b, 8); break; }
+            }
+            out += ',';
+        }
+    } catch (const ExceptionCXStream& e) {
+        out += "fail " + std::to_string(e.GetCode());
+    }
+    return out + " at " + std::to_string(stream.GetReadPos());
+}
+
+std::string InPlace(CXStream& stream, const std::vector<Read>& reads) {
+    std::string out;
+    {
+        psets::InPlaceReader in(stream);
+        EXPECT_TRUE(in.Usable());
+        try {
+            for (Read read : reads) {
+                switch (read) {
+                case Read::Plain32: { int32_t v = -9; in.Plain(v); out += std::to_string(v); break; }
+                case Read::PlainByte: { uint8_t v = 99; in.Plain(v); out += std::to_string(v); break; }
+                case Read::Int32: out += std::to_string(in.Int32()); break;
+                case Read::Byte: out += std::to_string(in.Byte()); break;
+                case Read::Count: out += std::to_string(in.Count(3)); break;
+                case Read::Text: { CXString t("old"); in.Text(t); out += t.GetText(); break; }
+                case Read::Bytes8: { char b[9] = "........"; in.Bytes(b, 8); out.append(b, 8); break; }
+                }
+                out += ',';
+            }
+        } catch (const ExceptionCXStream& e) {
+            out += "fail " + std::to_string(e.GetCode());
+        }
+    }
+    return out + " at " + std::to_string(stream.GetReadPos());
+}
+
+} // namespace
+
+TEST_F(PropertyStreamTest, ReadsInPlaceGiveWhatTheStreamsReadsGiveAtEveryCut) {
+    auto text = [](CXStream& s, int32_t length, const char* bytes) {
+        s << length;
+        s.WriteBytes(bytes, int32_t(std::strlen(bytes)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CXStream&)> write;
+        std::vector<Read> reads;
+    } cases[] = {
+        {"every kind of read",
+         [&](CXStream& s) {
+             s << int32_t(-5);
+             s << int32_t(6);
+             s.WriteBytes("ab\0cde", 6); // a text ends at its first zero byte
+             s << uint8_t(200) << int32_t(42) << int32_t(2);
+             text(s, 0, "");
+             s.WriteBytes("12345678", 8);
+             s << uint8_t(7);
+         },
+         {Read::Plain32, Read::Text, Read::PlainByte, Read::Int32, Read::Count, Read::Text, Read::Bytes8,
+          Read::Byte}},
+        {"a negative text length", [&](CXStream& s) { text(s, -3, "abc"); }, {Read::Text}},
+        {"a text beyond the data", [&](CXStream& s) { text(s, 100, "abc"); }, {Read::Text, Read::Byte}},
+        {"a negative count", [&](CXStream& s) { s << int32_t(-1) << int32_t(0); }, {Read::Count}},
+        {"a count beyond the data", [&](CXStream& s) { s << int32_t(4) << int32_t(0) << int32_t(0); },
+         {Read::Count}},
+    };
+    for (const Case& c : cases) {
+        CXStream whole;
+        c.write(whole);
+        for (int32_t cut = 0; cut <= whole.GetDataLength(); ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+            CXStream a, b;
+            if (cut > 0) {
+                a.WriteBytes(*whole.GetHandle(), cut);
+                b.WriteBytes(*whole.GetHandle(), cut);
+            }
+            EXPECT_EQ(InPlace(b, c.reads), ThroughStream(a, c.reads));
+        }
+    }
+    // Data of another byte order is read through the stream.
+    CXStream foreign;
+    foreign << int32_t(1);
+    foreign.SetPlatformSign(hostkit::kPlatformSignMac);
+    psets::InPlaceReader in(foreign);
+    EXPECT_FALSE(in.Usable());
 }
