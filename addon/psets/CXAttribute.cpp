@@ -163,13 +163,41 @@ void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
 
 int32_t CXAttributeSet::GetTypeCode() const { return psets::kCodeAttributeSet; }
 
+namespace {
+
+// CXAttribute::Write's record.
+void GatherRecord(psets::PartBuffer& out, const CXAttribute& attribute) {
+    out.Int32(attribute.key);
+    out.Text(attribute.value);
+    out.Byte(uint8_t(attribute.kind & 0xFF));
+    out.Byte(uint8_t((attribute.isSet ? kFlagSet : 0) | (attribute.isOptional ? kFlagOptional : 0) |
+                     (attribute.isReadOnly ? kFlagReadOnly : 0)));
+}
+
+} // namespace
+
 void CXAttributeSet::Write(CXStream& stream) const {
-    CXAttribute::Write(stream);
-    stream << GetCount();
+    psets::PartBuffer out;
+    WriteTo(out);
+    out.WriteTo(stream);
+}
+
+void CXAttributeSet::WriteTo(psets::PartBuffer& out) const {
+    GatherRecord(out, *this);
+    out.Int32(GetCount());
     for (int32_t i = 0; i < count_; ++i) {
         const CXAttribute* child = children_[i];
-        stream << child->GetTypeCode();
-        child->Write(stream);
+        const int32_t code = child->GetTypeCode();
+        out.Int32(code);
+        // Each class answers its own code only.
+        switch (code) {
+        case psets::kCodeAttributeSet: static_cast<const CXAttributeSet*>(child)->WriteTo(out); break;
+        case psets::kCodeAttributeSelect:
+            GatherRecord(out, *child);
+            out.Text(static_cast<const CXAttributeSelect*>(child)->selectText);
+            break;
+        default: GatherRecord(out, *child); break;
+        }
     }
 }
 

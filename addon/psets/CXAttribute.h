@@ -9,6 +9,9 @@
 #include <vector>
 
 class CXStream;
+namespace psets {
+class PartBuffer;
+}
 
 // The text of an integer attribute or property as a 32-bit value (leading digits, 0 without any). The text is the
 // user's or a file's: a number beyond the range takes its nearest end.
@@ -81,6 +84,8 @@ public:
     void Read(CXStream& stream, int32_t depth = 0) override;
     int32_t GetTypeCode() const override;
     void Write(CXStream& stream) const override;
+    // The record Write gives, gathered into out.
+    void WriteTo(psets::PartBuffer& out) const;
     CXAttribute* Clone() const override;
 
     int32_t GetCount() const { return count_; }

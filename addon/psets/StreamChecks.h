@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace psets {
 
@@ -124,6 +125,38 @@ private:
     int32_t pos_;
     int32_t end_;
     bool usable_ = false;
+};
+
+// Values gathered for a stream in the form its own writes give them (this platform's byte order, a text as its
+// length and bytes), and put into it with one write: a part of many small values does not lock the stream's
+// handle for each.
+class PartBuffer {
+public:
+    PartBuffer() { bytes_.reserve(kFirstRoom); }
+
+    void Int32(int32_t value) { Append(&value, sizeof value); }
+    void Byte(uint8_t value) { bytes_.push_back(char(value)); }
+    void Guid(const GUID& value) { Append(&value, sizeof value); }
+    // As the stream's operator<< of a text: a text without buffer is written empty.
+    void Text(const CXString& value) {
+        const int32_t length = value.HasBuffer() ? value.GetLength() : 0;
+        Int32(length);
+        Append(value.GetText(), size_t(length));
+    }
+    void Append(const void* data, size_t count) {
+        const char* from = static_cast<const char*>(data);
+        bytes_.insert(bytes_.end(), from, from + count);
+    }
+    // Writes what was gathered at the stream's write position and starts over.
+    void WriteTo(CXStream& stream) {
+        if (!bytes_.empty())
+            stream.WriteBytes(bytes_.data(), int32_t(bytes_.size()));
+        bytes_.clear();
+    }
+
+private:
+    static constexpr size_t kFirstRoom = 512;
+    std::vector<char> bytes_;
 };
 
 } // namespace psets

@@ -61,22 +61,29 @@ void IFCTreeNode::WriteToStream(CXStream& stream) const { WriteFolderPart(stream
 
 void IFCRealObjectNode::WriteRealObjectPart(CXStream& stream) const {
     const int32_t version = stream.GetVersion();
-    WriteLinks(stream);
-    stream << name_;
-    stream << reference_.globalId << reference_.instanceId << int32_t(0);
-    stream << uint8_t(keepsHostRefs_ ? 1 : 0);
+    // Everything up to the property sets goes into the stream at once.
+    psets::PartBuffer out;
+    for (int32_t link : {up, down, next, prev, me})
+        out.Int32(link);
+    out.Text(name_);
+    out.Text(reference_.globalId);
+    out.Int32(reference_.instanceId);
+    out.Int32(0);
+    out.Byte(uint8_t(keepsHostRefs_ ? 1 : 0));
     if (keepsHostRefs_) {
-        stream << int32_t(hostRefs_.size());
+        out.Int32(int32_t(hostRefs_.size()));
         for (const HostElementRef& reference : hostRefs_) {
             if (version >= tree::kVersionRefGuid)
-                stream << reference.guid;
+                out.Guid(reference.guid);
             else
-                stream << reference.oldId;
-            stream << reference.elemType << reference.elemIndex;
+                out.Int32(reference.oldId);
+            out.Int32(reference.elemType);
+            out.Int32(reference.elemIndex);
         }
     }
-    attributes_.Write(stream);
-    stream << int32_t(propertySets_.size());
+    attributes_.WriteTo(out);
+    out.Int32(int32_t(propertySets_.size()));
+    out.WriteTo(stream);
     ClampedVersion clamp(stream);
     for (const CXPropertySet* set : propertySets_)
         set->Write(stream);

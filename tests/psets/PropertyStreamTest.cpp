@@ -573,3 +573,45 @@ TEST_F(PropertyStreamTest, ReadsInPlaceGiveWhatTheStreamsReadsGiveAtEveryCut) {
     psets::InPlaceReader in(foreign);
     EXPECT_FALSE(in.Usable());
 }
+
+TEST_F(PropertyStreamTest, AnAttributeSetRecordIsItsFieldsAsTheStreamWritesThem) {
+    CXAttributeSet set;
+    set.key = 7;
+    auto* plain = new CXAttribute();
+    plain->key = 1;
+    plain->SetTextC("value");
+    plain->kind = -2; // only the low byte is kept
+    plain->isOptional = 1;
+    auto* select = new CXAttributeSelect();
+    select->key = 2;
+    select->isReadOnly = 1;
+    auto* nested = new CXAttributeSet();
+    nested->key = 9;
+    auto* inner = new CXAttribute(); // a value never given: no text of its own
+    inner->key = 3;
+    nested->AddChild(inner);
+    set.AddChild(plain);
+    set.AddChild(nested);
+    set.AddChild(select);
+
+    CXStream expected;
+    auto record = [&](int32_t key, const char* value, int32_t kind, uint8_t flags) {
+        expected << key << CXString(value) << uint8_t(kind & 0xFF) << flags;
+    };
+    record(7, "", psets::kAttrKindSet, 0);
+    expected << int32_t(3) << int32_t(psets::kCodeAttribute);
+    record(1, "value", -2, 0x03);
+    expected << int32_t(psets::kCodeAttributeSet);
+    record(9, "", psets::kAttrKindSet, 0);
+    expected << int32_t(1) << int32_t(psets::kCodeAttribute);
+    record(3, "", 0, 0);
+    expected << int32_t(psets::kCodeAttributeSelect);
+    record(2, "", 0, 0x04);
+    expected << CXString("0");
+
+    CXStream written;
+    written << int32_t(12345); // the record goes where the stream stands
+    written.SetWritePos(0);
+    set.Write(written);
+    EXPECT_TRUE(written.IsEqual(expected));
+}
