@@ -314,17 +314,25 @@ void ReadStoredValues(CXStream& stream, int32_t depth, std::vector<StoredValue>&
     }
 }
 
+// What CopyValuesFrom takes of a stored attribute read in place: its text stays in the stream's bytes.
+struct StoredSpan {
+    int32_t key = 0;
+    int32_t offset = 0; // of the text, up to its first zero byte
+    int32_t length = 0;
+    bool taken = false;
+};
+
 // ReadStoredRecord and ReadStoredValues on the bytes in place.
-void ReadStoredRecord(psets::InPlaceReader& in, StoredValue& into) {
+void ReadStoredRecord(psets::InPlaceReader& in, StoredSpan& into) {
     into.key = in.Int32();
-    in.Text(into.value);
+    in.TextSpan(into.offset, into.length);
     in.Byte(); // the kind
     const uint8_t flags = in.Byte();
     into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
 }
 
-void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<StoredValue>& values, size_t& used,
-                      StoredValue& own) {
+void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<StoredSpan>& values, size_t& used,
+                      StoredSpan& own) {
     if (depth > psets::kMaxNestingDepth)
         throw ExceptionCXStream(ExceptionCXStream::kType);
     ReadStoredRecord(in, own);
@@ -345,27 +353,63 @@ void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<Store
     }
 }
 
+// The attributes FindByKey searches, in the order it searches them.
+void CollectSearched(const CXAttributeSet& set, std::vector<CXAttribute*>& out) {
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* child = set.GetAt(i);
+        if (child->GetTypeCode() == psets::kCodeAttributeSet)
+            CollectSearched(*static_cast<const CXAttributeSet*>(child), out);
+        else
+            out.push_back(child);
+    }
+}
+
+// What a read set lends the next: a tree reads one set per node.
+struct ValuesScratch {
+    std::vector<StoredValue> values;
+    std::vector<StoredSpan> spans;
+    std::vector<CXAttribute*> searched;
+    CXString text;
+    StoredSpan own;
+};
+
 } // namespace
 
 void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
-    // Kept from set to set: a tree reads one set per node.
-    static thread_local std::vector<StoredValue> values;
-    static thread_local CXString scratch;
-    static thread_local StoredValue own;
+    static thread_local ValuesScratch scratch;
+    ValuesScratch& kept = scratch;
     size_t used = 0;
-    {
-        psets::InPlaceReader in(stream);
-        if (in.Usable())
-            ReadStoredValues(in, 0, values, used, own);
-        else
-            ReadStoredValues(stream, 0, values, used, scratch);
+    psets::InPlaceReader in(stream);
+    if (!in.Usable()) {
+        ReadStoredValues(stream, 0, kept.values, used, kept.text);
+        for (size_t k = 0; k < used; ++k) {
+            const StoredValue& from = kept.values[k];
+            CXAttribute* target = FindByKey(from.key);
+            if (target && from.taken) {
+                target->isSet = 1;
+                target->value = from.value;
+            }
+        }
+        return;
     }
+    ReadStoredValues(in, 0, kept.spans, used, kept.own);
+    // Every stored value is read before any is taken: a damaged set merges nothing.
+    kept.searched.clear();
+    CollectSearched(*this, kept.searched);
     for (size_t k = 0; k < used; ++k) {
-        const StoredValue& from = values[k];
-        CXAttribute* target = FindByKey(from.key);
-        if (target && from.taken) {
+        const StoredSpan& from = kept.spans[k];
+        if (!from.taken)
+            continue;
+        // FindByKey's answer: the first attribute of the key in its order.
+        for (CXAttribute* target : kept.searched) {
+            if (target->key != from.key)
+                continue;
             target->isSet = 1;
-            target->value = from.value;
+            // As assigning the text read: room for it first, or no text at all.
+            target->value.Clear();
+            if (target->value.Reserve(from.length + 1))
+                target->value.Append(in.At(from.offset), from.length);
+            break;
         }
     }
 }

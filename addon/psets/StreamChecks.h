@@ -105,6 +105,15 @@ public:
             out.Append(data_ + pos_, int32_t(n));
         pos_ += length;
     }
+    // The same checks, the text left where it is: its offset (for At) and its length up to its first zero byte.
+    void TextSpan(int32_t& offset, int32_t& length) {
+        const int32_t stored = TextLength();
+        offset = pos_;
+        length = stored > 0 ? int32_t(strnlen(data_ + pos_, size_t(stored))) : 0;
+        pos_ += stored;
+    }
+    // The bytes at an offset of the data, valid while the reader lives.
+    const char* At(int32_t offset) const { return data_ + offset; }
     // The same checks, the text not kept.
     void SkipText() { pos_ += TextLength(); }
 

@@ -364,13 +364,15 @@ CXAttribute* Select(int32_t key, const char* value, const char* selectText) {
     return a;
 }
 
-// What a node's factory gives: 1, 2 (a select) and 4 at the top, 3 in a nested set.
+// What a node's factory gives: 1, 2 (a select) and 4 at the top, 3 in a nested set, and 1 once more there (a set
+// made twice holds its keys twice: the first of a key takes the value).
 void BuildTarget(CXAttributeSet& target) {
     target.AddChild(Plain(1, "one", false, false));
     target.AddChild(Select(2, "two", "0"));
     auto* nested = new CXAttributeSet();
     nested->key = 30;
     nested->AddChild(Plain(3, "three", false, false));
+    nested->AddChild(Plain(1, "one again", false, false));
     target.AddChild(nested);
     target.AddChild(Plain(4, "four", true, false));
 }
@@ -474,7 +476,7 @@ TEST_F(PropertyStreamTest, StoredAttributeValuesReadStraightIntoASetMergeAsAStor
 namespace {
 
 // One read of stored data, through the stream or through the reader in place.
-enum class Read { Plain32, PlainByte, Int32, Byte, Count, Text, Bytes8 };
+enum class Read { Plain32, PlainByte, Int32, Byte, Count, Text, TextInPlace, Bytes8 };
 
 // What a list of reads gives: each value, the failure code of the one that failed, and the read position after.
 std::string ThroughStream(CXStream& stream, const std::vector<Read>& reads) {
@@ -487,7 +489,8 @@ std::string ThroughStream(CXStream& stream, const std::vector<Read>& reads) {
             case Read::Int32: out += std::to_string(psets::ReadInt32(stream)); break;
             case Read::Byte: out += std::to_string(psets::ReadByte(stream)); break;
             case Read::Count: out += std::to_string(psets::ReadCount(stream, 3)); break;
-            case Read::Text: { CXString t("old"); stream >> t; out += t.GetText(); break; }
+            case Read::Text:
+            case Read::TextInPlace: { CXString t("old"); stream >> t; out += t.GetText(); break; }
             case Read::Bytes8: { char b[9] = "........"; stream.ReadBytes(b, 8); out.append(b, 8); break; }
             }
             out += ',';
@@ -512,6 +515,12 @@ std::string InPlace(CXStream& stream, const std::vector<Read>& reads) {
                 case Read::Byte: out += std::to_string(in.Byte()); break;
                 case Read::Count: out += std::to_string(in.Count(3)); break;
                 case Read::Text: { CXString t("old"); in.Text(t); out += t.GetText(); break; }
+                case Read::TextInPlace: {
+                    int32_t offset = -1, length = -1;
+                    in.TextSpan(offset, length);
+                    out.append(in.At(offset), size_t(length));
+                    break;
+                }
                 case Read::Bytes8: { char b[9] = "........"; in.Bytes(b, 8); out.append(b, 8); break; }
                 }
                 out += ',';
@@ -547,6 +556,15 @@ TEST_F(PropertyStreamTest, ReadsInPlaceGiveWhatTheStreamsReadsGiveAtEveryCut) {
          },
          {Read::Plain32, Read::Text, Read::PlainByte, Read::Int32, Read::Count, Read::Text, Read::Bytes8,
           Read::Byte}},
+        {"texts left in place",
+         [&](CXStream& s) {
+             s << int32_t(6);
+             s.WriteBytes("ab\0cde", 6);
+             text(s, 0, "");
+             text(s, 3, "xyz");
+         },
+         {Read::TextInPlace, Read::TextInPlace, Read::TextInPlace, Read::Byte}},
+        {"a text left in place beyond the data", [&](CXStream& s) { text(s, 9, "abc"); }, {Read::TextInPlace}},
         {"a negative text length", [&](CXStream& s) { text(s, -3, "abc"); }, {Read::Text}},
         {"a text beyond the data", [&](CXStream& s) { text(s, 100, "abc"); }, {Read::Text, Read::Byte}},
         {"a negative count", [&](CXStream& s) { s << int32_t(-1) << int32_t(0); }, {Read::Count}},
