@@ -63,6 +63,18 @@ void CXAttribute::CopyFrom(const CXAttribute& other) {
     isReadOnly = other.isReadOnly;
 }
 
+void CXAttribute::CopyDefinition(const CXAttribute& other) {
+    key = other.key;
+    // A value never given stays without text of its own, as in the attribute copied.
+    if (other.value.GetCapacity() > 0)
+        value = other.value;
+    enumeration = other.enumeration;
+    kind = other.kind;
+    isSet = other.isSet;
+    isOptional = other.isOptional;
+    isReadOnly = other.isReadOnly;
+}
+
 void CXAttribute::SetText(const CXString& text) {
     value = text;
     isSet = 1;
@@ -109,10 +121,23 @@ CXAttributeSet::CXAttributeSet() { kind = psets::kAttrKindSet; }
 CXAttributeSet::~CXAttributeSet() { RemoveAll(); }
 
 void CXAttributeSet::RemoveAll() {
-    for (CXAttribute* child : children_)
-        delete child;
-    children_.clear();
-    children_.shrink_to_fit();
+    for (int32_t i = 0; i < count_; ++i) {
+        CXAttribute* child = children_[i];
+        if (child->inBlock_)
+            child->~CXAttribute();
+        else
+            delete child;
+    }
+    if (capacity_ > 0)
+        delete[] children_;
+    children_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+    // Every object of the block was a child of this set or of a set within it: all of them are ended now.
+    if (block_) {
+        ::operator delete(block_);
+        block_ = nullptr;
+    }
 }
 
 void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
@@ -138,12 +163,41 @@ void CXAttributeSet::Read(CXStream& stream, int32_t depth) {
 
 int32_t CXAttributeSet::GetTypeCode() const { return psets::kCodeAttributeSet; }
 
+namespace {
+
+// CXAttribute::Write's record.
+void GatherRecord(psets::PartBuffer& out, const CXAttribute& attribute) {
+    out.Int32(attribute.key);
+    out.Text(attribute.value);
+    out.Byte(uint8_t(attribute.kind & 0xFF));
+    out.Byte(uint8_t((attribute.isSet ? kFlagSet : 0) | (attribute.isOptional ? kFlagOptional : 0) |
+                     (attribute.isReadOnly ? kFlagReadOnly : 0)));
+}
+
+} // namespace
+
 void CXAttributeSet::Write(CXStream& stream) const {
-    CXAttribute::Write(stream);
-    stream << GetCount();
-    for (const CXAttribute* child : children_) {
-        stream << child->GetTypeCode();
-        child->Write(stream);
+    psets::PartBuffer out;
+    WriteTo(out);
+    out.WriteTo(stream);
+}
+
+void CXAttributeSet::WriteTo(psets::PartBuffer& out) const {
+    GatherRecord(out, *this);
+    out.Int32(GetCount());
+    for (int32_t i = 0; i < count_; ++i) {
+        const CXAttribute* child = children_[i];
+        const int32_t code = child->GetTypeCode();
+        out.Int32(code);
+        // Each class answers its own code only.
+        switch (code) {
+        case psets::kCodeAttributeSet: static_cast<const CXAttributeSet*>(child)->WriteTo(out); break;
+        case psets::kCodeAttributeSelect:
+            GatherRecord(out, *child);
+            out.Text(static_cast<const CXAttributeSelect*>(child)->selectText);
+            break;
+        default: GatherRecord(out, *child); break;
+        }
     }
 }
 
@@ -155,24 +209,41 @@ CXAttribute* CXAttributeSet::Clone() const {
 }
 
 CXAttribute* CXAttributeSet::GetAt(int32_t i) const {
-    return i >= 0 && i < GetCount() ? children_[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < count_ ? children_[i] : nullptr;
+}
+
+bool CXAttributeSet::Grow() {
+    const int32_t room = capacity_ < 0 ? -capacity_ : capacity_;
+    // Room for a small set at once, then doubling.
+    const int32_t wanted = room == 0 ? int32_t(kFirstChildren) : room * 2;
+    if (wanted <= room)
+        return false;
+    CXAttribute** grown = new (std::nothrow) CXAttribute*[size_t(wanted)];
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < count_; ++i)
+        grown[i] = children_[i];
+    if (capacity_ > 0)
+        delete[] children_;
+    children_ = grown;
+    capacity_ = wanted;
+    return true;
 }
 
 void CXAttributeSet::AddChild(CXAttribute* child) {
     if (!child)
         return;
-    try {
-        // Room for a small set at once, then doubling.
-        if (children_.empty())
-            children_.reserve(kFirstChildren);
-        children_.push_back(child);
-    } catch (const std::bad_alloc&) {
+    const int32_t room = capacity_ < 0 ? -capacity_ : capacity_;
+    if (count_ == room && !Grow()) {
         delete child; // the list could not grow
+        return;
     }
+    children_[count_++] = child;
 }
 
 CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
-    for (CXAttribute* child : children_) {
+    for (int32_t i = 0; i < count_; ++i) {
+        CXAttribute* child = children_[i];
         if (child->GetTypeCode() == psets::kCodeAttributeSet) {
             // No class of attribute but the set answers the set's code.
             if (CXAttribute* hit = static_cast<const CXAttributeSet*>(child)->FindByKey(wanted))
@@ -185,7 +256,8 @@ CXAttribute* CXAttributeSet::FindByKey(int32_t wanted) const {
 }
 
 void CXAttributeSet::CopyValuesFrom(const CXAttributeSet& source) {
-    for (const CXAttribute* from : source.children_) {
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* from = source.children_[i];
         if (from->GetTypeCode() == psets::kCodeAttributeSet) {
             if (const auto* nested = dynamic_cast<const CXAttributeSet*>(from))
                 CopyValuesFrom(*nested);
@@ -242,20 +314,102 @@ void ReadStoredValues(CXStream& stream, int32_t depth, std::vector<StoredValue>&
     }
 }
 
+// What CopyValuesFrom takes of a stored attribute read in place: its text stays in the stream's bytes.
+struct StoredSpan {
+    int32_t key = 0;
+    int32_t offset = 0; // of the text, up to its first zero byte
+    int32_t length = 0;
+    bool taken = false;
+};
+
+// ReadStoredRecord and ReadStoredValues on the bytes in place.
+void ReadStoredRecord(psets::InPlaceReader& in, StoredSpan& into) {
+    into.key = in.Int32();
+    in.TextSpan(into.offset, into.length);
+    in.Byte(); // the kind
+    const uint8_t flags = in.Byte();
+    into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
+}
+
+void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<StoredSpan>& values, size_t& used,
+                      StoredSpan& own) {
+    if (depth > psets::kMaxNestingDepth)
+        throw ExceptionCXStream(ExceptionCXStream::kType);
+    ReadStoredRecord(in, own);
+    const int32_t count = in.Count(psets::kMinStoredAttributeBytes + 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t code = in.Int32();
+        if (code == psets::kCodeAttributeSet) {
+            ReadStoredValues(in, depth + 1, values, used, own);
+            continue;
+        }
+        if (code != psets::kCodeAttribute && code != psets::kCodeAttributeSelect)
+            throw ExceptionCXStream(ExceptionCXStream::kType);
+        if (used == values.size())
+            values.emplace_back();
+        ReadStoredRecord(in, values[used++]);
+        if (code == psets::kCodeAttributeSelect)
+            in.SkipText(); // the select text, which CopyValuesFrom does not take
+    }
+}
+
+// The attributes FindByKey searches, in the order it searches them.
+void CollectSearched(const CXAttributeSet& set, std::vector<CXAttribute*>& out) {
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        CXAttribute* child = set.GetAt(i);
+        if (child->GetTypeCode() == psets::kCodeAttributeSet)
+            CollectSearched(*static_cast<const CXAttributeSet*>(child), out);
+        else
+            out.push_back(child);
+    }
+}
+
+// What a read set lends the next: a tree reads one set per node.
+struct ValuesScratch {
+    std::vector<StoredValue> values;
+    std::vector<StoredSpan> spans;
+    std::vector<CXAttribute*> searched;
+    CXString text;
+    StoredSpan own;
+};
+
 } // namespace
 
 void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
-    // Kept from set to set: a tree reads one set per node.
-    static thread_local std::vector<StoredValue> values;
-    static thread_local CXString scratch;
+    static thread_local ValuesScratch scratch;
+    ValuesScratch& kept = scratch;
     size_t used = 0;
-    ReadStoredValues(stream, 0, values, used, scratch);
+    psets::InPlaceReader in(stream);
+    if (!in.Usable()) {
+        ReadStoredValues(stream, 0, kept.values, used, kept.text);
+        for (size_t k = 0; k < used; ++k) {
+            const StoredValue& from = kept.values[k];
+            CXAttribute* target = FindByKey(from.key);
+            if (target && from.taken) {
+                target->isSet = 1;
+                target->value = from.value;
+            }
+        }
+        return;
+    }
+    ReadStoredValues(in, 0, kept.spans, used, kept.own);
+    // Every stored value is read before any is taken: a damaged set merges nothing.
+    kept.searched.clear();
+    CollectSearched(*this, kept.searched);
     for (size_t k = 0; k < used; ++k) {
-        const StoredValue& from = values[k];
-        CXAttribute* target = FindByKey(from.key);
-        if (target && from.taken) {
+        const StoredSpan& from = kept.spans[k];
+        if (!from.taken)
+            continue;
+        // FindByKey's answer: the first attribute of the key in its order.
+        for (CXAttribute* target : kept.searched) {
+            if (target->key != from.key)
+                continue;
             target->isSet = 1;
-            target->value = from.value;
+            // As assigning the text read: room for it first, or no text at all.
+            target->value.Clear();
+            if (target->value.Reserve(from.length + 1))
+                target->value.Append(in.At(from.offset), from.length);
+            break;
         }
     }
 }
@@ -265,8 +419,88 @@ void CXAttributeSet::Assign(const CXAttributeSet& source) {
         return;
     RemoveAll();
     CXAttribute::CopyFrom(source);
-    for (const CXAttribute* from : source.children_)
-        AddChild(from->Clone());
+    for (int32_t i = 0; i < source.count_; ++i)
+        AddChild(source.children_[i]->Clone());
+}
+
+namespace {
+
+constexpr size_t kBlockAlign = alignof(CXAttribute*);
+static_assert(alignof(CXAttribute) <= kBlockAlign && alignof(CXAttributeSelect) <= kBlockAlign &&
+              alignof(CXAttributeSet) <= kBlockAlign);
+
+constexpr size_t Aligned(size_t bytes) { return (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign; }
+
+} // namespace
+
+bool CXAttributeSet::CompactSize(const CXAttributeSet& source, size_t& bytes) {
+    bytes += Aligned(sizeof(CXAttribute*) * size_t(source.count_));
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* child = source.children_[i];
+        switch (child->GetTypeCode()) {
+        case psets::kCodeAttribute: bytes += Aligned(sizeof(CXAttribute)); break;
+        case psets::kCodeAttributeSelect: bytes += Aligned(sizeof(CXAttributeSelect)); break;
+        case psets::kCodeAttributeSet:
+            bytes += Aligned(sizeof(CXAttributeSet));
+            if (!CompactSize(*static_cast<const CXAttributeSet*>(child), bytes))
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+void CXAttributeSet::PlaceChildren(const CXAttributeSet& source, char*& cursor) {
+    children_ = reinterpret_cast<CXAttribute**>(cursor);
+    capacity_ = -source.count_;
+    cursor += Aligned(sizeof(CXAttribute*) * size_t(source.count_));
+    for (int32_t i = 0; i < source.count_; ++i) {
+        const CXAttribute* from = source.children_[i];
+        CXAttribute* placed = nullptr;
+        switch (from->GetTypeCode()) {
+        case psets::kCodeAttributeSet: {
+            auto* set = new (cursor) CXAttributeSet();
+            cursor += Aligned(sizeof(CXAttributeSet));
+            set->CopyDefinition(*from);
+            set->PlaceChildren(*static_cast<const CXAttributeSet*>(from), cursor);
+            placed = set;
+            break;
+        }
+        case psets::kCodeAttributeSelect:
+        {
+            auto* select = new (cursor) CXAttributeSelect();
+            cursor += Aligned(sizeof(CXAttributeSelect));
+            select->CopyDefinition(*from);
+            select->selectText = static_cast<const CXAttributeSelect*>(from)->selectText;
+            placed = select;
+            break;
+        }
+        default:
+            placed = new (cursor) CXAttribute();
+            cursor += Aligned(sizeof(CXAttribute));
+            placed->CopyDefinition(*from);
+            break;
+        }
+        placed->inBlock_ = 1;
+        children_[count_++] = placed;
+    }
+}
+
+void CXAttributeSet::AssignChildrenCompact(const CXAttributeSet& source) {
+    if (&source == this)
+        return;
+    RemoveAll();
+    size_t bytes = 0;
+    void* block = source.count_ > 0 && CompactSize(source, bytes) ? ::operator new(bytes, std::nothrow) : nullptr;
+    if (!block) {
+        for (int32_t i = 0; i < source.count_; ++i)
+            AddChild(source.children_[i]->Clone());
+        return;
+    }
+    block_ = block;
+    char* cursor = static_cast<char*>(block);
+    PlaceChildren(source, cursor);
 }
 
 CXAttribute* CXAttributeSet::CreateByTypeCode(int32_t code) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 class CXStream;
+namespace psets {
+class PartBuffer;
+}
 
 // The text of an integer attribute or property as a 32-bit value (leading digits, 0 without any). The text is the
 // user's or a file's: a number beyond the range takes its nearest end.
@@ -46,6 +49,13 @@ public:
     uint8_t isSet = 0;
     uint8_t isOptional = 0;
     uint8_t isReadOnly = 0;
+
+private:
+    friend class CXAttributeSet;
+    // CopyFrom's fields of this class, for an attribute made new: a value never set is not given a text.
+    void CopyDefinition(const CXAttribute& other);
+    // Made in the block of the set that owns it (AssignCompact): ended in place, never deleted on its own.
+    uint8_t inBlock_ = 0;
 };
 
 // An enumeration attribute with its select text ("0" when new).
@@ -74,9 +84,11 @@ public:
     void Read(CXStream& stream, int32_t depth = 0) override;
     int32_t GetTypeCode() const override;
     void Write(CXStream& stream) const override;
+    // The record Write gives, gathered into out.
+    void WriteTo(psets::PartBuffer& out) const;
     CXAttribute* Clone() const override;
 
-    int32_t GetCount() const { return static_cast<int32_t>(children_.size()); }
+    int32_t GetCount() const { return count_; }
     CXAttribute* GetAt(int32_t i) const;
     CXAttribute* GetAtOrNull(int32_t i) const { return GetAt(i); }
     void AddChild(CXAttribute* child); // takes ownership; null is ignored
@@ -90,14 +102,31 @@ public:
     void ReadValuesFrom(CXStream& stream);
     // Makes this set a deep copy of source.
     void Assign(const CXAttributeSet& source);
+    // Replaces this set's children by a deep copy of source's children (this set's own key, value and flags
+    // stay), every attribute and nested set of it (with their child lists) in one block that this set owns: a
+    // node's attribute set is one allocation, not one per attribute. Children added later are separate objects
+    // as ever. Copies child by child when the block cannot be had or source holds an attribute of another class.
+    void AssignChildrenCompact(const CXAttributeSet& source);
 
     // A new empty attribute of the class of a stored code; null for any other code.
     static CXAttribute* CreateByTypeCode(int32_t code);
 
 private:
-    // Exactly as long as the set (every model-tree node and property holds sets of a few children; a paged list
-    // would hold a page of 32 for each).
-    std::vector<CXAttribute*> children_;
+    // Adds the bytes a deep copy of source's children takes in a block; false when a child answers a class
+    // code of none of the three attribute classes (the classes answer their own codes only).
+    static bool CompactSize(const CXAttributeSet& source, size_t& bytes);
+    // Fills this set's children from source's in place at cursor (advanced), the list included.
+    void PlaceChildren(const CXAttributeSet& source, char*& cursor);
+    bool Grow();
+
+    // The children in order. The list is the set's own (capacity_ entries) or, when capacity_ is negative, a
+    // part of a block (-capacity_ entries) that the set does not free. Every model-tree node and property holds
+    // sets of a few children.
+    CXAttribute** children_ = nullptr;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    // The block of AssignCompact, freed when the children are removed.
+    void* block_ = nullptr;
 };
 
 // The attribute sets of the property model's owners (what the hard-coded attribute-set factory gives them).

@@ -6,6 +6,7 @@
 #include "tree/AttributeKeys.h"
 #include "tree/TreeConstants.h"
 
+#include <iterator>
 #include <new>
 
 namespace {
@@ -18,6 +19,12 @@ constexpr const char* kInterior = "1";           // Internal
 } // namespace
 
 void CXAttributeSetFactory::Build(AttrBuild build, IFCRealObjectNode& node) {
+    if (build != AttrBuild::None && BuildFromCopy(build, node))
+        return;
+    RunBuild(build, node);
+}
+
+void CXAttributeSetFactory::RunBuild(AttrBuild build, IFCRealObjectNode& node) {
     switch (build) {
     case AttrBuild::None: break;
     case AttrBuild::Element: BuildElementNodeAttributes(node); break;
@@ -43,6 +50,22 @@ void CXAttributeSetFactory::Build(AttrBuild build, IFCRealObjectNode& node) {
 CXAttributeSetFactoryHardCoded& CXAttributeSetFactoryHardCoded::Instance() {
     static CXAttributeSetFactoryHardCoded instance;
     return instance;
+}
+
+bool CXAttributeSetFactoryHardCoded::BuildFromCopy(AttrBuild build, IFCRealObjectNode& node) {
+    // A set that holds attributes already gets the operation's attributes appended, one by one.
+    const size_t row = size_t(build);
+    if (node.Attributes().GetCount() != 0 || row >= std::size(made_))
+        return false;
+    if (!made_[row]) {
+        auto made = std::unique_ptr<IFCRealObjectNode>(new (std::nothrow) IFCRealObjectNode());
+        if (!made)
+            return false;
+        RunBuild(build, *made);
+        made_[row] = std::move(made);
+    }
+    node.Attributes().AssignChildrenCompact(made_[row]->Attributes());
+    return true;
 }
 
 CXAttribute* CXAttributeSetFactoryHardCoded::AddAttribute(int32_t key, int32_t kind, bool readOnly, bool optional,

@@ -8,7 +8,9 @@
 
 #include "tree/IFCTreeNode.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CXAttribute;
 class CXAttributeSet;
@@ -48,6 +50,12 @@ public:
 
     // The class operation of a node class's table row.
     void Build(AttrBuild build, IFCRealObjectNode& node);
+
+protected:
+    // Gives an empty node set what the class operation would; false to have the operation run.
+    virtual bool BuildFromCopy(AttrBuild /*build*/, IFCRealObjectNode& /*node*/) { return false; }
+    // Runs the class operation of the row.
+    void RunBuild(AttrBuild build, IFCRealObjectNode& node);
 };
 
 class CXAttributeSetFactoryHardCoded : public CXAttributeSetFactory {
@@ -87,7 +95,14 @@ public:
                                          const CXString& defaultText, CXAttributeSet& parent);
     static CXAttributeSet* AddSet(int32_t key, bool readOnly, bool optional, CXAttributeSet& parent);
 
+protected:
+    // A node class's set is made once by its operation and copied into each node's set in one block.
+    bool BuildFromCopy(AttrBuild build, IFCRealObjectNode& node) override;
+
 private:
     // The element layer, then an enumeration of the key (optional unless told).
     void ElementWithEnumeration(IFCRealObjectNode& node, int32_t key, bool optional = true);
+
+    // A node of each class operation's set, made on first use.
+    std::unique_ptr<IFCRealObjectNode> made_[size_t(AttrBuild::Project) + 1];
 };

@@ -352,7 +352,8 @@ void CXIfcTree::DetachViewer(CXIfcTreeViewer* viewer) {
 }
 
 void CXIfcTree::NotifyViewersNodeChanged(IFCTreeNode* node) {
-    if (!node)
+    // Without a viewer nobody shows the label: it is not made (the tree's synchronisation asks for every node).
+    if (!node || std::none_of(viewers_.begin(), viewers_.end(), [](const CXIfcTreeViewer* v) { return v; }))
         return;
     CXString label;
     node->GetLabel(label);

@@ -4,6 +4,7 @@
 #include "foundation/CXStream.h"
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
+#include "psets/StreamChecks.h"
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
 
@@ -60,30 +61,91 @@ void IFCTreeNode::WriteToStream(CXStream& stream) const { WriteFolderPart(stream
 
 void IFCRealObjectNode::WriteRealObjectPart(CXStream& stream) const {
     const int32_t version = stream.GetVersion();
-    WriteLinks(stream);
-    stream << name_;
-    stream << reference_.globalId << reference_.instanceId << int32_t(0);
-    stream << uint8_t(keepsHostRefs_ ? 1 : 0);
+    // Everything up to the property sets goes into the stream at once.
+    psets::PartBuffer out;
+    for (int32_t link : {up, down, next, prev, me})
+        out.Int32(link);
+    out.Text(name_);
+    out.Text(reference_.globalId);
+    out.Int32(reference_.instanceId);
+    out.Int32(0);
+    out.Byte(uint8_t(keepsHostRefs_ ? 1 : 0));
     if (keepsHostRefs_) {
-        stream << int32_t(hostRefs_.size());
+        out.Int32(int32_t(hostRefs_.size()));
         for (const HostElementRef& reference : hostRefs_) {
             if (version >= tree::kVersionRefGuid)
-                stream << reference.guid;
+                out.Guid(reference.guid);
             else
-                stream << reference.oldId;
-            stream << reference.elemType << reference.elemIndex;
+                out.Int32(reference.oldId);
+            out.Int32(reference.elemType);
+            out.Int32(reference.elemIndex);
         }
     }
-    attributes_.Write(stream);
-    stream << int32_t(propertySets_.size());
+    attributes_.WriteTo(out);
+    out.Int32(int32_t(propertySets_.size()));
+    out.WriteTo(stream);
     ClampedVersion clamp(stream);
     for (const CXPropertySet* set : propertySets_)
         set->Write(stream);
 }
 
+bool IFCRealObjectNode::ReadHeadInPlace(CXStream& stream) {
+    psets::InPlaceReader in(stream);
+    if (!in.Usable())
+        return false;
+    const int32_t version = stream.GetVersion();
+    int32_t links[5] = {};
+    for (int32_t& link : links)
+        in.Plain(link);
+    up = links[0];
+    down = links[1];
+    next = links[2];
+    prev = links[3];
+    me = links[4];
+    in.Text(name_);
+    IfcObjectRef reference;
+    int32_t reserved = 0;
+    in.Text(reference.globalId);
+    in.Plain(reference.instanceId);
+    in.Plain(reserved);
+    reference_ = reference;
+    uint8_t flag = 0;
+    in.Plain(flag);
+    keepsHostRefs_ = flag != 0;
+    if (keepsHostRefs_) {
+        int32_t count = 0;
+        in.Plain(count);
+        for (int32_t i = 0; i < count; ++i) {
+            HostElementRef read;
+            if (version >= tree::kVersionRefGuid) {
+                in.Plain(read.guid.data1);
+                in.Plain(read.guid.data2);
+                in.Plain(read.guid.data3);
+                in.Bytes(read.guid.data4, int32_t(sizeof read.guid.data4));
+            } else {
+                in.Plain(read.oldId);
+            }
+            if (version >= tree::kVersionRefTypes)
+                in.Plain(read.elemType);
+            if (version >= tree::kVersionRefIndex)
+                in.Plain(read.elemIndex);
+            if (size_t(i) < hostRefs_.size())
+                hostRefs_[size_t(i)] = read;
+            else
+                hostRefs_.push_back(read);
+        }
+    }
+    return true;
+}
+
 void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
     const int32_t version = stream.GetVersion();
     ClearPropertySets();
+    // The part up to the attribute set read in place where the stream allows, exactly as below.
+    if (version >= tree::kVersionHostRefs && ReadHeadInPlace(stream)) {
+        ReadAttributesAndSets(stream);
+        return;
+    }
     ReadLinks(stream);
     if (version >= tree::kVersionNames)
         stream >> name_;
@@ -121,6 +183,11 @@ void IFCRealObjectNode::ReadRealObjectPart(CXStream& stream) {
             }
         }
     }
+    ReadAttributesAndSets(stream);
+}
+
+void IFCRealObjectNode::ReadAttributesAndSets(CXStream& stream) {
+    const int32_t version = stream.GetVersion();
     // The structure comes from the class's factory; the stream gives the values only.
     attributes_.ReadValuesFrom(stream);
     if (version < tree::kVersionPropertySets)

@@ -248,6 +248,11 @@ public:
 protected:
     void ReadRealObjectPart(CXStream& stream);
     void WriteRealObjectPart(CXStream& stream) const;
+    // The part from the links to the host references read from the stream's bytes in place (the tree reads a
+    // part per node); false, nothing read, where the stream's byte order asks for its own reads.
+    bool ReadHeadInPlace(CXStream& stream);
+    // The part from the attribute set on.
+    void ReadAttributesAndSets(CXStream& stream);
     // Renames the host element of a single reference (element types 1 to 10).
     void RenameHostElement(const char* text);
 

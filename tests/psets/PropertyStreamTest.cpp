@@ -6,12 +6,16 @@
 #include "psets/CXPropertySet.h"
 #include "psets/CXPropertySetFactory.h"
 #include "psets/PsetConstants.h"
+#include "psets/StreamChecks.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -360,13 +364,15 @@ CXAttribute* Select(int32_t key, const char* value, const char* selectText) {
     return a;
 }
 
-// What a node's factory gives: 1, 2 (a select) and 4 at the top, 3 in a nested set.
+// What a node's factory gives: 1, 2 (a select) and 4 at the top, 3 in a nested set, and 1 once more there (a set
+// made twice holds its keys twice: the first of a key takes the value).
 void BuildTarget(CXAttributeSet& target) {
     target.AddChild(Plain(1, "one", false, false));
     target.AddChild(Select(2, "two", "0"));
     auto* nested = new CXAttributeSet();
     nested->key = 30;
     nested->AddChild(Plain(3, "three", false, false));
+    nested->AddChild(Plain(1, "one again", false, false));
     target.AddChild(nested);
     target.AddChild(Plain(4, "four", true, false));
 }
@@ -465,4 +471,165 @@ TEST_F(PropertyStreamTest, StoredAttributeValuesReadStraightIntoASetMergeAsAStor
             EXPECT_EQ(stream.GetReadPos(), mergedEnd);
         }
     }
+}
+
+namespace {
+
+// One read of stored data, through the stream or through the reader in place.
+enum class Read { Plain32, PlainByte, Int32, Byte, Count, Text, TextInPlace, Bytes8 };
+
+// What a list of reads gives: each value, the failure code of the one that failed, and the read position after.
+std::string ThroughStream(CXStream& stream, const std::vector<Read>& reads) {
+    std::string out;
+    try {
+        for (Read read : reads) {
+            switch (read) {
+            case Read::Plain32: { int32_t v = -9; stream >> v; out += std::to_string(v); break; }
+            case Read::PlainByte: { uint8_t v = 99; stream >> v; out += std::to_string(v); break; }
+            case Read::Int32: out += std::to_string(psets::ReadInt32(stream)); break;
+            case Read::Byte: out += std::to_string(psets::ReadByte(stream)); break;
+            case Read::Count: out += std::to_string(psets::ReadCount(stream, 3)); break;
+            case Read::Text:
+            case Read::TextInPlace: { CXString t("old"); stream >> t; out += t.GetText(); break; }
+            case Read::Bytes8: { char b[9] = "........"; stream.ReadBytes(b, 8); out.append(b, 8); break; }
+            }
+            out += ',';
+        }
+    } catch (const ExceptionCXStream& e) {
+        out += "fail " + std::to_string(e.GetCode());
+    }
+    return out + " at " + std::to_string(stream.GetReadPos());
+}
+
+std::string InPlace(CXStream& stream, const std::vector<Read>& reads) {
+    std::string out;
+    {
+        psets::InPlaceReader in(stream);
+        EXPECT_TRUE(in.Usable());
+        try {
+            for (Read read : reads) {
+                switch (read) {
+                case Read::Plain32: { int32_t v = -9; in.Plain(v); out += std::to_string(v); break; }
+                case Read::PlainByte: { uint8_t v = 99; in.Plain(v); out += std::to_string(v); break; }
+                case Read::Int32: out += std::to_string(in.Int32()); break;
+                case Read::Byte: out += std::to_string(in.Byte()); break;
+                case Read::Count: out += std::to_string(in.Count(3)); break;
+                case Read::Text: { CXString t("old"); in.Text(t); out += t.GetText(); break; }
+                case Read::TextInPlace: {
+                    int32_t offset = -1, length = -1;
+                    in.TextSpan(offset, length);
+                    out.append(in.At(offset), size_t(length));
+                    break;
+                }
+                case Read::Bytes8: { char b[9] = "........"; in.Bytes(b, 8); out.append(b, 8); break; }
+                }
+                out += ',';
+            }
+        } catch (const ExceptionCXStream& e) {
+            out += "fail " + std::to_string(e.GetCode());
+        }
+    }
+    return out + " at " + std::to_string(stream.GetReadPos());
+}
+
+} // namespace
+
+TEST_F(PropertyStreamTest, ReadsInPlaceGiveWhatTheStreamsReadsGiveAtEveryCut) {
+    auto text = [](CXStream& s, int32_t length, const char* bytes) {
+        s << length;
+        s.WriteBytes(bytes, int32_t(std::strlen(bytes)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CXStream&)> write;
+        std::vector<Read> reads;
+    } cases[] = {
+        {"every kind of read",
+         [&](CXStream& s) {
+             s << int32_t(-5);
+             s << int32_t(6);
+             s.WriteBytes("ab\0cde", 6); // a text ends at its first zero byte
+             s << uint8_t(200) << int32_t(42) << int32_t(2);
+             text(s, 0, "");
+             s.WriteBytes("12345678", 8);
+             s << uint8_t(7);
+         },
+         {Read::Plain32, Read::Text, Read::PlainByte, Read::Int32, Read::Count, Read::Text, Read::Bytes8,
+          Read::Byte}},
+        {"texts left in place",
+         [&](CXStream& s) {
+             s << int32_t(6);
+             s.WriteBytes("ab\0cde", 6);
+             text(s, 0, "");
+             text(s, 3, "xyz");
+         },
+         {Read::TextInPlace, Read::TextInPlace, Read::TextInPlace, Read::Byte}},
+        {"a text left in place beyond the data", [&](CXStream& s) { text(s, 9, "abc"); }, {Read::TextInPlace}},
+        {"a negative text length", [&](CXStream& s) { text(s, -3, "abc"); }, {Read::Text}},
+        {"a text beyond the data", [&](CXStream& s) { text(s, 100, "abc"); }, {Read::Text, Read::Byte}},
+        {"a negative count", [&](CXStream& s) { s << int32_t(-1) << int32_t(0); }, {Read::Count}},
+        {"a count beyond the data", [&](CXStream& s) { s << int32_t(4) << int32_t(0) << int32_t(0); },
+         {Read::Count}},
+    };
+    for (const Case& c : cases) {
+        CXStream whole;
+        c.write(whole);
+        for (int32_t cut = 0; cut <= whole.GetDataLength(); ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
+            CXStream a, b;
+            if (cut > 0) {
+                a.WriteBytes(*whole.GetHandle(), cut);
+                b.WriteBytes(*whole.GetHandle(), cut);
+            }
+            EXPECT_EQ(InPlace(b, c.reads), ThroughStream(a, c.reads));
+        }
+    }
+    // Data of another byte order is read through the stream.
+    CXStream foreign;
+    foreign << int32_t(1);
+    foreign.SetPlatformSign(hostkit::kPlatformSignMac);
+    psets::InPlaceReader in(foreign);
+    EXPECT_FALSE(in.Usable());
+}
+
+TEST_F(PropertyStreamTest, AnAttributeSetRecordIsItsFieldsAsTheStreamWritesThem) {
+    CXAttributeSet set;
+    set.key = 7;
+    auto* plain = new CXAttribute();
+    plain->key = 1;
+    plain->SetTextC("value");
+    plain->kind = -2; // only the low byte is kept
+    plain->isOptional = 1;
+    auto* select = new CXAttributeSelect();
+    select->key = 2;
+    select->isReadOnly = 1;
+    auto* nested = new CXAttributeSet();
+    nested->key = 9;
+    auto* inner = new CXAttribute(); // a value never given: no text of its own
+    inner->key = 3;
+    nested->AddChild(inner);
+    set.AddChild(plain);
+    set.AddChild(nested);
+    set.AddChild(select);
+
+    CXStream expected;
+    auto record = [&](int32_t key, const char* value, int32_t kind, uint8_t flags) {
+        expected << key << CXString(value) << uint8_t(kind & 0xFF) << flags;
+    };
+    record(7, "", psets::kAttrKindSet, 0);
+    expected << int32_t(3) << int32_t(psets::kCodeAttribute);
+    record(1, "value", -2, 0x03);
+    expected << int32_t(psets::kCodeAttributeSet);
+    record(9, "", psets::kAttrKindSet, 0);
+    expected << int32_t(1) << int32_t(psets::kCodeAttribute);
+    record(3, "", 0, 0);
+    expected << int32_t(psets::kCodeAttributeSelect);
+    record(2, "", 0, 0x04);
+    expected << CXString("0");
+
+    CXStream written;
+    written << int32_t(12345); // the record goes where the stream stands
+    written.SetWritePos(0);
+    set.Write(written);
+    EXPECT_TRUE(written.IsEqual(expected));
 }

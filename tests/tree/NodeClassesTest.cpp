@@ -148,6 +148,72 @@ TEST_F(NodeClassesTest, AttributeSetsFollowTheClass) {
     EXPECT_EQ(psetSet.FindByKey(tree::kKeyDescription)->isReadOnly, 0);
 }
 
+// The hard-coded factory with its class operations run for every node, as they were before a class's set was
+// made once and copied.
+class OperationsEveryTime : public CXAttributeSetFactoryHardCoded {
+protected:
+    bool BuildFromCopy(AttrBuild, IFCRealObjectNode&) override { return false; }
+};
+
+// Everything of a set that a caller can see, depth first: keys, values, kinds, flags, lists and select texts.
+std::string Everything(const CXAttributeSet& set) {
+    std::string out;
+    for (int32_t i = 0; i < set.GetCount(); ++i) {
+        const CXAttribute* a = set.GetAt(i);
+        out += std::to_string(a->GetTypeCode()) + ':' + std::to_string(a->key) + '=' + a->value.GetText() + '/' +
+               std::to_string(a->kind) + std::to_string(a->isSet) + std::to_string(a->isOptional) +
+               std::to_string(a->isReadOnly) + '/' + a->enumeration;
+        if (auto* select = dynamic_cast<const CXAttributeSelect*>(a))
+            out += std::string("/") + select->selectText.GetText();
+        if (auto* nested = dynamic_cast<const CXAttributeSet*>(a))
+            out += " {" + Everything(*nested) + "}";
+        out += ' ';
+    }
+    return out;
+}
+
+TEST_F(NodeClassesTest, CopiedClassSetsAreWhatTheOperationsMakeAndBehaveAsSeparateAttributes) {
+    OperationsEveryTime operations;
+    CXAttributeSetFactoryHardCoded& factory = CXAttributeSetFactoryHardCoded::Instance();
+    for (int32_t code : AllCodes()) {
+        SCOPED_TRACE(code);
+        NodePtr made(IFCTreeNodeFactory::Instance().Create(code, tree::kNamingNone, false, nullptr));
+        auto* real = dynamic_cast<IFCRealObjectNode*>(made.get());
+        if (!real)
+            continue;
+        const AttrBuild build = real->Info().build;
+        IFCRealObjectNode copied(real->Info()), byOperations(real->Info());
+        factory.Build(build, copied);
+        operations.Build(build, byOperations);
+        EXPECT_EQ(Everything(copied.Attributes()), Everything(byOperations.Attributes()));
+        // A set that holds attributes gets the operation's appended, copied or not.
+        factory.Build(build, copied);
+        operations.Build(build, byOperations);
+        EXPECT_EQ(Everything(copied.Attributes()), Everything(byOperations.Attributes()));
+    }
+
+    // Attributes of the one block are changed, added to, removed, copied and cloned one by one.
+    NodePtr wall = Make(tree::kNodeWall);
+    CXAttributeSet& set = static_cast<IFCRealObjectNode&>(*wall).Attributes();
+    set.FindByKey(tree::kKeyName)->SetTextC("a name longer than any text the class set holds");
+    auto* element = dynamic_cast<CXAttributeSet*>(set.GetAt(0));
+    ASSERT_NE(element, nullptr);
+    for (int32_t k = 0; k < 9; ++k)
+        element->AddChild(new CXAttribute());
+    EXPECT_EQ(element->GetCount(), 11);
+    std::unique_ptr<CXAttribute> clone(set.Clone());
+    EXPECT_EQ(Everything(static_cast<CXAttributeSet&>(*clone)), Everything(set));
+    element->RemoveAll();
+    element->AddChild(new CXAttributeSelect());
+    EXPECT_EQ(set.FindByKey(tree::kKeyName), nullptr);
+    EXPECT_STREQ(static_cast<CXAttributeSet&>(*clone).FindByKey(tree::kKeyName)->value.GetText(),
+                 "a name longer than any text the class set holds");
+    set.Assign(static_cast<CXAttributeSet&>(*clone));
+    EXPECT_EQ(Everything(set), Everything(static_cast<CXAttributeSet&>(*clone)));
+    set.AssignChildrenCompact(static_cast<CXAttributeSet&>(*clone));
+    EXPECT_EQ(Everything(set), Everything(static_cast<CXAttributeSet&>(*clone)));
+}
+
 TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
     CXAttribute text;
     text.kind = psets::kAttrKindText;
