@@ -114,12 +114,18 @@ std::vector<std::vector<double>> ZoneAsWritten(CXSpaceRelGeom& zone) {
 TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBoundaries) {
     std::vector<std::vector<std::vector<double>>> written[2];
     int32_t wallVertices = -1, slabVertices = -1;
+    // At each report of freed geometry: the wall's and the slab's vertices, and the zones written so far.
+    std::vector<std::vector<int32_t>> reports;
     for (int32_t release = 0; release < 2; ++release) {
         TwoRooms rooms;
         CXBoundaryPassSettings settings;
         settings.spaceRecordCount = 2;
         settings.releaseWritten = release == 1;
         settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        settings.released = [&] {
+            reports.push_back({rooms.table.At(2).vertices.GetCount(), rooms.table.At(3).vertices.GetCount(),
+                               static_cast<int32_t>(written[release].size())});
+        };
         if (release == 1)
             settings.writeVirtual = [&](int32_t) {
                 // Between the zones' splits and the slab steps: the slab has done its part, the wall has not.
@@ -132,6 +138,63 @@ TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBou
     EXPECT_EQ(slabVertices, 0);
     ASSERT_EQ(written[0].size(), 2u);
     EXPECT_EQ(written[0], written[1]);
+    // Reported only when releasing, each time right after the geometry went: the slab's after the zones' splits,
+    // the wall's after the slab steps, both before any zone is written.
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports[0][0], 0);
+    EXPECT_EQ(reports[0][1], 0);
+    EXPECT_EQ(reports[1], (std::vector<int32_t>{0, 0, 0}));
+}
+
+// While the zones are written and released, freed geometry is reported every kZonesPerReleaseReport zones, and
+// for a storey of many zones at most kMaxZoneReleaseReports times.
+TEST(BoundaryPass, WrittenZonesAreReportedReleasedInBatches) {
+    struct Case {
+        int32_t zones;
+        std::vector<int32_t> writtenAtReports;   // zones written at each report made while writing
+    };
+    std::vector<int32_t> many;
+    for (int32_t w = 4000 / kMaxZoneReleaseReports + 1; w <= 4000; w += 4000 / kMaxZoneReleaseReports + 1)
+        many.push_back(w);
+    const Case cases[] = {
+        {kZonesPerReleaseReport - 1, {}},
+        {kZonesPerReleaseReport * 2 + 5, {kZonesPerReleaseReport, kZonesPerReleaseReport * 2}},
+        {4000, many},
+    };
+    for (const Case& c : cases) {
+        CXElemBoxList boxes;
+        CXSpaceRelGeomTable table;
+        CXIndexListTable lists;
+        for (int32_t z = 0; z < c.zones; ++z) {
+            // Zones far apart in a row, without related elements.
+            const Vec3 lo(10.0 * z, 0, 0), hi(10.0 * z + 4, 3, 2.5);
+            CXSpaceRelGeom& g = table.Append(kDefaultAngle, 0.01, 0.01);
+            AddBox(g, lo, hi);
+            g.elemType = kTypeZone;
+            g.elemIndex = static_cast<uint32_t>(z + 1);
+            CXIndexList list;
+            list.Push(boxes.GetCount());
+            boxes.Push(CXElemBox{kTypeZone, z + 1, lo, hi});
+            lists.Push(list);
+        }
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = c.zones;
+        settings.releaseWritten = true;
+        int32_t written = 0;
+        bool heldGeometry = false;   // a zone already written still held its geometry at a report
+        std::vector<int32_t> reports;
+        settings.writeZone = [&](int32_t) { ++written; };
+        settings.released = [&] {
+            if (written == 0)
+                return;   // the reports before the zones are written
+            reports.push_back(written);
+            for (int32_t z = 0; z < written; ++z)
+                heldGeometry = heldGeometry || table.At(z).vertices.GetCount() > 0;
+        };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, nullptr)) << c.zones;
+        EXPECT_EQ(reports, c.writtenAtReports) << c.zones;
+        EXPECT_FALSE(heldGeometry) << c.zones;
+    }
 }
 
 // The slab under both rooms is listed by both zone lists: its faces are kept from the first zone's split to the

@@ -22,6 +22,11 @@ void Step(const CXBoundaryPassSettings& settings, int32_t count = 1) {
         settings.step(count);
 }
 
+void Released(const CXBoundaryPassSettings& settings) {
+    if (settings.released)
+        settings.released();
+}
+
 bool ValidIndex(int32_t i, const CXSpaceRelGeomTable& table) { return i >= 0 && i < table.GetCount(); }
 
 uint64_t ElementKey(int32_t type, int32_t index) {
@@ -312,6 +317,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
         for (int32_t e = 0; e < table.GetCount() && e < boxes.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)] && boxes.At(e).type != kTypeWall)
                 table.At(e).ReleaseGeometry();
+        Released(settings);
     }
     // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
     // their steps taken together.
@@ -374,6 +380,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
         for (int32_t e = 0; e < table.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)])
                 table.At(e).ReleaseGeometry();
+        Released(settings);
     }
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
@@ -382,6 +389,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             ResolveNarrowFaces(*zone);
         Step(settings);
     }
+    const int32_t zonesPerReport = std::max(kZonesPerReleaseReport, n / kMaxZoneReleaseReports + 1);
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
@@ -390,6 +398,8 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             if (settings.releaseWritten)
                 zone->ReleaseGeometry();
         }
+        if (settings.releaseWritten && (i + 1) % zonesPerReport == 0)
+            Released(settings);
         Step(settings);
     }
     return true;

@@ -23,6 +23,10 @@ struct CXBoundaryPassSettings {
     // Frees the elements' geometry once only the zones are left to resolve and write, and each zone's once it is
     // written: for a caller that reads nothing of the table afterwards.
     bool releaseWritten = false;
+    // With releaseWritten: called each time the pass has freed geometry in bulk (the other elements after the
+    // zones' splits, the walls after the slab steps, and every so many zones written), for a caller that hands
+    // freed memory back to the system. May be empty.
+    std::function<void()> released;
 };
 
 // False without doing anything when the zone lists do not match the space records or the box list and geometry
