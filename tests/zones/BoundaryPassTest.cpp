@@ -146,6 +146,42 @@ TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBou
     EXPECT_EQ(reports[1], (std::vector<int32_t>{0, 0, 0}));
 }
 
+// A column in the first room only: with releasing, its body goes once the first zone's split is done, before
+// the second zone's split, while the wall and the slab that the second zone lists too keep theirs; the boundaries
+// written are the same either way.
+TEST(BoundaryPass, AnElementNoLaterZoneListsGivesBackItsBodyAfterItsLastSplit) {
+    std::vector<std::vector<std::vector<double>>> written[2];
+    for (int32_t release = 0; release < 2; ++release) {
+        TwoRooms rooms;
+        rooms.Relate(0, kTypeColumn, 30, Vec3(1, 1, 0), Vec3(1.3, 1.3, 2.5));
+        ASSERT_EQ(rooms.boxes.GetCount(), 5);
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = 2;
+        settings.releaseWritten = release == 1;
+        settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        // The steps of the splits: one per related element and one per zone list; step 5 is the second zone's
+        // first element.
+        std::vector<int32_t> atStep5;
+        int32_t steps = 0;
+        settings.step = [&](int32_t count) {
+            steps += count;
+            if (steps == 5 && atStep5.empty())
+                for (int32_t e = 2; e < 5; ++e)
+                    atStep5.push_back(rooms.table.At(e).vertices.GetCount());
+        };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+        ASSERT_EQ(atStep5.size(), 3u);
+        EXPECT_GT(atStep5[0], 0) << release;   // the wall
+        EXPECT_GT(atStep5[1], 0) << release;   // the slab
+        if (release == 1)
+            EXPECT_EQ(atStep5[2], 0);          // the column
+        else
+            EXPECT_GT(atStep5[2], 0);
+    }
+    ASSERT_EQ(written[0].size(), 2u);
+    EXPECT_EQ(written[0], written[1]);
+}
+
 // While the zones are written and released, freed geometry is reported every kZonesPerReleaseReport zones, and
 // for a storey of many zones at most kMaxZoneReleaseReports times.
 TEST(BoundaryPass, WrittenZonesAreReportedReleasedInBatches) {

@@ -178,8 +178,9 @@ public:
     }
 
     // After the split of zone list `list`: released unless a zone list within the window lists the element too
-    // (zones are released as before).
-    void Release(CXSpaceRelGeom& element, int32_t e, int32_t list, bool keep) {
+    // (zones are released as before). With dropDone, an element that no later zone list lists gives back its
+    // whole geometry when nothing after the splits reads it (all but walls and zones).
+    void Release(CXSpaceRelGeom& element, int32_t e, int32_t list, bool keep, bool dropDone, bool wall) {
         const size_t i = static_cast<size_t>(e);
         const std::vector<int32_t>& lists = listedBy_[i];
         size_t& next = next_[i];
@@ -189,7 +190,10 @@ public:
             kept_[i] = true;
             return;
         }
-        element.ReleaseFaces();
+        if (dropDone && !zone_[i] && !wall && next == lists.size())
+            element.ReleaseGeometry();
+        else
+            element.ReleaseFaces();
     }
 
     // Gives back what is kept (after a split that stopped).
@@ -252,7 +256,8 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
     for (int32_t k = 1; k < zoneList.GetCount(); ++k)
         if (ValidIndex(zoneList.At(k), table)) {
             if (kept)
-                kept->Release(table.At(zoneList.At(k)), zoneList.At(k), listIndex, ok);
+                kept->Release(table.At(zoneList.At(k)), zoneList.At(k), listIndex, ok, settings.releaseWritten,
+                              zoneList.At(k) < boxes.GetCount() && boxes.At(zoneList.At(k)).type == kTypeWall);
             else
                 table.At(zoneList.At(k)).ReleaseFaces();
         }
