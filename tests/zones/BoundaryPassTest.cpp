@@ -162,21 +162,23 @@ TEST(BoundaryPass, AnElementNoLaterZoneListsGivesBackItsBodyAfterItsLastSplit) {
         // The steps of the splits: one per related element and one per zone list; step 5 is the second zone's
         // first element.
         std::vector<int32_t> atStep5;
+        bool columnHeld = true;
         int32_t steps = 0;
         settings.step = [&](int32_t count) {
             steps += count;
-            if (steps == 5 && atStep5.empty())
+            if (steps == 5 && atStep5.empty()) {
                 for (int32_t e = 2; e < 5; ++e)
                     atStep5.push_back(rooms.table.At(e).vertices.GetCount());
+                columnHeld = rooms.table.Holds(4);
+            }
         };
         ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
         ASSERT_EQ(atStep5.size(), 3u);
         EXPECT_GT(atStep5[0], 0) << release;   // the wall
         EXPECT_GT(atStep5[1], 0) << release;   // the slab
-        if (release == 1)
-            EXPECT_EQ(atStep5[2], 0);          // the column
-        else
-            EXPECT_GT(atStep5[2], 0);
+        // The column: dropped from the table when releasing.
+        EXPECT_EQ(atStep5[2] > 0, release == 0);
+        EXPECT_EQ(columnHeld, release == 0);
     }
     ASSERT_EQ(written[0].size(), 2u);
     EXPECT_EQ(written[0], written[1]);

@@ -178,9 +178,10 @@ public:
     }
 
     // After the split of zone list `list`: released unless a zone list within the window lists the element too
-    // (zones are released as before). With dropDone, an element that no later zone list lists gives back its
-    // whole geometry when nothing after the splits reads it (all but walls and zones).
-    void Release(CXSpaceRelGeom& element, int32_t e, int32_t list, bool keep, bool dropDone, bool wall) {
+    // (zones are released as before). With dropDone, an element that no later zone list lists is dropped from
+    // the table when nothing after the splits reads it (all but walls and zones).
+    void Release(CXSpaceRelGeomTable& table, int32_t e, int32_t list, bool keep, bool dropDone, bool wall) {
+        CXSpaceRelGeom& element = table.At(e);
         const size_t i = static_cast<size_t>(e);
         const std::vector<int32_t>& lists = listedBy_[i];
         size_t& next = next_[i];
@@ -191,7 +192,7 @@ public:
             return;
         }
         if (dropDone && !zone_[i] && !wall && next == lists.size())
-            element.ReleaseGeometry();
+            table.Drop(e);
         else
             element.ReleaseFaces();
     }
@@ -256,7 +257,7 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
     for (int32_t k = 1; k < zoneList.GetCount(); ++k)
         if (ValidIndex(zoneList.At(k), table)) {
             if (kept)
-                kept->Release(table.At(zoneList.At(k)), zoneList.At(k), listIndex, ok, settings.releaseWritten,
+                kept->Release(table, zoneList.At(k), listIndex, ok, settings.releaseWritten,
                               zoneList.At(k) < boxes.GetCount() && boxes.At(zoneList.At(k)).type == kTypeWall);
             else
                 table.At(zoneList.At(k)).ReleaseFaces();
@@ -321,7 +322,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
                 isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
         for (int32_t e = 0; e < table.GetCount() && e < boxes.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)] && boxes.At(e).type != kTypeWall)
-                table.At(e).ReleaseGeometry();
+                table.Drop(e);
         Released(settings);
     }
     // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
@@ -384,7 +385,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
                 isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
         for (int32_t e = 0; e < table.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)])
-                table.At(e).ReleaseGeometry();
+                table.Drop(e);
         Released(settings);
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -401,7 +402,7 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
         if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone) {
             settings.writeZone(i);
             if (settings.releaseWritten)
-                zone->ReleaseGeometry();
+                table.Drop(zoneLists.At(i).At(0));
         }
         if (settings.releaseWritten && (i + 1) % zonesPerReport == 0)
             Released(settings);
