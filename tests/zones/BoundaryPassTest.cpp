@@ -116,6 +116,7 @@ TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBou
     int32_t wallVertices = -1, slabVertices = -1;
     // At each report of freed geometry: the wall's and the slab's vertices, and the zones written so far.
     std::vector<std::vector<int32_t>> reports;
+    std::vector<bool> heldAfter;   // per table entry, with releasing: held at the end of the pass
     for (int32_t release = 0; release < 2; ++release) {
         TwoRooms rooms;
         CXBoundaryPassSettings settings;
@@ -133,7 +134,13 @@ TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBou
                 slabVertices = rooms.table.At(3).vertices.GetCount();
             };
         ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+        if (release == 1)
+            for (int32_t e = 0; e < rooms.table.GetCount(); ++e)
+                heldAfter.push_back(rooms.table.Holds(e) && rooms.table.At(e).GetFaceCount() > 0);
     }
+    // The zones keep their geometry to the end (the caller gives it back with the table); the wall and the slab
+    // are dropped.
+    EXPECT_EQ(heldAfter, (std::vector<bool>{true, true, false, false}));
     EXPECT_GT(wallVertices, 0);
     EXPECT_EQ(slabVertices, 0);
     ASSERT_EQ(written[0].size(), 2u);
@@ -182,57 +189,6 @@ TEST(BoundaryPass, AnElementNoLaterZoneListsGivesBackItsBodyAfterItsLastSplit) {
     }
     ASSERT_EQ(written[0].size(), 2u);
     EXPECT_EQ(written[0], written[1]);
-}
-
-// While the zones are written and released, freed geometry is reported every kZonesPerReleaseReport zones, and
-// for a storey of many zones at most kMaxZoneReleaseReports times.
-TEST(BoundaryPass, WrittenZonesAreReportedReleasedInBatches) {
-    struct Case {
-        int32_t zones;
-        std::vector<int32_t> writtenAtReports;   // zones written at each report made while writing
-    };
-    std::vector<int32_t> many;
-    for (int32_t w = 4000 / kMaxZoneReleaseReports + 1; w <= 4000; w += 4000 / kMaxZoneReleaseReports + 1)
-        many.push_back(w);
-    const Case cases[] = {
-        {kZonesPerReleaseReport - 1, {}},
-        {kZonesPerReleaseReport * 2 + 5, {kZonesPerReleaseReport, kZonesPerReleaseReport * 2}},
-        {4000, many},
-    };
-    for (const Case& c : cases) {
-        CXElemBoxList boxes;
-        CXSpaceRelGeomTable table;
-        CXIndexListTable lists;
-        for (int32_t z = 0; z < c.zones; ++z) {
-            // Zones far apart in a row, without related elements.
-            const Vec3 lo(10.0 * z, 0, 0), hi(10.0 * z + 4, 3, 2.5);
-            CXSpaceRelGeom& g = table.Append(kDefaultAngle, 0.01, 0.01);
-            AddBox(g, lo, hi);
-            g.elemType = kTypeZone;
-            g.elemIndex = static_cast<uint32_t>(z + 1);
-            CXIndexList list;
-            list.Push(boxes.GetCount());
-            boxes.Push(CXElemBox{kTypeZone, z + 1, lo, hi});
-            lists.Push(list);
-        }
-        CXBoundaryPassSettings settings;
-        settings.spaceRecordCount = c.zones;
-        settings.releaseWritten = true;
-        int32_t written = 0;
-        bool heldGeometry = false;   // a zone already written still held its geometry at a report
-        std::vector<int32_t> reports;
-        settings.writeZone = [&](int32_t) { ++written; };
-        settings.released = [&] {
-            if (written == 0)
-                return;   // the reports before the zones are written
-            reports.push_back(written);
-            for (int32_t z = 0; z < written; ++z)
-                heldGeometry = heldGeometry || table.At(z).vertices.GetCount() > 0;
-        };
-        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, boxes, table, lists, nullptr)) << c.zones;
-        EXPECT_EQ(reports, c.writtenAtReports) << c.zones;
-        EXPECT_FALSE(heldGeometry) << c.zones;
-    }
 }
 
 // The slab under both rooms is listed by both zone lists: its faces are kept from the first zone's split to the

@@ -395,17 +395,14 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             ResolveNarrowFaces(*zone);
         Step(settings);
     }
-    const int32_t zonesPerReport = std::max(kZonesPerReleaseReport, n / kMaxZoneReleaseReports + 1);
+    // The zones are kept to the end, not dropped one by one as they are written: what the writing adds to the
+    // heap would otherwise settle in the freed zones' memory in scattered pieces and keep it resident to the end
+    // of the run, while a table given back after the last zone is freed in large runs that can be handed back.
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
-        if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone) {
+        if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone)
             settings.writeZone(i);
-            if (settings.releaseWritten)
-                table.Drop(zoneLists.At(i).At(0));
-        }
-        if (settings.releaseWritten && (i + 1) % zonesPerReport == 0)
-            Released(settings);
         Step(settings);
     }
     return true;

@@ -21,12 +21,12 @@ struct CXBoundaryPassSettings {
     std::function<void(int32_t)> writeVirtual;   // zone list a was split against the later zones; may be empty
     std::function<void(int32_t)> writeZone;      // the last step, for zone list i; may be empty
     // Drops each element's geometry from the table once no step left reads it (an element other than a wall
-    // after the split of the last zone list that lists it, the walls after the slab steps), and each zone's once
-    // it is written: for a caller that reads nothing of the table afterwards.
+    // after the split of the last zone list that lists it, the walls after the slab steps): for a caller that
+    // reads nothing of the elements' geometry afterwards. The zones stay to the end of the pass.
     bool releaseWritten = false;
     // With releaseWritten: called each time the pass has freed geometry in bulk (the other elements after the
-    // zones' splits, the walls after the slab steps, and every so many zones written), for a caller that hands
-    // freed memory back to the system. May be empty.
+    // zones' splits, the walls after the slab steps), for a caller that hands freed memory back to the system.
+    // May be empty.
     std::function<void()> released;
 };
 

@@ -77,9 +77,5 @@ inline constexpr double kExportScale = 1000.0;
 // this name.
 inline constexpr double kCollectDistance = 0.01;
 inline constexpr const char* kBoundaryName = "Second Level";
-// While the zones are written and released, the freed geometry is reported after every so many zones: at least
-// this many, and often enough that a pass reports it at most kMaxZoneReleaseReports times.
-inline constexpr int32_t kZonesPerReleaseReport = 128;
-inline constexpr int32_t kMaxZoneReleaseReports = 16;
 
 } // namespace spacebound

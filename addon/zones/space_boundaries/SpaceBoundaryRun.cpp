@@ -80,7 +80,7 @@ void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& class
     if (context.GetSpaceRecordCount() == 0 || context.IsCancelled())
         return;
     RunPass(context, classifyObject);
-    // The pass's containers are gone now.
+    // The pass's containers, the zones with them, are gone now.
     GiveBackFreedMemory();
 }
 
