@@ -114,12 +114,19 @@ std::vector<std::vector<double>> ZoneAsWritten(CXSpaceRelGeom& zone) {
 TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBoundaries) {
     std::vector<std::vector<std::vector<double>>> written[2];
     int32_t wallVertices = -1, slabVertices = -1;
+    // At each report of freed geometry: the wall's and the slab's vertices, and the zones written so far.
+    std::vector<std::vector<int32_t>> reports;
+    std::vector<bool> heldAfter;   // per table entry, with releasing: held at the end of the pass
     for (int32_t release = 0; release < 2; ++release) {
         TwoRooms rooms;
         CXBoundaryPassSettings settings;
         settings.spaceRecordCount = 2;
         settings.releaseWritten = release == 1;
         settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        settings.released = [&] {
+            reports.push_back({rooms.table.At(2).vertices.GetCount(), rooms.table.At(3).vertices.GetCount(),
+                               static_cast<int32_t>(written[release].size())});
+        };
         if (release == 1)
             settings.writeVirtual = [&](int32_t) {
                 // Between the zones' splits and the slab steps: the slab has done its part, the wall has not.
@@ -127,9 +134,59 @@ TEST(BoundaryPass, ReleasingGivesBackTheOtherElementsAfterTheSplitWithTheSameBou
                 slabVertices = rooms.table.At(3).vertices.GetCount();
             };
         ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+        if (release == 1)
+            for (int32_t e = 0; e < rooms.table.GetCount(); ++e)
+                heldAfter.push_back(rooms.table.Holds(e) && rooms.table.At(e).GetFaceCount() > 0);
     }
+    // The zones keep their geometry to the end (the caller gives it back with the table); the wall and the slab
+    // are dropped.
+    EXPECT_EQ(heldAfter, (std::vector<bool>{true, true, false, false}));
     EXPECT_GT(wallVertices, 0);
     EXPECT_EQ(slabVertices, 0);
+    ASSERT_EQ(written[0].size(), 2u);
+    EXPECT_EQ(written[0], written[1]);
+    // Reported only when releasing, each time right after the geometry went: the slab's after the zones' splits,
+    // the wall's after the slab steps, both before any zone is written.
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_GT(reports[0][0], 0);
+    EXPECT_EQ(reports[0][1], 0);
+    EXPECT_EQ(reports[1], (std::vector<int32_t>{0, 0, 0}));
+}
+
+// A column in the first room only: with releasing, its body goes once the first zone's split is done, before
+// the second zone's split, while the wall and the slab that the second zone lists too keep theirs; the boundaries
+// written are the same either way.
+TEST(BoundaryPass, AnElementNoLaterZoneListsGivesBackItsBodyAfterItsLastSplit) {
+    std::vector<std::vector<std::vector<double>>> written[2];
+    for (int32_t release = 0; release < 2; ++release) {
+        TwoRooms rooms;
+        rooms.Relate(0, kTypeColumn, 30, Vec3(1, 1, 0), Vec3(1.3, 1.3, 2.5));
+        ASSERT_EQ(rooms.boxes.GetCount(), 5);
+        CXBoundaryPassSettings settings;
+        settings.spaceRecordCount = 2;
+        settings.releaseWritten = release == 1;
+        settings.writeZone = [&](int32_t i) { written[release].push_back(ZoneAsWritten(rooms.table.At(i))); };
+        // The steps of the splits: one per related element and one per zone list; step 5 is the second zone's
+        // first element.
+        std::vector<int32_t> atStep5;
+        bool columnHeld = true;
+        int32_t steps = 0;
+        settings.step = [&](int32_t count) {
+            steps += count;
+            if (steps == 5 && atStep5.empty()) {
+                for (int32_t e = 2; e < 5; ++e)
+                    atStep5.push_back(rooms.table.At(e).vertices.GetCount());
+                columnHeld = rooms.table.Holds(4);
+            }
+        };
+        ASSERT_TRUE(ComputeElementSpaceBoundaries(settings, rooms.boxes, rooms.table, rooms.lists, nullptr));
+        ASSERT_EQ(atStep5.size(), 3u);
+        EXPECT_GT(atStep5[0], 0) << release;   // the wall
+        EXPECT_GT(atStep5[1], 0) << release;   // the slab
+        // The column: dropped from the table when releasing.
+        EXPECT_EQ(atStep5[2] > 0, release == 0);
+        EXPECT_EQ(columnHeld, release == 0);
+    }
     ASSERT_EQ(written[0].size(), 2u);
     EXPECT_EQ(written[0], written[1]);
 }

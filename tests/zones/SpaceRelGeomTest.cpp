@@ -219,4 +219,40 @@ TEST(SpaceRelGeom, RelatedElementIsRegisteredOnceForSeveralZones) {
     EXPECT_EQ(table.At(1).elemIndex, 7u);
 }
 
+// A dropped geometry is given back whole: its entry stays, answering an empty geometry of the default limits, and
+// the geometries beside it keep their contents and addresses; the last entry can be taken back too.
+TEST(SpaceRelGeom, TableDropsOneGeometryAndKeepsTheOthersInPlace) {
+    CXSpaceRelGeomTable table;
+    for (int32_t i = 0; i < 3; ++i) {
+        CXSpaceRelGeom& g = table.Append(0.5, 0.02, 0.03);
+        AddBox(g, Vec3(i, 0, 0), Vec3(i + 1, 1, 1));
+        g.elemIndex = static_cast<uint32_t>(i + 1);
+        ASSERT_TRUE(g.BuildFaces());
+    }
+    const CXSpaceRelGeom* last = &table.At(2);
+    table.Drop(1);
+    table.Drop(1);   // twice: nothing more to give back
+    table.Drop(7);   // past the end: nothing
+    EXPECT_EQ(table.GetCount(), 3);
+    EXPECT_TRUE(table.Holds(0));
+    EXPECT_FALSE(table.Holds(1));
+    EXPECT_FALSE(table.Holds(3));
+    const CXSpaceRelGeom& dropped = table.At(1);
+    EXPECT_EQ(dropped.elemIndex, 0u);
+    EXPECT_EQ(dropped.vertices.GetCount(), 0);
+    EXPECT_EQ(dropped.distance1, CXSpaceRelGeom().distance1);
+    EXPECT_EQ(&table.At(2), last);
+    EXPECT_EQ(table.At(2).elemIndex, 3u);
+    EXPECT_EQ(table.At(2).GetFaceCount(), 6);
+    EXPECT_EQ(table.At(0).distance2, 0.03);
+
+    table.DropLast();
+    EXPECT_EQ(table.GetCount(), 2);
+    CXSpaceRelGeom copy;
+    copy.elemIndex = 9;
+    EXPECT_EQ(table.Push(copy).elemIndex, 9u);
+    EXPECT_EQ(table.GetCount(), 3);
+    EXPECT_TRUE(table.Holds(2));
+}
+
 } // namespace

@@ -22,6 +22,11 @@ void Step(const CXBoundaryPassSettings& settings, int32_t count = 1) {
         settings.step(count);
 }
 
+void Released(const CXBoundaryPassSettings& settings) {
+    if (settings.released)
+        settings.released();
+}
+
 bool ValidIndex(int32_t i, const CXSpaceRelGeomTable& table) { return i >= 0 && i < table.GetCount(); }
 
 uint64_t ElementKey(int32_t type, int32_t index) {
@@ -173,8 +178,10 @@ public:
     }
 
     // After the split of zone list `list`: released unless a zone list within the window lists the element too
-    // (zones are released as before).
-    void Release(CXSpaceRelGeom& element, int32_t e, int32_t list, bool keep) {
+    // (zones are released as before). With dropDone, an element that no later zone list lists is dropped from
+    // the table when nothing after the splits reads it (all but walls and zones).
+    void Release(CXSpaceRelGeomTable& table, int32_t e, int32_t list, bool keep, bool dropDone, bool wall) {
+        CXSpaceRelGeom& element = table.At(e);
         const size_t i = static_cast<size_t>(e);
         const std::vector<int32_t>& lists = listedBy_[i];
         size_t& next = next_[i];
@@ -184,7 +191,10 @@ public:
             kept_[i] = true;
             return;
         }
-        element.ReleaseFaces();
+        if (dropDone && !zone_[i] && !wall && next == lists.size())
+            table.Drop(e);
+        else
+            element.ReleaseFaces();
     }
 
     // Gives back what is kept (after a split that stopped).
@@ -247,7 +257,8 @@ bool SplitZone(CXIndexList& zoneList, const CXElemBoxList& boxes, CXSpaceRelGeom
     for (int32_t k = 1; k < zoneList.GetCount(); ++k)
         if (ValidIndex(zoneList.At(k), table)) {
             if (kept)
-                kept->Release(table.At(zoneList.At(k)), zoneList.At(k), listIndex, ok);
+                kept->Release(table, zoneList.At(k), listIndex, ok, settings.releaseWritten,
+                              zoneList.At(k) < boxes.GetCount() && boxes.At(zoneList.At(k)).type == kTypeWall);
             else
                 table.At(zoneList.At(k)).ReleaseFaces();
         }
@@ -311,7 +322,8 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
                 isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
         for (int32_t e = 0; e < table.GetCount() && e < boxes.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)] && boxes.At(e).type != kTypeWall)
-                table.At(e).ReleaseGeometry();
+                table.Drop(e);
+        Released(settings);
     }
     // Every pair of zones is a step of the progress; the pairs too far apart to share faces are passed over and
     // their steps taken together.
@@ -373,7 +385,8 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
                 isZone[static_cast<size_t>(zoneLists.At(i).At(0))] = true;
         for (int32_t e = 0; e < table.GetCount(); ++e)
             if (!isZone[static_cast<size_t>(e)])
-                table.At(e).ReleaseGeometry();
+                table.Drop(e);
+        Released(settings);
     }
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
@@ -382,14 +395,14 @@ bool ComputeElementSpaceBoundaries(const CXBoundaryPassSettings& settings, const
             ResolveNarrowFaces(*zone);
         Step(settings);
     }
+    // The zones are kept to the end, not dropped one by one as they are written: what the writing adds to the
+    // heap would otherwise settle in the freed zones' memory in scattered pieces and keep it resident to the end
+    // of the run, while a table given back after the last zone is freed in large runs that can be handed back.
     for (int32_t i = 0; i < n; ++i) {
         if (Cancelled(settings.cancelled))
             return false;
-        if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone) {
+        if (CXSpaceRelGeom* zone = zoneOf(i); zone && settings.writeZone)
             settings.writeZone(i);
-            if (settings.releaseWritten)
-                zone->ReleaseGeometry();
-        }
         Step(settings);
     }
     return true;

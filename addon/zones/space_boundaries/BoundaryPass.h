@@ -20,9 +20,14 @@ struct CXBoundaryPassSettings {
     WallReader readWall;                   // a wall with its openings; empty: no openings are cut
     std::function<void(int32_t)> writeVirtual;   // zone list a was split against the later zones; may be empty
     std::function<void(int32_t)> writeZone;      // the last step, for zone list i; may be empty
-    // Frees the elements' geometry once only the zones are left to resolve and write, and each zone's once it is
-    // written: for a caller that reads nothing of the table afterwards.
+    // Drops each element's geometry from the table once no step left reads it (an element other than a wall
+    // after the split of the last zone list that lists it, the walls after the slab steps): for a caller that
+    // reads nothing of the elements' geometry afterwards. The zones stay to the end of the pass.
     bool releaseWritten = false;
+    // With releaseWritten: called each time the pass has freed geometry in bulk (the other elements after the
+    // zones' splits, the walls after the slab steps), for a caller that hands freed memory back to the system.
+    // May be empty.
+    std::function<void()> released;
 };
 
 // False without doing anything when the zone lists do not match the space records or the box list and geometry

@@ -8,6 +8,10 @@
 #include "zones/space_boundaries/BoundaryExport.h"
 #include "zones/space_boundaries/BoundaryPass.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace spacebound {
 
 namespace {
@@ -15,11 +19,16 @@ namespace {
 constexpr int32_t kTitleLabel = 48;   // "Processing the space relations"
 constexpr int32_t kPhaseLabel = 49;   // "Relation"
 
-} // namespace
+// Freed heap memory stays with the process (and counts toward its resident peak) until it is handed back; the
+// pass frees its geometry in large amounts while the model it writes into grows outside the heap, so what it
+// freed is handed back at once rather than held to the end of the run.
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
-void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& classifyObject) {
-    if (context.GetSpaceRecordCount() == 0 || context.IsCancelled())
-        return;
+void RunPass(CXIfcExporter& context, const ObjectClassifier& classifyObject) {
     CXElemBoxList boxes;
     CXSpaceRelGeomTable table;
     CXIndexListTable zoneLists;
@@ -47,6 +56,7 @@ void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& class
     settings.step = [&](int32_t count) { progress.Increment(count); };
     settings.readWall = ReadWallOpenings;
     settings.releaseWritten = true;
+    settings.released = GiveBackFreedMemory;
     const CXZoneListsByIndex zonesByIndex = ZoneListsByIndex(boxes, table, zoneLists);
     settings.writeVirtual = [&](int32_t a) {
         WriteVirtualBoundaries(context, boxes, table, zoneLists, a, spaceTolerance, &zonesByIndex);
@@ -62,6 +72,16 @@ void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& class
         gMessageLog.Append(line.c_str());
     if (!done && cancelled)
         context.SetCancelled(true);
+}
+
+} // namespace
+
+void ExportSpaceBoundaries(CXIfcExporter& context, const ObjectClassifier& classifyObject) {
+    if (context.GetSpaceRecordCount() == 0 || context.IsCancelled())
+        return;
+    RunPass(context, classifyObject);
+    // The pass's containers, the zones with them, are gone now.
+    GiveBackFreedMemory();
 }
 
 } // namespace spacebound

@@ -241,26 +241,47 @@ bool CXSpaceRelGeom::ReadOutline(int32_t type, const CXOutlinePolygon* polygon) 
     return true;
 }
 
-CXSpaceRelGeomTable::CXSpaceRelGeomTable() {
-    SetFill(CXSpaceRelGeom());
-    SetDefault(CXSpaceRelGeom());
+CXSpaceRelGeomTable::~CXSpaceRelGeomTable() {
+    for (int32_t i = 0; i < entries_.GetCount(); ++i)
+        delete entries_.At(i);
+}
+
+CXSpaceRelGeom& CXSpaceRelGeomTable::Scratch() const {
+    scratch_ = CXSpaceRelGeom();
+    return scratch_;
+}
+
+CXSpaceRelGeom& CXSpaceRelGeomTable::Push(const CXSpaceRelGeom& geometry) {
+    auto made = std::make_unique<CXSpaceRelGeom>(geometry);
+    const int32_t count = entries_.GetCount();
+    entries_.Push(made.get());
+    if (entries_.GetCount() == count)
+        return Scratch();
+    return *made.release();
 }
 
 CXSpaceRelGeom& CXSpaceRelGeomTable::Append(double angle, double distance1, double distance2) {
-    const bool grow = IsAutoGrow();
-    SetAutoGrow(true);
-    CXSpaceRelGeom& geometry = Get(GetCount());
-    SetAutoGrow(grow);
-    // A slot given back by DropLast keeps what it held until it is reset here.
-    geometry = CXSpaceRelGeom(angle, distance1, distance2);
-    return geometry;
+    auto made = std::make_unique<CXSpaceRelGeom>(angle, distance1, distance2);
+    const int32_t count = entries_.GetCount();
+    entries_.Push(made.get());
+    if (entries_.GetCount() == count)
+        return Scratch();
+    return *made.release();
 }
 
 void CXSpaceRelGeomTable::DropLast() {
     if (GetCount() == 0)
         return;
-    At(GetCount() - 1).ReleaseGeometry();
-    Pop();
+    delete entries_.At(GetCount() - 1);
+    entries_.Pop();
+}
+
+void CXSpaceRelGeomTable::Drop(int32_t i) {
+    if (i < 0 || i >= GetCount())
+        return;
+    CXSpaceRelGeom*& geometry = entries_.At(i);
+    delete geometry;
+    geometry = nullptr;
 }
 
 bool AddRelatedElement(const CXElemBox& box, const CXSpaceRelGeom& geometry, CXElemBoxList* boxes,

@@ -152,15 +152,45 @@ public:
 
 using CXElemBoxList = CXPagedArray<CXElemBox>;
 
-// One geometry per box-list entry, same index; spare geometries carry the default limits.
-class CXSpaceRelGeomTable : public CXPagedArray<CXSpaceRelGeom> {
+// One geometry per box-list entry, same index. Each geometry is a block of its own, so that one the pass is done
+// with can be given back whole (Drop) while the others stay where they are. An index without a geometry (past the
+// end, or dropped) answers a scratch geometry, reset to the default limits first.
+class CXSpaceRelGeomTable {
 public:
-    CXSpaceRelGeomTable();
+    CXSpaceRelGeomTable() = default;
+    CXSpaceRelGeomTable(const CXSpaceRelGeomTable&) = delete;
+    CXSpaceRelGeomTable& operator=(const CXSpaceRelGeomTable&) = delete;
+    ~CXSpaceRelGeomTable();
 
+    int32_t GetCount() const { return entries_.GetCount(); }
+    CXSpaceRelGeom& At(int32_t i) {
+        CXSpaceRelGeom* geometry = Entry(i);
+        return geometry ? *geometry : Scratch();
+    }
+    const CXSpaceRelGeom& At(int32_t i) const {
+        const CXSpaceRelGeom* geometry = Entry(i);
+        return geometry ? *geometry : Scratch();
+    }
+    // True while entry i holds its geometry.
+    bool Holds(int32_t i) const { return Entry(i) != nullptr; }
+
+    // Appends a copy of geometry and answers it.
+    CXSpaceRelGeom& Push(const CXSpaceRelGeom& geometry);
     // Appends an empty geometry of the given limits and answers it, to be filled in its place (a geometry filled
-    // elsewhere and pushed would be copied whole). DropLast takes back the last one, freeing what it holds.
+    // elsewhere and pushed would be copied whole). DropLast takes back the last entry, freeing its geometry.
     CXSpaceRelGeom& Append(double angle, double distance1, double distance2);
     void DropLast();
+    // Frees geometry i whole; the entry stays, without a geometry.
+    void Drop(int32_t i);
+
+private:
+    CXSpaceRelGeom* Entry(int32_t i) const {
+        return static_cast<uint32_t>(i) < static_cast<uint32_t>(entries_.GetCount()) ? entries_.At(i) : nullptr;
+    }
+    CXSpaceRelGeom& Scratch() const;
+
+    CXPagedArray<CXSpaceRelGeom*> entries_;
+    mutable CXSpaceRelGeom scratch_;
 };
 
 // One list per collected zone: the zone's own index first, then the indices of the elements touching it.
