@@ -11,6 +11,10 @@ class CXIfcExporter;
 class ElemTable;
 enum class RecordIndex : int32_t;
 
+namespace libparts {
+struct CarriedTypeObject;
+}
+
 namespace elements {
 
 // The identifiers of the host library's standard furniture and building-service parts that give a type
@@ -46,6 +50,13 @@ extern const char* const kBasin;
 // Creates the type object of a newly written element (record i of the table) and relates the element to it,
 // or adds the element to the relation of an equal type object written earlier in the run. True when a type
 // object was made (also when it was then merged).
+// A record whose library part carries a type object from an import (libparts::CarriedTypeObject) gets that one
+// when the export writes its entity for the element, with the carried names where they are set.
 bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
+
+// The type object of an element being imported that a later export can write again: the first type object of
+// its IfcRelDefinesByType relations (IsDefinedBy, in order) of an entity that the export writes for the element
+// (for a lamp, light fixture types), with its Name, ElementType and predefined type. False when there is none.
+bool ReadImportedTypeObject(const IfcAnyHandle& element, bool lamp, libparts::CarriedTypeObject& type);
 
 } // namespace elements
