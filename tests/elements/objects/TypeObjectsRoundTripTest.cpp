@@ -3,7 +3,8 @@
 // again. Each element gets its type object back, of the same entity, Name, ElementType and predefined type:
 // the example house's chair, toilet, covering, lamp and railing, and a hand-written file's WC and two pumps of
 // one type, whose names and predefined types the export would not choose itself. A type object that the export
-// never writes for its element (a valve type on a terminal) stays away, as for an element without a type.
+// never writes for its element (a valve type on a terminal) stays away, as for an element without a type, also
+// when that element shares the mapped body (and so would share the generated part) of a typed one.
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
