@@ -286,41 +286,57 @@ int32_t ParamTypeOfIfcType(const char* name) {
 bool IfcRootTypeParams::AddLibPartParams(LibPartDescriptor* params, CXString* valueList) const {
     if (!params || !valueList)
         return false;
-    params->Add(CXParam("Title", "IFC 2x Parameters", "IFC 2x Parameters", kParamTitle, false, false));
-    params->Add(CXParam("Ifc2xRootType", "RootType", rootType, kParamText, false, false));
-    for (int32_t k = 0; k < attributes.GetCount(); ++k) {
-        const ConversionAttribute& a = attributes.At(k);
-        params->Add(CXParam(a.hostName, a.name, a.defaultLiteral, ParamTypeOfIfcType(a.type.GetText()), false, false));
-    }
-    if (valueList->IsEmpty())
-        valueList->Append("\n!! IFC2X Value List Begin !!\n");
-    valueList->Append("\nvalues \"Ifc2xRootType\" \"").Append(rootType).Append("\"\n");
-    for (int32_t k = 0; k < attributes.GetCount(); ++k)
-        if (!attributes.At(k).enumList.IsEmpty())
-            valueList->Append("\nvalues \"").Append(attributes.At(k).hostName).Append("\" ")
-                .Append(attributes.At(k).enumList).Append("\n");
-    for (int32_t k = 0; k < attributes.GetCount(); ++k)
-        if (attributes.At(k).disabled)
-            valueList->Append("\nlock '").Append(attributes.At(k).hostName).Append("'\n");
-    valueList->Append("\n!! IFC2X Value List End !!\n");
+    if (!rootType.IsEmpty())
+        AddRootTypeParams(*params, *valueList);
+    AddTypeObjectParams(typeObject, *params);
     return true;
 }
 
-bool IfcRootTypeParams::ApplyToElement(ElemTable& table, RecordIndex i) const {
-    LibPartDescriptor params;
-    CXString scratch;
-    AddLibPartParams(&params, &scratch);
-    for (int32_t k = 0; k < params.GetCount(); ++k) {
-        const CXParam& p = params.At(k);
-        // The attribute rows follow "Title" and "Ifc2xRootType".
-        const int32_t attribute = k - 2;
-        const char* value = attribute >= 0 && attribute < entityValues.GetCount() &&
-                                    !entityValues.At(attribute).IsEmpty()
-                                ? entityValues.At(attribute).GetText()
-                                : p.value.GetText();
-        table.SetLibPartParam(i, p.name.GetText(), 2, 0.0, value); // a refusal changes nothing
+void IfcRootTypeParams::AddRootTypeParams(LibPartDescriptor& params, CXString& valueList) const {
+    params.Add(CXParam("Title", "IFC 2x Parameters", "IFC 2x Parameters", kParamTitle, false, false));
+    params.Add(CXParam("Ifc2xRootType", "RootType", rootType, kParamText, false, false));
+    for (int32_t k = 0; k < attributes.GetCount(); ++k) {
+        const ConversionAttribute& a = attributes.At(k);
+        params.Add(CXParam(a.hostName, a.name, a.defaultLiteral, ParamTypeOfIfcType(a.type.GetText()), false, false));
     }
+    if (valueList.IsEmpty())
+        valueList.Append("\n!! IFC2X Value List Begin !!\n");
+    valueList.Append("\nvalues \"Ifc2xRootType\" \"").Append(rootType).Append("\"\n");
+    for (int32_t k = 0; k < attributes.GetCount(); ++k)
+        if (!attributes.At(k).enumList.IsEmpty())
+            valueList.Append("\nvalues \"").Append(attributes.At(k).hostName).Append("\" ")
+                .Append(attributes.At(k).enumList).Append("\n");
+    for (int32_t k = 0; k < attributes.GetCount(); ++k)
+        if (attributes.At(k).disabled)
+            valueList.Append("\nlock '").Append(attributes.At(k).hostName).Append("'\n");
+    valueList.Append("\n!! IFC2X Value List End !!\n");
+}
+
+bool IfcRootTypeParams::ApplyToElement(ElemTable& table, RecordIndex i) const {
+    if (!rootType.IsEmpty()) {
+        LibPartDescriptor params;
+        CXString scratch;
+        AddRootTypeParams(params, scratch);
+        for (int32_t k = 0; k < params.GetCount(); ++k) {
+            const CXParam& p = params.At(k);
+            // The attribute rows follow "Title" and "Ifc2xRootType".
+            const int32_t attribute = k - 2;
+            const char* value = attribute >= 0 && attribute < entityValues.GetCount() &&
+                                        !entityValues.At(attribute).IsEmpty()
+                                    ? entityValues.At(attribute).GetText()
+                                    : p.value.GetText();
+            table.SetLibPartParam(i, p.name.GetText(), 2, 0.0, value); // a refusal changes nothing
+        }
+    }
+    ApplyTypeObjectParams(typeObject, table, i);
     return true;
+}
+
+bool IfcRootTypeParams::MatchesElement(ElemTable& table, RecordIndex i) const {
+    if (!rootType.IsEmpty() && !IsElementRootType(rootType, table, i))
+        return false;
+    // A part made for another element's type object would hand its values on as this element's defaults.
+    return HasTypeObjectParams(table, i) == typeObject.IsSet();
 }
 
 bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i) {

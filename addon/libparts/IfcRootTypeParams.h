@@ -9,6 +9,7 @@
 #include "foundation/CXString.h"
 #include "libparts/CXRootConversion.h"
 #include "libparts/LibPartScript.h"
+#include "libparts/TypeObjectParams.h"
 
 #include <cstdint>
 
@@ -36,7 +37,8 @@ public:
     const ConversionAttribute& GetAttribute(int32_t i) const { return attributes.At(i); }
     // XOR over the attributes of TextHash(IFC name) ^ TextHash(IFC type name); 0 without attributes.
     uint32_t Hash() const;
-    // Appends "Title", "Ifc2xRootType" and one parameter per attribute, and the value-list block.
+    // Appends "Title", "Ifc2xRootType" and one parameter per attribute, and the value-list block (all of them
+    // only with a root type), then the parameters of the carried type object (only when one is carried).
     bool AddLibPartParams(LibPartDescriptor* params, CXString* valueList) const;
     // The values the entity gives its attributes: Name, Description, ObjectType, Tag and the enumeration of a
     // covering, railing, ramp or stair, as texts (an enumeration by its literal). Attributes the entity leaves
@@ -45,6 +47,9 @@ public:
     // Sets the parameters above on record i by name as texts, with the entity's values where they were read;
     // only text parameters take them. True.
     bool ApplyToElement(ElemTable& table, RecordIndex i) const;
+    // Whether the library part of record i was made for parameters like these: the same root type (when there
+    // is one), and the type-object parameters present exactly when a type object is carried.
+    bool MatchesElement(ElemTable& table, RecordIndex i) const;
 
     // Export of beams, columns and slabs: the non-empty Name, Description, ObjectType and Tag parameters of
     // the element's root type are written into the entity. False without "Ifc2xRootType" or a parse.
@@ -60,6 +65,10 @@ public:
     CXString rootType;
     CXPagedArray<ConversionAttribute> attributes;
     CXPagedArray<CXString> entityValues; // per attribute, the entity's value; empty when none was read
+    CarriedTypeObject typeObject;         // the imported element's type object; none by default
+
+private:
+    void AddRootTypeParams(LibPartDescriptor& params, CXString& valueList) const;
 };
 
 // The root type of an IFC entity ("IfcFlowController", "IfcCovering", "IfcSlab_Roof", ...); empty when the

@@ -24,6 +24,7 @@
 #include "binding/generated/entities/IfcFurnitureType.h"
 #include "binding/generated/entities/IfcGasTerminalType.h"
 #include "binding/generated/entities/IfcLightFixtureType.h"
+#include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcMember.h"
 #include "binding/generated/entities/IfcMemberType.h"
 #include "binding/generated/entities/IfcPipeSegmentType.h"
@@ -47,9 +48,11 @@
 #include "elements/objects/ObjectClassification.h"
 #include "foundation/Guid.h"
 #include "geometry/ifc/CXIfcExporter.h"
+#include "libparts/TypeObjectParams.h"
 #include "shell/ElemTable.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace elements {
@@ -100,38 +103,88 @@ struct TypeValues {
 
 using TypeMaker = IfcAnyHandle (*)(IfcFactory& factory, const TypeValues& values, int32_t predefined);
 
-#define ELEMENTS_TYPE_MAKER(Entity, Enum)                                                                       \
+// The index of a literal in an enumeration (ignoring letter case); NOTDEFINED, the last one, for an empty or
+// unknown literal.
+int32_t LiteralIndex(const char* const* literals, int32_t count, const char* literal) {
+    for (int32_t k = 0; literal && *literal && k < count; ++k)
+        if (strcasecmp(literals[k], literal) == 0)
+            return k;
+    return count - 1;
+}
+
+// Per type-object entity: its maker, the test of an instance (these entities have no subtypes), the literal
+// of an instance's predefined type and the index of a literal.
+#define ELEMENTS_TYPE_MAKER(Entity, Enum, Attribute)                                                            \
     IfcAnyHandle Make##Entity(IfcFactory& factory, const TypeValues& v, int32_t predefined) {                \
         return Create##Entity(factory, v.globalId, v.ownerHistory, v.name, IfcText(), IfcLabel(),               \
                               IfcTypedAggregate<IfcPropertySetDefinition_Hnd>(),                                \
                               IfcTypedAggregate<IfcRepresentationMap_Hnd>(), IfcLabel(), v.elementType,         \
                               Enum(predefined));                                                                \
+    }                                                                                                           \
+    bool Is##Entity##Instance(const IfcAnyHandle& type) {                                                       \
+        return type.IsKindOf(Lookup##Entity##Definitions());                                                 \
+    }                                                                                                           \
+    CXString Predefined##Entity(const IfcAnyHandle& type) {                                                     \
+        const Enum value = Entity##_Hnd(type.GetInstanceId()).Get##Attribute();                                \
+        const char* text = value.ToText();                                                                      \
+        return text ? CXString(text) : CXString();                                                              \
+    }                                                                                                           \
+    int32_t PredefinedIndex##Entity(const char* literal) {                                                      \
+        return LiteralIndex(Enum::Literals(), Enum::LiteralCount(), literal);                                   \
     }
 
-ELEMENTS_TYPE_MAKER(IfcFurnitureType, IfcAssemblyPlaceEnum)
-ELEMENTS_TYPE_MAKER(IfcActuatorType, IfcActuatorTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcAirTerminalBoxType, IfcAirTerminalBoxTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcControllerType, IfcControllerTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcDamperType, IfcDamperTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcSensorType, IfcSensorTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcValveType, IfcValveTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcCompressorType, IfcCompressorTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcFanType, IfcFanTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcPumpType, IfcPumpTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcDuctSegmentType, IfcDuctSegmentTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcPipeSegmentType, IfcPipeSegmentTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcAirTerminalType, IfcAirTerminalTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcGasTerminalType, IfcGasTerminalTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcSanitaryTerminalType, IfcSanitaryTerminalTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcTransportElementType, IfcTransportElementTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcCoveringType, IfcCoveringTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcMemberType, IfcMemberTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcRailingType, IfcRailingTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcRampFlightType, IfcRampFlightTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcStairFlightType, IfcStairFlightTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcPlateType, IfcPlateTypeEnum)
-ELEMENTS_TYPE_MAKER(IfcLightFixtureType, IfcLightFixtureTypeEnum)
+ELEMENTS_TYPE_MAKER(IfcFurnitureType, IfcAssemblyPlaceEnum, AssemblyPlace)
+ELEMENTS_TYPE_MAKER(IfcActuatorType, IfcActuatorTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcAirTerminalBoxType, IfcAirTerminalBoxTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcControllerType, IfcControllerTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcDamperType, IfcDamperTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcSensorType, IfcSensorTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcValveType, IfcValveTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcCompressorType, IfcCompressorTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcFanType, IfcFanTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcPumpType, IfcPumpTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcDuctSegmentType, IfcDuctSegmentTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcPipeSegmentType, IfcPipeSegmentTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcAirTerminalType, IfcAirTerminalTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcGasTerminalType, IfcGasTerminalTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcSanitaryTerminalType, IfcSanitaryTerminalTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcTransportElementType, IfcTransportElementTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcCoveringType, IfcCoveringTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcMemberType, IfcMemberTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcRailingType, IfcRailingTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcRampFlightType, IfcRampFlightTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcStairFlightType, IfcStairFlightTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcPlateType, IfcPlateTypeEnum, PredefinedType)
+ELEMENTS_TYPE_MAKER(IfcLightFixtureType, IfcLightFixtureTypeEnum, PredefinedType)
 #undef ELEMENTS_TYPE_MAKER
+
+// An entity of type object that the export writes, for carrying an imported one over to the next export.
+struct TypeClass {
+    const char* entity;
+    TypeMaker maker;
+    bool (*isInstance)(const IfcAnyHandle& type);
+    CXString (*predefinedOf)(const IfcAnyHandle& type);
+    int32_t (*predefinedIndex)(const char* literal);
+};
+
+#define ELEMENTS_TYPE_CLASS(Entity)                                                                             \
+    { #Entity, Make##Entity, Is##Entity##Instance, Predefined##Entity, PredefinedIndex##Entity }
+
+const TypeClass kTypeClasses[] = {
+    ELEMENTS_TYPE_CLASS(IfcFurnitureType),      ELEMENTS_TYPE_CLASS(IfcActuatorType),
+    ELEMENTS_TYPE_CLASS(IfcAirTerminalBoxType), ELEMENTS_TYPE_CLASS(IfcControllerType),
+    ELEMENTS_TYPE_CLASS(IfcDamperType),         ELEMENTS_TYPE_CLASS(IfcSensorType),
+    ELEMENTS_TYPE_CLASS(IfcValveType),          ELEMENTS_TYPE_CLASS(IfcCompressorType),
+    ELEMENTS_TYPE_CLASS(IfcFanType),            ELEMENTS_TYPE_CLASS(IfcPumpType),
+    ELEMENTS_TYPE_CLASS(IfcDuctSegmentType),    ELEMENTS_TYPE_CLASS(IfcPipeSegmentType),
+    ELEMENTS_TYPE_CLASS(IfcAirTerminalType),    ELEMENTS_TYPE_CLASS(IfcGasTerminalType),
+    ELEMENTS_TYPE_CLASS(IfcSanitaryTerminalType), ELEMENTS_TYPE_CLASS(IfcTransportElementType),
+    ELEMENTS_TYPE_CLASS(IfcCoveringType),       ELEMENTS_TYPE_CLASS(IfcMemberType),
+    ELEMENTS_TYPE_CLASS(IfcRailingType),        ELEMENTS_TYPE_CLASS(IfcRampFlightType),
+    ELEMENTS_TYPE_CLASS(IfcStairFlightType),    ELEMENTS_TYPE_CLASS(IfcPlateType),
+    ELEMENTS_TYPE_CLASS(IfcLightFixtureType),
+};
+#undef ELEMENTS_TYPE_CLASS
 
 // A standard part that makes a type object: the part (null: any part), the maker, its NOTDEFINED value and
 // the fixed name (null: the library-part name).
@@ -213,6 +266,10 @@ RunRelations& Relations(const CXIfcExporter& exporter) {
     return run;
 }
 
+CXString TextIfSet(const IfcLabel& label) {
+    return label.IsSet() == kIfcTrue && label.GetText() ? CXString(label.GetText()) : CXString();
+}
+
 bool SameLabel(const IfcLabel& a, const IfcLabel& b) {
     const bool aSet = a.IsSet() == kIfcTrue, bSet = b.IsSet() == kIfcTrue;
     if (aSet != bSet)
@@ -220,17 +277,61 @@ bool SameLabel(const IfcLabel& a, const IfcLabel& b) {
     return !aSet || std::strcmp(a.GetText(), b.GetText()) == 0;
 }
 
+// Whether the export writes type objects of the maker's entity for the element (a lamp: light fixture types).
+bool WrittenFor(const IfcAnyHandle& element, bool lamp, TypeMaker maker) {
+    if (lamp)
+        return maker == MakeIfcLightFixtureType;
+    for (const ElementRow& row : ObjectRows()) {
+        if (!row.isEntity(element))
+            continue;
+        for (const TypeChoice& choice : row.choices)
+            if (choice.maker == maker)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+const TypeClass* TypeClassNamed(const char* entity) {
+    for (const TypeClass& c : kTypeClasses)
+        if (entity && strcasecmp(c.entity, entity) == 0)
+            return &c;
+    return nullptr;
+}
+
+// The type object that the record's library part carries from an import, when the export writes that entity
+// for the element: made with the carried names (where they are set) and predefined type. An empty handle
+// otherwise.
+IfcAnyHandle MakeCarriedTypeObject(IfcFactory& factory, const IfcAnyHandle& element, bool lamp, ElemTable& table,
+                                   RecordIndex record, TypeValues& values) {
+    libparts::CarriedTypeObject carried;
+    if (!libparts::ReadTypeObjectParams(table, record, carried))
+        return IfcAnyHandle();
+    const TypeClass* typeClass = TypeClassNamed(carried.entity.GetText());
+    if (!typeClass || !WrittenFor(element, lamp, typeClass->maker))
+        return IfcAnyHandle();
+    if (!carried.name.IsEmpty())
+        values.name = IfcLabel(carried.name.GetText());
+    if (!carried.elementType.IsEmpty())
+        values.elementType = IfcLabel(carried.elementType.GetText());
+    return typeClass->maker(factory, values, typeClass->predefinedIndex(carried.predefined.GetText()));
+}
+
 // The type object made for the element, or an empty handle.
 IfcAnyHandle MakeTypeObject(IfcFactory& factory, const IfcAnyHandle& element, ElemTable& table, RecordIndex record,
                             TypeValues& values) {
     const int32_t hostType = table.GetTypeId(record);
-    if (hostType == kElemLamp)
-        return MakeIfcLightFixtureType(factory, values, kLightFixtureNotDefined);
-    if (hostType != kElemObject)
+    if (hostType != kElemLamp && hostType != kElemObject)
         return IfcAnyHandle();
     CXString own, parent;
-    if (!table.GetLibPartUnIDs(record, own, parent) || std::strcmp(own.GetText(), kNullLibPartUnId) == 0)
+    if (hostType == kElemObject &&
+        (!table.GetLibPartUnIDs(record, own, parent) || std::strcmp(own.GetText(), kNullLibPartUnId) == 0))
         return IfcAnyHandle();
+    IfcAnyHandle carried = MakeCarriedTypeObject(factory, element, hostType == kElemLamp, table, record, values);
+    if (carried.IsValid())
+        return carried;
+    if (hostType == kElemLamp)
+        return MakeIfcLightFixtureType(factory, values, kLightFixtureNotDefined);
     for (const ElementRow& row : ObjectRows()) {
         if (!row.isEntity(element))
             continue;
@@ -289,6 +390,34 @@ bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, Ele
     if (relation.IsValid())
         run.relations.push_back(relation);
     return true;
+}
+
+bool ReadImportedTypeObject(const IfcAnyHandle& element, bool lamp, libparts::CarriedTypeObject& type) {
+    type = libparts::CarriedTypeObject();
+    const IfcObject_Hnd object = AsIfcObject(element);
+    if (!object.IsValid())
+        return false;
+    const IfcTypedAggregate<IfcRelDefines_Hnd> relations = object.GetIsDefinedBy();
+    IfcTypedIterator<IfcRelDefines_Hnd> it(relations);
+    for (int32_t k = 0; k < relations.GetMemberCount(); ++k, it.Next()) {
+        const IfcRelDefinesByType_Hnd byType = AsIfcRelDefinesByType(*it);
+        const IfcAnyHandle typeObject = byType.IsValid() ? IfcAnyHandle(byType.GetRelatingType()) : IfcAnyHandle();
+        const IfcElementType_Hnd elementType = AsIfcElementType(typeObject);
+        if (!elementType.IsValid())
+            continue;
+        for (const TypeClass& c : kTypeClasses) {
+            if (!c.isInstance(typeObject))
+                continue;
+            if (!WrittenFor(element, lamp, c.maker))
+                break;
+            type.entity = c.entity;
+            type.name = TextIfSet(elementType.GetName());
+            type.elementType = TextIfSet(elementType.GetElementType());
+            type.predefined = c.predefinedOf(typeObject);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace elements

@@ -1,6 +1,7 @@
 // Element type objects: the IfcElementType (furniture type, flow device types, light fixture type, ...) of an
 // entity written for a host object or lamp, tied to it by an IfcRelDefinesByType. Equal type objects are
 // written once per export run; a later element of the same entity, name and element type joins the relation.
+// On import, the type object of such an element is read for its generated part to carry to the next export.
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
@@ -10,6 +11,10 @@
 class CXIfcExporter;
 class ElemTable;
 enum class RecordIndex : int32_t;
+
+namespace libparts {
+struct CarriedTypeObject;
+}
 
 namespace elements {
 
@@ -46,6 +51,13 @@ extern const char* const kBasin;
 // Creates the type object of a newly written element (record i of the table) and relates the element to it,
 // or adds the element to the relation of an equal type object written earlier in the run. True when a type
 // object was made (also when it was then merged).
+// A record whose library part carries a type object from an import (libparts::CarriedTypeObject) gets that one
+// when the export writes its entity for the element, with the carried names where they are set.
 bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, ElemTable& table, RecordIndex record);
+
+// The type object of an element being imported that a later export can write again: the first type object of
+// its IfcRelDefinesByType relations (IsDefinedBy, in order) of an entity that the export writes for the element
+// (for a lamp, light fixture types), with its Name, ElementType and predefined type. False when there is none.
+bool ReadImportedTypeObject(const IfcAnyHandle& element, bool lamp, libparts::CarriedTypeObject& type);
 
 } // namespace elements

@@ -31,6 +31,7 @@
 #include "binding/generated/entities/IfcTendonAnchor.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/openings/OpeningImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
@@ -78,6 +79,9 @@ struct ObjectImportKind {
     bool extrudedRoad = false;
     const char* fixedPart = nullptr;
     bool rootType = true; // the generated part carries the entity's root type
+    // The generated part carries the element's type object, so that the export writes it again: the element
+    // kinds that the export gives type objects.
+    bool typeObject = false;
     bool material = true; // the element's material goes to the host object (a bare proxy has none)
 };
 
@@ -203,7 +207,12 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     }
     // An IfcProxy stands for no entity of its own: its part carries no root type.
     // The generated part carries the entity's root type and its attributes as parameters.
-    const openings::ImportedRootType rootType(element, importer);
+    openings::ImportedRootType rootType(element, importer);
+    if (kind.typeObject) {
+        libparts::CarriedTypeObject type;
+        if (ReadImportedTypeObject(element, kind.lamp, type))
+            rootType.CarryTypeObject(type);
+    }
     const geo::RootTypeParamsRef* root = kind.rootType ? rootType.Ref() : nullptr;
     if (HasComplexSolidItems(body)) {
         // Several solids, or solids that a mapped item moves or scales: a script part that rebuilds each of them.
@@ -307,6 +316,7 @@ bool ImportIfcDistributionElement(const IfcAnyHandle& element, CXIfcImporter& im
     kind.typeText = "IFCDISTRIBUTIONELEM";
     kind.code = kDistributionCode;
     kind.nodeType = 172;
+    kind.typeObject = true;
     for (const EntityRow& row : kDistributionRows) {
         if (row.is(element)) {
             kind.typeText = row.typeText;
@@ -327,6 +337,7 @@ bool ImportIfcFurniture(const IfcAnyHandle& element, CXIfcImporter& importer) {
     kind.typeText = "IFCFURNITURE";
     kind.code = "FU";
     kind.nodeType = 167;
+    kind.typeObject = true;
     return ImportObjectEntry(element, importer, kind, "Creation of Furniture element is failed. InstNum : #%d!\r\n");
 }
 
@@ -365,6 +376,7 @@ bool ImportIfcStructuralElement(const IfcAnyHandle& element, CXIfcImporter& impo
     }
     kind.wholeOpenings = true;
     kind.extrudedRoad = true;
+    kind.typeObject = true;
     return ImportObjectEntry(element, importer, kind,
                              "Creation of Structural element is failed. InstNum : #%d!\r\n");
 }

@@ -229,8 +229,7 @@ bool Gather(int32_t elemType, const hostkit::HostGuid* guid, CXIfcImporter& impo
 ImportedRootType::ImportedRootType(const IfcAnyHandle& entity, const CXIfcImporter& importer) {
     ref_.params = &params_;
     ref_.matches = [](const void* params, ElemTable& table, RecordIndex i) {
-        return libparts::IsElementRootType(static_cast<const libparts::IfcRootTypeParams*>(params)->rootType, table,
-                                           i);
+        return static_cast<const libparts::IfcRootTypeParams*>(params)->MatchesElement(table, i);
     };
     ref_.apply = [](const void* params, ElemTable& table, RecordIndex i) {
         static_cast<const libparts::IfcRootTypeParams*>(params)->ApplyToElement(table, i);
@@ -241,6 +240,13 @@ ImportedRootType::ImportedRootType(const IfcAnyHandle& entity, const CXIfcImport
     loaded_ = !name.IsEmpty() && params_.LoadRootType(name.GetText(), *importer.rootConversion);
     if (loaded_)
         params_.ReadEntityValues(entity);
+}
+
+void ImportedRootType::CarryTypeObject(const libparts::CarriedTypeObject& type) {
+    if (!type.IsSet())
+        return;
+    params_.typeObject = type;
+    loaded_ = true;
 }
 
 bool KeepsVertical(const geo::LocalTran& tran) {

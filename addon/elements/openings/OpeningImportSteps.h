@@ -32,6 +32,10 @@ public:
     ImportedRootType(const ImportedRootType&) = delete;
     ImportedRootType& operator=(const ImportedRootType&) = delete;
 
+    // The generated part also carries the element's type object (see libparts::CarriedTypeObject); this makes
+    // the parameters loaded even for an entity without a root type.
+    void CarryTypeObject(const libparts::CarriedTypeObject& type);
+
     // Null when nothing was loaded.
     const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }
     const libparts::IfcRootTypeParams* Params() const { return loaded_ ? &params_ : nullptr; }

@@ -20,6 +20,7 @@
 #include "binding/generated/entities/IfcStairFlight.h"
 #include "elements/ConverterTable.h"
 #include "elements/objects/ElementImportSteps.h"
+#include "elements/objects/ElementTypeObjects.h"
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/objects/ObjectImport.h"
 #include "elements/openings/FixedExtrudedPart.h"
@@ -90,8 +91,9 @@ void ImportMaterialAndDraughting(const IfcAnyHandle& element, CXIfcImporter& imp
     pset::ImportDraughtingPset(table, record, element, importer.hostFile != 0);
 }
 
-// The element's IFC root type with its attributes, from the import's root-conversion table (made on first use):
-// the generated part carries them as parameters, and the element their values.
+// The element's IFC root type with its attributes, from the import's root-conversion table (made on first use),
+// and the type object that the export writes for the element again: the generated part carries them as
+// parameters, and the element their values.
 class ElementRootType {
 public:
     ElementRootType(const IfcAnyHandle& element, CXIfcImporter& importer) {
@@ -99,6 +101,8 @@ public:
             libparts::LentRootConversion lent(importer);
             loaded_ = params_.LoadForEntity(element, lent.holder);
         }
+        if (ReadImportedTypeObject(element, false, params_.typeObject))
+            loaded_ = true;
         ref_ = SlabRootTypeRef(loaded_ ? &params_ : nullptr);
     }
     ElementRootType(const ElementRootType&) = delete;

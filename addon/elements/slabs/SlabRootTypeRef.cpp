@@ -15,6 +15,9 @@ bool Matches(const void* params, ElemTable& table, RecordIndex i) {
     const auto* root = static_cast<const libparts::IfcRootTypeParams*>(params);
     if (!root)
         return false;
+    // A part made for another element's type object would hand its values on as this element's defaults.
+    if (libparts::HasTypeObjectParams(table, i) != root->typeObject.IsSet())
+        return false;
     CXString text;
     if (!table.GetLibPartParamText(i, kRootTypeParam, text))
         return root->rootType.IsEmpty();

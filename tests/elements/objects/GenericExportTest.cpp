@@ -35,11 +35,14 @@
 #include "libparts/ExtrudedInstance.h"
 #include "libparts/IfcRootTypeParams.h"
 #include "libparts/LibPartConstants.h"
+#include "libparts/TypeObjectParams.h"
 #include "psets/config/PsetSideFile.h"
+#include "support/CommandLine.h"
 #include "support/HostedAddOn.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -121,6 +124,11 @@ protected:
         libparts::LibPartDescriptor descriptor;
         CXString valueList;
         params.AddLibPartParams(&descriptor, &valueList);
+        PlaceWithParams(table, descriptor, texts, libIndex);
+    }
+    // Record 0: a new object of the part whose memo holds the parameters, with some of their texts.
+    void PlaceWithParams(ElemTable& table, const libparts::LibPartDescriptor& descriptor,
+                         const std::vector<std::pair<const char*, const char*>>& texts, int32_t libIndex) {
         host::Element e;
         e.Record() = host::BuiltInDefault(hostkit::kElemObject);
         e.Record().header.typeId = hostkit::kElemObject;
@@ -342,6 +350,49 @@ TEST_F(GenericExportTest, APartOfARootTypeGoesOutAsThatEntityWithTheTypeObjectOf
     plain.factory = NewIfcFurnishingElement;
     ASSERT_EQ(GenericElementExport(*exporter_, table, plain), 0) << Report();
     EXPECT_TRUE(IsIfcFurnishingElement(plain.result));
+}
+
+TEST_F(GenericExportTest, ATypeObjectCarriedFromAnImportIsWrittenWhereItsEntityBelongs) {
+    // Parts an import generated: none of the standard parts, so only the carried type object can give one.
+    struct Case {
+        const char* what;
+        ElementFactoryCallback factory;
+        libparts::CarriedTypeObject carried;
+        const char* written; // the type object's line in the written file; null: the element gets none
+    } cases[] = {
+        {"a WC", FactoryOfKind(kind::kFlowTerminal),
+         {CXString("IfcSanitaryTerminalType"), CXString("Wall WC"), CXString("WC 40"), CXString("WCSEAT")},
+         "=IFCSANITARYTERMINALTYPE\\('[^']*',#\\d+,'Wall WC',\\$,\\$,\\$,\\$,\\$,'WC 40',\\.WCSEAT\\.\\);"},
+        // Unset names give the part's name, an unknown literal NOTDEFINED.
+        {"a chair", NewIfcFurnishingElement,
+         {CXString("IfcFurnitureType"), CXString(), CXString(), CXString("SOMEWHERE")},
+         "=IFCFURNITURETYPE\\('[^']*',#\\d+,'IFC2XFUTYPED',\\$,\\$,\\$,\\$,\\$,'IFC2XFUTYPED',\\.NOTDEFINED\\.\\);"},
+        // A terminal is given no pump type.
+        {"a pump type on a terminal", FactoryOfKind(kind::kFlowTerminal),
+         {CXString("IfcPumpType"), CXString("Circulator"), CXString("P-200"), CXString("CIRCULATOR")}, nullptr},
+    };
+    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+    ElemTable table(1);
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char unId[96];
+        std::snprintf(unId, sizeof unId, "{E2000100-0000-4000-8000-%012d}-{00000000-0000-0000-0000-000000000000}",
+                      int(++n));
+        libparts::LibPartDescriptor descriptor;
+        libparts::AddTypeObjectParams(c.carried, descriptor);
+        PlaceWithParams(table, descriptor, {}, AddPart(kObjectPartKind, "IFC2XFUTYPED", unId, ""));
+        GenericExportRequest request;
+        request.factory = c.factory;
+        ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+        EXPECT_EQ(TypeRelationsOf(request.result).size(), c.written ? 1u : 0u);
+    }
+    ASSERT_EQ(WriteAndCheck("carried-types.ifc"), "");
+    const std::string step = test_support::ReadText(folder_ / "carried-types.ifc");
+    for (const Case& c : cases)
+        if (c.written)
+            EXPECT_TRUE(std::regex_search(step, std::regex(c.written))) << c.what;
+    EXPECT_EQ(step.find("IFCPUMPTYPE"), std::string::npos);
 }
 
 TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOnly) {

@@ -7,4 +7,5 @@ set(family_sources
   ObjectClassificationTest.cpp
   ObjectsThroughAppTest.cpp
   PropertyStepsThroughAppTest.cpp
-  TreeObjectNodesTest.cpp)
+  TreeObjectNodesTest.cpp
+  TypeObjectsRoundTripTest.cpp)
