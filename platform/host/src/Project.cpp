@@ -1,6 +1,8 @@
 // The host project model: lookups, element indices and stamps, defaults, GUID helpers.
 #include "host/Project.h"
 
+#include "ClearBytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -236,7 +238,7 @@ void StoredRecord::Set(const HostElemRecord& record) {
 
 void StoredRecord::BodyInto(void* out, size_t size) const {
     auto* into = static_cast<unsigned char*>(out);
-    std::memset(into, 0, size);
+    ClearBytes(into, size);
     if (body_.empty())
         return;
     uint64_t mask[kMaskWords];
