@@ -913,10 +913,15 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             Body3D body;
             if (!BodyOf(project, e, body))
                 continue;
-            model.push_back(Element3D{e.Header().guid, type, {std::move(body)}});
+            // The body is moved in (a list written in braces would copy it).
+            Element3D& element = model.emplace_back(Element3D{e.Header().guid, type, {}});
+            element.bodies.reserve(1);
+            element.bodies.push_back(std::move(body));
         }
     }
     model.insert(model.end(), g_extra.begin(), g_extra.end());
+    // The model is kept while the project stays as it is: without the room its list grew into.
+    model.shrink_to_fit();
     return model;
 }
 
