@@ -25,7 +25,8 @@ inline void ClearBytes(void* bytes, size_t size) {
 }
 
 // A new block of size bytes, all zero: small ones from malloc, cleared by ClearBytes; from 64 KB on from calloc,
-// which takes such blocks from fresh pages that are zero already and touches none of them.
+// which can hand out a large block on fresh pages that are zero already without touching them (a block asked for
+// cleared is not always written in full).
 inline void* AllocateCleared(size_t size) {
     constexpr size_t kFreshPagesFrom = 64 * 1024;
     if (size >= kFreshPagesFrom)
