@@ -118,6 +118,40 @@ TEST_F(EnvironmentTest, TextsComparedIgnoringCaseOrderByTheirUpperCase) {
     }
 }
 
+// A handle asked for cleared, and the part a resize adds, are all zeros even where the memory held other bytes
+// (a block of the same size just given back), at sizes around the pieces the host clears in (1 KB) and past them.
+TEST_F(EnvironmentTest, ClearedHandlesAndGrownPartsAreZerosOverReusedMemory) {
+    auto allZero = [](const char* bytes, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    auto dirtied = [&](int32_t size) {
+        HostHandle dirty = Call<AllocateHandleFn>(kSlotAllocateHandle, size, int32_t(0));
+        ASSERT_NE(dirty, nullptr);
+        std::memset(*dirty, 0xAB, size_t(size));
+        Call<KillHandleFn>(kSlotKillHandle, dirty);
+    };
+    for (int32_t size : {1, 1023, 1024, 1025, 2656, 5000, 70000}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        dirtied(size);
+        HostHandle cleared = Call<AllocateHandleFn>(kSlotAllocateHandle, size, int32_t(1));
+        ASSERT_NE(cleared, nullptr);
+        EXPECT_TRUE(allZero(*cleared, 0, size_t(size)));
+        Call<KillHandleFn>(kSlotKillHandle, cleared);
+
+        dirtied(size + 16);
+        HostHandle grown = Call<AllocateHandleFn>(kSlotAllocateHandle, int32_t(8), int32_t(0));
+        ASSERT_NE(grown, nullptr);
+        std::memcpy(*grown, "abcdefgh", 8);
+        ASSERT_EQ(Call<ResizeHandleFn>(kSlotResizeHandle, grown, size + 8), grown);
+        EXPECT_EQ(std::memcmp(*grown, "abcdefgh", 8), 0);
+        EXPECT_TRUE(allZero(*grown, 8, size_t(size) + 8));
+        Call<KillHandleFn>(kSlotKillHandle, grown);
+    }
+}
+
 TEST_F(EnvironmentTest, ApplicationAndViewRequests) {
     HostAppInfo app{};
     ASSERT_EQ(Request("APPL", &app), kOk);

@@ -114,6 +114,43 @@ TEST(StoredRecordTest, ChangesThroughEditSetRecordAndTheLastingRecordStay) {
     EXPECT_EQ(&moved.Record(), &lasting);
 }
 
+// A library-part parameter keeps its record's used bytes: the record, copies of it and one assigned over a
+// parameter that held other bytes come back the same byte for byte, and one with nothing in its texts and value
+// reads as empty.
+TEST(StoredRecordTest, ParametersAndTheirCopiesComeBackByteForByte) {
+    HostLibPartParam zero;
+    std::memset(&zero, 0, sizeof zero);
+    HostLibPartParam item = zero;
+    item.type = 2;
+    std::strcpy(item.name, "lineWidth");
+    const std::u16string description = u"Line width";
+    std::memcpy(item.description, description.data(), description.size() * 2);
+    item.number = 0.25;
+    item.valueBytes[sizeof item.valueBytes - 1] = 0x42; // a stray byte at the value's end
+    const host::StoredParam param(item);
+    host::StoredParam copy = param;
+    host::StoredParam assigned(zero);
+    assigned = copy;
+    const host::StoredParam* const kept[] = {&param, &copy, &assigned};
+    for (const host::StoredParam* p : kept) {
+        const HostLibPartParam back = p->Item();
+        EXPECT_EQ(std::memcmp(&back, &item, sizeof item), 0);
+        EXPECT_EQ(p->Name(), "lineWidth");
+        EXPECT_EQ(p->Description(), description);
+        EXPECT_DOUBLE_EQ(p->Number(), 0.25);
+    }
+
+    const host::StoredParam empty(zero);
+    const host::StoredParam emptyCopy = empty;
+    HostLibPartParam into;
+    std::memset(&into, 0xEE, sizeof into);
+    emptyCopy.ItemInto(into);
+    EXPECT_EQ(std::memcmp(&into, &zero, sizeof into), 0);
+    EXPECT_TRUE(emptyCopy.Name().empty());
+    EXPECT_TRUE(emptyCopy.Text().empty());
+    EXPECT_EQ(emptyCopy.Number(), 0.0);
+}
+
 class StoredRecordServicesTest : public HostTest {};
 
 TEST_F(StoredRecordServicesTest, ServicesHandOutTheRecordAsCreatedAndKeepChanges) {

@@ -2,6 +2,7 @@
 // relocatable memory handles, resource strings and the report window.
 #include "host/Host.h"
 
+#include "ClearBytes.h"
 #include "JsonCodec.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ HostHandle AllocateHandle(AddOnToken, int32_t size, int32_t clear) {
     auto* block = new (std::nothrow) Block{nullptr, size, 0};
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(clear ? std::calloc(size_t(size) + 1, 1) : std::malloc(size_t(size) + 1));
+    block->data = static_cast<char*>(clear ? AllocateCleared(size_t(size) + 1) : std::malloc(size_t(size) + 1));
     if (!block->data) {
         delete block;
         return nullptr;
@@ -167,7 +168,7 @@ HostHandle ResizeHandle(AddOnToken, HostHandle handle, int32_t newSize) {
     if (!data)
         return nullptr;
     if (newSize > block->size)
-        std::memset(data + block->size, 0, size_t(newSize - block->size));
+        ClearBytes(data + block->size, size_t(newSize - block->size));
     block->data = data;
     block->size = newSize;
     return handle;
@@ -253,7 +254,7 @@ hostkit::HostHandle MakeBlock(size_t size, bool clear) {
     auto* block = new (std::nothrow) Block{nullptr, int32_t(size), 0};
     if (!block)
         return nullptr;
-    block->data = static_cast<char*>(clear ? std::calloc(size + 1, 1) : std::malloc(size + 1));
+    block->data = static_cast<char*>(clear ? AllocateCleared(size + 1) : std::malloc(size + 1));
     if (!block->data) {
         delete block;
         return nullptr;

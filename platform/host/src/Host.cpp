@@ -10,11 +10,9 @@
 #include <cctype>
 
 namespace host {
-namespace {
-Host* g_current = nullptr;
-} // namespace
+Host* Host::current_ = nullptr;
 
-Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
+Host::Host() : project_(std::make_unique<Project>()), previous_(current_) {
     // The host brings up the XML platform before any add-on builds a parser (reference-counted).
     xercesc::XMLPlatformUtils::Initialize();
     InstallFoundationServices(table_);
@@ -32,22 +30,16 @@ Host::Host() : project_(std::make_unique<Project>()), previous_(g_current) {
     InstallDialogServices(table_);
     InstallDescribedDialogServices(table_);
     InstallZoneRelationServices(table_);
-    g_current = this;
+    current_ = this;
 }
 
 Host::~Host() {
-    if (g_current == this)
-        g_current = previous_;
+    if (current_ == this)
+        current_ = previous_;
     xercesc::XMLPlatformUtils::Terminate();
 }
 
-Host& Host::Current() {
-    if (!g_current)
-        throw HostException("no host is running");
-    return *g_current;
-}
-
-bool Host::HasCurrent() { return g_current != nullptr; }
+void Host::NoCurrentHost() { throw HostException("no host is running"); }
 
 hostkit::AddOnToken Host::AttachAddOn(win::ModuleHandle resourceModule) {
     hostkit::AddOnToken token = nextToken_++;
@@ -258,7 +250,7 @@ std::string Host::ReportDisplay(size_t first) const {
     return out;
 }
 
-void Host::Enter(hostkit::HostSlot slot) {
+void Host::EnterArmed(hostkit::HostSlot slot) {
     auto it = throwOnce_.find(slot);
     if (it != throwOnce_.end() && it->second) {
         it->second = false;

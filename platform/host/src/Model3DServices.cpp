@@ -69,25 +69,23 @@ Model3DSource SourceOf(Host& host) {
     return source;
 }
 
-// Whether the host's project and settings are still those a model was built from (SourceOf(host) == source),
-// compared in place: asked for every body the export reads.
-bool StillSource(Host& host, const Model3DSource& source) {
+// Whether a model built from `source` is still the current one: SourceOf(host) == source, compared field by field
+// without making the lists (asked at every body and identifier request of an export).
+bool StillCurrent(const Model3DSource& source, Host& host) {
     const Project& project = host.CurrentProject();
     if (source.project != &project || source.modStamp != project.modStamp ||
         source.changeCount != project.changeCount || source.extraChanges != g_extraChanges ||
         source.allStories != project.view3D.allStories || source.firstStory != project.view3D.firstStory ||
         source.lastStory != project.view3D.lastStory || source.shownTypes != project.view3D.shownTypes ||
-        source.storyLevels.size() != project.stories.size())
+        source.storyLevels.size() != project.stories.size() || source.libraryParts != host.Library().Count())
         return false;
+    for (size_t k = 0; k < project.stories.size(); ++k)
+        if (source.storyLevels[k] != std::make_pair(project.stories[k].level, project.stories[k].height))
+            return false;
     size_t elementSlots = 0;
     for (const auto& entry : project.elements)
         elementSlots += entry.second.size();
-    if (source.elementSlots != elementSlots)
-        return false;
-    for (size_t k = 0; k < project.stories.size(); ++k)
-        if (!(source.storyLevels[k] == std::pair<double, double>(project.stories[k].level, project.stories[k].height)))
-            return false;
-    return source.libraryParts == host.Library().Count();
+    return source.elementSlots == elementSlots;
 }
 
 std::string GuidKey(const HostGuid& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
@@ -108,10 +106,10 @@ namespace {
 // The model of the current project, built again only when what it is built from changed: the export asks for
 // every element's bodies, and building the whole model for each of them made it quadratic in the model.
 const Model3DCache& CurrentModel(Host& host) {
-    if (host.model3DCache && StillSource(host, host.model3DCache->source))
+    if (host.model3DCache && StillCurrent(host.model3DCache->source, host))
         return *host.model3DCache;
-    Model3DSource source = SourceOf(host);
     auto cache = std::make_shared<Model3DCache>();
+    Model3DSource source = SourceOf(host);
     cache->elements = BuildModel3D(host.CurrentProject());
     cache->source = std::move(source);
     cache->bodiesBefore.reserve(cache->elements.size());
@@ -569,9 +567,11 @@ const Body3D* ModelBody(const Model3DCache& model, int32_t number) {
     return &model.elements[element].bodies[size_t(number - 1 - model.bodiesBefore[element])];
 }
 
-std::shared_ptr<const ComponentBody3D> MakeComponentBody(const Body3D& body) {
+std::shared_ptr<const ComponentBody3D> MakeComponentBody(std::shared_ptr<const Model3DCache> model,
+                                                         const Body3D& body) {
     auto c = std::make_shared<ComponentBody3D>();
-    c->body = body;
+    c->model = std::move(model);
+    c->body = &body;
     for (const std::vector<int32_t>& polygon : body.polygons) {
         c->firstEdge.push_back(int32_t(c->edgeIndex.size()) + 1);
         c->edgeIndex.insert(c->edgeIndex.end(), polygon.begin(), polygon.end());
@@ -614,16 +614,16 @@ HostResult CountComponents(Host& host, int32_t kind, int32_t& count) {
         count = CurrentModel(host).bodyCount;
         return kOk;
     case k3DCompPolygon:
-        count = current ? int32_t(current->body.polygons.size()) : 0;
+        count = current ? int32_t(current->body->polygons.size()) : 0;
         return kOk;
     case k3DCompEdgeIndex:
         count = current ? int32_t(current->edgeIndex.size()) : 0;
         return kOk;
     case k3DCompEdge:
-        count = current ? int32_t(current->body.edges.size()) : 0;
+        count = current ? int32_t(current->body->edges.size()) : 0;
         return kOk;
     case k3DCompVertex:
-        count = current ? int32_t(current->body.vertices.size()) : 0;
+        count = current ? int32_t(current->body->vertices.size()) : 0;
         return kOk;
     default:
         return kErrBadParameter;
@@ -638,7 +638,7 @@ HostResult FillComponent(Host& host, Host3DComponent& c) {
         const Body3D* body = ModelBody(CurrentModel(host), i);
         if (!body)
             return kErrBadIndex;
-        host.current3DBody = MakeComponentBody(*body);
+        host.current3DBody = MakeComponentBody(host.model3DCache, *body);
         FillBody(*body, c.body);
         return kOk;
     }
@@ -649,7 +649,7 @@ HostResult FillComponent(Host& host, Host3DComponent& c) {
     const ComponentBody3D* current = host.current3DBody.get();
     if (!current)
         return kErrBadIndex;
-    const Body3D& b = current->body;
+    const Body3D& b = *current->body;
     switch (c.kind) {
     case k3DCompPolygon: {
         if (!InRange(i, b.polygons.size()))
@@ -708,6 +708,52 @@ HostResult Get3DComponentIds(AddOnToken, const HostGuid* elem, int32_t* firstBod
 
 } // namespace
 
+namespace {
+
+// The edges of a body being made, by the vertex pair (v1, v2) each was first met as: a table of slots with open
+// addressing, made once for the body at twice its corners (a body has as many edges as corners at most). A body
+// is made for every element of the model; a node-based map allocated a node for every edge.
+class EdgeTable {
+public:
+    explicit EdgeTable(size_t corners) {
+        size_t size = 16;
+        while (size < 2 * corners)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+    }
+    // The edge number (from 1) of the pair, or 0.
+    int32_t Find(int32_t from, int32_t to) const {
+        const uint64_t key = Key(from, to);
+        for (size_t at = Start(key);; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.number == 0 || slot.key == key)
+                return slot.number;
+        }
+    }
+    // Files a pair that is not in the table.
+    void Add(int32_t from, int32_t to, int32_t number) {
+        const uint64_t key = Key(from, to);
+        size_t at = Start(key);
+        while (slots_[at].number != 0)
+            at = (at + 1) & mask_;
+        slots_[at] = Slot{key, number};
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        int32_t number = 0; // 0: free
+    };
+    static uint64_t Key(int32_t from, int32_t to) { return uint64_t(uint32_t(from)) << 32 | uint32_t(to); }
+    size_t Start(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+} // namespace
+
 Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
     Body3D body;
     body.vertices = vertices;
@@ -715,10 +761,9 @@ Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Fa
     for (const Face3D& face : faces)
         for (const std::vector<int32_t>& loop : face)
             corners += loop.size() + 1;
-    // (v1, v2) as first met -> edge number; a body has as many edges as corners at most.
-    std::unordered_map<uint64_t, int32_t> edgeOf;
-    edgeOf.reserve(corners);
-    auto key = [](int32_t from, int32_t to) { return uint64_t(uint32_t(from)) << 32 | uint32_t(to); };
+    // (v1, v2) as first met -> edge number.
+    EdgeTable edgeOf(corners);
+    body.edges.reserve(corners);
     body.polygons.reserve(faces.size());
     for (const Face3D& face : faces) {
         int32_t polygon = int32_t(body.polygons.size()) + 1;
@@ -733,24 +778,23 @@ Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Fa
                 refs.push_back(0);
             for (size_t k = 0; k < loop.size(); ++k) {
                 int32_t a = loop[k] + 1, b = loop[(k + 1) % loop.size()] + 1;
-                auto forward = edgeOf.find(key(a, b));
-                auto backward = edgeOf.find(key(b, a));
-                if (backward != edgeOf.end()) {
-                    body.edges[size_t(backward->second - 1)].right = polygon;
-                    refs.push_back(-backward->second);
-                } else if (forward != edgeOf.end()) {
-                    body.edges[size_t(forward->second - 1)].left = polygon;
-                    refs.push_back(forward->second);
+                if (const int32_t backward = edgeOf.Find(b, a)) {
+                    body.edges[size_t(backward - 1)].right = polygon;
+                    refs.push_back(-backward);
+                } else if (const int32_t forward = edgeOf.Find(a, b)) {
+                    body.edges[size_t(forward - 1)].left = polygon;
+                    refs.push_back(forward);
                 } else {
                     body.edges.push_back(Edge3D{a, b, polygon, 0});
                     int32_t number = int32_t(body.edges.size());
-                    edgeOf.emplace(key(a, b), number);
+                    edgeOf.Add(a, b, number);
                     refs.push_back(number);
                 }
             }
         }
         body.polygons.push_back(std::move(refs));
     }
+    body.edges.shrink_to_fit();
     return body;
 }
 
@@ -869,10 +913,15 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
             Body3D body;
             if (!BodyOf(project, e, body))
                 continue;
-            model.push_back(Element3D{e.Header().guid, type, {std::move(body)}});
+            // The body is moved in (a list written in braces would copy it).
+            Element3D& element = model.emplace_back(Element3D{e.Header().guid, type, {}});
+            element.bodies.reserve(1);
+            element.bodies.push_back(std::move(body));
         }
     }
     model.insert(model.end(), g_extra.begin(), g_extra.end());
+    // The model is kept while the project stays as it is: without the room its list grew into.
+    model.shrink_to_fit();
     return model;
 }
 

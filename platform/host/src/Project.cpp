@@ -1,6 +1,8 @@
 // The host project model: lookups, element indices and stamps, defaults, GUID helpers.
 #include "host/Project.h"
 
+#include "ClearBytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -66,6 +68,21 @@ StoredParam::StoredParam(const HostLibPartParam& item, std::string bytes) : arra
     SetItem(item);
 }
 
+StoredParam::StoredParam(const StoredParam& other)
+    : arrayBytes(other.arrayBytes), head_(other.head_), nameSize_(other.nameSize_),
+      descriptionSize_(other.descriptionSize_), valueSize_(other.valueSize_) {
+    if (other.used_) {
+        used_ = std::make_unique_for_overwrite<char[]>(UsedBytes());
+        std::memcpy(used_.get(), other.used_.get(), UsedBytes());
+    }
+}
+
+StoredParam& StoredParam::operator=(const StoredParam& other) {
+    if (this != &other)
+        *this = StoredParam(other);
+    return *this;
+}
+
 void StoredParam::SetItem(const HostLibPartParam& item) {
     const char* raw = reinterpret_cast<const char*>(&item);
     auto* head = reinterpret_cast<char*>(&head_);
@@ -77,11 +94,14 @@ void StoredParam::SetItem(const HostLibPartParam& item) {
     nameSize_ = uint8_t(UsedSize(name, kParamNameSize));
     descriptionSize_ = uint16_t(UsedSize(description, kParamDescriptionSize));
     valueSize_ = uint16_t(UsedSize(value, kParamValueSize));
-    char used[sizeof(HostLibPartParam)];
+    used_.reset();
+    if (UsedBytes() == 0)
+        return;
+    used_ = std::make_unique_for_overwrite<char[]>(UsedBytes());
+    char* used = used_.get();
     std::memcpy(used, name, nameSize_);
     std::memcpy(used + nameSize_, description, descriptionSize_);
     std::memcpy(used + nameSize_ + descriptionSize_, value, valueSize_);
-    used_.assign(used, size_t(nameSize_) + descriptionSize_ + valueSize_);
 }
 
 void StoredParam::ItemInto(HostLibPartParam& out) const {
@@ -236,7 +256,7 @@ void StoredRecord::Set(const HostElemRecord& record) {
 
 void StoredRecord::BodyInto(void* out, size_t size) const {
     auto* into = static_cast<unsigned char*>(out);
-    std::memset(into, 0, size);
+    ClearBytes(into, size);
     if (body_.empty())
         return;
     uint64_t mask[kMaskWords];

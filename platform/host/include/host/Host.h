@@ -49,9 +49,14 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The host the services of the function table act on: the most recently constructed live one.
-    static Host& Current();
-    static bool HasCurrent();
+    // The host the services of the function table act on: the most recently constructed live one. Asked by every
+    // service call, so answered inline.
+    static Host& Current() {
+        if (!current_)
+            NoCurrentHost();
+        return *current_;
+    }
+    static bool HasCurrent() { return current_ != nullptr; }
 
     // The table handed to SetImportedFuncAddrs. Tests may empty slots of it before handing it over.
     const hostkit::HostFunctionTable& FunctionTable() const { return table_; }
@@ -147,7 +152,10 @@ public:
     void StopFailingAllocations() { allocationBudget_ = -1; }
 
     // Called by every service on entry: throws when a test armed that slot.
-    void Enter(hostkit::HostSlot slot);
+    void Enter(hostkit::HostSlot slot) {
+        if (!throwOnce_.empty())
+            EnterArmed(slot);
+    }
     // Called by the allocating services: false when a test made allocations fail.
     bool AllowAllocation();
 
@@ -157,6 +165,10 @@ public:
     void NoteHandleReleased() { --liveHandles_; }
 
 private:
+    [[noreturn]] static void NoCurrentHost();
+    void EnterArmed(hostkit::HostSlot slot);
+    static Host* current_;
+
     hostkit::HostFunctionTable table_{};
     std::map<hostkit::AddOnToken, AddOnRecord> addOns_;
     hostkit::AddOnToken activeToken_ = 0;

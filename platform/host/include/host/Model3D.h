@@ -5,6 +5,7 @@
 #include "host/Project.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace host {
@@ -53,8 +54,12 @@ std::vector<Element3D> BuildModel3D(const Project& project);
 
 // A body as the 3D component request hands it out: its polygons' edge references laid end to end (the edge
 // indices) and where each polygon's references begin there.
+struct Model3DCache; // Model3DServices.cpp
 struct ComponentBody3D {
-    Body3D body;
+    // The model the body belongs to, kept as long as the body is the current one (a model built again meanwhile
+    // leaves it be), and the body in it: read where it is, not copied for each body request.
+    std::shared_ptr<const Model3DCache> model;
+    const Body3D* body = nullptr;
     std::vector<int32_t> edgeIndex;   // all polygons' signed edge references, in polygon order
     std::vector<int32_t> firstEdge;   // per polygon, its first position in edgeIndex (from 1)
 };

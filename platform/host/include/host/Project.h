@@ -49,6 +49,10 @@ class StoredParam {
 public:
     StoredParam() = default;
     explicit StoredParam(const hostkit::HostLibPartParam& item, std::string arrayBytes = {});
+    StoredParam(const StoredParam& other);
+    StoredParam& operator=(const StoredParam& other);
+    StoredParam(StoredParam&&) noexcept = default;
+    StoredParam& operator=(StoredParam&&) noexcept = default;
 
     // The whole record.
     hostkit::HostLibPartParam Item() const;
@@ -94,13 +98,19 @@ private:
     };
     static_assert(sizeof(Head) == 24);
 
-    std::string_view Used(size_t offset, size_t size) const { return std::string_view(used_).substr(offset, size); }
+    size_t UsedBytes() const { return size_t(nameSize_) + descriptionSize_ + valueSize_; }
+    std::string_view Used(size_t offset, size_t size) const {
+        return std::string_view(used_ ? used_.get() : "", UsedBytes()).substr(offset, size);
+    }
 
     Head head_{};
     uint8_t nameSize_ = 0;
     uint16_t descriptionSize_ = 0;
     uint16_t valueSize_ = 0;
-    std::string used_; // the name's, the description's and the value's used bytes, one after the other
+    // The name's, the description's and the value's used bytes, one after the other (null when there are none):
+    // a block of their size, without a text's size, capacity and inline room (an element keeps its parameters
+    // for the whole run, and an imported project has several an element).
+    std::unique_ptr<char[]> used_;
 };
 
 // The variable-length data of an element: the raw bytes of each memo slot; the parameters apart, since
