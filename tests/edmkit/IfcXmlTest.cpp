@@ -137,7 +137,7 @@ std::string Dump(const Model& m) {
     for (const Instance* i : m.Instances()) {
         if (!i) continue;
         out += "#" + std::to_string(i->stepId) + "=" + i->Entity().name + "(";
-        for (uint32_t k = 0; k < i->attrCount; ++k) {
+        for (uint32_t k = 0; k < i->AttrCount(); ++k) {
             if (k) out += ",";
             DumpValue(out, i->Words()[k], i->Codes()[k], pos);
         }

@@ -275,6 +275,57 @@ TEST_F(ModelTest, ExtentsHoldEachEntitysOwnInstancesInCreationOrder) {
     EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
 }
 
+// An instance's place in its extent is found when it is deleted (the extent lists instances in creation order,
+// with holes where deleted ones were, kept while an iterator walks it): deletions in scattered orders, with
+// instances of another entity in between and long runs of holes, take out exactly the instance deleted.
+TEST_F(ModelTest, DeletionsInAnyOrderTakeExactlyThatInstanceOutOfItsExtent) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> order; // positions among the points, deleted in this order
+    };
+    std::vector<size_t> everyThird, backwards, middleOut;
+    for (size_t i = 0; i < 120; i += 3) everyThird.push_back(i);
+    for (size_t i = 120; i-- > 60;) backwards.push_back(i);
+    for (size_t d = 0; d < 40; ++d) {
+        middleOut.push_back(60 + d);
+        middleOut.push_back(59 - d);
+    }
+    const Case cases[] = {{"every third", everyThird}, {"the last half backwards", backwards},
+                          {"from the middle out", middleOut}};
+    for (bool walking : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (walking ? ", an iterator walking the extent" : ""));
+            SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+            for (SdaiInstance old : Members(extent))
+                ASSERT_EQ(sdaiDeleteInstance(old), 0);
+            std::vector<SdaiInstance> points;
+            for (size_t i = 0; i < 120; ++i) {
+                points.push_back(New("Point"));
+                if (i % 7 == 0)
+                    New("Line"); // model positions with gaps between the points
+            }
+            // While an iterator exists the extent keeps its holes; without one, deleting half compacts it.
+            SdaiIterator it = walking ? sdaiCreateIterator(extent) : 0;
+            std::vector<SdaiInstance> expected = points;
+            for (size_t pos : c.order) {
+                ASSERT_EQ(sdaiDeleteInstance(points[pos]), 0);
+                expected.erase(std::find(expected.begin(), expected.end(), points[pos]));
+            }
+            if (walking) {
+                std::vector<SdaiInstance> walked;
+                while (sdaiNext(it) == sdaiTRUE) {
+                    SdaiInstance cur = 0;
+                    sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
+                    walked.push_back(cur);
+                }
+                EXPECT_EQ(walked, expected);
+                sdaiDeleteIterator(it);
+            }
+            EXPECT_EQ(Members(sdaiGetEntityExtent(model, Entity("Point"))), expected);
+        }
+    }
+}
+
 // Inverse attributes follow every change of the references they invert, whichever call made it.
 TEST_F(ModelTest, InverseAttributesFollowPutsUnsetsAndDeletions) {
     SdaiInstance p1 = New("Point"), p2 = New("Point"), p3 = New("Point");

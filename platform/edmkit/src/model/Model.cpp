@@ -8,7 +8,6 @@ namespace edmkit {
 
 namespace {
 
-constexpr uint16_t kDeleted = 1;
 // Sets longer than this keep a hash of their instance members.
 constexpr size_t kSetHashFrom = 32;
 // STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
@@ -108,6 +107,7 @@ Extent& Model::ExtentOf(const EntityDef& entity) {
         e = std::make_unique<Extent>();
         e->model = this;
         e->entity = &entity;
+        e->attrCount = uint32_t(entity.stepAttributes.size());
         // During a large read every extent gets room for all the instances expected: address space only, so
         // that no extent is copied to grow.
         if (expectedInstances_ > instances_.size()) e->members.reserve(expectedInstances_ - instances_.size());
@@ -124,11 +124,9 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     const size_t bytes = sizeof(Instance) + n * sizeof(Word) + ((n + 7) & ~7u);
     void* mem = arena_.Allocate(bytes, alignof(Instance));
     Instance* inst = new (mem) Instance();
-    inst->attrCount = uint16_t(n);
-    FillUnset(inst->Codes(), n);
     Extent& e = ExtentOf(entity);
     inst->extent = &e;
-    inst->extentPos = uint32_t(e.members.size());
+    FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
     e.members.push_back(inst);
     inst->modelPos = uint32_t(instances_.size());
     instances_.push_back(inst);
@@ -260,7 +258,7 @@ EdmiError Model::ExplicitIndex(const Instance& inst, const AttributeDef& attr, u
     if (attr.kind != AttrKind::Explicit || attr.stepIndex < 0)
         return edmiE_NOT_EXPLICIT;
     index = uint32_t(attr.stepIndex);
-    if (index >= inst.attrCount)
+    if (index >= inst.AttrCount())
         return edmiE_BAD_PARAMETER;
     if (index < e.stepDerived.size() && e.stepDerived[index])
         return edmiE_NOT_EXPLICIT;
@@ -507,7 +505,7 @@ void Model::EnsureIndex() {
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { ++baseStart_[t.modelPos + 1]; });
     }
     for (size_t i = 0; i < n; ++i)
@@ -517,7 +515,7 @@ void Model::EnsureIndex() {
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i),
                           [&](Instance& t) { baseRefs_[fill[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
     }
@@ -1033,10 +1031,8 @@ void Model::CompactExtent(Extent& e) {
         return;
     size_t w = 0;
     for (Instance* inst : e.members)
-        if (inst) {
-            inst->extentPos = uint32_t(w);
+        if (inst)
             e.members[w++] = inst;
-        }
     e.members.resize(w);
     e.holes = 0;
 }
@@ -1413,8 +1409,36 @@ void Model::DeleteScratch(AggrRef* scratch) {
 
 // ---- Deletion -----------------------------------------------------------------------------------------
 
+// An instance's place in its extent: the extent lists its instances in creation order, as the model does, so
+// their model positions ascend; deleted ones are holes (null), stepped over.
+size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
+    const BigVector<Instance*>& m = e.members;
+    size_t lo = 0, hi = m.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        size_t p = mid;
+        while (p < hi && !m[p])
+            ++p;
+        if (p == hi) { // holes from mid on: the instance lies before them
+            hi = mid;
+            continue;
+        }
+        if (m[p] == &inst)
+            return p;
+        if (m[p]->modelPos < inst.modelPos)
+            lo = p + 1;
+        else
+            hi = mid;
+    }
+    // Not reached for an instance of the extent; a linear search keeps any other case safe.
+    for (size_t p = 0; p < m.size(); ++p)
+        if (m[p] == &inst)
+            return p;
+    return m.size();
+}
+
 void Model::Destroy(Instance& inst) {
-    for (uint32_t i = 0; i < inst.attrCount; ++i)
+    for (uint32_t i = 0; i < inst.AttrCount(); ++i)
         ReleaseValue(inst.Slot(i), &inst, i);
     for (const AttributeDef* inv : inst.Entity().inverseAttributes) {
         auto it = inverseViews_.find((uint64_t(inst.id) << 32) | inv->id);
@@ -1431,8 +1455,10 @@ void Model::Destroy(Instance& inst) {
         FreeBlock(inst.backRefs - 1);
     inst.backRefs = 0;
     Extent& e = *inst.extent;
-    e.members[inst.extentPos] = nullptr;
-    ++e.holes;
+    if (const size_t pos = ExtentPosition(e, inst); pos < e.members.size()) {
+        e.members[pos] = nullptr;
+        ++e.holes;
+    }
     if (inst.stepId) {
         if (inst.stepId < byStepId_.size() && byStepId_[inst.stepId] == inst.modelPos + 1)
             byStepId_[inst.stepId] = 0;
@@ -1442,7 +1468,10 @@ void Model::Destroy(Instance& inst) {
     instances_[inst.modelPos] = nullptr;
     --liveCount_;
     IdSpace::Instance().Release(inst.id);
-    inst.flags |= kDeleted;
+    // Deleting half of an extent compacts it (unless an iterator walks it), so that finding a place in it
+    // steps over few holes.
+    if (e.holes > e.members.size() / 2)
+        CompactExtent(e);
     Touch();
 }
 
@@ -1508,7 +1537,7 @@ EdmiError Model::RemoveReferencesTo(Instance& inst) {
         if (r.source == inst.id)
             continue;
         Instance* s = InstanceById(r.source);
-        if (!s || r.attr >= s->attrCount)
+        if (!s || r.attr >= s->AttrCount())
             continue;
         RemoveRefsIn(s->Slot(r.attr), inst.id, *s, r.attr);
     }
@@ -1527,10 +1556,10 @@ EdmiError Model::DeepDelete(Instance& root) {
     while (!work.empty()) {
         Instance* inst = work.back();
         work.pop_back();
-        if (inst->flags & kDeleted || ReferencedByOthers(*inst))
+        if (instances_[inst->modelPos] != inst || ReferencedByOthers(*inst)) // deleted already, or referred to
             continue;
         targets.clear();
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { targets.push_back(t.id); });
         const SdaiId self = inst->id;
         Destroy(*inst);

@@ -77,29 +77,29 @@ struct SlotRef {
     uint8_t* code;
 };
 
-// An instance: a 32-byte header followed by its explicit attributes in STEP order, first the words
-// (8 bytes each), then the codes (1 byte each, padded to 8).
+// An instance: a 24-byte header followed by its explicit attributes in STEP order, first the words
+// (8 bytes each), then the codes (1 byte each, padded to 8). What every instance of an entity shares (the
+// attribute count) is its extent's; its place in the extent is found from its model position (both lists are
+// in creation order), and a deleted instance is one its model's list no longer names.
 struct Instance {
     SdaiId id = 0;
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
-    uint32_t extentPos = 0;     // position in extent->members
     uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
                                 // a short or a long list: Model::kSingle, kLongList), 0: the built one
-    uint16_t attrCount = 0;
-    uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
 
+    inline uint32_t AttrCount() const;
     Word* Words() { return reinterpret_cast<Word*>(this + 1); }
     const Word* Words() const { return reinterpret_cast<const Word*>(this + 1); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + attrCount); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + attrCount); }
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + AttrCount()); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + AttrCount()); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
 
     inline const EntityDef& Entity() const;
     inline Model& Owner() const;
 };
-static_assert(sizeof(Instance) == 32);
+static_assert(sizeof(Instance) == 24);
 
 // An aggregate's members: `capacity` words followed by `capacity` codes. Model aggregates live in the
 // model's arena; scratch aggregates in their own.
@@ -123,6 +123,7 @@ static_assert(sizeof(Aggregate) == 24);
 struct Extent {
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
+    uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
     BigVector<Instance*> members;
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
@@ -130,6 +131,7 @@ struct Extent {
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
 
+inline uint32_t Instance::AttrCount() const { return extent->attrCount; }
 inline const EntityDef& Instance::Entity() const { return *extent->entity; }
 inline Model& Instance::Owner() const { return *extent->model; }
 
@@ -386,6 +388,7 @@ private:
     bool ReferencedByOthers(const Instance& inst) const;
     void RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t attr);
     void Destroy(Instance& inst);
+    static size_t ExtentPosition(const Extent& e, const Instance& inst);
     void Touch() { dirty_ = true; }
 
     SdaiId id_;

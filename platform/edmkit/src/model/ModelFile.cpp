@@ -203,8 +203,8 @@ void WriteBody(const Model& model, ByteWriter& w) {
             continue;
         w.U32(entityOrdinal[inst->Entity().index] - 1);
         w.U32(inst->stepId);
-        w.U16(inst->attrCount);
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        w.U16(inst->AttrCount());
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
         w.FlushIfFull();
     }

@@ -272,7 +272,7 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
         // The schema names, from the first (and only) attribute of file_schema.
         schemaNames_.clear();
         const Instance& fs = *fileSchema;
-        if (fs.attrCount > 0 && fs.Codes()[0] == code::Aggregate) {
+        if (fs.AttrCount() > 0 && fs.Codes()[0] == code::Aggregate) {
             const Aggregate* a = fs.Words()[0].aggr;
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->words[i].text);

@@ -39,7 +39,7 @@ public:
         out_.Advance(p);
         const Word* words = inst.Words();
         const uint8_t* codes = inst.Codes();
-        const uint32_t n = inst.attrCount;
+        const uint32_t n = inst.AttrCount();
         for (uint32_t i = 0; i < n; ++i) {
             if (i) out_.Put(',');
             if (i < e.stepDerived.size() && e.stepDerived[i]) {
@@ -66,7 +66,7 @@ public:
         const EntityDef& e = inst.Entity();
         out_.Put(e.upperName);
         out_.Put('(');
-        for (uint32_t i = 0; i < inst.attrCount; ++i) {
+        for (uint32_t i = 0; i < inst.AttrCount(); ++i) {
             if (i) out_.Put(',');
             uint8_t c = inst.Codes()[i];
             const TypeDesc& t = e.stepAttributes[i]->type;

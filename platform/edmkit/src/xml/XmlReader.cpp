@@ -865,7 +865,7 @@ private:
         f.dest = dest;
         f.topLevel = top;
         f.seenBase = seen_.size();
-        seen_.resize(seen_.size() + inst->attrCount, 0);
+        seen_.resize(seen_.size() + inst->AttrCount(), 0);
     }
 
     void StartAttribute(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {

@@ -136,7 +136,7 @@ public:
         PutNumber(NumberOf(inst.id));
         Put("\"");
         bool open = false;
-        for (uint32_t i = 0; i < inst.attrCount; ++i) {
+        for (uint32_t i = 0; i < inst.AttrCount(); ++i) {
             const uint8_t c = inst.Codes()[i];
             if (c == code::Unset || (i < e.stepDerived.size() && e.stepDerived[i])) continue;
             if (!open) Put(">\n");
