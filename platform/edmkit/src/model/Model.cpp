@@ -980,7 +980,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         ref->inverse = &inverse;
         ref->arena = std::make_unique<Arena>(256);
         ref->aggr = AllocateAggregate(*ref->arena, sdaiSET_KIND, 0);
-        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
+        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get(), IdLife::Brief);
         ref->aggr->id = ref->id;
         slot = std::move(ref);
         inverseOrder_.push_back(key);
@@ -1387,7 +1387,7 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
     ref->elemTypeId = elemTypeId;
     ref->aggr = new (ref->arena->Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
     ref->aggr->kind = kind;
-    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref);
+    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref, IdLife::Brief);
     ref->aggr->id = ref->id;
     return ref;
 }

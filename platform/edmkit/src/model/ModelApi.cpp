@@ -1022,7 +1022,7 @@ SdaiIterator sdaiCreateIterator(SdaiAggr aggregate) {
         ++r->extent->iterators;
     auto* it = new Iterator();
     it->aggr = aggregate;
-    it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it);
+    it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it, IdLife::Brief);
     ClearError();
     return it->id;
 }
