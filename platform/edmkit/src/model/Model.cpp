@@ -499,7 +499,8 @@ void Model::EnsureIndex() {
         if (inst)
             inst->backRefs = 0;
     ResetIndexLists();
-    // Two passes: count the references to each instance, then place them.
+    // Two passes: count the references to each instance, then place them (the starts move on by the entries
+    // placed, so that no second array of positions is needed, and move back when all are placed).
     const size_t n = instances_.size();
     baseStart_.assign(n + 1, 0);
     for (Instance* inst : instances_) {
@@ -511,14 +512,17 @@ void Model::EnsureIndex() {
     for (size_t i = 0; i < n; ++i)
         baseStart_[i + 1] += baseStart_[i];
     baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
-    std::vector<uint32_t> fill(baseStart_.begin(), baseStart_.end() - 1);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i),
-                          [&](Instance& t) { baseRefs_[fill[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
+                          [&](Instance& t) { baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
     }
+    // Each start now stands where the next one began.
+    if (n)
+        std::memmove(baseStart_.data() + 1, baseStart_.data(), n * sizeof(uint32_t));
+    baseStart_[0] = 0;
     indexReady_ = true;
 }
 
