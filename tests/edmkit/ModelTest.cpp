@@ -758,6 +758,73 @@ TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
     EXPECT_EQ(sdaiDeleteInstance(p->id), edmiE_INSTANCE_REFERENCED);
 }
 
+// Inverse attributes ask only about instances of entities that have them: while nothing else is asked, the
+// index leaves out the references to the others (here marks, as points and directions in a real model), also
+// those written after it was built; the first question about such an instance (may it be deleted, who refers to
+// it) makes the index whole. Whichever question comes first, the answers are the same.
+TEST_F(ModelTest, TheIndexKeepsReferencesToInstancesWithoutInversesOnlyOnceAskedAboutThem) {
+    enum class First { Inverse, Deletion, DeepDeletion, References };
+    for (First first : {First::Inverse, First::Deletion, First::DeepDeletion, First::References}) {
+        SCOPED_TRACE(int(first));
+        for (const char* name : {"Marking", "Mark", "Line", "Point"})
+            for (SdaiInstance old : Members(sdaiGetEntityExtent(model, Entity(name))))
+                edmiDeepDeleteInstance(old);
+        SdaiInstance p = New("Point"), q = New("Point");
+        SdaiInstance line = NewLine(p, q);
+        std::vector<SdaiInstance> marks;
+        SdaiInstance marking = New("Marking");
+        SdaiAggr list = sdaiCreateAggr(marking, Attr("Marking", "Marks"));
+        for (int i = 0; i < 6; ++i) {
+            marks.push_back(New("Mark"));
+            sdaiAppend(list, sdaiINSTANCE, marks.back());
+        }
+        sdaiPutAttr(marking, Attr("Marking", "About"), sdaiINSTANCE, p);
+        edmkit::Model& m = *edmkit::Model::InstanceById(p)->extent->model;
+        switch (first) {
+        case First::Inverse:
+            EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+            EXPECT_EQ(m.BuiltIndexEntries(), 3u); // the line's two ends and the marking's About, no mark
+            break;
+        case First::Deletion:
+            EXPECT_EQ(sdaiDeleteInstance(marks[0]), edmiE_INSTANCE_REFERENCED);
+            break;
+        case First::DeepDeletion:
+            EXPECT_EQ(edmiDeepDeleteInstance(marks[0]), edmiE_INSTANCE_REFERENCED);
+            break;
+        case First::References:
+            EXPECT_EQ(edmiDeleteInstanceReferences(marks[0]), 0);
+            EXPECT_EQ(sdaiDeleteInstance(marks[0]), 0);
+            marks.erase(marks.begin());
+            break;
+        }
+        // Written after the index was built: a mark more, and one taken out of the list.
+        marks.push_back(New("Mark"));
+        sdaiAppend(list, sdaiINSTANCE, marks.back());
+        SdaiInstance loose = marks[1];
+        SdaiAggr again = 0;
+        ASSERT_TRUE(sdaiGetAttr(marking, Attr("Marking", "Marks"), sdaiAGGR, &again));
+        SdaiIterator it = sdaiCreateIterator(again);
+        while (sdaiNext(it) == sdaiTRUE) {
+            SdaiInstance member = 0;
+            sdaiGetAggrByIterator(it, sdaiINSTANCE, &member);
+            if (member == loose) {
+                sdaiDelete(it);
+                break;
+            }
+        }
+        sdaiDeleteIterator(it);
+        EXPECT_EQ(sdaiDeleteInstance(marks.back()), edmiE_INSTANCE_REFERENCED);
+        EXPECT_EQ(sdaiDeleteInstance(loose), 0);
+        EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+        EXPECT_EQ(Inverse(p, "Root", "Relations"), std::vector<SdaiInstance>{});
+        EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+        // Deleting the marking deep takes its marks, which nothing else names, and leaves the point.
+        EXPECT_EQ(edmiDeepDeleteInstance(marking), 0);
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Mark"))), 0);
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 2);
+    }
+}
+
 TEST_F(ModelTest, DictionaryGivesEntityNamesAndErrorsHaveTexts) {
     SdaiRepository dict = sdaiOpenRepositoryBN("DictionaryRepository");
     ASSERT_NE(dict, 0u);

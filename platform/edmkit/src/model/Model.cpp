@@ -90,6 +90,7 @@ void Model::Clear() {
     inverseOrder_.clear();
     memberIndexes_.clear();
     indexReady_ = false;
+    indexPartial_ = false;
     baseStart_ = {};
     baseRefs_ = {};
     ResetIndexLists();
@@ -108,6 +109,7 @@ Extent& Model::ExtentOf(const EntityDef& entity) {
         e->model = this;
         e->entity = &entity;
         e->attrCount = uint32_t(entity.stepAttributes.size());
+        e->hasInverses = !entity.inverseAttributes.empty();
         // During a large read every extent gets room for all the instances expected: address space only, so
         // that no extent is copied to grow.
         if (expectedInstances_ > instances_.size()) e->members.reserve(expectedInstances_ - instances_.size());
@@ -492,13 +494,23 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
     }
 }
 
-void Model::EnsureIndex() {
-    if (indexReady_)
+void Model::EnsureIndexFor(const Instance& target) {
+    if (indexReady_ && (!indexPartial_ || target.extent->hasInverses))
         return;
+    BuildIndex(target.extent->hasInverses);
+}
+
+void Model::EnsureFullIndex() {
+    if (!indexReady_ || indexPartial_)
+        BuildIndex(false);
+}
+
+void Model::BuildIndex(bool partial) {
     for (Instance* inst : instances_)
         if (inst)
             inst->backRefs = 0;
     ResetIndexLists();
+    indexPartial_ = partial;
     // Two passes: count the references to each instance, then place them (the starts move on by the entries
     // placed, so that no second array of positions is needed, and move back when all are placed).
     const size_t n = instances_.size();
@@ -507,17 +519,23 @@ void Model::EnsureIndex() {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
-            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { ++baseStart_[t.modelPos + 1]; });
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
+                if (!partial || t.extent->hasInverses)
+                    ++baseStart_[t.modelPos + 1];
+            });
     }
     for (size_t i = 0; i < n; ++i)
         baseStart_[i + 1] += baseStart_[i];
+    std::vector<BackRef>().swap(baseRefs_); // the old entries go before the new ones are made
     baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
-            ForEachTarget(*this, inst->Slot(i),
-                          [&](Instance& t) { baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
+                if (!partial || t.extent->hasInverses)
+                    baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
+            });
     }
     // Each start now stands where the next one began.
     if (n)
@@ -738,6 +756,8 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (indexPartial_ && !target.extent->hasInverses)
+        return;
     if (!target.backRefs)
         MakeOwnList(target);
     if (target.backRefs & kSingle) {
@@ -802,6 +822,8 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (indexPartial_ && !target.extent->hasInverses)
+        return;
     if (!target.backRefs && RefsOf(target).empty())
         return;
     MakeOwnList(target);
@@ -868,7 +890,7 @@ bool Model::ReferencedByOthers(const Instance& inst) const {
 }
 
 std::vector<Instance*> Model::ReferencesTo(Instance& inst) {
-    EnsureIndex();
+    EnsureIndexFor(inst);
     std::vector<Instance*> out;
     for (const BackRef& r : RefsOf(inst))
         if (Instance* s = InstanceById(r.source))
@@ -922,7 +944,7 @@ bool Model::Test(Instance& inst, const AttributeDef& attr) {
     if (attr.kind == AttrKind::Inverse) {
         if (!attr.invertedAttr || attr.invertedAttr->stepIndex < 0 || !attr.inverseEntity)
             return false;
-        EnsureIndex();
+        EnsureIndexFor(inst);
         for (const BackRef& r : RefsOf(inst))
             if (r.attr == uint32_t(attr.invertedAttr->stepIndex))
                 if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*attr.inverseEntity))
@@ -973,7 +995,7 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 }
 
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
-    EnsureIndex();
+    EnsureIndexFor(inst);
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
     std::unique_ptr<DetachedRef>& slot = inverseViews_[key];
     if (!slot) {
@@ -1482,7 +1504,7 @@ void Model::Destroy(Instance& inst) {
 EdmiError Model::DeleteInstance(Instance& inst) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureIndexFor(inst);
     if (ReferencedByOthers(inst))
         return edmiE_INSTANCE_REFERENCED;
     Destroy(inst);
@@ -1534,7 +1556,7 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
 EdmiError Model::RemoveReferencesTo(Instance& inst) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureIndexFor(inst);
     RefSpan span = RefsOf(inst);
     std::vector<BackRef> refs(span.begin(), span.end());
     for (const BackRef& r : refs) {
@@ -1552,7 +1574,7 @@ EdmiError Model::RemoveReferencesTo(Instance& inst) {
 EdmiError Model::DeepDelete(Instance& root) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureFullIndex(); // the instances it refers to are asked about too
     if (ReferencedByOthers(root))
         return edmiE_INSTANCE_REFERENCED;
     std::vector<Instance*> work{&root};

@@ -124,6 +124,7 @@ struct Extent {
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
     uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
+    bool hasInverses = false;   // the entity declares or inherits inverse attributes
     BigVector<Instance*> members;
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
@@ -314,6 +315,8 @@ public:
     // Empties the model: every instance and aggregate id is released.
     void Clear();
     size_t BytesReserved() const { return arena_.BytesReserved(); }
+    // Entries of the reference index as last built (for tests of what it holds).
+    size_t BuiltIndexEntries() const { return baseRefs_.size(); }
 
 private:
     friend class ModelFile;
@@ -381,7 +384,14 @@ private:
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
     void ReleaseAggregateIds(Aggregate& a);
     // Reference index.
-    void EnsureIndex();
+    // The index as far as questions about `target` need it: only the references to instances of entities with
+    // inverse attributes (all that inverse attributes ask) while only such instances are asked about; the
+    // first question about another instance (whether it may be deleted, who refers to it) makes it whole, and
+    // it is kept whole until it is next built. Most instances of a model (points, directions, placements,
+    // loops, faces) have no inverse attribute, and most references go to them.
+    void EnsureIndexFor(const Instance& target);
+    void EnsureFullIndex();
+    void BuildIndex(bool partial);
     void IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add);
     void AddBackRef(Instance& target, SdaiId source, uint32_t attr);
     void RemoveBackRef(Instance& target, SdaiId source, uint32_t attr);
@@ -426,6 +436,7 @@ private:
     static constexpr uint32_t kPoolChunkBits = 15;
     static constexpr uint32_t kPoolChunk = 1u << kPoolChunkBits; // entries of a pool chunk
     bool indexReady_ = false;
+    bool indexPartial_ = false; // the index holds only the references to instances of entities with inverses
     std::vector<uint32_t> baseStart_;
     std::vector<BackRef> baseRefs_;
     std::vector<std::unique_ptr<BackRef[]>> pool_;
