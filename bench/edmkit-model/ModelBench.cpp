@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                 ++aggregates;
                 members += w.aggr->size;
                 for (uint32_t i = 0; i < w.aggr->size; ++i)
-                    Run(w.aggr->words[i], w.aggr->Codes()[i]);
+                    Run(w.aggr->Words()[i], w.aggr->Codes()[i]);
             }
         } walk{aggregates, members};
         for (const Instance* inst : model->Instances()) {

@@ -203,13 +203,12 @@ void Model::SetReference(SlotRef s, uint32_t stepId) {
 }
 
 Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity) {
-    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
+    void* mem = arena.Allocate(sizeof(Aggregate) + Aggregate::BodyBytes(capacity), alignof(Aggregate));
+    Aggregate* a = new (mem) Aggregate();
     a->kind = kind;
     a->capacity = capacity;
-    if (capacity) {
-        a->words = static_cast<Word*>(arena.Allocate(capacity * sizeof(Word) + ((capacity + 7) & ~7u), 8));
+    if (capacity)
         FillUnset(a->Codes(), capacity);
-    }
     return a;
 }
 
@@ -374,20 +373,18 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
 static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth);
 
 static Aggregate* CopyAggregate(Arena& arena, const Aggregate& src, int depth) {
-    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
-    a->kind = src.kind;
-    a->capacity = src.size;
+    Aggregate* a = Model::AllocateAggregate(arena, src.kind, src.size);
     a->size = src.size;
     if (src.size) {
-        a->words = static_cast<Word*>(arena.Allocate(src.size * sizeof(Word) + ((src.size + 7) & ~7u), 8));
+        const Word* words = src.Words();
         for (uint32_t i = 0; i < src.size; ++i) {
             Value m;
             uint8_t c = src.Codes()[i];
-            m.word = src.words[i];
+            m.word = words[i];
             if (c == code::Tagged) {
-                m.code = src.words[i].tagged->code;
-                m.typeId = src.words[i].tagged->typeId;
-                m.word = src.words[i].tagged->value;
+                m.code = words[i].tagged->code;
+                m.typeId = words[i].tagged->typeId;
+                m.word = words[i].tagged->value;
             } else {
                 m.code = c;
             }
@@ -1045,8 +1042,8 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
     for (uint32_t i = 0; i < a.size; ++i) {
-        a.words[i].bits = 0;
-        a.words[i].ref = sources[i];
+        a.Words()[i].bits = 0;
+        a.Words()[i].ref = sources[i];
         a.Codes()[i] = code::Instance;
     }
     return *view;
@@ -1085,24 +1082,24 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 // as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
     const uint32_t old = a.capacity;
-    auto bytes = [](uint32_t cap) { return size_t(cap) * sizeof(Word) + ((cap + 7) & ~7u); };
-    if (a.words) {
+    Word* const words = a.Words();
+    {
         const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
-        if (arena.Extend(a.words, bytes(old), bytes(cap))) {
+        if (arena.Extend(words, Aggregate::BodyBytes(old), Aggregate::BodyBytes(cap))) {
             if (cap <= 8) {
                 // The codes are one word, which moves up behind the longer words; the words after it were
-                // fresh (zero) storage.
+                // fresh (zero) storage (an empty aggregate's one word is zero too).
                 constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
                 uint64_t codes;
-                std::memcpy(&codes, a.words + old, 8);
+                std::memcpy(&codes, words + old, 8);
                 const uint64_t kept = a.size ? ~uint64_t{0} >> (64 - 8 * a.size) : 0; // a.size < old < 8
                 codes = (codes & kept) | (kUnsetWord & ~kept);
-                a.words[old].bits = 0;
-                std::memcpy(a.words + cap, &codes, 8);
+                words[old].bits = 0;
+                std::memcpy(words + cap, &codes, 8);
             } else {
-                uint8_t* codes = reinterpret_cast<uint8_t*>(a.words + cap);
-                std::memmove(codes, a.words + old, a.size);
-                std::memset(a.words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
+                uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
+                std::memmove(codes, words + old, a.size);
+                std::memset(words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
                 std::memset(codes + a.size, code::Unset, cap - a.size);
             }
             a.capacity = cap;
@@ -1110,16 +1107,18 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
         }
     }
     uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
-    Word* words = static_cast<Word*>(arena.Allocate(bytes(cap), 8));
-    uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
+    Word* moved = static_cast<Word*>(arena.Allocate(Aggregate::BodyBytes(cap), 8));
+    uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
     if (a.size) {
-        std::memcpy(words, a.words, a.size * sizeof(Word));
+        std::memcpy(moved, words, a.size * sizeof(Word));
         std::memcpy(codes, a.Codes(), a.size);
         std::memset(codes + a.size, code::Unset, cap - a.size);
     } else {
         FillUnset(codes, cap);
     }
-    a.words = words;
+    // The first word of the place made with the header (always there) names where the members went.
+    reinterpret_cast<Word*>(&a + 1)->aggrWords = moved;
+    a.flags |= kAggrMoved;
     a.capacity = cap;
 }
 
@@ -1265,7 +1264,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
-                if (SameValue(Read(a->words[i], a->Codes()[i]), v))
+                if (SameValue(Read(a->Words()[i], a->Codes()[i]), v))
                     return edmiOK;
         }
     }
@@ -1273,7 +1272,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (a->size == a->capacity)
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
-        std::memmove(a->words + index + 1, a->words + index, (a->size - index) * sizeof(Word));
+        std::memmove(a->Words() + index + 1, a->Words() + index, (a->size - index) * sizeof(Word));
         std::memmove(a->Codes() + index + 1, a->Codes() + index, a->size - index);
     }
     ++a->size;
@@ -1284,7 +1283,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
             members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    members->insert(a->words[i].ref);
+                    members->insert(a->Words()[i].ref);
         } else if (members && *s.code == code::Instance) {
             members->insert(s.word->ref);
         }
@@ -1314,7 +1313,7 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
         model->ReleaseValue(s, ref.owner, ref.attrIndex);
         model->Touch();
     }
-    std::memmove(a->words + index, a->words + index + 1, (a->size - index - 1) * sizeof(Word));
+    std::memmove(a->Words() + index, a->Words() + index + 1, (a->size - index - 1) * sizeof(Word));
     std::memmove(a->Codes() + index, a->Codes() + index + 1, a->size - index - 1);
     --a->size;
     a->Codes()[a->size] = code::Unset;
@@ -1343,11 +1342,11 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             }
     } else if (gather) {
         for (uint32_t i = 0; i < src.aggr->size; ++i)
-            gathered.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
+            gathered.push_back(Read(src.aggr->Words()[i], src.aggr->Codes()[i]));
     }
     const size_t available = gather ? gathered.size() : src.aggr->size;
     auto valueAt = [&](uint32_t i) {
-        return gather ? gathered[i] : Read(src.aggr->words[i], src.aggr->Codes()[i]);
+        return gather ? gathered[i] : Read(src.aggr->Words()[i], src.aggr->Codes()[i]);
     };
     if (srcIndex > available)
         return edmiE_INDEX_RANGE;
@@ -1411,8 +1410,7 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
     ref->role = AggrRole::Scratch;
     ref->elemCode = elemCode;
     ref->elemTypeId = elemTypeId;
-    ref->aggr = new (ref->arena->Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
-    ref->aggr->kind = kind;
+    ref->aggr = AllocateAggregate(*ref->arena, kind, 0);
     ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref, IdLife::Brief);
     ref->aggr->id = ref->id;
     return ref;
@@ -1537,7 +1535,7 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
             }
             if (*m.code == code::Aggregate)
                 RemoveRefsIn(m, target, owner, attr);
-            a.words[w] = a.words[i];
+            a.Words()[w] = a.Words()[i];
             a.Codes()[w] = a.Codes()[i];
             ++w;
         }

@@ -61,6 +61,7 @@ union Word {
     SdaiId ref;
     Aggregate* aggr;
     TaggedValue* tagged;
+    Word* aggrWords; // where an aggregate's members moved (Aggregate::Words)
 };
 static_assert(sizeof(Word) == 8);
 
@@ -101,22 +102,45 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 24);
 
-// An aggregate's members: `capacity` words followed by `capacity` codes. Model aggregates live in the
-// model's arena; scratch aggregates in their own.
-struct Aggregate {
+// Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
+constexpr uint8_t kAggrIndexed = 1;
+// Aggregate::flags: the members moved out of the aggregate (their address is where they were).
+constexpr uint8_t kAggrMoved = 2;
+
+// An aggregate: a 16-byte header followed by its members, `capacity` words and then `capacity` codes (padded to
+// 8), made with it in one piece (at least one word: an empty aggregate has room for the address below). Members
+// that outgrow their place where they cannot grow in it move elsewhere in the arena, and the first word of
+// their old place then holds their address (kAggrMoved). Model aggregates live in the model's arena; scratch
+// aggregates in their own. Aggregates are never copied as objects (their members would stay behind).
+struct alignas(8) Aggregate {
     uint32_t size = 0;
     uint32_t capacity = 0;
     SdaiId id = 0;              // given when the aggregate is first handed out by id
     uint8_t kind = sdaiLIST_KIND;
     uint8_t flags = 0;
     uint16_t reserved = 0;
-    Word* words = nullptr;
 
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(words + capacity); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(words + capacity); }
-    SlotRef Member(uint32_t i) { return SlotRef{words + i, Codes() + i}; }
+    Aggregate() = default;
+    Aggregate(const Aggregate&) = delete;
+    Aggregate& operator=(const Aggregate&) = delete;
+
+    Word* Words() {
+        Word* here = reinterpret_cast<Word*>(this + 1);
+        return flags & kAggrMoved ? here->aggrWords : here;
+    }
+    const Word* Words() const { return const_cast<Aggregate*>(this)->Words(); }
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + capacity); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + capacity); }
+    SlotRef Member(uint32_t i) {
+        Word* w = Words();
+        return SlotRef{w + i, reinterpret_cast<uint8_t*>(w + capacity) + i};
+    }
+    // The bytes of the members of an aggregate of `capacity` made in one piece with its header.
+    static size_t BodyBytes(uint32_t capacity) {
+        return capacity ? size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u) : sizeof(Word);
+    }
 };
-static_assert(sizeof(Aggregate) == 24);
+static_assert(sizeof(Aggregate) == 16);
 
 // The instances of one entity in one model, in creation order. Deleted instances leave a null until the
 // extent is compacted (before it is handed out by id), which waits while iterators walk it.
@@ -143,9 +167,6 @@ enum class AggrRole : uint8_t {
     ExtentView,  // an entity extent, read-only
     InverseView, // an inverse attribute's value, read-only, refreshed on each read
 };
-
-// Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
-constexpr uint8_t kAggrIndexed = 1;
 
 // The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
 // open (an export hands out hundreds of thousands, nearly all owned): the model keeps them in blocks (no heap
@@ -250,6 +271,8 @@ public:
     Aggregate* NewAggregate(SlotRef s, uint8_t kind, uint32_t count);
     // A select value through a defined type; the caller fills the returned value's code and word.
     TaggedValue* NewTagged(SlotRef s, const DefinedTypeDef& type);
+    // An aggregate of `capacity` unset members (size 0) in `arena`, its header and members in one piece.
+    static Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     char* AllocateText(size_t length) { return arena_.AllocateText(length); }
     const char* CopyText(std::string_view s) { return arena_.CopyText(s); }
     // Resolves the forward references; STEP ids without an instance are appended to `unresolved` and their
@@ -379,7 +402,6 @@ private:
     static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
     static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
-    Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
     void ReleaseAggregateIds(Aggregate& a);

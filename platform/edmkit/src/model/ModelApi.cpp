@@ -270,7 +270,7 @@ void* GetAttr(Instance& inst, const AttributeDef* a, SdaiInteger type, void* out
             if (view.aggr->size == 0)
                 e = edmiE_VALUE_UNSET;
             else
-                *static_cast<SdaiInstance*>(out) = view.aggr->words[0].ref;
+                *static_cast<SdaiInstance*>(out) = view.aggr->Words()[0].ref;
         } else {
             e = edmiE_WRONG_TYPE;
         }
@@ -334,7 +334,7 @@ EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
         return edmiE_BAD_PARAMETER;
     if (index >= r.aggr->size)
         return edmiE_INDEX_RANGE;
-    v = ReadSlot(r.aggr->words[index], r.aggr->Codes()[index]);
+    v = ReadSlot(r.aggr->Words()[index], r.aggr->Codes()[index]);
     if (r.role == AggrRole::Owned)
         o = Origin{r.OwnerModel(), r.owner, r.attrIndex, r.type ? r.type->element : nullptr};
     return edmiOK;

@@ -275,7 +275,7 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
         if (fs.AttrCount() > 0 && fs.Codes()[0] == code::Aggregate) {
             const Aggregate* a = fs.Words()[0].aggr;
             for (uint32_t i = 0; i < a->size; ++i)
-                if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->words[i].text);
+                if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->Words()[i].text);
         }
         if (schemaNames_.empty()) return Fail(StepErrorCode::BadHeader, fileSchemaOffset_, "FILE_SCHEMA names no schema");
         // The data section, or a section this reader does not take.
@@ -544,7 +544,7 @@ void StepReader::CompactAggregates() {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < a->size; ++i) {
             if (codes[i] == kRemovedMember) continue;
-            a->words[kept] = a->words[i];
+            a->Words()[kept] = a->Words()[i];
             codes[kept] = codes[i];
             ++kept;
         }

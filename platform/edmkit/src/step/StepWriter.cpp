@@ -85,7 +85,7 @@ public:
                 for (uint32_t k = 0; a && k < a->size; ++k) {
                     if (a->Codes()[k] == code::Unset) continue;
                     if (written++) out_.Put(',');
-                    if (!WriteValue(a->words[k], a->Codes()[k], 1)) return false;
+                    if (!WriteValue(a->Words()[k], a->Codes()[k], 1)) return false;
                 }
                 out_.Put(written ? ")" : "'')");
                 continue;
@@ -155,10 +155,11 @@ public:
             const Aggregate* a = w.aggr;
             out_.Put('(');
             if (a) {
+                const Word* words = a->Words();
                 const uint8_t* codes = a->Codes();
                 for (uint32_t i = 0; i < a->size; ++i) {
                     if (i) out_.Put(',');
-                    if (!WriteValue(a->words[i], codes[i], depth + 1)) return false;
+                    if (!WriteValue(words[i], codes[i], depth + 1)) return false;
                 }
             }
             out_.Put(')');

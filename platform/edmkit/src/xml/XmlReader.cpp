@@ -393,7 +393,7 @@ public:
             uint32_t kept = 0;
             for (uint32_t i = 0; i < a->size; ++i) {
                 if (codes[i] == kRemovedMember) continue;
-                a->words[kept] = a->words[i];
+                a->Words()[kept] = a->Words()[i];
                 codes[kept++] = codes[i];
             }
             for (uint32_t i = kept; i < a->size; ++i) codes[i] = code::Unset;

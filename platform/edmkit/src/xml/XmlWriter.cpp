@@ -91,9 +91,9 @@ public:
                     if (c == code::Aggregate && w.aggr) {
                         std::string joined;
                         for (uint32_t k = 0; k < w.aggr->size; ++k) {
-                            if (w.aggr->Codes()[k] != code::String || !w.aggr->words[k].text) continue;
+                            if (w.aggr->Codes()[k] != code::String || !w.aggr->Words()[k].text) continue;
                             if (!joined.empty()) joined += "; ";
-                            joined += w.aggr->words[k].text;
+                            joined += w.aggr->Words()[k].text;
                         }
                         return joined;
                     }
@@ -269,7 +269,7 @@ private:
             const Aggregate* a = w.aggr;
             if (!a) return true;
             for (uint32_t i = 0; i < a->size; ++i)
-                if (!WriteMember(*t.element, a->words[i], a->Codes()[i], depth + 1)) return false;
+                if (!WriteMember(*t.element, a->Words()[i], a->Codes()[i], depth + 1)) return false;
             return true;
         }
         return WriteScalar(w, c);
