@@ -105,7 +105,7 @@ Extent& Model::ExtentOf(const EntityDef& entity) {
         extents_.resize(schema_->Entities().size());
     std::unique_ptr<Extent>& e = extents_[entity.index];
     if (!e) {
-        e = std::make_unique<Extent>();
+        e = std::make_unique<Extent>(instances_);
         e->model = this;
         e->entity = &entity;
         e->attrCount = uint32_t(entity.stepAttributes.size());
@@ -129,8 +129,8 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     Extent& e = ExtentOf(entity);
     inst->extent = &e;
     FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
-    e.members.push_back(inst);
     inst->modelPos = uint32_t(instances_.size());
+    e.members.push_back(*inst);
     instances_.push_back(inst);
     ++liveCount_;
     inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
@@ -482,9 +482,13 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
                 fn(*t);
         break;
     case code::Aggregate:
-        if (depth < kMaxNesting)
-            for (uint32_t i = 0; i < s.word->aggr->size; ++i)
-                ForEachTarget(m, s.word->aggr->Member(i), fn, depth + 1);
+        if (depth < kMaxNesting) {
+            Aggregate& a = *s.word->aggr;
+            Word* words = a.Words();
+            uint8_t* codes = reinterpret_cast<uint8_t*>(words + a.capacity);
+            for (uint32_t i = 0; i < a.size; ++i)
+                ForEachTarget(m, SlotRef{words + i, codes + i}, fn, depth + 1);
+        }
         break;
     default:
         break;
@@ -1041,10 +1045,12 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     if (sources.size() > a.capacity)
         Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
+    Word* words = a.Words();
+    uint8_t* codes = a.Codes();
     for (uint32_t i = 0; i < a.size; ++i) {
-        a.Words()[i].bits = 0;
-        a.Words()[i].ref = sources[i];
-        a.Codes()[i] = code::Instance;
+        words[i].bits = 0;
+        words[i].ref = sources[i];
+        codes[i] = code::Instance;
     }
     return *view;
 }
@@ -1053,10 +1059,11 @@ void Model::CompactExtent(Extent& e) {
     if (!e.holes || e.iterators)
         return;
     size_t w = 0;
-    for (Instance* inst : e.members)
-        if (inst)
-            e.members[w++] = inst;
-    e.members.resize(w);
+    BigVector<uint32_t>& positions = e.members.Positions();
+    for (uint32_t p : positions)
+        if (p)
+            positions[w++] = p;
+    positions.resize(w);
     e.holes = 0;
 }
 
@@ -1333,8 +1340,9 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
     std::vector<Value> gathered;
     const bool gather = src.role == AggrRole::ExtentView || src.aggr == dst.aggr;
     if (src.role == AggrRole::ExtentView) {
-        for (Instance* inst : src.extent->members)
-            if (inst) {
+        const ExtentMembers& members = src.extent->members;
+        for (size_t k = 0; k < members.size(); ++k)
+            if (const Instance* inst = members[k]) {
                 Value v;
                 v.code = code::Instance;
                 v.word.ref = inst->id;
@@ -1436,7 +1444,8 @@ void Model::DeleteScratch(AggrRef* scratch) {
 // An instance's place in its extent: the extent lists its instances in creation order, as the model does, so
 // their model positions ascend; deleted ones are holes (null), stepped over.
 size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
-    const BigVector<Instance*>& m = e.members;
+    const BigVector<uint32_t>& m = e.members.Positions();
+    const uint32_t key = inst.modelPos + 1;
     size_t lo = 0, hi = m.size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
@@ -1447,18 +1456,14 @@ size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
             hi = mid;
             continue;
         }
-        if (m[p] == &inst)
+        if (m[p] == key)
             return p;
-        if (m[p]->modelPos < inst.modelPos)
+        if (m[p] < key)
             lo = p + 1;
         else
             hi = mid;
     }
-    // Not reached for an instance of the extent; a linear search keeps any other case safe.
-    for (size_t p = 0; p < m.size(); ++p)
-        if (m[p] == &inst)
-            return p;
-    return m.size();
+    return m.size(); // not in the extent
 }
 
 void Model::Destroy(Instance& inst) {
@@ -1480,7 +1485,7 @@ void Model::Destroy(Instance& inst) {
     inst.backRefs = 0;
     Extent& e = *inst.extent;
     if (const size_t pos = ExtentPosition(e, inst); pos < e.members.size()) {
-        e.members[pos] = nullptr;
+        e.members.Clear(pos);
         ++e.holes;
     }
     if (inst.stepId) {

@@ -144,12 +144,32 @@ static_assert(sizeof(Aggregate) == 16);
 
 // The instances of one entity in one model, in creation order. Deleted instances leave a null until the
 // extent is compacted (before it is handed out by id), which waits while iterators walk it.
+// The instances of an extent as positions in their model's instance list (4 bytes each instead of an address):
+// position + 1, 0 where a deleted instance was. Both lists are in creation order, so the positions ascend.
+class ExtentMembers {
+public:
+    explicit ExtentMembers(const BigVector<Instance*>& all) : all_(&all) {}
+    size_t size() const { return positions_.size(); }
+    Instance* operator[](size_t i) const { return positions_[i] ? (*all_)[positions_[i] - 1] : nullptr; }
+    void push_back(const Instance& inst) { positions_.push_back(inst.modelPos + 1); }
+    void reserve(size_t n) { positions_.reserve(n); }
+    void Clear(size_t i) { positions_[i] = 0; }
+    // The positions themselves (+ 1; 0 for a hole).
+    BigVector<uint32_t>& Positions() { return positions_; }
+    const BigVector<uint32_t>& Positions() const { return positions_; }
+
+private:
+    const BigVector<Instance*>* all_;
+    BigVector<uint32_t> positions_;
+};
+
 struct Extent {
+    explicit Extent(const BigVector<Instance*>& all) : members(all) {}
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
     uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
     bool hasInverses = false;   // the entity declares or inherits inverse attributes
-    BigVector<Instance*> members;
+    ExtentMembers members;
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request

@@ -334,7 +334,8 @@ EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
         return edmiE_BAD_PARAMETER;
     if (index >= r.aggr->size)
         return edmiE_INDEX_RANGE;
-    v = ReadSlot(r.aggr->Words()[index], r.aggr->Codes()[index]);
+    const SlotRef m = r.aggr->Member(index);
+    v = ReadSlot(*m.word, *m.code);
     if (r.role == AggrRole::Owned)
         o = Origin{r.OwnerModel(), r.owner, r.attrIndex, r.type ? r.type->element : nullptr};
     return edmiOK;

@@ -799,12 +799,14 @@ bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {
     Aggregate* a = model_->NewAggregate(slot, AggregateKindCode(type.aggregate), count);
     const TypeDesc& elem = *type.element;
     Aggregate* const outer = memberOf_;
+    Word* const words = a->Words(); // made in one piece with all its members: they stay where they are
+    uint8_t* const codes = a->Codes();
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0 && !Expect(TokenKind::Comma, "','")) return false;
         if (Kind() == TokenKind::Dollar && !type.optionalMembers)
             return Fail(StepErrorCode::ParameterKind, Offset(), "'$' as a member of an aggregate without OPTIONAL");
         memberOf_ = a;
-        if (!ReadValue(elem, a->Member(i), false, depth + 1)) return false;
+        if (!ReadValue(elem, SlotRef{words + i, codes + i}, false, depth + 1)) return false;
     }
     memberOf_ = outer;
     return Expect(TokenKind::RParen, "')'");

@@ -225,7 +225,8 @@ bool WriteStepFile(const std::string& path, const Model& model, const Model* hea
             const EntityDef* e = hs.FindEntity(order[k]);
             const Extent* x = e ? header->FindExtent(*e) : nullptr;
             if (!x) continue;
-            for (const Instance* i : x->members) {
+            for (size_t m = 0; m < x->members.size(); ++m) {
+                const Instance* i = x->members[m];
                 if (!i) continue;
                 if (!w.WriteHeaderInstance(*i)) return false;
                 have[k] = true;

@@ -79,7 +79,8 @@ public:
             const EntityDef* e = header->Schema().FindEntity(entity);
             const Extent* x = e ? header->FindExtent(*e) : nullptr;
             if (!x) return std::string();
-            for (const Instance* i : x->members) {
+            for (size_t k = 0; k < x->members.size(); ++k) {
+                const Instance* i = x->members[k];
                 if (!i) continue;
                 for (const char* name : attrs) {
                     const AttributeDef* a = e->FindAttribute(name);
