@@ -75,6 +75,8 @@ void Model::Clear() {
     for (AggrRef& ref : refs_)
         if (ref.id)
             ids.Release(ref.id);
+    for (ExtentRef& ref : extentViews_)
+        ids.Release(ref.id);
     for (auto& [key, view] : inverseViews_)
         ids.Release(view->id);
     instances_.clear();
@@ -86,6 +88,7 @@ void Model::Clear() {
     expectedInstances_ = 0;
     forward_.clear();
     refs_.clear();
+    extentViews_.clear();
     inverseViews_.clear();
     inverseOrder_.clear();
     memberIndexes_.clear();
@@ -968,7 +971,17 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     ref.aggr = &aggr;
     ref.owner = &owner;
     ref.attrIndex = uint16_t(attrIndex);
-    ref.type = type;
+    // The declared type is the attribute's or lies some element steps from it (a nested aggregate's).
+    uint16_t depth = kNoTypeDepth;
+    if (type) {
+        const TypeDesc* t = &owner.Entity().stepAttributes[attrIndex]->type;
+        for (uint16_t d = 0; t && d < kNoTypeDepth; ++d, t = t->element)
+            if (t == type) {
+                depth = d;
+                break;
+            }
+    }
+    aggr.typeDepth = depth;
     if (type && type->element)
         ref.elemCode = uint8_t(type->element->primitive);
     ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
@@ -1071,7 +1084,7 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
     Extent& e = ExtentOf(entity);
     CompactExtent(e);
     if (!e.view) {
-        AggrRef& ref = refs_.emplace_back();
+        ExtentRef& ref = extentViews_.emplace_back();
         ref.role = AggrRole::ExtentView;
         ref.extent = &e;
         ref.elemCode = code::Instance;
@@ -1198,7 +1211,8 @@ static EdmiError CheckElement(const AggrRef& ref, Value& v) {
 
 // Prepares a member value for the aggregate: type checks and normal form.
 static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v) {
-    const TypeDesc* elem = ref.role == AggrRole::Owned && ref.type ? ref.type->element : nullptr;
+    const TypeDesc* type = ref.DeclaredType();
+    const TypeDesc* elem = type ? type->element : nullptr;
     if (v.code == code::Instance && !elem) { // else Normalize checks the reference
         Instance* target = Model::InstanceById(v.word.ref);
         if (!target)
@@ -1340,7 +1354,7 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
     std::vector<Value> gathered;
     const bool gather = src.role == AggrRole::ExtentView || src.aggr == dst.aggr;
     if (src.role == AggrRole::ExtentView) {
-        const ExtentMembers& members = src.extent->members;
+        const ExtentMembers& members = src.ViewedExtent()->members;
         for (size_t k = 0; k < members.size(); ++k)
             if (const Instance* inst = members[k]) {
                 Value v;

@@ -118,7 +118,9 @@ struct alignas(8) Aggregate {
     SdaiId id = 0;              // given when the aggregate is first handed out by id
     uint8_t kind = sdaiLIST_KIND;
     uint8_t flags = 0;
-    uint16_t reserved = 0;
+    // Handed out by id as the value of an attribute: how many element steps its declared type lies from the
+    // attribute's type (kNoTypeDepth: not known). Read by AggrRef::DeclaredType.
+    uint16_t typeDepth = 0;
 
     Aggregate() = default;
     Aggregate(const Aggregate&) = delete;
@@ -188,11 +190,16 @@ enum class AggrRole : uint8_t {
     InverseView, // an inverse attribute's value, read-only, refreshed on each read
 };
 
+// Aggregate::typeDepth of an aggregate whose declared type is not known.
+constexpr uint16_t kNoTypeDepth = 0xFFFF;
+
 // The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
 // open (an export hands out hundreds of thousands, nearly all owned): the model keeps them in blocks (no heap
-// block each), in 32 bytes. What only the rare roles need lives elsewhere: the model of an owned aggregate is
-// its owner's, the iterator count of an extent view is the extent's, the member hash of a long set is kept
-// by the model, and scratch aggregates and inverse views are DetachedRefs with an arena of their own.
+// block each), in 24 bytes. What only the rare roles need lives elsewhere: the model of an owned aggregate is
+// its owner's, its declared type follows from its owner's attribute and the aggregate's type depth, the extent
+// of an extent view is its ExtentRef's, the iterator count of an extent view is the extent's, the member hash of
+// a long set is kept by the model, and scratch aggregates and inverse views are DetachedRefs with an arena of
+// their own.
 struct AggrRef {
     SdaiId id = 0;
     uint16_t attrIndex = 0;         // Owned: that attribute's slot (attribute counts are 16-bit)
@@ -200,29 +207,47 @@ struct AggrRef {
     uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
     Aggregate* aggr = nullptr;      // null for an extent view
     Instance* owner = nullptr;      // Owned, InverseView: the instance whose attribute holds it
-    union {                         // by role (read only under a test of the role)
-        const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
-        Extent* extent;                 // ExtentView
-        const AttributeDef* inverse;    // InverseView: the inverse attribute
-    };
     bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
+    // ExtentView: the extent (the object is an ExtentRef).
+    inline Extent* ViewedExtent() const;
+    // InverseView: the inverse attribute (the object is a DetachedRef).
+    inline const AttributeDef* Inverse() const;
+    // Owned: the declared type of this aggregate, null when not known or when its storage was released.
+    const TypeDesc* DeclaredType() const {
+        if (role != AggrRole::Owned || !aggr || !owner || aggr->typeDepth == kNoTypeDepth)
+            return nullptr;
+        const TypeDesc* t = &owner->Entity().stepAttributes[attrIndex]->type;
+        for (uint16_t d = aggr->typeDepth; t && d > 0; --d)
+            t = t->element;
+        return t;
+    }
     // The model it belongs to: its owner's or its extent's; null for a scratch aggregate and for an owned one
     // whose storage was released.
-    Model* OwnerModel() const {
-        if (role == AggrRole::ExtentView)
-            return extent->model;
-        return owner ? &owner->Owner() : nullptr;
-    }
+    Model* OwnerModel() const;
 };
-static_assert(sizeof(AggrRef) == 32);
+static_assert(sizeof(AggrRef) == 24);
+
+// An extent view.
+struct ExtentRef : AggrRef {
+    Extent* extent = nullptr;
+};
 
 // A scratch aggregate or an inverse view: members and texts in an arena of its own.
 struct DetachedRef : AggrRef {
     SdaiId elemTypeId = 0;          // Scratch: the declared member type
+    const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
     std::unique_ptr<Arena> arena;
     // Scratch sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
 };
+
+inline Extent* AggrRef::ViewedExtent() const { return static_cast<const ExtentRef*>(this)->extent; }
+inline const AttributeDef* AggrRef::Inverse() const { return static_cast<const DetachedRef*>(this)->inverse; }
+inline Model* AggrRef::OwnerModel() const {
+    if (role == AggrRole::ExtentView)
+        return ViewedExtent()->model;
+    return owner ? &owner->Owner() : nullptr;
+}
 
 // A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
 struct Value {
@@ -456,7 +481,8 @@ private:
     uint32_t maxStepId_ = 0;
     size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
     std::vector<SlotRef> forward_;
-    std::deque<AggrRef> refs_;                     // owned aggregates and extent views handed out by id
+    std::deque<AggrRef> refs_;                     // owned aggregates handed out by id
+    std::deque<ExtentRef> extentViews_;            // extent views handed out by id
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
