@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
                 ++aggregates;
                 members += w.aggr->size;
                 for (uint32_t i = 0; i < w.aggr->size; ++i)
-                    Run(w.aggr->words[i], w.aggr->Codes()[i]);
+                    Run(w.aggr->Words()[i], w.aggr->Codes()[i]);
             }
         } walk{aggregates, members};
         for (const Instance* inst : model->Instances()) {
-            slots += inst->attrCount;
-            for (uint32_t i = 0; i < inst->attrCount; ++i)
+            slots += inst->AttrCount();
+            for (uint32_t i = 0; i < inst->AttrCount(); ++i)
                 walk.Run(inst->Words()[i], inst->Codes()[i]);
         }
         std::printf("       %.1f slots per instance, %zu aggregates with %.1f members each\n", double(slots) / double(n),

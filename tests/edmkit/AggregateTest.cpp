@@ -224,6 +224,14 @@ TEST_F(AggregateTest, SelectMembersAndNestedAggregates) {
     EXPECT_EQ(Ints(innerId), (std::vector<SdaiInteger>{10, 11}));
     sdaiAppend(innerId, sdaiINTEGER, 12);
     EXPECT_EQ(Ints(innerId), (std::vector<SdaiInteger>{10, 11, 12}));
+    // An aggregate's id keeps its declared type (from its attribute, however deep it is nested): members
+    // are checked against it, a line is no point.
+    SdaiInstance chain = New("Chain");
+    SdaiAggr links = sdaiCreateAggrBN(chain, "Links");
+    sdaiAppend(links, sdaiINSTANCE, New("Line"));
+    EXPECT_EQ(LastSeen(), edmiE_WRONG_TYPE);
+    sdaiAppend(links, sdaiINSTANCE, New("Point"));
+    EXPECT_EQ(sdaiGetMemberCount(links), 1);
     // A deep copy into a scratch list survives the instance's value being replaced.
     SdaiAggr copy = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiUNSET, 0);
     ASSERT_EQ(edmiCopyAggr(outerId, 0, copy, 0, 0), 0);

@@ -62,6 +62,15 @@ ENTITY Chain SUBTYPE OF (Root);
   Links : LIST [0:?] OF Point;
 END_ENTITY;
 
+ENTITY Mark;
+  Text : OPTIONAL Label;
+END_ENTITY;
+
+ENTITY Marking;
+  Marks : LIST [0:?] OF Mark;
+  About : OPTIONAL Root;
+END_ENTITY;
+
 END_SCHEMA;
 )";
 

@@ -40,4 +40,38 @@ TEST(IdSpaceTest, IdsCountUpAndReleasedIdsNameNothingEvenAfterTheirChunkIsFreed)
     EXPECT_GE(ids.NextId(), range + 5000);
 }
 
+// Lasting ids made between many brief ones (an import makes a scratch aggregate or an iterator for nearly every
+// aggregate it reads) fill chunks of their own: the brief ones, released, leave no half-empty chunk behind.
+TEST(IdSpaceTest, BriefIdsReleasedLeaveTheLastingOnesDense) {
+    IdSpace& ids = IdSpace::Instance();
+    alignas(8) static char objects[2][8];
+    const size_t before = ids.ChunksHeld();
+    std::vector<SdaiId> lasting;
+    for (int i = 0; i < 40000; ++i) {
+        lasting.push_back(ids.Allocate(ObjectKind::Instance, objects[0]));
+        SdaiId brief[3];
+        for (SdaiId& b : brief)
+            b = ids.Allocate(ObjectKind::Iterator, objects[1], edmkit::IdLife::Brief);
+        for (SdaiId b : brief) {
+            EXPECT_EQ(ids.Find<char>(b, ObjectKind::Iterator), objects[1]);
+            ids.Release(b);
+            EXPECT_EQ(ids.Lookup(b).kind, ObjectKind::None);
+        }
+    }
+    // 40,000 lasting ids fill 10 chunks of 4096 (and a part of the one before them); 160,000 ids of one
+    // life would have kept 40.
+    EXPECT_LE(ids.ChunksHeld(), before + 12);
+    for (SdaiId id : {lasting.front(), lasting[20000], lasting.back()})
+        EXPECT_EQ(ids.Find<char>(id, ObjectKind::Instance), objects[0]);
+    for (size_t i = 1; i < lasting.size(); ++i)
+        ASSERT_GT(lasting[i], lasting[i - 1]); // lasting ids count up
+    for (SdaiId id : lasting)
+        ids.Release(id);
+    EXPECT_LE(ids.ChunksHeld(), before + 2); // only the lives' current chunks stay
+    SdaiId next = ids.Allocate(ObjectKind::Other, objects[0]);
+    EXPECT_GT(next, lasting.back());
+    EXPECT_EQ(ids.Lookup(lasting.back()).kind, ObjectKind::None);
+    ids.Release(next);
+}
+
 } // namespace

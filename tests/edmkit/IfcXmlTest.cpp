@@ -115,7 +115,7 @@ void DumpValue(std::string& out, const Word& w, uint8_t c, const std::unordered_
         out += "(";
         for (uint32_t i = 0; i < w.aggr->size; ++i) {
             if (i) out += ",";
-            DumpValue(out, w.aggr->words[i], w.aggr->Codes()[i], pos);
+            DumpValue(out, w.aggr->Words()[i], w.aggr->Codes()[i], pos);
         }
         out += ")";
         break;
@@ -137,7 +137,7 @@ std::string Dump(const Model& m) {
     for (const Instance* i : m.Instances()) {
         if (!i) continue;
         out += "#" + std::to_string(i->stepId) + "=" + i->Entity().name + "(";
-        for (uint32_t k = 0; k < i->attrCount; ++k) {
+        for (uint32_t k = 0; k < i->AttrCount(); ++k) {
             if (k) out += ",";
             DumpValue(out, i->Words()[k], i->Codes()[k], pos);
         }
@@ -259,8 +259,8 @@ TEST(IfcXmlValues, EveryKindOfValueReadsBackExactly) {
     const Instance* e = back.FindByStepId(6);
     const Aggregate* vals = e->Words()[2].aggr;
     ASSERT_EQ(vals->size, 4u);
-    EXPECT_EQ(std::bit_cast<uint64_t>(vals->words[1].tagged->value.real), 1u);
-    EXPECT_TRUE(std::signbit(vals->words[2].tagged->value.real));
+    EXPECT_EQ(std::bit_cast<uint64_t>(vals->Words()[1].tagged->value.real), 1u);
+    EXPECT_TRUE(std::signbit(vals->Words()[2].tagged->value.real));
     EXPECT_EQ(back.FindByStepId(16)->Codes()[3], code::Aggregate);
     EXPECT_EQ(back.FindByStepId(16)->Words()[3].aggr->size, 0u);
     EXPECT_EQ(back.FindByStepId(15)->Codes()[2], code::Unset);

@@ -275,6 +275,57 @@ TEST_F(ModelTest, ExtentsHoldEachEntitysOwnInstancesInCreationOrder) {
     EXPECT_EQ(LastSeen(), edmiE_READ_ONLY);
 }
 
+// An instance's place in its extent is found when it is deleted (the extent lists instances in creation order,
+// with holes where deleted ones were, kept while an iterator walks it): deletions in scattered orders, with
+// instances of another entity in between and long runs of holes, take out exactly the instance deleted.
+TEST_F(ModelTest, DeletionsInAnyOrderTakeExactlyThatInstanceOutOfItsExtent) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> order; // positions among the points, deleted in this order
+    };
+    std::vector<size_t> everyThird, backwards, middleOut;
+    for (size_t i = 0; i < 120; i += 3) everyThird.push_back(i);
+    for (size_t i = 120; i-- > 60;) backwards.push_back(i);
+    for (size_t d = 0; d < 40; ++d) {
+        middleOut.push_back(60 + d);
+        middleOut.push_back(59 - d);
+    }
+    const Case cases[] = {{"every third", everyThird}, {"the last half backwards", backwards},
+                          {"from the middle out", middleOut}};
+    for (bool walking : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (walking ? ", an iterator walking the extent" : ""));
+            SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+            for (SdaiInstance old : Members(extent))
+                ASSERT_EQ(sdaiDeleteInstance(old), 0);
+            std::vector<SdaiInstance> points;
+            for (size_t i = 0; i < 120; ++i) {
+                points.push_back(New("Point"));
+                if (i % 7 == 0)
+                    New("Line"); // model positions with gaps between the points
+            }
+            // While an iterator exists the extent keeps its holes; without one, deleting half compacts it.
+            SdaiIterator it = walking ? sdaiCreateIterator(extent) : 0;
+            std::vector<SdaiInstance> expected = points;
+            for (size_t pos : c.order) {
+                ASSERT_EQ(sdaiDeleteInstance(points[pos]), 0);
+                expected.erase(std::find(expected.begin(), expected.end(), points[pos]));
+            }
+            if (walking) {
+                std::vector<SdaiInstance> walked;
+                while (sdaiNext(it) == sdaiTRUE) {
+                    SdaiInstance cur = 0;
+                    sdaiGetAggrByIterator(it, sdaiINSTANCE, &cur);
+                    walked.push_back(cur);
+                }
+                EXPECT_EQ(walked, expected);
+                sdaiDeleteIterator(it);
+            }
+            EXPECT_EQ(Members(sdaiGetEntityExtent(model, Entity("Point"))), expected);
+        }
+    }
+}
+
 // Inverse attributes follow every change of the references they invert, whichever call made it.
 TEST_F(ModelTest, InverseAttributesFollowPutsUnsetsAndDeletions) {
     SdaiInstance p1 = New("Point"), p2 = New("Point"), p3 = New("Point");
@@ -705,6 +756,73 @@ TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
     // The index is built on demand from what the bulk path left.
     EXPECT_EQ(Inverse(p->id, "Point", "UsedBy"), (std::vector<SdaiInstance>{l->id}));
     EXPECT_EQ(sdaiDeleteInstance(p->id), edmiE_INSTANCE_REFERENCED);
+}
+
+// Inverse attributes ask only about instances of entities that have them: while nothing else is asked, the
+// index leaves out the references to the others (here marks, as points and directions in a real model), also
+// those written after it was built; the first question about such an instance (may it be deleted, who refers to
+// it) makes the index whole. Whichever question comes first, the answers are the same.
+TEST_F(ModelTest, TheIndexKeepsReferencesToInstancesWithoutInversesOnlyOnceAskedAboutThem) {
+    enum class First { Inverse, Deletion, DeepDeletion, References };
+    for (First first : {First::Inverse, First::Deletion, First::DeepDeletion, First::References}) {
+        SCOPED_TRACE(int(first));
+        for (const char* name : {"Marking", "Mark", "Line", "Point"})
+            for (SdaiInstance old : Members(sdaiGetEntityExtent(model, Entity(name))))
+                edmiDeepDeleteInstance(old);
+        SdaiInstance p = New("Point"), q = New("Point");
+        SdaiInstance line = NewLine(p, q);
+        std::vector<SdaiInstance> marks;
+        SdaiInstance marking = New("Marking");
+        SdaiAggr list = sdaiCreateAggr(marking, Attr("Marking", "Marks"));
+        for (int i = 0; i < 6; ++i) {
+            marks.push_back(New("Mark"));
+            sdaiAppend(list, sdaiINSTANCE, marks.back());
+        }
+        sdaiPutAttr(marking, Attr("Marking", "About"), sdaiINSTANCE, p);
+        edmkit::Model& m = *edmkit::Model::InstanceById(p)->extent->model;
+        switch (first) {
+        case First::Inverse:
+            EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+            EXPECT_EQ(m.BuiltIndexEntries(), 3u); // the line's two ends and the marking's About, no mark
+            break;
+        case First::Deletion:
+            EXPECT_EQ(sdaiDeleteInstance(marks[0]), edmiE_INSTANCE_REFERENCED);
+            break;
+        case First::DeepDeletion:
+            EXPECT_EQ(edmiDeepDeleteInstance(marks[0]), edmiE_INSTANCE_REFERENCED);
+            break;
+        case First::References:
+            EXPECT_EQ(edmiDeleteInstanceReferences(marks[0]), 0);
+            EXPECT_EQ(sdaiDeleteInstance(marks[0]), 0);
+            marks.erase(marks.begin());
+            break;
+        }
+        // Written after the index was built: a mark more, and one taken out of the list.
+        marks.push_back(New("Mark"));
+        sdaiAppend(list, sdaiINSTANCE, marks.back());
+        SdaiInstance loose = marks[1];
+        SdaiAggr again = 0;
+        ASSERT_TRUE(sdaiGetAttr(marking, Attr("Marking", "Marks"), sdaiAGGR, &again));
+        SdaiIterator it = sdaiCreateIterator(again);
+        while (sdaiNext(it) == sdaiTRUE) {
+            SdaiInstance member = 0;
+            sdaiGetAggrByIterator(it, sdaiINSTANCE, &member);
+            if (member == loose) {
+                sdaiDelete(it);
+                break;
+            }
+        }
+        sdaiDeleteIterator(it);
+        EXPECT_EQ(sdaiDeleteInstance(marks.back()), edmiE_INSTANCE_REFERENCED);
+        EXPECT_EQ(sdaiDeleteInstance(loose), 0);
+        EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));
+        EXPECT_EQ(Inverse(p, "Root", "Relations"), std::vector<SdaiInstance>{});
+        EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+        // Deleting the marking deep takes its marks, which nothing else names, and leaves the point.
+        EXPECT_EQ(edmiDeepDeleteInstance(marking), 0);
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Mark"))), 0);
+        EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 2);
+    }
 }
 
 TEST_F(ModelTest, DictionaryGivesEntityNamesAndErrorsHaveTexts) {

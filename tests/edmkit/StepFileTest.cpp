@@ -94,9 +94,9 @@ TEST(StepRead, FixtureWithEveryConstruct) {
     ASSERT_EQ(p->Codes()[0], code::Aggregate);
     const Aggregate* c = p->Words()[0].aggr;
     ASSERT_EQ(c->size, 3u);
-    EXPECT_EQ(c->words[0].real, 1.5);
-    EXPECT_EQ(c->words[1].real, -2.0);
-    EXPECT_EQ(c->words[2].real, 3e-3);
+    EXPECT_EQ(c->Words()[0].real, 1.5);
+    EXPECT_EQ(c->Words()[1].real, -2.0);
+    EXPECT_EQ(c->Words()[2].real, 3e-3);
 
     // A typed parameter in a select, with every string escape decoded.
     Instance* note = ByStep(m, 901);
@@ -112,7 +112,7 @@ TEST(StepRead, FixtureWithEveryConstruct) {
     const Aggregate* props = ByStep(m, 903)->Words()[4].aggr;
     ASSERT_EQ(props->size, 3u);
     EXPECT_EQ(props->Codes()[2], code::Instance);
-    EXPECT_EQ(props->words[2].ref, ByStep(m, 904)->id);
+    EXPECT_EQ(props->Words()[2].ref, ByStep(m, 904)->id);
 
     // '*' of a derived attribute and an enumeration.
     Instance* unit = ByStep(m, 6);
@@ -211,7 +211,7 @@ TEST(StepRead, LargeFilesScannedAheadReadAndFailAlike) {
     auto good = Read(kHead + data + kTail);
     ASSERT_TRUE(good->ok) << good->err.Message();
     EXPECT_EQ(good->model->InstanceCount(), n);
-    EXPECT_EQ(ByStep(*good->model, n)->Words()[0].aggr->words[2].real, double(n));
+    EXPECT_EQ(ByStep(*good->model, n)->Words()[0].aggr->Words()[2].real, double(n));
 
     // A bad number in the last instance but one: its line (the header takes 7) and #id.
     std::string bad = data;
@@ -251,7 +251,7 @@ void ExpectSameModels(const Model& a, const Model& b) {
             case code::Aggregate:
                 ASSERT_EQ(x.aggr->size, y.aggr->size) << where;
                 for (uint32_t k = 0; k < x.aggr->size; ++k)
-                    same(x.aggr->words[k], x.aggr->Codes()[k], y.aggr->words[k], y.aggr->Codes()[k], where + "[" + std::to_string(k) + "]");
+                    same(x.aggr->Words()[k], x.aggr->Codes()[k], y.aggr->Words()[k], y.aggr->Codes()[k], where + "[" + std::to_string(k) + "]");
                 break;
             case code::Tagged:
                 EXPECT_EQ(x.tagged->typeId, y.tagged->typeId) << where;
@@ -263,7 +263,7 @@ void ExpectSameModels(const Model& a, const Model& b) {
         };
     for (size_t n = 0; n < ia.size(); ++n) {
         ASSERT_EQ(&ia[n]->Entity(), &ib[n]->Entity()) << n;
-        for (uint32_t k = 0; k < ia[n]->attrCount; ++k)
+        for (uint32_t k = 0; k < ia[n]->AttrCount(); ++k)
             same(ia[n]->Words()[k], ia[n]->Codes()[k], ib[n]->Words()[k], ib[n]->Codes()[k],
                  ia[n]->Entity().name + "#" + std::to_string(ia[n]->stepId) + "." + std::to_string(k));
     }

@@ -121,8 +121,8 @@ TEST(LenientStep, RepairsKeepEverythingElseOfTheInstance) {
     EXPECT_EQ(unknown->model->FindByStepId(2), nullptr);
     const Aggregate* set = unknown->model->FindByStepId(3)->Words()[0].aggr;
     ASSERT_EQ(set->size, 2u); // #1 and #9; #2 left out
-    EXPECT_EQ(set->words[0].ref, unknown->model->FindByStepId(1)->id);
-    EXPECT_EQ(set->words[1].ref, unknown->model->FindByStepId(9)->id);
+    EXPECT_EQ(set->Words()[0].ref, unknown->model->FindByStepId(1)->id);
+    EXPECT_EQ(set->Words()[1].ref, unknown->model->FindByStepId(9)->id);
     EXPECT_EQ(unknown->model->FindByStepId(4)->Codes()[1], code::Unset);
     EXPECT_EQ(unknown->model->FindByStepId(6)->Codes()[1], code::Instance);
 }

@@ -98,7 +98,7 @@ TEST_F(XmlLenient, BothEnvelopeFormsAndBothValueStylesAreRead) {
     EXPECT_EQ(ById(m, 3).Words()[1].ref, ById(m, 2).id); // Axis
     EXPECT_EQ(ById(m, 5).Words()[2].tagged->code, code::Boolean);
     EXPECT_EQ(ById(m, 6).Words()[2].tagged->value.real, 0.25);
-    EXPECT_EQ(ById(m, 1).Words()[0].aggr->words[1].real, 1.5);
+    EXPECT_EQ(ById(m, 1).Words()[0].aggr->Words()[1].real, 1.5);
 }
 
 TEST_F(XmlLenient, MisfitsFailStrictlyAndAreSkippedAndReportedLeniently) {
@@ -165,12 +165,12 @@ TEST_F(XmlLenient, DraftDocumentFormReadsAndWhatTheSchemaLacksIsNamedOnce) {
     EXPECT_EQ(m.InstanceCount(), 10u);
     const Aggregate* coordinates = ById(m, 1).Words()[0].aggr;
     ASSERT_EQ(coordinates->size, 2u);
-    EXPECT_EQ(coordinates->words[1].real, 10.0);
+    EXPECT_EQ(coordinates->Words()[1].real, 10.0);
     const Aggregate* latitude = ById(m, 3).Words()[9].aggr; // RefLatitude
     ASSERT_NE(latitude, nullptr);
     ASSERT_EQ(latitude->size, 3u);
     EXPECT_EQ(latitude->Codes()[0], code::Integer);
-    EXPECT_EQ(latitude->words[2].integer, 30);
+    EXPECT_EQ(latitude->Words()[2].integer, 30);
     EXPECT_EQ(ById(m, 4).Words()[2].tagged->value.real, 15.7);
     EXPECT_STREQ(ById(m, 11).Words()[2].tagged->value.text, "REI 90");
     for (uint32_t typed : {7, 8, 12})

@@ -8,7 +8,6 @@ namespace edmkit {
 
 namespace {
 
-constexpr uint16_t kDeleted = 1;
 // Sets longer than this keep a hash of their instance members.
 constexpr size_t kSetHashFrom = 32;
 // STEP ids up to this multiple of the instance count (plus a constant) are looked up in a dense vector.
@@ -76,6 +75,8 @@ void Model::Clear() {
     for (AggrRef& ref : refs_)
         if (ref.id)
             ids.Release(ref.id);
+    for (ExtentRef& ref : extentViews_)
+        ids.Release(ref.id);
     for (auto& [key, view] : inverseViews_)
         ids.Release(view->id);
     instances_.clear();
@@ -87,10 +88,12 @@ void Model::Clear() {
     expectedInstances_ = 0;
     forward_.clear();
     refs_.clear();
+    extentViews_.clear();
     inverseViews_.clear();
     inverseOrder_.clear();
     memberIndexes_.clear();
     indexReady_ = false;
+    indexPartial_ = false;
     baseStart_ = {};
     baseRefs_ = {};
     ResetIndexLists();
@@ -105,9 +108,11 @@ Extent& Model::ExtentOf(const EntityDef& entity) {
         extents_.resize(schema_->Entities().size());
     std::unique_ptr<Extent>& e = extents_[entity.index];
     if (!e) {
-        e = std::make_unique<Extent>();
+        e = std::make_unique<Extent>(instances_);
         e->model = this;
         e->entity = &entity;
+        e->attrCount = uint32_t(entity.stepAttributes.size());
+        e->hasInverses = !entity.inverseAttributes.empty();
         // During a large read every extent gets room for all the instances expected: address space only, so
         // that no extent is copied to grow.
         if (expectedInstances_ > instances_.size()) e->members.reserve(expectedInstances_ - instances_.size());
@@ -124,13 +129,11 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     const size_t bytes = sizeof(Instance) + n * sizeof(Word) + ((n + 7) & ~7u);
     void* mem = arena_.Allocate(bytes, alignof(Instance));
     Instance* inst = new (mem) Instance();
-    inst->attrCount = uint16_t(n);
-    FillUnset(inst->Codes(), n);
     Extent& e = ExtentOf(entity);
     inst->extent = &e;
-    inst->extentPos = uint32_t(e.members.size());
-    e.members.push_back(inst);
+    FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
     inst->modelPos = uint32_t(instances_.size());
+    e.members.push_back(*inst);
     instances_.push_back(inst);
     ++liveCount_;
     inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
@@ -203,13 +206,12 @@ void Model::SetReference(SlotRef s, uint32_t stepId) {
 }
 
 Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity) {
-    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
+    void* mem = arena.Allocate(sizeof(Aggregate) + Aggregate::BodyBytes(capacity), alignof(Aggregate));
+    Aggregate* a = new (mem) Aggregate();
     a->kind = kind;
     a->capacity = capacity;
-    if (capacity) {
-        a->words = static_cast<Word*>(arena.Allocate(capacity * sizeof(Word) + ((capacity + 7) & ~7u), 8));
+    if (capacity)
         FillUnset(a->Codes(), capacity);
-    }
     return a;
 }
 
@@ -260,7 +262,7 @@ EdmiError Model::ExplicitIndex(const Instance& inst, const AttributeDef& attr, u
     if (attr.kind != AttrKind::Explicit || attr.stepIndex < 0)
         return edmiE_NOT_EXPLICIT;
     index = uint32_t(attr.stepIndex);
-    if (index >= inst.attrCount)
+    if (index >= inst.AttrCount())
         return edmiE_BAD_PARAMETER;
     if (index < e.stepDerived.size() && e.stepDerived[index])
         return edmiE_NOT_EXPLICIT;
@@ -374,20 +376,18 @@ static EdmiError Normalize(const Model& model, const TypeDesc* t, Value& v, int 
 static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth);
 
 static Aggregate* CopyAggregate(Arena& arena, const Aggregate& src, int depth) {
-    Aggregate* a = new (arena.Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
-    a->kind = src.kind;
-    a->capacity = src.size;
+    Aggregate* a = Model::AllocateAggregate(arena, src.kind, src.size);
     a->size = src.size;
     if (src.size) {
-        a->words = static_cast<Word*>(arena.Allocate(src.size * sizeof(Word) + ((src.size + 7) & ~7u), 8));
+        const Word* words = src.Words();
         for (uint32_t i = 0; i < src.size; ++i) {
             Value m;
             uint8_t c = src.Codes()[i];
-            m.word = src.words[i];
+            m.word = words[i];
             if (c == code::Tagged) {
-                m.code = src.words[i].tagged->code;
-                m.typeId = src.words[i].tagged->typeId;
-                m.word = src.words[i].tagged->value;
+                m.code = words[i].tagged->code;
+                m.typeId = words[i].tagged->typeId;
+                m.word = words[i].tagged->value;
             } else {
                 m.code = c;
             }
@@ -485,42 +485,66 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
                 fn(*t);
         break;
     case code::Aggregate:
-        if (depth < kMaxNesting)
-            for (uint32_t i = 0; i < s.word->aggr->size; ++i)
-                ForEachTarget(m, s.word->aggr->Member(i), fn, depth + 1);
+        if (depth < kMaxNesting) {
+            Aggregate& a = *s.word->aggr;
+            Word* words = a.Words();
+            uint8_t* codes = reinterpret_cast<uint8_t*>(words + a.capacity);
+            for (uint32_t i = 0; i < a.size; ++i)
+                ForEachTarget(m, SlotRef{words + i, codes + i}, fn, depth + 1);
+        }
         break;
     default:
         break;
     }
 }
 
-void Model::EnsureIndex() {
-    if (indexReady_)
+void Model::EnsureIndexFor(const Instance& target) {
+    if (indexReady_ && (!indexPartial_ || target.extent->hasInverses))
         return;
+    BuildIndex(target.extent->hasInverses);
+}
+
+void Model::EnsureFullIndex() {
+    if (!indexReady_ || indexPartial_)
+        BuildIndex(false);
+}
+
+void Model::BuildIndex(bool partial) {
     for (Instance* inst : instances_)
         if (inst)
             inst->backRefs = 0;
     ResetIndexLists();
-    // Two passes: count the references to each instance, then place them.
+    indexPartial_ = partial;
+    // Two passes: count the references to each instance, then place them (the starts move on by the entries
+    // placed, so that no second array of positions is needed, and move back when all are placed).
     const size_t n = instances_.size();
     baseStart_.assign(n + 1, 0);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
-            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { ++baseStart_[t.modelPos + 1]; });
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
+                if (!partial || t.extent->hasInverses)
+                    ++baseStart_[t.modelPos + 1];
+            });
     }
     for (size_t i = 0; i < n; ++i)
         baseStart_[i + 1] += baseStart_[i];
+    std::vector<BackRef>().swap(baseRefs_); // the old entries go before the new ones are made
     baseRefs_.assign(baseStart_[n], BackRef{0, 0, 0});
-    std::vector<uint32_t> fill(baseStart_.begin(), baseStart_.end() - 1);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
-            ForEachTarget(*this, inst->Slot(i),
-                          [&](Instance& t) { baseRefs_[fill[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1}; });
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
+            ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
+                if (!partial || t.extent->hasInverses)
+                    baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
+            });
     }
+    // Each start now stands where the next one began.
+    if (n)
+        std::memmove(baseStart_.data() + 1, baseStart_.data(), n * sizeof(uint32_t));
+    baseStart_[0] = 0;
     indexReady_ = true;
 }
 
@@ -736,6 +760,8 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (indexPartial_ && !target.extent->hasInverses)
+        return;
     if (!target.backRefs)
         MakeOwnList(target);
     if (target.backRefs & kSingle) {
@@ -800,6 +826,8 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
+    if (indexPartial_ && !target.extent->hasInverses)
+        return;
     if (!target.backRefs && RefsOf(target).empty())
         return;
     MakeOwnList(target);
@@ -866,7 +894,7 @@ bool Model::ReferencedByOthers(const Instance& inst) const {
 }
 
 std::vector<Instance*> Model::ReferencesTo(Instance& inst) {
-    EnsureIndex();
+    EnsureIndexFor(inst);
     std::vector<Instance*> out;
     for (const BackRef& r : RefsOf(inst))
         if (Instance* s = InstanceById(r.source))
@@ -920,7 +948,7 @@ bool Model::Test(Instance& inst, const AttributeDef& attr) {
     if (attr.kind == AttrKind::Inverse) {
         if (!attr.invertedAttr || attr.invertedAttr->stepIndex < 0 || !attr.inverseEntity)
             return false;
-        EnsureIndex();
+        EnsureIndexFor(inst);
         for (const BackRef& r : RefsOf(inst))
             if (r.attr == uint32_t(attr.invertedAttr->stepIndex))
                 if (Instance* s = InstanceById(r.source); s && s->Entity().IsKindOf(*attr.inverseEntity))
@@ -943,7 +971,17 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     ref.aggr = &aggr;
     ref.owner = &owner;
     ref.attrIndex = uint16_t(attrIndex);
-    ref.type = type;
+    // The declared type is the attribute's or lies some element steps from it (a nested aggregate's).
+    uint16_t depth = kNoTypeDepth;
+    if (type) {
+        const TypeDesc* t = &owner.Entity().stepAttributes[attrIndex]->type;
+        for (uint16_t d = 0; t && d < kNoTypeDepth; ++d, t = t->element)
+            if (t == type) {
+                depth = d;
+                break;
+            }
+    }
+    aggr.typeDepth = depth;
     if (type && type->element)
         ref.elemCode = uint8_t(type->element->primitive);
     ref.id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, &ref);
@@ -971,7 +1009,7 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 }
 
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
-    EnsureIndex();
+    EnsureIndexFor(inst);
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
     std::unique_ptr<DetachedRef>& slot = inverseViews_[key];
     if (!slot) {
@@ -982,7 +1020,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
         ref->inverse = &inverse;
         ref->arena = std::make_unique<Arena>(256);
         ref->aggr = AllocateAggregate(*ref->arena, sdaiSET_KIND, 0);
-        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get());
+        ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref.get(), IdLife::Brief);
         ref->aggr->id = ref->id;
         slot = std::move(ref);
         inverseOrder_.push_back(key);
@@ -1020,10 +1058,12 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     if (sources.size() > a.capacity)
         Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
+    Word* words = a.Words();
+    uint8_t* codes = a.Codes();
     for (uint32_t i = 0; i < a.size; ++i) {
-        a.words[i].bits = 0;
-        a.words[i].ref = sources[i];
-        a.Codes()[i] = code::Instance;
+        words[i].bits = 0;
+        words[i].ref = sources[i];
+        codes[i] = code::Instance;
     }
     return *view;
 }
@@ -1032,12 +1072,11 @@ void Model::CompactExtent(Extent& e) {
     if (!e.holes || e.iterators)
         return;
     size_t w = 0;
-    for (Instance* inst : e.members)
-        if (inst) {
-            inst->extentPos = uint32_t(w);
-            e.members[w++] = inst;
-        }
-    e.members.resize(w);
+    BigVector<uint32_t>& positions = e.members.Positions();
+    for (uint32_t p : positions)
+        if (p)
+            positions[w++] = p;
+    positions.resize(w);
     e.holes = 0;
 }
 
@@ -1045,7 +1084,7 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
     Extent& e = ExtentOf(entity);
     CompactExtent(e);
     if (!e.view) {
-        AggrRef& ref = refs_.emplace_back();
+        ExtentRef& ref = extentViews_.emplace_back();
         ref.role = AggrRole::ExtentView;
         ref.extent = &e;
         ref.elemCode = code::Instance;
@@ -1063,24 +1102,24 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 // as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
     const uint32_t old = a.capacity;
-    auto bytes = [](uint32_t cap) { return size_t(cap) * sizeof(Word) + ((cap + 7) & ~7u); };
-    if (a.words) {
+    Word* const words = a.Words();
+    {
         const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
-        if (arena.Extend(a.words, bytes(old), bytes(cap))) {
+        if (arena.Extend(words, Aggregate::BodyBytes(old), Aggregate::BodyBytes(cap))) {
             if (cap <= 8) {
                 // The codes are one word, which moves up behind the longer words; the words after it were
-                // fresh (zero) storage.
+                // fresh (zero) storage (an empty aggregate's one word is zero too).
                 constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
                 uint64_t codes;
-                std::memcpy(&codes, a.words + old, 8);
+                std::memcpy(&codes, words + old, 8);
                 const uint64_t kept = a.size ? ~uint64_t{0} >> (64 - 8 * a.size) : 0; // a.size < old < 8
                 codes = (codes & kept) | (kUnsetWord & ~kept);
-                a.words[old].bits = 0;
-                std::memcpy(a.words + cap, &codes, 8);
+                words[old].bits = 0;
+                std::memcpy(words + cap, &codes, 8);
             } else {
-                uint8_t* codes = reinterpret_cast<uint8_t*>(a.words + cap);
-                std::memmove(codes, a.words + old, a.size);
-                std::memset(a.words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
+                uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
+                std::memmove(codes, words + old, a.size);
+                std::memset(words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
                 std::memset(codes + a.size, code::Unset, cap - a.size);
             }
             a.capacity = cap;
@@ -1088,16 +1127,18 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
         }
     }
     uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
-    Word* words = static_cast<Word*>(arena.Allocate(bytes(cap), 8));
-    uint8_t* codes = reinterpret_cast<uint8_t*>(words + cap);
+    Word* moved = static_cast<Word*>(arena.Allocate(Aggregate::BodyBytes(cap), 8));
+    uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
     if (a.size) {
-        std::memcpy(words, a.words, a.size * sizeof(Word));
+        std::memcpy(moved, words, a.size * sizeof(Word));
         std::memcpy(codes, a.Codes(), a.size);
         std::memset(codes + a.size, code::Unset, cap - a.size);
     } else {
         FillUnset(codes, cap);
     }
-    a.words = words;
+    // The first word of the place made with the header (always there) names where the members went.
+    reinterpret_cast<Word*>(&a + 1)->aggrWords = moved;
+    a.flags |= kAggrMoved;
     a.capacity = cap;
 }
 
@@ -1170,7 +1211,8 @@ static EdmiError CheckElement(const AggrRef& ref, Value& v) {
 
 // Prepares a member value for the aggregate: type checks and normal form.
 static EdmiError PrepareMember(const Model* model, const AggrRef& ref, Value& v) {
-    const TypeDesc* elem = ref.role == AggrRole::Owned && ref.type ? ref.type->element : nullptr;
+    const TypeDesc* type = ref.DeclaredType();
+    const TypeDesc* elem = type ? type->element : nullptr;
     if (v.code == code::Instance && !elem) { // else Normalize checks the reference
         Instance* target = Model::InstanceById(v.word.ref);
         if (!target)
@@ -1243,7 +1285,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
-                if (SameValue(Read(a->words[i], a->Codes()[i]), v))
+                if (SameValue(Read(a->Words()[i], a->Codes()[i]), v))
                     return edmiOK;
         }
     }
@@ -1251,7 +1293,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     if (a->size == a->capacity)
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
-        std::memmove(a->words + index + 1, a->words + index, (a->size - index) * sizeof(Word));
+        std::memmove(a->Words() + index + 1, a->Words() + index, (a->size - index) * sizeof(Word));
         std::memmove(a->Codes() + index + 1, a->Codes() + index, a->size - index);
     }
     ++a->size;
@@ -1262,7 +1304,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
             members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    members->insert(a->words[i].ref);
+                    members->insert(a->Words()[i].ref);
         } else if (members && *s.code == code::Instance) {
             members->insert(s.word->ref);
         }
@@ -1292,7 +1334,7 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
         model->ReleaseValue(s, ref.owner, ref.attrIndex);
         model->Touch();
     }
-    std::memmove(a->words + index, a->words + index + 1, (a->size - index - 1) * sizeof(Word));
+    std::memmove(a->Words() + index, a->Words() + index + 1, (a->size - index - 1) * sizeof(Word));
     std::memmove(a->Codes() + index, a->Codes() + index + 1, a->size - index - 1);
     --a->size;
     a->Codes()[a->size] = code::Unset;
@@ -1312,8 +1354,9 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
     std::vector<Value> gathered;
     const bool gather = src.role == AggrRole::ExtentView || src.aggr == dst.aggr;
     if (src.role == AggrRole::ExtentView) {
-        for (Instance* inst : src.extent->members)
-            if (inst) {
+        const ExtentMembers& members = src.ViewedExtent()->members;
+        for (size_t k = 0; k < members.size(); ++k)
+            if (const Instance* inst = members[k]) {
                 Value v;
                 v.code = code::Instance;
                 v.word.ref = inst->id;
@@ -1321,11 +1364,11 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             }
     } else if (gather) {
         for (uint32_t i = 0; i < src.aggr->size; ++i)
-            gathered.push_back(Read(src.aggr->words[i], src.aggr->Codes()[i]));
+            gathered.push_back(Read(src.aggr->Words()[i], src.aggr->Codes()[i]));
     }
     const size_t available = gather ? gathered.size() : src.aggr->size;
     auto valueAt = [&](uint32_t i) {
-        return gather ? gathered[i] : Read(src.aggr->words[i], src.aggr->Codes()[i]);
+        return gather ? gathered[i] : Read(src.aggr->Words()[i], src.aggr->Codes()[i]);
     };
     if (srcIndex > available)
         return edmiE_INDEX_RANGE;
@@ -1389,9 +1432,8 @@ AggrRef* Model::NewScratch(uint8_t kind, uint8_t elemCode, SdaiId elemTypeId) {
     ref->role = AggrRole::Scratch;
     ref->elemCode = elemCode;
     ref->elemTypeId = elemTypeId;
-    ref->aggr = new (ref->arena->Allocate(sizeof(Aggregate), alignof(Aggregate))) Aggregate();
-    ref->aggr->kind = kind;
-    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref);
+    ref->aggr = AllocateAggregate(*ref->arena, kind, 0);
+    ref->id = IdSpace::Instance().Allocate(ObjectKind::Aggregate, ref, IdLife::Brief);
     ref->aggr->id = ref->id;
     return ref;
 }
@@ -1413,8 +1455,33 @@ void Model::DeleteScratch(AggrRef* scratch) {
 
 // ---- Deletion -----------------------------------------------------------------------------------------
 
+// An instance's place in its extent: the extent lists its instances in creation order, as the model does, so
+// their model positions ascend; deleted ones are holes (null), stepped over.
+size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
+    const BigVector<uint32_t>& m = e.members.Positions();
+    const uint32_t key = inst.modelPos + 1;
+    size_t lo = 0, hi = m.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        size_t p = mid;
+        while (p < hi && !m[p])
+            ++p;
+        if (p == hi) { // holes from mid on: the instance lies before them
+            hi = mid;
+            continue;
+        }
+        if (m[p] == key)
+            return p;
+        if (m[p] < key)
+            lo = p + 1;
+        else
+            hi = mid;
+    }
+    return m.size(); // not in the extent
+}
+
 void Model::Destroy(Instance& inst) {
-    for (uint32_t i = 0; i < inst.attrCount; ++i)
+    for (uint32_t i = 0; i < inst.AttrCount(); ++i)
         ReleaseValue(inst.Slot(i), &inst, i);
     for (const AttributeDef* inv : inst.Entity().inverseAttributes) {
         auto it = inverseViews_.find((uint64_t(inst.id) << 32) | inv->id);
@@ -1431,8 +1498,10 @@ void Model::Destroy(Instance& inst) {
         FreeBlock(inst.backRefs - 1);
     inst.backRefs = 0;
     Extent& e = *inst.extent;
-    e.members[inst.extentPos] = nullptr;
-    ++e.holes;
+    if (const size_t pos = ExtentPosition(e, inst); pos < e.members.size()) {
+        e.members.Clear(pos);
+        ++e.holes;
+    }
     if (inst.stepId) {
         if (inst.stepId < byStepId_.size() && byStepId_[inst.stepId] == inst.modelPos + 1)
             byStepId_[inst.stepId] = 0;
@@ -1442,14 +1511,17 @@ void Model::Destroy(Instance& inst) {
     instances_[inst.modelPos] = nullptr;
     --liveCount_;
     IdSpace::Instance().Release(inst.id);
-    inst.flags |= kDeleted;
+    // Deleting half of an extent compacts it (unless an iterator walks it), so that finding a place in it
+    // steps over few holes.
+    if (e.holes > e.members.size() / 2)
+        CompactExtent(e);
     Touch();
 }
 
 EdmiError Model::DeleteInstance(Instance& inst) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureIndexFor(inst);
     if (ReferencedByOthers(inst))
         return edmiE_INSTANCE_REFERENCED;
     Destroy(inst);
@@ -1482,7 +1554,7 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
             }
             if (*m.code == code::Aggregate)
                 RemoveRefsIn(m, target, owner, attr);
-            a.words[w] = a.words[i];
+            a.Words()[w] = a.Words()[i];
             a.Codes()[w] = a.Codes()[i];
             ++w;
         }
@@ -1501,14 +1573,14 @@ void Model::RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t att
 EdmiError Model::RemoveReferencesTo(Instance& inst) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureIndexFor(inst);
     RefSpan span = RefsOf(inst);
     std::vector<BackRef> refs(span.begin(), span.end());
     for (const BackRef& r : refs) {
         if (r.source == inst.id)
             continue;
         Instance* s = InstanceById(r.source);
-        if (!s || r.attr >= s->attrCount)
+        if (!s || r.attr >= s->AttrCount())
             continue;
         RemoveRefsIn(s->Slot(r.attr), inst.id, *s, r.attr);
     }
@@ -1519,7 +1591,7 @@ EdmiError Model::RemoveReferencesTo(Instance& inst) {
 EdmiError Model::DeepDelete(Instance& root) {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    EnsureIndex();
+    EnsureFullIndex(); // the instances it refers to are asked about too
     if (ReferencedByOthers(root))
         return edmiE_INSTANCE_REFERENCED;
     std::vector<Instance*> work{&root};
@@ -1527,10 +1599,10 @@ EdmiError Model::DeepDelete(Instance& root) {
     while (!work.empty()) {
         Instance* inst = work.back();
         work.pop_back();
-        if (inst->flags & kDeleted || ReferencedByOthers(*inst))
+        if (instances_[inst->modelPos] != inst || ReferencedByOthers(*inst)) // deleted already, or referred to
             continue;
         targets.clear();
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) { targets.push_back(t.id); });
         const SdaiId self = inst->id;
         Destroy(*inst);

@@ -61,6 +61,7 @@ union Word {
     SdaiId ref;
     Aggregate* aggr;
     TaggedValue* tagged;
+    Word* aggrWords; // where an aggregate's members moved (Aggregate::Words)
 };
 static_assert(sizeof(Word) == 8);
 
@@ -77,59 +78,107 @@ struct SlotRef {
     uint8_t* code;
 };
 
-// An instance: a 32-byte header followed by its explicit attributes in STEP order, first the words
-// (8 bytes each), then the codes (1 byte each, padded to 8).
+// An instance: a 24-byte header followed by its explicit attributes in STEP order, first the words
+// (8 bytes each), then the codes (1 byte each, padded to 8). What every instance of an entity shares (the
+// attribute count) is its extent's; its place in the extent is found from its model position (both lists are
+// in creation order), and a deleted instance is one its model's list no longer names.
 struct Instance {
     SdaiId id = 0;
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
-    uint32_t extentPos = 0;     // position in extent->members
     uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
                                 // a short or a long list: Model::kSingle, kLongList), 0: the built one
-    uint16_t attrCount = 0;
-    uint16_t flags = 0;
     uint32_t modelPos = 0;      // position in the model's instance list
 
+    inline uint32_t AttrCount() const;
     Word* Words() { return reinterpret_cast<Word*>(this + 1); }
     const Word* Words() const { return reinterpret_cast<const Word*>(this + 1); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + attrCount); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + attrCount); }
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + AttrCount()); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + AttrCount()); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
 
     inline const EntityDef& Entity() const;
     inline Model& Owner() const;
 };
-static_assert(sizeof(Instance) == 32);
+static_assert(sizeof(Instance) == 24);
 
-// An aggregate's members: `capacity` words followed by `capacity` codes. Model aggregates live in the
-// model's arena; scratch aggregates in their own.
-struct Aggregate {
+// Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
+constexpr uint8_t kAggrIndexed = 1;
+// Aggregate::flags: the members moved out of the aggregate (their address is where they were).
+constexpr uint8_t kAggrMoved = 2;
+
+// An aggregate: a 16-byte header followed by its members, `capacity` words and then `capacity` codes (padded to
+// 8), made with it in one piece (at least one word: an empty aggregate has room for the address below). Members
+// that outgrow their place where they cannot grow in it move elsewhere in the arena, and the first word of
+// their old place then holds their address (kAggrMoved). Model aggregates live in the model's arena; scratch
+// aggregates in their own. Aggregates are never copied as objects (their members would stay behind).
+struct alignas(8) Aggregate {
     uint32_t size = 0;
     uint32_t capacity = 0;
     SdaiId id = 0;              // given when the aggregate is first handed out by id
     uint8_t kind = sdaiLIST_KIND;
     uint8_t flags = 0;
-    uint16_t reserved = 0;
-    Word* words = nullptr;
+    // Handed out by id as the value of an attribute: how many element steps its declared type lies from the
+    // attribute's type (kNoTypeDepth: not known). Read by AggrRef::DeclaredType.
+    uint16_t typeDepth = 0;
 
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(words + capacity); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(words + capacity); }
-    SlotRef Member(uint32_t i) { return SlotRef{words + i, Codes() + i}; }
+    Aggregate() = default;
+    Aggregate(const Aggregate&) = delete;
+    Aggregate& operator=(const Aggregate&) = delete;
+
+    Word* Words() {
+        Word* here = reinterpret_cast<Word*>(this + 1);
+        return flags & kAggrMoved ? here->aggrWords : here;
+    }
+    const Word* Words() const { return const_cast<Aggregate*>(this)->Words(); }
+    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + capacity); }
+    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + capacity); }
+    SlotRef Member(uint32_t i) {
+        Word* w = Words();
+        return SlotRef{w + i, reinterpret_cast<uint8_t*>(w + capacity) + i};
+    }
+    // The bytes of the members of an aggregate of `capacity` made in one piece with its header.
+    static size_t BodyBytes(uint32_t capacity) {
+        return capacity ? size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u) : sizeof(Word);
+    }
 };
-static_assert(sizeof(Aggregate) == 24);
+static_assert(sizeof(Aggregate) == 16);
 
 // The instances of one entity in one model, in creation order. Deleted instances leave a null until the
 // extent is compacted (before it is handed out by id), which waits while iterators walk it.
+// The instances of an extent as positions in their model's instance list (4 bytes each instead of an address):
+// position + 1, 0 where a deleted instance was. Both lists are in creation order, so the positions ascend.
+class ExtentMembers {
+public:
+    explicit ExtentMembers(const BigVector<Instance*>& all) : all_(&all) {}
+    size_t size() const { return positions_.size(); }
+    Instance* operator[](size_t i) const { return positions_[i] ? (*all_)[positions_[i] - 1] : nullptr; }
+    void push_back(const Instance& inst) { positions_.push_back(inst.modelPos + 1); }
+    void reserve(size_t n) { positions_.reserve(n); }
+    void Clear(size_t i) { positions_[i] = 0; }
+    // The positions themselves (+ 1; 0 for a hole).
+    BigVector<uint32_t>& Positions() { return positions_; }
+    const BigVector<uint32_t>& Positions() const { return positions_; }
+
+private:
+    const BigVector<Instance*>* all_;
+    BigVector<uint32_t> positions_;
+};
+
 struct Extent {
+    explicit Extent(const BigVector<Instance*>& all) : members(all) {}
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
-    BigVector<Instance*> members;
+    uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
+    bool hasInverses = false;   // the entity declares or inherits inverse attributes
+    ExtentMembers members;
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
 
+inline uint32_t Instance::AttrCount() const { return extent->attrCount; }
 inline const EntityDef& Instance::Entity() const { return *extent->entity; }
 inline Model& Instance::Owner() const { return *extent->model; }
 
@@ -141,14 +190,16 @@ enum class AggrRole : uint8_t {
     InverseView, // an inverse attribute's value, read-only, refreshed on each read
 };
 
-// Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
-constexpr uint8_t kAggrIndexed = 1;
+// Aggregate::typeDepth of an aggregate whose declared type is not known.
+constexpr uint16_t kNoTypeDepth = 0xFFFF;
 
 // The id-space object of an aggregate handed out by id. One is kept for every such aggregate while its model is
 // open (an export hands out hundreds of thousands, nearly all owned): the model keeps them in blocks (no heap
-// block each), in 32 bytes. What only the rare roles need lives elsewhere: the model of an owned aggregate is
-// its owner's, the iterator count of an extent view is the extent's, the member hash of a long set is kept
-// by the model, and scratch aggregates and inverse views are DetachedRefs with an arena of their own.
+// block each), in 24 bytes. What only the rare roles need lives elsewhere: the model of an owned aggregate is
+// its owner's, its declared type follows from its owner's attribute and the aggregate's type depth, the extent
+// of an extent view is its ExtentRef's, the iterator count of an extent view is the extent's, the member hash of
+// a long set is kept by the model, and scratch aggregates and inverse views are DetachedRefs with an arena of
+// their own.
 struct AggrRef {
     SdaiId id = 0;
     uint16_t attrIndex = 0;         // Owned: that attribute's slot (attribute counts are 16-bit)
@@ -156,29 +207,47 @@ struct AggrRef {
     uint8_t elemCode = code::Unset; // the declared member code, Unset when not known
     Aggregate* aggr = nullptr;      // null for an extent view
     Instance* owner = nullptr;      // Owned, InverseView: the instance whose attribute holds it
-    union {                         // by role (read only under a test of the role)
-        const TypeDesc* type = nullptr; // Owned: the declared type of this aggregate, when known
-        Extent* extent;                 // ExtentView
-        const AttributeDef* inverse;    // InverseView: the inverse attribute
-    };
     bool ReadOnly() const { return role == AggrRole::ExtentView || role == AggrRole::InverseView; }
+    // ExtentView: the extent (the object is an ExtentRef).
+    inline Extent* ViewedExtent() const;
+    // InverseView: the inverse attribute (the object is a DetachedRef).
+    inline const AttributeDef* Inverse() const;
+    // Owned: the declared type of this aggregate, null when not known or when its storage was released.
+    const TypeDesc* DeclaredType() const {
+        if (role != AggrRole::Owned || !aggr || !owner || aggr->typeDepth == kNoTypeDepth)
+            return nullptr;
+        const TypeDesc* t = &owner->Entity().stepAttributes[attrIndex]->type;
+        for (uint16_t d = aggr->typeDepth; t && d > 0; --d)
+            t = t->element;
+        return t;
+    }
     // The model it belongs to: its owner's or its extent's; null for a scratch aggregate and for an owned one
     // whose storage was released.
-    Model* OwnerModel() const {
-        if (role == AggrRole::ExtentView)
-            return extent->model;
-        return owner ? &owner->Owner() : nullptr;
-    }
+    Model* OwnerModel() const;
 };
-static_assert(sizeof(AggrRef) == 32);
+static_assert(sizeof(AggrRef) == 24);
+
+// An extent view.
+struct ExtentRef : AggrRef {
+    Extent* extent = nullptr;
+};
 
 // A scratch aggregate or an inverse view: members and texts in an arena of its own.
 struct DetachedRef : AggrRef {
     SdaiId elemTypeId = 0;          // Scratch: the declared member type
+    const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
     std::unique_ptr<Arena> arena;
     // Scratch sets: the instance members, kept once the set grows long so that adding stays O(1).
     std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
 };
+
+inline Extent* AggrRef::ViewedExtent() const { return static_cast<const ExtentRef*>(this)->extent; }
+inline const AttributeDef* AggrRef::Inverse() const { return static_cast<const DetachedRef*>(this)->inverse; }
+inline Model* AggrRef::OwnerModel() const {
+    if (role == AggrRole::ExtentView)
+        return ViewedExtent()->model;
+    return owner ? &owner->Owner() : nullptr;
+}
 
 // A value passed into or out of the checked operations. Texts are borrowed (the store copies them in).
 struct Value {
@@ -247,6 +316,8 @@ public:
     Aggregate* NewAggregate(SlotRef s, uint8_t kind, uint32_t count);
     // A select value through a defined type; the caller fills the returned value's code and word.
     TaggedValue* NewTagged(SlotRef s, const DefinedTypeDef& type);
+    // An aggregate of `capacity` unset members (size 0) in `arena`, its header and members in one piece.
+    static Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     char* AllocateText(size_t length) { return arena_.AllocateText(length); }
     const char* CopyText(std::string_view s) { return arena_.CopyText(s); }
     // Resolves the forward references; STEP ids without an instance are appended to `unresolved` and their
@@ -312,6 +383,8 @@ public:
     // Empties the model: every instance and aggregate id is released.
     void Clear();
     size_t BytesReserved() const { return arena_.BytesReserved(); }
+    // Entries of the reference index as last built (for tests of what it holds).
+    size_t BuiltIndexEntries() const { return baseRefs_.size(); }
 
 private:
     friend class ModelFile;
@@ -374,18 +447,25 @@ private:
     static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
     static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
-    Aggregate* AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacity);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
     void ReleaseAggregateIds(Aggregate& a);
     // Reference index.
-    void EnsureIndex();
+    // The index as far as questions about `target` need it: only the references to instances of entities with
+    // inverse attributes (all that inverse attributes ask) while only such instances are asked about; the
+    // first question about another instance (whether it may be deleted, who refers to it) makes it whole, and
+    // it is kept whole until it is next built. Most instances of a model (points, directions, placements,
+    // loops, faces) have no inverse attribute, and most references go to them.
+    void EnsureIndexFor(const Instance& target);
+    void EnsureFullIndex();
+    void BuildIndex(bool partial);
     void IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add);
     void AddBackRef(Instance& target, SdaiId source, uint32_t attr);
     void RemoveBackRef(Instance& target, SdaiId source, uint32_t attr);
     bool ReferencedByOthers(const Instance& inst) const;
     void RemoveRefsIn(SlotRef s, SdaiId target, Instance& owner, uint32_t attr);
     void Destroy(Instance& inst);
+    static size_t ExtentPosition(const Extent& e, const Instance& inst);
     void Touch() { dirty_ = true; }
 
     SdaiId id_;
@@ -401,7 +481,8 @@ private:
     uint32_t maxStepId_ = 0;
     size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
     std::vector<SlotRef> forward_;
-    std::deque<AggrRef> refs_;                     // owned aggregates and extent views handed out by id
+    std::deque<AggrRef> refs_;                     // owned aggregates handed out by id
+    std::deque<ExtentRef> extentViews_;            // extent views handed out by id
     // Inverse attribute values handed out by id, by (instance, attribute); the oldest are dropped beyond a
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
@@ -423,6 +504,7 @@ private:
     static constexpr uint32_t kPoolChunkBits = 15;
     static constexpr uint32_t kPoolChunk = 1u << kPoolChunkBits; // entries of a pool chunk
     bool indexReady_ = false;
+    bool indexPartial_ = false; // the index holds only the references to instances of entities with inverses
     std::vector<uint32_t> baseStart_;
     std::vector<BackRef> baseRefs_;
     std::vector<std::unique_ptr<BackRef[]>> pool_;

@@ -270,7 +270,7 @@ void* GetAttr(Instance& inst, const AttributeDef* a, SdaiInteger type, void* out
             if (view.aggr->size == 0)
                 e = edmiE_VALUE_UNSET;
             else
-                *static_cast<SdaiInstance*>(out) = view.aggr->words[0].ref;
+                *static_cast<SdaiInstance*>(out) = view.aggr->Words()[0].ref;
         } else {
             e = edmiE_WRONG_TYPE;
         }
@@ -310,13 +310,13 @@ void PutAttr(Instance* inst, const AttributeDef* a, SdaiInteger type, va_list ap
 // Members of aggregates, views included.
 uint32_t MemberCount(const AggrRef& r) {
     if (r.role == AggrRole::ExtentView)
-        return r.extent->Count();
+        return r.ViewedExtent()->Count();
     return r.aggr ? r.aggr->size : 0;
 }
 
 EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
     if (r.role == AggrRole::ExtentView) {
-        Extent& e = *r.extent;
+        Extent& e = *r.ViewedExtent();
         e.model->CompactExtent(e);
         if (index >= e.Count())
             return edmiE_INDEX_RANGE;
@@ -334,9 +334,12 @@ EdmiError MemberAt(AggrRef& r, uint32_t index, Value& v, Origin& o) {
         return edmiE_BAD_PARAMETER;
     if (index >= r.aggr->size)
         return edmiE_INDEX_RANGE;
-    v = ReadSlot(r.aggr->words[index], r.aggr->Codes()[index]);
-    if (r.role == AggrRole::Owned)
-        o = Origin{r.OwnerModel(), r.owner, r.attrIndex, r.type ? r.type->element : nullptr};
+    const SlotRef m = r.aggr->Member(index);
+    v = ReadSlot(*m.word, *m.code);
+    if (r.role == AggrRole::Owned) {
+        const TypeDesc* type = r.DeclaredType();
+        o = Origin{r.OwnerModel(), r.owner, r.attrIndex, type ? type->element : nullptr};
+    }
     return edmiOK;
 }
 
@@ -346,14 +349,14 @@ AggrRef* LiveAggr(SdaiAggr id) {
     if (!r)
         return nullptr;
     if (r->role == AggrRole::ExtentView)
-        return r->extent ? r : nullptr;
+        return r->ViewedExtent() ? r : nullptr;
     return r->aggr ? r : nullptr;
 }
 
 // An inverse attribute's aggregate is brought up to date when it is read whole (count, copy, new iterator).
 void Refresh(AggrRef& r) {
-    if (r.role == AggrRole::InverseView && r.owner && r.inverse)
-        r.owner->Owner().InverseOf(*r.owner, *r.inverse);
+    if (r.role == AggrRole::InverseView && r.owner && r.Inverse())
+        r.owner->Owner().InverseOf(*r.owner, *r.Inverse());
 }
 
 struct Iterator {
@@ -367,10 +370,10 @@ Iterator* FindIterator(SdaiIterator id) { return IdSpace::Instance().Find<Iterat
 
 // Extent views may hold holes (deleted instances) between compactions; the iterator steps over them.
 bool IsHole(const AggrRef& r, uint32_t i) {
-    return r.role == AggrRole::ExtentView && i < r.extent->members.size() && !r.extent->members[i];
+    return r.role == AggrRole::ExtentView && i < r.ViewedExtent()->members.size() && !r.ViewedExtent()->members[i];
 }
 uint32_t RawSize(const AggrRef& r) {
-    return r.role == AggrRole::ExtentView ? uint32_t(r.extent->members.size()) : (r.aggr ? r.aggr->size : 0);
+    return r.role == AggrRole::ExtentView ? uint32_t(r.ViewedExtent()->members.size()) : (r.aggr ? r.aggr->size : 0);
 }
 
 void AddMember(SdaiAggr aggr, SdaiInteger type, va_list ap) {
@@ -1019,10 +1022,10 @@ SdaiIterator sdaiCreateIterator(SdaiAggr aggregate) {
         return Fail(edmiE_BAD_PARAMETER), 0;
     Refresh(*r);
     if (r->role == AggrRole::ExtentView)
-        ++r->extent->iterators;
+        ++r->ViewedExtent()->iterators;
     auto* it = new Iterator();
     it->aggr = aggregate;
-    it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it);
+    it->id = IdSpace::Instance().Allocate(ObjectKind::Iterator, it, IdLife::Brief);
     ClearError();
     return it->id;
 }
@@ -1032,8 +1035,8 @@ EdmiError sdaiDeleteIterator(SdaiIterator iterator) {
     Iterator* it = FindIterator(iterator);
     if (!it)
         return Fail(edmiE_BAD_PARAMETER);
-    if (AggrRef* r = LiveAggr(it->aggr); r && r->role == AggrRole::ExtentView && r->extent->iterators)
-        --r->extent->iterators;
+    if (AggrRef* r = LiveAggr(it->aggr); r && r->role == AggrRole::ExtentView && r->ViewedExtent()->iterators)
+        --r->ViewedExtent()->iterators;
     IdSpace::Instance().Release(iterator);
     delete it;
     ClearError();
@@ -1149,7 +1152,7 @@ void* sdaiGetAggrByIterator(SdaiIterator iterator, SdaiInteger type, void* value
     if (r->role == AggrRole::ExtentView) {
         v.code = code::Instance;
         v.word.bits = 0;
-        v.word.ref = r->extent->members[it->pos]->id;
+        v.word.ref = r->ViewedExtent()->members[it->pos]->id;
     } else {
         e = MemberAt(*r, it->pos, v, o);
     }

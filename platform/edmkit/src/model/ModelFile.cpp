@@ -66,8 +66,10 @@ struct Encoder {
             w.U8(c);
             w.U8(a.kind);
             w.U32(a.size);
+            const Word* words = a.Words();
+            const uint8_t* codes = a.Codes();
             for (uint32_t i = 0; i < a.size; ++i)
-                Value(a.words[i], a.Codes()[i], depth + 1);
+                Value(words[i], codes[i], depth + 1);
             break;
         }
         case code::Tagged: {
@@ -203,8 +205,8 @@ void WriteBody(const Model& model, ByteWriter& w) {
             continue;
         w.U32(entityOrdinal[inst->Entity().index] - 1);
         w.U32(inst->stepId);
-        w.U16(inst->attrCount);
-        for (uint32_t i = 0; i < inst->attrCount; ++i)
+        w.U16(inst->AttrCount());
+        for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);
         w.FlushIfFull();
     }

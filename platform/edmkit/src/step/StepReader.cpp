@@ -272,10 +272,10 @@ bool StepReader::ReadHeader(Model& header, StepError& err) {
         // The schema names, from the first (and only) attribute of file_schema.
         schemaNames_.clear();
         const Instance& fs = *fileSchema;
-        if (fs.attrCount > 0 && fs.Codes()[0] == code::Aggregate) {
+        if (fs.AttrCount() > 0 && fs.Codes()[0] == code::Aggregate) {
             const Aggregate* a = fs.Words()[0].aggr;
             for (uint32_t i = 0; i < a->size; ++i)
-                if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->words[i].text);
+                if (a->Codes()[i] == code::String) schemaNames_.emplace_back(a->Words()[i].text);
         }
         if (schemaNames_.empty()) return Fail(StepErrorCode::BadHeader, fileSchemaOffset_, "FILE_SCHEMA names no schema");
         // The data section, or a section this reader does not take.
@@ -544,7 +544,7 @@ void StepReader::CompactAggregates() {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < a->size; ++i) {
             if (codes[i] == kRemovedMember) continue;
-            a->words[kept] = a->words[i];
+            a->Words()[kept] = a->Words()[i];
             codes[kept] = codes[i];
             ++kept;
         }
@@ -799,12 +799,14 @@ bool StepReader::ReadAggregate(const TypeDesc& type, SlotRef slot, int depth) {
     Aggregate* a = model_->NewAggregate(slot, AggregateKindCode(type.aggregate), count);
     const TypeDesc& elem = *type.element;
     Aggregate* const outer = memberOf_;
+    Word* const words = a->Words(); // made in one piece with all its members: they stay where they are
+    uint8_t* const codes = a->Codes();
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0 && !Expect(TokenKind::Comma, "','")) return false;
         if (Kind() == TokenKind::Dollar && !type.optionalMembers)
             return Fail(StepErrorCode::ParameterKind, Offset(), "'$' as a member of an aggregate without OPTIONAL");
         memberOf_ = a;
-        if (!ReadValue(elem, a->Member(i), false, depth + 1)) return false;
+        if (!ReadValue(elem, SlotRef{words + i, codes + i}, false, depth + 1)) return false;
     }
     memberOf_ = outer;
     return Expect(TokenKind::RParen, "')'");

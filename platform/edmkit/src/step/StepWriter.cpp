@@ -39,7 +39,7 @@ public:
         out_.Advance(p);
         const Word* words = inst.Words();
         const uint8_t* codes = inst.Codes();
-        const uint32_t n = inst.attrCount;
+        const uint32_t n = inst.AttrCount();
         for (uint32_t i = 0; i < n; ++i) {
             if (i) out_.Put(',');
             if (i < e.stepDerived.size() && e.stepDerived[i]) {
@@ -66,7 +66,7 @@ public:
         const EntityDef& e = inst.Entity();
         out_.Put(e.upperName);
         out_.Put('(');
-        for (uint32_t i = 0; i < inst.attrCount; ++i) {
+        for (uint32_t i = 0; i < inst.AttrCount(); ++i) {
             if (i) out_.Put(',');
             uint8_t c = inst.Codes()[i];
             const TypeDesc& t = e.stepAttributes[i]->type;
@@ -85,7 +85,7 @@ public:
                 for (uint32_t k = 0; a && k < a->size; ++k) {
                     if (a->Codes()[k] == code::Unset) continue;
                     if (written++) out_.Put(',');
-                    if (!WriteValue(a->words[k], a->Codes()[k], 1)) return false;
+                    if (!WriteValue(a->Words()[k], a->Codes()[k], 1)) return false;
                 }
                 out_.Put(written ? ")" : "'')");
                 continue;
@@ -155,10 +155,11 @@ public:
             const Aggregate* a = w.aggr;
             out_.Put('(');
             if (a) {
+                const Word* words = a->Words();
                 const uint8_t* codes = a->Codes();
                 for (uint32_t i = 0; i < a->size; ++i) {
                     if (i) out_.Put(',');
-                    if (!WriteValue(a->words[i], codes[i], depth + 1)) return false;
+                    if (!WriteValue(words[i], codes[i], depth + 1)) return false;
                 }
             }
             out_.Put(')');
@@ -224,7 +225,8 @@ bool WriteStepFile(const std::string& path, const Model& model, const Model* hea
             const EntityDef* e = hs.FindEntity(order[k]);
             const Extent* x = e ? header->FindExtent(*e) : nullptr;
             if (!x) continue;
-            for (const Instance* i : x->members) {
+            for (size_t m = 0; m < x->members.size(); ++m) {
+                const Instance* i = x->members[m];
                 if (!i) continue;
                 if (!w.WriteHeaderInstance(*i)) return false;
                 have[k] = true;

@@ -393,7 +393,7 @@ public:
             uint32_t kept = 0;
             for (uint32_t i = 0; i < a->size; ++i) {
                 if (codes[i] == kRemovedMember) continue;
-                a->words[kept] = a->words[i];
+                a->Words()[kept] = a->Words()[i];
                 codes[kept++] = codes[i];
             }
             for (uint32_t i = kept; i < a->size; ++i) codes[i] = code::Unset;
@@ -865,7 +865,7 @@ private:
         f.dest = dest;
         f.topLevel = top;
         f.seenBase = seen_.size();
-        seen_.resize(seen_.size() + inst->attrCount, 0);
+        seen_.resize(seen_.size() + inst->AttrCount(), 0);
     }
 
     void StartAttribute(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {

@@ -79,7 +79,8 @@ public:
             const EntityDef* e = header->Schema().FindEntity(entity);
             const Extent* x = e ? header->FindExtent(*e) : nullptr;
             if (!x) return std::string();
-            for (const Instance* i : x->members) {
+            for (size_t k = 0; k < x->members.size(); ++k) {
+                const Instance* i = x->members[k];
                 if (!i) continue;
                 for (const char* name : attrs) {
                     const AttributeDef* a = e->FindAttribute(name);
@@ -91,9 +92,9 @@ public:
                     if (c == code::Aggregate && w.aggr) {
                         std::string joined;
                         for (uint32_t k = 0; k < w.aggr->size; ++k) {
-                            if (w.aggr->Codes()[k] != code::String || !w.aggr->words[k].text) continue;
+                            if (w.aggr->Codes()[k] != code::String || !w.aggr->Words()[k].text) continue;
                             if (!joined.empty()) joined += "; ";
-                            joined += w.aggr->words[k].text;
+                            joined += w.aggr->Words()[k].text;
                         }
                         return joined;
                     }
@@ -136,7 +137,7 @@ public:
         PutNumber(NumberOf(inst.id));
         Put("\"");
         bool open = false;
-        for (uint32_t i = 0; i < inst.attrCount; ++i) {
+        for (uint32_t i = 0; i < inst.AttrCount(); ++i) {
             const uint8_t c = inst.Codes()[i];
             if (c == code::Unset || (i < e.stepDerived.size() && e.stepDerived[i])) continue;
             if (!open) Put(">\n");
@@ -269,7 +270,7 @@ private:
             const Aggregate* a = w.aggr;
             if (!a) return true;
             for (uint32_t i = 0; i < a->size; ++i)
-                if (!WriteMember(*t.element, a->words[i], a->Codes()[i], depth + 1)) return false;
+                if (!WriteMember(*t.element, a->Words()[i], a->Codes()[i], depth + 1)) return false;
             return true;
         }
         return WriteScalar(w, c);
