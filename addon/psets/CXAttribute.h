@@ -54,7 +54,7 @@ private:
     friend class CXAttributeSet;
     // CopyFrom's fields of this class, for an attribute made new: a value never set is not given a text.
     void CopyDefinition(const CXAttribute& other);
-    // Made in the block of the set that owns it (AssignCompact): ended in place, never deleted on its own.
+    // Made in the block of the set that owns it (AssignChildrenCompact): ended in place, never deleted on its own.
     uint8_t inBlock_ = 0;
 };
 
@@ -125,7 +125,7 @@ private:
     CXAttribute** children_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
-    // The block of AssignCompact, freed when the children are removed.
+    // The block of AssignChildrenCompact, freed when the children are removed.
     void* block_ = nullptr;
 };
 

@@ -292,6 +292,14 @@ bool WrittenFor(const IfcAnyHandle& element, bool lamp, TypeMaker maker) {
     return false;
 }
 
+// Whether two type objects of one entity have the same predefined type: a carried type object keeps its own.
+bool SamePredefined(const IfcAnyHandle& a, const IfcAnyHandle& b) {
+    for (const TypeClass& c : kTypeClasses)
+        if (c.isInstance(a))
+            return std::strcmp(c.predefinedOf(a).GetText(), c.predefinedOf(b).GetText()) == 0;
+    return true;
+}
+
 const TypeClass* TypeClassNamed(const char* entity) {
     for (const TypeClass& c : kTypeClasses)
         if (entity && strcasecmp(c.entity, entity) == 0)
@@ -376,7 +384,7 @@ bool ExportElementType(CXIfcExporter& exporter, const IfcAnyHandle& element, Ele
         const IfcLabel existingType = existing.GetElementType();
         if (existingType.IsSet() != kIfcTrue || madeType.IsSet() != kIfcTrue ||
             std::strcmp(existingType.GetText(), madeType.GetText()) != 0 ||
-            !SameLabel(existing.GetName(), made.GetName()))
+            !SameLabel(existing.GetName(), made.GetName()) || !SamePredefined(existing, made))
             continue;
         made.DeleteInstance();
         return IfcAddToInstanceSet(relation, "RelatedObjects", element);

@@ -1,6 +1,7 @@
 // Element type objects: the IfcElementType (furniture type, flow device types, light fixture type, ...) of an
 // entity written for a host object or lamp, tied to it by an IfcRelDefinesByType. Equal type objects are
-// written once per export run; a later element of the same entity, name and element type joins the relation.
+// written once per export run; a later element of the same entity, name, element type and predefined type joins
+// the relation.
 // On import, the type object of such an element is read for its generated part to carry to the next export.
 #pragma once
 

@@ -395,6 +395,35 @@ TEST_F(GenericExportTest, ATypeObjectCarriedFromAnImportIsWrittenWhereItsEntityB
     EXPECT_EQ(step.find("IFCPUMPTYPE"), std::string::npos);
 }
 
+TEST_F(GenericExportTest, CarriedTypeObjectsOfOnePartJoinOnlyWithTheSamePredefinedType) {
+    // Three chairs of one generated part whose unnamed type objects differ in their predefined type only: the
+    // first and the third share one type object, the second keeps its own.
+    exportrun::CreateOwnerHistory(*exporter_, "T", "Test");
+    const int32_t part = AddPart(kObjectPartKind, "IFC2XFUTYPED",
+                                 "{E2000200-0000-4000-8000-000000000001}-{00000000-0000-0000-0000-000000000000}", "");
+    ElemTable table(1);
+    std::vector<IfcRelDefinesByType_Hnd> relations;
+    for (const char* place : {"SITE", "FACTORY", "SITE"}) {
+        SCOPED_TRACE(place);
+        libparts::LibPartDescriptor descriptor;
+        libparts::AddTypeObjectParams({CXString("IfcFurnitureType"), CXString(), CXString(), CXString(place)},
+                                      descriptor);
+        PlaceWithParams(table, descriptor, {}, part);
+        GenericExportRequest request;
+        request.factory = NewIfcFurnishingElement;
+        ASSERT_EQ(GenericElementExport(*exporter_, table, request), 0) << Report();
+        const std::vector<IfcRelDefinesByType_Hnd> types = TypeRelationsOf(request.result);
+        ASSERT_EQ(types.size(), 1u);
+        relations.push_back(types[0]);
+    }
+    EXPECT_EQ(relations[0].GetInstanceId(), relations[2].GetInstanceId());
+    EXPECT_NE(relations[0].GetInstanceId(), relations[1].GetInstanceId());
+    ASSERT_EQ(WriteAndCheck("carried-predefined.ifc"), "");
+    const std::string step = test_support::ReadText(folder_ / "carried-predefined.ifc");
+    for (const char* place : {"SITE", "FACTORY"})
+        EXPECT_NE(step.find(std::string("'IFC2XFUTYPED',.") + place + ".);"), std::string::npos) << place;
+}
+
 TEST_F(GenericExportTest, AnImportedElementKeepsTheCommonPropertySetsOfItsKindOnly) {
     // Each element gets one property set; the import records it for the host element when the set's name is
     // one of the common sets of the element's kind.
