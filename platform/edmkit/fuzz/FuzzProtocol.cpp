@@ -57,15 +57,18 @@ void AnswerTo(Message request, std::string_view body) {
 void Frames(uint8_t limitChoice, std::string_view bytes) {
     int fds[2];
     Check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0, "a socket pair");
-    // The input fits the socket's buffer (inputs are at most 64 KiB); the writer's end is then shut, so the
-    // receiver sees the bytes and the end of the stream and never waits.
+    // What fits the socket's buffer is sent (inputs are at most 64 KiB, so all of it where the system allows
+    // a buffer that large); the writer's end is then shut, so the receiver sees the bytes and the end of the
+    // stream and never waits.
     int size = 1 << 20;
     ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     ::setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    for (size_t at = 0; at < bytes.size();) {
-        ssize_t w = ::send(fds[1], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        Check(w > 0, "the input fits the connection");
-        at += size_t(w);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t w = ::send(fds[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w <= 0)
+            break;
+        sent += size_t(w);
     }
     ::shutdown(fds[1], SHUT_WR);
     const uint32_t limit = limitChoice % 2 ? kMaxHelloFrame : kMaxFrame;
@@ -78,10 +81,10 @@ void Frames(uint8_t limitChoice, std::string_view bytes) {
         Check(!body.empty() && body.size() <= limit, "a frame is within the limit");
         framed += 4 + body.size();
     }
-    Check(framed <= bytes.size(), "no more frames than bytes");
+    Check(framed <= sent, "no more frames than bytes");
     Check(s != IoStatus::Timeout && s != IoStatus::Failed, "the end of the bytes ends the frames");
     if (s == IoStatus::Closed)
-        Check(framed == bytes.size(), "a clean end only after whole frames");
+        Check(framed == sent, "a clean end only after whole frames");
     Check(body.empty(), "a failed receive leaves no body");
     ::close(fds[1]);
 }
