@@ -468,8 +468,22 @@ int32_t CXModulData::WriteModulData(HostCode key, int32_t version, const CXStrea
     return WriteRaw(key, version, *handle, length, step);
 }
 
+int32_t CXModulData::MoveModulData(HostCode key, int32_t version, CXStream& stream,
+                                   const std::function<void()>& step) {
+    int32_t length = stream.GetDataLength();
+    HostHandle handle = stream.GetHandle();
+    if (length <= 0 || !handle || !*handle)
+        return kModulMissing;
+    return WriteRecord(key, version, *handle, length, step, [&stream] { stream.Reset(); });
+}
+
 int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, int32_t length,
                               const std::function<void()>& step) {
+    return WriteRecord(key, version, bytes, length, step, {});
+}
+
+int32_t CXModulData::WriteRecord(HostCode key, int32_t version, const void* bytes, int32_t length,
+                                 const std::function<void()>& step, const std::function<void()>& copied) {
     if (!bytes || length <= 0)
         return kModulBadParameter;
     auto tick = [&step] {
@@ -565,6 +579,8 @@ int32_t CXModulData::WriteRaw(HostCode key, int32_t version, const void* bytes, 
     std::memcpy(out, &count, sizeof count);
     std::memcpy(out + before, &header, sizeof header);
     std::memcpy(out + before + sizeof header, bytes, size_t(length));
+    if (copied)
+        copied(); // `bytes` may be gone from here on
     tick();
     // The final store's own answer goes back as it is; only a block that could not be made is "no memory".
     int32_t stored = StoreBlockHandle(block.handle, int32_t(total), 1);

@@ -43,12 +43,22 @@ public:
     // so that a caller can move a progress bar.
     static int32_t WriteModulData(hostkit::HostCode key, int32_t version, const CXStream& stream,
                                   const std::function<void()>& step = {});
+    // As WriteModulData, and the stream is emptied (Reset) as soon as its bytes are in the block being made, before
+    // the host keeps its own copy of that block: a large record (the model tree) is then held twice at most, not
+    // three times. A store that answers before the copy leaves the stream as it was.
+    static int32_t MoveModulData(hostkit::HostCode key, int32_t version, CXStream& stream,
+                                 const std::function<void()>& step = {});
     // Stores bytes as the record of the key, replacing a record of the same key: 0 or a find code.
     static int32_t WriteRaw(hostkit::HostCode key, int32_t version, const void* bytes, int32_t length,
                             const std::function<void()>& step = {});
     // The record's content, version and writer's sign; a find code.
     static int32_t FindRecord(hostkit::HostCode key, std::vector<uint8_t>* content, int32_t* version,
                               int32_t* sign);
+
+private:
+    // WriteRaw, calling `copied` once the bytes are in the new block and before it is stored.
+    static int32_t WriteRecord(hostkit::HostCode key, int32_t version, const void* bytes, int32_t length,
+                               const std::function<void()>& step, const std::function<void()>& copied);
 };
 
 // The whole block, through the side file for a shared project and the host: its size (a host result), the

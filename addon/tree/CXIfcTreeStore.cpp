@@ -105,7 +105,8 @@ bool CXIfcTree::SaveToProject(bool oldForm, CXProgress* progress) {
         std::function<void()> step;
         if (progress)
             step = [progress] { progress->Increment(1); };
-        return CXModulData::WriteModulData(kModulKeyTree, version, body, step) == 0;
+        // The body is given up once copied: the tree of a large model is several megabytes.
+        return CXModulData::MoveModulData(kModulKeyTree, version, body, step) == 0;
     } catch (const ExceptionCXStream& e) {
         gMessageLog.Append(e.GetText()).Append("\n");
         return false;

@@ -92,6 +92,47 @@ TEST_F(ModulDataFixture, AFailedFinalStoreAnswersWhatTheHostAnswered) {
     EXPECT_EQ(Read(MakeCode("TREE"), &code), "first");
 }
 
+// A stream moved into the module data is given up once its bytes are in the block being stored (the model tree
+// does not stay in memory three times over); a store refused before that leaves it whole for another try.
+TEST_F(ModulDataFixture, AMovedStreamIsEmptiedOnceItsBytesAreCopied) {
+    const std::string content(5000, 't');
+    auto filled = [&content] {
+        CXStream stream;
+        stream.WriteBytes(content.data(), int32_t(content.size()));
+        return stream;
+    };
+    int32_t code = -1;
+    {
+        CXStream stream = filled();
+        ASSERT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 7, stream), 0);
+        EXPECT_EQ(stream.GetDataLength(), 0);
+        EXPECT_LE(MemHandle::GetSize(stream.GetHandle()), CXStream::kInitialSize);
+        int32_t version = 0;
+        EXPECT_EQ(Read(MakeCode("TREE"), &code, &version), content);
+        EXPECT_EQ(version, 7);
+    }
+    {
+        // The host refuses the store: the record stays as it was, and the bytes had been copied already.
+        CXStream stream = filled();
+        s.Host().ThrowOnNextCall(kSlotStoreModuleData);
+        EXPECT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 8, stream), -1);
+        EXPECT_EQ(stream.GetDataLength(), 0);
+        EXPECT_EQ(Read(MakeCode("TREE"), &code), content);
+    }
+    {
+        // Records that cannot be walked are not written over, and the stream keeps its bytes.
+        const std::string bad = Word(2) + Record(MakeCode("IFCP"), 1, "abc", false, 300);
+        SetBlock(bad);
+        CXStream stream = filled();
+        EXPECT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 1, stream), kModulBadData);
+        EXPECT_EQ(Block().bytes, bad);
+        ASSERT_EQ(stream.GetDataLength(), int32_t(content.size()));
+        EXPECT_EQ(std::string(*stream.GetHandle(), content.size()), content);
+    }
+    CXStream empty;
+    EXPECT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 1, empty), kModulMissing);
+}
+
 TEST_F(ModulDataFixture, AStreamThatCannotTakeTheRecordAnswersFailure) {
     const std::string content(4096, 'r');
     ASSERT_EQ(CXModulData::WriteRaw(MakeCode("TREE"), 1, content.data(), int32_t(content.size())), 0);
