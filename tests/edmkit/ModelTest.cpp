@@ -321,7 +321,14 @@ TEST_F(ModelTest, DeletionsInAnyOrderTakeExactlyThatInstanceOutOfItsExtent) {
                 EXPECT_EQ(walked, expected);
                 sdaiDeleteIterator(it);
             }
-            EXPECT_EQ(Members(sdaiGetEntityExtent(model, Entity("Point"))), expected);
+            // An iterator steps over places whose instance is gone; the count and the members by index show
+            // a deleted instance the extent still names.
+            SdaiAggr after = sdaiGetEntityExtent(model, Entity("Point"));
+            EXPECT_EQ(Members(after), expected);
+            std::vector<SdaiInstance> byIndex(size_t(sdaiGetMemberCount(after)), 0);
+            for (size_t i = 0; i < byIndex.size(); ++i)
+                sdaiGetAggrByIndex(after, SdaiInteger(i), sdaiINSTANCE, &byIndex[i]);
+            EXPECT_EQ(byIndex, expected);
         }
     }
 }

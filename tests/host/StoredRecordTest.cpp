@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace hostkit;
@@ -131,13 +132,28 @@ TEST(StoredRecordTest, ParametersAndTheirCopiesComeBackByteForByte) {
     host::StoredParam copy = param;
     host::StoredParam assigned(zero);
     assigned = copy;
-    const host::StoredParam* const kept[] = {&param, &copy, &assigned};
+    host::StoredParam source = param;
+    host::StoredParam moved = std::move(source);
+    host::StoredParam movedOver(zero);
+    host::StoredParam source2 = param;
+    movedOver = std::move(source2);
+    const host::StoredParam* const kept[] = {&param, &copy, &assigned, &moved, &movedOver};
     for (const host::StoredParam* p : kept) {
         const HostLibPartParam back = p->Item();
         EXPECT_EQ(std::memcmp(&back, &item, sizeof item), 0);
         EXPECT_EQ(p->Name(), "lineWidth");
         EXPECT_EQ(p->Description(), description);
         EXPECT_DOUBLE_EQ(p->Number(), 0.25);
+    }
+
+    // A parameter moved from reads as one without texts and value (its block went with the move).
+    for (const host::StoredParam* from : {&source, &source2}) {
+        EXPECT_TRUE(from->Name().empty());
+        EXPECT_TRUE(from->Description().empty());
+        EXPECT_TRUE(from->Text().empty());
+        const HostLibPartParam back = from->Item();
+        EXPECT_EQ(back.name[0], 0);
+        EXPECT_EQ(back.valueBytes[sizeof back.valueBytes - 1], 0);
     }
 
     const host::StoredParam empty(zero);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace host {
 
@@ -83,25 +84,49 @@ StoredParam& StoredParam::operator=(const StoredParam& other) {
     return *this;
 }
 
+StoredParam::StoredParam(StoredParam&& other) noexcept
+    : arrayBytes(std::move(other.arrayBytes)), head_(other.head_), nameSize_(std::exchange(other.nameSize_, 0)),
+      descriptionSize_(std::exchange(other.descriptionSize_, 0)), valueSize_(std::exchange(other.valueSize_, 0)),
+      used_(std::move(other.used_)) {}
+
+StoredParam& StoredParam::operator=(StoredParam&& other) noexcept {
+    if (this != &other) {
+        arrayBytes = std::move(other.arrayBytes);
+        head_ = other.head_;
+        nameSize_ = std::exchange(other.nameSize_, 0);
+        descriptionSize_ = std::exchange(other.descriptionSize_, 0);
+        valueSize_ = std::exchange(other.valueSize_, 0);
+        used_ = std::move(other.used_);
+    }
+    return *this;
+}
+
 void StoredParam::SetItem(const HostLibPartParam& item) {
     const char* raw = reinterpret_cast<const char*>(&item);
-    auto* head = reinterpret_cast<char*>(&head_);
+    Head fields{};
+    auto* head = reinterpret_cast<char*>(&fields);
     std::memcpy(head, raw, kParamHeadFront);
     std::memcpy(head + kParamHeadFront, raw + kParamHeadBack, kParamHeadBackSize);
     const char* name = raw + offsetof(HostLibPartParam, name);
     const char* description = raw + offsetof(HostLibPartParam, description);
     const char* value = raw + offsetof(HostLibPartParam, number);
-    nameSize_ = uint8_t(UsedSize(name, kParamNameSize));
-    descriptionSize_ = uint16_t(UsedSize(description, kParamDescriptionSize));
-    valueSize_ = uint16_t(UsedSize(value, kParamValueSize));
-    used_.reset();
-    if (UsedBytes() == 0)
-        return;
-    used_ = std::make_unique_for_overwrite<char[]>(UsedBytes());
-    char* used = used_.get();
-    std::memcpy(used, name, nameSize_);
-    std::memcpy(used + nameSize_, description, descriptionSize_);
-    std::memcpy(used + nameSize_ + descriptionSize_, value, valueSize_);
+    const auto nameSize = uint8_t(UsedSize(name, kParamNameSize));
+    const auto descriptionSize = uint16_t(UsedSize(description, kParamDescriptionSize));
+    const auto valueSize = uint16_t(UsedSize(value, kParamValueSize));
+    const size_t bytes = size_t(nameSize) + descriptionSize + valueSize;
+    // The block is made before the sizes change, so that they always describe the block held.
+    std::unique_ptr<char[]> used;
+    if (bytes) {
+        used = std::make_unique_for_overwrite<char[]>(bytes);
+        std::memcpy(used.get(), name, nameSize);
+        std::memcpy(used.get() + nameSize, description, descriptionSize);
+        std::memcpy(used.get() + nameSize + descriptionSize, value, valueSize);
+    }
+    head_ = fields;
+    used_ = std::move(used);
+    nameSize_ = nameSize;
+    descriptionSize_ = descriptionSize;
+    valueSize_ = valueSize;
 }
 
 void StoredParam::ItemInto(HostLibPartParam& out) const {

@@ -144,8 +144,6 @@ struct alignas(8) Aggregate {
 };
 static_assert(sizeof(Aggregate) == 16);
 
-// The instances of one entity in one model, in creation order. Deleted instances leave a null until the
-// extent is compacted (before it is handed out by id), which waits while iterators walk it.
 // The instances of an extent as positions in their model's instance list (4 bytes each instead of an address):
 // position + 1, 0 where a deleted instance was. Both lists are in creation order, so the positions ascend.
 class ExtentMembers {
@@ -165,6 +163,9 @@ private:
     BigVector<uint32_t> positions_;
 };
 
+// The instances of one entity in one model, in creation order. Deleted instances leave a hole until the
+// extent is compacted (before it is handed out by id, and once half of it are holes), which waits while
+// iterators walk it.
 struct Extent {
     explicit Extent(const BigVector<Instance*>& all) : members(all) {}
     Model* model = nullptr;

@@ -51,8 +51,9 @@ public:
     explicit StoredParam(const hostkit::HostLibPartParam& item, std::string arrayBytes = {});
     StoredParam(const StoredParam& other);
     StoredParam& operator=(const StoredParam& other);
-    StoredParam(StoredParam&&) noexcept = default;
-    StoredParam& operator=(StoredParam&&) noexcept = default;
+    // A parameter moved from is left without texts and value (its sizes go with its block).
+    StoredParam(StoredParam&& other) noexcept;
+    StoredParam& operator=(StoredParam&& other) noexcept;
 
     // The whole record.
     hostkit::HostLibPartParam Item() const;
