@@ -280,38 +280,22 @@ struct StoredValue {
     bool taken = false; // not optional, or set
 };
 
-// One attribute record as CXAttribute::Read reads it, kept in `into`.
-void ReadStoredRecord(CXStream& stream, StoredValue& into) {
-    into.key = psets::ReadInt32(stream);
-    stream >> into.value;
-    psets::ReadByte(stream); // the kind
-    const uint8_t flags = psets::ReadByte(stream);
-    into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
-}
+// The stream's reads as the walk below asks for them; select texts are read into `scratch` and dropped.
+struct StreamReads {
+    CXStream& stream;
+    CXString& scratch;
+    int32_t Int32() { return psets::ReadInt32(stream); }
+    int32_t Count(int32_t minBytes) { return psets::ReadCount(stream, minBytes); }
+    void SkipText() { stream >> scratch; }
+};
 
-// A stored set read as CXAttributeSet::Read reads it (the same checks, in the same order), keeping the values of
-// its attributes, those of nested sets in place, in `values` from `used` on; the records stay for the next set.
-void ReadStoredValues(CXStream& stream, int32_t depth, std::vector<StoredValue>& values, size_t& used,
-                      CXString& scratch) {
-    if (depth > psets::kMaxNestingDepth)
-        throw ExceptionCXStream(ExceptionCXStream::kType);
-    StoredValue own;
-    ReadStoredRecord(stream, own);
-    const int32_t count = psets::ReadCount(stream, psets::kMinStoredAttributeBytes + 4);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t code = psets::ReadInt32(stream);
-        if (code == psets::kCodeAttributeSet) {
-            ReadStoredValues(stream, depth + 1, values, used, scratch);
-            continue;
-        }
-        if (code != psets::kCodeAttribute && code != psets::kCodeAttributeSelect)
-            throw ExceptionCXStream(ExceptionCXStream::kType);
-        if (used == values.size())
-            values.emplace_back();
-        ReadStoredRecord(stream, values[used++]);
-        if (code == psets::kCodeAttributeSelect)
-            stream >> scratch; // the select text, which CopyValuesFrom does not take
-    }
+// One attribute record as CXAttribute::Read reads it, kept in `into`.
+void ReadStoredRecord(StreamReads& in, StoredValue& into) {
+    into.key = psets::ReadInt32(in.stream);
+    in.stream >> into.value;
+    psets::ReadByte(in.stream); // the kind
+    const uint8_t flags = psets::ReadByte(in.stream);
+    into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
 }
 
 // What CopyValuesFrom takes of a stored attribute read in place: its text stays in the stream's bytes.
@@ -322,7 +306,7 @@ struct StoredSpan {
     bool taken = false;
 };
 
-// ReadStoredRecord and ReadStoredValues on the bytes in place.
+// The same record on the bytes in place.
 void ReadStoredRecord(psets::InPlaceReader& in, StoredSpan& into) {
     into.key = in.Int32();
     in.TextSpan(into.offset, into.length);
@@ -331,8 +315,11 @@ void ReadStoredRecord(psets::InPlaceReader& in, StoredSpan& into) {
     into.taken = !(flags & kFlagOptional) || (flags & kFlagSet);
 }
 
-void ReadStoredValues(psets::InPlaceReader& in, int32_t depth, std::vector<StoredSpan>& values, size_t& used,
-                      StoredSpan& own) {
+// A stored set read as CXAttributeSet::Read reads it (the same checks, in the same order), keeping the values of
+// its attributes, those of nested sets in place, in `values` from `used` on; the records stay for the next set.
+// The set's own record goes to `own`, which nobody reads after.
+template <class Reader, class Value>
+void ReadStoredValues(Reader& in, int32_t depth, std::vector<Value>& values, size_t& used, Value& own) {
     if (depth > psets::kMaxNestingDepth)
         throw ExceptionCXStream(ExceptionCXStream::kType);
     ReadStoredRecord(in, own);
@@ -367,6 +354,7 @@ void CollectSearched(const CXAttributeSet& set, std::vector<CXAttribute*>& out) 
 // What a read set lends the next: a tree reads one set per node.
 struct ValuesScratch {
     std::vector<StoredValue> values;
+    StoredValue ownValue;
     std::vector<StoredSpan> spans;
     std::vector<CXAttribute*> searched;
     CXString text;
@@ -381,7 +369,8 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
     size_t used = 0;
     psets::InPlaceReader in(stream);
     if (!in.Usable()) {
-        ReadStoredValues(stream, 0, kept.values, used, kept.text);
+        StreamReads reads{stream, kept.text};
+        ReadStoredValues(reads, 0, kept.values, used, kept.ownValue);
         for (size_t k = 0; k < used; ++k) {
             const StoredValue& from = kept.values[k];
             CXAttribute* target = FindByKey(from.key);

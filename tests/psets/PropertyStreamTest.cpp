@@ -470,6 +470,35 @@ TEST_F(PropertyStreamTest, StoredAttributeValuesReadStraightIntoASetMergeAsAStor
             EXPECT_NE(Bytes(direct), before);
             EXPECT_EQ(stream.GetReadPos(), mergedEnd);
         }
+
+        // The same bytes marked as another platform's of the same byte order: they are not read in place but
+        // through the stream, with the same outcome.
+        stream.SetPlatformSign(hostkit::kPlatformSignMacIntel);
+        CXAttributeSet foreignMerged, foreignDirect;
+        BuildTarget(foreignMerged);
+        BuildTarget(foreignDirect);
+        bool foreignMergedThrew = false, foreignDirectThrew = false;
+        stream.SetReadPos(0);
+        try {
+            CXAttributeSet whole;
+            whole.Read(stream);
+            foreignMerged.CopyValuesFrom(whole);
+        } catch (const ExceptionCXStream&) {
+            foreignMergedThrew = true;
+        }
+        const int32_t foreignMergedEnd = stream.GetReadPos();
+        stream.SetReadPos(0);
+        try {
+            foreignDirect.ReadValuesFrom(stream);
+        } catch (const ExceptionCXStream&) {
+            foreignDirectThrew = true;
+        }
+        EXPECT_EQ(foreignMergedThrew, c.refused);
+        EXPECT_EQ(foreignDirectThrew, c.refused);
+        EXPECT_EQ(Bytes(foreignDirect), Bytes(foreignMerged));
+        EXPECT_EQ(Bytes(foreignDirect), Bytes(direct));
+        if (!c.refused)
+            EXPECT_EQ(stream.GetReadPos(), foreignMergedEnd);
     }
 }
 

@@ -46,8 +46,6 @@ struct Model3DSource {
     bool allStories = true;
     int16_t firstStory = 0, lastStory = 0;
     uint64_t extraChanges = 0;
-
-    bool operator==(const Model3DSource&) const = default;
 };
 
 Model3DSource SourceOf(Host& host) {
