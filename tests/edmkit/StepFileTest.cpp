@@ -1,6 +1,7 @@
 // STEP physical files: reading into a model (valid and malformed inputs, every error with its place),
 // writing (valid STEP that the independent checker accepts), and read -> write -> read round trips.
 #include "step/StepFile.h"
+#include "step/StepOutput.h"
 #include "step/StepReader.h"
 #include "step/StepWriter.h"
 
@@ -384,7 +385,11 @@ TEST(StepWrite, RealsAndStringsReadBackExactly) {
         Aggregate* a = m.NewAggregate(i->Slot(0), sdaiLIST_KIND, 3);
         for (uint32_t k = 0; k < 3; ++k) Model::SetReal(a->Member(k), k == 1 ? r : -r);
     }
-    const char* texts[] = {"plain", "it's \\ quoted", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9F\x98\x80 smile", "tab\there"};
+    // The last text is longer than the writer's output buffer: it goes to the file past the buffer, whole.
+    std::string longText(StepOutput::kBufferSize + 4099, 'a');
+    for (size_t k = 0; k < longText.size(); k += 997) longText[k] = '\'';
+    const char* texts[] = {"plain", "it's \\ quoted", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9F\x98\x80 smile", "tab\there",
+                           longText.c_str()};
     for (const char* t : texts) {
         Instance* i = m.CreateInstance(prop);
         Model::SetText(i->Slot(0), code::String, m.CopyText("Name"));
