@@ -19,6 +19,7 @@ constexpr uint64_t kRankedSpanFactor = 16;
 
 bool InstanceNumbers::Assign(const Model& model, bool keep) {
     model_ = &model;
+    inOrder_ = !keep;
     numbers_.clear();
     consecutive_ = false;
     ranked_ = false;

@@ -39,6 +39,9 @@ public:
         return i && &i->Owner() == model_ && i->modelPos < numbers_.size() ? numbers_[i->modelPos] : 0;
     }
 
+    // True when the live instances are numbered 1, 2, 3, ... in creation order (numbered without keeping).
+    bool InOrder() const { return inOrder_; }
+
     // The bytes the numbering holds (its tables' room).
     size_t HeldBytes() const {
         return numbers_.capacity() * sizeof(uint32_t) + live_.capacity() * sizeof(uint64_t) +
@@ -52,6 +55,7 @@ private:
     uint32_t Get(const Instance& inst) const { return numbers_[direct_ ? inst.id - base_ : inst.modelPos]; }
 
     const Model* model_ = nullptr;
+    bool inOrder_ = false;
     // Numbered 1, 2, 3, ... with ids that run base_, base_ + 1, ... in creation order (a model as read, with
     // nothing deleted): the number follows from the id, no table is needed.
     bool consecutive_ = false;
