@@ -10,7 +10,6 @@
 #include "foundation/IFCXString.h"
 #include "shell/ElemTable.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -81,49 +80,127 @@ void DestroyRegistry(IfcGuidRegistry* registry) { delete registry; }
 
 // ---- Tables ----------------------------------------------------------------------------------------------
 
-IfcGuidTable::IfcGuidTable() = default;
+namespace {
 
-IfcGuidTable::~IfcGuidTable() {
-    std::free(entries_);
-    entries_ = nullptr;
-    count_ = capacity_ = 0;
+constexpr uint32_t kFirstIndexSlots = 16;
+
+// Spreads a key's bits over the whole word, so that the low bits that pick a slot depend on all of them.
+uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
-size_t IfcGuidTable::GuidHash::operator()(const GUID& guid) const {
+uint64_t HashOfGuid(const GUID& guid) {
     static_assert(sizeof(GUID) == 16);
     uint64_t half[2];
     std::memcpy(half, &guid, sizeof half);
-    return size_t(half[0] * 0x9E3779B97F4A7C15ull ^ half[1]);
+    return Mix(half[0] ^ Mix(half[1]));
 }
 
-bool IfcGuidTable::GuidEqual::operator()(const GUID& a, const GUID& b) const { return SameGuid(a, b); }
+// The compared part of an entry's GlobalId text: its first characters up to the end or 22.
+size_t ComparedLength(const char* text) { return strnlen(text, kGlobalIdCompared); }
 
-void IfcGuidTable::Index(int32_t at) {
-    const IfcGuidEntry& entry = entries_[at];
-    byGuid_.try_emplace(entry.guid, at);
-    byGlobalId_.try_emplace(std::string(entry.globalId, strnlen(entry.globalId, kGlobalIdCompared)), at);
+uint64_t HashOfText(const char* text, size_t length) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ uint8_t(text[i])) * 0x100000001B3ull;
+    return Mix(h ^ length);
+}
+
+bool SameText(const char* a, size_t aLength, const char* b) {
+    return ComparedLength(b) == aLength && std::memcmp(a, b, aLength) == 0;
+}
+
+} // namespace
+
+IfcGuidTable::IfcGuidTable() = default;
+
+IfcGuidTable::~IfcGuidTable() = default;
+
+size_t IfcGuidTable::GetHeldBytes() const {
+    size_t bytes = blocks_.capacity() * sizeof(blocks_[0]) + blocks_.size() * kGuidEntryBlock * sizeof(IfcGuidEntry);
+    for (const Index* index : {&byGuid_, &byGlobalId_})
+        bytes += index->slots ? (size_t(index->mask) + 1) * sizeof(uint32_t) : 0;
+    return bytes;
+}
+
+template <typename HashOf>
+bool IfcGuidTable::Reserve(Index& index, HashOf hashOf) {
+    const uint64_t slots = index.slots ? uint64_t(index.mask) + 1 : 0;
+    if ((uint64_t(index.used) + 1) * 4 <= slots * 3)
+        return true;
+    const uint64_t grown = slots ? slots * 2 : kFirstIndexSlots;
+    if (grown > (uint64_t(1) << 31))
+        return false;
+    std::unique_ptr<uint32_t[]> fresh(new (std::nothrow) uint32_t[grown]());
+    if (!fresh)
+        return false;
+    const uint32_t mask = uint32_t(grown - 1);
+    for (uint64_t k = 0; k < slots; ++k) {
+        const uint32_t number = index.slots[k];
+        if (number == 0)
+            continue;
+        uint32_t at = uint32_t(hashOf(int32_t(number - 1))) & mask;
+        while (fresh[at] != 0)
+            at = (at + 1) & mask;
+        fresh[at] = number;
+    }
+    index.slots = std::move(fresh);
+    index.mask = mask;
+    return true;
+}
+
+void IfcGuidTable::IndexLast() {
+    const int32_t last = count_ - 1;
+    const IfcGuidEntry& entry = Entry(last);
+    auto guidHash = [this](int32_t i) { return HashOfGuid(Entry(i).guid); };
+    if (Reserve(byGuid_, guidHash)) {
+        uint32_t at = uint32_t(HashOfGuid(entry.guid)) & byGuid_.mask;
+        bool known = false;
+        for (uint32_t number; !known && (number = byGuid_.slots[at]) != 0; at = (at + 1) & byGuid_.mask)
+            known = SameGuid(Entry(int32_t(number - 1)).guid, entry.guid);
+        if (!known) {
+            byGuid_.slots[at] = uint32_t(last) + 1;
+            ++byGuid_.used;
+        }
+    }
+    auto textHash = [this](int32_t i) {
+        const char* text = Entry(i).globalId;
+        return HashOfText(text, ComparedLength(text));
+    };
+    if (Reserve(byGlobalId_, textHash)) {
+        const size_t length = ComparedLength(entry.globalId);
+        uint32_t at = uint32_t(HashOfText(entry.globalId, length)) & byGlobalId_.mask;
+        bool known = false;
+        for (uint32_t number; !known && (number = byGlobalId_.slots[at]) != 0; at = (at + 1) & byGlobalId_.mask)
+            known = SameText(entry.globalId, length, Entry(int32_t(number - 1)).globalId);
+        if (!known) {
+            byGlobalId_.slots[at] = uint32_t(last) + 1;
+            ++byGlobalId_.used;
+        }
+    }
 }
 
 void IfcGuidTable::Clear() {
-    byGuid_.clear();
-    byGlobalId_.clear();
-    instances_.Clear();
-    std::free(entries_);
-    entries_ = nullptr;
-    count_ = capacity_ = 0;
+    byGuid_ = Index();
+    byGlobalId_ = Index();
+    std::vector<std::unique_ptr<IfcGuidEntry[]>>().swap(blocks_);
+    count_ = 0;
 }
 
 IfcGuidEntry* IfcGuidTable::NewEntry() {
-    if (count_ == capacity_) {
-        int32_t capacity = capacity_ + kGuidEntryGrowth;
-        void* grown = std::realloc(entries_, size_t(capacity) * sizeof(IfcGuidEntry));
-        if (!grown)
+    if (count_ == GetCapacity()) {
+        if (count_ > INT32_MAX - kGuidEntryBlock)
             return nullptr;
-        entries_ = static_cast<IfcGuidEntry*>(grown);
-        std::memset(entries_ + capacity_, 0, size_t(kGuidEntryGrowth) * sizeof(IfcGuidEntry));
-        capacity_ = capacity;
+        std::unique_ptr<IfcGuidEntry[]> block(new (std::nothrow) IfcGuidEntry[kGuidEntryBlock]());
+        if (!block)
+            return nullptr;
+        blocks_.push_back(std::move(block));
     }
-    return &entries_[count_++];
+    return &Entry(count_++);
 }
 
 void IfcGuidTable::Add(const GUID& guid, const IfcAnyHandle& handle) {
@@ -133,8 +210,7 @@ void IfcGuidTable::Add(const GUID& guid, const IfcAnyHandle& handle) {
     entry->guid = guid;
     entry->instanceId = int32_t(handle.GetInstanceId());
     GetGlobalIdText(handle, &entry->stepNumber, entry->globalId, kGuidEntryTextSize);
-    instances_.Push(entry->instanceId);
-    Index(count_ - 1);
+    IndexLast();
 }
 
 void IfcGuidTable::AddFromModel(const IfcRootList& roots, const GUID& guid, int32_t stepNumber,
@@ -155,19 +231,25 @@ void IfcGuidTable::AddFromModel(const IfcRootList& roots, const GUID& guid, int3
             break;
         }
     }
-    instances_.Push(entry->instanceId);
-    Index(count_ - 1);
+    IndexLast();
 }
 
 IfcAnyHandle IfcGuidTable::FindByGuid(const GUID& guid) const {
-    auto found = byGuid_.find(guid);
-    return found == byGuid_.end() ? IfcAnyHandle() : HandleOf(SdaiInstance(entries_[found->second].instanceId));
+    if (!byGuid_.slots)
+        return IfcAnyHandle();
+    for (uint32_t at = uint32_t(HashOfGuid(guid)) & byGuid_.mask, number; (number = byGuid_.slots[at]) != 0;
+         at = (at + 1) & byGuid_.mask) {
+        const IfcGuidEntry& entry = GetEntry(int32_t(number - 1));
+        if (SameGuid(entry.guid, guid))
+            return HandleOf(SdaiInstance(entry.instanceId));
+    }
+    return IfcAnyHandle();
 }
 
 IfcAnyHandle IfcGuidTable::FindByGlobalId(const char* globalId) const {
     char text[kGuidEntryTextSize];
-    for (int32_t i = 0; i < instances_.GetCount(); ++i) {
-        SdaiInstance instance = SdaiInstance(instances_.At(i));
+    for (int32_t i = 0; i < count_; ++i) {
+        SdaiInstance instance = SdaiInstance(GetEntry(i).instanceId);
         if (instance == 0)
             continue;
         GlobalIdOf(instance, text, sizeof(text));
@@ -178,16 +260,21 @@ IfcAnyHandle IfcGuidTable::FindByGlobalId(const char* globalId) const {
 }
 
 bool IfcGuidTable::FindGuidOfHandle(const IfcAnyHandle& handle, GUID& guid) const {
-    if (count_ == 0)
+    if (count_ == 0 || !byGlobalId_.slots)
         return false;
     char text[kGuidEntryTextSize];
     int32_t stepNumber = 0;
     GetGlobalIdText(handle, &stepNumber, text, sizeof(text));
-    auto found = byGlobalId_.find(std::string(text, strnlen(text, kGlobalIdCompared)));
-    if (found == byGlobalId_.end())
-        return false;
-    guid = entries_[found->second].guid;
-    return true;
+    const size_t length = ComparedLength(text);
+    for (uint32_t at = uint32_t(HashOfText(text, length)) & byGlobalId_.mask, number;
+         (number = byGlobalId_.slots[at]) != 0; at = (at + 1) & byGlobalId_.mask) {
+        const IfcGuidEntry& entry = GetEntry(int32_t(number - 1));
+        if (SameText(text, length, entry.globalId)) {
+            guid = entry.guid;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Registry --------------------------------------------------------------------------------------------

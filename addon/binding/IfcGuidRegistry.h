@@ -5,22 +5,24 @@
 // The registry is one process-wide object of sixty tables (host element type ids 0 to 59), made at start-up and
 // handed to the globals' unload slot (gGuidRegistry) so that it is destroyed at unload in its place of the order.
 // Type ids of 60 or more have no table: operations given one do nothing or find nothing. Each table keeps its
-// entries in order and finds them by GUID and by GlobalId through indexes of the first entry of each.
+// entries in order, in blocks of kGuidEntryBlock entries made as they fill (a table holds at most one block
+// more than its entries need, and no block moves), and finds them by GUID and by GlobalId through two flat
+// indexes of the first entry of each: arrays of entry numbers with open addressing, at most three quarters
+// full, that grow by doubling.
 #pragma once
 
 #include "binding/IfcAnyHandle.h"
 #include "binding/IfcTypedAggregate.h"
-#include "foundation/CXPagedArray.h"
 #include "foundation/Guid.h"
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 enum class RecordIndex : int32_t; // shell/ElemTable.h
 
 inline constexpr int32_t kGuidTableCount = 60;         // host element type ids 0 .. 59
-inline constexpr int32_t kGuidEntryGrowth = 5000;      // entries added to a table's array at a time
+inline constexpr int32_t kGuidEntryBlock = 512;        // entries of one of a table's blocks
 inline constexpr int32_t kGuidEntryTextSize = 28;      // bytes of an entry's GlobalId text (27 characters)
 inline constexpr int32_t kObjectTypeTable = 6;         // instances without a host element go to the objects' table
 inline constexpr int32_t kElementFilterBits = 0x20;    // host element filter of the rebuild from the project
@@ -45,7 +47,7 @@ public:
     IfcGuidTable(const IfcGuidTable&) = delete;
     IfcGuidTable& operator=(const IfcGuidTable&) = delete;
 
-    // Empties the instance list and frees the entries.
+    // Frees the entries and both indexes.
     void Clear();
     // Appends the GUID with the handle's instance, GlobalId and STEP number.
     void Add(const GUID& guid, const IfcAnyHandle& handle);
@@ -60,29 +62,33 @@ public:
     bool FindGuidOfHandle(const IfcAnyHandle& handle, GUID& guid) const;
 
     int32_t GetCount() const { return count_; }
-    int32_t GetCapacity() const { return capacity_; }
-    const IfcGuidEntry* GetEntries() const { return entries_; }
-    const CXPagedArray<int32_t>& GetInstances() const { return instances_; }
+    // The entries the blocks made so far have room for.
+    int32_t GetCapacity() const { return int32_t(blocks_.size()) * kGuidEntryBlock; }
+    // Entry i (0 <= i < GetCount()), in the order added.
+    const IfcGuidEntry& GetEntry(int32_t i) const { return blocks_[size_t(i / kGuidEntryBlock)][i % kGuidEntryBlock]; }
+    // The bytes the table holds: its blocks, their list and both indexes.
+    size_t GetHeldBytes() const;
 
 private:
-    struct GuidHash {
-        size_t operator()(const GUID& guid) const;
+    // An open-addressing index of entry numbers (stored + 1; 0 is an empty slot), linear probing.
+    struct Index {
+        std::unique_ptr<uint32_t[]> slots;
+        uint32_t mask = 0; // slot count - 1; no slots while mask is 0 and slots null
+        uint32_t used = 0;
     };
-    struct GuidEqual {
-        bool operator()(const GUID& a, const GUID& b) const;
-    };
-    // A zeroed entry at the end; null when the array cannot grow (nothing changes then).
+    IfcGuidEntry& Entry(int32_t i) { return blocks_[size_t(i / kGuidEntryBlock)][i % kGuidEntryBlock]; }
+    // A zeroed entry at the end; null when no block can be made (nothing changes then).
     IfcGuidEntry* NewEntry();
     // Indexes the entry just filled (the first entry of a GUID or GlobalId keeps its place).
-    void Index(int32_t at);
+    void IndexLast();
+    // Makes room in an index for one more entry number; false when it cannot grow.
+    template <typename HashOf>
+    static bool Reserve(Index& index, HashOf hashOf);
 
-    std::unordered_map<GUID, int32_t, GuidHash, GuidEqual> byGuid_;
-    std::unordered_map<std::string, int32_t> byGlobalId_; // the compared first characters of the entry's text
-
-    CXPagedArray<int32_t> instances_;
-    IfcGuidEntry* entries_ = nullptr;
+    std::vector<std::unique_ptr<IfcGuidEntry[]>> blocks_;
+    Index byGuid_;
+    Index byGlobalId_; // the compared first characters of the entry's text
     int32_t count_ = 0;
-    int32_t capacity_ = 0;
 };
 
 // What the registry needs of the host's element records: the element record table offers it through an

@@ -250,8 +250,9 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     CXIfcImporter::Scope scope;
     // The host's story table is read once and followed through the run's own story changes.
     StoryTableScope stories;
-    // Every product's placement chain goes up through the same storey, building and site placements.
-    geo::PlacementLevelScope placementLevels;
+    // Every product's placement chain goes up through the same storey, building and site placements. The
+    // levels are kept through the wall connections and coverings, the last steps that read placements.
+    std::optional<geo::PlacementLevelScope> placementLevels(std::in_place);
     CXIfcImporter* importer = CXIfcImporter::Get();
     if (!importer || !importer->tree)
         return false;
@@ -341,6 +342,7 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
         GetAllIfcRelCoversBldgElements(model, coverings);
         services::Elements().ImportCoveringRelations(coverings);
     }
+    placementLevels.reset();
     NotFiniteWatch::ReportUnnamed();
     step(kPhasePropertySets);
     WritePsetAndGroupsXml();

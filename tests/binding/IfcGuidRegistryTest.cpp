@@ -10,6 +10,7 @@
 #include "shell/ElemTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -134,7 +135,7 @@ TEST_F(IfcGuidRegistryTest, FindsInstancesByGuidAndGuidsByInstancePerType) {
     EXPECT_FALSE(registry_.FindRoot(MakeGuid(9)).IsValid());
     EXPECT_EQ(registry_.FindObject(1, shared).GetInstanceId(), wall);
 
-    const IfcGuidEntry& entry = registry_.GetTable(1)->GetEntries()[0];
+    const IfcGuidEntry& entry = registry_.GetTable(1)->GetEntry(0);
     EXPECT_STREQ(entry.globalId, "0WallGlobalId000000001");
     EXPECT_EQ(entry.stepNumber, int32_t(wall));
     int32_t type = -1;
@@ -149,22 +150,72 @@ TEST_F(IfcGuidRegistryTest, FindsInstancesByGuidAndGuidsByInstancePerType) {
     EXPECT_EQ(registry_.GetTable(1)->GetCapacity(), 0);
 }
 
-TEST_F(IfcGuidRegistryTest, EntriesGrowInBlocksAndStartZeroed) {
-    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
-    IfcGuidTable& table = *registry_.GetTable(1);
-    for (uint32_t i = 0; i < 5000; ++i)
-        table.Add(MakeGuid(i + 1), IfcAnyHandle());
-    EXPECT_EQ(table.GetCapacity(), 5000);
-    table.Add(MakeGuid(99999), Handle(wall));
-    EXPECT_EQ(table.GetCapacity(), 10000);
-    EXPECT_EQ(table.GetCount(), 5001);
-    const IfcGuidEntry* entries = table.GetEntries();
-    for (int32_t i = 5001; i < 10000; ++i) {
-        ASSERT_EQ(entries[i].instanceId, 0);
-        ASSERT_EQ(entries[i].globalId[0], 0);
+// Entries come in blocks made as the table fills; the indexes grow under them. Across block ends and index
+// growth every GUID and GlobalId still finds its first entry, a GUID or GlobalId given again keeps the first,
+// texts equal in their first 22 characters count as one, and a cleared table holds nothing and fills again.
+TEST_F(IfcGuidRegistryTest, EntriesGrowInBlocksAndTheFirstOfEachKeyIsFound) {
+    constexpr uint32_t kCount = 3 * kGuidEntryBlock + 7;
+    std::vector<SdaiInstance> beams;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        char globalId[32];
+        std::snprintf(globalId, sizeof globalId, "1Beam%017u", i);
+        beams.push_back(Root("IFCBEAM", globalId));
     }
-    EXPECT_EQ(table.FindByGuid(MakeGuid(99999)).GetInstanceId(), wall);
-    EXPECT_EQ(table.GetInstances().GetCount(), 5001);
+    SdaiInstance wall = Root("IFCWALL", "0WallGlobalId000000001");
+    SdaiInstance twin = Root("IFCSLAB", "0WallGlobalId000000001 beyond the compared part");
+    auto same = [](const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; };
+    IfcGuidTable& table = *registry_.GetTable(1);
+    EXPECT_EQ(table.GetHeldBytes(), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        table.Add(MakeGuid(100000), IfcAnyHandle()); // no instance, an empty GlobalId
+        for (uint32_t i = 0; i < kCount; ++i)
+            table.Add(MakeGuid(i + 1), Handle(beams[i]));
+        EXPECT_EQ(table.GetCapacity(), 4 * kGuidEntryBlock);
+        table.Add(MakeGuid(kGuidEntryBlock), Handle(wall));    // a GUID given again: the first entry stays
+        table.Add(MakeGuid(200000), Handle(beams[5]));         // a GlobalId given again: the first stays
+        table.Add(MakeGuid(200001), Handle(wall));
+        table.Add(MakeGuid(200002), Handle(twin));             // the wall's GlobalId in its first 22
+        table.Add(MakeGuid(200003), IfcAnyHandle());
+        ASSERT_EQ(table.GetCount(), int32_t(kCount) + 6);
+        EXPECT_EQ(table.GetEntry(kGuidEntryBlock).instanceId, int32_t(beams[kGuidEntryBlock - 1]));
+        EXPECT_EQ(table.GetEntry(kGuidEntryBlock).stepNumber, int32_t(beams[kGuidEntryBlock - 1]));
+        EXPECT_STREQ(table.GetEntry(kGuidEntryBlock).globalId, "1Beam00000000000000511");
+
+        bool allFound = true;
+        for (uint32_t i = 0; i < kCount; ++i) {
+            GUID guid{};
+            allFound = allFound && table.FindByGuid(MakeGuid(i + 1)).GetInstanceId() == beams[i] &&
+                       table.FindGuidOfHandle(Handle(beams[i]), guid) && same(guid, MakeGuid(i + 1));
+        }
+        EXPECT_TRUE(allFound);
+        EXPECT_EQ(table.FindByGuid(MakeGuid(kGuidEntryBlock)).GetInstanceId(), beams[kGuidEntryBlock - 1]);
+        EXPECT_EQ(table.FindByGuid(MakeGuid(200000)).GetInstanceId(), beams[5]);
+        EXPECT_EQ(table.FindByGuid(MakeGuid(200001)).GetInstanceId(), wall);
+        EXPECT_FALSE(table.FindByGuid(MakeGuid(100000)).IsValid());
+        EXPECT_FALSE(table.FindByGuid(MakeGuid(300000)).IsValid());
+
+        GUID guid{};
+        ASSERT_TRUE(table.FindGuidOfHandle(Handle(beams[5]), guid));
+        EXPECT_TRUE(same(guid, MakeGuid(6)));
+        ASSERT_TRUE(table.FindGuidOfHandle(Handle(twin), guid)); // the wall's first entry
+        EXPECT_TRUE(same(guid, MakeGuid(kGuidEntryBlock)));
+        // The entries without instance share the empty GlobalId: the first of them answers for it.
+        ASSERT_TRUE(table.FindGuidOfHandle(IfcAnyHandle(), guid));
+        EXPECT_TRUE(same(guid, MakeGuid(100000)));
+        EXPECT_EQ(table.FindByGlobalId("0WallGlobalId000000001").GetInstanceId(), wall);
+
+        // Held: the blocks and two indexes of four bytes a slot, at least one in four slots free.
+        EXPECT_LE(table.GetHeldBytes(), size_t(table.GetCapacity()) * sizeof(IfcGuidEntry) + 2 * 8 * 4 * kCount);
+        table.Clear();
+        EXPECT_EQ(table.GetCount(), 0);
+        EXPECT_EQ(table.GetHeldBytes(), 0u);
+        EXPECT_FALSE(table.FindByGuid(MakeGuid(1)).IsValid());
+        EXPECT_FALSE(table.FindGuidOfHandle(Handle(wall), guid));
+    }
+    // One entry takes one block, not room for thousands.
+    table.Add(MakeGuid(1), Handle(wall));
+    EXPECT_LE(table.GetHeldBytes(), kGuidEntryBlock * sizeof(IfcGuidEntry) + 256);
 }
 
 TEST_F(IfcGuidRegistryTest, StoredGlobalIdsAreFoundInTheRootList) {
@@ -173,10 +224,9 @@ TEST_F(IfcGuidRegistryTest, StoredGlobalIdsAreFoundInTheRootList) {
     table.AddFromModel(roots_, MakeGuid(1), 42, "0WallGlobalId000000001 and more text beyond 27");
     table.AddFromModel(roots_, MakeGuid(2), 43, "0NoSuchGlobalId0000000");
     ASSERT_EQ(table.GetCount(), 2);
-    EXPECT_EQ(table.GetEntries()[0].instanceId, int32_t(wall));
-    EXPECT_EQ(std::strlen(table.GetEntries()[0].globalId), 27u);
-    EXPECT_EQ(table.GetEntries()[1].instanceId, 0);
-    EXPECT_EQ(table.GetInstances().At(1), 0);
+    EXPECT_EQ(table.GetEntry(0).instanceId, int32_t(wall));
+    EXPECT_EQ(std::strlen(table.GetEntry(0).globalId), 27u);
+    EXPECT_EQ(table.GetEntry(1).instanceId, 0);
     EXPECT_EQ(table.FindByGlobalId("0WallGlobalId000000001").GetInstanceId(), wall);
     EXPECT_FALSE(table.FindByGlobalId("0NoSuchGlobalId0000000").IsValid());
 }
@@ -233,7 +283,7 @@ TEST_F(IfcGuidRegistryTest, RebuildRegistersElementsThenUnclaimedBuildingContent
     const IfcGuidTable& objects = *registry_.GetTable(kObjectTypeTable);
     std::vector<std::string> registered;
     for (int32_t i = 0; i < objects.GetCount(); ++i)
-        registered.push_back(objects.GetEntries()[i].globalId);
+        registered.push_back(objects.GetEntry(i).globalId);
     std::sort(registered.begin(), registered.end());
     // The wall (a subtype) and its door; not the opening with a filling, not the claimed wall, not furniture.
     EXPECT_EQ(registered, (std::vector<std::string>{"0Beam00000000000000001", "0Door00000000000000001",

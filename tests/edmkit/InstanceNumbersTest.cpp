@@ -92,6 +92,55 @@ TEST(InstanceNumbers, NewInstancesNeverTakeAKeptNumber) {
     }
 }
 
+// Ids of another model's instances between this model's, and deleted instances: the live instances are numbered
+// 1, 2, 3, ... in creation order, every other id (the other model's, a deleted one's, ids outside the model's
+// span) has no number, and the numbering keeps well under a byte per instance where a table by id or by
+// position would hold four or more.
+TEST(InstanceNumbers, InterleavedIdsAreNumberedInCreationOrderWithoutATablePerId) {
+    const EntityDef& pt = *Ifc().FindEntity("IfcCartesianPoint");
+    struct Case {
+        const char* what;
+        uint32_t instances;
+        uint32_t otherEvery; // after every n-th instance one of the other model (0: never)
+        uint32_t deleteEvery; // every n-th instance deleted again (0: none)
+    };
+    const Case cases[] = {
+        {"ids shared with another model", 100000, 1, 0},
+        {"deleted instances and sparse others", 100000, 7, 5},
+        {"the first and last ones deleted", 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m(0, "M", nullptr, Ifc());
+        Model other(0, "O", nullptr, Ifc());
+        std::vector<Instance*> made;
+        std::vector<SdaiId> others;
+        for (uint32_t k = 0; k < c.instances; ++k) {
+            made.push_back(m.CreateInstance(pt));
+            if (c.otherEvery && k % c.otherEvery == 0) others.push_back(other.CreateInstance(pt)->id);
+        }
+        std::vector<SdaiId> deleted;
+        for (size_t k = 0; c.deleteEvery && k < made.size(); k += c.deleteEvery) {
+            if (c.instances == 3 && k == 1) continue; // of three, the middle one stays
+            deleted.push_back(made[k]->id);
+            ASSERT_EQ(m.DeleteInstance(*made[k]), edmiOK);
+        }
+        InstanceNumbers numbers;
+        ASSERT_TRUE(numbers.Assign(m, false));
+        uint32_t expected = 0;
+        bool inOrder = true;
+        for (const Instance* i : m.Instances())
+            if (i) inOrder = inOrder && numbers.Of(i->id) == ++expected;
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(expected, m.InstanceCount());
+        for (SdaiId id : others) ASSERT_EQ(numbers.Of(id), 0u) << id;
+        for (SdaiId id : deleted) ASSERT_EQ(numbers.Of(id), 0u) << id;
+        EXPECT_EQ(numbers.Of(0), 0u);
+        EXPECT_EQ(numbers.Of(UINT32_MAX), 0u);
+        if (c.instances >= 1000) EXPECT_LT(numbers.HeldBytes(), size_t(c.instances) / 2);
+    }
+}
+
 // A model read from a file that uses #4294967295, with instances made after it: both writers give every
 // instance its own number, the output passes the checker and reads back.
 TEST(InstanceNumbers, TopOfTheRangeWritesAndReadsBack) {

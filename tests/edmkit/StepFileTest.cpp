@@ -1,6 +1,7 @@
 // STEP physical files: reading into a model (valid and malformed inputs, every error with its place),
 // writing (valid STEP that the independent checker accepts), and read -> write -> read round trips.
 #include "step/StepFile.h"
+#include "step/StepOutput.h"
 #include "step/StepReader.h"
 #include "step/StepWriter.h"
 
@@ -322,6 +323,40 @@ TEST(StepWrite, EveryFixtureRoundTrips) {
                  "\xC3\xA9 \xC3\x84 \xC5\xA1 \xC3\xA9 \xF0\x9F\x98\x80 it's \\");
 }
 
+// A model whose instances' ids have another model's ids between them and that lost instances to deletion is
+// written numbered 1, 2, 3, ... in creation order, its references naming those numbers.
+TEST(StepWrite, DeletedAndForeignIdsLeaveNoGapsInTheNumbers) {
+    Model m(0, "M", nullptr, Ifc());
+    Model other(0, "O", nullptr, Ifc());
+    const EntityDef& pt = *Ifc().FindEntity("IfcCartesianPoint");
+    std::vector<Instance*> points;
+    for (int k = 0; k < 6; ++k) {
+        Instance* p = m.CreateInstance(pt);
+        Aggregate* a = m.NewAggregate(p->Slot(0), sdaiLIST_KIND, 2);
+        Model::SetReal(a->Member(0), k);
+        Model::SetReal(a->Member(1), 0);
+        points.push_back(p);
+        other.CreateInstance(pt);
+    }
+    Instance* line = m.CreateInstance(*Ifc().FindEntity("IfcPolyline"));
+    Aggregate* members = m.NewAggregate(line->Slot(0), sdaiLIST_KIND, 3);
+    for (uint32_t k = 0; k < 3; ++k) Model::SetInstance(members->Member(k), *points[2 * k + 1]);
+    for (int k : {0, 2, 4}) ASSERT_EQ(m.DeleteInstance(*points[size_t(k)]), edmiOK);
+
+    auto out = TempDir() / "renumbered.ifc";
+    StepError err;
+    ASSERT_TRUE(WriteStepFile(out.string(), m, nullptr, {}, err)) << err.Message();
+    EXPECT_TRUE(test_support::PassesIfcChecker(out));
+    const std::string text = Slurp(out);
+    EXPECT_NE(text.find("DATA;\n#1=IFCCARTESIANPOINT((1.,0.));\n#2=IFCCARTESIANPOINT((3.,0.));\n"
+                        "#3=IFCCARTESIANPOINT((5.,0.));\n#4=IFCPOLYLINE((#1,#2,#3));\nENDSEC;"),
+              std::string::npos)
+        << text;
+    auto back = Read(text);
+    ASSERT_TRUE(back->ok) << back->err.Message();
+    ExpectSameModels(m, *back->model);
+}
+
 TEST(StepWrite, KeptNumbersLeaveRoomForNewInstances) {
     auto l = Read(kHead + "#10=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,0.,1.));\n"
                           "#7=IFCAXIS2PLACEMENT3D(#10,#5,$);\n" + kTail);
@@ -384,7 +419,11 @@ TEST(StepWrite, RealsAndStringsReadBackExactly) {
         Aggregate* a = m.NewAggregate(i->Slot(0), sdaiLIST_KIND, 3);
         for (uint32_t k = 0; k < 3; ++k) Model::SetReal(a->Member(k), k == 1 ? r : -r);
     }
-    const char* texts[] = {"plain", "it's \\ quoted", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9F\x98\x80 smile", "tab\there"};
+    // The last text is longer than the writer's output buffer: it goes to the file past the buffer, whole.
+    std::string longText(StepOutput::kBufferSize + 4099, 'a');
+    for (size_t k = 0; k < longText.size(); k += 997) longText[k] = '\'';
+    const char* texts[] = {"plain", "it's \\ quoted", "caf\xC3\xA9 \xE2\x82\xAC", "\xF0\x9F\x98\x80 smile", "tab\there",
+                           longText.c_str()};
     for (const char* t : texts) {
         Instance* i = m.CreateInstance(prop);
         Model::SetText(i->Slot(0), code::String, m.CopyText("Name"));

@@ -11,13 +11,20 @@ namespace {
 // are kept by model position instead.
 constexpr uint64_t kDirectSpanFactor = 2;
 constexpr uint64_t kDirectSpanSlack = 1u << 16;
+// The bits of the ranked numbering may span this many times the model's ids (plus a constant) before the
+// numbers are kept in a table instead: 12 bytes per 64 ids against 4 bytes per instance.
+constexpr uint64_t kRankedSpanFactor = 16;
 
 } // namespace
 
 bool InstanceNumbers::Assign(const Model& model, bool keep) {
     model_ = &model;
+    inOrder_ = !keep;
     numbers_.clear();
     consecutive_ = false;
+    ranked_ = false;
+    live_.clear();
+    before_.clear();
     const auto& all = model.Instances();
     if (!keep && !all.empty() && all.size() <= UINT32_MAX && all.front()) {
         bool run = true;
@@ -39,6 +46,7 @@ bool InstanceNumbers::Assign(const Model& model, bool keep) {
         ++live;
     }
     if (!live) return true;
+    if (!keep && AssignRanked(all, lo, hi, live)) return true;
     direct_ = uint64_t(hi - lo) + 1 <= kDirectSpanFactor * uint64_t(all.size()) + kDirectSpanSlack;
     base_ = direct_ ? lo : 0;
     numbers_.assign(direct_ ? size_t(hi - lo) + 1 : all.size(), 0);
@@ -79,6 +87,33 @@ bool InstanceNumbers::Assign(const Model& model, bool keep) {
         while (t < taken.size() && taken[t] == gap) ++gap, ++t;
         Set(*i, uint32_t(gap++));
     }
+    return true;
+}
+
+bool InstanceNumbers::AssignRanked(const BigVector<Instance*>& all, SdaiId lo, SdaiId hi, uint64_t live) {
+    const uint64_t span = uint64_t(hi - lo) + 1;
+    if (live > UINT32_MAX || span > kRankedSpanFactor * live + kDirectSpanSlack) return false;
+    SdaiId last = 0;
+    bool first = true;
+    for (const Instance* i : all) {
+        if (!i) continue;
+        if (!first && i->id <= last) return false; // not rising in creation order: the rank is not the number
+        last = i->id;
+        first = false;
+    }
+    const size_t words = size_t((span + 63) >> 6);
+    live_.assign(words, 0);
+    for (const Instance* i : all)
+        if (i) live_[(i->id - lo) >> 6] |= uint64_t(1) << ((i->id - lo) & 63);
+    before_.resize(words);
+    uint32_t marks = 0;
+    for (size_t w = 0; w < words; ++w) {
+        before_[w] = marks;
+        marks += uint32_t(std::popcount(live_[w]));
+    }
+    base_ = lo;
+    span_ = span;
+    ranked_ = true;
     return true;
 }
 

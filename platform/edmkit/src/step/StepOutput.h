@@ -13,7 +13,7 @@ namespace edmkit::step {
 
 class StepOutput {
 public:
-    static constexpr size_t kBufferSize = 4u << 20;
+    static constexpr size_t kBufferSize = 256u << 10; // written out whenever full; long texts go past it whole
 
     StepOutput() = default;
     StepOutput(const StepOutput&) = delete;

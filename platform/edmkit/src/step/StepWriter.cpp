@@ -24,15 +24,16 @@ public:
         return Fail(StepErrorCode::NotWritable, "more instances than STEP instance numbers");
     }
     uint32_t NumberOf(SdaiId id) const { return numbers_.Of(id); }
+    // True when the live instances are numbered 1, 2, 3, ... in the model's order.
+    bool NumberedInOrder() const { return numbers_.InOrder(); }
 
-    bool WriteInstance(const edmkit::Instance& inst, bool withNumber) {
+    // Writes the instance as #number=...; `number` is its NumberOf.
+    bool WriteInstance(const edmkit::Instance& inst, uint32_t number) {
         const EntityDef& e = inst.Entity();
         char* p = out_.Reserve(kSmallValue + e.upperName.size());
-        if (withNumber) {
-            *p++ = '#';
-            p = std::to_chars(p, p + 12, NumberOf(inst.id)).ptr;
-            *p++ = '=';
-        }
+        *p++ = '#';
+        p = std::to_chars(p, p + 12, number).ptr;
+        *p++ = '=';
         std::memcpy(p, e.upperName.data(), e.upperName.size());
         p += e.upperName.size();
         *p++ = '(';
@@ -47,7 +48,7 @@ public:
                 continue;
             }
             if (!WriteValue(words[i], codes[i], 0)) {
-                err_.instanceId = withNumber ? NumberOf(inst.id) : 0;
+                err_.instanceId = number;
                 if (err_.detail.find(" in ") == std::string::npos && i < e.stepAttributes.size())
                     err_.detail += " in " + e.name + "." + e.stepAttributes[i]->name;
                 return false;
@@ -257,9 +258,10 @@ bool WriteStepFile(const std::string& path, const Model& model, const Model* hea
         return false;
     }
     uint64_t count = 0;
+    const bool inOrder = w.NumberedInOrder();
     for (const Instance* i : model.Instances()) {
         if (!i) continue;
-        if (!w.WriteInstance(*i, true)) {
+        if (!w.WriteInstance(*i, inOrder ? uint32_t(count + 1) : w.NumberOf(i->id))) {
             out.Abandon();
             return false;
         }
