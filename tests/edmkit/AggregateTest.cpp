@@ -559,4 +559,48 @@ TEST_F(AggregateTest, WholeAggregateCallsRefuseWrongInputAndChangeNothing) {
     EXPECT_EQ(std::vector<SdaiInstance>(ends, ends + count), (std::vector<SdaiInstance>{p, p}));
 }
 
+// The getter's copy of an attribute's aggregate into a scratch one, without an id for the attribute's aggregate.
+TEST_F(AggregateTest, AnAttributesAggregateCopiesOutWithoutAnId) {
+    const SdaiInstance p1 = New("Point"), p2 = New("Point"), line = New("Line"), holder = New("Holder");
+    const SdaiInstance ends[] = {p2, p1};
+    ASSERT_EQ(edmiPutAttrAggr(line, Attr("Line", "Ends"), sdaiINSTANCE, 2, ends), 0);
+    sdaiPutAttr(holder, Attr("Holder", "Count"), sdaiINTEGER, 3);
+    const SdaiId before = edmkit::IdSpace::Instance().NextId();
+    SdaiAggr list = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINSTANCE, 0);
+    sdaiAppend(list, sdaiINSTANCE, p1);
+    ASSERT_EQ(edmiCopyAttrAggr(line, Attr("Line", "Ends"), list), 0); // appended after what it holds
+    ASSERT_EQ(edmiCopyAttrAggr(p1, Attr("Point", "UsedBy"), list), 0); // an inverse
+    SdaiInstance members[4] = {};
+    for (SdaiInteger k = 0; k < 4; ++k)
+        sdaiGetAggrByIndex(list, k, sdaiINSTANCE, &members[k]);
+    EXPECT_EQ(sdaiGetMemberCount(list), 4);
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + 4), (std::vector<SdaiInstance>{p1, p2, p1, line}));
+    EXPECT_EQ(edmkit::IdSpace::Instance().NextId(), before);
+
+    SdaiAggr ints = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
+    sdaiAppend(ints, sdaiINTEGER, 7);
+    struct Case {
+        const char* what;
+        SdaiInstance instance;
+        SdaiAttr attribute;
+        SdaiAggr target;
+        EdmiError expected;
+    };
+    const Case cases[] = {
+        {"points into integers", line, Attr("Line", "Ends"), ints, edmiE_WRONG_TYPE},
+        {"an unset attribute", holder, Attr("Holder", "Items"), ints, edmiE_VALUE_UNSET},
+        {"an attribute without an aggregate", holder, Attr("Holder", "Count"), ints, edmiE_WRONG_TYPE},
+        {"an attribute of another entity", line, Attr("Holder", "Items"), ints, edmiE_BAD_PARAMETER},
+        {"no target", line, Attr("Line", "Ends"), 0, edmiE_BAD_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SeenCodes().clear();
+        EXPECT_EQ(edmiCopyAttrAggr(c.instance, c.attribute, c.target), c.expected) << c.what;
+        EXPECT_EQ(LastSeen(), c.expected) << c.what;
+        EXPECT_EQ(Ints(ints), (std::vector<SdaiInteger>{7})) << c.what;
+    }
+    EXPECT_EQ(edmiDeleteAggr(ints), 0);
+    EXPECT_EQ(edmiDeleteAggr(list), 0);
+}
+
 } // namespace

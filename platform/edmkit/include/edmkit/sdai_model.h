@@ -156,6 +156,11 @@ EdmiError edmiPutAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger
 EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source);
 EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger capacity,
                           void* values, SdaiInteger* count);
+/* Appends copies of all members of the attribute's aggregate to the end of `target`, as edmiCopyAggr does
+   from that aggregate's id, without handing one out (an inverse attribute reads as with sdaiGetAttr). 12 for a
+   missing instance, attribute or target, 26 when the attribute is unset, 14 when it holds no aggregate; a
+   refused member (14, 26) leaves `target` as it was. */
+EdmiError edmiCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target);
 
 /* An iterator starts before the first member. sdaiNext and sdaiPrevious answer sdaiTRUE when they moved onto
    a member, sdaiFALSE when they moved past the end (after the last, or before the first). */

@@ -1057,6 +1057,39 @@ EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger
     return edmiOK;
 }
 
+EdmiError edmiCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target) {
+    LogCall("edmiCopyAttrAggr");
+    Instance* i = FindInstance(instance);
+    const AttributeDef* a = i ? AttributeOf(*i, attribute) : nullptr;
+    AggrRef* dst = LiveAggr(target);
+    if (!a || !dst)
+        return Fail(edmiE_BAD_PARAMETER);
+    Model& model = i->Owner();
+    EdmiError e = edmiOK;
+    if (a->kind == AttrKind::Inverse) {
+        e = Model::CopyMembers(model.InverseOf(*i, *a), 0, *dst, 0);
+    } else if (a->kind == AttrKind::Derived) {
+        e = edmiE_NOT_SUPPORTED;
+    } else {
+        Value v;
+        e = model.Get(*i, *a, v);
+        if (!e && v.code != code::Aggregate)
+            e = edmiE_WRONG_TYPE;
+        if (!e) {
+            // The copy reads its source's members only: an id object of its own, which no id names, describes it.
+            AggrRef source;
+            source.aggr = v.word.aggr;
+            source.owner = i;
+            source.attrIndex = uint16_t(a->stepIndex);
+            e = Model::CopyMembers(source, 0, *dst, 0);
+        }
+    }
+    if (e)
+        return Fail(e);
+    ClearError();
+    return edmiOK;
+}
+
 EdmiError edmiDeleteAggr(SdaiAggr aggregate) {
     LogCall("edmiDeleteAggr");
     AggrRef* r = LiveAggr(aggregate);
