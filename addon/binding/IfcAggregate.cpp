@@ -290,6 +290,18 @@ void IfcAggregate::ReplaceContents(const IfcAggregate& source) {
         EdmCopyAggr(source.Id(), 0, Id(), 0, count);
 }
 
+void IfcAggregate::CopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t count, bool setFlavour) {
+    RemoveAllMembers();
+    if (count == 0)
+        return;
+    if (setFlavour)
+        EnsureSet();
+    else
+        EnsureList();
+    if (Id() != 0)
+        EdmCopyAttrAggr(instance, attribute, Id());
+}
+
 // ---- IfcAggregateIterator ----
 
 IfcAggregateIterator* IfcAggregateIterator::New(const IfcAggregate& aggregate) {

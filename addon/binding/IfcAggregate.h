@@ -76,6 +76,9 @@ public:
     // Replace the members by copies of the source's: as a list, or as a set.
     void CopyFrom(const IfcAggregate& source);
     void ReplaceContents(const IfcAggregate& source);
+    // The same from the aggregate an instance's attribute holds (`count` members), read by the toolkit where
+    // the model keeps it: no id is handed out for it.
+    void CopyFromAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t count, bool setFlavour);
     void Clear();
 
     int32_t GetElementCode() const { return elementCode_; }

@@ -10,6 +10,9 @@
 #include "binding/EdmValueWrappers.h"
 #include "edm/EdmWrappers.h"
 
+#include <algorithm>
+#include <vector>
+
 // ---- Dictionary ----
 
 SdaiEntity LookupEntityDefinition(const char* name, SdaiEntity* cell) {
@@ -149,6 +152,32 @@ SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute) {
     return SdaiAggr(word);
 }
 
+bool IfcReadInstanceMembers(SdaiInstance instance, SdaiAttr attribute, std::vector<SdaiInstance>& out) {
+    out.resize(std::max<size_t>(out.capacity(), 16));
+    int32_t count = Usable(instance, attribute)
+                        ? EdmReadAggrValues(instance, attribute, sdaiINSTANCE, int32_t(out.size()), out.data())
+                        : -1;
+    if (count > int32_t(out.size())) {
+        out.resize(size_t(count));
+        count = EdmReadAggrValues(instance, attribute, sdaiINSTANCE, count, out.data());
+    }
+    out.resize(count > 0 ? size_t(count) : 0);
+    return count >= 0;
+}
+
+bool IfcCopyAttributeInto(IfcAggregate& target, SdaiInstance instance, SdaiAttr attribute, bool setFlavour) {
+    if (!Usable(instance, attribute))
+        return false;
+    // Counting reads no member, so "unset" is the attribute's (an inverse reads as a view, never unset).
+    const int32_t count = EdmReadAggrValues(instance, attribute, sdaiINSTANCE, 0, nullptr);
+    if (count == kEdmAggrUnset)
+        return true;
+    if (count < 0)
+        return false;
+    target.CopyFromAttribute(instance, attribute, count, setFlavour);
+    return true;
+}
+
 void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t elementCode, bool setFlavour) {
     IfcAggregate* wrapper = IfcAggregate::Bind(elementCode, source);
     if (setFlavour)
@@ -158,91 +187,37 @@ void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t element
     IfcAggregate::Release(wrapper);
 }
 
-namespace {
-
-// A copy of an aggregate's members outside the model, to put back when a write fails half-way.
-SdaiAggr SaveMembers(SdaiAggr aggregate, int32_t elementCode, bool setFlavour) {
-    int32_t count = EdmGetMemberCount(aggregate);
-    SdaiAggr copy = EdmCreateScratchAggr(setFlavour ? sdaiSET_KIND : sdaiLIST_KIND, 0, 0, elementCode, 0);
-    if (copy != 0 && count > 0 && EdmCopyAggr(aggregate, 0, copy, 0, count) != 0) {
-        EdmDeleteAggr(copy);
-        return 0;
-    }
-    return copy;
-}
-
-// Creates the attribute's new aggregate and copies `count` members of `source` into it; false when the
-// toolkit refused either step (a set may hold fewer members than its source, so the status decides).
-bool PutCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source, int32_t count) {
-    SdaiAggr target = EdmCreateAggr(instance, attribute);
-    if (target == 0)
-        return false;
-    return source == 0 || count <= 0 || EdmCopyAggr(source, 0, target, 0, count) == 0;
-}
-
-} // namespace
-
-namespace {
-
-// Puts the attribute's old value back after a refused write: its saved members, or the unset state it had.
-void RestoreAggregate(SdaiInstance instance, SdaiAttr attribute, SdaiAggr old, SdaiAggr backup) {
-    if (backup != 0)
-        PutCopy(instance, attribute, backup, EdmGetMemberCount(backup));
-    else if (old == 0)
-        EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
-}
-
-// Creates the attribute's new aggregate and appends the source's integers; false when the toolkit refused
-// the aggregate or any member.
-bool PutIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate& source) {
-    SdaiAggr target = EdmCreateAggr(instance, attribute);
-    if (target == 0)
-        return false;
-    for (int32_t i = 0; i < source.GetMemberCount(); ++i) {
-        IfcInt member;
-        source.GetIntAt(i, member);
-        if (!EdmAppendInt(target, sdaiINTEGER, member.GetInt()))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
                        const IfcAggregate* source) {
+    (void)elementCode;
+    (void)setFlavour; // the attribute's own kind decides whether the copy keeps each member once
     if (!Usable(instance, attribute))
         return;
+    // The toolkit fills the new aggregate before it replaces the old one, and changes nothing when it refuses
+    // a member: the attribute then keeps its old value.
     SdaiAggr from = source ? source->GetAggregateId() : 0;
-    int32_t count = from ? EdmGetMemberCount(from) : 0;
-    SdaiAggr old = OldAggregateId(instance, attribute);
-    SdaiAggr backup = old != 0 ? SaveMembers(old, elementCode, setFlavour) : 0;
-    if (!PutCopy(instance, attribute, from, count))
-        RestoreAggregate(instance, attribute, old, backup);
-    if (backup != 0)
-        EdmDeleteAggr(backup);
+    if (from != 0 && EdmGetMemberCount(from) > 0)
+        EdmPutAggrCopy(instance, attribute, from);
+    else
+        EdmPutAggrValues(instance, attribute, sdaiINTEGER, 0, nullptr);
 }
 
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source) {
     if (!source || source->GetMemberCount() == 0 || !Usable(instance, attribute))
         return;
-    SdaiAggr old = OldAggregateId(instance, attribute);
-    // An untyped copy takes the old members whatever the toolkit holds in them.
-    SdaiAggr backup = old != 0 ? SaveMembers(old, sdaiUNSET, false) : 0;
-    if (!PutIntegers(instance, attribute, *source))
-        RestoreAggregate(instance, attribute, old, backup);
-    if (backup != 0)
-        EdmDeleteAggr(backup);
+    std::vector<int32_t> values(size_t(source->GetMemberCount()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        IfcInt member;
+        source->GetIntAt(int32_t(i), member);
+        values[i] = member.GetInt();
+    }
+    EdmPutAggrValues(instance, attribute, sdaiINTEGER, int32_t(values.size()), values.data());
 }
 
 void IfcWriteReals(SdaiInstance instance, SdaiAttr attribute, const double* values, int32_t count) {
     if (!Usable(instance, attribute))
         return;
-    SdaiAggr target = EdmCreateAggr(instance, attribute);
-    bool written = target != 0;
-    for (int32_t i = 0; written && i < count; ++i)
-        written = EdmAppendReal(target, kIfcElementReal, values[i]);
-    if (!written)
+    if (!EdmPutAggrValues(instance, attribute, kIfcElementReal, count, values))
         EdmPutAttr(instance, attribute, sdaiAGGR, nullptr);
 }
 

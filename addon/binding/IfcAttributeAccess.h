@@ -8,6 +8,7 @@
 #include "edmkit/Types.h"
 
 #include <cstdint>
+#include <vector>
 
 class IfcAnyHandle;
 class IfcAnySelect;
@@ -108,17 +109,27 @@ bool IfcArgumentIsSet(const IfcTypedAggregate<T>& value) {
 
 // The attribute's aggregate id; 0 when unset, or instance or attribute is 0.
 SdaiAggr IfcReadAggregateId(SdaiInstance instance, SdaiAttr attribute);
+// The instance members of the attribute's aggregate, read in one call with no aggregate id handed out; false
+// (out empty) when the toolkit will not read them so: an unset attribute or member, a member that is no
+// instance. The caller then reads the list through its id, which reports as it does.
+bool IfcReadInstanceMembers(SdaiInstance instance, SdaiAttr attribute, std::vector<SdaiInstance>& out);
 // Copies the members of the model's aggregate into `target` (which creates its scratch aggregate).
 void IfcCopyAggregateInto(IfcAggregate& target, SdaiAggr source, int32_t elementCode, bool setFlavour);
-// Gives the attribute a new aggregate with copies of the source's members. The attribute keeps its old value
-// when the copy does not come out complete.
+// The same from the aggregate the attribute holds, with no aggregate id handed out for it (nothing is copied
+// when the attribute is unset or its aggregate empty); false when the toolkit will not count its members so,
+// and the caller copies through the aggregate's id.
+bool IfcCopyAttributeInto(IfcAggregate& target, SdaiInstance instance, SdaiAttr attribute, bool setFlavour);
+// Gives the attribute a new aggregate with copies of the source's members (the attribute's kind decides whether
+// it keeps each once; an empty or missing source gives an empty aggregate). The attribute keeps its old value
+// when the copy does not come out complete. The toolkit hands out no id for the new aggregate, so it keeps
+// nothing for it beyond its members.
 void IfcWriteAggregate(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode, bool setFlavour,
                        const IfcAggregate* source);
-// Appends the integers of the list one by one to a new aggregate; an empty list leaves the attribute, and so
-// does a list the toolkit refuses (the old value is put back).
+// Gives the attribute a new aggregate of the list's integers in one call; an empty list leaves the attribute,
+// and so does a list the toolkit refuses.
 void IfcWriteIntegers(SdaiInstance instance, SdaiAttr attribute, const IfcAggregate* source);
-// Appends `count` reals to a new aggregate of the attribute, with no list of their own made and copied first;
-// a value the toolkit refuses leaves the attribute unset.
+// Gives the attribute a new aggregate of `count` reals in one call, with no list of their own made and copied
+// first and no aggregate id; a value the toolkit refuses leaves the attribute unset.
 void IfcWriteReals(SdaiInstance instance, SdaiAttr attribute, const double* values, int32_t count);
 // Adds `member` to the set of instances that the attribute `attributeName` of `owner` holds, in the model's own
 // storage: the set's other members are neither read nor copied, so filling a relation one object at a time
@@ -133,6 +144,8 @@ template <class T>
 IfcTypedAggregate<T> GetAggregateAttribute(SdaiInstance instance, SdaiAttr attribute, int32_t elementCode,
                                               bool setFlavour) {
     IfcTypedAggregate<T> result;
+    if (result.Aggregate() && IfcCopyAttributeInto(*result.Aggregate(), instance, attribute, setFlavour))
+        return result;
     if (SdaiAggr source = IfcReadAggregateId(instance, attribute); source != 0 && result.Aggregate())
         IfcCopyAggregateInto(*result.Aggregate(), source, elementCode, setFlavour);
     return result;

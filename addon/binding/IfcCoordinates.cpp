@@ -50,12 +50,13 @@ SdaiInstance CreateWithPoints(IfcFactory& factory, ListEntity& kind, const std::
         any = any || InstanceOf(point) != 0;
     if (instance == 0 || !any)
         return instance;
-    SdaiAggr target = EdmCreateAggr(instance, kind.attribute);
-    bool written = target != 0;
-    for (size_t i = 0; written && i < points.size(); ++i)
-        if (const SdaiInstance member = InstanceOf(points[i]); member != 0)
-            written = EdmAppendInstance(target, member);
-    if (!written)
+    // The members go in with one call: no aggregate id is handed out for the list.
+    std::vector<SdaiInstance> members;
+    members.reserve(points.size());
+    for (const Point& point : points)
+        if (const SdaiInstance member = InstanceOf(point); member != 0)
+            members.push_back(member);
+    if (!EdmPutAggrValues(instance, kind.attribute, sdaiINSTANCE, int32_t(members.size()), members.data()))
         EdmPutAttr(instance, kind.attribute, sdaiAGGR, nullptr);
     return instance;
 }
@@ -96,13 +97,28 @@ IfcDirection_Hnd CreateIfcDirectionOf(IfcFactory& factory, std::initializer_list
     return instance ? IfcDirection_Hnd(instance) : IfcDirection_Hnd();
 }
 
-IfcRealsInPlace::IfcRealsInPlace(SdaiInstance instance, SdaiAttr attribute)
-    : aggregate_(IfcReadAggregateId(instance, attribute)), count_(EdmGetMemberCount(aggregate_)) {}
+IfcRealsInPlace::IfcRealsInPlace(SdaiInstance instance, SdaiAttr attribute) {
+    if (instance == 0 || attribute == 0)
+        return;
+    const int32_t count = EdmReadAggrValues(instance, attribute, kIfcElementReal, kHeld, held_);
+    if (count >= 0 && count <= kHeld) {
+        count_ = count;
+        return;
+    }
+    // Longer lists, and lists the toolkit will not read whole as numbers (an unset attribute among them), are
+    // read member by member through the list's id, which answers and reports each member as it is.
+    aggregate_ = IfcReadAggregateId(instance, attribute);
+    count_ = EdmGetMemberCount(aggregate_);
+}
 
 bool IfcRealsInPlace::Get(int32_t index, double& value) const {
     value = 0.0;
-    if (aggregate_ == 0 || index < 0 || index >= count_)
+    if (index < 0 || index >= count_)
         return false;
+    if (aggregate_ == 0) {
+        value = held_[index];
+        return true;
+    }
     return EdmGetRealByIndex(aggregate_, index, kIfcElementReal, &value);
 }
 

@@ -32,8 +32,9 @@ IfcPolyLoop_Hnd CreateIfcPolyLoopOf(IfcFactory& factory, const std::vector<IfcCa
 IfcPolyline_Hnd CreateIfcPolylineOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& points);
 IfcPolyLoop_Hnd CreateIfcPolyLoopOfInstances(IfcFactory& factory, const std::vector<SdaiInstance>& polygon);
 
-// The reals of one list attribute of an instance, read by index where the model holds them: nothing is copied,
-// and a read costs no list of its own (placements are read back for every wall connection of an export).
+// The reals of one list attribute of an instance, read where the model holds them: a list of up to three
+// (coordinates, direction ratios) is read whole in one call, with no list of its own and no aggregate id (placements are read
+// back for every wall connection of an export, and an import reads every point); a longer one by index.
 class IfcRealsInPlace {
 public:
     IfcRealsInPlace(SdaiInstance instance, SdaiAttr attribute);
@@ -43,7 +44,9 @@ public:
     bool Get(int32_t index, double& value) const;
 
 private:
-    SdaiAggr aggregate_ = 0;
+    static constexpr int32_t kHeld = 3;
+    double held_[kHeld] = {0.0, 0.0, 0.0};
+    SdaiAggr aggregate_ = 0; // a list read by index
     int32_t count_ = 0;
 };
 

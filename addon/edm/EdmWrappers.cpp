@@ -763,6 +763,31 @@ SdaiAggr EdmCreateAggr(SdaiInstance instance, SdaiAttr attribute) {
     return Id("SDAICreateAggr", kEdmNoExpectedCode, [&] { return sdaiCreateAggr(instance, attribute); });
 }
 
+bool EdmPutAggrValues(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t count, const void* values) {
+    return Guarded("EDMIPutAttrAggr", kEdmNoExpectedCode,
+                   [&] { edmiPutAttrAggr(instance, attribute, typeCode, count, values); });
+}
+
+bool EdmPutAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source) {
+    return Guarded("EDMIPutAttrAggrCopy", kEdmNoExpectedCode,
+                   [&] { edmiPutAttrAggrCopy(instance, attribute, source); });
+}
+
+int32_t EdmReadAggrValues(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t capacity, void* values) {
+    SdaiInteger count = 0;
+    try {
+        QuietUnsetScope quiet; // an unset attribute or member is answered, not thrown
+        const EdmiError status = edmiGetAttrAggr(instance, attribute, typeCode, capacity, values, &count);
+        return status == 0 ? count : status == kEdmCodeValueUnset ? kEdmAggrUnset : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int32_t EdmCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target) {
+    return Status("EDMICopyAttrAggr", kEdmNoExpectedCode, [&] { return edmiCopyAttrAggr(instance, attribute, target); });
+}
+
 int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count) {
     return Status("EDMICopyAggr", kEdmNoExpectedCode,
                   [&] { return edmiCopyAggr(source, sourceIndex, target, targetIndex, count); });

@@ -263,6 +263,21 @@ SdaiAggr EdmCreateScratchAggr(int32_t kind, int32_t unused1, int32_t unused2, in
 SdaiAggr EdmCreateAggr(SdaiInstance instance, SdaiAttr attribute);
 int32_t EdmCopyAggr(SdaiAggr source, int32_t sourceIndex, SdaiAggr target, int32_t targetIndex, int32_t count);
 int32_t EdmDeleteAggr(SdaiAggr aggregate);
+// Whole aggregates of an attribute in one call, with no aggregate id handed out (the toolkit keeps nothing for
+// the aggregate beyond its members). The put gives the attribute a new aggregate of the `count` values (in the
+// C form of typeCode: int32_t, double, const char* or SdaiInstance); the copy one of the members of `source`.
+// A refused put changes nothing and is logged (labels "EDMIPutAttrAggr", "EDMIPutAttrAggrCopy").
+bool EdmPutAggrValues(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t count, const void* values);
+bool EdmPutAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source);
+// Reads the first `capacity` members of the attribute's aggregate into `values` and answers the member count;
+// without a log line kEdmAggrUnset when the attribute (or a member read) is unset, -1 when the toolkit refuses
+// the read otherwise (a member not of typeCode), so that the caller can take the member-by-member path, which
+// reports as it does.
+inline constexpr int32_t kEdmAggrUnset = -2;
+int32_t EdmReadAggrValues(SdaiInstance instance, SdaiAttr attribute, int32_t typeCode, int32_t capacity, void* values);
+// Appends copies of the members of the attribute's aggregate to `target`, with no id handed out for the
+// attribute's aggregate: the toolkit's status (label "EDMICopyAttrAggr"), 99 after a caught error.
+int32_t EdmCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target);
 bool EdmAppendInt(SdaiAggr aggregate, int32_t typeCode, int32_t value);
 bool EdmAppendReal(SdaiAggr aggregate, int32_t typeCode, double value);
 // Answers whether the text was appended (an error is logged).

@@ -8,6 +8,7 @@
 #include "binding/IfcValueFixture.h"
 #include "binding/generated/entities/IfcCartesianPoint.h"
 #include "binding/generated/entities/IfcDimensionalExponents.h"
+#include "binding/generated/entities/IfcDirection.h"
 #include "binding/generated/entities/IfcGroup.h"
 #include "binding/generated/entities/IfcObjectPlacement.h"
 #include "binding/generated/entities/IfcOwnerHistory.h"
@@ -127,6 +128,50 @@ TEST_F(FactoryTest, PointListsAreWrittenStraightIntoTheNewInstanceAsFromAListOfH
     const IfcCartesianPoint_Hnd handle(point);
     EXPECT_EQ(handle.GetCoordinates().GetMemberCount(), 3);
     EXPECT_EQ(handle.GetCoordinates()[2].GetReal(), 3.0);
+}
+
+// Lists written whole (points, directions, point lists, the generated setters' copies) and read whole (the
+// generated getters, coordinates read in place) make no aggregate of the model that hands out an id: the toolkit
+// keeps nothing for them beyond their members. What is read back is what was written.
+TEST_F(FactoryTest, WholeListsAreWrittenAndReadWithoutAggregateIds) {
+    SdaiInstance point = 0;
+    IfcDirection_Hnd direction;
+    IfcPolyline_Hnd line;
+    IfcPolyLoop_Hnd loop;
+    const auto writes = CallsDuring([&] {
+        point = CreateIfcCartesianPointInstanceOf(*factory_, {1, 2, 3});
+        direction = CreateIfcDirectionOf(*factory_, {0, 0, 1});
+        line = CreateIfcPolylineOfInstances(*factory_, {point, 0, point});
+        IfcTypedAggregate<IfcCartesianPoint_Hnd> handles;
+        handles.AddHandle(IfcCartesianPoint_Hnd(point));
+        handles.AddHandle(CreateIfcCartesianPointOf(*factory_, {4, 5}));
+        loop = CreateIfcPolyLoop(*factory_, handles);
+    });
+    EXPECT_EQ(Count(writes, "sdaiCreateAggr"), 0);
+    ASSERT_TRUE(point != 0 && direction.IsValid() && line.IsValid() && loop.IsValid());
+
+    std::vector<SdaiInstance> linePoints, loopPoints;
+    std::vector<double> coordinates, ratios;
+    const auto reads = CallsDuring([&] {
+        linePoints = Members(line.GetPoints());
+        loopPoints = Members(loop.GetPolygon());
+        auto all = [](const IfcRealsInPlace& list) {
+            std::vector<double> values;
+            for (int32_t k = 0; k < list.GetMemberCount(); ++k)
+                if (double value = -1; list.Get(k, value))
+                    values.push_back(value);
+            return values;
+        };
+        coordinates = all(CoordinatesInPlace(IfcCartesianPoint_Hnd(loopPoints.at(1))));
+        ratios = all(DirectionRatiosInPlace(direction));
+    });
+    EXPECT_EQ(Count(reads, "sdaiGetAttr"), 0);
+    EXPECT_EQ(Count(reads, "sdaiCreateAggr"), 0);
+    EXPECT_EQ(linePoints, (std::vector<SdaiInstance>{point, point}));
+    ASSERT_EQ(loopPoints.size(), 2u);
+    EXPECT_EQ(loopPoints[0], point);
+    EXPECT_EQ(coordinates, (std::vector<double>{4, 5}));
+    EXPECT_EQ(ratios, (std::vector<double>{0, 0, 1}));
 }
 
 TEST_F(FactoryTest, CreationWithoutCurrentModelThrowsAndCreatesNothing) {

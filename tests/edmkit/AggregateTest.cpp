@@ -1,6 +1,7 @@
 // Aggregates of instances and scratch aggregates: members by index, iterators both ways, sets, copies.
 #include "EdmkitFixture.h"
 
+#include "core/IdSpace.h"
 #include "model/Model.h"
 
 #include <cstring>
@@ -325,6 +326,281 @@ TEST_F(AggregateTest, AScratchAggregateMadeAfterDeletedOnesStartsAfresh) {
         EXPECT_EQ(sdaiGetMemberCount(id), 0);
         EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
     }
+}
+
+// Whole aggregates written and read in one call: what they store is what the member-by-member calls store,
+// the reference index follows, an id handed out earlier names nothing once its aggregate is replaced, and the
+// calls hand out no id of their own.
+TEST_F(AggregateTest, WholeAggregatesWrittenAndReadInOneCallHandOutNoId) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point"), p3 = New("Point");
+    SdaiAggr old = sdaiCreateAggrBN(p1, "Coordinates");
+    sdaiAppend(old, sdaiREAL, 9.0);
+    const SdaiAttr coordinates = Attr("Point", "Coordinates"), ends = Attr("Line", "Ends");
+    const SdaiInstance line = New("Line"), holder = New("Holder");
+
+    const SdaiId before = edmkit::IdSpace::Instance().NextId();
+    const double reals[] = {1.5, -2.0, 3.25};
+    ASSERT_EQ(edmiPutAttrAggr(p1, coordinates, sdaiREAL, 3, reals), 0);
+    const SdaiInteger ints[] = {4, 5}; // integers into a list of reals are kept as reals
+    ASSERT_EQ(edmiPutAttrAggr(p2, coordinates, sdaiINTEGER, 2, ints), 0);
+    const SdaiInstance twoEnds[] = {p1, p2};
+    ASSERT_EQ(edmiPutAttrAggr(line, ends, sdaiINSTANCE, 2, twoEnds), 0);
+    const SdaiInstance repeated[] = {p1, p2, p1, p3, p2};
+    ASSERT_EQ(edmiPutAttrAggr(holder, Attr("Holder", "Items"), sdaiINSTANCE, 5, repeated), 0); // a set
+    double read[4] = {0, 0, 0, 0};
+    SdaiInteger count = -1;
+    ASSERT_EQ(edmiGetAttrAggr(p1, coordinates, sdaiREAL, 4, read, &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(std::vector<double>(read, read + 3), (std::vector<double>{1.5, -2.0, 3.25}));
+    ASSERT_EQ(edmiGetAttrAggr(p2, coordinates, sdaiREAL8, 1, read, &count), 0); // room for one of two
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(read[0], 4.0);
+    EXPECT_EQ(read[1], -2.0); // untouched beyond the room given
+    SdaiInstance members[5] = {};
+    ASSERT_EQ(edmiGetAttrAggr(holder, Attr("Holder", "Items"), sdaiINSTANCE, 5, members, &count), 0);
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + count), (std::vector<SdaiInstance>{p1, p2, p3}));
+    ASSERT_EQ(edmiGetAttrAggr(p2, Attr("Point", "UsedBy"), sdaiINSTANCE, 5, members, &count), 0); // inverse
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + count), (std::vector<SdaiInstance>{line}));
+    ASSERT_EQ(edmiGetAttrAggr(p3, coordinates, sdaiREAL, 0, nullptr, &count), edmiE_VALUE_UNSET);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(edmkit::IdSpace::Instance().NextId(), before);
+
+    // The id handed out for the replaced aggregate names nothing; the attribute's new one gets an id of its own.
+    EXPECT_EQ(sdaiGetMemberCount(old), 0);
+    EXPECT_EQ(LastSeen(), edmiE_BAD_PARAMETER);
+    SdaiAggr now = 0;
+    ASSERT_NE(sdaiGetAttr(p1, coordinates, sdaiAGGR, &now), nullptr);
+    EXPECT_NE(now, old);
+    double d = 0;
+    ASSERT_NE(sdaiGetAggrByIndex(now, 2, sdaiREAL, &d), nullptr);
+    EXPECT_EQ(d, 3.25);
+    sdaiAppend(now, sdaiREAL, 7.0); // members added through an id join those written whole
+    ASSERT_EQ(edmiGetAttrAggr(p1, coordinates, sdaiREAL, 4, read, &count), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(read[3], 7.0);
+
+    // The reference index follows a whole write that replaces references: p1 is free to go, p3 is not.
+    const SdaiInstance others[] = {p3, p3};
+    ASSERT_EQ(edmiPutAttrAggr(line, ends, sdaiINSTANCE, 2, others), 0);
+    SdaiInstance first = 0;
+    EXPECT_EQ(sdaiGetAttr(p2, Attr("Point", "UsedBy"), sdaiINSTANCE, &first), nullptr); // no longer used
+    ASSERT_NE(sdaiGetAttr(p3, Attr("Point", "UsedBy"), sdaiINSTANCE, &first), nullptr);
+    EXPECT_EQ(first, line);
+    EXPECT_EQ(sdaiDeleteInstance(p3), edmiE_INSTANCE_REFERENCED);
+    ASSERT_EQ(edmiPutAttrAggr(holder, Attr("Holder", "Items"), sdaiINSTANCE, 0, nullptr), 0); // set, empty
+    EXPECT_EQ(sdaiTestAttr(holder, Attr("Holder", "Items")), sdaiTRUE);
+    EXPECT_EQ(sdaiDeleteInstance(p2), 0);
+
+}
+
+// A copy of a whole aggregate into an attribute, from a scratch aggregate, an extent and a nested list.
+TEST_F(AggregateTest, AWholeCopyIntoAnAttributeTakesEveryKindOfSource) {
+    SdaiInstance p1 = New("Point"), p2 = New("Point");
+    const SdaiAttr items = Attr("Holder", "Items");
+    SdaiInstance h = New("Holder");
+    SdaiAggr scratch = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINSTANCE, 0);
+    for (SdaiInstance p : {p2, p1, p2})
+        sdaiAppend(scratch, sdaiINSTANCE, p);
+    const SdaiId before = edmkit::IdSpace::Instance().NextId();
+    ASSERT_EQ(edmiPutAttrAggrCopy(h, items, scratch), 0);
+    SdaiInstance members[4] = {};
+    SdaiInteger count = 0;
+    ASSERT_EQ(edmiGetAttrAggr(h, items, sdaiINSTANCE, 4, members, &count), 0);
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + count), (std::vector<SdaiInstance>{p2, p1}));
+    EXPECT_EQ(edmkit::IdSpace::Instance().NextId(), before);
+    EXPECT_EQ(sdaiDeleteInstance(p1), edmiE_INSTANCE_REFERENCED);
+    EXPECT_EQ(edmiDeleteAggr(scratch), 0);
+
+    SdaiInstance chain = New("Chain");
+    ASSERT_EQ(edmiPutAttrAggrCopy(chain, Attr("Chain", "Links"), sdaiGetEntityExtent(model, Entity("Point"))), 0);
+    ASSERT_EQ(edmiGetAttrAggr(chain, Attr("Chain", "Links"), sdaiINSTANCE, 4, members, &count), 0);
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + count), (std::vector<SdaiInstance>{p1, p2}));
+
+    // LIST OF LIST: the inner lists are copied whole, and stay when the source's are changed.
+    SdaiInstance from = New("Holder"), to = New("Holder");
+    edmkit::Instance* inst = edmkit::Model::InstanceById(from);
+    uint32_t nested = uint32_t(schema->FindEntity("Holder")->FindAttribute("Nested")->stepIndex);
+    edmkit::Aggregate* outer = inst->Owner().NewAggregate(inst->Slot(nested), sdaiLIST_KIND, 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        edmkit::Aggregate* inner = inst->Owner().NewAggregate(outer->Member(i), sdaiLIST_KIND, 2);
+        edmkit::Model::SetInteger(inner->Member(0), int32_t(i * 10));
+        edmkit::Model::SetInteger(inner->Member(1), int32_t(i * 10 + 1));
+    }
+    SdaiAggr source = 0, inner = 0;
+    ASSERT_NE(sdaiGetAttrBN(from, "Nested", sdaiAGGR, &source), nullptr);
+    ASSERT_EQ(edmiPutAttrAggrCopy(to, Attr("Holder", "Nested"), source), 0);
+    ASSERT_NE(sdaiGetAggrByIndex(source, 1, sdaiAGGR, &inner), nullptr);
+    sdaiAppend(inner, sdaiINTEGER, 12);
+    SdaiAggr copy = 0, copiedInner = 0;
+    ASSERT_NE(sdaiGetAttrBN(to, "Nested", sdaiAGGR, &copy), nullptr);
+    ASSERT_NE(sdaiGetAggrByIndex(copy, 1, sdaiAGGR, &copiedInner), nullptr);
+    EXPECT_EQ(Ints(copiedInner), (std::vector<SdaiInteger>{10, 11}));
+    // Nested lists read or written member by member as numbers are refused: their members are lists.
+    SdaiInteger ints[4] = {};
+    EXPECT_EQ(edmiGetAttrAggr(to, Attr("Holder", "Nested"), sdaiINTEGER, 4, ints, &count), edmiE_WRONG_TYPE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(edmiPutAttrAggr(to, Attr("Holder", "Nested"), sdaiINTEGER, 2, ints), edmiE_WRONG_TYPE);
+    EXPECT_EQ(Ints(copiedInner), (std::vector<SdaiInteger>{10, 11}));
+    // A nested list is no member of a list of points.
+    EXPECT_EQ(edmiPutAttrAggrCopy(chain, Attr("Chain", "Links"), source), edmiE_WRONG_TYPE);
+    EXPECT_EQ(sdaiGetMemberCount(sdaiGetEntityExtent(model, Entity("Point"))), 2);
+}
+
+// What the whole-aggregate calls refuse, and that a refused write leaves the attribute's value (and the
+// references it holds) as it was.
+TEST_F(AggregateTest, WholeAggregateCallsRefuseWrongInputAndChangeNothing) {
+    const SdaiInstance p = New("Point"), line = New("Line"), holder = New("Holder"), chain = New("Chain");
+    const SdaiInstance kept[] = {p, p};
+    ASSERT_EQ(edmiPutAttrAggr(line, Attr("Line", "Ends"), sdaiINSTANCE, 2, kept), 0);
+    const double reals[] = {1.0, 2.0};
+    const SdaiInteger ints[] = {1, 2};
+    const SdaiInstance lineAsEnd[] = {line}, nothing[] = {SdaiInstance(0x7ffffff0)};
+    const char* text[] = {"x"};
+    const char* noText[] = {nullptr};
+    struct Case {
+        const char* what;
+        SdaiInstance instance;
+        SdaiAttr attribute;
+        SdaiInteger type;
+        SdaiInteger count;
+        const void* values;
+        EdmiError expected;
+    };
+    const Case cases[] = {
+        {"an attribute of another entity", line, Attr("Point", "Coordinates"), sdaiREAL, 2, reals, edmiE_BAD_PARAMETER},
+        {"no instance", 0, Attr("Line", "Ends"), sdaiINSTANCE, 1, lineAsEnd, edmiE_BAD_PARAMETER},
+        {"an attribute without an aggregate", holder, Attr("Holder", "Count"), sdaiINTEGER, 2, ints, edmiE_WRONG_TYPE},
+        {"reals for points", line, Attr("Line", "Ends"), sdaiREAL, 2, reals, edmiE_WRONG_TYPE},
+        {"a text for points", line, Attr("Line", "Ends"), sdaiSTRING, 1, text, edmiE_WRONG_TYPE},
+        {"a line for a point", line, Attr("Line", "Ends"), sdaiINSTANCE, 1, lineAsEnd, edmiE_WRONG_TYPE},
+        {"a line among the links", chain, Attr("Chain", "Links"), sdaiINSTANCE, 1, lineAsEnd, edmiE_WRONG_TYPE},
+        {"an id naming no instance", line, Attr("Line", "Ends"), sdaiINSTANCE, 1, nothing, edmiE_BAD_PARAMETER},
+        {"a null text", holder, Attr("Holder", "Items"), sdaiSTRING, 1, noText, edmiE_BAD_PARAMETER},
+        {"values missing", line, Attr("Line", "Ends"), sdaiINSTANCE, 1, nullptr, edmiE_BAD_PARAMETER},
+        {"a negative count", line, Attr("Line", "Ends"), sdaiINSTANCE, -1, kept, edmiE_BAD_PARAMETER},
+        {"aggregates as the member type", line, Attr("Line", "Ends"), sdaiAGGR, 1, ints, edmiE_WRONG_TYPE},
+        {"select records as the member type", line, Attr("Line", "Ends"), sdaiADB, 1, ints, edmiE_WRONG_TYPE},
+        {"an inverse attribute", p, Attr("Point", "UsedBy"), sdaiINSTANCE, 1, lineAsEnd, edmiE_NOT_EXPLICIT},
+    };
+    for (const Case& c : cases) {
+        SeenCodes().clear();
+        EXPECT_EQ(edmiPutAttrAggr(c.instance, c.attribute, c.type, c.count, c.values), c.expected) << c.what;
+        EXPECT_EQ(LastSeen(), c.expected) << c.what; // the handler hears of it
+        SdaiInstance ends[2] = {};
+        SdaiInteger count = 0;
+        ASSERT_EQ(edmiGetAttrAggr(line, Attr("Line", "Ends"), sdaiINSTANCE, 2, ends, &count), 0) << c.what;
+        EXPECT_EQ(std::vector<SdaiInstance>(ends, ends + count), (std::vector<SdaiInstance>{p, p})) << c.what;
+        EXPECT_EQ(sdaiTestAttr(holder, Attr("Holder", "Count")), sdaiFALSE) << c.what;
+        EXPECT_EQ(sdaiTestAttr(holder, Attr("Holder", "Items")), sdaiFALSE) << c.what;
+        EXPECT_EQ(sdaiTestAttr(chain, Attr("Chain", "Links")), sdaiFALSE) << c.what;
+    }
+    EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED); // the index still holds the kept ends
+
+    // Reads: a model made by the reader may hold unset members (an array filled in part).
+    SdaiInstance partial = New("Holder");
+    edmkit::Instance* inst = edmkit::Model::InstanceById(partial);
+    uint32_t items = uint32_t(schema->FindEntity("Holder")->FindAttribute("Items")->stepIndex);
+    edmkit::Aggregate* a = inst->Owner().NewAggregate(inst->Slot(items), sdaiSET_KIND, 2);
+    edmkit::Model::SetInstance(a->Member(0), *edmkit::Model::InstanceById(p));
+    sdaiPutAttr(holder, Attr("Holder", "Count"), sdaiINTEGER, 5);
+    struct Read {
+        const char* what;
+        SdaiInstance instance;
+        SdaiAttr attribute;
+        SdaiInteger type;
+        SdaiInteger capacity;
+        bool withValues;
+        bool withCount;
+        EdmiError expected;
+    };
+    const Read reads[] = {
+        {"an unset attribute", holder, Attr("Holder", "Items"), sdaiINSTANCE, 2, true, true, edmiE_VALUE_UNSET},
+        {"an attribute without an aggregate", holder, Attr("Holder", "Count"), sdaiINTEGER, 2, true, true, edmiE_WRONG_TYPE},
+        {"points read as reals", line, Attr("Line", "Ends"), sdaiREAL, 2, true, true, edmiE_WRONG_TYPE},
+        {"points read as integers", line, Attr("Line", "Ends"), sdaiINTEGER, 2, true, true, edmiE_WRONG_TYPE},
+        {"texts asked for", line, Attr("Line", "Ends"), sdaiSTRING, 2, true, true, edmiE_WRONG_TYPE},
+        {"an unset member", partial, Attr("Holder", "Items"), sdaiINSTANCE, 2, true, true, edmiE_VALUE_UNSET},
+        {"an attribute of another entity", line, Attr("Point", "Coordinates"), sdaiREAL, 2, true, true, edmiE_BAD_PARAMETER},
+        {"no count", line, Attr("Line", "Ends"), sdaiINSTANCE, 2, true, false, edmiE_BAD_PARAMETER},
+        {"room without values", line, Attr("Line", "Ends"), sdaiINSTANCE, 2, false, true, edmiE_BAD_PARAMETER},
+        {"a negative capacity", line, Attr("Line", "Ends"), sdaiINSTANCE, -1, true, true, edmiE_BAD_PARAMETER},
+    };
+    for (const Read& r : reads) {
+        SeenCodes().clear();
+        double values[2] = {};
+        SdaiInteger count = 99;
+        EXPECT_EQ(edmiGetAttrAggr(r.instance, r.attribute, r.type, r.capacity, r.withValues ? values : nullptr,
+                                  r.withCount ? &count : nullptr),
+                  r.expected)
+            << r.what;
+        EXPECT_EQ(LastSeen(), r.expected) << r.what;
+        if (r.withCount)
+            EXPECT_EQ(count, 0) << r.what;
+    }
+    // The first member alone reads: the unset one lies beyond the room given.
+    SdaiInstance one = 0;
+    SdaiInteger count = 0;
+    ASSERT_EQ(edmiGetAttrAggr(partial, Attr("Holder", "Items"), sdaiINSTANCE, 1, &one, &count), 0);
+    EXPECT_EQ(one, p);
+    EXPECT_EQ(count, 2);
+
+    // Copies: a source that names nothing, members of the wrong type, an unset member.
+    SdaiAggr ints2 = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
+    sdaiAppend(ints2, sdaiINTEGER, 1);
+    EXPECT_EQ(edmiPutAttrAggrCopy(line, Attr("Line", "Ends"), ints2), edmiE_WRONG_TYPE);
+    EXPECT_EQ(edmiPutAttrAggrCopy(line, Attr("Line", "Ends"), 0), edmiE_BAD_PARAMETER);
+    SdaiAggr partialId = 0;
+    ASSERT_NE(sdaiGetAttr(partial, Attr("Holder", "Items"), sdaiAGGR, &partialId), nullptr);
+    EXPECT_EQ(edmiPutAttrAggrCopy(holder, Attr("Holder", "Items"), partialId), edmiE_VALUE_UNSET);
+    EXPECT_EQ(sdaiTestAttr(holder, Attr("Holder", "Items")), sdaiFALSE);
+    EXPECT_EQ(edmiDeleteAggr(ints2), 0);
+    SdaiInstance ends[2] = {};
+    ASSERT_EQ(edmiGetAttrAggr(line, Attr("Line", "Ends"), sdaiINSTANCE, 2, ends, &count), 0);
+    EXPECT_EQ(std::vector<SdaiInstance>(ends, ends + count), (std::vector<SdaiInstance>{p, p}));
+}
+
+// The getter's copy of an attribute's aggregate into a scratch one, without an id for the attribute's aggregate.
+TEST_F(AggregateTest, AnAttributesAggregateCopiesOutWithoutAnId) {
+    const SdaiInstance p1 = New("Point"), p2 = New("Point"), line = New("Line"), holder = New("Holder");
+    const SdaiInstance ends[] = {p2, p1};
+    ASSERT_EQ(edmiPutAttrAggr(line, Attr("Line", "Ends"), sdaiINSTANCE, 2, ends), 0);
+    sdaiPutAttr(holder, Attr("Holder", "Count"), sdaiINTEGER, 3);
+    const SdaiId before = edmkit::IdSpace::Instance().NextId();
+    SdaiAggr list = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINSTANCE, 0);
+    sdaiAppend(list, sdaiINSTANCE, p1);
+    ASSERT_EQ(edmiCopyAttrAggr(line, Attr("Line", "Ends"), list), 0); // appended after what it holds
+    ASSERT_EQ(edmiCopyAttrAggr(p1, Attr("Point", "UsedBy"), list), 0); // an inverse
+    SdaiInstance members[4] = {};
+    for (SdaiInteger k = 0; k < 4; ++k)
+        sdaiGetAggrByIndex(list, k, sdaiINSTANCE, &members[k]);
+    EXPECT_EQ(sdaiGetMemberCount(list), 4);
+    EXPECT_EQ(std::vector<SdaiInstance>(members, members + 4), (std::vector<SdaiInstance>{p1, p2, p1, line}));
+    EXPECT_EQ(edmkit::IdSpace::Instance().NextId(), before);
+
+    SdaiAggr ints = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiINTEGER, 0);
+    sdaiAppend(ints, sdaiINTEGER, 7);
+    struct Case {
+        const char* what;
+        SdaiInstance instance;
+        SdaiAttr attribute;
+        SdaiAggr target;
+        EdmiError expected;
+    };
+    const Case cases[] = {
+        {"points into integers", line, Attr("Line", "Ends"), ints, edmiE_WRONG_TYPE},
+        {"an unset attribute", holder, Attr("Holder", "Items"), ints, edmiE_VALUE_UNSET},
+        {"an attribute without an aggregate", holder, Attr("Holder", "Count"), ints, edmiE_WRONG_TYPE},
+        {"an attribute of another entity", line, Attr("Holder", "Items"), ints, edmiE_BAD_PARAMETER},
+        {"no target", line, Attr("Line", "Ends"), 0, edmiE_BAD_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SeenCodes().clear();
+        EXPECT_EQ(edmiCopyAttrAggr(c.instance, c.attribute, c.target), c.expected) << c.what;
+        EXPECT_EQ(LastSeen(), c.expected) << c.what;
+        EXPECT_EQ(Ints(ints), (std::vector<SdaiInteger>{7})) << c.what;
+    }
+    EXPECT_EQ(edmiDeleteAggr(ints), 0);
+    EXPECT_EQ(edmiDeleteAggr(list), 0);
 }
 
 } // namespace

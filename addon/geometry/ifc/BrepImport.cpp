@@ -83,9 +83,9 @@ struct FaceBoundsRead {
 
 bool IsNumber(const Vec3& p) { return p.x == p.x && p.y == p.y && p.z == p.z; }
 
-// The instances of a poly loop's polygon, read by index in the model's own list (no copy of the list, no
-// handle per member); false when a member cannot be read so (the caller then reads the list through the
-// binding's copy).
+// The instances of a poly loop's polygon, read in one call from the model's own list (no copy of the list, no
+// handle per member, no aggregate id), else by index; false when a member cannot be read so (the caller then
+// reads the list through the binding's copy).
 bool PolygonInstances(const IfcLoop_Hnd& loop, std::vector<SdaiInstance>& out) {
     static SdaiEntity polyLoop = 0;
     static SdaiAttr polygon = 0;
@@ -93,6 +93,8 @@ bool PolygonInstances(const IfcLoop_Hnd& loop, std::vector<SdaiInstance>& out) {
     out.clear();
     if (IfcLookupDefinitions("IfcPolyLoop", polyLoop, &polygon, kPolygon, 1) == 0 || polygon == 0)
         return false;
+    if (IfcReadInstanceMembers(loop.GetInstanceId(), polygon, out))
+        return true;
     const SdaiAggr list = IfcReadAggregateId(loop.GetInstanceId(), polygon);
     const int32_t n = EdmGetMemberCount(list);
     for (int32_t k = 0; k < n; ++k) {

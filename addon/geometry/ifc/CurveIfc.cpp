@@ -152,17 +152,23 @@ bool CurveEvaluator::WriteIfcPolyline(CXIfcExporter& exporter, IfcCurve_Hnd& out
 }
 
 void CurveEvaluator::AppendIfcPolyline(const IfcPolyline_Hnd& polyline, bool forward) {
-    // The points and their coordinates are read by index where the model holds them: no copy of either list.
+    // The points and their coordinates are read where the model holds them: no copy of either list.
     static SdaiEntity polylineEntity = 0;
     static SdaiAttr pointsAttribute = 0;
     static const char* const kPoints[] = {"Points"};
     IfcLookupDefinitions("IfcPolyline", polylineEntity, &pointsAttribute, kPoints, 1);
-    const SdaiAggr list = IfcReadAggregateId(polyline.GetInstanceId(), pointsAttribute);
-    const int32_t n = EdmGetMemberCount(list);
+    // The points in one call where the toolkit reads them so (no aggregate id), else by index.
+    std::vector<SdaiInstance> members;
+    const bool whole = IfcReadInstanceMembers(polyline.GetInstanceId(), pointsAttribute, members);
+    const SdaiAggr list = whole ? 0 : IfcReadAggregateId(polyline.GetInstanceId(), pointsAttribute);
+    const int32_t n = whole ? int32_t(members.size()) : EdmGetMemberCount(list);
     const double scale = Scale != 0 ? Scale : 1.0;
     for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = forward ? k : n - 1 - k;
         SdaiInteger member = 0; // a member that cannot be read is no point: no coordinates
-        if (!EdmGetIntByIndex(list, forward ? k : n - 1 - k, sdaiINSTANCE, &member))
+        if (whole)
+            member = SdaiInteger(members[size_t(at)]);
+        else if (!EdmGetIntByIndex(list, at, sdaiINSTANCE, &member))
             member = 0;
         const IfcRealsInPlace c = CoordinatesInPlace(IfcCartesianPoint_Hnd(SdaiInstance(member)));
         const int32_t dims = c.GetMemberCount();

@@ -136,6 +136,32 @@ void sdaiAdd(SdaiAggr aggregate, SdaiInteger type, ...);
 void* sdaiGetAggrByIndex(SdaiAggr aggregate, SdaiInteger index, SdaiInteger type, void* value);
 void sdaiPutAggrByIndex(SdaiAggr aggregate, SdaiInteger index, SdaiInteger type, ...);
 
+/* Whole aggregates of an attribute, written or read in one call. No aggregate id is handed out, so the data
+   manager keeps nothing for the aggregate beyond its members (an id handed out is kept while its model is
+   open). `type` gives the members' form in the caller's array: SdaiInteger for codes 0, 2, 3; double for 1
+   and 18; const char* for 4, 5, 6 (written only); SdaiInstance for 8.
+   edmiPutAttrAggr gives the attribute a new aggregate of its declared kind holding the `count` values in order
+   (a set keeps each once), each checked as a member appended through an id is; `values` may be null when
+   `count` is 0. edmiPutAttrAggrCopy does the same with the members of `source` (any aggregate id; nested
+   aggregates are copied whole). On an error nothing changes: 12 for a missing instance, attribute, values or
+   source, or a value naming no instance of the model; 14 for a type code of none of the forms above, an
+   attribute that holds no aggregate or a value its members may not take; 26 for an unset member of `source`.
+   edmiGetAttrAggr writes the member count of the attribute's aggregate to `count` and its first `capacity`
+   members (as many as there are) to `values`; an inverse attribute reads as with sdaiGetAttr. 26 when the
+   attribute or a member read is unset, 14 when it holds no aggregate or a member read is not of `type` (a
+   nested aggregate among them), 12 for a missing instance, attribute or count, or values missing for a
+   capacity; `count` is 0 after an error. */
+EdmiError edmiPutAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger count,
+                          const void* values);
+EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source);
+EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger capacity,
+                          void* values, SdaiInteger* count);
+/* Appends copies of all members of the attribute's aggregate to the end of `target`, as edmiCopyAggr does
+   from that aggregate's id, without handing one out (an inverse attribute reads as with sdaiGetAttr). 12 for a
+   missing instance, attribute or target, 26 when the attribute is unset, 14 when it holds no aggregate; a
+   refused member (14, 26) leaves `target` as it was. */
+EdmiError edmiCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target);
+
 /* An iterator starts before the first member. sdaiNext and sdaiPrevious answer sdaiTRUE when they moved onto
    a member, sdaiFALSE when they moved past the end (after the last, or before the first). */
 SdaiIterator sdaiCreateIterator(SdaiAggr aggregate);

@@ -1008,6 +1008,58 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
     return edmiOK;
 }
 
+EdmiError Model::PutAggregate(Instance& inst, const AttributeDef& attr, const Value* values, uint32_t count) {
+    if (readOnly_)
+        return edmiE_READ_ONLY;
+    uint32_t index = 0;
+    if (EdmiError e = ExplicitIndex(inst, attr, index))
+        return e;
+    const TypeDesc* type = &inst.Entity().stepAttributes[index]->type;
+    if (type->primitive != sdaiAGGR)
+        return edmiE_WRONG_TYPE;
+    // The new aggregate is filled before it replaces the old value, through an id object of its own that no id
+    // names (the checks find the declared type through it), and joins the reference index whole at the end.
+    Aggregate* a = AllocateAggregate(arena_, KindOf(type), count);
+    a->typeDepth = 0;
+    AggrRef ref;
+    ref.aggr = a;
+    ref.owner = &inst;
+    ref.attrIndex = uint16_t(index);
+    if (type->element)
+        ref.elemCode = uint8_t(type->element->primitive);
+    const TypeDesc* elem = type->element;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Value& v = values[i];
+        EdmiError e = edmiOK;
+        if (v.code == code::Aggregate) {
+            // A nested aggregate is copied whole (as a copy of members does), where the members are aggregates.
+            if (!v.word.aggr || (elem && elem->primitive != sdaiAGGR && elem->primitive != sdaiADB)) {
+                e = edmiE_WRONG_TYPE;
+            } else {
+                if (a->size == a->capacity)
+                    Grow(arena_, *a, a->size + 1);
+                StoreInto(arena_, a->Member(a->size++), v, 0);
+            }
+        } else {
+            e = Insert(ref, a->size, v, false);
+        }
+        if (e) {
+            // Nothing refers to the unfinished aggregate: it stays behind in the arena, unreached.
+            if (a->flags & kAggrIndexed)
+                DropMemberIndex(*a);
+            return e;
+        }
+    }
+    SlotRef s = inst.Slot(index);
+    ReleaseValue(s, &inst, index);
+    s.word->aggr = a;
+    *s.code = code::Aggregate;
+    if (indexReady_)
+        IndexValue(s, inst.id, index, true);
+    Touch();
+    return edmiOK;
+}
+
 AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     EnsureIndexFor(inst);
     const uint64_t key = (uint64_t(inst.id) << 32) | inverse.id;
@@ -1266,7 +1318,9 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
     return edmiOK;
 }
 
-EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
+EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) { return Insert(ref, index, in, true); }
+
+EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool indexed) {
     Model* const model = ref.OwnerModel();
     if (ref.ReadOnly() || (model && model->readOnly_))
         return edmiE_READ_ONLY;
@@ -1309,7 +1363,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
             members->insert(s.word->ref);
         }
     }
-    if (ref.role == AggrRole::Owned) {
+    if (ref.role == AggrRole::Owned && indexed) {
         Model* m = model;
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);

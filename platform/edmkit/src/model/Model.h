@@ -353,6 +353,11 @@ public:
     bool Test(Instance& inst, const AttributeDef& attr);
     // A new empty aggregate as the attribute's value (replacing any earlier one).
     EdmiError CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out);
+    // A new aggregate of the attribute's kind as its value (replacing any earlier one), holding the `count`
+    // values in order, each checked and stored as a member appended through an id is (a set keeps each once;
+    // an aggregate value is copied whole where the members may be aggregates). No id is handed out for it, so
+    // the model keeps nothing for it beyond its members. Changes nothing on an error.
+    EdmiError PutAggregate(Instance& inst, const AttributeDef& attr, const Value* values, uint32_t count);
     // The id object of an owned aggregate (made on first request).
     AggrRef& RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, const TypeDesc* type);
     // The inverse attribute's value: the referring instances, in creation order, as a read-only aggregate.
@@ -435,6 +440,8 @@ private:
     void MakeLong(Instance& target);
     void ResetIndexLists();
 
+    // InsertMember; `indexed` false leaves the reference index and the changed flag to the caller.
+    static EdmiError Insert(AggrRef& ref, uint32_t index, const Value& v, bool indexed);
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
     // Where an aggregate's members and texts go.
     static Arena& ArenaOf(AggrRef& ref) {

@@ -7,9 +7,11 @@
 #include "model/Database.h"
 #include "model/ModelFile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace edmkit;
 
@@ -904,6 +906,185 @@ EdmiError edmiCopyAggr(SdaiAggr source, SdaiInteger sourceIndex, SdaiAggr target
         return Fail(edmiE_BAD_PARAMETER);
     Refresh(*src);
     if (EdmiError e = Model::CopyMembers(*src, uint32_t(sourceIndex), *dst, uint32_t(count)))
+        return Fail(e);
+    ClearError();
+    return edmiOK;
+}
+
+// ---- Whole aggregates of an attribute, without an aggregate id ---------------------------------------------
+
+namespace {
+
+// The values of a put as the store takes them, kept on the stack for the short aggregates most writes make.
+class BulkValues {
+public:
+    explicit BulkValues(uint32_t count) : data_(count <= kInline ? inline_ : (heap_.resize(count), heap_.data())) {}
+    Value& operator[](uint32_t i) { return data_[i]; }
+    const Value* data() const { return data_; }
+
+private:
+    static constexpr uint32_t kInline = 16;
+    Value inline_[kInline];
+    std::vector<Value> heap_;
+    Value* data_;
+};
+
+// The width of a member in the caller's array for a type code of the bulk calls; 0 when the code is none of
+// theirs (texts only go in: read out they would be copies the caller must free one by one).
+size_t BulkWidth(SdaiInteger type, bool in) {
+    switch (type) {
+    case sdaiINTEGER:
+    case sdaiBOOLEAN:
+    case sdaiLOGICAL:
+        return sizeof(SdaiInteger);
+    case sdaiREAL:
+    case sdaiREAL8:
+        return sizeof(double);
+    case sdaiINSTANCE:
+        return sizeof(SdaiInstance);
+    case sdaiSTRING:
+    case sdaiBINARY:
+    case sdaiENUMERATION:
+        return in ? sizeof(const char*) : 0;
+    default:
+        return 0;
+    }
+}
+
+EdmiError PutWholeAggregate(Instance& inst, const AttributeDef& attr, const Value* values, uint32_t count) {
+    if (EdmiError e = inst.Owner().PutAggregate(inst, attr, values, count))
+        return Fail(e);
+    ClearError();
+    return edmiOK;
+}
+
+} // namespace
+
+EdmiError edmiPutAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger count,
+                          const void* values) {
+    LogCall("edmiPutAttrAggr");
+    Instance* i = FindInstance(instance);
+    const AttributeDef* a = i ? AttributeOf(*i, attribute) : nullptr;
+    if (!a || count < 0 || (count > 0 && !values))
+        return Fail(edmiE_BAD_PARAMETER);
+    if (BulkWidth(type, true) == 0)
+        return Fail(edmiE_WRONG_TYPE);
+    BulkValues v{uint32_t(count)};
+    for (uint32_t k = 0; k < uint32_t(count); ++k) {
+        Value& m = v[k];
+        switch (type) {
+        case sdaiREAL:
+        case sdaiREAL8:
+            m.code = code::Real;
+            m.word.real = static_cast<const double*>(values)[k];
+            break;
+        case sdaiSTRING:
+        case sdaiBINARY:
+        case sdaiENUMERATION:
+            m.code = uint8_t(type);
+            m.word.text = static_cast<const char* const*>(values)[k]; // a null text is refused by the store
+            break;
+        case sdaiINSTANCE:
+            m.code = code::Instance;
+            m.word.bits = 0;
+            m.word.ref = static_cast<const SdaiInstance*>(values)[k];
+            break;
+        default:
+            m.code = uint8_t(type);
+            m.word.bits = 0;
+            m.word.integer = static_cast<const SdaiInteger*>(values)[k];
+            break;
+        }
+    }
+    return PutWholeAggregate(*i, *a, v.data(), uint32_t(count));
+}
+
+EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAggr source) {
+    LogCall("edmiPutAttrAggrCopy");
+    Instance* i = FindInstance(instance);
+    const AttributeDef* a = i ? AttributeOf(*i, attribute) : nullptr;
+    AggrRef* src = LiveAggr(source);
+    if (!a || !src)
+        return Fail(edmiE_BAD_PARAMETER);
+    Refresh(*src);
+    const uint32_t count = MemberCount(*src);
+    BulkValues v(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        Origin unused;
+        if (EdmiError e = MemberAt(*src, k, v[k], unused))
+            return Fail(e);
+        if (v[k].code == code::Unset)
+            return Fail(edmiE_VALUE_UNSET);
+    }
+    return PutWholeAggregate(*i, *a, v.data(), count);
+}
+
+EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger capacity,
+                          void* values, SdaiInteger* count) {
+    LogCall("edmiGetAttrAggr");
+    if (count)
+        *count = 0;
+    Instance* i = FindInstance(instance);
+    const AttributeDef* a = i ? AttributeOf(*i, attribute) : nullptr;
+    if (!a || !count || capacity < 0 || (capacity > 0 && !values))
+        return Fail(edmiE_BAD_PARAMETER);
+    const size_t width = BulkWidth(type, false);
+    if (width == 0)
+        return Fail(edmiE_WRONG_TYPE);
+    Model& model = i->Owner();
+    const Aggregate* aggr = nullptr;
+    if (a->kind == AttrKind::Inverse) {
+        aggr = model.InverseOf(*i, *a).aggr;
+    } else if (a->kind == AttrKind::Derived) {
+        return Fail(edmiE_NOT_SUPPORTED);
+    } else {
+        Value v;
+        if (EdmiError e = model.Get(*i, *a, v))
+            return Fail(e);
+        if (v.code != code::Aggregate)
+            return Fail(edmiE_WRONG_TYPE);
+        aggr = v.word.aggr;
+    }
+    const uint32_t n = std::min(aggr->size, uint32_t(capacity));
+    const Word* words = aggr->Words();
+    const uint8_t* codes = aggr->Codes();
+    const Origin none; // the member types read here never hand out an aggregate id
+    for (uint32_t k = 0; k < n; ++k)
+        if (EdmiError e = WriteOut(ReadSlot(words[k], codes[k]), type, static_cast<char*>(values) + k * width, none))
+            return Fail(e);
+    *count = SdaiInteger(aggr->size);
+    ClearError();
+    return edmiOK;
+}
+
+EdmiError edmiCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr target) {
+    LogCall("edmiCopyAttrAggr");
+    Instance* i = FindInstance(instance);
+    const AttributeDef* a = i ? AttributeOf(*i, attribute) : nullptr;
+    AggrRef* dst = LiveAggr(target);
+    if (!a || !dst)
+        return Fail(edmiE_BAD_PARAMETER);
+    Model& model = i->Owner();
+    EdmiError e = edmiOK;
+    if (a->kind == AttrKind::Inverse) {
+        e = Model::CopyMembers(model.InverseOf(*i, *a), 0, *dst, 0);
+    } else if (a->kind == AttrKind::Derived) {
+        e = edmiE_NOT_SUPPORTED;
+    } else {
+        Value v;
+        e = model.Get(*i, *a, v);
+        if (!e && v.code != code::Aggregate)
+            e = edmiE_WRONG_TYPE;
+        if (!e) {
+            // The copy reads its source's members only: an id object of its own, which no id names, describes it.
+            AggrRef source;
+            source.aggr = v.word.aggr;
+            source.owner = i;
+            source.attrIndex = uint16_t(a->stepIndex);
+            e = Model::CopyMembers(source, 0, *dst, 0);
+        }
+    }
+    if (e)
         return Fail(e);
     ClearError();
     return edmiOK;
