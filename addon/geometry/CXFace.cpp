@@ -20,47 +20,12 @@ void CXFace2D::EnsureEndMark() {
         indexList.Push(kLoopFace);
 }
 
-namespace {
-
-// to = from for the plain lists of a face, copied a page run at a time instead of element by element: the
-// same count, elements and pages as the list's own assignment leaves (which frees the pages first when from is
-// the smaller, then grows to from's count). Lists with fill or default elements take the list's assignment.
-template <class T>
-void CopyFaceList(CXPagedArray<T>& to, const CXPagedArray<T>& from) {
-    if (to.HasDefaults() || from.HasDefaults()) {
-        to = from;
-        return;
-    }
-    const int32_t n = from.GetCount();
-    if (n < to.GetCount() || from.GetAllocated() < to.GetAllocated())
-        to.Clear();
-    if (n == 0)
-        return;
-    const bool grow = to.IsAutoGrow();
-    to.SetAutoGrow(true);
-    to.Get(n - 1);
-    to.SetAutoGrow(grow);
-    if (to.GetCount() != n) {   // a page could not be made: the list's assignment says what is left
-        to = from;
-        return;
-    }
-    const int32_t fromPage = from.GetPageSize(), toPage = to.GetPageSize();
-    for (int32_t i = 0; i < n;) {
-        const int32_t run = std::min({n - i, fromPage - i % fromPage, toPage - i % toPage});
-        const T* source = &from.At(i);
-        std::copy(source, source + run, &to.Get(i));
-        i += run;
-    }
-}
-
-} // namespace
-
 CXFace2D& CXFace2D::operator=(const CXFace2D& other) {
     if (this == &other)
         return *this;
-    CopyFaceList(points, other.points);
-    CopyFaceList(indexList, other.indexList);
-    CopyFaceList(holeStarts, other.holeStarts);
+    points = other.points;
+    indexList = other.indexList;
+    holeStarts = other.holeStarts;
     boxValid = other.boxValid;
     boxMin = other.boxMin;
     boxMax = other.boxMax;
@@ -198,7 +163,15 @@ bool CXFace2D::GetHolePoint(int32_t h, int32_t j, Vec3& p) const {
 }
 
 void CXFace2D::GetPoints(PointList& outPoints, IndexList& outList, const LocalTran* tran) const {
-    outList = indexList;
+    // As a list's assignment: the pages go first when the face's list is the smaller.
+    const int32_t n = indexList.GetCount();
+    if (n < outList.GetCount() || indexList.GetAllocated() < outList.GetAllocated())
+        outList.Clear();
+    const bool grow = outList.IsAutoGrow();
+    outList.SetAutoGrow(true);
+    for (int32_t k = n - 1; k >= 0; --k)
+        outList.Get(k) = indexList.At(k);
+    outList.SetAutoGrow(grow);
     if (outList.GetCount() == 0)
         outList.Push(kLoopFace);
     for (int32_t k = 0; k < points.GetCount(); ++k)

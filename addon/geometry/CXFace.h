@@ -13,6 +13,7 @@
 // can change them.
 #pragma once
 
+#include "geometry/CXFaceArray.h"
 #include "geometry/PolygonMeasures.h"
 #include "geometry/Transforms.h"
 
@@ -21,16 +22,14 @@
 
 namespace geo {
 
-// The page geometry of a face's lists. A face holds a handful of points (the faces of a space-boundary pass
-// number tens of thousands and live through the pass), so its lists take small pages with small index tables
-// rather than the 32-element pages and 256-entry tables of a general list; the capacities stay far above
-// any face.
+// The page sizes a face's lists answer GetAllocated by (see CXFaceArray): a face holds a handful of points.
 inline constexpr int32_t kFacePointPage = 8;
 inline constexpr int32_t kFaceIndexPage = 16;
 inline constexpr int32_t kFaceHolePage = 4;
-inline constexpr int32_t kFaceFan1 = 16;
-inline constexpr int32_t kFaceFan2 = 256;
-inline constexpr int32_t kFaceFan3 = 2048;
+
+// A face's own lists: its points, its index entries and its hole starts, each one block.
+using FacePointList = CXFaceArray<Vec3>;
+using FaceIndexList = CXFaceArray<int32_t>;
 
 // t itself when its inverse is made, otherwise a copy in storage with the inverse made (or found singular): for
 // a run of LocalTran::InverseMapped calls that would each copy t.
@@ -93,9 +92,9 @@ public:
     // 1 disjoint boxes, 4 equal, 2 this inside other, 3 other inside this, 0 overlapping or undecided.
     bool GetRelation(const CXFace2D& other, int32_t& code) const;
 
-    PointList points{kFacePointPage, kFaceFan1, kFaceFan2, kFaceFan3};
-    IndexList indexList{kFaceIndexPage, kFaceFan1, kFaceFan2, kFaceFan3};
-    IndexList holeStarts{kFaceHolePage, kFaceFan1, kFaceFan2, kFaceFan3};
+    FacePointList points{kFacePointPage};
+    FaceIndexList indexList{kFaceIndexPage};
+    FaceIndexList holeStarts{kFaceHolePage};
 
     mutable bool boxValid = false;
     mutable Vec3 boxMin;

@@ -112,7 +112,7 @@ int32_t CXFace2DOperations::FindOrAddVertex(const Vec3& p) {
 bool CXFace2DOperations::EnterLoops(const CXFace2D& face, int32_t outerKind, int32_t holeKind) {
     // The loops are read straight from the index list: the outer loop, then a loop after every hole mark,
     // up to the end mark.
-    const IndexList& list = face.indexList;
+    const FaceIndexList& list = face.indexList;
     const int32_t count = list.GetCount();
     int32_t k = 0;
     for (bool outer = true;; outer = false) {
@@ -523,7 +523,7 @@ bool CXFace2DOperations::WalkLoop(int32_t start, CXFace2D& face, Next next) {
 }
 
 void CXFace2DOperations::TakeBackHole(CXFace2D& face) {
-    IndexList& list = face.indexList;
+    FaceIndexList& list = face.indexList;
     while (list.GetCount() > 0 && list.At(list.GetCount() - 1) != kLoopHole) {
         if (list.At(list.GetCount() - 1) >= 0)
             face.points.Pop();

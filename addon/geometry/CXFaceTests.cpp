@@ -24,7 +24,7 @@ struct LoopRange {
 
 // The loops of a face into the caller's list (refilled): the outer loop, then one after every hole separator,
 // up to the end mark.
-void LoopPositions(const IndexList& list, std::vector<LoopRange>& loops) {
+void LoopPositions(const FaceIndexList& list, std::vector<LoopRange>& loops) {
     loops.clear();
     loops.push_back({0, 0});
     for (int32_t k = 0; k < list.GetCount(); ++k) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ std::vector<Vec3> Square(double x0, double y0, double side) {
     return {{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}};
 }
 
-std::vector<int32_t> Entries(const IndexList& l) {
+// The entries of a list (a paged list or a face's own).
+template <class List>
+std::vector<int32_t> Entries(const List& l) {
     std::vector<int32_t> v;
     for (int32_t i = 0; i < l.GetCount(); ++i)
         v.push_back(l.At(i));
@@ -217,6 +220,117 @@ TEST(Face3D, PlaneSystemFromThePoints) {
     CXFace3D line = Face3D({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
     EXPECT_FALSE(line.hasPlane);
     EXPECT_EQ(line.GetPointCount(), 0);
+}
+
+// ---- The face's own lists ----
+
+// A face's list must answer as a paged list of the same page size would after the same calls: counts, entries,
+// the scratch element outside the count, and the allocation (the face reads its empty-list state from it).
+TEST(FaceLists, AnswerAsAPagedListOfTheSamePageSize) {
+    struct Step {
+        const char* name;
+        int32_t push;     // entries pushed (values go on counting)
+        int32_t pop;      // then entries popped
+        int32_t assign;   // then, when not negative, assigned from a list of this many entries
+        bool clear;       // then cleared
+    };
+    const std::vector<Step> steps = {
+        {"a page and one more", 17, 0, -1, false},  {"popped back into the first page", 0, 2, -1, false},
+        {"a third page", 20, 0, -1, false},         {"assigned a smaller list", 0, 0, 5, false},
+        {"assigned a longer list", 0, 0, 40, false}, {"popped empty and beyond", 0, 45, -1, false},
+        {"refilled", 3, 0, -1, false},              {"cleared", 0, 0, -1, true},
+        {"assigned an empty list", 0, 0, 0, false}, {"one entry after all", 1, 0, -1, false},
+    };
+    FaceIndexList faceList(kFaceIndexPage);
+    IndexList pagedList(kFaceIndexPage, 16, 256, 2048);
+    int32_t value = 100;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int32_t k = 0; k < step.push; ++k, ++value) {
+            EXPECT_EQ(faceList.Push(value), value);
+            pagedList.Push(value);
+        }
+        for (int32_t k = 0; k < step.pop; ++k) {
+            int32_t fromFace = -7, fromPaged = -7;
+            EXPECT_EQ(faceList.Pop(&fromFace), pagedList.Pop(&fromPaged));
+            EXPECT_EQ(fromFace, fromPaged);
+        }
+        if (step.assign >= 0) {
+            FaceIndexList faceSource(kFaceIndexPage);
+            IndexList pagedSource(kFaceIndexPage, 16, 256, 2048);
+            for (int32_t k = 0; k < step.assign; ++k) {
+                faceSource.Push(k * 3);
+                pagedSource.Push(k * 3);
+            }
+            faceList = faceSource;
+            pagedList = pagedSource;
+        }
+        if (step.clear) {
+            faceList.Clear();
+            pagedList.Clear();
+        }
+        EXPECT_EQ(faceList.GetCount(), pagedList.GetCount());
+        EXPECT_EQ(faceList.GetAllocated(), pagedList.GetAllocated());
+        EXPECT_EQ(Entries(faceList), Entries(pagedList));
+        EXPECT_EQ(faceList.At(faceList.GetCount()), 0);
+        EXPECT_EQ(faceList.At(-1), 0);
+        faceList.Get(faceList.GetCount() + 3) = 9;   // a write outside the count is lost
+        EXPECT_EQ(faceList.At(faceList.GetCount() + 3), 0);
+    }
+}
+
+// A face keeps each list in one block sized to what it holds: a copy's blocks hold exactly its entries, a face
+// built point by point at most twice them, and the entries read the same through either.
+TEST(FaceLists, AFaceHoldsEachListInOneBlockSizedToIt) {
+    std::vector<Vec3> circle;
+    for (int32_t k = 0; k < 1000; ++k)
+        circle.push_back({std::cos(k * 0.00628), std::sin(k * 0.00628), 0});
+    struct Case {
+        const char* name;
+        CXFace2D face;
+        std::vector<int32_t> entries;   // the index list, empty to skip
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no points", CXFace2D(), {}});
+    cases.push_back({"a triangle", Face({{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}}), {0, 1, 2, -2}});
+    cases.push_back({"a square with two holes",
+                     Face({Square(0, 0, 10), {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}}, {{5, 5, 0}, {6, 5, 0}, {6, 6, 0}}}),
+                     {0, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -2}});
+    cases.push_back({"a thousand points", Face({circle}), {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CXFace2D& built = c.face;
+        if (!c.entries.empty())
+            EXPECT_EQ(Entries(built.indexList), c.entries);
+        for (const FaceIndexList* list : {&built.indexList, &built.holeStarts})
+            EXPECT_LE(list->GetCapacity(), std::max(4, 2 * list->GetCount()));
+        EXPECT_LE(built.points.GetCapacity(), std::max(4, 2 * built.points.GetCount()));
+
+        CXFace3D copy;
+        copy.AssignFace2D(built);
+        EXPECT_EQ(copy.points.GetCapacity(), copy.points.GetCount());
+        EXPECT_EQ(copy.indexList.GetCapacity(), copy.indexList.GetCount());
+        EXPECT_EQ(copy.holeStarts.GetCapacity(), copy.holeStarts.GetCount());
+        EXPECT_EQ(ReadEntries(copy), ReadEntries(built));
+        EXPECT_EQ(copy.GetHoleCount(), built.GetHoleCount());
+        for (int32_t k = 0; k < built.GetPointCount(); ++k)
+            ASSERT_EQ(Distance(copy.points.At(k), built.points.At(k)), 0.0);
+        if (built.GetPointCount() > 0)
+            EXPECT_TRUE(copy.IsEqual(built));
+    }
+}
+
+// Pushing an entry of the list itself when the block is full moves the block: the entry must be read first.
+TEST(FaceLists, PushingAnEntryOfTheListItselfWhileItGrows) {
+    FacePointList points(kFacePointPage);
+    for (int32_t k = 0; k < 64; ++k) {
+        if (points.GetCount() == points.GetCapacity() && points.GetCount() > 0) {
+            const Vec3 first = points.At(0);
+            points.Push(points.At(0));
+            EXPECT_EQ(Distance(points.At(points.GetCount() - 1), first), 0.0);
+        }
+        points.Push({double(k), 1, 0});
+    }
 }
 
 // ---- Editing ----

@@ -22,7 +22,9 @@ inline geo::IndexList Indices(std::initializer_list<int32_t> list) {
     return l;
 }
 
-inline std::vector<int32_t> Entries(const geo::IndexList& l) {
+// The entries of a list (a paged list or a face's own).
+template <class List>
+inline std::vector<int32_t> Entries(const List& l) {
     std::vector<int32_t> v;
     for (int32_t i = 0; i < l.GetCount(); ++i)
         v.push_back(l.At(i));

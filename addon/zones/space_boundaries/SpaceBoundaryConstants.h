@@ -19,6 +19,8 @@ inline constexpr double kUnsetAngle = 0.0;
 inline constexpr int32_t kPiecePageSize = 4;   // pieces of one face operation made together (one page)
 // Points per page of a geometry's plan outline.
 inline constexpr int32_t kOutlinePageSize = 8;
+// Boundary records per page: one a face, and a zone has a dozen or so faces after its splits.
+inline constexpr int32_t kRecordPageSize = 16;
 
 // Host element types met by the passes.
 inline constexpr int32_t kTypeWall = 1;

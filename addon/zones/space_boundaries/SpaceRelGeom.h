@@ -141,7 +141,8 @@ public:
     double distance2 = kMinDistance;
     uint32_t elemType = 0;
     uint32_t elemIndex = 0;
-    CXPagedArray<CXBoundaryRec> records;
+    // Every zone of the table keeps its records through the pass: pages of a zone's faces rather than of 32.
+    CXPagedArray<CXBoundaryRec> records{kRecordPageSize, 16, 256, 2048};
     bool facesBuilt = false;
     CXFaceList faces;
     // A plan outline has a few points (a wall's or a zone's contour), and every wall and zone of the table
