@@ -639,6 +639,61 @@ TEST_F(ModelTest, InversesFollowWritesMadeAfterTheIndexWasBuilt) {
     check("after points were deleted and new ones made");
 }
 
+// An instance's own reference list belongs to its place in the extent: deleting more than half of the points
+// compacts their extent (or leaves holes while an iterator walks it), and the lists of the points left, some
+// referred to once, some many times, must follow them; a deleted point's list must not pass to another.
+TEST_F(ModelTest, ReferenceListsFollowTheirInstancesThroughExtentCompaction) {
+    for (bool walking : {false, true}) {
+        SCOPED_TRACE(walking ? "an iterator walking the extent" : "no iterator");
+        SdaiInstance hub = New("Point");
+        EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index: later writes make own lists
+        constexpr size_t kPoints = 40;
+        std::vector<SdaiInstance> points;
+        std::map<SdaiInstance, std::vector<SdaiInstance>> users;
+        for (size_t i = 0; i < kPoints; ++i) {
+            points.push_back(New("Point"));
+            // None, one (a single entry), a few (a short list) or many (a long list) users, by turns.
+            const size_t count = i % 4 == 0 ? 0 : i % 4 == 1 ? 1 : i % 4 == 2 ? 3 : 20;
+            for (size_t k = 0; k < count; ++k)
+                users[points.back()].push_back(NewLine(points.back(), hub));
+        }
+        SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+        SdaiIterator it = walking ? sdaiCreateIterator(extent) : 0;
+        // The first three of every four points go (with their users), so the last of each four stays.
+        std::vector<SdaiInstance> kept;
+        for (size_t i = 0; i < kPoints; ++i) {
+            if (i % 4 == 3 && i != kPoints - 1) {
+                kept.push_back(points[i]);
+                continue;
+            }
+            for (SdaiInstance line : users[points[i]])
+                ASSERT_EQ(sdaiDeleteInstance(line), 0);
+            users.erase(points[i]);
+            ASSERT_EQ(sdaiDeleteInstance(points[i]), 0);
+        }
+        if (it)
+            sdaiDeleteIterator(it);
+        // Points made after the deletions start without users, and take new ones.
+        const SdaiInstance fresh = New("Point");
+        users[fresh].push_back(NewLine(fresh, fresh));
+        kept.push_back(fresh);
+        for (SdaiInstance p : kept) {
+            EXPECT_EQ(Inverse(p, "Point", "UsedBy"), users[p]);
+            EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+        }
+        // Once its users are gone, a kept point may be deleted.
+        for (SdaiInstance line : users[kept.front()])
+            ASSERT_EQ(sdaiDeleteInstance(line), 0);
+        EXPECT_EQ(sdaiDeleteInstance(kept.front()), 0);
+        EXPECT_EQ(Inverse(kept[1], "Point", "UsedBy"), users[kept[1]]);
+        // The next round starts from an empty model.
+        for (SdaiInstance line : Members(sdaiGetEntityExtent(model, Entity("Line"))))
+            ASSERT_EQ(sdaiDeleteInstance(line), 0);
+        for (SdaiInstance p : Members(sdaiGetEntityExtent(model, Entity("Point"))))
+            ASSERT_EQ(sdaiDeleteInstance(p), 0);
+    }
+}
+
 // Inverse values are read at once by their callers; only the most recent thousands keep their ids.
 TEST_F(ModelTest, OldInverseAggregatesAreDroppedNotLeaked) {
     SdaiInstance target = New("Point");
@@ -743,7 +798,7 @@ TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
 
 TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
     SdaiInstance first = New("Point");
-    edmkit::Model& m = *edmkit::Model::InstanceById(first)->extent->model;
+    edmkit::Model& m = edmkit::Model::InstanceById(first)->Owner();
     EXPECT_TRUE(Inverse(first, "Point", "UsedBy").empty()); // the index exists before the bulk writes
     const edmkit::EntityDef& line = *schema->FindEntity("Line");
     const edmkit::EntityDef& point = *schema->FindEntity("Point");
@@ -786,7 +841,7 @@ TEST_F(ModelTest, TheIndexKeepsReferencesToInstancesWithoutInversesOnlyOnceAsked
             sdaiAppend(list, sdaiINSTANCE, marks.back());
         }
         sdaiPutAttr(marking, Attr("Marking", "About"), sdaiINSTANCE, p);
-        edmkit::Model& m = *edmkit::Model::InstanceById(p)->extent->model;
+        edmkit::Model& m = edmkit::Model::InstanceById(p)->Owner();
         switch (first) {
         case First::Inverse:
             EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
 
 namespace edmkit {
 
@@ -59,6 +61,41 @@ std::string_view BareLiteral(const char* text) {
 }
 
 } // namespace
+
+Extent* ExtentNumbers::table_[ExtentNumbers::kMax];
+
+namespace {
+// The numbers given back, taken again lowest first so that the table is used from its start; and the first
+// never taken.
+std::vector<uint32_t>& FreeExtentNumbers() {
+    static std::vector<uint32_t>* numbers = new std::vector<uint32_t>(); // used by extents destroyed at exit
+    return *numbers;
+}
+uint32_t gNextExtentNumber = 0;
+} // namespace
+
+uint32_t ExtentNumbers::Take(Extent* e) {
+    std::vector<uint32_t>& free = FreeExtentNumbers();
+    uint32_t n;
+    if (!free.empty()) {
+        std::pop_heap(free.begin(), free.end(), std::greater<>());
+        n = free.back();
+        free.pop_back();
+    } else {
+        if (gNextExtentNumber == kMax)
+            throw std::bad_alloc();
+        n = gNextExtentNumber++;
+    }
+    table_[n] = e;
+    return n;
+}
+
+void ExtentNumbers::Give(uint32_t n) {
+    table_[n] = nullptr;
+    std::vector<uint32_t>& free = FreeExtentNumbers();
+    free.push_back(n);
+    std::push_heap(free.begin(), free.end(), std::greater<>());
+}
 
 // The extent table is made with the first instance: a model that stays empty (the dictionary, opened and closed
 // for each entity name asked) costs no table of the schema's size.
@@ -130,7 +167,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     void* mem = arena_.Allocate(bytes, alignof(Instance));
     Instance* inst = new (mem) Instance();
     Extent& e = ExtentOf(entity);
-    inst->extent = &e;
+    inst->extentNo = e.number;
     FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
     inst->modelPos = uint32_t(instances_.size());
     e.members.push_back(*inst);
@@ -499,9 +536,9 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
 }
 
 void Model::EnsureIndexFor(const Instance& target) {
-    if (indexReady_ && (!indexPartial_ || target.extent->hasInverses))
+    if (indexReady_ && (!indexPartial_ || target.Ext().hasInverses))
         return;
-    BuildIndex(target.extent->hasInverses);
+    BuildIndex(target.Ext().hasInverses);
 }
 
 void Model::EnsureFullIndex() {
@@ -510,9 +547,9 @@ void Model::EnsureFullIndex() {
 }
 
 void Model::BuildIndex(bool partial) {
-    for (Instance* inst : instances_)
-        if (inst)
-            inst->backRefs = 0;
+    for (const std::unique_ptr<Extent>& e : extents_)
+        if (e)
+            BigVector<uint32_t>().swap(e->lists);
     ResetIndexLists();
     indexPartial_ = partial;
     // Two passes: count the references to each instance, then place them (the starts move on by the entries
@@ -524,7 +561,7 @@ void Model::BuildIndex(bool partial) {
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.extent->hasInverses)
+                if (!partial || t.Ext().hasInverses)
                     ++baseStart_[t.modelPos + 1];
             });
     }
@@ -537,7 +574,7 @@ void Model::BuildIndex(bool partial) {
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.extent->hasInverses)
+                if (!partial || t.Ext().hasInverses)
                     baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
             });
     }
@@ -558,17 +595,34 @@ void Model::ResetIndexLists() {
         std::deque<BackRefList>().swap(longLists_);
 }
 
+uint32_t Model::ListOf(const Instance& inst) {
+    const Extent& e = inst.Ext();
+    if (e.lists.empty())
+        return 0;
+    const size_t pos = ExtentPosition(e, inst);
+    return pos < e.lists.size() ? e.lists[pos] : 0;
+}
+
+uint32_t& Model::ListSlot(Instance& inst) {
+    Extent& e = inst.Ext();
+    const size_t pos = ExtentPosition(e, inst);
+    if (pos >= e.lists.size())
+        e.lists.resize(pos + 1, 0);
+    return e.lists[pos];
+}
+
 Model::RefSpan Model::RefsOf(const Instance& target) const {
-    if (target.backRefs & kLongList) {
-        const std::vector<BackRef>& refs = longLists_[target.backRefs & ~kLongList].refs;
+    const uint32_t own = ListOf(target);
+    if (own & kLongList) {
+        const std::vector<BackRef>& refs = longLists_[own & ~kLongList].refs;
         return RefSpan{refs.data(), refs.data() + refs.size()};
     }
-    if (target.backRefs & kSingle) {
-        const BackRef* only = PoolAt(target.backRefs & ~kSingle);
+    if (own & kSingle) {
+        const BackRef* only = PoolAt(own & ~kSingle);
         return RefSpan{only, only + (only->count ? 1 : 0)};
     }
-    if (target.backRefs) {
-        const BackRef* head = PoolAt(target.backRefs - 1);
+    if (own) {
+        const BackRef* head = PoolAt(own - 1);
         return RefSpan{head + 1, head + 1 + head->source};
     }
     if (size_t(target.modelPos) + 1 < baseStart_.size()) {
@@ -680,8 +734,8 @@ void Model::BackRefList::Erase(uint64_t key) {
 }
 
 // A short list that outgrew its largest block becomes a long one, with a hash of its entries' positions.
-void Model::MakeLong(Instance& target) {
-    const uint32_t pos = target.backRefs - 1;
+void Model::MakeLong(uint32_t& own) {
+    const uint32_t pos = own - 1;
     const BackRef* head = PoolAt(pos);
     BackRefList& list = longLists_.emplace_back();
     list.refs.assign(head + 1, head + 1 + head->source);
@@ -696,20 +750,20 @@ void Model::MakeLong(Instance& target) {
         }
     }
     FreeBlock(pos);
-    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+    own = kLongList | uint32_t(longLists_.size() - 1);
 }
 
 // The instance's own list, made from its part of the built index the first time it changes (entries of
 // the same referring instance and slot merged into one count).
-void Model::MakeOwnList(Instance& target) {
-    if (target.backRefs)
+void Model::MakeOwnList(const Instance& target, uint32_t& own) {
+    if (own)
         return;
     const RefSpan built = RefsOf(target);
     const size_t n = size_t(built.end() - built.begin());
     if (n <= 1) {
         const uint32_t pos = AllocateSingle();
         *PoolAt(pos) = n ? BackRef{built.first->source, built.first->attr, 1} : BackRef{0, 0, 0};
-        target.backRefs = kSingle | pos;
+        own = kSingle | pos;
         return;
     }
     if (n <= kShortListMax) {
@@ -731,11 +785,11 @@ void Model::MakeOwnList(Instance& target) {
                 refs[size++] = BackRef{r.source, r.attr, 1};
         }
         head->source = size;
-        target.backRefs = pos + 1;
+        own = pos + 1;
         return;
     }
     BackRefList& list = longLists_.emplace_back();
-    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+    own = kLongList | uint32_t(longLists_.size() - 1);
     for (const BackRef& r : built) {
         BackRef* same = nullptr;
         const uint64_t key = BackKey(r.source, r.attr);
@@ -760,12 +814,12 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (indexPartial_ && !target.extent->hasInverses)
+    if (indexPartial_ && !target.Ext().hasInverses)
         return;
-    if (!target.backRefs)
-        MakeOwnList(target);
-    if (target.backRefs & kSingle) {
-        const uint32_t old = target.backRefs & ~kSingle;
+    uint32_t& own = ListSlot(target);
+    MakeOwnList(target, own);
+    if (own & kSingle) {
+        const uint32_t old = own & ~kSingle;
         BackRef* only = PoolAt(old);
         if (!only->count) {
             *only = BackRef{source, uint16_t(attr), 1};
@@ -781,11 +835,11 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
         head[2] = BackRef{source, uint16_t(attr), 1};
         head->source = 2;
         freeSingles_.push_back(old);
-        target.backRefs = pos + 1;
+        own = pos + 1;
         return;
     }
-    if (!(target.backRefs & kLongList)) {
-        BackRef* head = PoolAt(target.backRefs - 1);
+    if (!(own & kLongList)) {
+        BackRef* head = PoolAt(own - 1);
         BackRef* refs = head + 1;
         const uint32_t size = head->source;
         for (uint32_t i = 0; i < size; ++i)
@@ -799,7 +853,7 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
             return;
         }
         if (head->attr + 1u < kShortClasses) { // into a block twice the size
-            const uint32_t old = target.backRefs - 1;
+            const uint32_t old = own - 1;
             const uint32_t pos = AllocateBlock(head->attr + 1u);
             BackRef* grown = PoolAt(pos);
             head = PoolAt(old); // the same chunk's memory; chunks do not move
@@ -807,12 +861,12 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
             grown[1 + size] = BackRef{source, uint16_t(attr), 1};
             grown->source = size + 1;
             FreeBlock(old);
-            target.backRefs = pos + 1;
+            own = pos + 1;
             return;
         }
-        MakeLong(target);
+        MakeLong(own);
     }
-    BackRefList& list = longLists_[target.backRefs & ~kLongList];
+    BackRefList& list = longLists_[own & ~kLongList];
     const uint64_t key = BackKey(source, attr);
     uint32_t* at = list.Find(key);
     if (at && list.refs[*at].count < UINT16_MAX) {
@@ -826,19 +880,20 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (indexPartial_ && !target.extent->hasInverses)
+    if (indexPartial_ && !target.Ext().hasInverses)
         return;
-    if (!target.backRefs && RefsOf(target).empty())
+    if (!ListOf(target) && RefsOf(target).empty())
         return;
-    MakeOwnList(target);
-    if (target.backRefs & kSingle) {
-        BackRef* only = PoolAt(target.backRefs & ~kSingle);
+    uint32_t& own = ListSlot(target);
+    MakeOwnList(target, own);
+    if (own & kSingle) {
+        BackRef* only = PoolAt(own & ~kSingle);
         if (only->count && only->source == source && only->attr == attr)
             --only->count; // at 0 the list is empty
         return;
     }
-    if (!(target.backRefs & kLongList)) {
-        BackRef* head = PoolAt(target.backRefs - 1);
+    if (!(own & kLongList)) {
+        BackRef* head = PoolAt(own - 1);
         BackRef* refs = head + 1;
         const uint32_t size = head->source;
         for (uint32_t i = 0; i < size; ++i)
@@ -851,7 +906,7 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
             }
         return;
     }
-    BackRefList& list = longLists_[target.backRefs & ~kLongList];
+    BackRefList& list = longLists_[own & ~kLongList];
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
     if (const uint32_t* found = list.Find(key))
@@ -1073,10 +1128,19 @@ void Model::CompactExtent(Extent& e) {
         return;
     size_t w = 0;
     BigVector<uint32_t>& positions = e.members.Positions();
-    for (uint32_t p : positions)
-        if (p)
-            positions[w++] = p;
+    // The own lists of the reference index move with their instances.
+    const size_t lists = e.lists.size();
+    size_t listsKept = 0;
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (positions[i]) {
+            if (i < lists) {
+                e.lists[w] = e.lists[i];
+                listsKept = w + 1;
+            }
+            positions[w++] = positions[i];
+        }
     positions.resize(w);
+    e.lists.resize(listsKept);
     e.holes = 0;
 }
 
@@ -1490,15 +1554,18 @@ void Model::Destroy(Instance& inst) {
             inverseViews_.erase(it);
         }
     }
-    if (inst.backRefs & kLongList)
-        longLists_[inst.backRefs & ~kLongList] = BackRefList{};
-    else if (inst.backRefs & kSingle)
-        freeSingles_.push_back(inst.backRefs & ~kSingle);
-    else if (inst.backRefs)
-        FreeBlock(inst.backRefs - 1);
-    inst.backRefs = 0;
-    Extent& e = *inst.extent;
+    Extent& e = inst.Ext();
     if (const size_t pos = ExtentPosition(e, inst); pos < e.members.size()) {
+        if (pos < e.lists.size()) {
+            const uint32_t own = e.lists[pos];
+            if (own & kLongList)
+                longLists_[own & ~kLongList] = BackRefList{};
+            else if (own & kSingle)
+                freeSingles_.push_back(own & ~kSingle);
+            else if (own)
+                FreeBlock(own - 1);
+            e.lists[pos] = 0;
+        }
         e.members.Clear(pos);
         ++e.holes;
     }

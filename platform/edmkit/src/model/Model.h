@@ -78,17 +78,17 @@ struct SlotRef {
     uint8_t* code;
 };
 
-// An instance: a 24-byte header followed by its explicit attributes in STEP order, first the words
+// An instance: a 16-byte header followed by its explicit attributes in STEP order, first the words
 // (8 bytes each), then the codes (1 byte each, padded to 8). What every instance of an entity shares (the
-// attribute count) is its extent's; its place in the extent is found from its model position (both lists are
-// in creation order), and a deleted instance is one its model's list no longer names.
-struct Instance {
+// attribute count) is its extent's, which the header names by its number (ExtentNumbers); its place in the
+// extent is found from its model position (both lists are in creation order), and a deleted instance is one
+// its model's list no longer names. Its own list in the reference index, which few instances have, is kept by
+// its extent (Extent::lists).
+struct alignas(8) Instance {
     SdaiId id = 0;
     uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
-    Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
-    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
-                                // a short or a long list: Model::kSingle, kLongList), 0: the built one
     uint32_t modelPos = 0;      // position in the model's instance list
+    uint32_t extentNo = 0;      // the number of the model's extent of this instance's entity
 
     inline uint32_t AttrCount() const;
     Word* Words() { return reinterpret_cast<Word*>(this + 1); }
@@ -97,10 +97,27 @@ struct Instance {
     const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + AttrCount()); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
 
+    // The extent: gives entity, model and attribute count.
+    inline Extent& Ext() const;
     inline const EntityDef& Entity() const;
     inline Model& Owner() const;
 };
-static_assert(sizeof(Instance) == 24);
+static_assert(sizeof(Instance) == 16);
+
+// The extents alive in the process by number, so that an instance names its extent in 4 bytes: one table of
+// pointers for all models, its numbers used again once their extent is gone (the lowest free first). The table
+// is address space until used, and a number is taken per entity with instances in an open model. Like the id
+// space, it is used from one thread.
+class ExtentNumbers {
+public:
+    static constexpr uint32_t kMax = 1u << 20;
+    static uint32_t Take(Extent* e); // throws std::bad_alloc when every number is in use
+    static void Give(uint32_t n);
+    static Extent* At(uint32_t n) { return table_[n]; }
+
+private:
+    static Extent* table_[kMax];
+};
 
 // Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
 constexpr uint8_t kAggrIndexed = 1;
@@ -167,7 +184,11 @@ private:
 // extent is compacted (before it is handed out by id, and once half of it are holes), which waits while
 // iterators walk it.
 struct Extent {
-    explicit Extent(const BigVector<Instance*>& all) : members(all) {}
+    explicit Extent(const BigVector<Instance*>& all) : number(ExtentNumbers::Take(this)), members(all) {}
+    ~Extent() { ExtentNumbers::Give(number); }
+    Extent(const Extent&) = delete;
+    Extent& operator=(const Extent&) = delete;
+    const uint32_t number;
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
     uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
@@ -176,12 +197,17 @@ struct Extent {
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
+    // The members' own lists in the model's reference index, by place in `members` (a single entry, a short or
+    // a long list: Model::kSingle, kLongList; 0: the built one), as far as one was made: empty while none has
+    // one, and shorter than `members` when the last have none.
+    BigVector<uint32_t> lists;
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
 
-inline uint32_t Instance::AttrCount() const { return extent->attrCount; }
-inline const EntityDef& Instance::Entity() const { return *extent->entity; }
-inline Model& Instance::Owner() const { return *extent->model; }
+inline Extent& Instance::Ext() const { return *ExtentNumbers::At(extentNo); }
+inline uint32_t Instance::AttrCount() const { return Ext().attrCount; }
+inline const EntityDef& Instance::Entity() const { return *Ext().entity; }
+inline Model& Instance::Owner() const { return *Ext().model; }
 
 // What an aggregate id stands for.
 enum class AggrRole : uint8_t {
@@ -424,7 +450,10 @@ private:
         bool empty() const { return first == last; }
     };
     RefSpan RefsOf(const Instance& target) const;
-    void MakeOwnList(Instance& target);
+    // The instance's own list (0: none, the built one holds its references) and where it is kept, made as 0.
+    static uint32_t ListOf(const Instance& inst);
+    static uint32_t& ListSlot(Instance& inst);
+    void MakeOwnList(const Instance& target, uint32_t& own);
     // Short lists: a block of the pool, its first entry the head (`source` the entry count, `attr` the
     // capacity's class: room for 1 << class entries).
     BackRef* PoolAt(uint32_t pos) { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
@@ -432,7 +461,7 @@ private:
     uint32_t AllocateBlock(uint32_t sizeClass);
     uint32_t AllocateSingle();
     void FreeBlock(uint32_t pos);
-    void MakeLong(Instance& target);
+    void MakeLong(uint32_t& own);
     void ResetIndexLists();
 
     void StoreValue(Arena& arena, SlotRef s, const Value& v);
@@ -496,8 +525,8 @@ private:
     // so a short list is one block of a pool, its head and its entries (16 bytes for one entry), blocks of a
     // size reused once freed; a list that grows past kShortListMax entries becomes a long one in longLists_,
     // which grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
-    static constexpr uint32_t kLongList = 0x80000000u; // Instance::backRefs: an index into longLists_
-    // Instance::backRefs: a list of at most one entry, that entry of the pool without a head (its count 0 when
+    static constexpr uint32_t kLongList = 0x80000000u; // Extent::lists: an index into longLists_
+    // Extent::lists: a list of at most one entry, that entry of the pool without a head (its count 0 when
     // the list is empty): most instances of an export are referred to once, and 8 bytes each are spared.
     static constexpr uint32_t kSingle = 0x40000000u;
     static constexpr uint32_t kShortClasses = 5;      // short lists of room for 1, 2, 4, 8, 16 entries
