@@ -246,9 +246,13 @@ Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacit
     void* mem = arena.Allocate(sizeof(Aggregate) + Aggregate::BodyBytes(capacity), alignof(Aggregate));
     Aggregate* a = new (mem) Aggregate();
     a->kind = kind;
-    a->capacity = capacity;
-    if (capacity)
+    if (Aggregate::InlineCodes(capacity)) {
+        a->SetCapacity(capacity, true);
+        std::memset(a->Codes(), code::Unset, kInlineCodes);
+    } else {
+        a->SetCapacity(capacity, false);
         FillUnset(a->Codes(), capacity);
+    }
     return a;
 }
 
@@ -525,7 +529,7 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
         if (depth < kMaxNesting) {
             Aggregate& a = *s.word->aggr;
             Word* words = a.Words();
-            uint8_t* codes = reinterpret_cast<uint8_t*>(words + a.capacity);
+            uint8_t* codes = a.CodesBehind(words);
             for (uint32_t i = 0; i < a.size; ++i)
                 ForEachTarget(m, SlotRef{words + i, codes + i}, fn, depth + 1);
         }
@@ -1110,7 +1114,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     std::sort(sources.begin(), sources.end());
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     Aggregate& a = *view->aggr;
-    if (sources.size() > a.capacity)
+    if (sources.size() > a.Capacity())
         Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
     Word* words = a.Words();
@@ -1165,14 +1169,30 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 // (nearly every aggregate an export writes has one to six members). Elsewhere they move to room for twice
 // as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
-    const uint32_t old = a.capacity;
+    const uint32_t old = a.Capacity();
     Word* const words = a.Words();
     {
         const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
         if (arena.Extend(words, Aggregate::BodyBytes(old), Aggregate::BodyBytes(cap))) {
+            if (a.flags & kAggrInline) {
+                std::memset(words + old, 0, (cap - old) * sizeof(Word));
+                uint8_t* codes = a.Codes();
+                if (Aggregate::InlineCodes(cap)) { // the codes stay in the header
+                    std::memset(codes + a.size, code::Unset, kInlineCodes - a.size);
+                    a.SetCapacity(cap, true);
+                    return;
+                }
+                // The codes move from the header behind the words.
+                uint8_t kept[kInlineCodes];
+                std::memcpy(kept, codes, kInlineCodes);
+                uint8_t* behind = reinterpret_cast<uint8_t*>(words + cap);
+                std::memcpy(behind, kept, a.size);
+                std::memset(behind + a.size, code::Unset, cap - a.size);
+                a.SetCapacity(cap, false);
+                return;
+            }
             if (cap <= 8) {
-                // The codes are one word, which moves up behind the longer words; the words after it were
-                // fresh (zero) storage (an empty aggregate's one word is zero too).
+                // The codes are one word, which moves up behind the longer words.
                 constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
                 uint64_t codes;
                 std::memcpy(&codes, words + old, 8);
@@ -1186,24 +1206,28 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
                 std::memset(words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
                 std::memset(codes + a.size, code::Unset, cap - a.size);
             }
-            a.capacity = cap;
+            a.SetCapacity(cap, false);
             return;
         }
     }
     uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
     Word* moved = static_cast<Word*>(arena.Allocate(Aggregate::BodyBytes(cap), 8));
-    uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
-    if (a.size) {
-        std::memcpy(moved, words, a.size * sizeof(Word));
-        std::memcpy(codes, a.Codes(), a.size);
-        std::memset(codes + a.size, code::Unset, cap - a.size);
+    std::memcpy(moved, words, a.size * sizeof(Word));
+    if (Aggregate::InlineCodes(cap)) { // the codes stay in the header (so did the smaller one's)
+        std::memset(a.Codes() + a.size, code::Unset, kInlineCodes - a.size);
     } else {
-        FillUnset(codes, cap);
+        uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
+        if (a.size) {
+            std::memcpy(codes, a.Codes(), a.size);
+            std::memset(codes + a.size, code::Unset, cap - a.size);
+        } else {
+            FillUnset(codes, cap);
+        }
     }
     // The first word of the place made with the header (always there) names where the members went.
     reinterpret_cast<Word*>(&a + 1)->aggrWords = moved;
     a.flags |= kAggrMoved;
-    a.capacity = cap;
+    a.SetCapacity(cap, Aggregate::InlineCodes(cap));
 }
 
 std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
@@ -1354,7 +1378,7 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
         }
     }
     Arena& arena = ArenaOf(ref);
-    if (a->size == a->capacity)
+    if (a->size == a->Capacity())
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
         std::memmove(a->Words() + index + 1, a->Words() + index, (a->size - index) * sizeof(Word));
@@ -1449,13 +1473,13 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             return e;
     }
     Arena& arena = ArenaOf(dst);
-    if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
+    if (dst.aggr->size + count > dst.aggr->Capacity()) // room for all at once (a set may take fewer)
         Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
         const Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate) {
             Aggregate& a = *dst.aggr;
-            if (a.size == a.capacity)
+            if (a.size == a.Capacity())
                 Grow(arena, a, a.size + 1);
             SlotRef s = a.Member(a.size++);
             StoreInto(arena, s, v, 0);

@@ -123,15 +123,23 @@ private:
 constexpr uint8_t kAggrIndexed = 1;
 // Aggregate::flags: the members moved out of the aggregate (their address is where they were).
 constexpr uint8_t kAggrMoved = 2;
+// Aggregate::flags: the members' codes are kept in the header (room for at most kInlineCodes members), and the
+// capacity in the flags' high bits (from kInlineCapacityShift).
+constexpr uint8_t kAggrInline = 4;
+constexpr uint32_t kInlineCodes = 4;
+constexpr unsigned kInlineCapacityShift = 4;
 
-// An aggregate: a 16-byte header followed by its members, `capacity` words and then `capacity` codes (padded to
-// 8), made with it in one piece (at least one word: an empty aggregate has room for the address below). Members
-// that outgrow their place where they cannot grow in it move elsewhere in the arena, and the first word of
-// their old place then holds their address (kAggrMoved). Model aggregates live in the model's arena; scratch
-// aggregates in their own. Aggregates are never copied as objects (their members would stay behind).
+// An aggregate: a 16-byte header followed by its members, made with it in one piece (at least one word: an empty
+// aggregate has room for the address below). An aggregate with room for at most kInlineCodes members (nearly
+// every one: coordinates, directions, the items of a shape) keeps their codes in the header, where a larger one
+// keeps its capacity, and its members are `capacity` words; a larger one's are `capacity` words and then
+// `capacity` codes (padded to 8). Members that outgrow their place where they cannot grow in it move elsewhere in
+// the arena, and the first word of their old place then holds their address (kAggrMoved). Model aggregates live
+// in the model's arena; scratch aggregates in their own. Aggregates are never copied as objects (their members
+// would stay behind).
 struct alignas(8) Aggregate {
     uint32_t size = 0;
-    uint32_t capacity = 0;
+    uint32_t room = 0;          // the capacity; with kAggrInline the members' codes (Capacity, Codes)
     SdaiId id = 0;              // given when the aggregate is first handed out by id
     uint8_t kind = sdaiLIST_KIND;
     uint8_t flags = 0;
@@ -143,20 +151,37 @@ struct alignas(8) Aggregate {
     Aggregate(const Aggregate&) = delete;
     Aggregate& operator=(const Aggregate&) = delete;
 
+    uint32_t Capacity() const { return flags & kAggrInline ? uint32_t(flags >> kInlineCapacityShift) & 7u : room; }
+    // Sets the capacity of members whose codes are kept as `inlineCodes` says (their codes are then the caller's
+    // to place: in the header, left as they were when it kept them before, or behind the words).
+    void SetCapacity(uint32_t capacity, bool inlineCodes) {
+        flags = uint8_t(flags & (kAggrIndexed | kAggrMoved));
+        if (inlineCodes)
+            flags = uint8_t(flags | kAggrInline | (capacity << kInlineCapacityShift));
+        else
+            room = capacity;
+    }
+    static bool InlineCodes(uint32_t capacity) { return capacity <= kInlineCodes; }
     Word* Words() {
         Word* here = reinterpret_cast<Word*>(this + 1);
         return flags & kAggrMoved ? here->aggrWords : here;
     }
     const Word* Words() const { return const_cast<Aggregate*>(this)->Words(); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + capacity); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + capacity); }
+    uint8_t* Codes() { return CodesBehind(Words()); }
+    const uint8_t* Codes() const { return const_cast<Aggregate*>(this)->Codes(); }
     SlotRef Member(uint32_t i) {
         Word* w = Words();
-        return SlotRef{w + i, reinterpret_cast<uint8_t*>(w + capacity) + i};
+        return SlotRef{w + i, CodesBehind(w) + i};
+    }
+    // The codes of members whose words are at `words`.
+    uint8_t* CodesBehind(Word* words) {
+        return flags & kAggrInline ? reinterpret_cast<uint8_t*>(&room) : reinterpret_cast<uint8_t*>(words + room);
     }
     // The bytes of the members of an aggregate of `capacity` made in one piece with its header.
     static size_t BodyBytes(uint32_t capacity) {
-        return capacity ? size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u) : sizeof(Word);
+        if (InlineCodes(capacity))
+            return capacity ? size_t(capacity) * sizeof(Word) : sizeof(Word);
+        return size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u);
     }
 };
 static_assert(sizeof(Aggregate) == 16);
