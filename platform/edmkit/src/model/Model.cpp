@@ -120,6 +120,7 @@ void Model::Clear() {
     liveCount_ = 0;
     extents_.clear();
     byStepId_.clear();
+    stepIds_.clear();
     sparseStepIds_.clear();
     maxStepId_ = 0;
     expectedInstances_ = 0;
@@ -163,19 +164,24 @@ Extent* Model::FindExtent(const EntityDef& entity) const {
 
 Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     const uint32_t n = uint32_t(entity.stepAttributes.size());
-    const size_t bytes = sizeof(Instance) + n * sizeof(Word) + ((n + 7) & ~7u);
-    void* mem = arena_.Allocate(bytes, alignof(Instance));
+    void* mem = arena_.Allocate(Instance::Bytes(n), alignof(Instance));
     Instance* inst = new (mem) Instance();
     Extent& e = ExtentOf(entity);
     inst->extentNo = e.number;
-    FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
+    if (n <= kInstanceInlineCodes)
+        std::memset(inst->inlineCodes, code::Unset, kInstanceInlineCodes);
+    else
+        FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
     inst->modelPos = uint32_t(instances_.size());
     e.members.push_back(*inst);
     instances_.push_back(inst);
     ++liveCount_;
     inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
+    if (stepId || !stepIds_.empty()) {
+        stepIds_.resize(inst->modelPos, 0); // from the first instance with a STEP id on
+        stepIds_.push_back(stepId);
+    }
     if (stepId) {
-        inst->stepId = stepId;
         maxStepId_ = std::max(maxStepId_, stepId);
         if (stepId < kDenseStepFactor * instances_.size() + kDenseStepSlack) {
             if (stepId >= byStepId_.size())
@@ -192,6 +198,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
 
 void Model::Reserve(size_t n) {
     instances_.reserve(instances_.size() + n);
+    stepIds_.reserve(instances_.size() + n);
     IdSpace::Instance().Reserve(n);
     size_t steps = std::min<size_t>(size_t(maxStepId_) + n + 1, kDenseStepFactor * (instances_.size() + n) + kDenseStepSlack);
     if (byStepId_.size() < steps)
@@ -207,6 +214,7 @@ void Model::ExpectStepBytes(uint64_t bytes) {
     const size_t instances = size_t(bytes / kStepBytesPerInstance);
     expectedInstances_ = instances_.size() + instances;
     instances_.reserve(expectedInstances_);
+    stepIds_.reserve(expectedInstances_);
     byStepId_.reserve(std::min<size_t>(maxStepId_ + instances + 1, kDenseStepFactor * (instances_.size() + instances) +
                                                                       kDenseStepSlack));
     IdSpace::Instance().Reserve(instances);
@@ -1593,11 +1601,11 @@ void Model::Destroy(Instance& inst) {
         e.members.Clear(pos);
         ++e.holes;
     }
-    if (inst.stepId) {
-        if (inst.stepId < byStepId_.size() && byStepId_[inst.stepId] == inst.modelPos + 1)
-            byStepId_[inst.stepId] = 0;
+    if (const uint32_t stepId = StepIdOf(inst)) {
+        if (stepId < byStepId_.size() && byStepId_[stepId] == inst.modelPos + 1)
+            byStepId_[stepId] = 0;
         else
-            sparseStepIds_.erase(inst.stepId);
+            sparseStepIds_.erase(stepId);
     }
     instances_[inst.modelPos] = nullptr;
     --liveCount_;

@@ -78,29 +78,44 @@ struct SlotRef {
     uint8_t* code;
 };
 
-// An instance: a 16-byte header followed by its explicit attributes in STEP order, first the words
-// (8 bytes each), then the codes (1 byte each, padded to 8). What every instance of an entity shares (the
-// attribute count) is its extent's, which the header names by its number (ExtentNumbers); its place in the
-// extent is found from its model position (both lists are in creation order), and a deleted instance is one
-// its model's list no longer names. Its own list in the reference index, which few instances have, is kept by
-// its extent (Extent::lists).
+// Instances of at most this many attributes keep their codes in their header.
+constexpr uint32_t kInstanceInlineCodes = 4;
+
+// An instance: a 16-byte header followed by its explicit attributes in STEP order, their words (8 bytes each);
+// an instance of at most kInstanceInlineCodes attributes (nearly every one: points, directions, placements,
+// loops, faces) keeps their codes (1 byte each) in its header, a larger one behind its words (padded to 8).
+// What every instance of an entity shares (the attribute count) is its extent's, which the header names by its
+// number (ExtentNumbers); its place in the extent is found from its model position (both lists are in creation
+// order), and a deleted instance is one its model's list no longer names. Its STEP entity number is kept by its
+// model (Model::StepIdOf), and its own list in the reference index, which few instances have, by its extent
+// (Extent::lists).
 struct alignas(8) Instance {
     SdaiId id = 0;
-    uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
     uint32_t modelPos = 0;      // position in the model's instance list
     uint32_t extentNo = 0;      // the number of the model's extent of this instance's entity
+    uint8_t inlineCodes[kInstanceInlineCodes] = {}; // the codes of an instance of that many attributes at most
 
     inline uint32_t AttrCount() const;
     Word* Words() { return reinterpret_cast<Word*>(this + 1); }
     const Word* Words() const { return reinterpret_cast<const Word*>(this + 1); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + AttrCount()); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + AttrCount()); }
+    uint8_t* Codes() {
+        const uint32_t n = AttrCount();
+        return n <= kInstanceInlineCodes ? inlineCodes : reinterpret_cast<uint8_t*>(Words() + n);
+    }
+    const uint8_t* Codes() const { return const_cast<Instance*>(this)->Codes(); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
+    // The bytes of an instance of `attrCount` attributes.
+    static size_t Bytes(uint32_t attrCount) {
+        return sizeof(Instance) + size_t(attrCount) * sizeof(Word) +
+               (attrCount <= kInstanceInlineCodes ? 0 : ((attrCount + 7) & ~7u));
+    }
 
     // The extent: gives entity, model and attribute count.
     inline Extent& Ext() const;
     inline const EntityDef& Entity() const;
     inline Model& Owner() const;
+    // The STEP entity number, 0 when none was given.
+    inline uint32_t StepId() const;
 };
 static_assert(sizeof(Instance) == 16);
 
@@ -344,6 +359,10 @@ public:
     // next question rebuilds it.
     Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
     Instance* FindByStepId(uint32_t stepId) const;
+    // The STEP entity number of an instance of this model, 0 when none was given.
+    uint32_t StepIdOf(const Instance& inst) const {
+        return inst.modelPos < stepIds_.size() ? stepIds_[inst.modelPos] : 0;
+    }
     // Makes room for about n more instances (with STEP ids up to about the same count), so that a large read
     // does not pay for growing its tables by doubling, which briefly holds both copies.
     void Reserve(size_t n);
@@ -532,6 +551,9 @@ private:
     size_t liveCount_ = 0;
     std::vector<std::unique_ptr<Extent>> extents_; // by EntityDef::index
     BigVector<uint32_t> byStepId_;                 // STEP id -> position in instances_ + 1
+    // Position in instances_ -> STEP id (0: none), as far as the last instance made with one: an export makes
+    // its instances without and keeps none.
+    BigVector<uint32_t> stepIds_;
     std::unordered_map<uint32_t, uint32_t> sparseStepIds_; // the same for ids far beyond the instance count
     uint32_t maxStepId_ = 0;
     size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
@@ -570,5 +592,7 @@ private:
     bool readOnly_ = false;
     bool dirty_ = false;
 };
+
+inline uint32_t Instance::StepId() const { return Owner().StepIdOf(*this); }
 
 } // namespace edmkit
