@@ -639,14 +639,18 @@ TEST_F(ModelTest, InversesFollowWritesMadeAfterTheIndexWasBuilt) {
     check("after points were deleted and new ones made");
 }
 
-// An instance's own reference list belongs to its place in the extent: deleting more than half of the points
-// compacts their extent (or leaves holes while an iterator walks it), and the lists of the points left, some
-// referred to once, some many times, must follow them; a deleted point's list must not pass to another.
+// An instance's references are found by its place in its extent (its own list once changed after the index was
+// built, else its part of the built index): deleting more than half of the points compacts their extent (or
+// leaves holes while an iterator walks it), and the references of the points left, some referred to once, some
+// many times, must follow them; a deleted point's must not pass to another.
 TEST_F(ModelTest, ReferenceListsFollowTheirInstancesThroughExtentCompaction) {
+    for (bool indexFirst : {true, false})
     for (bool walking : {false, true}) {
-        SCOPED_TRACE(walking ? "an iterator walking the extent" : "no iterator");
+        SCOPED_TRACE(std::string(indexFirst ? "index built before the lines were made" : "index built after") +
+                     (walking ? ", an iterator walking the extent" : ", no iterator"));
         SdaiInstance hub = New("Point");
-        EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty()); // builds the index: later writes make own lists
+        if (indexFirst) // later writes make own lists
+            EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty());
         constexpr size_t kPoints = 40;
         std::vector<SdaiInstance> points;
         std::map<SdaiInstance, std::vector<SdaiInstance>> users;
@@ -656,6 +660,12 @@ TEST_F(ModelTest, ReferenceListsFollowTheirInstancesThroughExtentCompaction) {
             const size_t count = i % 4 == 0 ? 0 : i % 4 == 1 ? 1 : i % 4 == 2 ? 3 : 20;
             for (size_t k = 0; k < count; ++k)
                 users[points.back()].push_back(NewLine(points.back(), hub));
+        }
+        if (!indexFirst) {
+            // The points' references are in the index built now; only those that change get own lists. (An
+            // instance made by the bulk path, as a reader makes them, leaves the index of the round before stale.)
+            edmkit::Model::InstanceById(hub)->Owner().CreateInstance(*schema->FindEntity("Mark"));
+            EXPECT_EQ(Inverse(points[1], "Point", "UsedBy"), users[points[1]]);
         }
         SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
         SdaiIterator it = walking ? sdaiCreateIterator(extent) : 0;

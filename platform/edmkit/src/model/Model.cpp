@@ -566,15 +566,33 @@ void Model::BuildIndex(bool partial) {
     indexPartial_ = partial;
     // Two passes: count the references to each instance, then place them (the starts move on by the entries
     // placed, so that no second array of positions is needed, and move back when all are placed).
-    const size_t n = instances_.size();
+    // The whole index has a start per instance, by model position; the index of references to instances with
+    // inverses only (a fraction of them) a start per instance of those entities, each extent's in a range of
+    // its own, by place in the extent.
+    size_t n = 0;
+    if (partial) {
+        for (const std::unique_ptr<Extent>& e : extents_)
+            if (e && e->hasInverses) {
+                e->indexBase = uint32_t(n);
+                n += e->members.size();
+            }
+    } else {
+        n = instances_.size();
+    }
+    for (const std::unique_ptr<Extent>& e : extents_)
+        if (e)
+            e->indexCount = partial && e->hasInverses ? uint32_t(e->members.size()) : 0;
+    std::vector<uint32_t>().swap(baseStart_);
     baseStart_.assign(n + 1, 0);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.Ext().hasInverses)
+                if (!partial)
                     ++baseStart_[t.modelPos + 1];
+                else if (t.Ext().hasInverses)
+                    ++baseStart_[BaseKey(t) + 1];
             });
     }
     for (size_t i = 0; i < n; ++i)
@@ -586,8 +604,10 @@ void Model::BuildIndex(bool partial) {
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.Ext().hasInverses)
+                if (!partial)
                     baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
+                else if (t.Ext().hasInverses)
+                    baseRefs_[baseStart_[BaseKey(t)]++] = BackRef{inst->id, uint16_t(i), 1};
             });
     }
     // Each start now stands where the next one began.
@@ -605,6 +625,16 @@ void Model::ResetIndexLists() {
     std::vector<uint32_t>().swap(freeSingles_);
     if (!longLists_.empty()) // a fresh deque allocates its first block
         std::deque<BackRefList>().swap(longLists_);
+}
+
+size_t Model::BaseKey(const Instance& target) const {
+    if (!indexPartial_)
+        return target.modelPos;
+    const Extent& e = target.Ext();
+    if (!e.indexCount)
+        return SIZE_MAX;
+    const size_t pos = ExtentPosition(e, target);
+    return pos < e.indexCount ? e.indexBase + pos : SIZE_MAX; // else made after the index was built
 }
 
 uint32_t Model::ListOf(const Instance& inst) {
@@ -637,9 +667,9 @@ Model::RefSpan Model::RefsOf(const Instance& target) const {
         const BackRef* head = PoolAt(own - 1);
         return RefSpan{head + 1, head + 1 + head->source};
     }
-    if (size_t(target.modelPos) + 1 < baseStart_.size()) {
+    if (const size_t key = BaseKey(target); key != SIZE_MAX && key + 1 < baseStart_.size()) {
         const BackRef* base = baseRefs_.data();
-        return RefSpan{base + baseStart_[target.modelPos], base + baseStart_[target.modelPos + 1]};
+        return RefSpan{base + baseStart_[key], base + baseStart_[key + 1]};
     }
     return RefSpan{nullptr, nullptr};
 }
@@ -1138,6 +1168,11 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
 void Model::CompactExtent(Extent& e) {
     if (!e.holes || e.iterators)
         return;
+    // The built index of references to instances with inverses finds an instance's references by its place in
+    // its extent, which moves now: the index is built again when next asked (the instances' own lists are made
+    // again then too, from the model as it is).
+    if (indexReady_ && indexPartial_ && e.indexCount)
+        indexReady_ = false;
     size_t w = 0;
     BigVector<uint32_t>& positions = e.members.Positions();
     // The own lists of the reference index move with their instances.

@@ -241,6 +241,10 @@ struct Extent {
     // a long list: Model::kSingle, kLongList; 0: the built one), as far as one was made: empty while none has
     // one, and shorter than `members` when the last have none.
     BigVector<uint32_t> lists;
+    // The index of references to instances with inverses only: where the extent's starts begin and how many of
+    // its places had one when it was built (Model::BaseKey).
+    uint32_t indexBase = 0;
+    uint32_t indexCount = 0;
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
 
@@ -494,6 +498,8 @@ private:
         bool empty() const { return first == last; }
     };
     RefSpan RefsOf(const Instance& target) const;
+    // The instance's start in the built index (SIZE_MAX: it has none).
+    size_t BaseKey(const Instance& target) const;
     // The instance's own list (0: none, the built one holds its references) and where it is kept, made as 0.
     static uint32_t ListOf(const Instance& inst);
     static uint32_t& ListSlot(Instance& inst);
