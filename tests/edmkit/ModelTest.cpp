@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -534,6 +535,39 @@ TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {
     EXPECT_EQ(sdaiGetMemberCount(items), 41);
     sdaiAdd(items, sdaiINSTANCE, points[1]); // still a member: not added twice
     EXPECT_EQ(sdaiGetMemberCount(items), 41);
+}
+
+// The member hash of long sets: ids inserted and erased at random (a narrow range, so that they collide and
+// runs of them form; an erase moves later ids of a run back) answer as a reference set does, at every size the
+// table passes through.
+TEST(IdSet, AgreesWithAReferenceSetThroughInsertsAndErases) {
+    for (uint32_t range : {64u, 1000u, 100000u}) {
+        SCOPED_TRACE("ids below " + std::to_string(range));
+        edmkit::IdSet set;
+        std::set<SdaiId> reference;
+        std::mt19937 random(range);
+        for (int step = 0; step < 20000; ++step) {
+            const SdaiId id = SdaiId(1 + random() % range);
+            // Inserts outweigh erases for the first half, erases the second, so the set grows and shrinks.
+            const bool insert = random() % 10 < (step < 10000 ? 7u : 3u);
+            if (insert) {
+                set.Insert(id);
+                reference.insert(id);
+            } else {
+                set.Erase(id);
+                reference.erase(id);
+            }
+            ASSERT_EQ(set.Size(), reference.size()) << "step " << step;
+            if (step % 97 == 0)
+                for (SdaiId probe = 1; probe <= std::min<uint32_t>(range, 2000); ++probe)
+                    ASSERT_EQ(set.Contains(probe), reference.count(probe) > 0) << "step " << step << ", id " << probe;
+        }
+        for (SdaiId id : reference)
+            EXPECT_TRUE(set.Contains(id));
+        set.Clear();
+        EXPECT_FALSE(set.Contains(*reference.begin()));
+        EXPECT_EQ(set.Size(), 0u);
+    }
 }
 
 // A much-referenced instance's list is hashed; references removed in scattered order (each removal moves the

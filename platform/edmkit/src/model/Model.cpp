@@ -1273,7 +1273,73 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
     a.SetCapacity(cap, Aggregate::InlineCodes(cap));
 }
 
-std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
+bool IdSet::Contains(SdaiId id) const {
+    if (!used_)
+        return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t pos = Home(id);; pos = (pos + 1) & mask) {
+        if (slots_[pos] == id)
+            return true;
+        if (!slots_[pos])
+            return false;
+    }
+}
+
+void IdSet::Insert(SdaiId id) {
+    if ((used_ + 1) * 2 > slots_.size())
+        Rehash(std::max<size_t>(16, slots_.size() * 2));
+    const size_t mask = slots_.size() - 1;
+    size_t pos = Home(id);
+    for (; slots_[pos]; pos = (pos + 1) & mask)
+        if (slots_[pos] == id)
+            return;
+    slots_[pos] = id;
+    ++used_;
+}
+
+void IdSet::Erase(SdaiId id) {
+    if (!used_)
+        return;
+    const size_t mask = slots_.size() - 1;
+    size_t hole = Home(id);
+    for (; slots_[hole] != id; hole = (hole + 1) & mask)
+        if (!slots_[hole])
+            return;
+    --used_;
+    // The later ids of the run move back into the hole when it lies between their home and them.
+    for (size_t k = (hole + 1) & mask; slots_[k]; k = (k + 1) & mask)
+        if (((k - Home(slots_[k])) & mask) >= ((k - hole) & mask)) {
+            slots_[hole] = slots_[k];
+            hole = k;
+        }
+    slots_[hole] = 0;
+}
+
+void IdSet::Clear() {
+    std::vector<SdaiId>().swap(slots_);
+    used_ = 0;
+    shift_ = 64;
+}
+
+void IdSet::Rehash(size_t size) {
+    std::vector<SdaiId> old;
+    old.swap(slots_);
+    slots_.assign(size, 0);
+    unsigned bits = 0;
+    while ((size_t(1) << bits) < size)
+        ++bits;
+    shift_ = 64 - bits;
+    const size_t mask = size - 1;
+    for (SdaiId id : old)
+        if (id) {
+            size_t pos = Home(id);
+            while (slots_[pos])
+                pos = (pos + 1) & mask;
+            slots_[pos] = id;
+        }
+}
+
+IdSet* Model::FindMemberIndex(AggrRef& ref) {
     if (ref.role != AggrRole::Owned)
         return static_cast<DetachedRef&>(ref).memberIndex.get();
     auto& indexes = ref.owner->Owner().memberIndexes_;
@@ -1281,15 +1347,15 @@ std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
     return it == indexes.end() ? nullptr : &it->second;
 }
 
-std::unordered_set<SdaiId>& Model::NewMemberIndex(AggrRef& ref) {
+IdSet& Model::NewMemberIndex(AggrRef& ref) {
     ref.aggr->flags |= kAggrIndexed;
     if (ref.role != AggrRole::Owned) {
         auto& index = static_cast<DetachedRef&>(ref).memberIndex;
-        index = std::make_unique<std::unordered_set<SdaiId>>();
+        index = std::make_unique<IdSet>();
         return *index;
     }
-    std::unordered_set<SdaiId>& index = ref.owner->Owner().memberIndexes_[ref.aggr];
-    index.clear();
+    IdSet& index = ref.owner->Owner().memberIndexes_[ref.aggr];
+    index.Clear();
     return index;
 }
 
@@ -1379,16 +1445,16 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
     Arena& arena = ArenaOf(ref);
     SlotRef s = a->Member(index);
     Model* m = ref.role == AggrRole::Owned ? model : nullptr;
-    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    IdSet* members = MemberIndex(ref);
     if (members && *s.code == code::Instance)
-        members->erase(s.word->ref);
+        members->Erase(s.word->ref);
     if (m)
         m->ReleaseValue(s, ref.owner, ref.attrIndex);
     else
         SetUnset(s);
     StoreInto(arena, s, v, 0);
     if (members && *s.code == code::Instance)
-        members->insert(s.word->ref);
+        members->Insert(s.word->ref);
     if (m) {
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
@@ -1409,10 +1475,10 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
     Value v = in;
     if (EdmiError e = PrepareMember(model, ref, v))
         return e;
-    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    IdSet* members = MemberIndex(ref);
     if (IsSetKind(a->kind)) {
         if (v.code == code::Instance && members) {
-            if (members->count(v.word.ref))
+            if (members->Contains(v.word.ref))
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
@@ -1435,9 +1501,9 @@ EdmiError Model::InsertMember(AggrRef& ref, uint32_t index, const Value& in) {
             members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    members->insert(a->Words()[i].ref);
+                    members->Insert(a->Words()[i].ref);
         } else if (members && *s.code == code::Instance) {
-            members->insert(s.word->ref);
+            members->Insert(s.word->ref);
         }
     }
     if (ref.role == AggrRole::Owned) {
@@ -1459,8 +1525,8 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     SlotRef s = a->Member(index);
-    if (std::unordered_set<SdaiId>* members = MemberIndex(ref); members && *s.code == code::Instance)
-        members->erase(s.word->ref);
+    if (IdSet* members = MemberIndex(ref); members && *s.code == code::Instance)
+        members->Erase(s.word->ref);
     if (ref.role == AggrRole::Owned) {
         model->ReleaseValue(s, ref.owner, ref.attrIndex);
         model->Touch();

@@ -134,6 +134,25 @@ private:
     static Extent* table_[kMax];
 };
 
+// The instance members of a long set (Model::MemberIndex): ids (never 0) in a table of a power of two at most half
+// full, by linear probing; a removal moves the later ids of its run back instead of leaving a marker. 8 to 16
+// bytes an id (a node-based set takes about 40).
+class IdSet {
+public:
+    bool Contains(SdaiId id) const;
+    void Insert(SdaiId id);
+    void Erase(SdaiId id);
+    void Clear();
+    size_t Size() const { return used_; }
+
+private:
+    size_t Home(SdaiId id) const { return size_t((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Rehash(size_t size);
+    std::vector<SdaiId> slots_;
+    size_t used_ = 0;
+    unsigned shift_ = 64;
+};
+
 // Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
 constexpr uint8_t kAggrIndexed = 1;
 // Aggregate::flags: the members moved out of the aggregate (their address is where they were).
@@ -309,7 +328,7 @@ struct DetachedRef : AggrRef {
     const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
     std::unique_ptr<Arena> arena;
     // Scratch sets: the instance members, kept once the set grows long so that adding stays O(1).
-    std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
+    std::unique_ptr<IdSet> memberIndex;
 };
 
 inline Extent* AggrRef::ViewedExtent() const { return static_cast<const ExtentRef*>(this)->extent; }
@@ -521,11 +540,11 @@ private:
     }
     // The member hash of a set (null when it keeps none), made on request; dropped when the set changes
     // otherwise than member by member.
-    static std::unordered_set<SdaiId>* MemberIndex(AggrRef& ref) {
+    static IdSet* MemberIndex(AggrRef& ref) {
         return ref.aggr && (ref.aggr->flags & kAggrIndexed) ? FindMemberIndex(ref) : nullptr;
     }
-    static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
-    static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
+    static IdSet* FindMemberIndex(AggrRef& ref);
+    static IdSet& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
@@ -570,7 +589,7 @@ private:
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
     // Owned sets grown long (Aggregate::flags kAggrIndexed): their instance members, so that adding stays O(1).
-    std::unordered_map<const Aggregate*, std::unordered_set<SdaiId>> memberIndexes_;
+    std::unordered_map<const Aggregate*, IdSet> memberIndexes_;
     std::deque<uint64_t> inverseOrder_;
     // The reference index: built in one pass as one array of entries with a start per instance (by model
     // position); an instance whose references change afterwards gets a list of its own. A model written
