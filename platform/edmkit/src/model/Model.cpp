@@ -1658,6 +1658,24 @@ size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
     const BigVector<uint32_t>& m = e.members.Positions();
     const uint32_t key = inst.modelPos + 1;
     size_t lo = 0, hi = m.size();
+    if (!e.holes) {
+        // The instances of an extent spread over the model: a few guesses in proportion narrow the search
+        // (the reference index asks this for every reference it places), then halving.
+        for (int guess = 0; guess < 3 && hi - lo > 8; ++guess) {
+            const uint32_t first = m[lo], last = m[hi - 1];
+            if (key < first || key > last)
+                return m.size();
+            const size_t mid = lo + size_t(uint64_t(key - first) * (hi - 1 - lo) / (last - first));
+            if (m[mid] == key)
+                return mid;
+            if (m[mid] < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const uint32_t* found = std::lower_bound(m.data() + lo, m.data() + hi, key);
+        return found != m.data() + hi && *found == key ? size_t(found - m.data()) : m.size();
+    }
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         size_t p = mid;
