@@ -244,6 +244,133 @@ TEST_F(AggregateTest, SelectMembersAndNestedAggregates) {
     EXPECT_EQ(edmiDeleteAggr(values), 0);
 }
 
+// Small aggregates keep their members' codes in their header and larger ones behind the members: members of
+// different codes (a text copied in between, so that the members must move to grow) keep each its own code and
+// value while the aggregate grows one by one or by a copy past either limit, and when members are removed.
+TEST_F(AggregateTest, MembersOfMixedCodesKeepTheirCodesThroughGrowthAndRemoval) {
+    const SdaiInstance point = New("Point");
+    struct Member {
+        SdaiInteger type;
+        SdaiInteger integer;
+        double real;
+        std::string text;
+    };
+    auto memberOf = [&](size_t i) {
+        switch (i % 4) {
+        case 0: return Member{sdaiINTEGER, SdaiInteger(i), 0, ""};
+        case 1: return Member{sdaiREAL, 0, double(i) + 0.5, ""};
+        case 2: return Member{sdaiSTRING, 0, 0, "text " + std::to_string(i)};
+        default: return Member{sdaiINSTANCE, SdaiInteger(point), 0, ""};
+        }
+    };
+    auto append = [](SdaiAggr a, const Member& m) {
+        switch (m.type) {
+        case sdaiINTEGER: sdaiAppend(a, sdaiINTEGER, m.integer); break;
+        case sdaiREAL: sdaiAppend(a, sdaiREAL, m.real); break;
+        case sdaiSTRING: sdaiAppend(a, sdaiSTRING, m.text.c_str()); break;
+        default: sdaiAppend(a, sdaiINSTANCE, SdaiInstance(m.integer)); break;
+        }
+    };
+    auto expectMembers = [](SdaiAggr a, const std::vector<Member>& expected) {
+        ASSERT_EQ(sdaiGetMemberCount(a), SdaiInteger(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE("member " + std::to_string(i) + " of " + std::to_string(expected.size()));
+            SdaiSelect got{};
+            ASSERT_NE(sdaiGetAggrByIndex(a, SdaiInteger(i), sdaiADB, &got), nullptr);
+            ASSERT_EQ(got.type, expected[i].type);
+            if (got.type == sdaiINTEGER) EXPECT_EQ(got.value.intVal, expected[i].integer);
+            if (got.type == sdaiREAL) EXPECT_EQ(got.value.realVal, expected[i].real);
+            if (got.type == sdaiSTRING) EXPECT_EQ(std::string(got.value.stringVal), expected[i].text);
+            if (got.type == sdaiINSTANCE) EXPECT_EQ(got.value.instVal, SdaiInstance(expected[i].integer));
+        }
+    };
+    const struct Case {
+        const char* name;
+        size_t first;  // members appended one by one before the copy
+        size_t copied; // members then brought by one copy
+        size_t more;   // members appended one by one after it
+    } cases[] = {
+        {"one by one within the header's room", 4, 0, 0},
+        {"one by one past the header's room", 7, 0, 0},
+        {"one by one past one word of codes", 20, 0, 0},
+        {"a copy into an empty aggregate past the header's room", 0, 6, 2},
+        {"a copy onto small members past the header's room", 2, 3, 1},
+        {"a copy that stays within the header's room", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdaiAggr a = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiUNSET, 0);
+        SdaiAggr source = edmiCreateScratchAggr(sdaiLIST_KIND, 0, 0, sdaiUNSET, 0);
+        std::vector<Member> expected;
+        for (size_t i = 0; i < c.first; ++i) {
+            expected.push_back(memberOf(i));
+            append(a, expected.back());
+            expectMembers(a, expected);
+        }
+        for (size_t i = 0; i < c.copied; ++i)
+            append(source, memberOf(c.first + i));
+        if (c.copied) {
+            ASSERT_EQ(edmiCopyAggr(source, 0, a, 0, 0), edmiOK);
+            for (size_t i = 0; i < c.copied; ++i)
+                expected.push_back(memberOf(c.first + i));
+            expectMembers(a, expected);
+        }
+        for (size_t i = 0; i < c.more; ++i) {
+            expected.push_back(memberOf(c.first + c.copied + i));
+            append(a, expected.back());
+            expectMembers(a, expected);
+        }
+        // Every other member removed, from the front: the codes left move with their members.
+        SdaiIterator it = sdaiCreateIterator(a);
+        std::vector<Member> kept;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(sdaiNext(it), sdaiTRUE);
+            if (i % 2 == 0)
+                sdaiDelete(it);
+            else
+                kept.push_back(expected[i]);
+        }
+        sdaiDeleteIterator(it);
+        expectMembers(a, kept);
+        EXPECT_EQ(edmiDeleteAggr(a), edmiOK);
+        EXPECT_EQ(edmiDeleteAggr(source), edmiOK);
+    }
+}
+
+// A member left unset among set ones reads as unset, in an aggregate made with its room and filled by the bulk
+// path as a reader fills it, small or large.
+TEST_F(AggregateTest, AnUnsetMemberAmongSetOnesStaysUnset) {
+    for (uint32_t count : {3u, 4u, 5u, 9u}) {
+        SCOPED_TRACE(std::to_string(count) + " members");
+        SdaiInstance p = New("Point");
+        edmkit::Instance* inst = edmkit::Model::InstanceById(p);
+        uint32_t coordinates = uint32_t(schema->FindEntity("Point")->FindAttribute("Coordinates")->stepIndex);
+        edmkit::Aggregate* a = inst->Owner().NewAggregate(inst->Slot(coordinates), sdaiLIST_KIND, count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (i != 1)
+                edmkit::Model::SetReal(a->Member(i), double(i));
+        SdaiAggr id = 0;
+        ASSERT_NE(sdaiGetAttrBN(p, "Coordinates", sdaiAGGR, &id), nullptr);
+        ASSERT_EQ(sdaiGetMemberCount(id), SdaiInteger(count));
+        for (uint32_t i = 0; i < count; ++i) {
+            double x = -1;
+            if (i == 1) {
+                EXPECT_EQ(sdaiGetAggrByIndex(id, i, sdaiREAL, &x), nullptr);
+            } else {
+                ASSERT_NE(sdaiGetAggrByIndex(id, i, sdaiREAL, &x), nullptr) << i;
+                EXPECT_EQ(x, double(i));
+            }
+        }
+        // Setting it later sets it alone.
+        sdaiPutAggrByIndex(id, 1, sdaiREAL, 7.5);
+        for (uint32_t i = 0; i < count; ++i) {
+            double x = -1;
+            ASSERT_NE(sdaiGetAggrByIndex(id, i, sdaiREAL, &x), nullptr) << i;
+            EXPECT_EQ(x, i == 1 ? 7.5 : double(i));
+        }
+    }
+}
+
 TEST_F(AggregateTest, DeletingAnInstanceAggregateUnsetsTheAttribute) {
     SdaiInstance rel = New("Relation");
     SdaiInstance p = New("Point");

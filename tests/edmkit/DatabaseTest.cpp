@@ -157,7 +157,7 @@ TEST_F(DatabaseTest, LargeModelsAreSavedWhole) {
         stored.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_GT(stored.size(), size_t(2) << 20);
-    EXPECT_TRUE(stored == edmkit::ModelFile::Encode(*edmkit::Model::InstanceById(last)->extent->model));
+    EXPECT_TRUE(stored == edmkit::ModelFile::Encode(edmkit::Model::InstanceById(last)->Owner()));
 }
 
 TEST_F(DatabaseTest, ReadOnlyModelsRefuseChangesAndAreNotSaved) {
@@ -385,7 +385,7 @@ TEST_F(DatabaseTest, DecoderSurvivesDamageBehindAValidChecksum) {
     sel.type = sdaiREAL;
     sel.value.realVal = 2.0;
     sdaiPutAttrBN(h, "Amount", sdaiADB, &sel);
-    const std::string good = edmkit::ModelFile::Encode(*edmkit::Model::InstanceById(h)->extent->model);
+    const std::string good = edmkit::ModelFile::Encode(edmkit::Model::InstanceById(h)->Owner());
     constexpr size_t kHeader = 32;
     auto reseal = [&](std::string b) {
         uint64_t len = b.size() - kHeader, sum = edmkit::Checksum(b.data() + kHeader, len);

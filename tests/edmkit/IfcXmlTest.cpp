@@ -136,7 +136,7 @@ std::string Dump(const Model& m) {
     std::string out;
     for (const Instance* i : m.Instances()) {
         if (!i) continue;
-        out += "#" + std::to_string(i->stepId) + "=" + i->Entity().name + "(";
+        out += "#" + std::to_string(i->StepId()) + "=" + i->Entity().name + "(";
         for (uint32_t k = 0; k < i->AttrCount(); ++k) {
             if (k) out += ",";
             DumpValue(out, i->Words()[k], i->Codes()[k], pos);

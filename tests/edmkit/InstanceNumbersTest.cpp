@@ -81,6 +81,7 @@ TEST(InstanceNumbers, NewInstancesNeverTakeAKeptNumber) {
         {{4294967295u, 1, 3, 0, 0, 0}, {4294967295u, 1, 3, 2, 4, 5}},
         {{4294967294u, 0, 0, 0}, {4294967294u, 4294967295u, 1, 2}},
         {{7, 7, 0}, {7, 8, 9}}, // a STEP id twice: the first keeps it
+        {{0, 0, 9, 0}, {10, 11, 9, 12}}, // instances made without one before the first with one
     };
     for (const Case& c : cases) {
         Model m(0, "M", nullptr, Ifc());

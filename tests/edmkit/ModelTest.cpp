@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -536,6 +537,39 @@ TEST_F(ModelTest, AMemberReplacedInALongSetCanBeAddedAgain) {
     EXPECT_EQ(sdaiGetMemberCount(items), 41);
 }
 
+// The member hash of long sets: ids inserted and erased at random (a narrow range, so that they collide and
+// runs of them form; an erase moves later ids of a run back) answer as a reference set does, at every size the
+// table passes through.
+TEST(IdSet, AgreesWithAReferenceSetThroughInsertsAndErases) {
+    for (uint32_t range : {64u, 1000u, 100000u}) {
+        SCOPED_TRACE("ids below " + std::to_string(range));
+        edmkit::IdSet set;
+        std::set<SdaiId> reference;
+        std::mt19937 random(range);
+        for (int step = 0; step < 20000; ++step) {
+            const SdaiId id = SdaiId(1 + random() % range);
+            // Inserts outweigh erases for the first half, erases the second, so the set grows and shrinks.
+            const bool insert = random() % 10 < (step < 10000 ? 7u : 3u);
+            if (insert) {
+                set.Insert(id);
+                reference.insert(id);
+            } else {
+                set.Erase(id);
+                reference.erase(id);
+            }
+            ASSERT_EQ(set.Size(), reference.size()) << "step " << step;
+            if (step % 97 == 0)
+                for (SdaiId probe = 1; probe <= std::min<uint32_t>(range, 2000); ++probe)
+                    ASSERT_EQ(set.Contains(probe), reference.count(probe) > 0) << "step " << step << ", id " << probe;
+        }
+        for (SdaiId id : reference)
+            EXPECT_TRUE(set.Contains(id));
+        set.Clear();
+        EXPECT_FALSE(set.Contains(*reference.begin()));
+        EXPECT_EQ(set.Size(), 0u);
+    }
+}
+
 // A much-referenced instance's list is hashed; references removed in scattered order (each removal moves the
 // last entry into the gap and reorders the hash) and added again leave the inverse exact. The referring
 // instances' ids come with irregular gaps, so that their entries collide in the hash as real ones do.
@@ -637,6 +671,71 @@ TEST_F(ModelTest, InversesFollowWritesMadeAfterTheIndexWasBuilt) {
         }
     }
     check("after points were deleted and new ones made");
+}
+
+// An instance's references are found by its place in its extent (its own list once changed after the index was
+// built, else its part of the built index): deleting more than half of the points compacts their extent (or
+// leaves holes while an iterator walks it), and the references of the points left, some referred to once, some
+// many times, must follow them; a deleted point's must not pass to another.
+TEST_F(ModelTest, ReferenceListsFollowTheirInstancesThroughExtentCompaction) {
+    for (bool indexFirst : {true, false})
+    for (bool walking : {false, true}) {
+        SCOPED_TRACE(std::string(indexFirst ? "index built before the lines were made" : "index built after") +
+                     (walking ? ", an iterator walking the extent" : ", no iterator"));
+        SdaiInstance hub = New("Point");
+        if (indexFirst) // later writes make own lists
+            EXPECT_TRUE(Inverse(hub, "Point", "UsedBy").empty());
+        constexpr size_t kPoints = 40;
+        std::vector<SdaiInstance> points;
+        std::map<SdaiInstance, std::vector<SdaiInstance>> users;
+        for (size_t i = 0; i < kPoints; ++i) {
+            points.push_back(New("Point"));
+            // None, one (a single entry), a few (a short list) or many (a long list) users, by turns.
+            const size_t count = i % 4 == 0 ? 0 : i % 4 == 1 ? 1 : i % 4 == 2 ? 3 : 20;
+            for (size_t k = 0; k < count; ++k)
+                users[points.back()].push_back(NewLine(points.back(), hub));
+        }
+        if (!indexFirst) {
+            // The points' references are in the index built now; only those that change get own lists. (An
+            // instance made by the bulk path, as a reader makes them, leaves the index of the round before stale.)
+            edmkit::Model::InstanceById(hub)->Owner().CreateInstance(*schema->FindEntity("Mark"));
+            EXPECT_EQ(Inverse(points[1], "Point", "UsedBy"), users[points[1]]);
+        }
+        SdaiAggr extent = sdaiGetEntityExtent(model, Entity("Point"));
+        SdaiIterator it = walking ? sdaiCreateIterator(extent) : 0;
+        // The first three of every four points go (with their users), so the last of each four stays.
+        std::vector<SdaiInstance> kept;
+        for (size_t i = 0; i < kPoints; ++i) {
+            if (i % 4 == 3 && i != kPoints - 1) {
+                kept.push_back(points[i]);
+                continue;
+            }
+            for (SdaiInstance line : users[points[i]])
+                ASSERT_EQ(sdaiDeleteInstance(line), 0);
+            users.erase(points[i]);
+            ASSERT_EQ(sdaiDeleteInstance(points[i]), 0);
+        }
+        if (it)
+            sdaiDeleteIterator(it);
+        // Points made after the deletions start without users, and take new ones.
+        const SdaiInstance fresh = New("Point");
+        users[fresh].push_back(NewLine(fresh, fresh));
+        kept.push_back(fresh);
+        for (SdaiInstance p : kept) {
+            EXPECT_EQ(Inverse(p, "Point", "UsedBy"), users[p]);
+            EXPECT_EQ(sdaiDeleteInstance(p), edmiE_INSTANCE_REFERENCED);
+        }
+        // Once its users are gone, a kept point may be deleted.
+        for (SdaiInstance line : users[kept.front()])
+            ASSERT_EQ(sdaiDeleteInstance(line), 0);
+        EXPECT_EQ(sdaiDeleteInstance(kept.front()), 0);
+        EXPECT_EQ(Inverse(kept[1], "Point", "UsedBy"), users[kept[1]]);
+        // The next round starts from an empty model.
+        for (SdaiInstance line : Members(sdaiGetEntityExtent(model, Entity("Line"))))
+            ASSERT_EQ(sdaiDeleteInstance(line), 0);
+        for (SdaiInstance p : Members(sdaiGetEntityExtent(model, Entity("Point"))))
+            ASSERT_EQ(sdaiDeleteInstance(p), 0);
+    }
 }
 
 // Inverse values are read at once by their callers; only the most recent thousands keep their ids.
@@ -743,7 +842,7 @@ TEST_F(ModelTest, AThrowingHandlerLeavesTheModelConsistent) {
 
 TEST_F(ModelTest, BulkPathCreatesWithStepIdsAndResolvesForwardReferences) {
     SdaiInstance first = New("Point");
-    edmkit::Model& m = *edmkit::Model::InstanceById(first)->extent->model;
+    edmkit::Model& m = edmkit::Model::InstanceById(first)->Owner();
     EXPECT_TRUE(Inverse(first, "Point", "UsedBy").empty()); // the index exists before the bulk writes
     const edmkit::EntityDef& line = *schema->FindEntity("Line");
     const edmkit::EntityDef& point = *schema->FindEntity("Point");
@@ -786,7 +885,7 @@ TEST_F(ModelTest, TheIndexKeepsReferencesToInstancesWithoutInversesOnlyOnceAsked
             sdaiAppend(list, sdaiINSTANCE, marks.back());
         }
         sdaiPutAttr(marking, Attr("Marking", "About"), sdaiINSTANCE, p);
-        edmkit::Model& m = *edmkit::Model::InstanceById(p)->extent->model;
+        edmkit::Model& m = edmkit::Model::InstanceById(p)->Owner();
         switch (first) {
         case First::Inverse:
             EXPECT_EQ(Inverse(p, "Point", "UsedBy"), (std::vector<SdaiInstance>{line}));

@@ -266,7 +266,7 @@ void ExpectSameModels(const Model& a, const Model& b) {
         ASSERT_EQ(&ia[n]->Entity(), &ib[n]->Entity()) << n;
         for (uint32_t k = 0; k < ia[n]->AttrCount(); ++k)
             same(ia[n]->Words()[k], ia[n]->Codes()[k], ib[n]->Words()[k], ib[n]->Codes()[k],
-                 ia[n]->Entity().name + "#" + std::to_string(ia[n]->stepId) + "." + std::to_string(k));
+                 ia[n]->Entity().name + "#" + std::to_string(ia[n]->StepId()) + "." + std::to_string(k));
     }
 }
 

@@ -61,7 +61,8 @@ bool InstanceNumbers::Assign(const Model& model, bool keep) {
     // Kept numbers: the first instance (in creation order) with a given STEP id keeps it.
     std::vector<std::pair<uint32_t, uint32_t>> kept; // (STEP id, model position)
     for (const Instance* i : all)
-        if (i && i->stepId) kept.emplace_back(i->stepId, i->modelPos);
+        if (i)
+            if (const uint32_t stepId = i->StepId()) kept.emplace_back(stepId, i->modelPos);
     std::sort(kept.begin(), kept.end());
     std::vector<uint32_t> taken; // the kept numbers, ascending, once each
     taken.reserve(kept.size());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
 
 namespace edmkit {
 
@@ -60,6 +62,41 @@ std::string_view BareLiteral(const char* text) {
 
 } // namespace
 
+Extent* ExtentNumbers::table_[ExtentNumbers::kMax];
+
+namespace {
+// The numbers given back, taken again lowest first so that the table is used from its start; and the first
+// never taken.
+std::vector<uint32_t>& FreeExtentNumbers() {
+    static std::vector<uint32_t>* numbers = new std::vector<uint32_t>(); // used by extents destroyed at exit
+    return *numbers;
+}
+uint32_t gNextExtentNumber = 0;
+} // namespace
+
+uint32_t ExtentNumbers::Take(Extent* e) {
+    std::vector<uint32_t>& free = FreeExtentNumbers();
+    uint32_t n;
+    if (!free.empty()) {
+        std::pop_heap(free.begin(), free.end(), std::greater<>());
+        n = free.back();
+        free.pop_back();
+    } else {
+        if (gNextExtentNumber == kMax)
+            throw std::bad_alloc();
+        n = gNextExtentNumber++;
+    }
+    table_[n] = e;
+    return n;
+}
+
+void ExtentNumbers::Give(uint32_t n) {
+    table_[n] = nullptr;
+    std::vector<uint32_t>& free = FreeExtentNumbers();
+    free.push_back(n);
+    std::push_heap(free.begin(), free.end(), std::greater<>());
+}
+
 // The extent table is made with the first instance: a model that stays empty (the dictionary, opened and closed
 // for each entity name asked) costs no table of the schema's size.
 Model::Model(SdaiId id, std::string name, Repository* repository, const SchemaDef& schema)
@@ -83,6 +120,7 @@ void Model::Clear() {
     liveCount_ = 0;
     extents_.clear();
     byStepId_.clear();
+    stepIds_.clear();
     sparseStepIds_.clear();
     maxStepId_ = 0;
     expectedInstances_ = 0;
@@ -126,19 +164,24 @@ Extent* Model::FindExtent(const EntityDef& entity) const {
 
 Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     const uint32_t n = uint32_t(entity.stepAttributes.size());
-    const size_t bytes = sizeof(Instance) + n * sizeof(Word) + ((n + 7) & ~7u);
-    void* mem = arena_.Allocate(bytes, alignof(Instance));
+    void* mem = arena_.Allocate(Instance::Bytes(n), alignof(Instance));
     Instance* inst = new (mem) Instance();
     Extent& e = ExtentOf(entity);
-    inst->extent = &e;
-    FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
+    inst->extentNo = e.number;
+    if (n <= kInstanceInlineCodes)
+        std::memset(inst->inlineCodes, code::Unset, kInstanceInlineCodes);
+    else
+        FillUnset(reinterpret_cast<uint8_t*>(inst->Words() + n), n);
     inst->modelPos = uint32_t(instances_.size());
     e.members.push_back(*inst);
     instances_.push_back(inst);
     ++liveCount_;
     inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
+    if (stepId || !stepIds_.empty()) {
+        stepIds_.resize(inst->modelPos, 0); // from the first instance with a STEP id on
+        stepIds_.push_back(stepId);
+    }
     if (stepId) {
-        inst->stepId = stepId;
         maxStepId_ = std::max(maxStepId_, stepId);
         if (stepId < kDenseStepFactor * instances_.size() + kDenseStepSlack) {
             if (stepId >= byStepId_.size())
@@ -155,6 +198,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
 
 void Model::Reserve(size_t n) {
     instances_.reserve(instances_.size() + n);
+    stepIds_.reserve(instances_.size() + n);
     IdSpace::Instance().Reserve(n);
     size_t steps = std::min<size_t>(size_t(maxStepId_) + n + 1, kDenseStepFactor * (instances_.size() + n) + kDenseStepSlack);
     if (byStepId_.size() < steps)
@@ -170,6 +214,7 @@ void Model::ExpectStepBytes(uint64_t bytes) {
     const size_t instances = size_t(bytes / kStepBytesPerInstance);
     expectedInstances_ = instances_.size() + instances;
     instances_.reserve(expectedInstances_);
+    stepIds_.reserve(expectedInstances_);
     byStepId_.reserve(std::min<size_t>(maxStepId_ + instances + 1, kDenseStepFactor * (instances_.size() + instances) +
                                                                       kDenseStepSlack));
     IdSpace::Instance().Reserve(instances);
@@ -209,9 +254,13 @@ Aggregate* Model::AllocateAggregate(Arena& arena, uint8_t kind, uint32_t capacit
     void* mem = arena.Allocate(sizeof(Aggregate) + Aggregate::BodyBytes(capacity), alignof(Aggregate));
     Aggregate* a = new (mem) Aggregate();
     a->kind = kind;
-    a->capacity = capacity;
-    if (capacity)
+    if (Aggregate::InlineCodes(capacity)) {
+        a->SetCapacity(capacity, true);
+        std::memset(a->Codes(), code::Unset, kInlineCodes);
+    } else {
+        a->SetCapacity(capacity, false);
         FillUnset(a->Codes(), capacity);
+    }
     return a;
 }
 
@@ -488,7 +537,7 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
         if (depth < kMaxNesting) {
             Aggregate& a = *s.word->aggr;
             Word* words = a.Words();
-            uint8_t* codes = reinterpret_cast<uint8_t*>(words + a.capacity);
+            uint8_t* codes = a.CodesBehind(words);
             for (uint32_t i = 0; i < a.size; ++i)
                 ForEachTarget(m, SlotRef{words + i, codes + i}, fn, depth + 1);
         }
@@ -499,9 +548,9 @@ static void ForEachTarget(const Model& m, SlotRef s, Fn&& fn, int depth = 0) {
 }
 
 void Model::EnsureIndexFor(const Instance& target) {
-    if (indexReady_ && (!indexPartial_ || target.extent->hasInverses))
+    if (indexReady_ && (!indexPartial_ || target.Ext().hasInverses))
         return;
-    BuildIndex(target.extent->hasInverses);
+    BuildIndex(target.Ext().hasInverses);
 }
 
 void Model::EnsureFullIndex() {
@@ -510,22 +559,40 @@ void Model::EnsureFullIndex() {
 }
 
 void Model::BuildIndex(bool partial) {
-    for (Instance* inst : instances_)
-        if (inst)
-            inst->backRefs = 0;
+    for (const std::unique_ptr<Extent>& e : extents_)
+        if (e)
+            BigVector<uint32_t>().swap(e->lists);
     ResetIndexLists();
     indexPartial_ = partial;
     // Two passes: count the references to each instance, then place them (the starts move on by the entries
     // placed, so that no second array of positions is needed, and move back when all are placed).
-    const size_t n = instances_.size();
+    // The whole index has a start per instance, by model position; the index of references to instances with
+    // inverses only (a fraction of them) a start per instance of those entities, each extent's in a range of
+    // its own, by place in the extent.
+    size_t n = 0;
+    if (partial) {
+        for (const std::unique_ptr<Extent>& e : extents_)
+            if (e && e->hasInverses) {
+                e->indexBase = uint32_t(n);
+                n += e->members.size();
+            }
+    } else {
+        n = instances_.size();
+    }
+    for (const std::unique_ptr<Extent>& e : extents_)
+        if (e)
+            e->indexCount = partial && e->hasInverses ? uint32_t(e->members.size()) : 0;
+    std::vector<uint32_t>().swap(baseStart_);
     baseStart_.assign(n + 1, 0);
     for (Instance* inst : instances_) {
         if (!inst)
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.extent->hasInverses)
+                if (!partial)
                     ++baseStart_[t.modelPos + 1];
+                else if (t.Ext().hasInverses)
+                    ++baseStart_[BaseKey(t) + 1];
             });
     }
     for (size_t i = 0; i < n; ++i)
@@ -537,8 +604,10 @@ void Model::BuildIndex(bool partial) {
             continue;
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             ForEachTarget(*this, inst->Slot(i), [&](Instance& t) {
-                if (!partial || t.extent->hasInverses)
+                if (!partial)
                     baseRefs_[baseStart_[t.modelPos]++] = BackRef{inst->id, uint16_t(i), 1};
+                else if (t.Ext().hasInverses)
+                    baseRefs_[baseStart_[BaseKey(t)]++] = BackRef{inst->id, uint16_t(i), 1};
             });
     }
     // Each start now stands where the next one began.
@@ -558,22 +627,49 @@ void Model::ResetIndexLists() {
         std::deque<BackRefList>().swap(longLists_);
 }
 
+size_t Model::BaseKey(const Instance& target) const {
+    if (!indexPartial_)
+        return target.modelPos;
+    const Extent& e = target.Ext();
+    if (!e.indexCount)
+        return SIZE_MAX;
+    const size_t pos = ExtentPosition(e, target);
+    return pos < e.indexCount ? e.indexBase + pos : SIZE_MAX; // else made after the index was built
+}
+
+uint32_t Model::ListOf(const Instance& inst) {
+    const Extent& e = inst.Ext();
+    if (e.lists.empty())
+        return 0;
+    const size_t pos = ExtentPosition(e, inst);
+    return pos < e.lists.size() ? e.lists[pos] : 0;
+}
+
+uint32_t& Model::ListSlot(Instance& inst) {
+    Extent& e = inst.Ext();
+    const size_t pos = ExtentPosition(e, inst);
+    if (pos >= e.lists.size())
+        e.lists.resize(pos + 1, 0);
+    return e.lists[pos];
+}
+
 Model::RefSpan Model::RefsOf(const Instance& target) const {
-    if (target.backRefs & kLongList) {
-        const std::vector<BackRef>& refs = longLists_[target.backRefs & ~kLongList].refs;
+    const uint32_t own = ListOf(target);
+    if (own & kLongList) {
+        const std::vector<BackRef>& refs = longLists_[own & ~kLongList].refs;
         return RefSpan{refs.data(), refs.data() + refs.size()};
     }
-    if (target.backRefs & kSingle) {
-        const BackRef* only = PoolAt(target.backRefs & ~kSingle);
+    if (own & kSingle) {
+        const BackRef* only = PoolAt(own & ~kSingle);
         return RefSpan{only, only + (only->count ? 1 : 0)};
     }
-    if (target.backRefs) {
-        const BackRef* head = PoolAt(target.backRefs - 1);
+    if (own) {
+        const BackRef* head = PoolAt(own - 1);
         return RefSpan{head + 1, head + 1 + head->source};
     }
-    if (size_t(target.modelPos) + 1 < baseStart_.size()) {
+    if (const size_t key = BaseKey(target); key != SIZE_MAX && key + 1 < baseStart_.size()) {
         const BackRef* base = baseRefs_.data();
-        return RefSpan{base + baseStart_[target.modelPos], base + baseStart_[target.modelPos + 1]};
+        return RefSpan{base + baseStart_[key], base + baseStart_[key + 1]};
     }
     return RefSpan{nullptr, nullptr};
 }
@@ -680,8 +776,8 @@ void Model::BackRefList::Erase(uint64_t key) {
 }
 
 // A short list that outgrew its largest block becomes a long one, with a hash of its entries' positions.
-void Model::MakeLong(Instance& target) {
-    const uint32_t pos = target.backRefs - 1;
+void Model::MakeLong(uint32_t& own) {
+    const uint32_t pos = own - 1;
     const BackRef* head = PoolAt(pos);
     BackRefList& list = longLists_.emplace_back();
     list.refs.assign(head + 1, head + 1 + head->source);
@@ -696,20 +792,20 @@ void Model::MakeLong(Instance& target) {
         }
     }
     FreeBlock(pos);
-    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+    own = kLongList | uint32_t(longLists_.size() - 1);
 }
 
 // The instance's own list, made from its part of the built index the first time it changes (entries of
 // the same referring instance and slot merged into one count).
-void Model::MakeOwnList(Instance& target) {
-    if (target.backRefs)
+void Model::MakeOwnList(const Instance& target, uint32_t& own) {
+    if (own)
         return;
     const RefSpan built = RefsOf(target);
     const size_t n = size_t(built.end() - built.begin());
     if (n <= 1) {
         const uint32_t pos = AllocateSingle();
         *PoolAt(pos) = n ? BackRef{built.first->source, built.first->attr, 1} : BackRef{0, 0, 0};
-        target.backRefs = kSingle | pos;
+        own = kSingle | pos;
         return;
     }
     if (n <= kShortListMax) {
@@ -731,11 +827,11 @@ void Model::MakeOwnList(Instance& target) {
                 refs[size++] = BackRef{r.source, r.attr, 1};
         }
         head->source = size;
-        target.backRefs = pos + 1;
+        own = pos + 1;
         return;
     }
     BackRefList& list = longLists_.emplace_back();
-    target.backRefs = kLongList | uint32_t(longLists_.size() - 1);
+    own = kLongList | uint32_t(longLists_.size() - 1);
     for (const BackRef& r : built) {
         BackRef* same = nullptr;
         const uint64_t key = BackKey(r.source, r.attr);
@@ -760,12 +856,12 @@ void Model::IndexValue(SlotRef s, SdaiId source, uint32_t attr, bool add) {
 }
 
 void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (indexPartial_ && !target.extent->hasInverses)
+    if (indexPartial_ && !target.Ext().hasInverses)
         return;
-    if (!target.backRefs)
-        MakeOwnList(target);
-    if (target.backRefs & kSingle) {
-        const uint32_t old = target.backRefs & ~kSingle;
+    uint32_t& own = ListSlot(target);
+    MakeOwnList(target, own);
+    if (own & kSingle) {
+        const uint32_t old = own & ~kSingle;
         BackRef* only = PoolAt(old);
         if (!only->count) {
             *only = BackRef{source, uint16_t(attr), 1};
@@ -781,11 +877,11 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
         head[2] = BackRef{source, uint16_t(attr), 1};
         head->source = 2;
         freeSingles_.push_back(old);
-        target.backRefs = pos + 1;
+        own = pos + 1;
         return;
     }
-    if (!(target.backRefs & kLongList)) {
-        BackRef* head = PoolAt(target.backRefs - 1);
+    if (!(own & kLongList)) {
+        BackRef* head = PoolAt(own - 1);
         BackRef* refs = head + 1;
         const uint32_t size = head->source;
         for (uint32_t i = 0; i < size; ++i)
@@ -799,7 +895,7 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
             return;
         }
         if (head->attr + 1u < kShortClasses) { // into a block twice the size
-            const uint32_t old = target.backRefs - 1;
+            const uint32_t old = own - 1;
             const uint32_t pos = AllocateBlock(head->attr + 1u);
             BackRef* grown = PoolAt(pos);
             head = PoolAt(old); // the same chunk's memory; chunks do not move
@@ -807,12 +903,12 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
             grown[1 + size] = BackRef{source, uint16_t(attr), 1};
             grown->source = size + 1;
             FreeBlock(old);
-            target.backRefs = pos + 1;
+            own = pos + 1;
             return;
         }
-        MakeLong(target);
+        MakeLong(own);
     }
-    BackRefList& list = longLists_[target.backRefs & ~kLongList];
+    BackRefList& list = longLists_[own & ~kLongList];
     const uint64_t key = BackKey(source, attr);
     uint32_t* at = list.Find(key);
     if (at && list.refs[*at].count < UINT16_MAX) {
@@ -826,19 +922,20 @@ void Model::AddBackRef(Instance& target, SdaiId source, uint32_t attr) {
 }
 
 void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
-    if (indexPartial_ && !target.extent->hasInverses)
+    if (indexPartial_ && !target.Ext().hasInverses)
         return;
-    if (!target.backRefs && RefsOf(target).empty())
+    if (!ListOf(target) && RefsOf(target).empty())
         return;
-    MakeOwnList(target);
-    if (target.backRefs & kSingle) {
-        BackRef* only = PoolAt(target.backRefs & ~kSingle);
+    uint32_t& own = ListSlot(target);
+    MakeOwnList(target, own);
+    if (own & kSingle) {
+        BackRef* only = PoolAt(own & ~kSingle);
         if (only->count && only->source == source && only->attr == attr)
             --only->count; // at 0 the list is empty
         return;
     }
-    if (!(target.backRefs & kLongList)) {
-        BackRef* head = PoolAt(target.backRefs - 1);
+    if (!(own & kLongList)) {
+        BackRef* head = PoolAt(own - 1);
         BackRef* refs = head + 1;
         const uint32_t size = head->source;
         for (uint32_t i = 0; i < size; ++i)
@@ -851,7 +948,7 @@ void Model::RemoveBackRef(Instance& target, SdaiId source, uint32_t attr) {
             }
         return;
     }
-    BackRefList& list = longLists_[target.backRefs & ~kLongList];
+    BackRefList& list = longLists_[own & ~kLongList];
     uint32_t pos = UINT32_MAX;
     const uint64_t key = BackKey(source, attr);
     if (const uint32_t* found = list.Find(key))
@@ -1107,7 +1204,7 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
     std::sort(sources.begin(), sources.end());
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     Aggregate& a = *view->aggr;
-    if (sources.size() > a.capacity)
+    if (sources.size() > a.Capacity())
         Grow(*view->arena, a, uint32_t(sources.size()));
     a.size = uint32_t(sources.size());
     Word* words = a.Words();
@@ -1123,12 +1220,26 @@ AggrRef& Model::InverseOf(Instance& inst, const AttributeDef& inverse) {
 void Model::CompactExtent(Extent& e) {
     if (!e.holes || e.iterators)
         return;
+    // The built index of references to instances with inverses finds an instance's references by its place in
+    // its extent, which moves now: the index is built again when next asked (the instances' own lists are made
+    // again then too, from the model as it is).
+    if (indexReady_ && indexPartial_ && e.indexCount)
+        indexReady_ = false;
     size_t w = 0;
     BigVector<uint32_t>& positions = e.members.Positions();
-    for (uint32_t p : positions)
-        if (p)
-            positions[w++] = p;
+    // The own lists of the reference index move with their instances.
+    const size_t lists = e.lists.size();
+    size_t listsKept = 0;
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (positions[i]) {
+            if (i < lists) {
+                e.lists[w] = e.lists[i];
+                listsKept = w + 1;
+            }
+            positions[w++] = positions[i];
+        }
     positions.resize(w);
+    e.lists.resize(listsKept);
     e.holes = 0;
 }
 
@@ -1153,14 +1264,30 @@ AggrRef& Model::ExtentView(const EntityDef& entity) {
 // (nearly every aggregate an export writes has one to six members). Elsewhere they move to room for twice
 // as many, or to just what is asked the first time (a copy asks for all it brings).
 void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
-    const uint32_t old = a.capacity;
+    const uint32_t old = a.Capacity();
     Word* const words = a.Words();
     {
         const uint32_t cap = old < kExactGrowthBelow ? need : std::max(need, old * 2);
         if (arena.Extend(words, Aggregate::BodyBytes(old), Aggregate::BodyBytes(cap))) {
+            if (a.flags & kAggrInline) {
+                std::memset(words + old, 0, (cap - old) * sizeof(Word));
+                uint8_t* codes = a.Codes();
+                if (Aggregate::InlineCodes(cap)) { // the codes stay in the header
+                    std::memset(codes + a.size, code::Unset, kInlineCodes - a.size);
+                    a.SetCapacity(cap, true);
+                    return;
+                }
+                // The codes move from the header behind the words.
+                uint8_t kept[kInlineCodes];
+                std::memcpy(kept, codes, kInlineCodes);
+                uint8_t* behind = reinterpret_cast<uint8_t*>(words + cap);
+                std::memcpy(behind, kept, a.size);
+                std::memset(behind + a.size, code::Unset, cap - a.size);
+                a.SetCapacity(cap, false);
+                return;
+            }
             if (cap <= 8) {
-                // The codes are one word, which moves up behind the longer words; the words after it were
-                // fresh (zero) storage (an empty aggregate's one word is zero too).
+                // The codes are one word, which moves up behind the longer words.
                 constexpr uint64_t kUnsetWord = 0x0101010101010101ull * code::Unset;
                 uint64_t codes;
                 std::memcpy(&codes, words + old, 8);
@@ -1174,27 +1301,97 @@ void Model::Grow(Arena& arena, Aggregate& a, uint32_t need) {
                 std::memset(words + old, 0, (cap - old) * sizeof(Word)); // where the codes were
                 std::memset(codes + a.size, code::Unset, cap - a.size);
             }
-            a.capacity = cap;
+            a.SetCapacity(cap, false);
             return;
         }
     }
     uint32_t cap = old == 0 ? need : std::max<uint32_t>({4, old * 2, need});
     Word* moved = static_cast<Word*>(arena.Allocate(Aggregate::BodyBytes(cap), 8));
-    uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
-    if (a.size) {
-        std::memcpy(moved, words, a.size * sizeof(Word));
-        std::memcpy(codes, a.Codes(), a.size);
-        std::memset(codes + a.size, code::Unset, cap - a.size);
+    std::memcpy(moved, words, a.size * sizeof(Word));
+    if (Aggregate::InlineCodes(cap)) { // the codes stay in the header (so did the smaller one's)
+        std::memset(a.Codes() + a.size, code::Unset, kInlineCodes - a.size);
     } else {
-        FillUnset(codes, cap);
+        uint8_t* codes = reinterpret_cast<uint8_t*>(moved + cap);
+        if (a.size) {
+            std::memcpy(codes, a.Codes(), a.size);
+            std::memset(codes + a.size, code::Unset, cap - a.size);
+        } else {
+            FillUnset(codes, cap);
+        }
     }
     // The first word of the place made with the header (always there) names where the members went.
     reinterpret_cast<Word*>(&a + 1)->aggrWords = moved;
     a.flags |= kAggrMoved;
-    a.capacity = cap;
+    a.SetCapacity(cap, Aggregate::InlineCodes(cap));
 }
 
-std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
+bool IdSet::Contains(SdaiId id) const {
+    if (!used_)
+        return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t pos = Home(id);; pos = (pos + 1) & mask) {
+        if (slots_[pos] == id)
+            return true;
+        if (!slots_[pos])
+            return false;
+    }
+}
+
+void IdSet::Insert(SdaiId id) {
+    if ((used_ + 1) * 2 > slots_.size())
+        Rehash(std::max<size_t>(16, slots_.size() * 2));
+    const size_t mask = slots_.size() - 1;
+    size_t pos = Home(id);
+    for (; slots_[pos]; pos = (pos + 1) & mask)
+        if (slots_[pos] == id)
+            return;
+    slots_[pos] = id;
+    ++used_;
+}
+
+void IdSet::Erase(SdaiId id) {
+    if (!used_)
+        return;
+    const size_t mask = slots_.size() - 1;
+    size_t hole = Home(id);
+    for (; slots_[hole] != id; hole = (hole + 1) & mask)
+        if (!slots_[hole])
+            return;
+    --used_;
+    // The later ids of the run move back into the hole when it lies between their home and them.
+    for (size_t k = (hole + 1) & mask; slots_[k]; k = (k + 1) & mask)
+        if (((k - Home(slots_[k])) & mask) >= ((k - hole) & mask)) {
+            slots_[hole] = slots_[k];
+            hole = k;
+        }
+    slots_[hole] = 0;
+}
+
+void IdSet::Clear() {
+    std::vector<SdaiId>().swap(slots_);
+    used_ = 0;
+    shift_ = 64;
+}
+
+void IdSet::Rehash(size_t size) {
+    std::vector<SdaiId> old;
+    old.swap(slots_);
+    slots_.assign(size, 0);
+    unsigned bits = 0;
+    while ((size_t(1) << bits) < size)
+        ++bits;
+    shift_ = 64 - bits;
+    const size_t mask = size - 1;
+    for (SdaiId id : old)
+        if (id) {
+            size_t pos = Home(id);
+            while (slots_[pos])
+                pos = (pos + 1) & mask;
+            slots_[pos] = id;
+        }
+}
+
+IdSet* Model::FindMemberIndex(AggrRef& ref) {
     if (ref.role != AggrRole::Owned)
         return static_cast<DetachedRef&>(ref).memberIndex.get();
     auto& indexes = ref.owner->Owner().memberIndexes_;
@@ -1202,15 +1399,15 @@ std::unordered_set<SdaiId>* Model::FindMemberIndex(AggrRef& ref) {
     return it == indexes.end() ? nullptr : &it->second;
 }
 
-std::unordered_set<SdaiId>& Model::NewMemberIndex(AggrRef& ref) {
+IdSet& Model::NewMemberIndex(AggrRef& ref) {
     ref.aggr->flags |= kAggrIndexed;
     if (ref.role != AggrRole::Owned) {
         auto& index = static_cast<DetachedRef&>(ref).memberIndex;
-        index = std::make_unique<std::unordered_set<SdaiId>>();
+        index = std::make_unique<IdSet>();
         return *index;
     }
-    std::unordered_set<SdaiId>& index = ref.owner->Owner().memberIndexes_[ref.aggr];
-    index.clear();
+    IdSet& index = ref.owner->Owner().memberIndexes_[ref.aggr];
+    index.Clear();
     return index;
 }
 
@@ -1300,16 +1497,16 @@ EdmiError Model::PutMember(AggrRef& ref, uint32_t index, const Value& in) {
     Arena& arena = ArenaOf(ref);
     SlotRef s = a->Member(index);
     Model* m = ref.role == AggrRole::Owned ? model : nullptr;
-    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    IdSet* members = MemberIndex(ref);
     if (members && *s.code == code::Instance)
-        members->erase(s.word->ref);
+        members->Erase(s.word->ref);
     if (m)
         m->ReleaseValue(s, ref.owner, ref.attrIndex);
     else
         SetUnset(s);
     StoreInto(arena, s, v, 0);
     if (members && *s.code == code::Instance)
-        members->insert(s.word->ref);
+        members->Insert(s.word->ref);
     if (m) {
         if (m->indexReady_)
             m->IndexValue(s, ref.owner->id, ref.attrIndex, true);
@@ -1332,10 +1529,10 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
     Value v = in;
     if (EdmiError e = PrepareMember(model, ref, v))
         return e;
-    std::unordered_set<SdaiId>* members = MemberIndex(ref);
+    IdSet* members = MemberIndex(ref);
     if (IsSetKind(a->kind)) {
         if (v.code == code::Instance && members) {
-            if (members->count(v.word.ref))
+            if (members->Contains(v.word.ref))
                 return edmiOK;
         } else {
             for (uint32_t i = 0; i < a->size; ++i)
@@ -1344,7 +1541,7 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
         }
     }
     Arena& arena = ArenaOf(ref);
-    if (a->size == a->capacity)
+    if (a->size == a->Capacity())
         Grow(arena, *a, a->size + 1);
     if (index < a->size) {
         std::memmove(a->Words() + index + 1, a->Words() + index, (a->size - index) * sizeof(Word));
@@ -1358,9 +1555,9 @@ EdmiError Model::Insert(AggrRef& ref, uint32_t index, const Value& in, bool inde
             members = &NewMemberIndex(ref);
             for (uint32_t i = 0; i < a->size; ++i)
                 if (a->Codes()[i] == code::Instance)
-                    members->insert(a->Words()[i].ref);
+                    members->Insert(a->Words()[i].ref);
         } else if (members && *s.code == code::Instance) {
-            members->insert(s.word->ref);
+            members->Insert(s.word->ref);
         }
     }
     if (ref.role == AggrRole::Owned && indexed) {
@@ -1382,8 +1579,8 @@ EdmiError Model::RemoveMember(AggrRef& ref, uint32_t index) {
     if (index >= a->size)
         return edmiE_INDEX_RANGE;
     SlotRef s = a->Member(index);
-    if (std::unordered_set<SdaiId>* members = MemberIndex(ref); members && *s.code == code::Instance)
-        members->erase(s.word->ref);
+    if (IdSet* members = MemberIndex(ref); members && *s.code == code::Instance)
+        members->Erase(s.word->ref);
     if (ref.role == AggrRole::Owned) {
         model->ReleaseValue(s, ref.owner, ref.attrIndex);
         model->Touch();
@@ -1439,13 +1636,13 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
             return e;
     }
     Arena& arena = ArenaOf(dst);
-    if (dst.aggr->size + count > dst.aggr->capacity) // room for all at once (a set may take fewer)
+    if (dst.aggr->size + count > dst.aggr->Capacity()) // room for all at once (a set may take fewer)
         Grow(arena, *dst.aggr, dst.aggr->size + count);
     for (uint32_t i = 0; i < count; ++i) {
         const Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate) {
             Aggregate& a = *dst.aggr;
-            if (a.size == a.capacity)
+            if (a.size == a.Capacity())
                 Grow(arena, a, a.size + 1);
             SlotRef s = a.Member(a.size++);
             StoreInto(arena, s, v, 0);
@@ -1515,6 +1712,24 @@ size_t Model::ExtentPosition(const Extent& e, const Instance& inst) {
     const BigVector<uint32_t>& m = e.members.Positions();
     const uint32_t key = inst.modelPos + 1;
     size_t lo = 0, hi = m.size();
+    if (!e.holes) {
+        // The instances of an extent spread over the model: a few guesses in proportion narrow the search
+        // (the reference index asks this for every reference it places), then halving.
+        for (int guess = 0; guess < 3 && hi - lo > 8; ++guess) {
+            const uint32_t first = m[lo], last = m[hi - 1];
+            if (key < first || key > last)
+                return m.size();
+            const size_t mid = lo + size_t(uint64_t(key - first) * (hi - 1 - lo) / (last - first));
+            if (m[mid] == key)
+                return mid;
+            if (m[mid] < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const uint32_t* found = std::lower_bound(m.data() + lo, m.data() + hi, key);
+        return found != m.data() + hi && *found == key ? size_t(found - m.data()) : m.size();
+    }
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         size_t p = mid;
@@ -1544,23 +1759,26 @@ void Model::Destroy(Instance& inst) {
             inverseViews_.erase(it);
         }
     }
-    if (inst.backRefs & kLongList)
-        longLists_[inst.backRefs & ~kLongList] = BackRefList{};
-    else if (inst.backRefs & kSingle)
-        freeSingles_.push_back(inst.backRefs & ~kSingle);
-    else if (inst.backRefs)
-        FreeBlock(inst.backRefs - 1);
-    inst.backRefs = 0;
-    Extent& e = *inst.extent;
+    Extent& e = inst.Ext();
     if (const size_t pos = ExtentPosition(e, inst); pos < e.members.size()) {
+        if (pos < e.lists.size()) {
+            const uint32_t own = e.lists[pos];
+            if (own & kLongList)
+                longLists_[own & ~kLongList] = BackRefList{};
+            else if (own & kSingle)
+                freeSingles_.push_back(own & ~kSingle);
+            else if (own)
+                FreeBlock(own - 1);
+            e.lists[pos] = 0;
+        }
         e.members.Clear(pos);
         ++e.holes;
     }
-    if (inst.stepId) {
-        if (inst.stepId < byStepId_.size() && byStepId_[inst.stepId] == inst.modelPos + 1)
-            byStepId_[inst.stepId] = 0;
+    if (const uint32_t stepId = StepIdOf(inst)) {
+        if (stepId < byStepId_.size() && byStepId_[stepId] == inst.modelPos + 1)
+            byStepId_[stepId] = 0;
         else
-            sparseStepIds_.erase(inst.stepId);
+            sparseStepIds_.erase(stepId);
     }
     instances_[inst.modelPos] = nullptr;
     --liveCount_;

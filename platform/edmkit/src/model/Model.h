@@ -78,43 +78,102 @@ struct SlotRef {
     uint8_t* code;
 };
 
-// An instance: a 24-byte header followed by its explicit attributes in STEP order, first the words
-// (8 bytes each), then the codes (1 byte each, padded to 8). What every instance of an entity shares (the
-// attribute count) is its extent's; its place in the extent is found from its model position (both lists are
-// in creation order), and a deleted instance is one its model's list no longer names.
-struct Instance {
+// Instances of at most this many attributes keep their codes in their header.
+constexpr uint32_t kInstanceInlineCodes = 4;
+
+// An instance: a 16-byte header followed by its explicit attributes in STEP order, their words (8 bytes each);
+// an instance of at most kInstanceInlineCodes attributes (nearly every one: points, directions, placements,
+// loops, faces) keeps their codes (1 byte each) in its header, a larger one behind its words (padded to 8).
+// What every instance of an entity shares (the attribute count) is its extent's, which the header names by its
+// number (ExtentNumbers); its place in the extent is found from its model position (both lists are in creation
+// order), and a deleted instance is one its model's list no longer names. Its STEP entity number is kept by its
+// model (Model::StepIdOf), and its own list in the reference index, which few instances have, by its extent
+// (Extent::lists).
+struct alignas(8) Instance {
     SdaiId id = 0;
-    uint32_t stepId = 0;        // the STEP entity number, 0 when none was given
-    Extent* extent = nullptr;   // the model's extent of this instance's entity (gives entity and model)
-    uint32_t backRefs = 0;      // its own list in the model's reference index once changed (a single entry,
-                                // a short or a long list: Model::kSingle, kLongList), 0: the built one
     uint32_t modelPos = 0;      // position in the model's instance list
+    uint32_t extentNo = 0;      // the number of the model's extent of this instance's entity
+    uint8_t inlineCodes[kInstanceInlineCodes] = {}; // the codes of an instance of that many attributes at most
 
     inline uint32_t AttrCount() const;
     Word* Words() { return reinterpret_cast<Word*>(this + 1); }
     const Word* Words() const { return reinterpret_cast<const Word*>(this + 1); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + AttrCount()); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + AttrCount()); }
+    uint8_t* Codes() {
+        const uint32_t n = AttrCount();
+        return n <= kInstanceInlineCodes ? inlineCodes : reinterpret_cast<uint8_t*>(Words() + n);
+    }
+    const uint8_t* Codes() const { return const_cast<Instance*>(this)->Codes(); }
     SlotRef Slot(uint32_t index) { return SlotRef{Words() + index, Codes() + index}; }
+    // The bytes of an instance of `attrCount` attributes.
+    static size_t Bytes(uint32_t attrCount) {
+        return sizeof(Instance) + size_t(attrCount) * sizeof(Word) +
+               (attrCount <= kInstanceInlineCodes ? 0 : ((attrCount + 7) & ~7u));
+    }
 
+    // The extent: gives entity, model and attribute count.
+    inline Extent& Ext() const;
     inline const EntityDef& Entity() const;
     inline Model& Owner() const;
+    // The STEP entity number, 0 when none was given.
+    inline uint32_t StepId() const;
 };
-static_assert(sizeof(Instance) == 24);
+static_assert(sizeof(Instance) == 16);
+
+// The extents alive in the process by number, so that an instance names its extent in 4 bytes: one table of
+// pointers for all models, its numbers used again once their extent is gone (the lowest free first). The table
+// is address space until used, and a number is taken per entity with instances in an open model. Like the id
+// space, it is used from one thread.
+class ExtentNumbers {
+public:
+    static constexpr uint32_t kMax = 1u << 20;
+    static uint32_t Take(Extent* e); // throws std::bad_alloc when every number is in use
+    static void Give(uint32_t n);
+    static Extent* At(uint32_t n) { return table_[n]; }
+
+private:
+    static Extent* table_[kMax];
+};
+
+// The instance members of a long set (Model::MemberIndex): ids (never 0) in a table of a power of two at most half
+// full, by linear probing; a removal moves the later ids of its run back instead of leaving a marker. 8 to 16
+// bytes an id (a node-based set takes about 40).
+class IdSet {
+public:
+    bool Contains(SdaiId id) const;
+    void Insert(SdaiId id);
+    void Erase(SdaiId id);
+    void Clear();
+    size_t Size() const { return used_; }
+
+private:
+    size_t Home(SdaiId id) const { return size_t((uint64_t(id) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Rehash(size_t size);
+    std::vector<SdaiId> slots_;
+    size_t used_ = 0;
+    unsigned shift_ = 64;
+};
 
 // Aggregate::flags: the set keeps a hash of its instance members (Model::MemberIndex).
 constexpr uint8_t kAggrIndexed = 1;
 // Aggregate::flags: the members moved out of the aggregate (their address is where they were).
 constexpr uint8_t kAggrMoved = 2;
+// Aggregate::flags: the members' codes are kept in the header (room for at most kInlineCodes members), and the
+// capacity in the flags' high bits (from kInlineCapacityShift).
+constexpr uint8_t kAggrInline = 4;
+constexpr uint32_t kInlineCodes = 4;
+constexpr unsigned kInlineCapacityShift = 4;
 
-// An aggregate: a 16-byte header followed by its members, `capacity` words and then `capacity` codes (padded to
-// 8), made with it in one piece (at least one word: an empty aggregate has room for the address below). Members
-// that outgrow their place where they cannot grow in it move elsewhere in the arena, and the first word of
-// their old place then holds their address (kAggrMoved). Model aggregates live in the model's arena; scratch
-// aggregates in their own. Aggregates are never copied as objects (their members would stay behind).
+// An aggregate: a 16-byte header followed by its members, made with it in one piece (at least one word: an empty
+// aggregate has room for the address below). An aggregate with room for at most kInlineCodes members (nearly
+// every one: coordinates, directions, the items of a shape) keeps their codes in the header, where a larger one
+// keeps its capacity, and its members are `capacity` words; a larger one's are `capacity` words and then
+// `capacity` codes (padded to 8). Members that outgrow their place where they cannot grow in it move elsewhere in
+// the arena, and the first word of their old place then holds their address (kAggrMoved). Model aggregates live
+// in the model's arena; scratch aggregates in their own. Aggregates are never copied as objects (their members
+// would stay behind).
 struct alignas(8) Aggregate {
     uint32_t size = 0;
-    uint32_t capacity = 0;
+    uint32_t room = 0;          // the capacity; with kAggrInline the members' codes (Capacity, Codes)
     SdaiId id = 0;              // given when the aggregate is first handed out by id
     uint8_t kind = sdaiLIST_KIND;
     uint8_t flags = 0;
@@ -126,20 +185,37 @@ struct alignas(8) Aggregate {
     Aggregate(const Aggregate&) = delete;
     Aggregate& operator=(const Aggregate&) = delete;
 
+    uint32_t Capacity() const { return flags & kAggrInline ? uint32_t(flags >> kInlineCapacityShift) & 7u : room; }
+    // Sets the capacity of members whose codes are kept as `inlineCodes` says (their codes are then the caller's
+    // to place: in the header, left as they were when it kept them before, or behind the words).
+    void SetCapacity(uint32_t capacity, bool inlineCodes) {
+        flags = uint8_t(flags & (kAggrIndexed | kAggrMoved));
+        if (inlineCodes)
+            flags = uint8_t(flags | kAggrInline | (capacity << kInlineCapacityShift));
+        else
+            room = capacity;
+    }
+    static bool InlineCodes(uint32_t capacity) { return capacity <= kInlineCodes; }
     Word* Words() {
         Word* here = reinterpret_cast<Word*>(this + 1);
         return flags & kAggrMoved ? here->aggrWords : here;
     }
     const Word* Words() const { return const_cast<Aggregate*>(this)->Words(); }
-    uint8_t* Codes() { return reinterpret_cast<uint8_t*>(Words() + capacity); }
-    const uint8_t* Codes() const { return reinterpret_cast<const uint8_t*>(Words() + capacity); }
+    uint8_t* Codes() { return CodesBehind(Words()); }
+    const uint8_t* Codes() const { return const_cast<Aggregate*>(this)->Codes(); }
     SlotRef Member(uint32_t i) {
         Word* w = Words();
-        return SlotRef{w + i, reinterpret_cast<uint8_t*>(w + capacity) + i};
+        return SlotRef{w + i, CodesBehind(w) + i};
+    }
+    // The codes of members whose words are at `words`.
+    uint8_t* CodesBehind(Word* words) {
+        return flags & kAggrInline ? reinterpret_cast<uint8_t*>(&room) : reinterpret_cast<uint8_t*>(words + room);
     }
     // The bytes of the members of an aggregate of `capacity` made in one piece with its header.
     static size_t BodyBytes(uint32_t capacity) {
-        return capacity ? size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u) : sizeof(Word);
+        if (InlineCodes(capacity))
+            return capacity ? size_t(capacity) * sizeof(Word) : sizeof(Word);
+        return size_t(capacity) * sizeof(Word) + ((capacity + 7) & ~7u);
     }
 };
 static_assert(sizeof(Aggregate) == 16);
@@ -167,7 +243,11 @@ private:
 // extent is compacted (before it is handed out by id, and once half of it are holes), which waits while
 // iterators walk it.
 struct Extent {
-    explicit Extent(const BigVector<Instance*>& all) : members(all) {}
+    explicit Extent(const BigVector<Instance*>& all) : number(ExtentNumbers::Take(this)), members(all) {}
+    ~Extent() { ExtentNumbers::Give(number); }
+    Extent(const Extent&) = delete;
+    Extent& operator=(const Extent&) = delete;
+    const uint32_t number;
     Model* model = nullptr;
     const EntityDef* entity = nullptr;
     uint32_t attrCount = 0;     // explicit attributes of an instance (the entity's STEP attributes)
@@ -176,12 +256,21 @@ struct Extent {
     uint32_t holes = 0;
     uint32_t iterators = 0;     // iterators made over its view and not deleted (their positions must stay right)
     AggrRef* view = nullptr;    // the extent as an aggregate, made on first request
+    // The members' own lists in the model's reference index, by place in `members` (a single entry, a short or
+    // a long list: Model::kSingle, kLongList; 0: the built one), as far as one was made: empty while none has
+    // one, and shorter than `members` when the last have none.
+    BigVector<uint32_t> lists;
+    // The index of references to instances with inverses only: where the extent's starts begin and how many of
+    // its places had one when it was built (Model::BaseKey).
+    uint32_t indexBase = 0;
+    uint32_t indexCount = 0;
     uint32_t Count() const { return uint32_t(members.size()) - holes; }
 };
 
-inline uint32_t Instance::AttrCount() const { return extent->attrCount; }
-inline const EntityDef& Instance::Entity() const { return *extent->entity; }
-inline Model& Instance::Owner() const { return *extent->model; }
+inline Extent& Instance::Ext() const { return *ExtentNumbers::At(extentNo); }
+inline uint32_t Instance::AttrCount() const { return Ext().attrCount; }
+inline const EntityDef& Instance::Entity() const { return *Ext().entity; }
+inline Model& Instance::Owner() const { return *Ext().model; }
 
 // What an aggregate id stands for.
 enum class AggrRole : uint8_t {
@@ -239,7 +328,7 @@ struct DetachedRef : AggrRef {
     const AttributeDef* inverse = nullptr; // InverseView: the inverse attribute
     std::unique_ptr<Arena> arena;
     // Scratch sets: the instance members, kept once the set grows long so that adding stays O(1).
-    std::unique_ptr<std::unordered_set<SdaiId>> memberIndex;
+    std::unique_ptr<IdSet> memberIndex;
 };
 
 inline Extent* AggrRef::ViewedExtent() const { return static_cast<const ExtentRef*>(this)->extent; }
@@ -293,6 +382,10 @@ public:
     // next question rebuilds it.
     Instance* CreateInstance(const EntityDef& entity, uint32_t stepId = 0);
     Instance* FindByStepId(uint32_t stepId) const;
+    // The STEP entity number of an instance of this model, 0 when none was given.
+    uint32_t StepIdOf(const Instance& inst) const {
+        return inst.modelPos < stepIds_.size() ? stepIds_[inst.modelPos] : 0;
+    }
     // Makes room for about n more instances (with STEP ids up to about the same count), so that a large read
     // does not pay for growing its tables by doubling, which briefly holds both copies.
     void Reserve(size_t n);
@@ -429,7 +522,12 @@ private:
         bool empty() const { return first == last; }
     };
     RefSpan RefsOf(const Instance& target) const;
-    void MakeOwnList(Instance& target);
+    // The instance's start in the built index (SIZE_MAX: it has none).
+    size_t BaseKey(const Instance& target) const;
+    // The instance's own list (0: none, the built one holds its references) and where it is kept, made as 0.
+    static uint32_t ListOf(const Instance& inst);
+    static uint32_t& ListSlot(Instance& inst);
+    void MakeOwnList(const Instance& target, uint32_t& own);
     // Short lists: a block of the pool, its first entry the head (`source` the entry count, `attr` the
     // capacity's class: room for 1 << class entries).
     BackRef* PoolAt(uint32_t pos) { return &pool_[pos >> kPoolChunkBits][pos & (kPoolChunk - 1)]; }
@@ -437,7 +535,7 @@ private:
     uint32_t AllocateBlock(uint32_t sizeClass);
     uint32_t AllocateSingle();
     void FreeBlock(uint32_t pos);
-    void MakeLong(Instance& target);
+    void MakeLong(uint32_t& own);
     void ResetIndexLists();
 
     // InsertMember; `indexed` false leaves the reference index and the changed flag to the caller.
@@ -449,11 +547,11 @@ private:
     }
     // The member hash of a set (null when it keeps none), made on request; dropped when the set changes
     // otherwise than member by member.
-    static std::unordered_set<SdaiId>* MemberIndex(AggrRef& ref) {
+    static IdSet* MemberIndex(AggrRef& ref) {
         return ref.aggr && (ref.aggr->flags & kAggrIndexed) ? FindMemberIndex(ref) : nullptr;
     }
-    static std::unordered_set<SdaiId>* FindMemberIndex(AggrRef& ref);
-    static std::unordered_set<SdaiId>& NewMemberIndex(AggrRef& ref);
+    static IdSet* FindMemberIndex(AggrRef& ref);
+    static IdSet& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
@@ -485,6 +583,9 @@ private:
     size_t liveCount_ = 0;
     std::vector<std::unique_ptr<Extent>> extents_; // by EntityDef::index
     BigVector<uint32_t> byStepId_;                 // STEP id -> position in instances_ + 1
+    // Position in instances_ -> STEP id (0: none), as far as the last instance made with one: an export makes
+    // its instances without and keeps none.
+    BigVector<uint32_t> stepIds_;
     std::unordered_map<uint32_t, uint32_t> sparseStepIds_; // the same for ids far beyond the instance count
     uint32_t maxStepId_ = 0;
     size_t expectedInstances_ = 0;                 // of a read in progress (ExpectStepBytes), 0 otherwise
@@ -495,7 +596,7 @@ private:
     // bound (their ids then name nothing), since callers read them at once and keep copies.
     std::unordered_map<uint64_t, std::unique_ptr<DetachedRef>> inverseViews_;
     // Owned sets grown long (Aggregate::flags kAggrIndexed): their instance members, so that adding stays O(1).
-    std::unordered_map<const Aggregate*, std::unordered_set<SdaiId>> memberIndexes_;
+    std::unordered_map<const Aggregate*, IdSet> memberIndexes_;
     std::deque<uint64_t> inverseOrder_;
     // The reference index: built in one pass as one array of entries with a start per instance (by model
     // position); an instance whose references change afterwards gets a list of its own. A model written
@@ -503,8 +604,8 @@ private:
     // so a short list is one block of a pool, its head and its entries (16 bytes for one entry), blocks of a
     // size reused once freed; a list that grows past kShortListMax entries becomes a long one in longLists_,
     // which grows in blocks (no copy of all lists, and no second array beside the first, each time it is full).
-    static constexpr uint32_t kLongList = 0x80000000u; // Instance::backRefs: an index into longLists_
-    // Instance::backRefs: a list of at most one entry, that entry of the pool without a head (its count 0 when
+    static constexpr uint32_t kLongList = 0x80000000u; // Extent::lists: an index into longLists_
+    // Extent::lists: a list of at most one entry, that entry of the pool without a head (its count 0 when
     // the list is empty): most instances of an export are referred to once, and 8 bytes each are spared.
     static constexpr uint32_t kSingle = 0x40000000u;
     static constexpr uint32_t kShortClasses = 5;      // short lists of room for 1, 2, 4, 8, 16 entries
@@ -523,5 +624,7 @@ private:
     bool readOnly_ = false;
     bool dirty_ = false;
 };
+
+inline uint32_t Instance::StepId() const { return Owner().StepIdOf(*this); }
 
 } // namespace edmkit

@@ -741,7 +741,7 @@ EdmiError edmiGetStepIdOfInstance(SdaiInstance instance, SdaiInteger* stepId) {
     Instance* i = FindInstance(instance);
     if (!i || !stepId)
         return Fail(edmiE_BAD_PARAMETER);
-    *stepId = SdaiInteger(i->stepId);
+    *stepId = SdaiInteger(i->StepId());
     ClearError();
     return edmiOK;
 }

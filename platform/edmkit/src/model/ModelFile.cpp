@@ -204,7 +204,7 @@ void WriteBody(const Model& model, ByteWriter& w) {
         if (!inst)
             continue;
         w.U32(entityOrdinal[inst->Entity().index] - 1);
-        w.U32(inst->stepId);
+        w.U32(inst->StepId());
         w.U16(inst->AttrCount());
         for (uint32_t i = 0; i < inst->AttrCount(); ++i)
             enc.Value(inst->Words()[i], inst->Codes()[i], 0);

@@ -413,7 +413,7 @@ bool StepReader::ReadData(Model& model, StepError& err) {
             const Instance* target = Model::InstanceById(p.slot.word->ref);
             if (target && !ReferenceFits(*p.type, *target)) {
                 currentId_ = p.sourceId;
-                std::string what = "#" + std::to_string(target->stepId) + " is " + target->Entity().name + ", not " +
+                std::string what = "#" + std::to_string(target->StepId()) + " is " + target->Entity().name + ", not " +
                                    TypeName(*p.type);
                 if (report_) {
                     Note(p.offset, what + done);
