@@ -1133,7 +1133,7 @@ EdmiError Model::PutAggregate(Instance& inst, const AttributeDef& attr, const Va
             if (!v.word.aggr || (elem && elem->primitive != sdaiAGGR && elem->primitive != sdaiADB)) {
                 e = edmiE_WRONG_TYPE;
             } else {
-                if (a->size == a->capacity)
+                if (a->size == a->Capacity())
                     Grow(arena_, *a, a->size + 1);
                 StoreInto(arena_, a->Member(a->size++), v, 0);
             }
