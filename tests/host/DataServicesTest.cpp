@@ -39,6 +39,48 @@ TEST_F(DataTest, ModuleDataIsKeptPerAddOn) {
     EXPECT_EQ(Call<GetModuleDataSizeFn>(kSlotGetModuleDataSize, &size), kErrNoModuleData);
 }
 
+// Bytes given up are taken as they are (the add-on's handle is left empty, still to be killed); bytes lent are
+// copied, the handle left as it was. Either way the store holds the same bytes, and a later store replaces them.
+TEST_F(DataTest, ModuleDataGivenUpIsTakenAndLentDataIsCopied) {
+    const std::string first("\x01\0\0\0TREE-first", 14);
+    const std::string second("\x01\0\0\0TREE", 8);
+    struct Case {
+        const char* what;
+        uint8_t handOver;
+    };
+    for (const Case& c : {Case{"lent", 0}, Case{"given up", 1}}) {
+        SCOPED_TRACE(c.what);
+        HostModuleDataInfo info{};
+        info.version = 3;
+        info.platformSign = uint16_t(kPlatformSignWin);
+        info.handOver = c.handOver;
+        for (const std::string& bytes : {first, second}) {
+            HostHandle data = host::NewBlockFrom(bytes);
+            const char* given = *data;
+            ASSERT_EQ(Call<StoreModuleDataFn>(kSlotStoreModuleData, static_cast<const HostModuleDataInfo*>(&info), data),
+                      kOk);
+            const host::DataBlock& stored = host.CurrentProject().moduleData.begin()->second;
+            EXPECT_EQ(stored.bytes, bytes);
+            EXPECT_EQ(stored.version, 3);
+            if (c.handOver) {
+                EXPECT_EQ(stored.bytes.data(), given);
+                EXPECT_EQ(host::BlockSize(data), 0);
+                ASSERT_NE(*data, nullptr);
+                EXPECT_NE(*data, given);
+            } else {
+                EXPECT_NE(stored.bytes.data(), given);
+                EXPECT_EQ(host::BlockBytes(data), bytes);
+            }
+            host::FreeBlock(data);
+        }
+        int32_t size = -1;
+        ASSERT_EQ(Call<GetModuleDataSizeFn>(kSlotGetModuleDataSize, &size), kOk);
+        EXPECT_EQ(size, int32_t(second.size()));
+        host.CurrentProject().moduleData.clear();
+    }
+    EXPECT_EQ(host.LiveHandleCount(), 0);
+}
+
 TEST_F(DataTest, ProjectAddOnData) {
     int32_t size = -1;
     EXPECT_EQ(Call<GetProjectAddOnDataFn>(kSlotGetProjectAddOnData, &size, static_cast<HostHandle>(nullptr)),

@@ -86,14 +86,15 @@ HostResult StoreModuleData(AddOnToken token, const HostModuleDataInfo* info, Hos
     if (!info)
         return kErrBadParameter;
     // The bytes go into the add-on's block in place: a block stored again (the model tree, again and again)
-    // reuses the memory of the one it replaces.
+    // reuses the memory of the one it replaces. Bytes given up are taken as they are: the model tree is then
+    // not held twice while it is stored.
     DataBlock& block = host.CurrentProject().moduleData[IdentityOf(host, token)];
     block.version = info->version;
     block.platformSign = info->platformSign;
-    if (data && *data)
-        block.bytes.assign(*data, size_t(BlockSize(data)));
-    else
+    if (!data || !*data)
         block.bytes.clear();
+    else if (!info->handOver || !TakeBlockBytes(data, block.bytes))
+        block.bytes.assign(*data, size_t(BlockSize(data)));
     return kOk;
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -64,6 +66,36 @@ void PutUsed(char* field, size_t fieldSize, std::string_view used) {
 }
 
 } // namespace
+
+void HeldBytes::Free::operator()(char* p) const { std::free(p); }
+
+void HeldBytes::assign(const char* data, size_t size) {
+    if (size == 0) {
+        size_ = 0;
+        return;
+    }
+    if (data == data_.get() && size <= size_) {
+        size_ = size;
+        return;
+    }
+    if (size > capacity_) {
+        char* fresh = static_cast<char*>(std::malloc(size));
+        if (!fresh)
+            throw std::bad_alloc();
+        std::memcpy(fresh, data, size);
+        data_.reset(fresh);
+        capacity_ = size;
+    } else {
+        std::memmove(data_.get(), data, size);
+    }
+    size_ = size;
+}
+
+void HeldBytes::Adopt(char* data, size_t size) {
+    data_.reset(data);
+    size_ = data ? size : 0;
+    capacity_ = size_;
+}
 
 StoredParam::StoredParam(const HostLibPartParam& item, std::string bytes) : arrayBytes(std::move(bytes)) {
     SetItem(item);

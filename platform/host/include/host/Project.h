@@ -297,10 +297,57 @@ struct Group {
     std::vector<hostkit::HostGuid> members;
 };
 
+// Bytes in a block of the C library's heap, so that a memory handle's bytes (a large module data block) can be
+// taken over as they are instead of copied.
+class HeldBytes {
+public:
+    HeldBytes() = default;
+    explicit HeldBytes(std::string_view bytes) { assign(bytes.data(), bytes.size()); }
+    HeldBytes(const std::string& bytes) : HeldBytes(std::string_view(bytes)) {}
+    HeldBytes(const HeldBytes& other) : HeldBytes(other.view()) {}
+    HeldBytes& operator=(const HeldBytes& other) { return *this = other.view(); }
+    HeldBytes(HeldBytes&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    HeldBytes& operator=(HeldBytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+    HeldBytes& operator=(std::string_view bytes) {
+        assign(bytes.data(), bytes.size());
+        return *this;
+    }
+    HeldBytes& operator=(const std::string& bytes) { return *this = std::string_view(bytes); }
+    HeldBytes& operator=(const char* text) { return *this = std::string_view(text); }
+
+    // A copy of size bytes; the memory held is reused when it is large enough.
+    void assign(const char* data, size_t size);
+    // Takes over a block of size bytes from std::malloc (or std::realloc), which this then frees.
+    void Adopt(char* data, size_t size);
+    void clear() { assign(nullptr, 0); }
+
+    const char* data() const { return data_ ? data_.get() : ""; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data(), size_}; }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const HeldBytes& a, std::string_view b) { return a.view() == b; }
+
+private:
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 struct DataBlock {
     int32_t version = 0;
     uint16_t platformSign = 0;
-    std::string bytes;
+    HeldBytes bytes;
 };
 
 struct Place {
