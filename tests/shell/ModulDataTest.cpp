@@ -150,8 +150,8 @@ struct SeenStore {
     }
 };
 
-// Every way of storing gives the block it made up to the host (which takes it instead of copying it): the model
-// tree is not held twice while it is stored.
+// Every way of storing gives the block it made up to the host (which takes it instead of copying it when it has
+// no memory that fits): the model tree is not held twice while it is stored for the first time.
 TEST_F(ModulDataFixture, TheBlockMadeIsGivenUpToTheStore) {
     const int handlesBefore = s.Host().LiveHandleCount();
     SeenStore::host = HostService<StoreModuleDataFn>(kSlotStoreModuleData);
@@ -176,6 +176,7 @@ TEST_F(ModulDataFixture, TheBlockMadeIsGivenUpToTheStore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        s.Host().CurrentProject().moduleData.clear(); // a first store: the host has no memory that fits
         SeenStore::calls = 0;
         SeenStore::handOver = 0;
         SeenStore::sizeLeft = -1;

@@ -395,6 +395,7 @@ public:
 
     const char* data() const { return data_ ? data_.get() : ""; }
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     std::string_view view() const { return {data(), size_}; }
     operator std::string_view() const { return view(); }
