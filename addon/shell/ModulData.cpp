@@ -342,11 +342,13 @@ bool GetWholeModulData(void* buffer, int32_t size) {
 namespace {
 
 // Stores a whole block that lies in `handle` (its first `length` bytes): in the shared project's side file too,
-// when the project is one, and in the project as the host's module data.
+// when the project is one, and in the project as the host's module data. The handle's bytes are given up to the
+// host (the caller only kills the handle afterwards), so that a large block is not held twice.
 int32_t StoreBlockHandle(HostHandle handle, int32_t length, int32_t infoVersion) {
     HostModuleDataInfo info{};
     info.version = infoVersion;
     info.platformSign = uint16_t(kPlatformSignThis);
+    info.handOver = 1;
     SharedProject project = QuerySharedProject();
     if (project.shared) {
         SideFile old = ReadSideFile(project.sideFile);

@@ -4,6 +4,8 @@
 #include "hostkit/Environment.h"
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace hostkit;
 
@@ -37,6 +39,60 @@ TEST_F(DataTest, ModuleDataIsKeptPerAddOn) {
     // Another add-on sees none of it.
     host.AddOn(token)->localId = 5;
     EXPECT_EQ(Call<GetModuleDataSizeFn>(kSlotGetModuleDataSize, &size), kErrNoModuleData);
+}
+
+// Bytes given up that do not fit in the memory the store holds are taken as they are (the add-on's handle is left
+// empty, still to be killed); bytes that fit, and bytes lent, are copied, the handle left as it was. Either way the
+// store holds the same bytes, and a later store replaces them.
+TEST_F(DataTest, ModuleDataGivenUpIsTakenUnlessItFitsAndLentDataIsCopied) {
+    const std::string small("\x01\0\0\0TREE", 8);
+    const std::string large("\x01\0\0\0TREE-larger", 15);
+    struct Store {
+        const std::string* bytes;
+        uint8_t handOver;
+        bool taken;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Store> stores;
+    };
+    const Case cases[] = {
+        {"lent", {{&small, 0, false}, {&large, 0, false}, {&small, 0, false}}},
+        {"given up", {{&small, 1, true}, {&large, 1, true}, {&small, 1, false}, {&large, 1, false}}},
+        {"lent, then given up", {{&large, 0, false}, {&small, 1, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Store& store : c.stores) {
+            const std::string& bytes = *store.bytes;
+            HostModuleDataInfo info{};
+            info.version = 3;
+            info.platformSign = uint16_t(kPlatformSignWin);
+            info.handOver = store.handOver;
+            HostHandle data = host::NewBlockFrom(bytes);
+            const char* given = *data;
+            ASSERT_EQ(Call<StoreModuleDataFn>(kSlotStoreModuleData, static_cast<const HostModuleDataInfo*>(&info), data),
+                      kOk);
+            const host::DataBlock& stored = host.CurrentProject().moduleData.begin()->second;
+            EXPECT_EQ(stored.bytes, bytes);
+            EXPECT_EQ(stored.version, 3);
+            if (store.taken) {
+                EXPECT_EQ(stored.bytes.data(), given);
+                EXPECT_EQ(host::BlockSize(data), 0);
+                ASSERT_NE(*data, nullptr);
+                EXPECT_NE(*data, given);
+            } else {
+                EXPECT_NE(stored.bytes.data(), given);
+                EXPECT_EQ(host::BlockBytes(data), bytes);
+            }
+            host::FreeBlock(data);
+            int32_t size = -1;
+            ASSERT_EQ(Call<GetModuleDataSizeFn>(kSlotGetModuleDataSize, &size), kOk);
+            EXPECT_EQ(size, int32_t(bytes.size()));
+        }
+        host.CurrentProject().moduleData.clear();
+    }
+    EXPECT_EQ(host.LiveHandleCount(), 0);
 }
 
 TEST_F(DataTest, ProjectAddOnData) {

@@ -21,8 +21,9 @@ protected:
         project().listDatabases.push_back(db);
         host::Element wall;
         wall.Record() = host::BuiltInDefault(kElemWall);
-        wall.components = {host::ListEntry{"", 1, 2, kListRefByIndex}, host::ListEntry{"C1", 1, 0, kListRefByCode}};
-        wall.descriptors = {host::ListEntry{"D1", 1, 1, kListRefByIndex}};
+        wall.MutableListings().components = {host::ListEntry{"", 1, 2, kListRefByIndex},
+                                             host::ListEntry{"C1", 1, 0, kListRefByCode}};
+        wall.MutableListings().descriptors = {host::ListEntry{"D1", 1, 1, kListRefByIndex}};
         project().AddElement(wall);
     }
 };

@@ -136,8 +136,8 @@ host::Project Everything() {
     db.items[3] = {host::ListItem{"C1", "Brick", "K1", "M2", 12.5, 3, ""}};
     db.items[4] = {host::ListItem{"D1", "", "K1", "", 0.0, 0, "Long text"}};
     p.listDatabases.push_back(db);
-    wall->components = {host::ListEntry{"", 1, 1, 0}, host::ListEntry{"C1", 1, 0, 2}};
-    wall->properties = {host::ListEntry{"P", 1, 3, 0}};
+    wall->MutableListings().components = {host::ListEntry{"", 1, 1, 0}, host::ListEntry{"C1", 1, 0, 2}};
+    wall->MutableListings().properties = {host::ListEntry{"P", 1, 3, 0}};
     for (auto& [type, list] : p.elements)
         for (host::Element& e : list)
             e.Record().header.hasMemo = e.memo.Empty() ? 0 : 1;
@@ -168,8 +168,8 @@ TEST_F(ProjectFileTest, EveryPartOfTheModelRoundTripsByteForByte) {
                 EXPECT_EQ(a.memo.params[k].arrayBytes, b.memo.params[k].arrayBytes);
             }
             EXPECT_EQ(a.userData.bytes, b.userData.bytes);
-            EXPECT_EQ(a.components.size(), b.components.size());
-            EXPECT_EQ(a.properties.size(), b.properties.size());
+            EXPECT_EQ(a.Listings().components.size(), b.Listings().components.size());
+            EXPECT_EQ(a.Listings().properties.size(), b.Listings().properties.size());
         }
     }
     EXPECT_NE(text.find("\"raw\""), std::string::npos);
@@ -453,7 +453,7 @@ TEST_F(ProjectFileTest, TheDirectWriterWritesTheDocumentWritersText) {
              item.arrayFlag = 2;
              e.memo.params.emplace_back(item, std::string());
          }, "\"values\": []"},
-        {"listing code", [](host::Element& e) { e.components = {host::ListEntry{"C\"1", 1, 0, 0}}; },
+        {"listing code", [](host::Element& e) { e.MutableListings().components = {host::ListEntry{"C\"1", 1, 0, 0}}; },
          R"("code": "C\"1")"},
     };
     for (const Case& c : cases) {

@@ -74,6 +74,9 @@ TEST(StoredRecordTest, EveryTypeComesBackByteForByteWithStrayBytes) {
             std::memset(&into, 0xEE, sizeof into);
             copy.RecordInto(into);
             EXPECT_TRUE(Differences(into, record).empty());
+            host::Element assigned(Filled(kElemSlab, !stray));
+            assigned = copy;
+            EXPECT_TRUE(Differences(assigned.RecordCopy(), record).empty());
             EXPECT_EQ(std::memcmp(&element.Header(), &record.header, sizeof record.header), 0);
             // The type's part read alone.
             const HostWall part = element.BodyPart<HostWall>();
@@ -165,6 +168,59 @@ TEST(StoredRecordTest, ParametersAndTheirCopiesComeBackByteForByte) {
     EXPECT_TRUE(emptyCopy.Name().empty());
     EXPECT_TRUE(emptyCopy.Text().empty());
     EXPECT_EQ(emptyCopy.Number(), 0.0);
+}
+
+// An array parameter's cells go with its copies and moves, byte for byte; a parameter of a single value holds none.
+TEST(StoredRecordTest, ArrayCellsGoWithCopiesAndMoves) {
+    HostLibPartParam item;
+    std::memset(&item, 0, sizeof item);
+    std::strcpy(item.name, "cells");
+    const double doubles[3] = {1.5, -2.0, 1e300};
+    const std::u16string texts(u"ab\0cde\0", 7);
+    const std::string cases[] = {std::string(),
+                                 std::string(reinterpret_cast<const char*>(doubles), sizeof doubles),
+                                 std::string(reinterpret_cast<const char*>(texts.data()), texts.size() * 2)};
+    for (const std::string& cells : cases) {
+        SCOPED_TRACE(cells.size());
+        const host::StoredParam param(item, cells);
+        host::StoredParam copy = param;
+        host::StoredParam assigned(item, std::string(40, 'x'));
+        assigned = param;
+        host::StoredParam source = param;
+        host::StoredParam moved = std::move(source);
+        const host::StoredParam* const kept[] = {&param, &copy, &assigned, &moved};
+        for (const host::StoredParam* p : kept) {
+            EXPECT_EQ(p->arrayBytes, cells);
+            EXPECT_EQ(p->arrayBytes.empty(), cells.empty());
+        }
+        // A copy changed alone.
+        copy.arrayBytes.append("yz", 2);
+        EXPECT_EQ(param.arrayBytes, cells);
+        EXPECT_EQ(copy.arrayBytes, cells + "yz");
+        copy.arrayBytes.assign(nullptr, 0);
+        EXPECT_TRUE(copy.arrayBytes.empty());
+    }
+}
+
+// Listing entries go with an element's copies; an element given lists that are all empty keeps none.
+TEST(StoredRecordTest, ListingEntriesGoWithCopiesAndEmptyListsAreNone) {
+    host::Element element(Filled(kElemWall, false));
+    EXPECT_TRUE(element.Listings().Empty());
+    element.MutableListings().components = {host::ListEntry{"C1", 1, 0, 2}};
+    element.MutableListings().properties = {host::ListEntry{"P", 1, 3, 0}, host::ListEntry{"Q", 2, 4, 0}};
+    host::Element copy = element;
+    element.MutableListings().components.clear();
+    ASSERT_EQ(copy.Listings().components.size(), 1u);
+    EXPECT_EQ(copy.Listings().components[0].code, "C1");
+    EXPECT_EQ(copy.Listings().properties.size(), 2u);
+    EXPECT_TRUE(element.Listings().components.empty());
+
+    copy.SetListings(host::Listing{});
+    EXPECT_TRUE(copy.Listings().Empty());
+    host::Listing some;
+    some.descriptors = {host::ListEntry{"D1", 1, 1, 0}};
+    copy.SetListings(std::move(some));
+    EXPECT_EQ(copy.Listings().descriptors.size(), 1u);
 }
 
 class StoredRecordServicesTest : public HostTest {};

@@ -4,6 +4,7 @@
 #include "host/Model3D.h"
 #include "shell/Model3DIndex.h"
 
+#include <span>
 #include <vector>
 
 using namespace hostkit;
@@ -51,7 +52,7 @@ TEST_F(Model3DIndexTest, AClosedBoxAndABoxWithoutTop) {
     host::Body3D box = host::Prism(Square(0, 0, 1), 0, 1);
     HostGuid closedBox = AddExtra({box});
     host::Body3D open = box;
-    open.polygons.erase(open.polygons.begin() + 1); // the top face
+    open.polygons.erase(1); // the top face
     for (host::Edge3D& e : open.edges) {
         if (e.left == 2)
             e.left = 0;
@@ -84,7 +85,8 @@ TEST_F(Model3DIndexTest, SeparateBoxesInOneBodyAreTwoShells) {
     int32_t v = int32_t(a.vertices.size()), e = int32_t(a.edges.size()), p = int32_t(a.polygons.size());
     for (host::Edge3D edge : b.edges)
         a.edges.push_back(host::Edge3D{edge.v1 + v, edge.v2 + v, edge.left + p, edge.right + p});
-    for (std::vector<int32_t> polygon : b.polygons) {
+    for (std::span<const int32_t> refs : b.polygons) {
+        std::vector<int32_t> polygon(refs.begin(), refs.end());
         for (int32_t& ref : polygon)
             ref += ref > 0 ? e : -e;
         a.polygons.push_back(polygon);

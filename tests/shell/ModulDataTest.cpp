@@ -1,6 +1,7 @@
 // Keyed records of the module data and the shared project's side file.
 #include "ShellSession.h"
 
+#include "hostlayer/HostFunctions.h"
 #include "hostlayer/HostLayer.h"
 #include "shell/ModulData.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 using namespace hostkit;
 
@@ -131,6 +133,61 @@ TEST_F(ModulDataFixture, AMovedStreamIsEmptiedOnceItsBytesAreCopied) {
     }
     CXStream empty;
     EXPECT_EQ(CXModulData::MoveModulData(MakeCode("TREE"), 1, empty), kModulMissing);
+}
+
+// What the host's store was handed, seen through a service put in front of it.
+struct SeenStore {
+    static inline StoreModuleDataFn host = nullptr;
+    static inline int calls = 0;
+    static inline uint8_t handOver = 0;
+    static inline int32_t sizeLeft = -1;
+    static HostResult Store(AddOnToken token, const HostModuleDataInfo* info, HostHandle data) {
+        ++calls;
+        handOver = info->handOver;
+        const HostResult result = host(token, info, data);
+        sizeLeft = MemHandle::GetSize(data);
+        return result;
+    }
+};
+
+// Every way of storing gives the block it made up to the host (which takes it instead of copying it when it has
+// no memory that fits): the model tree is not held twice while it is stored for the first time.
+TEST_F(ModulDataFixture, TheBlockMadeIsGivenUpToTheStore) {
+    const int handlesBefore = s.Host().LiveHandleCount();
+    SeenStore::host = HostService<StoreModuleDataFn>(kSlotStoreModuleData);
+    g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(&SeenStore::Store);
+    const std::string content(3000, 'm');
+    struct Case {
+        const char* what;
+        std::function<int32_t()> store;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"a raw record", [&] { return CXModulData::WriteRaw(MakeCode("TREE"), 1, content.data(), 3000); },
+         Word(1) + Record(MakeCode("TREE"), 1, content)},
+        {"a moved stream",
+         [&] {
+             CXStream stream;
+             stream.WriteBytes(content.data(), int32_t(content.size()));
+             return CXModulData::MoveModulData(MakeCode("TREE"), 2, stream);
+         },
+         Word(1) + Record(MakeCode("TREE"), 2, content)},
+        {"a whole block", [&] { return StoreWholeModulData(content.data(), 3000, 1); }, content},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Host().CurrentProject().moduleData.clear(); // a first store: the host has no memory that fits
+        SeenStore::calls = 0;
+        SeenStore::handOver = 0;
+        SeenStore::sizeLeft = -1;
+        EXPECT_EQ(c.store(), 0);
+        EXPECT_EQ(SeenStore::calls, 1);
+        EXPECT_EQ(SeenStore::handOver, 1);
+        EXPECT_EQ(SeenStore::sizeLeft, 0);
+        EXPECT_EQ(Block().bytes, c.stored);
+    }
+    g_hostFunctionTable.slot[kSlotStoreModuleData] = reinterpret_cast<HostFunction>(SeenStore::host);
+    EXPECT_EQ(s.Host().LiveHandleCount(), handlesBefore);
 }
 
 TEST_F(ModulDataFixture, AStreamThatCannotTakeTheRecordAnswersFailure) {

@@ -86,14 +86,17 @@ HostResult StoreModuleData(AddOnToken token, const HostModuleDataInfo* info, Hos
     if (!info)
         return kErrBadParameter;
     // The bytes go into the add-on's block in place: a block stored again (the model tree, again and again)
-    // reuses the memory of the one it replaces.
+    // reuses the memory of the one it replaces. Bytes given up that do not fit there are taken as they are: a
+    // large block stored for the first time is then not held twice (taking every block instead, a block stored
+    // again and again would leave the memory of each one before it free but too small for the next).
     DataBlock& block = host.CurrentProject().moduleData[IdentityOf(host, token)];
     block.version = info->version;
     block.platformSign = info->platformSign;
-    if (data && *data)
-        block.bytes.assign(*data, size_t(BlockSize(data)));
-    else
+    const size_t size = size_t(BlockSize(data));
+    if (!data || !*data)
         block.bytes.clear();
+    else if (!info->handOver || size <= block.bytes.capacity() || !TakeBlockBytes(data, block.bytes))
+        block.bytes.assign(*data, size);
     return kOk;
 }
 

@@ -817,7 +817,7 @@ HostHandle HandleFromParams(const std::vector<StoredParam>& params) {
     for (size_t i = 0; i < params.size(); ++i) {
         if (params[i].ArrayFlag() == 0)
             continue;
-        if (!(items[i].array = NewBlockFrom(params[i].arrayBytes))) {
+        if (!(items[i].array = NewBlockFrom(params[i].arrayBytes.data(), params[i].arrayBytes.size()))) {
             FreeParamHandle(handle);
             return nullptr;
         }

@@ -295,6 +295,20 @@ void FreeBlock(hostkit::HostHandle handle) {
         Host::Current().NoteHandleReleased();
 }
 
+bool TakeBlockBytes(hostkit::HostHandle handle, HeldBytes& into) {
+    if (!handle)
+        return false;
+    Block* block = BlockOf(handle);
+    // A block keeps one byte past its size (a terminator for texts).
+    char* empty = static_cast<char*>(std::calloc(1, 1));
+    if (!empty)
+        return false;
+    into.Adopt(block->data, size_t(block->size));
+    block->data = empty;
+    block->size = 0;
+    return true;
+}
+
 void InstallFoundationServices(hostkit::HostFunctionTable& table) {
     Put<CompareTextsFn>(table, kSlotCompareTexts, CompareTexts);
     Put<UpperCaseTextFn>(table, kSlotUpperCaseText, UpperCaseText);

@@ -151,7 +151,7 @@ struct Base64Pairs {
 
 } // namespace
 
-std::string Base64Encode(const std::string& bytes) {
+std::string Base64Encode(std::string_view bytes) {
     static const Base64Pairs pairs;
     // Written in place into the text of its final size: a large memo block is some thousands of characters.
     std::string out((bytes.size() + 2) / 3 * 4, '=');

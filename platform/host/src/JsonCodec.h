@@ -47,7 +47,7 @@ void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<s
 void OnlyKeys(const Json& obj, const std::string& place, std::initializer_list<std::string_view> allowed,
               const std::vector<FieldDesc>& fields);
 
-std::string Base64Encode(const std::string& bytes);
+std::string Base64Encode(std::string_view bytes);
 bool Base64Decode(const std::string& text, std::string& bytes);
 std::string BytesField(const Json& obj, const char* key, const std::string& place);
 

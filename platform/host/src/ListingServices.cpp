@@ -49,7 +49,7 @@ std::vector<ListItem>* ItemsOf(Project& project, const HostListItem& item) {
     return &db->items[item.kind];
 }
 
-HostResult Assignments(const std::vector<ListEntry> Element::*list, int32_t type, int32_t index, HostHandle* entries,
+HostResult Assignments(const std::vector<ListEntry> Listing::*list, int32_t type, int32_t index, HostHandle* entries,
                        int32_t* count) {
     if (!entries || !count)
         return kErrBadParameter;
@@ -59,7 +59,7 @@ HostResult Assignments(const std::vector<ListEntry> Element::*list, int32_t type
     if (!e)
         return kErrNotFound;
     std::vector<HostListEntry> out;
-    for (const ListEntry& l : e->*list) {
+    for (const ListEntry& l : e->Listings().*list) {
         HostListEntry h{};
         Put(h.code, l.code);
         h.databaseId = l.databaseId;
@@ -75,17 +75,17 @@ HostResult Assignments(const std::vector<ListEntry> Element::*list, int32_t type
 
 HostResult GetListComponents(AddOnToken, int32_t type, int32_t index, HostHandle* entries, int32_t* count) {
     Host::Current().Enter(kSlotGetListComponents);
-    return Assignments(&Element::components, type, index, entries, count);
+    return Assignments(&Listing::components, type, index, entries, count);
 }
 
 HostResult GetListDescriptors(AddOnToken, int32_t type, int32_t index, HostHandle* entries, int32_t* count) {
     Host::Current().Enter(kSlotGetListDescriptors);
-    return Assignments(&Element::descriptors, type, index, entries, count);
+    return Assignments(&Listing::descriptors, type, index, entries, count);
 }
 
 HostResult GetListProperties(AddOnToken, int32_t type, int32_t index, HostHandle* entries, int32_t* count) {
     Host::Current().Enter(kSlotGetListProperties);
-    return Assignments(&Element::properties, type, index, entries, count);
+    return Assignments(&Listing::properties, type, index, entries, count);
 }
 
 HostResult ListDatabaseCount(AddOnToken, int32_t* count) {

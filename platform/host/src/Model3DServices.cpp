@@ -513,7 +513,7 @@ HostResult Model3DPolygon(AddOnToken, HostModel3D* model, int32_t element, int32
     const Body3D* b = BodyAt(model, element, body);
     if (!b || !record || polygon < 1 || polygon > int32_t(b->polygons.size()))
         return kErrBadIndex;
-    const std::vector<int32_t>& refs = b->polygons[size_t(polygon - 1)];
+    const std::span<const int32_t> refs = b->polygons[size_t(polygon - 1)];
     std::memset(record, 0, sizeof *record);
     record->edgeRefCount = int32_t(refs.size());
     record->edgeRefs = NewBlockFrom(refs.data(), refs.size() * sizeof(int32_t));
@@ -570,7 +570,7 @@ std::shared_ptr<const ComponentBody3D> MakeComponentBody(std::shared_ptr<const M
     auto c = std::make_shared<ComponentBody3D>();
     c->model = std::move(model);
     c->body = &body;
-    for (const std::vector<int32_t>& polygon : body.polygons) {
+    for (std::span<const int32_t> polygon : body.polygons) {
         c->firstEdge.push_back(int32_t(c->edgeIndex.size()) + 1);
         c->edgeIndex.insert(c->edgeIndex.end(), polygon.begin(), polygon.end());
     }
@@ -752,24 +752,34 @@ private:
 
 } // namespace
 
+void PolygonList::erase(size_t i) {
+    const size_t begin = Begin(i), count = ends_[i] - begin;
+    refs_.erase(refs_.begin() + std::ptrdiff_t(begin), refs_.begin() + std::ptrdiff_t(begin + count));
+    ends_.erase(ends_.begin() + std::ptrdiff_t(i));
+    for (size_t k = i; k < ends_.size(); ++k)
+        ends_[k] -= uint32_t(count);
+}
+
 Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Face3D>& faces) {
     Body3D body;
     body.vertices = vertices;
     size_t corners = 0;
-    for (const Face3D& face : faces)
-        for (const std::vector<int32_t>& loop : face)
+    size_t refCount = 0; // each loop's edges, and a 0 before each hole
+    for (const Face3D& face : faces) {
+        for (const std::vector<int32_t>& loop : face) {
             corners += loop.size() + 1;
+            refCount += loop.size() + 1;
+        }
+        refCount -= face.empty() ? 0 : 1;
+    }
     // (v1, v2) as first met -> edge number.
     EdgeTable edgeOf(corners);
     body.edges.reserve(corners);
-    body.polygons.reserve(faces.size());
+    body.polygons.reserve(faces.size(), refCount);
+    std::vector<int32_t> refs;
     for (const Face3D& face : faces) {
         int32_t polygon = int32_t(body.polygons.size()) + 1;
-        std::vector<int32_t> refs;
-        size_t faceCorners = 0;
-        for (const std::vector<int32_t>& loop : face)
-            faceCorners += loop.size() + 1;
-        refs.reserve(faceCorners);
+        refs.clear();
         for (size_t l = 0; l < face.size(); ++l) {
             const std::vector<int32_t>& loop = face[l];
             if (l > 0)
@@ -790,7 +800,7 @@ Body3D BodyFromFaces(const std::vector<Vertex3D>& vertices, const std::vector<Fa
                 }
             }
         }
-        body.polygons.push_back(std::move(refs));
+        body.polygons.push_back(refs);
     }
     body.edges.shrink_to_fit();
     return body;

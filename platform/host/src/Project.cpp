@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <utility>
 
@@ -64,6 +66,36 @@ void PutUsed(char* field, size_t fieldSize, std::string_view used) {
 }
 
 } // namespace
+
+void HeldBytes::Free::operator()(char* p) const { std::free(p); }
+
+void HeldBytes::assign(const char* data, size_t size) {
+    if (size == 0) {
+        size_ = 0;
+        return;
+    }
+    if (data == data_.get() && size <= size_) {
+        size_ = size;
+        return;
+    }
+    if (size > capacity_) {
+        char* fresh = static_cast<char*>(std::malloc(size));
+        if (!fresh)
+            throw std::bad_alloc();
+        std::memcpy(fresh, data, size);
+        data_.reset(fresh);
+        capacity_ = size;
+    } else {
+        std::memmove(data_.get(), data, size);
+    }
+    size_ = size;
+}
+
+void HeldBytes::Adopt(char* data, size_t size) {
+    data_.reset(data);
+    size_ = data ? size : 0;
+    capacity_ = size_;
+}
 
 StoredParam::StoredParam(const HostLibPartParam& item, std::string bytes) : arrayBytes(std::move(bytes)) {
     SetItem(item);
@@ -264,29 +296,53 @@ void StoredRecord::Set(const HostElemRecord& record) {
         }
     }
     if (kept == 0) {
-        body_ = std::string();
+        body_.reset();
         return;
     }
-    std::string bytes(kMaskBytes + kept * kWord, '\0');
-    std::memcpy(bytes.data(), mask, kMaskBytes);
-    char* at = bytes.data() + kMaskBytes;
+    auto words = std::make_unique_for_overwrite<uint64_t[]>(kMaskWords + kept);
+    std::memcpy(words.get(), mask, kMaskBytes);
+    uint64_t* at = words.get() + kMaskWords;
     for (size_t m = 0; m < kMaskWords; ++m)
         for (uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
             const size_t i = m * 64 + size_t(__builtin_ctzll(bits));
             std::memcpy(at, body + i * kWord, kWord);
-            at += kWord;
+            ++at;
         }
-    body_ = std::move(bytes);
+    body_ = std::move(words);
 }
+
+StoredRecord::StoredRecord(const StoredRecord& other) : header_(other.header_) {
+    if (other.body_) {
+        const size_t words = other.BodyWords();
+        body_ = std::make_unique_for_overwrite<uint64_t[]>(words);
+        std::memcpy(body_.get(), other.body_.get(), words * kWord);
+    }
+}
+
+StoredRecord& StoredRecord::operator=(const StoredRecord& other) {
+    if (this != &other)
+        *this = StoredRecord(other);
+    return *this;
+}
+
+size_t StoredRecord::BodyWords() const {
+    if (!body_)
+        return 0;
+    size_t kept = 0;
+    for (size_t m = 0; m < kMaskWords; ++m)
+        kept += size_t(__builtin_popcountll(body_[m]));
+    return kMaskWords + kept;
+}
+
+size_t StoredRecord::BodyBytes() const { return BodyWords() * kWord; }
 
 void StoredRecord::BodyInto(void* out, size_t size) const {
     auto* into = static_cast<unsigned char*>(out);
     ClearBytes(into, size);
-    if (body_.empty())
+    if (!body_)
         return;
-    uint64_t mask[kMaskWords];
-    std::memcpy(mask, body_.data(), kMaskBytes);
-    const char* at = body_.data() + kMaskBytes;
+    const uint64_t* mask = body_.get();
+    const uint64_t* at = body_.get() + kMaskWords;
     for (size_t m = 0; m < kMaskWords; ++m)
         for (uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
             const size_t place = (m * 64 + size_t(__builtin_ctzll(bits))) * kWord;
@@ -296,7 +352,7 @@ void StoredRecord::BodyInto(void* out, size_t size) const {
                 std::memcpy(into + place, at, kWord);
             else
                 std::memcpy(into + place, at, size - place);
-            at += kWord;
+            ++at;
         }
 }
 
@@ -306,10 +362,26 @@ void StoredRecord::Into(HostElemRecord& out) const {
     BodyInto(bytes + kBodyOffset, kBodySize);
 }
 
+const Listing Element::kNoListing;
+static_assert(sizeof(Element) <= 256, "two elements share a deque node of 512 bytes");
+
 Element::Element(const Element& other)
-    : memo(other.memo), userData(other.userData), components(other.components), descriptors(other.descriptors),
-      properties(other.properties), deleted(other.deleted), stored_(other.stored_),
-      whole_(other.whole_ ? std::make_unique<HostElemRecord>(*other.whole_) : nullptr) {}
+    : memo(other.memo), userData(other.userData), deleted(other.deleted), stored_(other.stored_),
+      whole_(other.whole_ ? std::make_unique<HostElemRecord>(*other.whole_) : nullptr),
+      listing_(other.listing_ ? std::make_unique<Listing>(*other.listing_) : nullptr) {}
+
+Listing& Element::MutableListings() {
+    if (!listing_)
+        listing_ = std::make_unique<Listing>();
+    return *listing_;
+}
+
+void Element::SetListings(Listing listing) {
+    if (listing.Empty())
+        listing_.reset();
+    else
+        listing_ = std::make_unique<Listing>(std::move(listing));
+}
 
 Element& Element::operator=(const Element& other) {
     if (this != &other)

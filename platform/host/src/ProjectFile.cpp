@@ -502,12 +502,13 @@ Json EntriesToJson(const std::vector<ListEntry>& entries) {
 
 Json ListingToJson(const Element& e) {
     Json j = Json::object();
-    if (!e.components.empty())
-        j["components"] = EntriesToJson(e.components);
-    if (!e.descriptors.empty())
-        j["descriptors"] = EntriesToJson(e.descriptors);
-    if (!e.properties.empty())
-        j["properties"] = EntriesToJson(e.properties);
+    const Listing& listing = e.Listings();
+    if (!listing.components.empty())
+        j["components"] = EntriesToJson(listing.components);
+    if (!listing.descriptors.empty())
+        j["descriptors"] = EntriesToJson(listing.descriptors);
+    if (!listing.properties.empty())
+        j["properties"] = EntriesToJson(listing.properties);
     return j;
 }
 
@@ -784,12 +785,12 @@ void WriteElement(PrettyText& out, const Element& e, const HostElemRecord& recor
     HostElemRecord reference = BuiltInDefault(h.typeId);
     WriteFields(out, FieldsOf(h.typeId), &record, &reference, sizeof record, kHeaderSize);
     WriteMemo(out, e.memo, h.typeId);
-    if (!e.components.empty() || !e.descriptors.empty() || !e.properties.empty()) {
+    if (const Listing& listing = e.Listings(); !listing.Empty()) {
         out.Key("listing");
         out.BeginObject();
-        WriteEntries(out, "components", e.components);
-        WriteEntries(out, "descriptors", e.descriptors);
-        WriteEntries(out, "properties", e.properties);
+        WriteEntries(out, "components", listing.components);
+        WriteEntries(out, "descriptors", listing.descriptors);
+        WriteEntries(out, "properties", listing.properties);
         out.EndObject();
     }
     if (e.userData.present) {
@@ -843,9 +844,11 @@ Element ElementFromJson(const Json& j, const std::string& place) {
         std::string at = place + ".listing";
         RequireObject(l, at);
         OnlyKeys(l, at, {"components", "descriptors", "properties"});
-        e.components = EntriesFromJson(l, "components", at);
-        e.descriptors = EntriesFromJson(l, "descriptors", at);
-        e.properties = EntriesFromJson(l, "properties", at);
+        Listing listing;
+        listing.components = EntriesFromJson(l, "components", at);
+        listing.descriptors = EntriesFromJson(l, "descriptors", at);
+        listing.properties = EntriesFromJson(l, "properties", at);
+        e.SetListings(std::move(listing));
     }
     OnlyKeys(j, place,
              {"type", "guid", "variation", "story", "layer", "modStamp", "memo", "userData", "listing", "raw"},
@@ -1543,7 +1546,7 @@ void ProjectFromJson(const Json& j, ReadElements& read, Project& p) {
 namespace {
 
 // Whether every double of the bytes, read in steps of `stride` from `offset` on, `count` doubles a step, is finite.
-bool FiniteDoubles(const std::string& bytes, size_t stride, size_t offset, size_t count) {
+bool FiniteDoubles(std::string_view bytes, size_t stride, size_t offset, size_t count) {
     for (size_t at = 0; at + stride <= bytes.size(); at += stride)
         for (size_t k = 0; k < count; ++k) {
             double v;
@@ -1576,7 +1579,7 @@ std::string NonFiniteParameterOf(const std::vector<StoredParam>& params) {
         if (p.Type() == kParamText)
             continue;
         const bool finite = p.ArrayFlag() == 0 ? std::isfinite(p.Number())
-                                                  : FiniteDoubles(p.arrayBytes, sizeof(double), 0, 1);
+                                                  : FiniteDoubles(p.arrayBytes.view(), sizeof(double), 0, 1);
         if (!finite)
             return "parameter \"" + std::string(p.Name()) + "\"";
     }

@@ -50,8 +50,8 @@ protected:
     // A wall with the given assignments (reference kind 0: database 1 and item number).
     hostkit::HostGuid AddWall(std::vector<host::ListEntry> components, std::vector<host::ListEntry> descriptors) {
         host::Element& e = AddElement(hostkit::kElemWall, [&](host::Element& el) {
-            el.components = std::move(components);
-            el.descriptors = std::move(descriptors);
+            el.MutableListings().components = std::move(components);
+            el.MutableListings().descriptors = std::move(descriptors);
         });
         return e.Record().header.guid;
     }

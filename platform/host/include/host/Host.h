@@ -224,6 +224,9 @@ inline hostkit::HostHandle NewBlockFrom(const std::string& bytes) { return NewBl
 int32_t BlockSize(hostkit::HostHandle handle);
 std::string BlockBytes(hostkit::HostHandle handle);
 void FreeBlock(hostkit::HostHandle handle);
+// Moves a block's bytes into `into` without copying them and leaves the block empty (size 0, still a block to
+// free). False, with the block as it was and `into` untouched, when the empty block cannot be made.
+bool TakeBlockBytes(hostkit::HostHandle handle, HeldBytes& into);
 
 // Puts a service into a slot of a table.
 template <typename Fn>

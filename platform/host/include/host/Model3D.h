@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -19,11 +20,66 @@ struct Edge3D {
     int32_t left = 0, right = 0;      // polygons (from 1) on each side; 0 for none
 };
 
-// A body: vertices, edges and polygons; a polygon lists signed edge numbers, 0 before each hole.
+// The polygons of a body, each a list of signed edge numbers with 0 before each hole. The lists lie one after
+// the other in one array, with where each polygon ends in another: a model keeps its bodies for the whole run,
+// and a list of its own for every polygon (a box has six) took more memory than its edge numbers.
+class PolygonList {
+public:
+    size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    // The edge numbers of polygon i (from 0).
+    std::span<const int32_t> operator[](size_t i) const { return {refs_.data() + Begin(i), refs_.data() + ends_[i]}; }
+    std::span<int32_t> operator[](size_t i) { return {refs_.data() + Begin(i), refs_.data() + ends_[i]}; }
+    // Appends a polygon.
+    void push_back(std::span<const int32_t> refs) {
+        refs_.insert(refs_.end(), refs.begin(), refs.end());
+        ends_.push_back(uint32_t(refs_.size()));
+    }
+    // Removes polygon i (from 0); those after it move up by one.
+    void erase(size_t i);
+    void reserve(size_t polygons, size_t refs) {
+        ends_.reserve(polygons);
+        refs_.reserve(refs);
+    }
+    void shrink_to_fit() {
+        ends_.shrink_to_fit();
+        refs_.shrink_to_fit();
+    }
+
+    template <class List, class Span>
+    class Iterator {
+    public:
+        Iterator(List* list, size_t i) : list_(list), i_(i) {}
+        Span operator*() const { return (*list_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+    private:
+        List* list_;
+        size_t i_;
+    };
+    using iterator = Iterator<PolygonList, std::span<int32_t>>;
+    using const_iterator = Iterator<const PolygonList, std::span<const int32_t>>;
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    size_t Begin(size_t i) const { return i == 0 ? 0 : ends_[i - 1]; }
+
+    std::vector<int32_t> refs_;  // every polygon's edge numbers, polygon after polygon
+    std::vector<uint32_t> ends_; // where each polygon's numbers end in refs_
+};
+
+// A body: vertices, edges and polygons.
 struct Body3D {
     std::vector<Vertex3D> vertices;
     std::vector<Edge3D> edges;
-    std::vector<std::vector<int32_t>> polygons;
+    PolygonList polygons;
 };
 
 struct Element3D {

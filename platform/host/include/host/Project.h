@@ -39,6 +39,49 @@ struct Attribute {
     std::vector<hostkit::HostCompositeSkin> skins;     // composites
 };
 
+// An array parameter's cells as bytes. Almost every parameter is a single value: it holds a null pointer then,
+// not the size, capacity and inline room of a text.
+class ArrayBytes {
+public:
+    ArrayBytes() = default;
+    explicit ArrayBytes(std::string bytes) {
+        if (!bytes.empty())
+            bytes_ = std::make_unique<std::string>(std::move(bytes));
+    }
+    ArrayBytes(const ArrayBytes& other) : ArrayBytes(std::string(other.view())) {}
+    ArrayBytes& operator=(const ArrayBytes& other) {
+        if (this != &other)
+            assign(other.data(), other.size());
+        return *this;
+    }
+    ArrayBytes(ArrayBytes&&) noexcept = default;
+    ArrayBytes& operator=(ArrayBytes&&) noexcept = default;
+
+    void assign(const char* data, size_t size) {
+        if (size == 0)
+            bytes_.reset();
+        else if (bytes_)
+            bytes_->assign(data, size);
+        else
+            bytes_ = std::make_unique<std::string>(data, size);
+    }
+    void append(const char* data, size_t size) {
+        if (!bytes_)
+            assign(data, size);
+        else
+            bytes_->append(data, size);
+    }
+    const char* data() const { return bytes_ ? bytes_->data() : ""; }
+    size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return {data(), size()}; }
+    friend bool operator==(const ArrayBytes& a, const ArrayBytes& b) { return a.view() == b.view(); }
+    friend bool operator==(const ArrayBytes& a, std::string_view b) { return a.view() == b; }
+
+private:
+    std::unique_ptr<std::string> bytes_; // null when there are none
+};
+
 // One library-part parameter as stored. The add-on's record (HostLibPartParam, 1,080 bytes) is mostly its
 // description and its value, 512 bytes each and mostly zeros, and an element keeps its parameters for the whole
 // run: the host keeps the record's fixed fields and the used part of its name, description and value (each up to
@@ -84,7 +127,7 @@ public:
     std::u16string Description() const;
 
     // An array's cells: rows x columns doubles, or rows x columns terminated UTF-16 texts.
-    std::string arrayBytes;
+    ArrayBytes arrayBytes;
 
 private:
     // The record's fields other than the name, the description and the value, in the record's order.
@@ -138,6 +181,14 @@ struct ListEntry {
     int32_t refKind = 0;
 };
 
+// The listing-database components, descriptors and properties assigned to an element.
+struct Listing {
+    std::vector<ListEntry> components;
+    std::vector<ListEntry> descriptors;
+    std::vector<ListEntry> properties;
+    bool Empty() const { return components.empty() && descriptors.empty() && properties.empty(); }
+};
+
 // An element's record as the host keeps it while the project is open. The record (HostElemRecord, 2,760 bytes)
 // is mostly zeros: each type uses the header and its own part of it, and text fields are mostly unused. The host
 // keeps the header and the body's 8-byte words that are not all zeros (with a bit per word saying which), so
@@ -147,6 +198,10 @@ class StoredRecord {
 public:
     StoredRecord() = default;
     explicit StoredRecord(const hostkit::HostElemRecord& record) { Set(record); }
+    StoredRecord(const StoredRecord& other);
+    StoredRecord& operator=(const StoredRecord& other);
+    StoredRecord(StoredRecord&&) noexcept = default;
+    StoredRecord& operator=(StoredRecord&&) noexcept = default;
 
     const hostkit::HostElemHeader& Header() const { return header_; }
     hostkit::HostElemHeader& Header() { return header_; }
@@ -156,13 +211,15 @@ public:
     // The first size bytes of the body (the type's part, at the same place for every type) into out.
     void BodyInto(void* out, size_t size) const;
     // The bytes kept for the body (for measuring).
-    size_t BodyBytes() const { return body_.size(); }
+    size_t BodyBytes() const;
 
 private:
+    size_t BodyWords() const;
+
     hostkit::HostElemHeader header_{};
-    // The body (the record after its header): empty when it is all zeros, else a bit per 8-byte word (48 bytes),
-    // then the words whose bit is set, in order.
-    std::string body_;
+    // The body (the record after its header): null when it is all zeros, else a bit per 8-byte word (48 bytes),
+    // then the words whose bit is set, in order (their count is the bits set: the block holds no size).
+    std::unique_ptr<uint64_t[]> body_;
 };
 
 class Element {
@@ -228,21 +285,29 @@ public:
     // Whether the element keeps its whole record (Record() was called).
     bool KeepsWholeRecord() const { return whole_ != nullptr; }
 
+    // The listing-database entries assigned to the element (empty lists when it has none).
+    const Listing& Listings() const { return listing_ ? *listing_ : kNoListing; }
+    // The entries to change (made when the element has none yet).
+    Listing& MutableListings();
+    // Replaces the entries (none kept when all lists are empty).
+    void SetListings(Listing listing);
+
     Memo memo;
     UserData userData;
-    // The listing-database components, descriptors and properties assigned to the element.
-    std::vector<ListEntry> components;
-    std::vector<ListEntry> descriptors;
-    std::vector<ListEntry> properties;
     bool deleted = false;
 
 private:
+    static const Listing kNoListing;
+
     StoredRecord stored_;
     std::unique_ptr<hostkit::HostElemRecord> whole_; // once Record() was called; stored_ is then out of date
+    // Held apart: almost no element has any, and an element of 256 bytes or less shares its deque node (below).
+    std::unique_ptr<Listing> listing_;
 };
 
 // The elements of one type, by index - 1. A project's elements stay for the whole run: a deque takes each one
 // where it is added, without the spare room and the copies of a list that doubles as it grows (and without moving the elements already there).
+// The deque's nodes hold 512 bytes: two elements share one.
 using ElementList = std::deque<Element>;
 
 // Add-on data registered on an element default.
@@ -297,10 +362,58 @@ struct Group {
     std::vector<hostkit::HostGuid> members;
 };
 
+// Bytes in a block of the C library's heap, so that a memory handle's bytes (a large module data block) can be
+// taken over as they are instead of copied.
+class HeldBytes {
+public:
+    HeldBytes() = default;
+    explicit HeldBytes(std::string_view bytes) { assign(bytes.data(), bytes.size()); }
+    HeldBytes(const std::string& bytes) : HeldBytes(std::string_view(bytes)) {}
+    HeldBytes(const HeldBytes& other) : HeldBytes(other.view()) {}
+    HeldBytes& operator=(const HeldBytes& other) { return *this = other.view(); }
+    HeldBytes(HeldBytes&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    HeldBytes& operator=(HeldBytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+    HeldBytes& operator=(std::string_view bytes) {
+        assign(bytes.data(), bytes.size());
+        return *this;
+    }
+    HeldBytes& operator=(const std::string& bytes) { return *this = std::string_view(bytes); }
+    HeldBytes& operator=(const char* text) { return *this = std::string_view(text); }
+
+    // A copy of size bytes; the memory held is reused when it is large enough.
+    void assign(const char* data, size_t size);
+    // Takes over a block of size bytes from std::malloc (or std::realloc), which this then frees.
+    void Adopt(char* data, size_t size);
+    void clear() { assign(nullptr, 0); }
+
+    const char* data() const { return data_ ? data_.get() : ""; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data(), size_}; }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const HeldBytes& a, std::string_view b) { return a.view() == b; }
+
+private:
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 struct DataBlock {
     int32_t version = 0;
     uint16_t platformSign = 0;
-    std::string bytes;
+    HeldBytes bytes;
 };
 
 struct Place {

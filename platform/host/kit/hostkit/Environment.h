@@ -303,11 +303,14 @@ struct HostFileTypeRecord {
 };
 static_assert(sizeof(HostFileTypeRecord) == 32);
 
-// Module data info record: stored with the block.
+// Module data info record: stored with the block. When storing, handOver 1 gives the handle's bytes up: the host
+// may take them instead of copying them and then leaves the handle empty (size 0); the caller kills the handle
+// either way, and a host that copies stores the same bytes.
 struct HostModuleDataInfo {
     int32_t version;
     uint16_t platformSign;
-    uint8_t reserved[50];
+    uint8_t handOver;
+    uint8_t reserved[49];
 };
 static_assert(offsetof(HostModuleDataInfo, platformSign) == 4);
 static_assert(sizeof(HostModuleDataInfo) == 56);

@@ -75,7 +75,7 @@ std::vector<StoredParam> MergeParams(const std::vector<StoredParam>& defaults, c
 
 double BodyVolume(const Body3D& body) {
     double volume = 0;
-    for (const std::vector<int32_t>& polygon : body.polygons) {
+    for (std::span<const int32_t> polygon : body.polygons) {
         std::vector<Vertex3D> loop;
         auto flush = [&]() {
             for (size_t k = 1; k + 1 < loop.size(); ++k) {
@@ -186,7 +186,7 @@ bool FillingSystemOf(const Project& project, const hostkit::HostOpening& o, Fill
 // Turns a body inside out: every loop of every polygon runs the other way (its edge references reversed and
 // negated), and the polygons on the two sides of each edge change places.
 void ReverseOrientation(Body3D& body) {
-    for (std::vector<int32_t>& polygon : body.polygons) {
+    for (std::span<int32_t> polygon : body.polygons) {
         auto begin = polygon.begin();
         while (begin != polygon.end()) {
             auto end = std::find(begin, polygon.end(), 0);
