@@ -298,7 +298,7 @@ bool IFCRealObjectNode::GetAttributeText(int32_t key, CXString* out) const {
     const CXAttribute* attribute = attributes_.FindByKey(key);
     if (!out || !attribute)
         return false;
-    *out = attribute->value;
+    out->Assign(attribute->value.GetText());
     return true;
 }
 
