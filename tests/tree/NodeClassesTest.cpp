@@ -12,6 +12,7 @@
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -212,6 +213,89 @@ TEST_F(NodeClassesTest, CopiedClassSetsAreWhatTheOperationsMakeAndBehaveAsSepara
     EXPECT_EQ(Everything(set), Everything(static_cast<CXAttributeSet&>(*clone)));
     set.AssignChildrenCompact(static_cast<CXAttributeSet&>(*clone));
     EXPECT_EQ(Everything(set), Everything(static_cast<CXAttributeSet&>(*clone)));
+}
+
+TEST_F(NodeClassesTest, CopiedSetsShareTheirTextsUntilOneIsGivenAnother) {
+    // Two spaces copy their class's set: the default texts of the enumerations are one block for both.
+    NodePtr first = Make(tree::kNodeSpace), second = Make(tree::kNodeSpace);
+    CXAttributeSet& a = static_cast<IFCRealObjectNode&>(*first).Attributes();
+    CXAttributeSet& b = static_cast<IFCRealObjectNode&>(*second).Attributes();
+    auto* selectA = dynamic_cast<CXAttributeSelect*>(a.FindByKey(tree::kKeyCompositionType));
+    auto* selectB = dynamic_cast<CXAttributeSelect*>(b.FindByKey(tree::kKeyCompositionType));
+    ASSERT_NE(selectA, nullptr);
+    ASSERT_NE(selectB, nullptr);
+    EXPECT_TRUE(selectA->value.SharesBlockWith(selectB->value));
+    EXPECT_TRUE(selectA->selectText.SharesBlockWith(selectB->selectText));
+
+    // A text given through one node leaves the other's and the class's as they were.
+    const std::string before = Everything(b);
+    selectA->SetTextC("3");
+    selectA->selectText.Assign("1");
+    a.FindByKey(tree::kKeyGlobalId)->SetTextC("0abcdefghijklmnopqrstu");
+    EXPECT_STREQ(selectA->value.GetText(), "3");
+    EXPECT_FALSE(selectA->value.SharesBlockWith(selectB->value));
+    EXPECT_EQ(Everything(b), before);
+    NodePtr third = Make(tree::kNodeSpace);
+    EXPECT_EQ(Everything(static_cast<IFCRealObjectNode&>(*third).Attributes()), before);
+
+    // A copy keeps its texts when the set it was copied from is gone, whichever way it was copied.
+    std::unique_ptr<CXAttributeSet> source(new CXAttributeSet());
+    source->AssignChildrenCompact(a);
+    CXAttributeSet compact, deep;
+    compact.AssignChildrenCompact(*source);
+    deep.Assign(*source);
+    std::unique_ptr<CXAttribute> clone(source->Clone());
+    source.reset();
+    first.reset();
+    for (const CXAttributeSet* copy :
+         {static_cast<const CXAttributeSet*>(&compact), static_cast<const CXAttributeSet*>(&deep),
+          static_cast<const CXAttributeSet*>(clone.get())}) {
+        EXPECT_STREQ(copy->FindByKey(tree::kKeyCompositionType)->value.GetText(), "3");
+        EXPECT_STREQ(static_cast<CXAttributeSelect*>(copy->FindByKey(tree::kKeyCompositionType))->selectText.GetText(),
+                     "1");
+        EXPECT_STREQ(copy->FindByKey(tree::kKeyGlobalId)->value.GetText(), "0abcdefghijklmnopqrstu");
+    }
+}
+
+TEST_F(NodeClassesTest, AttributeTextsTakeWhatTheyAreGiven) {
+    struct Case {
+        const char* given;
+        int32_t length; // -1: up to the first zero byte
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Wall 12", -1, "Wall 12"}, {"", -1, ""}, {nullptr, -1, ""}, {"abc\0def", 7, "abc"}, {"abcdef", 3, "abc"},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(null)");
+        CXAttrText text("old");
+        if (c.length < 0)
+            EXPECT_TRUE(text.Assign(c.given));
+        else
+            EXPECT_TRUE(text.Assign(c.given, c.length));
+        EXPECT_STREQ(text.GetText(), c.text);
+        EXPECT_EQ(text.GetLength(), int32_t(std::strlen(c.text)));
+        EXPECT_EQ(text.IsEmpty(), c.text[0] == 0);
+    }
+
+    // A text given a part of itself, shared or not.
+    CXAttrText own("a longer text");
+    own.Assign(own.GetText() + 2);
+    EXPECT_STREQ(own.GetText(), "longer text");
+    CXAttrText shared(own);
+    shared.Assign(shared.GetText(), 6);
+    EXPECT_STREQ(shared.GetText(), "longer");
+    EXPECT_STREQ(own.GetText(), "longer text");
+
+    // Compared as texts are; an empty text still gives a CXString with a buffer, as a copied one had.
+    EXPECT_TRUE(own.IsEqual("LONGER TEXT"));
+    EXPECT_FALSE(own.IsEqualExact("LONGER TEXT"));
+    EXPECT_TRUE(own.IsEqualExact("longer text"));
+    EXPECT_FALSE(own.IsEqual(nullptr));
+    EXPECT_TRUE(CXAttrText().IsEqual(""));
+    EXPECT_TRUE(CXAttrText().ToString().HasBuffer());
+    EXPECT_STREQ(own.ToString().GetText(), "longer text");
 }
 
 TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
