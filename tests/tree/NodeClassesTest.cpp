@@ -284,9 +284,17 @@ TEST_F(NodeClassesTest, AttributeTextsTakeWhatTheyAreGiven) {
     own.Assign(own.GetText() + 2);
     EXPECT_STREQ(own.GetText(), "longer text");
     CXAttrText shared(own);
+    EXPECT_TRUE(shared.SharesBlockWith(own));
     shared.Assign(shared.GetText(), 6);
     EXPECT_STREQ(shared.GetText(), "longer");
     EXPECT_STREQ(own.GetText(), "longer text");
+    // Given itself or a copy of itself, and kept when every other holder has gone.
+    CXAttrText& same = shared;
+    shared = same;
+    shared = own;
+    own.Clear();
+    EXPECT_STREQ(shared.GetText(), "longer text");
+    own = shared;
 
     // Compared as texts are; an empty text still gives a CXString with a buffer, as a copied one had.
     EXPECT_TRUE(own.IsEqual("LONGER TEXT"));
