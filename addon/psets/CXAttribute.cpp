@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -114,6 +116,49 @@ CXStream& operator>>(CXStream& stream, CXAttrText& text) {
 
 // ---- CXAttribute -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The enumeration lists given to attributes, numbered from 1 in the order first given; a list is known by its
+// address (static texts) or, failing that, by its content, so that the table holds each list once.
+struct EnumerationLists {
+    std::mutex lock;
+    std::vector<const char*> lists{""};
+};
+
+EnumerationLists& Lists() {
+    static EnumerationLists* lists = new EnumerationLists();
+    return *lists;
+}
+
+} // namespace
+
+const char* CXAttribute::Enumeration() const {
+    if (enumeration_ == 0)
+        return "";
+    EnumerationLists& all = Lists();
+    std::lock_guard<std::mutex> guard(all.lock);
+    return all.lists[enumeration_];
+}
+
+void CXAttribute::SetEnumeration(const char* list) {
+    if (!list || !*list) {
+        enumeration_ = 0;
+        return;
+    }
+    EnumerationLists& all = Lists();
+    std::lock_guard<std::mutex> guard(all.lock);
+    for (size_t i = 1; i < all.lists.size(); ++i) {
+        if (all.lists[i] == list || std::strcmp(all.lists[i], list) == 0) {
+            enumeration_ = uint16_t(i);
+            return;
+        }
+    }
+    if (all.lists.size() > std::numeric_limits<uint16_t>::max())
+        throw std::length_error("too many enumeration lists");
+    all.lists.push_back(list);
+    enumeration_ = uint16_t(all.lists.size() - 1);
+}
+
 void CXAttribute::Read(CXStream& stream, int32_t /*depth*/) {
     key = psets::ReadInt32(stream);
     stream >> value;
@@ -141,7 +186,7 @@ CXAttribute* CXAttribute::Clone() const {
 void CXAttribute::CopyFrom(const CXAttribute& other) {
     key = other.key;
     value = other.value;
-    enumeration = other.enumeration;
+    enumeration_ = other.enumeration_;
     kind = other.kind;
     isSet = other.isSet;
     isOptional = other.isOptional;
@@ -152,7 +197,7 @@ void CXAttribute::CopyDefinition(const CXAttribute& other) {
     key = other.key;
     // The text is shared with the attribute copied until either is given another.
     value = other.value;
-    enumeration = other.enumeration;
+    enumeration_ = other.enumeration_;
     kind = other.kind;
     isSet = other.isSet;
     isOptional = other.isOptional;

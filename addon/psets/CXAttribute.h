@@ -58,8 +58,8 @@ private:
 CXStream& operator<<(CXStream& stream, const CXAttrText& text);
 CXStream& operator>>(CXStream& stream, CXAttrText& text);
 
-// One attribute: a key into the attribute key table, a value text and its kind and flags (40 bytes; a select 48,
-// a set 64).
+// One attribute: a key into the attribute key table, a value text and its kind and flags (32 bytes; a select 40,
+// a set 56).
 //
 // Stored record (no version of its own): key (32 bits), value text (32-bit length and bytes), the low byte of
 // the kind (read back sign-extended) and a flags byte (bit 0 IsSet, bit 1 IsOptional, bit 2 IsReadOnly). The
@@ -82,12 +82,14 @@ public:
     void SetText(const CXString& text);
     void SetTextC(const char* text);
 
+    // The "|"-separated list of an enumeration attribute ("" without one): static text (the attribute key
+    // table's), never owned, so that each node's attributes do not carry a copy of the list.
+    const char* Enumeration() const;
+    void SetEnumeration(const char* list);
+
     int32_t key = 0;
     int32_t kind = 0;
     CXAttrText value;
-    // The "|"-separated list of an enumeration attribute: static text (the attribute key table's), never owned,
-    // so that each node's attributes do not carry a copy of the list.
-    const char* enumeration = "";
     uint8_t isSet = 0;
     uint8_t isOptional = 0;
     uint8_t isReadOnly = 0;
@@ -98,6 +100,8 @@ private:
     void CopyDefinition(const CXAttribute& other);
     // Made in the block of the set that owns it (AssignChildrenCompact): ended in place, never deleted on its own.
     uint8_t inBlock_ = 0;
+    // The enumeration list by its number among the lists given to attributes (0 for none).
+    uint16_t enumeration_ = 0;
 };
 
 // An enumeration attribute with its select text ("0" when new).

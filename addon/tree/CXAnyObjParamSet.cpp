@@ -172,7 +172,7 @@ void CXAnyObjParamSet::BuildRows(IFCRealObjectNode& node) {
         case 4: row.kind = CXTypeEnumRow::kText; break;
         default:
             row.kind = CXTypeEnumRow::kEnumeration;
-            row.list = attribute.enumeration;
+            row.list = attribute.Enumeration();
             break;
         }
         if (!attribute.isOptional || attribute.isSet)

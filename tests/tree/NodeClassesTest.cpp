@@ -141,7 +141,7 @@ TEST_F(NodeClassesTest, AttributeSetsFollowTheClass) {
     const CXAttribute* shape = static_cast<IFCRealObjectNode&>(*stair).Attributes().FindByKey(30);
     EXPECT_STREQ(shape->value.GetText(), "1");
     EXPECT_EQ(shape->GetTypeCode(), psets::kCodeAttributeSelect);
-    EXPECT_STREQ(shape->enumeration, AttributeKeyTable(30)->enumeration);
+    EXPECT_STREQ(shape->Enumeration(), AttributeKeyTable(30)->enumeration);
 
     NodePtr psetNode = Make(tree::kNodePropertySet);
     const CXAttributeSet& psetSet = static_cast<IFCRealObjectNode&>(*psetNode).Attributes();
@@ -163,7 +163,7 @@ std::string Everything(const CXAttributeSet& set) {
         const CXAttribute* a = set.GetAt(i);
         out += std::to_string(a->GetTypeCode()) + ':' + std::to_string(a->key) + '=' + a->value.GetText() + '/' +
                std::to_string(a->kind) + std::to_string(a->isSet) + std::to_string(a->isOptional) +
-               std::to_string(a->isReadOnly) + '/' + a->enumeration;
+               std::to_string(a->isReadOnly) + '/' + a->Enumeration();
         if (auto* select = dynamic_cast<const CXAttributeSelect*>(a))
             out += std::string("/") + select->selectText.GetText();
         if (auto* nested = dynamic_cast<const CXAttributeSet*>(a))
@@ -311,7 +311,7 @@ TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
     text.kind = psets::kAttrKindText;
     EXPECT_TRUE(FillEnumeration(text, 23));
     EXPECT_EQ(text.kind, psets::kAttrKindEnumeration);
-    EXPECT_STREQ(text.enumeration, "COMPLEX|ELEMENT|PARTIAL");
+    EXPECT_STREQ(text.Enumeration(), "COMPLEX|ELEMENT|PARTIAL");
     CXAttribute real;
     real.kind = psets::kAttrKindReal;
     EXPECT_FALSE(FillEnumeration(real, 23));
