@@ -173,10 +173,12 @@ protected:
     void ReadFolderPart(CXStream& stream);
     void WriteFolderPart(CXStream& stream) const;
 
+    // First, so that it takes the room the links leave.
+    int32_t cachedStorey_ = -9998;
     const NodeClassInfo* info_;
     CXString name_;
-    std::vector<NodeViewerEntry> viewers_;
-    int32_t cachedStorey_ = -9998;
+    // The viewers showing the node; made when the first is noted (most nodes are never shown).
+    std::unique_ptr<std::vector<NodeViewerEntry>> viewers_;
 };
 
 class IFCRealObjectNode : public IFCTreeNode {
