@@ -39,6 +39,29 @@ void TruncateWithEllipsis(int32_t n, const char* text, CXString& out) {
 
 // ---- IFCTreeNode -------------------------------------------------------------------------------------------------
 
+HostElementRefs& HostElementRefs::operator=(const HostElementRefs& other) {
+    if (&other == this)
+        return *this;
+    std::unique_ptr<std::vector<HostElementRef>> rest;
+    if (other.rest_ && !other.rest_->empty())
+        rest = std::make_unique<std::vector<HostElementRef>>(*other.rest_);
+    first_ = other.first_;
+    count_ = other.count_;
+    rest_ = std::move(rest);
+    return *this;
+}
+
+void HostElementRefs::push_back(const HostElementRef& reference) {
+    if (count_ == 0) {
+        first_ = reference;
+    } else {
+        if (!rest_)
+            rest_ = std::make_unique<std::vector<HostElementRef>>();
+        rest_->push_back(reference);
+    }
+    ++count_;
+}
+
 IFCTreeNode::IFCTreeNode(const NodeClassInfo& info) : info_(&info) {}
 
 IFCTreeNode::~IFCTreeNode() = default;

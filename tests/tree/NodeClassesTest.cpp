@@ -351,6 +351,23 @@ TEST_F(NodeClassesTest, HostReferencesMembersAndPropertySets) {
     EXPECT_TRUE(real.AddHostElementRef(guid, 1, 3));
     EXPECT_FALSE(real.AddHostElementRef(guid, 1, 4));
     EXPECT_EQ(real.GetHostRefCount(), 1);
+    // The references after the first keep their order, and each is changed by its own index.
+    for (uint32_t k = 8; k <= 9; ++k) {
+        GUID other{};
+        other.data1 = k;
+        EXPECT_TRUE(real.AddHostElementRef(other, 1, int32_t(k)));
+    }
+    ASSERT_EQ(real.GetHostRefCount(), 3);
+    real.SetHostRefOldId(2, 42);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(real.GetHostRef(i), nullptr);
+        EXPECT_EQ(real.GetHostRef(i)->guid.data1, uint32_t(7 + i));
+        EXPECT_EQ(real.GetHostRef(i)->oldId, i == 2 ? 42 : 0);
+    }
+    EXPECT_EQ(real.GetHostRef(3), nullptr);
+    GUID third{};
+    third.data1 = 9;
+    EXPECT_TRUE(real.HasHostElementGuid(third));
     NodePtr group = Make(tree::kNodeGroup);
     auto& groupNode = static_cast<IFCRealObjectNode&>(*group);
     EXPECT_FALSE(groupNode.AddHostElementRef(guid, 1, 3));
