@@ -3,13 +3,18 @@
 
 #include "foundation/CXStream.h"
 #include "foundation/Guid.h"
+#include "hostlayer/HostLayer.h"
 #include "psets/PsetConstants.h"
 #include "psets/StreamChecks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -27,7 +32,132 @@ int32_t IntegerOfText(const char* text) {
                                          std::numeric_limits<int32_t>::max()));
 }
 
+// ---- CXAttrText --------------------------------------------------------------------------------------------
+
+CXAttrText::CXAttrText(const CXAttrText& other) noexcept : block_(other.block_) {
+    if (block_)
+        block_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+CXAttrText& CXAttrText::operator=(const CXAttrText& other) noexcept {
+    if (other.block_)
+        other.block_->refs.fetch_add(1, std::memory_order_relaxed);
+    Release();
+    block_ = other.block_;
+    return *this;
+}
+
+void CXAttrText::Release() noexcept {
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block_->~Block();
+        ::operator delete(block_);
+    }
+    block_ = nullptr;
+}
+
+bool CXAttrText::Assign(const char* text) {
+    if (!text) {
+        Release();
+        return true;
+    }
+    const size_t n = std::strlen(text);
+    if (n >= size_t(std::numeric_limits<int32_t>::max())) {
+        Release();
+        return false;
+    }
+    return Assign(text, int32_t(n));
+}
+
+bool CXAttrText::Assign(const char* text, int32_t length) {
+    const size_t n = text && length > 0 ? strnlen(text, size_t(length)) : 0;
+    if (n == 0) {
+        Release();
+        return true;
+    }
+    void* raw = ::operator new(offsetof(Block, text) + n + 1, std::nothrow);
+    if (!raw) {
+        Release(); // as a text that cannot take the new one: empty
+        return false;
+    }
+    Block* block = new (raw) Block;
+    block->refs.store(1, std::memory_order_relaxed);
+    block->length = int32_t(n);
+    // The text may lie in the block replaced: copied before that goes.
+    std::memcpy(block->text, text, n);
+    block->text[n] = 0;
+    Release();
+    block_ = block;
+    return true;
+}
+
+bool CXAttrText::IsEqual(const char* text) const {
+    if (!text || std::strlen(text) != size_t(GetLength()))
+        return false;
+    return HostCompareTexts(GetText(), text, false) == 0;
+}
+
+bool CXAttrText::IsEqualExact(const char* text) const {
+    if (!text || std::strlen(text) != size_t(GetLength()))
+        return false;
+    return HostCompareTexts(GetText(), text, true) == 0;
+}
+
+// As a copy of a CXString holding the text would be: with a buffer also when empty.
+CXString CXAttrText::ToString() const { return CXString(GetText()); }
+
+CXStream& operator<<(CXStream& stream, const CXAttrText& text) { return stream << text.ToString(); }
+
+CXStream& operator>>(CXStream& stream, CXAttrText& text) {
+    CXString read;
+    stream >> read;
+    text.Assign(read);
+    return stream;
+}
+
 // ---- CXAttribute -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The enumeration lists given to attributes, numbered from 1 in the order first given; a list is known by its
+// address (static texts) or, failing that, by its content, so that the table holds each list once.
+struct EnumerationLists {
+    std::mutex lock;
+    std::vector<const char*> lists{""};
+};
+
+EnumerationLists& Lists() {
+    static EnumerationLists* lists = new EnumerationLists();
+    return *lists;
+}
+
+} // namespace
+
+const char* CXAttribute::Enumeration() const {
+    if (enumeration_ == 0)
+        return "";
+    EnumerationLists& all = Lists();
+    std::lock_guard<std::mutex> guard(all.lock);
+    return all.lists[enumeration_];
+}
+
+void CXAttribute::SetEnumeration(const char* list) {
+    if (!list || !*list) {
+        enumeration_ = 0;
+        return;
+    }
+    EnumerationLists& all = Lists();
+    std::lock_guard<std::mutex> guard(all.lock);
+    for (size_t i = 1; i < all.lists.size(); ++i) {
+        if (all.lists[i] == list || std::strcmp(all.lists[i], list) == 0) {
+            enumeration_ = uint16_t(i);
+            return;
+        }
+    }
+    if (all.lists.size() > std::numeric_limits<uint16_t>::max())
+        throw std::length_error("too many enumeration lists");
+    all.lists.push_back(list);
+    enumeration_ = uint16_t(all.lists.size() - 1);
+}
 
 void CXAttribute::Read(CXStream& stream, int32_t /*depth*/) {
     key = psets::ReadInt32(stream);
@@ -56,7 +186,7 @@ CXAttribute* CXAttribute::Clone() const {
 void CXAttribute::CopyFrom(const CXAttribute& other) {
     key = other.key;
     value = other.value;
-    enumeration = other.enumeration;
+    enumeration_ = other.enumeration_;
     kind = other.kind;
     isSet = other.isSet;
     isOptional = other.isOptional;
@@ -65,10 +195,9 @@ void CXAttribute::CopyFrom(const CXAttribute& other) {
 
 void CXAttribute::CopyDefinition(const CXAttribute& other) {
     key = other.key;
-    // A value never given stays without text of its own, as in the attribute copied.
-    if (other.value.GetCapacity() > 0)
-        value = other.value;
-    enumeration = other.enumeration;
+    // The text is shared with the attribute copied until either is given another.
+    value = other.value;
+    enumeration_ = other.enumeration_;
     kind = other.kind;
     isSet = other.isSet;
     isOptional = other.isOptional;
@@ -76,7 +205,7 @@ void CXAttribute::CopyDefinition(const CXAttribute& other) {
 }
 
 void CXAttribute::SetText(const CXString& text) {
-    value = text;
+    value.Assign(text);
     isSet = 1;
 }
 
@@ -87,7 +216,15 @@ void CXAttribute::SetTextC(const char* text) {
 
 // ---- CXAttributeSelect -------------------------------------------------------------------------------------
 
-CXAttributeSelect::CXAttributeSelect() : selectText("0") {}
+namespace {
+// What every new select starts with, shared by all of them.
+const CXAttrText& NewSelectText() {
+    static const CXAttrText text("0");
+    return text;
+}
+} // namespace
+
+CXAttributeSelect::CXAttributeSelect() : selectText(NewSelectText()) {}
 
 void CXAttributeSelect::Read(CXStream& stream, int32_t depth) {
     CXAttribute::Read(stream, depth);
@@ -168,7 +305,7 @@ namespace {
 // CXAttribute::Write's record.
 void GatherRecord(psets::PartBuffer& out, const CXAttribute& attribute) {
     out.Int32(attribute.key);
-    out.Text(attribute.value);
+    out.TextOf(attribute.value);
     out.Byte(uint8_t(attribute.kind & 0xFF));
     out.Byte(uint8_t((attribute.isSet ? kFlagSet : 0) | (attribute.isOptional ? kFlagOptional : 0) |
                      (attribute.isReadOnly ? kFlagReadOnly : 0)));
@@ -194,7 +331,7 @@ void CXAttributeSet::WriteTo(psets::PartBuffer& out) const {
         case psets::kCodeAttributeSet: static_cast<const CXAttributeSet*>(child)->WriteTo(out); break;
         case psets::kCodeAttributeSelect:
             GatherRecord(out, *child);
-            out.Text(static_cast<const CXAttributeSelect*>(child)->selectText);
+            out.TextOf(static_cast<const CXAttributeSelect*>(child)->selectText);
             break;
         default: GatherRecord(out, *child); break;
         }
@@ -376,7 +513,7 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
             CXAttribute* target = FindByKey(from.key);
             if (target && from.taken) {
                 target->isSet = 1;
-                target->value = from.value;
+                target->value.Assign(from.value);
             }
         }
         return;
@@ -394,10 +531,8 @@ void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
             if (target->key != from.key)
                 continue;
             target->isSet = 1;
-            // As assigning the text read: room for it first, or no text at all.
-            target->value.Clear();
-            if (target->value.Reserve(from.length + 1))
-                target->value.Append(in.At(from.offset), from.length);
+            // As assigning the text read: no text at all when it cannot be had.
+            target->value.Assign(in.At(from.offset), from.length);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "foundation/CXPagedArray.h"
 #include "foundation/CXString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,48 @@ class PartBuffer;
 // user's or a file's: a number beyond the range takes its nearest end.
 int32_t IntegerOfText(const char* text);
 
-// One attribute: a key into the attribute key table, a value text and its kind and flags.
+// The text of an attribute: empty without any block, else one block of its length and bytes. Copies share the
+// block (a node's set copied from its class's set shares the class's default texts); giving one of them a new
+// text replaces its block and leaves the others as they were, so that a shared block is never changed.
+class CXAttrText {
+public:
+    CXAttrText() = default;
+    explicit CXAttrText(const char* text) { Assign(text); }
+    CXAttrText(const CXAttrText& other) noexcept;
+    CXAttrText& operator=(const CXAttrText& other) noexcept;
+    ~CXAttrText() { Release(); }
+
+    const char* GetText() const { return block_ ? block_->text : ""; }
+    int32_t GetLength() const { return block_ ? block_->length : 0; }
+    bool IsEmpty() const { return !block_; }
+    // As CXString's: IsEqual ignores letter case, IsEqualExact respects it; both answer false for null.
+    bool IsEqual(const char* text) const;
+    bool IsEqualExact(const char* text) const;
+    // The text up to its first zero byte or length bytes; false, the text as it was, when memory runs out.
+    bool Assign(const char* text);
+    bool Assign(const char* text, int32_t length);
+    bool Assign(const CXString& text) { return Assign(text.GetText(), text.GetLength()); }
+    void Clear() { Release(); }
+    // A CXString of the text (one without buffer when empty).
+    CXString ToString() const;
+    // Whether both hold the same block (a copy not given a text since).
+    bool SharesBlockWith(const CXAttrText& other) const { return block_ && block_ == other.block_; }
+
+private:
+    struct Block {
+        std::atomic<int32_t> refs;
+        int32_t length;
+        char text[1];
+    };
+    void Release() noexcept;
+    Block* block_ = nullptr;
+};
+
+CXStream& operator<<(CXStream& stream, const CXAttrText& text);
+CXStream& operator>>(CXStream& stream, CXAttrText& text);
+
+// One attribute: a key into the attribute key table, a value text and its kind and flags (32 bytes; a select 40,
+// a set 56).
 //
 // Stored record (no version of its own): key (32 bits), value text (32-bit length and bytes), the low byte of
 // the kind (read back sign-extended) and a flags byte (bit 0 IsSet, bit 1 IsOptional, bit 2 IsReadOnly). The
@@ -40,12 +82,14 @@ public:
     void SetText(const CXString& text);
     void SetTextC(const char* text);
 
+    // The "|"-separated list of an enumeration attribute ("" without one): static text (the attribute key
+    // table's), never owned, so that each node's attributes do not carry a copy of the list.
+    const char* Enumeration() const;
+    void SetEnumeration(const char* list);
+
     int32_t key = 0;
-    CXString value;
-    // The "|"-separated list of an enumeration attribute: static text (the attribute key table's), never owned,
-    // so that each node's attributes do not carry a copy of the list.
-    const char* enumeration = "";
     int32_t kind = 0;
+    CXAttrText value;
     uint8_t isSet = 0;
     uint8_t isOptional = 0;
     uint8_t isReadOnly = 0;
@@ -56,6 +100,8 @@ private:
     void CopyDefinition(const CXAttribute& other);
     // Made in the block of the set that owns it (AssignChildrenCompact): ended in place, never deleted on its own.
     uint8_t inBlock_ = 0;
+    // The enumeration list by its number among the lists given to attributes (0 for none).
+    uint16_t enumeration_ = 0;
 };
 
 // An enumeration attribute with its select text ("0" when new).
@@ -69,7 +115,7 @@ public:
     CXAttribute* Clone() const override;
     void CopyFrom(const CXAttribute& other) override;
 
-    CXString selectText;
+    CXAttrText selectText;
 };
 
 // An ordered set of owned attributes, itself an attribute of kind 6. Stored as its own attribute record, the

@@ -97,7 +97,7 @@ void CXProperty::Write(CXStream& stream) const {
 
 CXString CXProperty::GetName() const {
     const CXAttribute* name = attributes_.FindByKey(psets::kKeyName);
-    return name ? name->value : CXString();
+    return name ? name->value.ToString() : CXString();
 }
 
 void CXProperty::SetName(const char* name) {

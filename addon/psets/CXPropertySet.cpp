@@ -31,7 +31,7 @@ void CXPropertySet::Clear() {
 
 CXString CXPropertySet::GetName() const {
     const CXAttribute* name = attributes_.FindByKey(psets::kKeyName);
-    return name ? name->value : CXString();
+    return name ? name->value.ToString() : CXString();
 }
 
 void CXPropertySet::SetName(const char* name) {
@@ -41,7 +41,7 @@ void CXPropertySet::SetName(const char* name) {
 
 CXString CXPropertySet::GetGlobalId() const {
     const CXAttribute* id = attributes_.FindByKey(psets::kKeyGlobalId);
-    return id ? id->value : CXString();
+    return id ? id->value.ToString() : CXString();
 }
 
 void CXPropertySet::SetGlobalId(const char* globalId) {

@@ -152,6 +152,13 @@ public:
         Int32(length);
         Append(value.GetText(), size_t(length));
     }
+    // The same for an attribute's text.
+    template <class Text>
+    void TextOf(const Text& value) {
+        const int32_t length = value.GetLength();
+        Int32(length);
+        Append(value.GetText(), size_t(length));
+    }
     void Append(const void* data, size_t count) {
         const char* from = static_cast<const char*>(data);
         bytes_.insert(bytes_.end(), from, from + count);

@@ -87,7 +87,7 @@ bool FillEnumeration(CXAttribute& attribute, int32_t key) {
     if (attribute.kind != psets::kAttrKindUndefined && attribute.kind != psets::kAttrKindText &&
         attribute.kind != psets::kAttrKindEnumeration)
         return false;
-    attribute.enumeration = record->enumeration;
+    attribute.SetEnumeration(record->enumeration);
     attribute.kind = psets::kAttrKindEnumeration;
     return true;
 }

@@ -71,12 +71,12 @@ const char* TextOf(const CXString& text) { return text.GetText() ? text.GetText(
 
 // Takes the value of an attribute into its row.
 void AttributeIntoRow(const CXAttribute& attribute, CXTypeEnumRow& row) {
-    const char* text = TextOf(attribute.value);
+    const char* text = attribute.value.GetText();
     switch (row.kind) {
     case CXTypeEnumRow::kInteger: row.number = IntegerOfText(text); break;
     case CXTypeEnumRow::kReal: row.number = std::strtod(text, nullptr); break;
     case CXTypeEnumRow::kBoolean: row.number = std::strcmp(text, "TRUE") == 0 ? 1.0 : 0.0; break;
-    case CXTypeEnumRow::kText: row.text = attribute.value; break;
+    case CXTypeEnumRow::kText: row.text = attribute.value.GetText(); break;
     case CXTypeEnumRow::kEnumeration: {
         char* end = nullptr;
         const long position = std::strtol(text, &end, 10);
@@ -172,7 +172,7 @@ void CXAnyObjParamSet::BuildRows(IFCRealObjectNode& node) {
         case 4: row.kind = CXTypeEnumRow::kText; break;
         default:
             row.kind = CXTypeEnumRow::kEnumeration;
-            row.list = attribute.enumeration;
+            row.list = attribute.Enumeration();
             break;
         }
         if (!attribute.isOptional || attribute.isSet)
@@ -587,8 +587,8 @@ bool CXAnyObjParamSet::ReadParametersFromStream(CXStream& stream, bool includeRe
             return;
         CXTypeEnumRow& row = rows_[size_t(r)];
         if (row.kind == CXTypeEnumRow::kEnumeration) {
-            row.text = attribute.value;
-            row.SelectEnumItem(int32_t(std::strtol(TextOf(attribute.value), nullptr, 10)));
+            row.text = attribute.value.GetText();
+            row.SelectEnumItem(int32_t(std::strtol(attribute.value.GetText(), nullptr, 10)));
         } else {
             AttributeIntoRow(attribute, row);
         }

@@ -93,7 +93,7 @@ void CXAttributeHandler_Brisel::WriteRootLayer(CXAttributeSet& set) {
         CXAttribute* attribute = set.GetAt(i);
         switch (attribute->key) {
         case tree::kKeyGlobalId: {
-            const CXString text = keepGlobalIds == 1 ? attribute->value : NewGlobalIdString();
+            const CXString text = keepGlobalIds == 1 ? attribute->value.ToString() : NewGlobalIdString();
             root.SetGlobalId(IfcGloballyUniqueId(text.GetText() ? text.GetText() : ""));
             break;
         }

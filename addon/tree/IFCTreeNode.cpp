@@ -39,6 +39,29 @@ void TruncateWithEllipsis(int32_t n, const char* text, CXString& out) {
 
 // ---- IFCTreeNode -------------------------------------------------------------------------------------------------
 
+HostElementRefs& HostElementRefs::operator=(const HostElementRefs& other) {
+    if (&other == this)
+        return *this;
+    std::unique_ptr<std::vector<HostElementRef>> rest;
+    if (other.rest_ && !other.rest_->empty())
+        rest = std::make_unique<std::vector<HostElementRef>>(*other.rest_);
+    first_ = other.first_;
+    count_ = other.count_;
+    rest_ = std::move(rest);
+    return *this;
+}
+
+void HostElementRefs::push_back(const HostElementRef& reference) {
+    if (count_ == 0) {
+        first_ = reference;
+    } else {
+        if (!rest_)
+            rest_ = std::make_unique<std::vector<HostElementRef>>();
+        rest_->push_back(reference);
+    }
+    ++count_;
+}
+
 IFCTreeNode::IFCTreeNode(const NodeClassInfo& info) : info_(&info) {}
 
 IFCTreeNode::~IFCTreeNode() = default;
@@ -71,10 +94,13 @@ bool IFCTreeNode::SetAttributeText(int32_t, const char*) { return false; }
 int32_t IFCTreeNode::FindViewerEntry(const CXIfcTreeViewer* viewer, int32_t* firstFree) const {
     if (firstFree)
         *firstFree = -1;
-    for (int32_t i = 0; i < int32_t(viewers_.size()); ++i) {
-        if (viewers_[i].viewer == viewer && viewer)
+    if (!viewers_)
+        return -1;
+    const std::vector<NodeViewerEntry>& entries = *viewers_;
+    for (int32_t i = 0; i < int32_t(entries.size()); ++i) {
+        if (entries[size_t(i)].viewer == viewer && viewer)
             return i;
-        if (firstFree && *firstFree < 0 && !viewers_[i].viewer && viewers_[i].item == -1)
+        if (firstFree && *firstFree < 0 && !entries[size_t(i)].viewer && entries[size_t(i)].item == -1)
             *firstFree = i;
     }
     return -1;
@@ -82,39 +108,42 @@ int32_t IFCTreeNode::FindViewerEntry(const CXIfcTreeViewer* viewer, int32_t* fir
 
 int32_t IFCTreeNode::GetViewerItem(const CXIfcTreeViewer* viewer) const {
     const int32_t i = FindViewerEntry(viewer, nullptr);
-    return i < 0 ? -1 : viewers_[size_t(i)].item;
+    return i < 0 ? -1 : (*viewers_)[size_t(i)].item;
 }
 
 void IFCTreeNode::SetViewerItem(CXIfcTreeViewer* viewer, int32_t item) {
     int32_t firstFree = -1;
     const int32_t i = FindViewerEntry(viewer, &firstFree);
-    if (i >= 0)
-        viewers_[size_t(i)].item = item;
-    else if (firstFree >= 0)
-        viewers_[size_t(firstFree)] = {viewer, item};
-    else
-        viewers_.push_back({viewer, item});
+    if (i >= 0) {
+        (*viewers_)[size_t(i)].item = item;
+    } else if (firstFree >= 0) {
+        (*viewers_)[size_t(firstFree)] = {viewer, item};
+    } else {
+        if (!viewers_)
+            viewers_ = std::make_unique<std::vector<NodeViewerEntry>>();
+        viewers_->push_back({viewer, item});
+    }
 }
 
 bool IFCTreeNode::RemoveViewer(const CXIfcTreeViewer* viewer) {
     const int32_t i = FindViewerEntry(viewer, nullptr);
     if (i < 0)
         return false;
-    viewers_[size_t(i)] = NodeViewerEntry{};
+    (*viewers_)[size_t(i)] = NodeViewerEntry{};
     return true;
 }
 
 bool IFCTreeNode::GetViewerEntry(NodeViewerEntry& out, int32_t i) const {
-    if (i < 0 || i >= int32_t(viewers_.size()))
+    if (!viewers_ || i < 0 || i >= int32_t(viewers_->size()))
         return false;
-    out = viewers_[size_t(i)];
+    out = (*viewers_)[size_t(i)];
     return true;
 }
 
 CXIfcTree* IFCTreeNode::GetTree() const {
-    if (viewers_.empty() || !viewers_.front().viewer)
+    if (!viewers_ || viewers_->empty() || !viewers_->front().viewer)
         return nullptr;
-    return viewers_.front().viewer->GetTree();
+    return viewers_->front().viewer->GetTree();
 }
 
 bool IFCTreeNode::SetChildrenAttribute(const CXTree& table, int32_t nodeType, int32_t key, const char* text) {
@@ -298,7 +327,7 @@ bool IFCRealObjectNode::GetAttributeText(int32_t key, CXString* out) const {
     const CXAttribute* attribute = attributes_.FindByKey(key);
     if (!out || !attribute)
         return false;
-    *out = attribute->value;
+    out->Assign(attribute->value.GetText());
     return true;
 }
 

@@ -130,6 +130,46 @@ struct HostElementRef {
     int32_t elemIndex = 0;
 };
 
+// A node's host element references in order: the first in place (a node stands for one host element, or for
+// none), the others in a list made for the second.
+class HostElementRefs {
+public:
+    HostElementRefs() = default;
+    HostElementRefs(const HostElementRefs& other) { *this = other; }
+    HostElementRefs& operator=(const HostElementRefs& other);
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    HostElementRef& operator[](size_t i) { return i == 0 ? first_ : (*rest_)[i - 1]; }
+    const HostElementRef& operator[](size_t i) const { return i == 0 ? first_ : (*rest_)[i - 1]; }
+    HostElementRef& front() { return first_; }
+    const HostElementRef& front() const { return first_; }
+    void push_back(const HostElementRef& reference);
+
+    template <class Refs, class Ref>
+    class Iterator {
+    public:
+        Iterator(Refs& refs, size_t i) : refs_(&refs), i_(i) {}
+        Ref& operator*() const { return (*refs_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        Refs* refs_;
+        size_t i_;
+    };
+    Iterator<const HostElementRefs, const HostElementRef> begin() const { return {*this, 0}; }
+    Iterator<const HostElementRefs, const HostElementRef> end() const { return {*this, count_}; }
+
+private:
+    HostElementRef first_{};
+    uint32_t count_ = 0;
+    std::unique_ptr<std::vector<HostElementRef>> rest_;
+};
+
 // The IFC object a node stands for.
 struct IfcObjectRef {
     CXString globalId;
@@ -173,10 +213,12 @@ protected:
     void ReadFolderPart(CXStream& stream);
     void WriteFolderPart(CXStream& stream) const;
 
+    // First, so that it takes the room the links leave.
+    int32_t cachedStorey_ = -9998;
     const NodeClassInfo* info_;
     CXString name_;
-    std::vector<NodeViewerEntry> viewers_;
-    int32_t cachedStorey_ = -9998;
+    // The viewers showing the node; made when the first is noted (most nodes are never shown).
+    std::unique_ptr<std::vector<NodeViewerEntry>> viewers_;
 };
 
 class IFCRealObjectNode : public IFCTreeNode {
@@ -257,7 +299,7 @@ protected:
     void RenameHostElement(const char* text);
 
     IfcObjectRef reference_;
-    std::vector<HostElementRef> hostRefs_;
+    HostElementRefs hostRefs_;
     bool keepsHostRefs_ = false;
     std::unique_ptr<IfcAnyHandle> handle_;
     CXAttributeSet attributes_;

@@ -220,7 +220,7 @@ void CXAttributeEditor::HandleChange(int32_t item) {
         }
         if (item == row.value && row.attribute->isReadOnly && row.attribute->kind == psets::kAttrKindText) {
             // Edits of a read-only text do not stay.
-            dialog.SetText(row.value, Text(row.attribute->value));
+            dialog.SetText(row.value, row.attribute->value.GetText());
             return;
         }
     }

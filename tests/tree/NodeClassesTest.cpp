@@ -12,6 +12,7 @@
 #include "tree/IFCTreeNodes.h"
 #include "tree/TreeConstants.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -140,7 +141,7 @@ TEST_F(NodeClassesTest, AttributeSetsFollowTheClass) {
     const CXAttribute* shape = static_cast<IFCRealObjectNode&>(*stair).Attributes().FindByKey(30);
     EXPECT_STREQ(shape->value.GetText(), "1");
     EXPECT_EQ(shape->GetTypeCode(), psets::kCodeAttributeSelect);
-    EXPECT_STREQ(shape->enumeration, AttributeKeyTable(30)->enumeration);
+    EXPECT_STREQ(shape->Enumeration(), AttributeKeyTable(30)->enumeration);
 
     NodePtr psetNode = Make(tree::kNodePropertySet);
     const CXAttributeSet& psetSet = static_cast<IFCRealObjectNode&>(*psetNode).Attributes();
@@ -162,7 +163,7 @@ std::string Everything(const CXAttributeSet& set) {
         const CXAttribute* a = set.GetAt(i);
         out += std::to_string(a->GetTypeCode()) + ':' + std::to_string(a->key) + '=' + a->value.GetText() + '/' +
                std::to_string(a->kind) + std::to_string(a->isSet) + std::to_string(a->isOptional) +
-               std::to_string(a->isReadOnly) + '/' + a->enumeration;
+               std::to_string(a->isReadOnly) + '/' + a->Enumeration();
         if (auto* select = dynamic_cast<const CXAttributeSelect*>(a))
             out += std::string("/") + select->selectText.GetText();
         if (auto* nested = dynamic_cast<const CXAttributeSet*>(a))
@@ -214,12 +215,103 @@ TEST_F(NodeClassesTest, CopiedClassSetsAreWhatTheOperationsMakeAndBehaveAsSepara
     EXPECT_EQ(Everything(set), Everything(static_cast<CXAttributeSet&>(*clone)));
 }
 
+TEST_F(NodeClassesTest, CopiedSetsShareTheirTextsUntilOneIsGivenAnother) {
+    // Two spaces copy their class's set: the default texts of the enumerations are one block for both.
+    NodePtr first = Make(tree::kNodeSpace), second = Make(tree::kNodeSpace);
+    CXAttributeSet& a = static_cast<IFCRealObjectNode&>(*first).Attributes();
+    CXAttributeSet& b = static_cast<IFCRealObjectNode&>(*second).Attributes();
+    auto* selectA = dynamic_cast<CXAttributeSelect*>(a.FindByKey(tree::kKeyCompositionType));
+    auto* selectB = dynamic_cast<CXAttributeSelect*>(b.FindByKey(tree::kKeyCompositionType));
+    ASSERT_NE(selectA, nullptr);
+    ASSERT_NE(selectB, nullptr);
+    EXPECT_TRUE(selectA->value.SharesBlockWith(selectB->value));
+    EXPECT_TRUE(selectA->selectText.SharesBlockWith(selectB->selectText));
+
+    // A text given through one node leaves the other's and the class's as they were.
+    const std::string before = Everything(b);
+    selectA->SetTextC("3");
+    selectA->selectText.Assign("1");
+    a.FindByKey(tree::kKeyGlobalId)->SetTextC("0abcdefghijklmnopqrstu");
+    EXPECT_STREQ(selectA->value.GetText(), "3");
+    EXPECT_FALSE(selectA->value.SharesBlockWith(selectB->value));
+    EXPECT_EQ(Everything(b), before);
+    NodePtr third = Make(tree::kNodeSpace);
+    EXPECT_EQ(Everything(static_cast<IFCRealObjectNode&>(*third).Attributes()), before);
+
+    // A copy keeps its texts when the set it was copied from is gone, whichever way it was copied.
+    std::unique_ptr<CXAttributeSet> source(new CXAttributeSet());
+    source->AssignChildrenCompact(a);
+    CXAttributeSet compact, deep;
+    compact.AssignChildrenCompact(*source);
+    deep.Assign(*source);
+    std::unique_ptr<CXAttribute> clone(source->Clone());
+    source.reset();
+    first.reset();
+    for (const CXAttributeSet* copy :
+         {static_cast<const CXAttributeSet*>(&compact), static_cast<const CXAttributeSet*>(&deep),
+          static_cast<const CXAttributeSet*>(clone.get())}) {
+        EXPECT_STREQ(copy->FindByKey(tree::kKeyCompositionType)->value.GetText(), "3");
+        EXPECT_STREQ(static_cast<CXAttributeSelect*>(copy->FindByKey(tree::kKeyCompositionType))->selectText.GetText(),
+                     "1");
+        EXPECT_STREQ(copy->FindByKey(tree::kKeyGlobalId)->value.GetText(), "0abcdefghijklmnopqrstu");
+    }
+}
+
+TEST_F(NodeClassesTest, AttributeTextsTakeWhatTheyAreGiven) {
+    struct Case {
+        const char* given;
+        int32_t length; // -1: up to the first zero byte
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Wall 12", -1, "Wall 12"}, {"", -1, ""}, {nullptr, -1, ""}, {"abc\0def", 7, "abc"}, {"abcdef", 3, "abc"},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(null)");
+        CXAttrText text("old");
+        if (c.length < 0)
+            EXPECT_TRUE(text.Assign(c.given));
+        else
+            EXPECT_TRUE(text.Assign(c.given, c.length));
+        EXPECT_STREQ(text.GetText(), c.text);
+        EXPECT_EQ(text.GetLength(), int32_t(std::strlen(c.text)));
+        EXPECT_EQ(text.IsEmpty(), c.text[0] == 0);
+    }
+
+    // A text given a part of itself, shared or not.
+    CXAttrText own("a longer text");
+    own.Assign(own.GetText() + 2);
+    EXPECT_STREQ(own.GetText(), "longer text");
+    CXAttrText shared(own);
+    EXPECT_TRUE(shared.SharesBlockWith(own));
+    shared.Assign(shared.GetText(), 6);
+    EXPECT_STREQ(shared.GetText(), "longer");
+    EXPECT_STREQ(own.GetText(), "longer text");
+    // Given itself or a copy of itself, and kept when every other holder has gone.
+    CXAttrText& same = shared;
+    shared = same;
+    shared = own;
+    own.Clear();
+    EXPECT_STREQ(shared.GetText(), "longer text");
+    own = shared;
+
+    // Compared as texts are; an empty text still gives a CXString with a buffer, as a copied one had.
+    EXPECT_TRUE(own.IsEqual("LONGER TEXT"));
+    EXPECT_FALSE(own.IsEqualExact("LONGER TEXT"));
+    EXPECT_TRUE(own.IsEqualExact("longer text"));
+    EXPECT_FALSE(own.IsEqual(nullptr));
+    EXPECT_TRUE(CXAttrText().IsEqual(""));
+    EXPECT_TRUE(CXAttrText().ToString().HasBuffer());
+    EXPECT_STREQ(own.ToString().GetText(), "longer text");
+}
+
 TEST_F(NodeClassesTest, FillEnumerationTakesTheKeysList) {
     CXAttribute text;
     text.kind = psets::kAttrKindText;
     EXPECT_TRUE(FillEnumeration(text, 23));
     EXPECT_EQ(text.kind, psets::kAttrKindEnumeration);
-    EXPECT_STREQ(text.enumeration, "COMPLEX|ELEMENT|PARTIAL");
+    EXPECT_STREQ(text.Enumeration(), "COMPLEX|ELEMENT|PARTIAL");
     CXAttribute real;
     real.kind = psets::kAttrKindReal;
     EXPECT_FALSE(FillEnumeration(real, 23));
@@ -259,6 +351,23 @@ TEST_F(NodeClassesTest, HostReferencesMembersAndPropertySets) {
     EXPECT_TRUE(real.AddHostElementRef(guid, 1, 3));
     EXPECT_FALSE(real.AddHostElementRef(guid, 1, 4));
     EXPECT_EQ(real.GetHostRefCount(), 1);
+    // The references after the first keep their order, and each is changed by its own index.
+    for (uint32_t k = 8; k <= 9; ++k) {
+        GUID other{};
+        other.data1 = k;
+        EXPECT_TRUE(real.AddHostElementRef(other, 1, int32_t(k)));
+    }
+    ASSERT_EQ(real.GetHostRefCount(), 3);
+    real.SetHostRefOldId(2, 42);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(real.GetHostRef(i), nullptr);
+        EXPECT_EQ(real.GetHostRef(i)->guid.data1, uint32_t(7 + i));
+        EXPECT_EQ(real.GetHostRef(i)->oldId, i == 2 ? 42 : 0);
+    }
+    EXPECT_EQ(real.GetHostRef(3), nullptr);
+    GUID third{};
+    third.data1 = 9;
+    EXPECT_TRUE(real.HasHostElementGuid(third));
     NodePtr group = Make(tree::kNodeGroup);
     auto& groupNode = static_cast<IFCRealObjectNode&>(*group);
     EXPECT_FALSE(groupNode.AddHostElementRef(guid, 1, 3));
