@@ -22,7 +22,7 @@ namespace {
 class SolidOperationTest : public RecordsTest {
 protected:
     // A column of the given core, standing on the story from level to level + height.
-    const HostGuid& Column(double x, double y, double side, double level, double height) {
+    HostGuid Column(double x, double y, double side, double level, double height) {
         const host::Element& e = AddElement(kElemColumn, [&](host::Element& c) {
             c.Record().column.position[0] = x;
             c.Record().column.position[1] = y;
