@@ -72,7 +72,7 @@ void IdSpace::FreeChunk(size_t c) {
     chunks_[c] = nullptr;
 }
 
-SdaiId IdSpace::AllocateInstance(struct Instance* inst, const InstanceList* list, uint32_t pos) {
+SdaiId IdSpace::AllocateInstanceSlow(struct Instance* inst, const InstanceList* list, uint32_t pos) {
     Stream& s = streams_[size_t(IdLife::Series)];
     if (s.next == s.end)
         EnterChunk(s);

@@ -70,7 +70,23 @@ public:
     // A new id for the instance at position pos of a model's instance list. While the ids of a chunk follow
     // one list position by position, the chunk answers them from the list: the list must name the instance at
     // that position for as long as the id is not released (a deleted instance's place is emptied).
-    SdaiId AllocateInstance(struct Instance* inst, const InstanceList* list, uint32_t pos);
+    SdaiId AllocateInstance(struct Instance* inst, const InstanceList* list, uint32_t pos) {
+        Stream& s = streams_[size_t(IdLife::Series)];
+        if (s.next != s.end) { // the next place of the chunk's series: count it
+            Chunk* chunk = chunks_[s.next >> kChunkBits];
+            if (IsSeries(chunk)) {
+                SeriesChunk& series = *AsSeries(chunk);
+                const uint32_t off = s.next & (kChunkSize - 1);
+                if (series.live && series.list == list && off == series.firstOffset + series.count &&
+                    pos == series.firstPos + series.count) {
+                    ++series.count;
+                    ++series.live;
+                    return s.next++;
+                }
+            }
+        }
+        return AllocateInstanceSlow(inst, list, pos);
+    }
     // Makes room for n more ids without growing the chunk list again (bulk creation).
     void Reserve(size_t n) { ReserveChunks(nextChunk_ + n / kChunkSize + 2); }
     // Reserves n consecutive ids and answers the first (bulk creation of instances).
@@ -155,6 +171,7 @@ private:
         return chunk ? chunk->entries[id & (kChunkSize - 1)] : 0;
     }
     void ReleaseInSeries(size_t c, SdaiId id);
+    SdaiId AllocateInstanceSlow(struct Instance* inst, const InstanceList* list, uint32_t pos);
     // Turns a series chunk into one of entries (its ids stopped following the list).
     Chunk* Unfold(size_t c);
     void FreeChunk(size_t c);
