@@ -29,6 +29,13 @@ void IdSpace::Set(SdaiId id, uint64_t value) {
         std::fill(chunks_ + chunkCount_, chunks_ + c + 1, nullptr);
         chunkCount_ = c + 1;
     }
+    if (IsSeries(chunks_[c])) {
+        if (!value) {
+            ReleaseInSeries(c, id);
+            return;
+        }
+        Unfold(c);
+    }
     if (!chunks_[c]) {
         if (!value)
             return;
@@ -57,6 +64,80 @@ bool IdSpace::Exhausted(size_t c) const {
     return true;
 }
 
+void IdSpace::FreeChunk(size_t c) {
+    if (IsSeries(chunks_[c]))
+        delete AsSeries(chunks_[c]);
+    else
+        std::free(chunks_[c]);
+    chunks_[c] = nullptr;
+}
+
+SdaiId IdSpace::AllocateInstanceSlow(struct Instance* inst, const InstanceList* list, uint32_t pos) {
+    Stream& s = streams_[size_t(IdLife::Series)];
+    if (s.next == s.end)
+        EnterChunk(s);
+    const SdaiId id = s.next++;
+    const size_t c = id >> kChunkBits;
+    const uint32_t off = id & (kChunkSize - 1);
+    Chunk* chunk = chunks_[c];
+    if (IsSeries(chunk)) {
+        SeriesChunk& series = *AsSeries(chunk);
+        if (series.live == 0) { // a fresh chunk, or one whose ids were all released: a new series starts
+            series.list = list;
+            series.firstOffset = off;
+            series.firstPos = pos;
+            series.count = 1;
+            series.live = 1;
+            return id;
+        }
+        if (series.list == list && off == series.firstOffset + series.count && pos == series.firstPos + series.count) {
+            ++series.count;
+            ++series.live;
+            return id;
+        }
+        chunk = Unfold(c);
+    }
+    chunk->entries[off] = Pack(ObjectKind::Instance, inst);
+    ++chunk->live;
+    return id;
+}
+
+void IdSpace::ReleaseInSeries(size_t c, SdaiId id) {
+    SeriesChunk& series = *AsSeries(chunks_[c]);
+    const uint32_t off = id & (kChunkSize - 1);
+    uint64_t& word = series.released[off >> 6];
+    const uint64_t bit = uint64_t{1} << (off & 63);
+    if (word & bit || off - series.firstOffset >= series.count)
+        return; // released already, or never handed out to this series
+    word |= bit;
+    if (--series.live == 0) {
+        // Nothing of the list is named any more: forget it (the list may go with its model).
+        series.list = nullptr;
+        series.count = 0;
+        if (Exhausted(c))
+            FreeChunk(c);
+    }
+}
+
+IdSpace::Chunk* IdSpace::Unfold(size_t c) {
+    SeriesChunk* series = AsSeries(chunks_[c]);
+    Chunk* full = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk)));
+    if (!full) throw std::bad_alloc();
+    for (uint32_t i = 0; i < series->count; ++i) {
+        const uint32_t off = series->firstOffset + i;
+        if (series->released[off >> 6] >> (off & 63) & 1)
+            continue;
+        const size_t pos = size_t(series->firstPos) + i;
+        if (struct Instance* inst = pos < series->list->size() ? (*series->list)[pos] : nullptr) {
+            full->entries[off] = Pack(ObjectKind::Instance, inst);
+            ++full->live;
+        }
+    }
+    delete series;
+    chunks_[c] = full;
+    return full;
+}
+
 void IdSpace::EnterChunk(Stream& s) {
     const size_t c = nextChunk_;
     if (c >= (size_t(1) << (32 - kChunkBits)))
@@ -67,14 +148,25 @@ void IdSpace::EnterChunk(Stream& s) {
         std::fill(chunks_ + chunkCount_, chunks_ + c + 1, nullptr);
         chunkCount_ = c + 1;
     }
-    Chunk* fresh = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk)));
-    if (!fresh) throw std::bad_alloc();
+    Chunk* fresh;
+    if (&s == &streams_[size_t(IdLife::Series)]) {
+        fresh = Tagged(new SeriesChunk());
+    } else {
+        fresh = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk)));
+        if (!fresh) throw std::bad_alloc();
+    }
     chunks_[c] = fresh;
     ++nextChunk_;
     // The chunk left behind may hold only released ids by now (unless it was freed when its last id, already
-    // handed out, was released).
-    Chunk* left = s.chunk;
+    // handed out, was released). The series life finds its chunk in the table (it may have been unfolded).
     const size_t leftIndex = s.end ? size_t((s.end - 1) >> kChunkBits) : 0;
+    Chunk* left = s.chunk;
+    if (&s == &streams_[size_t(IdLife::Series)]) {
+        left = s.end && leftIndex < chunkCount_ ? chunks_[leftIndex] : nullptr;
+        if (left && (IsSeries(left) ? AsSeries(left)->live : left->live) == 0)
+            FreeChunk(leftIndex);
+        left = nullptr;
+    }
     s.chunk = fresh;
     s.next = SdaiId(c << kChunkBits);
     s.end = SdaiId((c + 1) << kChunkBits);
@@ -116,6 +208,14 @@ size_t IdSpace::ChunksHeld() const {
     for (size_t c = 0; c < chunkCount_; ++c)
         n += chunks_[c] != nullptr;
     return n;
+}
+
+size_t IdSpace::ChunkBytesHeld() const {
+    size_t bytes = 0;
+    for (size_t c = 0; c < chunkCount_; ++c)
+        if (chunks_[c])
+            bytes += IsSeries(chunks_[c]) ? sizeof(SeriesChunk) : sizeof(Chunk);
+    return bytes;
 }
 
 } // namespace edmkit

@@ -176,7 +176,7 @@ Instance* Model::CreateInstance(const EntityDef& entity, uint32_t stepId) {
     e.members.push_back(*inst);
     instances_.push_back(inst);
     ++liveCount_;
-    inst->id = IdSpace::Instance().Allocate(ObjectKind::Instance, inst);
+    inst->id = IdSpace::Instance().AllocateInstance(inst, &instances_, inst->modelPos);
     if (stepId || !stepIds_.empty()) {
         stepIds_.resize(inst->modelPos, 0); // from the first instance with a STEP id on
         stepIds_.push_back(stepId);
