@@ -16,6 +16,8 @@
 // reads of never-written elements well defined. One thread at a time; no locks.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -142,6 +144,45 @@ public:
         m_level3 = ChainedLevel3();
         m_count = 0;
         m_allocated = 0;
+    }
+
+    // Moves the elements into one page of exactly their count, without index tables, for a list that is read
+    // from here on rather than grown: a short list no longer carries the rest of a page, a longer one no longer
+    // a level-1 table. The geometry becomes that page size with small tables, so that the list can still grow (by
+    // pages of that size). Elements move, so references handed out before are no longer valid. False, with the
+    // array as it was, for an empty array, one that already is one page of its count, a count too large for such
+    // a geometry, or a failed allocation.
+    bool Fit() {
+        constexpr int32_t kFitFanOut = 16;
+        const int32_t n = m_count;
+        if (n <= 0 || (GetDepth() == 0 && m_pageSize == n && m_allocated == n))
+            return false;
+        const int64_t lower = int64_t(n) * kFitFanOut * kFitFanOut;
+        if (lower > INT32_MAX)
+            return false;
+        const int32_t fan3 = static_cast<int32_t>(std::min<int64_t>(cxpaged::kLevel3FanOut, INT32_MAX / lower));
+        std::allocator<T> alloc;
+        T* page;
+        try {
+            page = alloc.allocate(size_t(n));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        int32_t made = 0;
+        try {
+            for (; made < n; ++made)
+                ::new (static_cast<void*>(page + made)) T(Element(made));
+        } catch (...) {
+            std::destroy_n(page, made);
+            alloc.deallocate(page, size_t(n));
+            throw;
+        }
+        Clear();
+        SetGeometry(n, kFitFanOut, kFitFanOut, fan3);
+        m_page = page;
+        m_allocated = n;
+        m_count = n;
+        return true;
     }
 
     // Creates the next page: exactly one page and at most one table per level. Refused without auto-grow

@@ -168,6 +168,64 @@ TEST_F(PagedArrayTest, TheDefaultGeometryReachesItsThirdLevel) {
     EXPECT_EQ(a.GetCount(), 0);
 }
 
+// Fit: the elements in one page of their count, for lists of one page, of a level-1 table and of a level-2
+// table; the list still grows and copies after it, and a list already fitted or empty is left alone.
+TEST_F(PagedArrayTest, FitHoldsTheElementsInOnePageOfTheirCount) {
+    for (const int32_t n : {1, 5, 32, 33, 100, 8193}) {
+        SCOPED_TRACE(n);
+        CXPagedArray<int32_t> a;
+        a.SetFill(-7);
+        for (int32_t i = 0; i < n; ++i)
+            a.Push(3 * i);
+        // A list of 32 already is one page of its count.
+        ASSERT_EQ(a.Fit(), n != 32);
+        EXPECT_EQ(a.GetDepth(), 0);
+        EXPECT_EQ(a.GetPageSize(), n);
+        EXPECT_EQ(a.GetAllocated(), n);
+        ASSERT_EQ(a.GetCount(), n);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(a.At(i), 3 * i) << i;
+        EXPECT_FALSE(a.Fit());
+        EXPECT_EQ(a.GetFill(), -7);
+        // Growth past the page adds pages of the fitted size under a table.
+        for (int32_t i = n; i < 3 * n + 2; ++i)
+            a.Push(3 * i);
+        EXPECT_EQ(a.GetDepth(), 1);
+        for (int32_t i = 0; i < 3 * n + 2; ++i)
+            ASSERT_EQ(a.At(i), 3 * i) << i;
+        CXPagedArray<int32_t> copy(a);
+        EXPECT_EQ(copy.GetCount(), 3 * n + 2);
+        EXPECT_EQ(copy.At(3 * n + 1), 3 * (3 * n + 1));
+        a.SetAutoGrow(true);
+        a.Get(3 * n + 5) = 1;
+        EXPECT_EQ(a.At(3 * n + 3), -7);
+    }
+    CXPagedArray<int32_t> empty;
+    EXPECT_FALSE(empty.Fit());
+    EXPECT_EQ(empty.GetDepth(), 0);
+    EXPECT_EQ(empty.GetAllocated(), 0);
+}
+
+// Class elements: the spares of the last page go with it, and a copy that throws leaves the list as it was.
+TEST_F(PagedArrayTest, FitDestroysTheSparesAndSurvivesAFailedCopy) {
+    CXPagedArray<Counted> a;
+    const int own = Counted::live;   // the array's fill, default and scratch elements
+    for (int32_t i = 0; i < 70; ++i)
+        a.Push(Counted(i));
+    EXPECT_EQ(Counted::live, own + 96);
+    Counted::failAfter = 40;
+    EXPECT_THROW(a.Fit(), std::runtime_error);
+    EXPECT_EQ(Counted::live, own + 96);
+    EXPECT_EQ(a.GetDepth(), 1);
+    ASSERT_EQ(a.GetCount(), 70);
+    ASSERT_TRUE(a.Fit());
+    EXPECT_EQ(Counted::live, own + 70);
+    for (int32_t i = 0; i < 70; ++i)
+        ASSERT_EQ(a.At(i).value, i) << i;
+    a.Clear();
+    EXPECT_EQ(Counted::live, own);
+}
+
 TEST_F(PagedArrayTest, PopAndPushReuseTheSlot) {
     CXPagedArray<int32_t> a;
     a.SetDefault(-3);

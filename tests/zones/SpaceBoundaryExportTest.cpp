@@ -112,6 +112,31 @@ TEST_F(RoomBoundaries, CollectPassRelatesTheWallsAndTheSlabToTheZone) {
     EXPECT_EQ(walls, 4);
 }
 
+// Every body and outline the collect pass reads stays to the split that reads it last: each list is held in one
+// block of its length, not in pages of 32 under an index table.
+TEST_F(RoomBoundaries, CollectPassHoldsEachBodyListInOneBlockOfItsLength) {
+    CXElemBoxList boxes;
+    CXSpaceRelGeomTable table;
+    CXIndexListTable lists;
+    ASSERT_TRUE(ComputeSpaceBoundaries(*exporter_, &boxes, 0.01, 0.01, kDefaultAngle, &table, &lists,
+                                       ObjectClassifier()));
+    ASSERT_EQ(table.GetCount(), 6);
+    auto fitted = [](const auto& list) { return list.GetDepth() == 0 && list.GetAllocated() == list.GetCount(); };
+    for (int32_t e = 0; e < table.GetCount(); ++e) {
+        SCOPED_TRACE(e);
+        const CXSpaceRelGeom& geometry = table.At(e);
+        EXPECT_GT(geometry.vertices.GetCount(), 0);
+        EXPECT_TRUE(fitted(geometry.vertices));
+        EXPECT_TRUE(fitted(geometry.loops));
+        EXPECT_TRUE(fitted(geometry.faceStarts));
+        EXPECT_TRUE(fitted(geometry.bodyEnds));
+        if (boxes.At(e).type == kTypeWall || boxes.At(e).type == kTypeZone) {
+            EXPECT_GT(geometry.outline.GetCount(), 0);
+            EXPECT_TRUE(fitted(geometry.outline));
+        }
+    }
+}
+
 TEST_F(RoomBoundaries, WallFacesLessTheirOpeningsBoundTheRoomAndTheOpeningsBoundTheirParts) {
     CXElemBoxList boxes;
     CXSpaceRelGeomTable table;

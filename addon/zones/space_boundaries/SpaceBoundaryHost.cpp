@@ -92,14 +92,25 @@ bool ReadHostOutline(CXSpaceRelGeom& geometry, ElemParamList& element) {
         polygon.arcBegins.push_back(arcFirst.At(k));
         polygon.arcAngles.push_back(arcAngles.At(k));
     }
-    return geometry.ReadOutline(type, &polygon);
+    const bool ok = geometry.ReadOutline(type, &polygon);
+    // Held through the pass and only read from here on.
+    geometry.outline.Fit();
+    return ok;
 }
 
 bool FillFromHostElement(CXSpaceRelGeom& geometry, ElemTable& table, RecordIndex i) {
     geo::TranMat34 lowered;
     lowered.SetIdentity();
     lowered.m[2][3] = -GetStoryLevel(table.GetStoryIndex(i));
-    return geometry.FromElement(table, i, lowered, true);
+    if (!geometry.FromElement(table, i, lowered, true))
+        return false;
+    // The body is held from the collecting of the zones to the last split that reads it (every element near a
+    // zone at once), and read only: each list in one block of its length.
+    geometry.vertices.Fit();
+    geometry.loops.Fit();
+    geometry.faceStarts.Fit();
+    geometry.bodyEnds.Fit();
+    return true;
 }
 
 bool GetElem3DBox(int32_t type, int32_t index, Vec3& min, Vec3& max) {
