@@ -35,7 +35,8 @@ public:
     // As CXString's: IsEqual ignores letter case, IsEqualExact respects it; both answer false for null.
     bool IsEqual(const char* text) const;
     bool IsEqualExact(const char* text) const;
-    // The text up to its first zero byte or length bytes; false, the text as it was, when memory runs out.
+    // The text up to its first zero byte or length bytes; false, and no text at all, when memory runs out (or the
+    // text is too long for a 32-bit length).
     bool Assign(const char* text);
     bool Assign(const char* text, int32_t length);
     bool Assign(const CXString& text) { return Assign(text.GetText(), text.GetLength()); }

@@ -365,7 +365,10 @@ int32_t StoreBlockHandle(HostHandle handle, int32_t length, int32_t infoVersion)
         std::memcpy(file.data(), &stamp.userId, 2);
         std::memcpy(file.data() + 2, &stamp.changeCount, 2);
         std::memcpy(file.data() + kStampTimeOffset, &stamp.time, 8);
-        std::memcpy(file.data() + kStampInfoOffset, &info, sizeof info);
+        // The file keeps the block's own info: how the handle's bytes go to the host is no part of it.
+        HostModuleDataInfo stored = info;
+        stored.handOver = 0;
+        std::memcpy(file.data() + kStampInfoOffset, &stored, sizeof stored);
         const uint8_t* b = reinterpret_cast<const uint8_t*>(*handle);
         file.insert(file.end(), b, b + length);
         WriteSideFile(project.sideFile, file);

@@ -355,6 +355,12 @@ TEST_F(SharedFixture, StoreWritesTheStampAndANewerWriterIsReported) {
     std::memcpy(&count, bytes.data() + 2, 2);
     EXPECT_EQ(user, 4);
     EXPECT_EQ(count, 1);
+    // The info record in the file is the block's own: its version and sign, the rest zeros (how the bytes were
+    // handed to the host is no part of it).
+    HostModuleDataInfo info{};
+    info.version = 1;
+    info.platformSign = kPlatformSignWin;
+    EXPECT_EQ(bytes.substr(16, sizeof info), std::string(reinterpret_cast<const char*>(&info), sizeof info));
     // The host got the same block.
     EXPECT_EQ(Block().bytes, bytes.substr(72));
     int32_t code = -1;
