@@ -1086,15 +1086,21 @@ AggrRef& Model::RefOf(Aggregate& aggr, Instance& owner, uint32_t attrIndex, cons
     return ref;
 }
 
-EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out) {
+EdmiError Model::AggregateAttribute(const Instance& inst, const AttributeDef& attr, uint32_t& index,
+                                    const TypeDesc*& type) const {
     if (readOnly_)
         return edmiE_READ_ONLY;
-    uint32_t index = 0;
     if (EdmiError e = ExplicitIndex(inst, attr, index))
         return e;
-    const TypeDesc* type = &inst.Entity().stepAttributes[index]->type;
-    if (type->primitive != sdaiAGGR)
-        return edmiE_WRONG_TYPE;
+    type = &inst.Entity().stepAttributes[index]->type;
+    return type->primitive == sdaiAGGR ? edmiOK : edmiE_WRONG_TYPE;
+}
+
+EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrRef*& out) {
+    uint32_t index = 0;
+    const TypeDesc* type = nullptr;
+    if (EdmiError e = AggregateAttribute(inst, attr, index, type))
+        return e;
     SlotRef s = inst.Slot(index);
     ReleaseValue(s, &inst, index);
     Aggregate* a = AllocateAggregate(arena_, KindOf(type), 0);
@@ -1106,14 +1112,10 @@ EdmiError Model::CreateAggregate(Instance& inst, const AttributeDef& attr, AggrR
 }
 
 EdmiError Model::PutAggregate(Instance& inst, const AttributeDef& attr, const Value* values, uint32_t count) {
-    if (readOnly_)
-        return edmiE_READ_ONLY;
     uint32_t index = 0;
-    if (EdmiError e = ExplicitIndex(inst, attr, index))
+    const TypeDesc* type = nullptr;
+    if (EdmiError e = AggregateAttribute(inst, attr, index, type))
         return e;
-    const TypeDesc* type = &inst.Entity().stepAttributes[index]->type;
-    if (type->primitive != sdaiAGGR)
-        return edmiE_WRONG_TYPE;
     // The new aggregate is filled before it replaces the old value, through an id object of its own that no id
     // names (the checks find the declared type through it), and joins the reference index whole at the end.
     Aggregate* a = AllocateAggregate(arena_, KindOf(type), count);

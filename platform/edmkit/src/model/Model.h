@@ -438,6 +438,9 @@ public:
     Instance* NewInstance(const EntityDef& entity);
     // The slot index of an explicit attribute of the instance's entity; error code when it is not one.
     static EdmiError ExplicitIndex(const Instance& inst, const AttributeDef& attr, uint32_t& index);
+    // The slot and declared type of an aggregate attribute whose value a call replaces (the model writable).
+    EdmiError AggregateAttribute(const Instance& inst, const AttributeDef& attr, uint32_t& index,
+                                 const TypeDesc*& type) const;
     EdmiError Put(Instance& inst, const AttributeDef& attr, const Value& v);
     EdmiError Unset(Instance& inst, const AttributeDef& attr);
     // Reads an explicit attribute's stored value (aggregates as Aggregate*); 26 when unset.
