@@ -185,18 +185,7 @@ CXAttribute* CXAttribute::Clone() const {
 
 void CXAttribute::CopyFrom(const CXAttribute& other) {
     key = other.key;
-    value = other.value;
-    enumeration_ = other.enumeration_;
-    kind = other.kind;
-    isSet = other.isSet;
-    isOptional = other.isOptional;
-    isReadOnly = other.isReadOnly;
-}
-
-void CXAttribute::CopyDefinition(const CXAttribute& other) {
-    key = other.key;
-    // The text is shared with the attribute copied until either is given another.
-    value = other.value;
+    value = other.value; // shared until either is given another text
     enumeration_ = other.enumeration_;
     kind = other.kind;
     isSet = other.isSet;
@@ -586,7 +575,7 @@ void CXAttributeSet::PlaceChildren(const CXAttributeSet& source, char*& cursor) 
         case psets::kCodeAttributeSet: {
             auto* set = new (cursor) CXAttributeSet();
             cursor += Aligned(sizeof(CXAttributeSet));
-            set->CopyDefinition(*from);
+            set->CXAttribute::CopyFrom(*from); // the children are placed below
             set->PlaceChildren(*static_cast<const CXAttributeSet*>(from), cursor);
             placed = set;
             break;
@@ -595,7 +584,7 @@ void CXAttributeSet::PlaceChildren(const CXAttributeSet& source, char*& cursor) 
         {
             auto* select = new (cursor) CXAttributeSelect();
             cursor += Aligned(sizeof(CXAttributeSelect));
-            select->CopyDefinition(*from);
+            select->CXAttribute::CopyFrom(*from);
             select->selectText = static_cast<const CXAttributeSelect*>(from)->selectText;
             placed = select;
             break;
@@ -603,7 +592,7 @@ void CXAttributeSet::PlaceChildren(const CXAttributeSet& source, char*& cursor) 
         default:
             placed = new (cursor) CXAttribute();
             cursor += Aligned(sizeof(CXAttribute));
-            placed->CopyDefinition(*from);
+            placed->CXAttribute::CopyFrom(*from);
             break;
         }
         placed->inBlock_ = 1;

@@ -97,8 +97,6 @@ public:
 
 private:
     friend class CXAttributeSet;
-    // CopyFrom's fields of this class, for an attribute made new: a value never set is not given a text.
-    void CopyDefinition(const CXAttribute& other);
     // Made in the block of the set that owns it (AssignChildrenCompact): ended in place, never deleted on its own.
     uint8_t inBlock_ = 0;
     // The enumeration list by its number among the lists given to attributes (0 for none).
