@@ -19,15 +19,21 @@ void IdSpace::ReserveChunks(size_t n) {
     chunkRoom_ = n;
 }
 
+void IdSpace::CoverChunk(size_t c) {
+    if (c < chunkCount_)
+        return;
+    if (c >= chunkRoom_)
+        ReserveChunks(std::max(c + 1, 2 * chunkRoom_));
+    std::fill(chunks_ + chunkCount_, chunks_ + c + 1, nullptr);
+    chunkCount_ = c + 1;
+}
+
 void IdSpace::Set(SdaiId id, uint64_t value) {
     size_t c = id >> kChunkBits;
     if (c >= chunkCount_) {
         if (!value)
             return;
-        if (c >= chunkRoom_)
-            ReserveChunks(std::max(c + 1, 2 * chunkRoom_));
-        std::fill(chunks_ + chunkCount_, chunks_ + c + 1, nullptr);
-        chunkCount_ = c + 1;
+        CoverChunk(c);
     }
     if (IsSeries(chunks_[c])) {
         if (!value) {
@@ -49,10 +55,8 @@ void IdSpace::Set(SdaiId id, uint64_t value) {
     chunk.live += (value != 0) - (e != 0);
     e = value;
     // A chunk all of whose ids were handed out and released again will never be used: free it.
-    if (chunk.live == 0 && Exhausted(c)) {
-        std::free(chunks_[c]);
-        chunks_[c] = nullptr;
-    }
+    if (chunk.live == 0 && Exhausted(c))
+        FreeChunk(c);
 }
 
 bool IdSpace::Exhausted(size_t c) const {
@@ -142,12 +146,7 @@ void IdSpace::EnterChunk(Stream& s) {
     const size_t c = nextChunk_;
     if (c >= (size_t(1) << (32 - kChunkBits)))
         throw std::length_error("edmkit: the id space is used up");
-    if (c >= chunkCount_) {
-        if (c >= chunkRoom_)
-            ReserveChunks(std::max(c + 1, 2 * chunkRoom_));
-        std::fill(chunks_ + chunkCount_, chunks_ + c + 1, nullptr);
-        chunkCount_ = c + 1;
-    }
+    CoverChunk(c);
     Chunk* fresh;
     if (&s == &streams_[size_t(IdLife::Series)]) {
         fresh = Tagged(new SeriesChunk());
@@ -172,10 +171,8 @@ void IdSpace::EnterChunk(Stream& s) {
     s.end = SdaiId((c + 1) << kChunkBits);
     if (s.next == 0)
         s.next = 1; // id 0 is no object
-    if (left && leftIndex < chunkCount_ && chunks_[leftIndex] == left && left->live == 0) {
-        std::free(left);
-        chunks_[leftIndex] = nullptr;
-    }
+    if (left && leftIndex < chunkCount_ && chunks_[leftIndex] == left && left->live == 0)
+        FreeChunk(leftIndex);
 }
 
 SdaiId IdSpace::AllocateRange(uint32_t n) {

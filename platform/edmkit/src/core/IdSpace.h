@@ -183,6 +183,8 @@ private:
     };
     void Set(SdaiId id, uint64_t value);
     void ReserveChunks(size_t n);
+    // Makes the table of chunks reach chunk c (new slots empty).
+    void CoverChunk(size_t c);
     // Gives the stream a fresh chunk (made at once, so that allocating needs no test of it).
     void EnterChunk(Stream& s);
     // Whether a chunk will hand out no more ids (every id of it given, or it was left behind).
