@@ -251,8 +251,7 @@ CXSpaceRelGeom& CXSpaceRelGeomTable::Scratch() const {
     return scratch_;
 }
 
-CXSpaceRelGeom& CXSpaceRelGeomTable::Push(const CXSpaceRelGeom& geometry) {
-    auto made = std::make_unique<CXSpaceRelGeom>(geometry);
+CXSpaceRelGeom& CXSpaceRelGeomTable::Keep(std::unique_ptr<CXSpaceRelGeom> made) {
     const int32_t count = entries_.GetCount();
     entries_.Push(made.get());
     if (entries_.GetCount() == count)
@@ -260,13 +259,12 @@ CXSpaceRelGeom& CXSpaceRelGeomTable::Push(const CXSpaceRelGeom& geometry) {
     return *made.release();
 }
 
+CXSpaceRelGeom& CXSpaceRelGeomTable::Push(const CXSpaceRelGeom& geometry) {
+    return Keep(std::make_unique<CXSpaceRelGeom>(geometry));
+}
+
 CXSpaceRelGeom& CXSpaceRelGeomTable::Append(double angle, double distance1, double distance2) {
-    auto made = std::make_unique<CXSpaceRelGeom>(angle, distance1, distance2);
-    const int32_t count = entries_.GetCount();
-    entries_.Push(made.get());
-    if (entries_.GetCount() == count)
-        return Scratch();
-    return *made.release();
+    return Keep(std::make_unique<CXSpaceRelGeom>(angle, distance1, distance2));
 }
 
 void CXSpaceRelGeomTable::DropLast() {

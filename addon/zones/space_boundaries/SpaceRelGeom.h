@@ -189,6 +189,8 @@ private:
         return static_cast<uint32_t>(i) < static_cast<uint32_t>(entries_.GetCount()) ? entries_.At(i) : nullptr;
     }
     CXSpaceRelGeom& Scratch() const;
+    // Takes the new entry into the table; the scratch entry when the table cannot grow.
+    CXSpaceRelGeom& Keep(std::unique_ptr<CXSpaceRelGeom> made);
 
     CXPagedArray<CXSpaceRelGeom*> entries_;
     mutable CXSpaceRelGeom scratch_;
