@@ -1019,6 +1019,28 @@ EdmiError edmiPutAttrAggrCopy(SdaiInstance instance, SdaiAttr attribute, SdaiAgg
     return PutWholeAggregate(*i, *a, v.data(), count);
 }
 
+// The aggregate an attribute holds, or an inverse attribute's view, for the calls that read it whole. A stored
+// aggregate is described by `stored`, an id object of the caller's that no id names (the readers need its members only).
+static EdmiError AttrAggregate(Instance& inst, const AttributeDef& a, AggrRef& stored, AggrRef*& out) {
+    Model& model = inst.Owner();
+    if (a.kind == AttrKind::Inverse) {
+        out = &model.InverseOf(inst, a);
+        return edmiOK;
+    }
+    if (a.kind == AttrKind::Derived)
+        return edmiE_NOT_SUPPORTED;
+    Value v;
+    if (EdmiError e = model.Get(inst, a, v))
+        return e;
+    if (v.code != code::Aggregate)
+        return edmiE_WRONG_TYPE;
+    stored.aggr = v.word.aggr;
+    stored.owner = &inst;
+    stored.attrIndex = uint16_t(a.stepIndex);
+    out = &stored;
+    return edmiOK;
+}
+
 EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger type, SdaiInteger capacity,
                           void* values, SdaiInteger* count) {
     LogCall("edmiGetAttrAggr");
@@ -1031,20 +1053,11 @@ EdmiError edmiGetAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiInteger
     const size_t width = BulkWidth(type, false);
     if (width == 0)
         return Fail(edmiE_WRONG_TYPE);
-    Model& model = i->Owner();
-    const Aggregate* aggr = nullptr;
-    if (a->kind == AttrKind::Inverse) {
-        aggr = model.InverseOf(*i, *a).aggr;
-    } else if (a->kind == AttrKind::Derived) {
-        return Fail(edmiE_NOT_SUPPORTED);
-    } else {
-        Value v;
-        if (EdmiError e = model.Get(*i, *a, v))
-            return Fail(e);
-        if (v.code != code::Aggregate)
-            return Fail(edmiE_WRONG_TYPE);
-        aggr = v.word.aggr;
-    }
+    AggrRef stored;
+    AggrRef* source = nullptr;
+    if (EdmiError e = AttrAggregate(*i, *a, stored, source))
+        return Fail(e);
+    const Aggregate* aggr = source->aggr;
     const uint32_t n = std::min(aggr->size, uint32_t(capacity));
     const Word* words = aggr->Words();
     const uint8_t* codes = aggr->Codes();
@@ -1064,26 +1077,11 @@ EdmiError edmiCopyAttrAggr(SdaiInstance instance, SdaiAttr attribute, SdaiAggr t
     AggrRef* dst = LiveAggr(target);
     if (!a || !dst)
         return Fail(edmiE_BAD_PARAMETER);
-    Model& model = i->Owner();
-    EdmiError e = edmiOK;
-    if (a->kind == AttrKind::Inverse) {
-        e = Model::CopyMembers(model.InverseOf(*i, *a), 0, *dst, 0);
-    } else if (a->kind == AttrKind::Derived) {
-        e = edmiE_NOT_SUPPORTED;
-    } else {
-        Value v;
-        e = model.Get(*i, *a, v);
-        if (!e && v.code != code::Aggregate)
-            e = edmiE_WRONG_TYPE;
-        if (!e) {
-            // The copy reads its source's members only: an id object of its own, which no id names, describes it.
-            AggrRef source;
-            source.aggr = v.word.aggr;
-            source.owner = i;
-            source.attrIndex = uint16_t(a->stepIndex);
-            e = Model::CopyMembers(source, 0, *dst, 0);
-        }
-    }
+    AggrRef stored;
+    AggrRef* source = nullptr;
+    EdmiError e = AttrAggregate(*i, *a, stored, source);
+    if (!e)
+        e = Model::CopyMembers(*source, 0, *dst, 0);
     if (e)
         return Fail(e);
     ClearError();
