@@ -479,6 +479,14 @@ static void StoreInto(Arena& arena, SlotRef s, const Value& v, int depth) {
 
 void Model::StoreValue(Arena& arena, SlotRef s, const Value& v) { StoreInto(arena, s, v, 0); }
 
+SlotRef Model::AppendNestedCopy(Arena& arena, Aggregate& a, const Value& v) {
+    if (a.size == a.Capacity())
+        Grow(arena, a, a.size + 1);
+    SlotRef s = a.Member(a.size++);
+    StoreInto(arena, s, v, 0);
+    return s;
+}
+
 static Value Read(const Word& w, uint8_t c) { return ReadSlot(w, c); }
 
 // The aggregate a slot holds, directly or as a defined type's value (IFCCOMPOUNDPLANEANGLEMEASURE((..)) in
@@ -1135,9 +1143,7 @@ EdmiError Model::PutAggregate(Instance& inst, const AttributeDef& attr, const Va
             if (!v.word.aggr || (elem && elem->primitive != sdaiAGGR && elem->primitive != sdaiADB)) {
                 e = edmiE_WRONG_TYPE;
             } else {
-                if (a->size == a->Capacity())
-                    Grow(arena_, *a, a->size + 1);
-                StoreInto(arena_, a->Member(a->size++), v, 0);
+                AppendNestedCopy(arena_, *a, v);
             }
         } else {
             e = Insert(ref, a->size, v, false);
@@ -1643,11 +1649,7 @@ EdmiError Model::CopyMembers(AggrRef& src, uint32_t srcIndex, AggrRef& dst, uint
     for (uint32_t i = 0; i < count; ++i) {
         const Value v = valueAt(srcIndex + i);
         if (v.code == code::Aggregate) {
-            Aggregate& a = *dst.aggr;
-            if (a.size == a.Capacity())
-                Grow(arena, a, a.size + 1);
-            SlotRef s = a.Member(a.size++);
-            StoreInto(arena, s, v, 0);
+            SlotRef s = AppendNestedCopy(arena, *dst.aggr, v);
             if (dst.role == AggrRole::Owned && dstModel->indexReady_)
                 dstModel->IndexValue(s, dst.owner->id, dst.attrIndex, true);
             continue;

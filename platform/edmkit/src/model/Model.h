@@ -557,6 +557,8 @@ private:
     static IdSet& NewMemberIndex(AggrRef& ref);
     void DropMemberIndex(Aggregate& a);
     static void Grow(Arena& arena, Aggregate& a, uint32_t need);
+    // Appends a copy of a nested aggregate as the last member of an aggregate; the member's slot.
+    static SlotRef AppendNestedCopy(Arena& arena, Aggregate& a, const Value& v);
     void ReleaseValue(SlotRef s, Instance* owner, uint32_t attr);
     void ReleaseAggregateIds(Aggregate& a);
     // Reference index.
