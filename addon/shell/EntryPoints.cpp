@@ -62,10 +62,11 @@ void CopyListEntry(char* field, int32_t size, int32_t listId, int32_t item) {
 void ShowVersionAlert(int32_t versionIndex, int32_t release) {
     if (versionIndex < 4 || versionIndex > 12)
         versionIndex = 12;
-    IFCXString format;
-    format.AppendError(kMsgNotRegistered);
+    // The alert's first text is the error prefix already: the message goes without it.
+    char format[kMessageEntryBuffer] = {};
+    GetLocStr(format, kErrorList, kMsgNotRegistered, int32_t(sizeof format));
     CXString message;
-    message.FormatText(format, VersionText(versionIndex), int(release));
+    message.FormatText(CXString(format), VersionText(versionIndex), int(release));
     IFCXString title(MessageKind::Word, kWordErrorTitle);
     IFCXString button(MessageKind::Word, kWordNoticed);
     HostAlert(kAlertError, title.GetText(), message.GetText(), button.GetText(), nullptr, nullptr);

@@ -68,8 +68,9 @@ TEST(CheckEnvironment, AcceptsOnlyVersion12Release1) {
             EXPECT_TRUE(alerts.empty());
         } else {
             ASSERT_EQ(alerts.size(), 1u);
-            EXPECT_NE(alerts[0].find("Required Quorvane 12.0 release 1!"), std::string::npos) << alerts[0];
-            EXPECT_EQ(alerts[0].rfind("Error:", 0), 0u);
+            // The prefix once (the alert's first text), then the message, then its one button.
+            EXPECT_EQ(alerts[0], "Error:    IFC 2x2 add-on is not registered! Required Quorvane 12.0 release 1!\r\n "
+                                 "[Noticed]");
             EXPECT_TRUE(s.Record().fileTypes.empty());
         }
     }
