@@ -14,7 +14,9 @@
 #include "ui/UiConstants.h"
 #include "ui/edm/EdmDialogs.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace ui {
@@ -84,6 +86,19 @@ void EnableSiteAs(DialogRef dialog, bool on) {
 void EnableTolerance(DialogRef dialog, bool on) {
     dialog.Enable(P(kExportPage, kToleranceItem), on);
     dialog.Enable(P(kExportPage, kToleranceLabel), on);
+}
+
+// The tolerance field takes values of its range only, as its edit control would: beyond it, the nearer end.
+double ToleranceInRange(double tolerance) {
+    return std::clamp(tolerance, kSpaceToleranceLowest, kSpaceToleranceHighest);
+}
+
+// A pop-up whose entry stands for an option value (the entry number plus shift); with no entry of the pop-up
+// chosen the option keeps its value, since anything else would lie outside the option's range.
+void StorePopup(DialogRef dialog, int32_t item, int32_t offset, int32_t shift) {
+    const int32_t entry = dialog.Selected(item);
+    if (entry >= 1 && entry <= dialog.EntryCount(item))
+        CXIfcOptions::Get()->SetInt(offset, entry + shift);
 }
 
 void EnableLayerLists(DialogRef dialog, bool on) {
@@ -189,7 +204,8 @@ void OptionsDialog::FillPages(DialogRef dialog, bool reload) {
         dialog.SetChecked(P(c.page, c.item), options->GetByte(c.offset) != 0);
     bool boundariesOff = options->GetByte(kOffBoundariesOff) != 0;
     dialog.SetChecked(P(kExportPage, kBoundariesItem), !boundariesOff);
-    dialog.SetReal(P(kExportPage, kToleranceItem), options->GetReal(ifcopt::kOffSpaceTolerance));
+    const double tolerance = options->GetReal(ifcopt::kOffSpaceTolerance);
+    dialog.SetReal(P(kExportPage, kToleranceItem), std::isfinite(tolerance) ? ToleranceInRange(tolerance) : tolerance);
     EnableTolerance(dialog, !boundariesOff);
     dialog.SetChecked(P(kExportPage, kContainmentItem), options->GetByte(kOffContainmentOff) == 0);
     EnableSiteAs(dialog, site > 1);
@@ -230,13 +246,15 @@ int32_t OptionsDialog::StorePages(DialogRef dialog) {
     if (!options)
         return 1;
     for (const UnitOption& u : kUnits)
-        options->SetInt(u.offset, dialog.Selected(P(kUnitsPage, u.item)));
-    options->SetInt(ifcopt::kOffSiteExport, dialog.Selected(P(kExportPage, kSiteItem)) - 1);
-    options->SetInt(ifcopt::kOffSiteGeometry, dialog.Selected(P(kExportPage, kSiteAsItem)));
+        StorePopup(dialog, P(kUnitsPage, u.item), u.offset, 0);
+    StorePopup(dialog, P(kExportPage, kSiteItem), ifcopt::kOffSiteExport, -1);
+    StorePopup(dialog, P(kExportPage, kSiteAsItem), ifcopt::kOffSiteGeometry, 0);
     for (const CheckOption& c : kPlainChecks)
         options->SetByte(c.offset, dialog.IsChecked(P(c.page, c.item)) ? 1 : 0);
     options->SetByte(kOffBoundariesOff, dialog.IsChecked(P(kExportPage, kBoundariesItem)) ? 0 : 1);
-    options->SetReal(ifcopt::kOffSpaceTolerance, dialog.GetReal(P(kExportPage, kToleranceItem)));
+    const double tolerance = dialog.GetReal(P(kExportPage, kToleranceItem));
+    if (std::isfinite(tolerance))
+        options->SetReal(ifcopt::kOffSpaceTolerance, ToleranceInRange(tolerance));
     options->SetByte(kOffContainmentOff, dialog.IsChecked(P(kExportPage, kContainmentItem)) ? 0 : 1);
 
     bool enable = dialog.IsChecked(P(kPsetPage, kPsetEnableItem));

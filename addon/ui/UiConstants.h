@@ -29,6 +29,9 @@ inline constexpr int32_t kOptionsPageCount = 9;
 inline constexpr int32_t kUnitsPage = 32581, kExportPage = 32582, kPsetPage = 32583, kExteriorPage = 32584,
                          kFilterPage = 32585, kPersonPage = 32586, kOrganizationPage = 32587, kImportPage = 32588,
                          kMiscPage = 32589;
+// The range of the Export page's "Tolerance between spaces [mm]" field.
+inline constexpr double kSpaceToleranceLowest = 0.0;
+inline constexpr double kSpaceToleranceHighest = 10000.0;
 
 // Host dialog events as the dialogs' handlers receive them.
 inline constexpr int32_t kEventOpen = 1;

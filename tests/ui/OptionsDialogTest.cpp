@@ -110,6 +110,56 @@ TEST_F(OptionsDialogTest, SwitchingSpaceBoundariesOffDisablesTheToleranceAndStor
     EXPECT_DOUBLE_EQ(Options().GetReal(ifcopt::kOffSpaceTolerance), 400.0);
 }
 
+// "Tolerance between spaces [mm]" holds 0 to 10000: a value beyond is taken as the nearer end, a text that is no
+// number leaves the tolerance as it was.
+TEST_F(OptionsDialogTest, TheToleranceBetweenSpacesStaysWithinItsRange) {
+    struct Case {
+        const char* typed;
+        double stored;
+    };
+    const Case cases[] = {{"-5", 0.0},       {"0", 0.0},       {"10000", 10000.0}, {"20000", 10000.0},
+                          {"250.5", 250.5},  {"abc", 400.0},   {"", 400.0},        {"1e400", 400.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Options().SetDefaults();
+        Options().Save();
+        Script(ui::kOptionsDialog, {Text(PageItem(ui::kExportPage, 14), c.typed), Click(1)});
+        EXPECT_TRUE(ui::RunOptionsDialogFromMenu(false));
+        EXPECT_DOUBLE_EQ(Reloaded().GetReal(ifcopt::kOffSpaceTolerance), c.stored);
+    }
+    // A tolerance beyond the range in the options file shows as the end of the range.
+    Options().SetReal(ifcopt::kOffSpaceTolerance, 20000.0);
+    Options().Save();
+    Script(ui::kOptionsDialog, {Click(2)});
+    EXPECT_FALSE(ui::RunOptionsDialogFromMenu(false));
+    EXPECT_DOUBLE_EQ(Shown().GetReal(PageItem(ui::kExportPage, 14)), 10000.0);
+}
+
+// A pop-up without a chosen entry keeps its option: none of them may leave the option's range, which would
+// make the whole file fall back to the defaults.
+TEST_F(OptionsDialogTest, APopupWithoutAChosenEntryKeepsItsOption) {
+    struct Case {
+        int32_t page;
+        int32_t item;
+        int32_t offset;
+    };
+    const Case cases[] = {{ui::kUnitsPage, 2, ifcopt::kOffLengthUnit}, {ui::kUnitsPage, 4, ifcopt::kOffAngleUnit},
+                          {ui::kUnitsPage, 6, ifcopt::kOffAreaUnit},   {ui::kUnitsPage, 8, ifcopt::kOffVolumeUnit},
+                          {ui::kExportPage, 3, ifcopt::kOffSiteExport}, {ui::kExportPage, 5, ifcopt::kOffSiteGeometry}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Options().SetDefaults();
+        Options().SetByte(33, 0);   // a choice of its own that must survive the OK
+        Options().Save();
+        const int32_t before = Options().GetInt(c.offset);
+        Script(ui::kOptionsDialog, {Select(PageItem(c.page, c.item), 0), Click(1)});
+        EXPECT_TRUE(ui::RunOptionsDialogFromMenu(false));
+        CXIfcOptions& saved = Reloaded();
+        EXPECT_EQ(saved.GetInt(c.offset), before);
+        EXPECT_EQ(saved.GetByte(33), 0);
+    }
+}
+
 TEST_F(OptionsDialogTest, ClearingEnableClearsThePropertySetFlagAndPath) {
     Options().SetPath(true, "/data/config_ifc2x2.xml");
     Options().Save();
