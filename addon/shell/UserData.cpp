@@ -216,6 +216,9 @@ bool CXZBUserData::Served() const {
     }
 }
 
+// Lamps have no reader of their default, yet their default takes the data that their tool's page registers.
+bool CXZBUserData::Registrable() const { return Served() || elemType_ == kElemLamp; }
+
 bool CXZBUserData::Get(DefaultDataRecord* out, int32_t localId) {
     if (!out || !Served())
         return false;
@@ -242,7 +245,7 @@ bool CXZBUserData::GetCurrent(DefaultDataRecord* out) {
 }
 
 bool CXZBUserData::Set(const DefaultDataRecord& record) {
-    if (!Served() || !record.data)
+    if (!Registrable() || !record.data)
         return false;
     HostDefaultDataRecord r{};
     r.platformSign = uint16_t(kPlatformSignThis);

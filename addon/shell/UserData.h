@@ -84,7 +84,8 @@ public:
                                     CXString* globalId);
 
 private:
-    bool Served() const;
+    bool Served() const;       // the types whose default is read
+    bool Registrable() const;  // the types whose default takes data
     int32_t elemType_;
     int32_t defaultIndex_;
 };

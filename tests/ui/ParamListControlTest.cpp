@@ -308,6 +308,29 @@ TEST_F(SettingsPanelTest, AnEditBecomesTheDefaultsDataAndShowsAgain) {
     EXPECT_NE(ui::MakeSettingsPanel(314), nullptr);
 }
 
+// Whatever the tool, a property made on its page becomes the data of the tool's default: the lamp's default takes
+// it as the others do, though the add-on reads no lamp default back.
+TEST_F(SettingsPanelTest, APropertyMadeOnEveryToolsPageBecomesItsDefaultsData) {
+    struct Case {
+        int32_t panelId;
+        int32_t type;
+    };
+    const Case cases[] = {{301, hostkit::kElemWall},   {303, hostkit::kElemColumn}, {302, hostkit::kElemBeam},
+                          {307, hostkit::kElemWindow}, {306, hostkit::kElemDoor},   {304, hostkit::kElemSlab},
+                          {305, hostkit::kElemRoof},   {310, hostkit::kElemZone},   {309, hostkit::kElemLamp}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panelId);
+        ui::CXSettingsPanel panel(c.panelId, c.type);
+        Script(ui::kCreatePropertyDialog, {Text(6, "Q"), Text(8, "Mark"), Select(10, 2), Click(1)});
+        Script(32426, {Click(ui::kPageCreateButton), Click(1)});
+        ASSERT_EQ(RunPage(panel, c.type), 1);
+        const std::vector<host::DefaultAddOnData>& data = host().CurrentProject().Default(c.type).addOnData;
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0].flags, 11);
+        EXPECT_NE(data[0].bytes.find("Mark"), std::string::npos);
+    }
+}
+
 TEST_F(SettingsPanelTest, AnObjectsKindIsTheStandardPartItsLibraryPartDerivesFrom) {
     const std::string zero = "-{00000000-0000-0000-0000-000000000000}";
     AddPart("Wall", hostkit::kStdWallPart, "");
