@@ -1,6 +1,6 @@
-# The wall and object tools' settings dialogs with the IFC page, answered from a file: a value typed into a
-# property set becomes the add-on data of the tool's default, saved with the project; a tool type without a page
-# is refused.
+# The tools' settings dialogs with the IFC page, answered from a file: a value typed into a property set, or a
+# property made on the page, becomes the add-on data of the tool's default, saved with the project; a tool type
+# without a page is refused.
 #   IFC2X2   the command line, its words separated by "|" (without --home)
 #   HOME     a folder for the host's files (emptied first)
 #   PROJECT  the project; OUT the folder for the answers file and the saved project
@@ -24,6 +24,27 @@ file(READ "${OUT}/settings-project.json" saved)
 if(NOT saved MATCHES "\"flags\": 11" OR NOT saved MATCHES "(QnJpY2tz|JyaWNrc|Ccmlja3)")
   message(FATAL_ERROR "the wall default does not carry the page's data\n${saved}")
 endif()
+# Every tool whose default the add-on keeps: a property made on the page (through the page's "Create New Property"
+# dialog) becomes the data of the tool's default, the lamp's included.
+file(WRITE "${OUT}/settings-property-answers.txt"
+  "dialog 32426\n  click 4\n  ok\ndialog 32425\n  text 6 \"Q\"\n  text 8 \"Mark\"\n  select 10 2\n  ok\n")
+foreach(case "1;wall" "2;column" "3;beam" "4;window" "5;door" "8;slab" "9;roof" "17;zone" "7;lamp")
+  list(GET case 0 type)
+  list(GET case 1 name)
+  execute_process(COMMAND ${command} --home ${HOME} --answers ${OUT}/settings-property-answers.txt settings ${type}
+                          ${PROJECT} -o ${OUT}/settings-${name}-project.json
+                  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT err MATCHES "closed with OK")
+    message(FATAL_ERROR "${name} settings run: exit ${rc}\n${err}")
+  endif()
+  file(READ "${OUT}/settings-${name}-project.json" saved)
+  string(JSON flags ERROR_VARIABLE no_flags GET "${saved}" defaults ${name} 0 addOnData 0 flags)
+  string(JSON data ERROR_VARIABLE no_data GET "${saved}" defaults ${name} 0 addOnData 0 data)
+  # "Mark" in the stored stream, at any of the three alignments of its base64 text.
+  if(no_flags OR no_data OR NOT flags EQUAL 11 OR NOT data MATCHES "(TWFy|1hcm|YXJr)")
+    message(FATAL_ERROR "the ${name} default does not carry the page's property: ${no_flags} ${no_data}\n${err}")
+  endif()
+endforeach()
 # The object tool: picking a furniture part in the tool's part of the dialog turns the page into that part's
 # IFC type with its property set, whose edited value becomes the object default's data; opened again on the
 # saved project, the page shows the furniture type at once.
