@@ -13,7 +13,9 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/Progress.h"
+#include "shell/UserData.h"
 #include "tree/CXIfcTree.h"
+#include "tree/CXIfcTreeExport.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/IFCTreeNodeFactory.h"
 #include "tree/TreeConstants.h"
@@ -395,6 +397,21 @@ IFCRealObjectNode* UpdateObjectNode(CXIfcBriselTree& tree, ElemTable& table, int
     return node;
 }
 
+// The GlobalId in the element's add-on data when that data was written for this very element: the add-on data
+// of the same type and index may belong to another element, whose GUID it then carries.
+bool GlobalIdLeftForElement(int32_t hostType, int32_t elemIndex, const GUID& elementGuid, CXString* globalId) {
+    GUID owner{};
+    CXString text;
+    // Another add-on's bytes: only a well-formed GlobalId is taken.
+    if (!CXZBUserData::GetDefaultsGlobalId(hostType, elemIndex, nullptr, &owner, &text) ||
+        !treeexport::IsValidGlobalIdText(text.GetText()))
+        return false;
+    if (std::memcmp(&owner, &elementGuid, sizeof owner) != 0)
+        return false;
+    *globalId = text;
+    return true;
+}
+
 } // namespace
 
 IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, int32_t elemIndex, const char* globalId,
@@ -413,12 +430,16 @@ IFCRealObjectNode* UpdateElementNode(CXIfcBriselTree& tree, int32_t hostType, in
     if (!table.FetchElem(kFirstRecord) || !table.GetGuid(kFirstRecord))
         return nullptr;
     const GUID guid = *table.GetGuid(kFirstRecord);
-    // Without a given GlobalId, the one the element's own add-on header keeps (written for this very element).
+    // Without a given GlobalId, the one the element's own add-on header keeps (written for this very element);
+    // without that, one that this add-on or a sibling IFC add-on left in the element's add-on data for it.
     char storedId[kStoredGlobalIdSize] = {};
     int32_t storedStep = 0;
     const bool hasHeader = table.ReadUserDataHeader(kFirstRecord, storedId, &storedStep);
     if ((!globalId || !*globalId) && hasHeader && storedId[0])
         globalId = storedId;
+    CXString siblingId;
+    if ((!globalId || !*globalId) && GlobalIdLeftForElement(hostType, elemIndex, guid, &siblingId))
+        globalId = siblingId.GetText();
     ElementStamp stamp{table, hasHeader ? storedStep : 0, hasHeader ? storedId : nullptr};
     IFCRealObjectNode* storey = nullptr;
     if (create || hostType == kElemObjectType) {

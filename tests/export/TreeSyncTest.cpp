@@ -12,6 +12,7 @@
 #include "shell/ElemTable.h"
 #include "shell/EnvironmentServices.h"
 #include "shell/RecordUtilities.h"
+#include "shell/ShellConstants.h"
 #include "support/HostedAddOn.h"
 #include "tree/CXIfcTree.h"
 #include "tree/IFCTreeNode.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,48 @@ TEST_F(TreeSyncTest, ElementsKeepTheirNodesGlobalIdInTheirStamp) {
     IFCRealObjectNode* again = tree_->FindByGuid(reference.guid, tree::kNodeWall);
     ASSERT_TRUE(again);
     EXPECT_EQ(std::string(again->GetIfcReference().globalId.GetText()), globalId);
+}
+
+// A wall without a stamp of its own takes the GlobalId that a sibling IFC add-on left in the add-on data of its
+// type and index, but only data written for that very wall (its GUID), and only a well-formed GlobalId.
+TEST_F(TreeSyncTest, AWallTakesTheGlobalIdASiblingAddOnLeftForIt) {
+    host::Project& project = addOn_.Host().CurrentProject();
+    host::ElementList& walls = project.elements[hostkit::kElemWall];
+    auto& defaults = project.defaults[hostkit::kElemWall];
+    defaults.resize(std::max<size_t>(defaults.size(), 5));
+    struct Case {
+        int32_t wall;          // its index, and the index of the add-on data
+        int32_t localId;       // the sibling's
+        int32_t guidOfWall;    // the wall whose GUID the data carries
+        const char* globalId;
+        bool taken;
+    };
+    const Case cases[] = {
+        {2, shell::kLocalIdIfc2x3, 2, "2eXvONyNCvcIB5ovK1874a", true},
+        {3, shell::kLocalIdIfc2x4, 3, "1kTvXnbbzCWw8lcMd1dR4o", true},
+        {4, shell::kLocalIdIfc2x3, 5, "0xvONyNCvcIB5ovK1874bU", false},
+        {5, shell::kLocalIdIfc2x3, 5, "not a GlobalId at all!", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(48, '\0');
+        const uint16_t sign = hostkit::kPlatformSignWin;
+        std::memcpy(bytes.data(), &sign, sizeof sign);
+        const GUID owner = walls[size_t(c.guidOfWall - 1)].Record().header.guid;
+        std::memcpy(bytes.data() + 4, &owner, sizeof owner);
+        std::memcpy(bytes.data() + 24, c.globalId, 22);
+        host::DefaultAddOnData data;
+        data.owner = {shell::kMakerDeveloperId, c.localId};
+        data.platformSign = hostkit::kPlatformSignWin;
+        data.bytes = bytes;
+        defaults[size_t(c.wall - 1)].addOnData.push_back(data);
+    }
+    treesync::RefreshTree(*tree_, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        IFCRealObjectNode* node = tree_->FindByGuid(walls[size_t(c.wall - 1)].Record().header.guid, tree::kNodeWall);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(std::string(node->GetIfcReference().globalId.GetText()) == c.globalId, c.taken);
+    }
 }
 
 // Before the host hands the project to an older release, every host reference gets the element's old-style id
