@@ -1,6 +1,7 @@
 // Units and spatial structure of an import, and the building and storey import.
 #include "import/SpatialImport.h"
 
+#include "binding/IfcGuidRegistry.h"
 #include "binding/IfcSimpleValues.h"
 #include "binding/generated/IfcDefinedTypes.h"
 #include "binding/generated/IfcEnums.h"
@@ -496,6 +497,7 @@ namespace {
 // story waits for the story's identifier, which the host chose (a building asks for the identifiers of all its
 // storeys' stories at once).
 struct StoreyStory {
+    IfcBuildingStorey_Hnd storey;
     const StoryRow* story = nullptr;
     int32_t node = -1;    // -1: no node
     bool refused = false; // the host made no story for the storey
@@ -521,6 +523,7 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     if (importer.IsDone())
         return false;
     const IfcBuildingStorey_Hnd storey = importer.storey;
+    made->storey = storey;
     ElemTable table(1);
     if (StoreyRecordFromIfc(importer, importer.building, storey, table, kFirstRecord) != 0)
         return false;
@@ -559,15 +562,18 @@ bool MakeStoreyStory(CXIfcImporter& importer, StoreyStory* made) {
     return true;
 }
 
-// Gives the storey's node its reference to the host story.
+// Registers the storey for its host story, so that what refers to the storey (a group it is a member of) finds
+// the story, and gives the storey's node its reference to the story.
 void LinkStoreyNode(CXIfcImporter& importer, const StoreyStory& made) {
+    // A story the host no longer knows is referred to by the identifier 0, as the host answers for it.
+    GUID storyGuid{};
+    if (StoryGuidOfMade(made.story, &storyGuid))
+        TheGuidRegistry().AddToTable(storyGuid, elemrec::kStoryRecordType, made.storey);
+    else
+        storyGuid = GUID{};
     CXIfcBriselTree* tree = importer.tree;
     if (!tree || made.node < 0)
         return;
-    // A story the host no longer knows is referred to by the identifier 0, as the host answers for it.
-    GUID storyGuid{};
-    if (!StoryGuidOfMade(made.story, &storyGuid))
-        storyGuid = GUID{};
     try {
         if (auto* node = dynamic_cast<IFCRealObjectNode*>(tree->NodeRecordAt(made.node))) {
             node->AddHostElementRef(storyGuid, 0, 0);

@@ -477,4 +477,38 @@ TEST_F(ImportRunTest, TheFilesGroupsGoToTheSideFileWithTheHostElementsMadeFromTh
     EXPECT_LT(member, side.find("</IfcGroup>", inner));
 }
 
+// A group that holds a storey keeps it for the next export: the storey is registered for the story it became, so
+// that the side file names that story among the group's members beside the wall.
+TEST_F(ImportRunTest, AGroupKeepsTheStoreyItHoldsAsTheStoryItBecame) {
+    const std::filesystem::path project = root_ / "storey-group.json";
+    hosted_->Host().SetProjectFile(project);
+    services::SideFile().Run(services::SideFileCommand::CreateNew);
+    services::SideFile().Run(services::SideFileCommand::Open);
+    std::string text =
+        ReadText(std::filesystem::path(IFC2X2_SOURCE_DIR) / "tests" / "app" / "fixtures" / "wall-with-sets.ifc");
+    const std::string members = "IFCRELASSIGNSTOGROUP('22HpwO3YUI6EvDl9PPyWM1',#5,$,$,(#44),$,#50)";
+    const size_t at = text.find(members);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, members.size(), "IFCRELASSIGNSTOGROUP('22HpwO3YUI6EvDl9PPyWM1',#5,$,$,(#44,#24),$,#50)");
+    const std::filesystem::path file = WriteFile("storey-group.ifc", text);
+    EXPECT_TRUE(test_support::PassesIfcChecker(file));
+    const bool imported = Import(file);
+    services::SideFile().Run(services::SideFileCommand::Delete);
+    ASSERT_TRUE(imported) << LogText();
+
+    int32_t storyId = -1;
+    for (const host::Story& story : hosted_->Host().CurrentProject().stories)
+        if (story.name == "Ground Floor")
+            storyId = story.id;
+    ASSERT_GE(storyId, 0);
+    char storyGuid[16];
+    std::snprintf(storyGuid, sizeof storyGuid, "%08X-", unsigned(storyId));
+    const std::string side = ReadText(root_ / "storey-group.xml");
+    const size_t group = side.find("Name=\"Wing\"");
+    ASSERT_NE(group, std::string::npos) << side;
+    const size_t end = side.find("</IfcGroup>", group);
+    EXPECT_LT(side.find("<IfcGroupMember QV_TYPE=\"1\"", group), end) << side;
+    EXPECT_LT(side.find(std::string("<IfcGroupMember QV_TYPE=\"51\" QV_GUID=\"") + storyGuid, group), end) << side;
+}
+
 } // namespace
