@@ -302,8 +302,7 @@ void ReportError(IfcFactory& file) {
     char text[512] = {};
     if (code == 0 || code == -1 || !file.GetErrorText(code, text, sizeof text) || text[0] == '\0')
         std::strcpy(text, "Fatal Internal Error");
-    IFCXString format(MessageKind::Word, kErrorPrefixWord);
-    format.AppendError(kEdmErrorFormat);
+    const IFCXString format(MessageKind::Error, kEdmErrorFormat);   // the prefix and the message
     CXString message;
     message.FormatText(format, code, text);
     services::Ui().Alert(services::AlertKind::Error, message.GetText() ? message.GetText() : "");

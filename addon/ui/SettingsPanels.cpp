@@ -273,8 +273,7 @@ void ElemSettingsPage::ToolDataChanged(int32_t mask) {
     if (hasSnapshot_ && (mask & hostkit::kToolDataUserData) != 0) {
         bool mismatch = false;
         if (container && hasRecord_ && container->CountOfType(elemType_) > 0 && recordKind_ != kind) {
-            IFCXString format(MessageKind::Word, kErrorPrefixWord);
-            format.AppendError(kCannotConvertError);
+            const IFCXString format(MessageKind::Error, kCannotConvertError);   // the prefix and the message
             CXString text;
             text.FormatText(format, "");
             AlertError(text);

@@ -483,6 +483,34 @@ TEST_F(EdmCommandsTest, ImportingAModelTheDatabaseDoesNotHoldIsReportedAsAFailur
     EXPECT_EQ(host().redrawRequests, 0) << "nothing was imported, nothing is redrawn";
 }
 
+// A model that the local database cannot open is reported behind the error prefix once, whether its repository
+// or only the model is unknown.
+TEST_F(EdmCommandsTest, AnUnopenedModelIsReportedBehindTheErrorPrefixOnce) {
+    MakeLocalModel(DefaultRecord());
+    struct Case {
+        const char* repository;
+        const char* model;
+        const char* alert;   // how the alert starts
+    };
+    const Case cases[] = {
+        {"IfcRep1", "NoSuchModel",
+         "Error:   The model 'NoSuchModel' of the repository 'IfcRep1' is not in the local EDM database! [Noticed]"},
+        {"NoSuchRep", "IfcModel1",
+         "Error:   The model 'IfcModel1' of the repository 'NoSuchRep' is not in the local EDM database! [Noticed]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repository);
+        const size_t before = interaction().EventsOf("alert").size();
+        Script(ui::kDatabaseDialog, {Text(10, c.repository), Text(12, c.model), Click(1)});
+        EXPECT_FALSE(ui::RunEdmCommand(services::EdmCommand::ImportFromLocalDatabase));
+        const std::vector<host::InteractionEvent> alerts = interaction().EventsOf("alert");
+        ASSERT_EQ(alerts.size(), before + 1);
+        const std::string& text = alerts.back().text;
+        EXPECT_EQ(text.rfind(c.alert, 0), 0u) << text;
+        EXPECT_EQ(text.find("Error:", 1), std::string::npos) << text;
+    }
+}
+
 TEST_F(EdmCommandsTest, ACancelledDialogEndsTheCommand) {
     Script(ui::kServerDialog, {{host::DialogAction::Kind::Cancel, 0, {}, 0, 0}});
     ui::RunEdmCommand(services::EdmCommand::ImportFromServer);

@@ -70,8 +70,7 @@ void ReportUnopenedModel(IfcFactory& factory, const EdmParameters& record) {
         ReportError(factory);
         return;
     }
-    IFCXString format(MessageKind::Word, kErrorPrefixWord);
-    format.AppendError(kNoSuchLocalModel);
+    const IFCXString format(MessageKind::Error, kNoSuchLocalModel);   // the prefix and the message
     CXString message;
     message.FormatText(format, record.modelName, record.repositoryName);
     AlertPrintf("%s", message.GetText() ? message.GetText() : "");
