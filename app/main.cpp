@@ -609,8 +609,12 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     if (items > 0 && item >= items && !DataManagerItemOf(item))
         std::fprintf(stderr, "ifc2x2: note: the menu lists %d items; running item %d anyway\n", items - 1, item);
     HostResult result = run.Session().Menu(list, item);
-    if (result != kOk)
-        return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + ResultText(result));
+    if (result != kOk) {
+        // The report's last error says why, as for a failed import.
+        const std::string why = run.LastReportError(0);
+        return Fail("menu item " + std::to_string(item) + " failed: the add-on answered " + ResultText(result) +
+                    (why.empty() ? "" : ": " + why));
+    }
     // A modeless dialog the command opened (the tree browser) now gets the answered actions, as the host's
     // message loop would hand them over.
     run.Session().PumpDialogs(kMaxPumpRounds);

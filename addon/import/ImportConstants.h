@@ -11,6 +11,8 @@ inline constexpr double kNorthTolerance = 0.00001; // a north shorter than this 
 // ---- message lists (foundation/IFCXString.h) ----
 inline constexpr int32_t kErrMoreThanOneProject = 2;        // list 131: "More than one project found in the file!"
 inline constexpr int32_t kErrProjectNotFound = 3;           // list 131: "Project is not found in the file!"
+inline constexpr int32_t kErrMoreThanOneProjectInModel = 108; // list 131: the same of a data-manager model
+inline constexpr int32_t kErrProjectNotFoundInModel = 109;    // list 131: the same of a data-manager model
 inline constexpr int32_t kMaxProjectsNamed = 8;             // projects of a file the error line names
 inline constexpr int32_t kErrMoreThanOneBaseContainer = 21; // list 131, with the storey's #id
 inline constexpr int32_t kErrPsetConfigDisabled = 64;       // list 131: "IFC Property Set configuration disabled!"

@@ -198,11 +198,15 @@ void GiveUniqueGlobalIds(const IfcTypedAggregate<IfcRoot_Hnd>& roots) {
                                  int(given - kMaxLenientLinesShown));
 }
 
-// The error line of a file without a project or with more than one, naming the projects' instances.
-void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects) {
+// The error line of a file or model without a project or with more than one, naming the projects' instances.
+void ReportProjectCount(const IfcTypedAggregate<IfcProject_Hnd>& projects, ModelSource source) {
     const int32_t count = projects.GetMemberCount();
+    const bool file = source == ModelSource::File;
     IFCXString line;
-    line.AppendError(count == 0 ? kErrProjectNotFound : kErrMoreThanOneProject);
+    if (count == 0)
+        line.AppendError(file ? kErrProjectNotFound : kErrProjectNotFoundInModel);
+    else
+        line.AppendError(file ? kErrMoreThanOneProject : kErrMoreThanOneProjectInModel);
     CXString text(line.GetText());
     while (text.GetLength() > 0 && (text.GetText()[text.GetLength() - 1] == '\n' ||
                                     text.GetText()[text.GetLength() - 1] == '\r'))
@@ -246,7 +250,7 @@ bool ReadIfcFile(const char* path, bool xml, bool merge) {
     return result;
 }
 
-bool RunIfcImport(IfcFactory& model, bool merge) {
+bool RunIfcImport(IfcFactory& model, bool merge, ModelSource source) {
     CXIfcImporter::Scope scope;
     // The host's story table is read once and followed through the run's own story changes.
     StoryTableScope stories;
@@ -263,7 +267,7 @@ bool RunIfcImport(IfcFactory& model, bool merge) {
     // no telling which is meant. Either way the run fails here, before anything of the host's project changed,
     // so that nothing is saved and a project imported into stays as it was.
     if (projectCount != 1) {
-        ReportProjectCount(projects);
+        ReportProjectCount(projects, source);
         return false;
     }
     importer->siteLocationSet = 0;
@@ -358,7 +362,7 @@ bool ImportOpenModel(IfcFactory& model) {
     CloseIfcFileState();
     gMessageLog.Append("\n");
     ReloadLibraries(0);
-    bool result = RunIfcImport(model, false);
+    bool result = RunIfcImport(model, false, ModelSource::Database);
     ReloadLibraries(1);
     gMessageLog.Append("\n");
     return result;

@@ -22,8 +22,10 @@ std::unique_ptr<IfcFile> OpenIfcModelFile(const char* path, bool xml);
 // With merge, the file is merged into the open project: the merge dialog (services::UserInterface::RunMergeDialog)
 // comes before the selection, and its Cancel ends the run with the project as it was.
 bool ReadIfcFile(const char* path, bool xml, bool merge = false);
+// Where the model of a run comes from: a file read for the run, or a model of a data-manager database.
+enum class ModelSource : int32_t { File, Database };
 // The run proper on the opened (current) model.
-bool RunIfcImport(IfcFactory& model, bool merge = false);
+bool RunIfcImport(IfcFactory& model, bool merge = false, ModelSource source = ModelSource::File);
 // The run on a model that was opened elsewhere (a data-manager command's): a new file state, the run, the
 // libraries reloaded; the model stays open.
 bool ImportOpenModel(IfcFactory& model);

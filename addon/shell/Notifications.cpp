@@ -56,7 +56,9 @@ int32_t CommandStepLabel(int32_t item) {
     }
 }
 
-void RunMenuItem(int32_t item) {
+// Runs the item's command; the data-manager commands answer whether they did their work, and a run that moved or
+// imported nothing must not pass for one that did.
+HostResult RunMenuItem(int32_t item) {
     switch (item) {
     case 1:
         ReportSelection();
@@ -93,11 +95,11 @@ void RunMenuItem(int32_t item) {
     case 14:
     case 15:
     case 16:
-        services::Edm().Run(services::EdmCommand(item));
-        break;
+        return services::Edm().Run(services::EdmCommand(item)) ? kOk : kErrGeneral;
     default:
         break; // 8 (updates) and 10 do nothing
     }
+    return kOk;
 }
 
 } // namespace
@@ -255,19 +257,19 @@ extern "C" HostResult MenuCommandHandler(const HostMenuRecord* menu) {
         if (!menu)
             return kOk;
         int32_t label = CommandStepLabel(menu->itemIndex);
-        if (label != 0) {
-            IFCXString step(MessageKind::Label, label);
-            HostOpenCommandStep(step.GetText());
-            try {
-                RunMenuItem(menu->itemIndex);
-            } catch (...) {
-                HostCloseCommandStep();
-                throw;
-            }
+        if (label == 0)
+            return RunMenuItem(menu->itemIndex);
+        IFCXString step(MessageKind::Label, label);
+        HostOpenCommandStep(step.GetText());
+        HostResult result = kOk;
+        try {
+            result = RunMenuItem(menu->itemIndex);
+        } catch (...) {
             HostCloseCommandStep();
-        } else {
-            RunMenuItem(menu->itemIndex);
+            throw;
         }
+        HostCloseCommandStep();
+        return result;
     } catch (...) {
     }
     return kOk;

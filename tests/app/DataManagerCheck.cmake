@@ -1,6 +1,6 @@
 # The data-manager commands of the menu end to end: "Export to Local EDM database" (item 14) writes PROJECT into a
 # model of the local database, "Import from Local EDM database" (item 13) reads that model into an empty project;
-# a model the database does not hold leaves the project as it was.
+# a model the database does not hold imports nothing and fails.
 #   IFC2X2   the command line, words separated by "|"
 #   HOME     the host's home folder (emptied first: a fresh local database)
 #   PROJECT  the project exported
@@ -44,8 +44,9 @@ if(NOT imported MATCHES "\"name\": \"First Floor\"")
   message(FATAL_ERROR "the imported project lacks the story 'First Floor'")
 endif()
 
-run_step("the import of a missing model" "" --answers "${MISSING}" menu 13 "${EMPTY}" -o "${from_missing}")
-run_step("the check of the unchanged project" "" check "${from_missing}")
-if(NOT step_out MATCHES "1 stories\n  wall +0\n")
-  message(FATAL_ERROR "a missing model changed the project:\n${step_out}")
+# An import that imports nothing does not pass for one that did: the command fails and writes no project.
+execute_process(COMMAND ${command} --answers "${MISSING}" menu 13 "${EMPTY}" -o "${from_missing}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "menu item 13 failed: the add-on answered 0x81060001" OR EXISTS "${from_missing}")
+  message(FATAL_ERROR "the import of a missing model exited ${rc}\n${out}${err}")
 endif()

@@ -4,6 +4,7 @@
 
 #include "AddOnServices.h"
 #include "host/ProjectFile.h"
+#include "shell/Handlers.h"
 #include "shell/ShellState.h"
 
 #include "binding/IfcFileAccess.h"
@@ -508,6 +509,51 @@ TEST_F(EdmCommandsTest, AnUnopenedModelIsReportedBehindTheErrorPrefixOnce) {
         const std::string& text = alerts.back().text;
         EXPECT_EQ(text.rfind(c.alert, 0), 0u) << text;
         EXPECT_EQ(text.find("Error:", 1), std::string::npos) << text;
+    }
+}
+
+// Through the menu: a model of the local database that the import cannot take (none, or no single project) is
+// imported into nothing, the report says why in the words of a database model, and the menu command does not
+// answer success.
+TEST_F(EdmCommandsTest, AnImportFromTheLocalDatabaseThatImportsNothingDoesNotAnswerSuccess) {
+    InstallAddOnServices();
+    struct Cleanup {
+        ~Cleanup() {
+            DeleteTreeViewerHolder();
+            services::UninstallAll();
+        }
+    } cleanup;
+    struct Case {
+        const char* model;
+        int32_t projects;   // -1: no such model in the database
+        const char* line;   // expected in the report (empty: none)
+    };
+    const Case cases[] = {
+        {"NoProject", 0, "Error:   Project is not found in the model! Nothing was imported."},
+        {"TwoProjects", 2, "Error:   More than one project found in the model! (#"},
+        {"NoSuchModel", -1, ""},
+    };
+    const size_t storiesBefore = host().CurrentProject().stories.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        if (c.projects >= 0) {
+            EdmParameters record = DefaultRecord();
+            std::strcpy(record.modelName, c.model);
+            EdmSession session;
+            ASSERT_TRUE(session.OpenOrCreateDatabase(record, kEdmSchemaFileName, kIfcSchemaName, false));
+            for (int32_t i = 0; i < c.projects; ++i)
+                EdmCreateInstance(EdmGetEntityDefinition("IFCPROJECT"));
+        }
+        host().ClearReport();
+        Script(ui::kDatabaseDialog, {Text(10, "IfcRep1"), Text(12, c.model), Click(1)});
+        hostkit::HostMenuRecord menu{};
+        menu.menuListId = 32501;
+        menu.itemIndex = 13;
+        EXPECT_EQ(MenuCommandHandler(&menu), hostkit::kErrGeneral);
+        const std::string report = host().ReportText();
+        EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        EXPECT_EQ(report.find("in the file"), std::string::npos) << report;
+        EXPECT_EQ(host().CurrentProject().stories.size(), storiesBefore);
     }
 }
 
