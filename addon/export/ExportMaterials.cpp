@@ -173,11 +173,15 @@ IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compos
         double thickness = 0.0;
         if (!GetCompositeSkin(-compositeIndex, compositeName, s, &fill, fillName, &thickness))
             return IfcMaterialList_Hnd();
-        if (!seen.insert(fill).second)
+        // Only a skin that put its fill in the list keeps a later skin of that fill out: a first skin without
+        // thickness must not cost the list the fill.
+        if (seen.count(fill))
             continue;
         IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, int16_t(fill), fillName);
-        if (material.IsValid() && thickness > kThicknessTolerance)
+        if (material.IsValid() && thickness > kThicknessTolerance) {
             materials.AddHandle(material);
+            seen.insert(fill);
+        }
     }
     if (materials.GetMemberCount() == 0)
         return IfcMaterialList_Hnd();
