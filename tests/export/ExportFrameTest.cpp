@@ -24,6 +24,8 @@
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcActorRole.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcMaterialLayer.h"
+#include "binding/generated/entities/IfcMaterialLayerSet.h"
 #include "binding/generated/entities/IfcPerson.h"
 #include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
@@ -315,6 +317,39 @@ TEST_F(MaterialTablesTest, ACompositeBecomesTheListOfItsSkinsFills) {
     EXPECT_EQ(created, 1);
     EXPECT_EQ(MaterialNames(list), (Names{"Concrete", "Plaster", "Insulation"}));
     EXPECT_EQ(WriteAndCheck("material-lists.ifc"), "");
+}
+
+TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
+    struct Case {
+        const char* what;
+        int16_t index;
+        double thickness;
+        int32_t kind;
+        const char* setName;
+        int32_t layers;
+    } cases[] = {
+        {"the first fill", 1, 0.2, 1, "Concrete", 1},
+        {"the last fill", 5, 0.2, 1, "Plaster", 1},
+        {"past the last fill", 6, 0.2, 0, nullptr, 0},
+        {"the first composite", -1, 0.3, 2, "Outer Wall", 2},
+        {"the last composite: a fill twice is two layers", -5, 0.3, 2, "Brick Twice", 3},
+        {"a composite of another thickness", -1, 0.25, 0, nullptr, 0},
+        {"past the last composite", -6, 0.3, 0, nullptr, 0},
+        {"a reserved skin of measurable thickness", -4, 0.2, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t kind = 9;
+        IfcMaterialLayerSetUsage_Hnd usage = LayerSetUsage(*context_, c.index, c.thickness, 0.0, 2, 1, 1.0, &kind);
+        EXPECT_EQ(kind, c.kind);
+        ASSERT_EQ(usage.IsValid(), c.kind != 0);
+        if (!usage.IsValid())
+            continue;
+        IfcMaterialLayerSet_Hnd set = usage.GetForLayerSet();
+        EXPECT_STREQ(set.GetLayerSetName().GetText(), c.setName);
+        EXPECT_EQ(set.GetMaterialLayers().GetMemberCount(), c.layers);
+    }
+    EXPECT_EQ(WriteAndCheck("layer-sets.ifc"), "");
 }
 
 TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {
