@@ -17,6 +17,8 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace exportrun {
 
@@ -82,7 +84,8 @@ IfcMaterialLayerSet_Hnd CompositeLayerSet(CXIfcExporter& context, int16_t compos
     if (!GetCompositeInfo(-compositeIndex, scratch, &skins, &total) || skins < 1 ||
         std::fabs(total - thickness) >= kThicknessTolerance)
         return IfcMaterialLayerSet_Hnd();
-    IfcTypedAggregate<IfcMaterialLayer_Hnd> layers;
+    // The layers are written only once the set is known to be written: a layer outside a set breaks the file.
+    std::vector<std::pair<IfcMaterial_Hnd, double>> skinLayers;
     double sum = 0.0;
     for (int32_t s = 0; s < skins; ++s) {
         int32_t fill = 0;
@@ -93,12 +96,15 @@ IfcMaterialLayerSet_Hnd CompositeLayerSet(CXIfcExporter& context, int16_t compos
             return IfcMaterialLayerSet_Hnd();
         IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, int16_t(fill), fillName);
         if (material.IsValid() && skinThickness > kThicknessTolerance) {
-            layers.AddHandle(context.CreateMaterialLayer(material, skinThickness * scale));
+            skinLayers.emplace_back(material, skinThickness);
             sum += skinThickness;
         }
     }
     if (std::fabs(sum - thickness) >= kThicknessTolerance)
         return IfcMaterialLayerSet_Hnd();
+    IfcTypedAggregate<IfcMaterialLayer_Hnd> layers;
+    for (const auto& [material, skinThickness] : skinLayers)
+        layers.AddHandle(context.CreateMaterialLayer(material, skinThickness * scale));
     return context.CreateMaterialLayerSet(name, layers);
 }
 
@@ -173,11 +179,15 @@ IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compos
         double thickness = 0.0;
         if (!GetCompositeSkin(-compositeIndex, compositeName, s, &fill, fillName, &thickness))
             return IfcMaterialList_Hnd();
-        if (!seen.insert(fill).second)
+        // Only a skin that put its fill in the list keeps a later skin of that fill out: a first skin without
+        // thickness must not cost the list the fill.
+        if (seen.count(fill))
             continue;
         IfcMaterial_Hnd material = ExportIfcMaterialForFill(context, int16_t(fill), fillName);
-        if (material.IsValid() && thickness > kThicknessTolerance)
+        if (material.IsValid() && thickness > kThicknessTolerance) {
             materials.AddHandle(material);
+            seen.insert(fill);
+        }
     }
     if (materials.GetMemberCount() == 0)
         return IfcMaterialList_Hnd();

@@ -35,6 +35,7 @@ IfcMaterial_Hnd MaterialByFillIndex(CXIfcExporter& context, int16_t fillIndex);
 IfcMaterial_Hnd ExportIfcMaterial(CXIfcExporter& context, ElemTable& table, RecordIndex record);
 IfcMaterialList_Hnd ExportIfcMaterialListOfIndices(CXIfcExporter& context, const CXPagedArray<int16_t>& fills,
                                                    int32_t* created);
+// The composite comes as elements hold it, negated (ElemTable::GetCompositeOrFill); 0 or more writes nothing.
 IfcMaterialList_Hnd ExportIfcMaterialList(CXIfcExporter& context, int16_t compositeIndex, int32_t* created);
 IfcMaterialList_Hnd ExportIfcMaterialListOfElement(CXIfcExporter& context, ElemTable& table, RecordIndex record);
 IfcMaterialLayerSetUsage_Hnd LayerSetUsage(CXIfcExporter& context, int16_t materialIndex, double thickness,

@@ -17,11 +17,15 @@
 #include "tree/CXIfcTreeExport.h"
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
+#include "host/Host.h"
+#include "hostkit/Attributes.h"
 
 #include "ExportTestSupport.h"
 #include "binding/generated/IfcEnums.h"
 #include "binding/generated/entities/IfcActorRole.h"
 #include "binding/generated/entities/IfcBuildingElementProxy.h"
+#include "binding/generated/entities/IfcMaterialLayer.h"
+#include "binding/generated/entities/IfcMaterialLayerSet.h"
 #include "binding/generated/entities/IfcPerson.h"
 #include "binding/generated/entities/IfcPostalAddress.h"
 #include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
@@ -29,9 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace exportrun;
 
@@ -225,6 +232,124 @@ TEST_F(ExportFrameTest, OneMaterialPerFillWithinARun) {
     EndMaterialCache();
     EXPECT_FALSE(HasMaterialCache());
     EXPECT_EQ(WriteAndCheck("materials.ifc"), "");
+}
+
+// The host's fills and composites the material writers read, by index from 1 as the host numbers them.
+class MaterialTablesTest : public ExportFrameTest {
+protected:
+    void SetUp() override {
+        ExportFrameTest::SetUp();
+        for (int32_t kind : {hostkit::kAttrFill, hostkit::kAttrComposite})
+            addOn_.Host().CurrentProject().AttributesOf(kind).clear();
+        for (const char* name : {"Concrete", "Brick", "Insulation", "IFC_NOMATERIAL", "Plaster"})
+            Add(hostkit::kAttrFill, name, {});
+        // The composites, as an element names them: negated.
+        Add(hostkit::kAttrComposite, "Outer Wall", {{2, 0.18}, {3, 0.12}});
+        Add(hostkit::kAttrComposite, "Rendered", {{1, 0.2}, {5, 0.02}});
+        // A skin without thickness contributes nothing, so a later skin of its fill still does.
+        Add(hostkit::kAttrComposite, "Thin First", {{2, 0.0}, {2, 0.2}, {5, 0.01}});
+        Add(hostkit::kAttrComposite, "Reserved Skin", {{4, 0.1}, {1, 0.1}});
+        Add(hostkit::kAttrComposite, "Brick Twice", {{2, 0.1}, {3, 0.1}, {2, 0.1}});
+        CreateOwnerHistory(*context_, nullptr, nullptr);
+        ASSERT_TRUE(BeginMaterialCache());
+    }
+    void TearDown() override {
+        EndMaterialCache();
+        ExportFrameTest::TearDown();
+    }
+    void Add(int32_t kind, const char* name, std::vector<std::pair<int16_t, double>> skins) {
+        std::vector<host::Attribute>& list = addOn_.Host().CurrentProject().AttributesOf(kind);
+        host::Attribute a;
+        a.record.kind = kind;
+        a.record.index = int16_t(list.size() + 1);
+        std::strncpy(a.record.name, name, sizeof a.record.name - 1);
+        for (const auto& [fill, thickness] : skins) {
+            hostkit::HostCompositeSkin skin{};
+            skin.fill = fill;
+            skin.thickness = thickness;
+            a.skins.push_back(skin);
+            a.record.composite.thickness += thickness;
+        }
+        a.record.composite.skinCount = int32_t(a.skins.size());
+        list.push_back(a);
+    }
+    static std::vector<std::string> MaterialNames(const IfcMaterialList_Hnd& list) {
+        std::vector<std::string> names;
+        IfcTypedAggregate<IfcMaterial_Hnd> materials = list.GetMaterials();
+        for (int32_t k = 0; k < materials.GetMemberCount(); ++k)
+            names.push_back(materials[k].GetName().GetText());
+        return names;
+    }
+};
+
+TEST_F(MaterialTablesTest, ACompositeBecomesTheListOfItsSkinsFills) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int16_t index;
+        Names expected; // empty: no list, the flag left as it was
+    } cases[] = {
+        {"the first composite", -1, {"Brick", "Insulation"}},
+        {"a skin of the last fill", -2, {"Concrete", "Plaster"}},
+        {"a first skin without thickness", -3, {"Brick", "Plaster"}},
+        {"a skin of a reserved fill", -4, {"Concrete"}},
+        {"the last composite, a fill twice", -5, {"Brick", "Insulation"}},
+        {"past the last composite", -6, {}},
+        {"no material", 0, {}},
+        {"a fill, or a composite's index not negated", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t created = 7;
+        IfcMaterialList_Hnd list = ExportIfcMaterialList(*context_, c.index, &created);
+        EXPECT_EQ(list.IsValid(), !c.expected.empty());
+        EXPECT_EQ(created, c.expected.empty() ? 7 : 1);
+        if (list.IsValid())
+            EXPECT_EQ(MaterialNames(list), c.expected);
+    }
+    // A list of fill indices keeps the first and the last fill, and passes over what names no fill.
+    CXPagedArray<int16_t> fills;
+    for (int16_t index : {1, 0, 5, -1, 3})
+        fills.Push(index);
+    int32_t created = 0;
+    IfcMaterialList_Hnd list = ExportIfcMaterialListOfIndices(*context_, fills, &created);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(MaterialNames(list), (Names{"Concrete", "Plaster", "Insulation"}));
+    EXPECT_EQ(WriteAndCheck("material-lists.ifc"), "");
+}
+
+TEST_F(MaterialTablesTest, ALayerSetStacksTheSkinsOfACompositeOrOneFill) {
+    struct Case {
+        const char* what;
+        int16_t index;
+        double thickness;
+        int32_t kind;
+        const char* setName;
+        int32_t layers;
+    } cases[] = {
+        {"the first fill", 1, 0.2, 1, "Concrete", 1},
+        {"the last fill", 5, 0.2, 1, "Plaster", 1},
+        {"past the last fill", 6, 0.2, 0, nullptr, 0},
+        {"the first composite", -1, 0.3, 2, "Outer Wall", 2},
+        {"the last composite: a fill twice is two layers", -5, 0.3, 2, "Brick Twice", 3},
+        {"a composite of another thickness", -1, 0.25, 0, nullptr, 0},
+        {"past the last composite", -6, 0.3, 0, nullptr, 0},
+        {"a reserved skin of measurable thickness", -4, 0.2, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t kind = 9;
+        IfcMaterialLayerSetUsage_Hnd usage = LayerSetUsage(*context_, c.index, c.thickness, 0.0, 2, 1, 1.0, &kind);
+        EXPECT_EQ(kind, c.kind);
+        ASSERT_EQ(usage.IsValid(), c.kind != 0);
+        if (!usage.IsValid())
+            continue;
+        IfcMaterialLayerSet_Hnd set = usage.GetForLayerSet();
+        EXPECT_STREQ(set.GetLayerSetName().GetText(), c.setName);
+        EXPECT_EQ(set.GetMaterialLayers().GetMemberCount(), c.layers);
+    }
+    EXPECT_EQ(WriteAndCheck("layer-sets.ifc"), "");
 }
 
 TEST_F(ExportFrameTest, TablesHoldNothingUntilTheyAreValid) {

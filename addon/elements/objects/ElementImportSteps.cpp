@@ -252,10 +252,10 @@ void ImportElementMaterial(const IfcAnyHandle& element, ElemTable& table, Record
         material.ApplyToElement(table, record);
     if (!sectionFill)
         return;
-    // A single material would be lost to the extruded export without its fill here.
-    int16_t fill = material.GetCompositeIndex();
-    if (fill < 0)
-        fill = material.GetFillIndex();
+    // A single material would be lost to the extruded export without its fill here. A composite's index is
+    // negative like the "none" of both readers, so the kind read decides which one answers.
+    const int16_t fill = material.kind == import::CXMaterialReader::LayerSetUsage ? material.GetCompositeIndex()
+                                                                                   : material.GetFillIndex();
     geo::CXExtruded().SetSectFill(table, record, fill);
 }
 

@@ -205,7 +205,7 @@ IfcMaterialSelect CXWallItem::WriteMaterial(CXIfcExporter& exporter, int32_t* ma
         }
     } else if (params.material < 0) {
         int32_t created = 0;
-        IfcMaterialList_Hnd list = exportrun::ExportIfcMaterialList(exporter, int16_t(-params.material), &created);
+        IfcMaterialList_Hnd list = exportrun::ExportIfcMaterialList(exporter, params.material, &created);
         if (list.IsValid())
             select = IfcMaterialSelect(list);
     }

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,49 @@ TEST_F(ExtrudedObjectsThroughAppTest, AMemberTakesTheFixedExtrudedPartOfTheLibra
     EXPECT_NEAR(max.y, 6, kSame);
     EXPECT_NEAR(min.z, 2.35, kSame);
     EXPECT_NEAR(max.z, 2.65, kSame);
+}
+
+// A member's part keeps the material of its section in "SectFill": the fill of a single material, the negated
+// index of the composite that a layer set became (the second composite too, whose index is not that of "none").
+TEST_F(ExtrudedObjectsThroughAppTest, AMembersPartKeepsTheCompositeOrFillOfItsSection) {
+    const fs::path into = folder_ / "with-library.json";
+    std::ofstream(into) << "{\"format\": \"ifc2x2-host-project\", \"version\": 1, \"libraries\": [\""
+                        << (fs::path(HOST_EXAMPLES_DIR) / "library").string() << "\"]}";
+    const fs::path imported = folder_ / "members.json";
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "layered-members.ifc";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + into.string() + "' -o '" + imported.string() + "'", &report),
+              0)
+        << report;
+    const nlohmann::json project = nlohmann::json::parse(ReadText(imported));
+    // The host's index of the attribute of that name (from 1), 0 when there is none.
+    auto indexOf = [&](const char* list, const char* name) {
+        const nlohmann::json& attributes = project["attributes"][list];
+        for (size_t k = 0; k < attributes.size(); ++k)
+            if (attributes[k]["name"] == name)
+                return int(k + 1);
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        int expected;
+    } cases[] = {
+        {"the first layer set", -indexOf("composites", "Clad Oak")},
+        {"the second layer set", -indexOf("composites", "Clad Steel")},
+        {"a single material", indexOf("fills", "Steel")},
+    };
+    std::multiset<int> expected, written;
+    for (const Case& c : cases) {
+        EXPECT_NE(c.expected, 0) << c.what << ": no host attribute";
+        expected.insert(c.expected);
+    }
+    for (const nlohmann::json& e : project["elements"])
+        if (e.contains("memo") && e["memo"].contains("params"))
+            for (const nlohmann::json& p : e["memo"]["params"])
+                if (p["name"] == "SectFill")
+                    written.insert(int(std::lround(p["value"].get<double>())));
+    EXPECT_EQ(written, expected) << report;
 }
 
 TEST_F(ExtrudedObjectsThroughAppTest, AFlowControllerKeepsItsEntityThroughTheRoundTrip) {

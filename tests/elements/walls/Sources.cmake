@@ -7,6 +7,7 @@ set(family_sources
   DoorWindowImportTest.cpp
   DoorWindowParamsTest.cpp
   DoorWindowStylesTest.cpp
+  ElementMaterialsThroughAppTest.cpp
   FillerPartsTest.cpp
   OpeningImportRoundTripTest.cpp
   OpeningImportTest.cpp
