@@ -289,6 +289,8 @@ bool IfcRootTypeParams::AddLibPartParams(LibPartDescriptor* params, CXString* va
     if (!rootType.IsEmpty())
         AddRootTypeParams(*params, *valueList);
     AddTypeObjectParams(typeObject, *params);
+    if (ownIdParam)
+        params->Add(CXParam(kOwnIdParam, "Own id", "0", kParamReal, false, false));
     return true;
 }
 
@@ -336,7 +338,11 @@ bool IfcRootTypeParams::MatchesElement(ElemTable& table, RecordIndex i) const {
     if (!rootType.IsEmpty() && !IsElementRootType(rootType, table, i))
         return false;
     // A part made for another element's type object would hand its values on as this element's defaults.
-    return HasTypeObjectParams(table, i) == typeObject.IsSet();
+    if (HasTypeObjectParams(table, i) != typeObject.IsSet())
+        return false;
+    // A wall's part without the own-id parameter cannot keep the wall's id.
+    CXString ignored;
+    return table.GetLibPartParamText(i, kOwnIdParam, ignored) == ownIdParam;
 }
 
 bool IsElementRootType(const CXString& rootType, ElemTable& table, RecordIndex i) {

@@ -20,6 +20,8 @@ class IfcFactory;
 namespace libparts {
 
 inline constexpr int32_t kMaxRootParamSearch = 1000; // parameters of an element searched for "Ifc2xRootType"
+// The real parameter in which a wall made a library-part object keeps the first 32-bit word of its host GUID.
+inline constexpr const char* kOwnIdParam = "IFC2x_ownuid";
 
 class IfcRootTypeParams {
 public:
@@ -38,7 +40,8 @@ public:
     // XOR over the attributes of TextHash(IFC name) ^ TextHash(IFC type name); 0 without attributes.
     uint32_t Hash() const;
     // Appends "Title", "Ifc2xRootType" and one parameter per attribute, and the value-list block (all of them
-    // only with a root type), then the parameters of the carried type object (only when one is carried).
+    // only with a root type), then the parameters of the carried type object (only when one is carried), then
+    // the own-id parameter (only when asked for).
     bool AddLibPartParams(LibPartDescriptor* params, CXString* valueList) const;
     // The values the entity gives its attributes: Name, Description, ObjectType, Tag and the enumeration of a
     // covering, railing, ramp or stair, as texts (an enumeration by its literal). Attributes the entity leaves
@@ -48,7 +51,7 @@ public:
     // only text parameters take them. True.
     bool ApplyToElement(ElemTable& table, RecordIndex i) const;
     // Whether the library part of record i was made for parameters like these: the same root type (when there
-    // is one), and the type-object parameters present exactly when a type object is carried.
+    // is one), and the type-object and own-id parameters present exactly when they are asked for.
     bool MatchesElement(ElemTable& table, RecordIndex i) const;
 
     // Export of beams, columns and slabs: the non-empty Name, Description, ObjectType and Tag parameters of
@@ -66,6 +69,7 @@ public:
     CXPagedArray<ConversionAttribute> attributes;
     CXPagedArray<CXString> entityValues; // per attribute, the entity's value; empty when none was read
     CarriedTypeObject typeObject;         // the imported element's type object; none by default
+    bool ownIdParam = false;              // the part declares kOwnIdParam (a wall made an object)
 
 private:
     void AddRootTypeParams(LibPartDescriptor& params, CXString& valueList) const;

@@ -22,6 +22,7 @@
 #include "geometry/ifc/ExtrudedImport.h"
 #include "geometry/ifc/PlacementIfc.h"
 #include "geometry/ifc/ProductIfc.h"
+#include "libparts/IfcRootTypeParams.h"
 #include "math/VecMath.h"
 #include "psets/ElementProperties.h"
 #include "shell/ElemTable.h"
@@ -169,6 +170,11 @@ int16_t ExportMember(CXIfcExporter& exporter, ElemTable& table, const MemberExpo
             ExportElementMaterial(exporter, table, i, instance);
     }
     pset::ExportElementProperties(elements::PropertyContextOf(exporter), table, i, instance);
+    // An object of a part generated for an imported member gives back the member's IFC texts.
+    if (libparts::CXRootConversion* conversion = exporter.GetRootConversion()) {
+        IfcAnyHandle entity = instance;
+        libparts::IfcRootTypeParams::WriteForElement(*conversion, table, i, entity);
+    }
     exportrun::ExportQuantityClassification(exporter, table, i, instance);
     pset::ExportElementLayerAndColor(elements::PropertyTargetOf(exporter), table, i, instance);
     BindTreeElementNode(exporter, member.nodeType, table, i, instance);

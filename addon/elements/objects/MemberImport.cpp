@@ -7,6 +7,7 @@
 #include "elements/objects/ImportedGlobalIds.h"
 #include "elements/objects/ObjectExtrudedParts.h"
 #include "elements/objects/ObjectImport.h"
+#include "elements/openings/OpeningImportSteps.h"
 #include "geometry/CXExtruded.h"
 #include "geometry/GeoVec.h"
 #include "geometry/VectorImage.h"
@@ -80,13 +81,16 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
     if (!wrapped.FindBodyRepresentation(&body))
         return -1;
     int32_t code = GetRepresentationTypeCode(body);
+    // A generated part carries the member's root type with its Name, Description, ObjectType and Tag, which the
+    // export writes again.
+    const openings::ImportedRootType root(element, importer);
 
     // Several solids, a solid mapped with a non-uniform scale, and every clipped beam: a script part that
     // rebuilds the whole body (the library's parts and the host's beam cut no body by half-spaces).
     if (HasComplexSolidItems(body) || (member.beam && code == exportctx::kRepClipping)) {
         extruded = code == exportctx::kRepSweptSolid || code == exportctx::kRepClipping;
         const bool placed =
-            PlaceGenericScriptPart(wrapped, body, table, i, member.arbitraryType, member.code, t, nullptr);
+            PlaceGenericScriptPart(wrapped, body, table, i, member.arbitraryType, member.code, t, root.Params());
         table.SetLayer(i, defaultLayer);
         return placed ? 0 : -1;
     }
@@ -133,9 +137,9 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         if (!MakeImportedObject(table, i))
             return -1;
         restored = RestoreFromExtendedProperties(element, table, i);
-        if (restored || geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t) ||
+        if (restored || geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), t) ||
             geo::ConvertToObject(shape, table, i, member.extrudedType, member.code, t, importer.mappableObjects,
-                                 nullptr))
+                                 root.Ref()))
             answer = 0;
         table.SetLayer(i, defaultLayer);
         if (answer == 0 && !table.SetPlacement(i, t.TransformVector(Vec3(0, 0, 1)), t.TransformVector(Vec3(1, 0, 0)),
@@ -147,10 +151,10 @@ int32_t ImportMemberShape(const IfcAnyHandle& element, CXIfcImporter& importer, 
         const geo::LocalTran turn = TurnOnly(t);
         restored = RestoreFromExtendedProperties(element, table, i);
         bool made = restored ||
-                    (member.beam && geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, nullptr, t));
+                    (member.beam && geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root.Ref(), t));
         if (!made)
             made = geo::ConvertToObject(shape, table, i, member.arbitraryType, member.code, turn,
-                                        importer.mappableObjects, nullptr);
+                                        importer.mappableObjects, root.Ref());
         if (made && wrapped.PlaceInHost(table, i, true))
             answer = 0;
         table.SetLayer(i, defaultLayer);

@@ -249,6 +249,11 @@ void ImportedRootType::CarryTypeObject(const libparts::CarriedTypeObject& type) 
     loaded_ = true;
 }
 
+void ImportedRootType::DeclareOwnId() {
+    params_.ownIdParam = true;
+    loaded_ = true;
+}
+
 bool KeepsVertical(const geo::LocalTran& tran) {
     const Vec3 z = tran.TransformVector(geo::kZAxis);
     return std::fabs(z.x) <= kUprightTolerance && std::fabs(z.y) <= kUprightTolerance &&

@@ -35,6 +35,9 @@ public:
     // The generated part also carries the element's type object (see libparts::CarriedTypeObject); this makes
     // the parameters loaded even for an entity without a root type.
     void CarryTypeObject(const libparts::CarriedTypeObject& type);
+    // The generated part also declares the own-id parameter of a wall made an object (libparts::kOwnIdParam);
+    // this too makes the parameters loaded.
+    void DeclareOwnId();
 
     // Null when nothing was loaded.
     const geo::RootTypeParamsRef* Ref() const { return loaded_ ? &ref_ : nullptr; }

@@ -25,6 +25,7 @@
 #include "elements/objects/ObjectClassification.h"
 #include "elements/objects/ObjectImport.h"
 #include "elements/openings/OpeningImport.h"
+#include "elements/openings/OpeningImportSteps.h"
 #include "elements/walls/CXWallItem.h"
 #include "elements/walls/DoorWindowImport.h"
 #include "elements/walls/WallConstants.h"
@@ -66,7 +67,6 @@ constexpr int32_t kShortTextLimit = 28;
 constexpr int32_t kStyleNameLimit = 31;
 constexpr const char* kWallPartType = "IFCWALL_ARBITRARY";
 constexpr const char* kWallPartCode = "WA";
-constexpr const char* kOwnIdParam = "IFC2x_ownuid";
 constexpr int16_t kProfileCustomSection = 1;   // profile kind of a wall drawn from its section polygons
 constexpr int16_t kSectionPolygonMaterial = 1; // material entry added for the section drawing
 constexpr int16_t kSectionFill = 11;           // fill of the section drawing's polygons
@@ -439,9 +439,11 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
 }
 
 bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count,
-                         ElemTable** tableOut) {
+                         ElemTable** tableOut, bool* restoredOut) {
     *count = 0;
     *tableOut = nullptr;
+    if (restoredOut)
+        *restoredOut = false;
     geo::CXProduct product(AsIfcProduct(wall));
     geo::LocalTran t;
     IfcRepresentation_Hnd body;
@@ -453,8 +455,11 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     if (!elements::MakeImportedObject(*table, kFirstRecord)) return false;
     geo::CXShapeRep shape(body);
     const geo::LocalTran turn = elements::TurnOnly(t);
+    // The generated part carries the wall's root type, if any, and the parameter that keeps the object's id.
+    openings::ImportedRootType root(wall, importer);
+    root.DeclareOwnId();
     bool restored = false;
-    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, kFirstRecord, nullptr, turn);
+    bool made = geo::ConvertToLibPart(shape, importer.mappableObjects, *table, kFirstRecord, root.Ref(), turn);
     if (!made) {
         // A wall this host product wrote as an object comes back as that object when it stands upright.
         const Vec3 z = t.TransformVector(Vec3(0, 0, 1));
@@ -467,9 +472,9 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     }
     if (!made)
         made = geo::ConvertToObject(shape, *table, kFirstRecord, kWallPartType, kWallPartCode, turn,
-                                    importer.mappableObjects, nullptr) ||
+                                    importer.mappableObjects, root.Ref()) ||
                geo::ConvertToObject(shape, *table, kFirstRecord, kWallPartType, kWallPartCode, turn,
-                                    importer.mappableObjects, nullptr, true);
+                                    importer.mappableObjects, root.Ref(), true);
     if (!made || !product.PlaceInHost(*table, kFirstRecord, true)) return false;
     if (!restored) {
         import::CXMaterialReader material;
@@ -479,6 +484,8 @@ bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32
     ImportWallOpeningFillers(importer, AsIfcElement(wall));
     *count = 1;
     *tableOut = table.release();
+    if (restoredOut)
+        *restoredOut = restored;
     return true;
 }
 
@@ -577,14 +584,16 @@ bool RegisterKnownWall(const IfcWall_Hnd& wall, CXIfcImporter& importer) {
 
 // The wall's records: a host wall followed by its doors and windows (fillings names the IFC element of each
 // record; openings takes the openings that the wall's reading leaves to the opening import), else one
-// library-part object. False when neither could be made.
+// library-part object (restored tells one that the wall's extended properties restored). False when neither
+// could be made.
 bool MakeWallRecords(CXIfcImporter& importer, const IfcWall_Hnd& wall, IfcElementList& fillings,
-                     IfcAggregate* openings, std::unique_ptr<ElemTable>& table, int32_t* count) {
+                     IfcAggregate* openings, std::unique_ptr<ElemTable>& table, int32_t* count, bool* restored) {
     ElemTable* raw = nullptr;
+    *restored = false;
     bool made = TryImportNativeWall(importer, wall, &raw, count, fillings, openings) == 0;
     if (!made) {
         fillings = IfcElementList();
-        made = ImportWallAsLibPart(importer, wall, count, &raw);
+        made = ImportWallAsLibPart(importer, wall, count, &raw, restored);
     }
     table.reset(raw);
     return made && *count >= 1 && table;
@@ -663,13 +672,17 @@ double FollowMovedLine(ElemTable& t, const WallLine& line, const GlobalIdOf& wal
     return shift;
 }
 
-// The object's own id parameter: the first word of its GUID, read unsigned.
-void StoreOwnId(ElemTable& t) {
+// The object's own id parameter: the first word of its GUID, read unsigned. A generated part that cannot take
+// it (one made before the part declared it) is reported; a restored host object's part has no such parameter.
+void StoreOwnId(ElemTable& t, const IfcWall_Hnd& wall, bool restored) {
     const hostkit::HostGuid* guid = t.GetGuid(kFirstRecord);
     if (!guid) return;
     uint32_t word = 0;
     std::memcpy(&word, guid, sizeof word);
-    t.SetLibPartParamReal(kFirstRecord, kOwnIdParam, double(word));
+    if (!t.SetLibPartParamReal(kFirstRecord, libparts::kOwnIdParam, double(word)) && !restored)
+        gMessageLog.AppendFormat("Warning: the wall #%d keeps no own id: its library part has no parameter "
+                                 "\"%s\".\n",
+                                 StepOf(wall), libparts::kOwnIdParam);
 }
 
 // The wall's host element registered with the import, its standard property sets recorded, moved to the layer
@@ -686,7 +699,7 @@ void RegisterWall(ElemTable& t, const IfcWall_Hnd& wall, CXIfcImporter& importer
 // The wall's own record (record 0): the host element, its openings, its line followed and its registration.
 // Answers what the doors and windows take from it (nothing when the wall was not created).
 WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggregate* leftOver,
-                                 CXIfcImporter& importer) {
+                                 CXIfcImporter& importer, bool restored) {
     WallForFillings forFillings;
     const int32_t type = t.GetTypeId(kFirstRecord);
     if (type == 0) return forFillings;
@@ -699,7 +712,7 @@ WallForFillings ImportWallRecord(ElemTable& t, const IfcWall_Hnd& wall, IfcAggre
     } else {
         openings::ImportRecess(type, t.GetGuid(kFirstRecord), importer, AsIfcElement(wall), false);
     }
-    if (type == kTypeObject) StoreOwnId(t);
+    if (type == kTypeObject) StoreOwnId(t, wall, restored);
     if (type == kTypeWall || type == kTypeObject) RegisterWall(t, wall, importer, forFillings);
     return forFillings;
 }
@@ -775,12 +788,13 @@ bool ImportIfcWall(const IfcAnyHandle& object, CXIfcImporter& importer) {
                                                                     &IfcAggregate::Release);
     std::unique_ptr<ElemTable> table;
     int32_t count = 0;
-    if (!MakeWallRecords(importer, wall, fillings, openings.get(), table, &count)) {
+    bool restored = false;
+    if (!MakeWallRecords(importer, wall, fillings, openings.get(), table, &count, &restored)) {
         ImportInPlaceOfWall(importer, wall);
         return true;
     }
     ElemTable& t = *table;
-    const WallForFillings fromWall = ImportWallRecord(t, wall, openings.get(), importer);
+    const WallForFillings fromWall = ImportWallRecord(t, wall, openings.get(), importer, restored);
     for (int32_t k = 1; k < count; ++k)
         ImportFillingRecord(t, RecordAt(k), fillings, wall, fromWall, importer);
     t.ApplyParamsToHost(kFirstRecord);

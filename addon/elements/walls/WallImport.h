@@ -44,8 +44,10 @@ int32_t TryImportNativeWall(CXIfcImporter& importer, const IfcWall_Hnd& wall, El
                             int32_t* count, IfcElementList& fillings, IfcAggregate* openings);
 
 // The library-part road: true when one object record was prepared and placed (count 1 and the table handed
-// out; on false no table is handed out).
-bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count, ElemTable** table);
+// out; on false no table is handed out). The part is a generated one, which declares the own-id parameter
+// "IFC2x_ownuid", unless the wall's extended properties restored a host object; restored tells which.
+bool ImportWallAsLibPart(CXIfcImporter& importer, const IfcWall_Hnd& wall, int32_t* count, ElemTable** table,
+                         bool* restored = nullptr);
 
 // With the exterior/interior layer option on and the wall's Pset_WallCommon IsExternal read, the record keeps
 // a layer of the matching list or takes its first layer; the created host element takes that layer too.

@@ -1,7 +1,9 @@
 // Columns and beams through the command line: the example house (with a beam moved to the upper story) is
 // exported, the file passes the independent checker, and its import gives back host columns and beams at the
 // same places, stories and sizes; members of other outlines come in as host members drawn from their own
-// sections and go out again as extrusions of those sections.
+// sections and go out again as extrusions of those sections; members given as breps come in as objects of
+// generated parts and go out with their IFC texts; objects of the library's steel-section parts go out as the
+// beams and columns of their sections.
 #include "host/Host.h"
 #include "host/Model3D.h"
 #include "host/Project.h"
@@ -17,11 +19,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -300,4 +305,110 @@ TEST_F(MembersThroughAppTest, OnlyAMemberSweptAlongItsOwnAxisIsDrawnFromItsSecti
         EXPECT_NEAR(body.high.y, 4.4, kSameSize);
     }
     EXPECT_EQ(drawn, 1);
+}
+
+TEST_F(MembersThroughAppTest, BrepMembersKeepTheirTextsThroughTheRoundTrip) {
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" / "brep-members.ifc";
+    const fs::path imported = folder_ / "members.json", exported = folder_ / "members.ifc";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' -o '" + imported.string() + "'", &report), 0) << report;
+    // Each member is an object whose part carries the member's root type, with the member's texts as values.
+    std::map<std::string, std::map<std::string, std::string>> byRootType;
+    const json project = json::parse(ReadText(imported));
+    for (const json& e : project["elements"]) {
+        if (e["type"] != "object" || !e.contains("memo") || !e["memo"].contains("params"))
+            continue;
+        std::map<std::string, std::string> texts;
+        for (const json& p : e["memo"]["params"])
+            if (p.contains("value") && p["value"].is_string())
+                texts[p["name"].get<std::string>()] = p["value"].get<std::string>();
+        byRootType[texts["Ifc2xRootType"]] = texts;
+    }
+    ASSERT_EQ(byRootType.count("IfcBeam"), 1u) << report;
+    ASSERT_EQ(byRootType.count("IfcColumn"), 1u) << report;
+    EXPECT_EQ(byRootType["IfcBeam"]["IFC2X2AObjectType"], "Precast lintel");
+    EXPECT_EQ(byRootType["IfcBeam"]["IFC2X2ATag"], "B-7");
+    EXPECT_EQ(byRootType["IfcColumn"]["IFC2X2AObjectType"], "Steel post");
+    EXPECT_EQ(byRootType["IfcColumn"]["IFC2X2ATag"], "C-3");
+
+    // The texts come back from the elements' own parameters: also from a copy of the project that has lost the
+    // model tree the import stored with it.
+    json withoutTree = project;
+    withoutTree.erase("moduleData");
+    const fs::path treeless = folder_ / "members-without-tree.json";
+    std::ofstream(treeless) << withoutTree.dump(2);
+    for (const fs::path& from : {imported, treeless}) {
+        SCOPED_TRACE(from.filename().string());
+        ASSERT_EQ(Run("export '" + from.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+        EXPECT_EQ(Check(exported), "");
+        const std::string file = ReadText(exported);
+        EXPECT_EQ(CountOf(file, "=IFCBEAM\\('[^']*',#[0-9]+,'Lintel','A beam given as a brep','Precast lintel',"
+                                "#[0-9]+,#[0-9]+,'B-7'\\);"),
+                  1u)
+            << file;
+        EXPECT_EQ(CountOf(file, "=IFCCOLUMN\\('[^']*',#[0-9]+,'Post','A column given as a brep','Steel post',"
+                                "#[0-9]+,#[0-9]+,'C-3'\\);"),
+                  1u);
+    }
+}
+
+TEST_F(MembersThroughAppTest, SteelSectionPartsGoOutAsTheBeamsAndColumnsOfTheirSections) {
+    // One object of each steel-section part of the example library, standing apart on the ground floor.
+    json house = json::parse(ReadText(fs::path(HOST_EXAMPLES_DIR) / "house.json"));
+    const json* model = nullptr;
+    for (const json& e : house["elements"])
+        if (e["type"] == "object" && !model)
+            model = &e;
+    ASSERT_NE(model, nullptr);
+    const json object = *model;
+    json elements = json::array();
+    const struct {
+        const char* part;
+        const char* entity;
+    } sections[] = {{"HEA Beam", "IFCBEAM"},     {"W SB", "IFCBEAM"},        {"HEA Column", "IFCCOLUMN"},
+                    {"RHS Column", "IFCCOLUMN"}, {"CHS Column", "IFCCOLUMN"}};
+    std::map<std::string, int> libIndex;
+    int index = 0;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(HOST_EXAMPLES_DIR) / "library"))
+        if (entry.path().extension() == ".libpart")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        libIndex[name.substr(0, name.size() - std::string(".libpart").size())] = ++index;
+    size_t expectedBeams = 0, expectedColumns = 0;
+    double x = 20;
+    for (const auto& s : sections) {
+        json e = object;
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "00000000-0000-4000-8000-0000000009%02d", int(elements.size()));
+        e["guid"] = guid;
+        // Placed as the host places a part: with its parameters.
+        const json part = json::parse(
+            ReadText(fs::path(HOST_EXAMPLES_DIR) / "library" / (std::string(s.part) + ".libpart")));
+        e["memo"] = {{"params", part["parameters"]}};
+        e["story"] = 0;
+        e["libIndex"] = libIndex.at(s.part);
+        e["position"] = {x, 20};
+        x += 2;
+        elements.push_back(e);
+        (std::string(s.entity) == "IFCBEAM" ? expectedBeams : expectedColumns) += 1;
+    }
+    json project = house;
+    project["elements"] = elements;
+    project["libraries"] = {(fs::path(HOST_EXAMPLES_DIR) / "library").string()};
+    project.erase("selection");
+    project.erase("links");
+    const fs::path file = folder_ / "steel.json", exported = folder_ / "steel.ifc";
+    std::ofstream(file) << project.dump(2);
+    std::string report;
+    ASSERT_EQ(Run("export '" + file.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(Check(exported), "");
+    const std::string text = ReadText(exported);
+    EXPECT_EQ(CountOf(text, "=IFCBEAM\\("), expectedBeams) << text;
+    EXPECT_EQ(CountOf(text, "=IFCCOLUMN\\("), expectedColumns);
+    EXPECT_EQ(CountOf(text, "=IFCBUILDINGELEMENTPROXY\\("), 0u);
+    // Each goes out as the extrusion of its section.
+    EXPECT_EQ(CountOf(text, "=IFCEXTRUDEDAREASOLID\\("), expectedBeams + expectedColumns);
 }

@@ -1,9 +1,12 @@
 // The openings of imported slabs, roofs and beams through the command line: a through-opening inside a slab
 // becomes a hole of the host slab; an opening across the slab's edge, a slab's recess, a roof's opening, a
 // beam's opening and the opening of a slab without a body (cut from the plate it aggregates) each become one
-// hidden object on the layer "IfcOpening2Hide" that subtracts from its element.
+// hidden object on the layer "IfcOpening2Hide" that subtracts from its element. Imported into the example
+// house, whose library holds the fixed opening part, the openings go out again as openings of their kind that
+// void their elements.
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
+#include "support/IfcChecker.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -84,6 +88,38 @@ TEST_F(SlabOpeningsThroughApp, EveryOpeningOfASlabRoofAndBeamCutsItsElement) {
         EXPECT_EQ(hidden.count(target), 0u);
         EXPECT_EQ(count, 1) << byGuid[target]->at("type");
     }
+}
+
+TEST_F(SlabOpeningsThroughApp, OpeningsOfTheExampleLibraryGoOutAgainAsOpeningsOfTheirKind) {
+    const fs::path fixture =
+        fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slab-openings.ifc";
+    const fs::path house = fs::path(HOST_EXAMPLES_DIR) / "house.json";
+    const fs::path imported = folder_ / "house-with-openings.json", exported = folder_ / "again.ifc";
+    std::string out;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + house.string() + "' -o '" + imported.string() + "'", &out),
+              0)
+        << out;
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &out), 0) << out;
+    EXPECT_TRUE(test_support::PassesIfcChecker(exported));
+    const std::string text = ReadText(exported);
+    // Each opening of the file (its GlobalId kept) is an opening element with its object type again, voiding
+    // the element it was cut from; none is written as a solid proxy of the opening part.
+    const struct {
+        const char* globalId;
+        const char* objectType;
+    } openings[] = {{"3XvE4B001008000000000B", "Opening"}, {"3XvE4D001008000000000D", "Recess"},
+                    {"3XvE4G001008000000000G", "Opening"}, {"3XvE4J001008000000000J", "Opening"},
+                    {"3XvE4q001008000000000q", "Opening"}};
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.globalId);
+        const std::regex element("#([0-9]+)=IFCOPENINGELEMENT\\('" + std::string(o.globalId) +
+                                 "',#[0-9]+,[^,]*,[^,]*,'([^']*)'");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(text, found, element));
+        EXPECT_EQ(found[2].str(), o.objectType);
+        EXPECT_EQ(test_support::CountOf(text, "=IFCRELVOIDSELEMENT\\([^;]*,#[0-9]+,#" + found[1].str() + "\\);"), 1u);
+    }
+    EXPECT_EQ(test_support::CountOf(text, "=IFCBUILDINGELEMENTPROXY\\([^;]*Ifc2x2_OpeningExtruded"), 0u);
 }
 
 } // namespace

@@ -211,6 +211,35 @@ std::vector<std::string> GeneratedParts(const fs::path& home) {
     return parts;
 }
 
+TEST_F(WallImportTest, AWallMadeAnObjectKeepsItsOwnIdAndItsGlobalId) {
+    const fs::path imported = folder_ / "brep.json", exported = folder_ / "brep.ifc";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("brep-wall.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+        << report;
+    EXPECT_EQ(report.find("keeps no own id"), std::string::npos) << report;
+    // The generated part declares the own-id parameter, and the object holds the first word of its GUID there.
+    const std::vector<std::string> parts = GeneratedParts(folder_ / "home");
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_NE(parts[0].find("\"IFC2x_ownuid\""), std::string::npos);
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const auto objects = project.elements.find(hostkit::kElemObject);
+    ASSERT_NE(objects, project.elements.end());
+    ASSERT_EQ(objects->second.size(), 1u);
+    const host::Element& object = objects->second[0];
+    std::optional<double> ownId;
+    for (const auto& p : object.memo.params)
+        if (p.Name() == "IFC2x_ownuid") ownId = p.Number();
+    ASSERT_TRUE(ownId.has_value());
+    EXPECT_EQ(*ownId, double(object.RecordCopy().header.guid.data1));
+
+    // Exported again, the wall keeps the GlobalId the file gave it.
+    ASSERT_EQ(Run("export '" + imported.string() + "' -o '" + exported.string() + "'", &report), 0) << report;
+    EXPECT_EQ(test_support::IfcCheckerReport(exported), "");
+    EXPECT_EQ(CountOf(ReadText(exported), "=IFCWALL(STANDARDCASE)?\\('3Zr6rTQKD6c8gM6dN6kqJ3'"), 1u);
+}
+
 TEST_F(WallImportTest, FillingsNoHostPartFitsGetGeneratedPartsAndExportAgain) {
     const fs::path imported = folder_ / "fillers.json";
     std::string report;
