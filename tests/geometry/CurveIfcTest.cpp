@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace geo;
@@ -121,6 +122,68 @@ TEST_F(CurveIfcTest, TrimmedCirclesLinesAndEllipses) {
         EXPECT_NEAR(p.back().y, c.last.y, kEps);
         EXPECT_NEAR(p[kEllipseChords / 2].x, c.middle.x, kEps);
         EXPECT_NEAR(p[kEllipseChords / 2].y, c.middle.y, kEps);
+    }
+}
+
+TEST_F(CurveIfcTest, TrimsThatAgreeGiveTheSameContourUnderEveryTrimmingPreference) {
+    // Each curve of the file comes three times, differing only in its trimming preference: cartesian,
+    // parameter, unspecified. Where its point and parameter trims name the same places, all three read alike.
+    Load("trimmed-curves.ifc");
+    const char* const preferences[] = {"cartesian", "parameter", "unspecified"};
+    struct Vertex {
+        int32_t index;
+        double x, y;
+    };
+    struct Case {
+        const char* what;
+        int32_t id;     // the cartesian one; the parameter and the unspecified ones follow idStep apart
+        int32_t idStep;
+        int32_t count;  // vertices
+        std::vector<Vertex> vertices;
+        std::vector<double> arcs; // angles, arc k from vertex k to k + 1
+    };
+    const int32_t e = kEllipseChords, q = kEllipseChords / 4, h = kEllipseChords / 2;
+    const Case cases[] = {
+        {"circle, whole from one place by point and parameter", 100, 1, 3, {{0, 1, 0}, {1, -1, 0}, {2, 1, 0}},
+         {kPi, kPi}},
+        {"the same against its sense", 110, 1, 3, {{0, 1, 0}, {1, -1, 0}, {2, 1, 0}}, {kPi, kPi}},
+        {"circle, whole from a quarter turn on", 120, 1, 3, {{0, 0, 1}, {1, 0, -1}, {2, 0, 1}}, {kPi, kPi}},
+        {"circle, whole from one place by points only", 130, 1, 3, {{0, 0, 1}, {1, 0, -1}, {2, 0, 1}},
+         {kPi, kPi}},
+        {"circle, a quarter", 140, 1, 2, {{0, 1, 0}, {1, 0, 1}}, {kHalfPi}},
+        {"circle, three quarters against its sense", 150, 1, 2, {{0, 1, 0}, {1, 0, 1}}, {kHalfPi - kTwoPi}},
+        {"ellipse, whole from one place by point and parameter", 200, 1, e + 1,
+         {{0, 2, 0}, {q, 0, 1}, {h, -2, 0}, {e, 2, 0}}, {}},
+        {"the same against its sense", 210, 1, e + 1, {{0, 2, 0}, {q, 0, -1}, {h, -2, 0}, {e, 2, 0}}, {}},
+        {"ellipse, whole from one place by points only", 220, 1, e + 1,
+         {{0, -2, 0}, {q, 0, -1}, {h, 2, 0}, {e, -2, 0}}, {}},
+        {"line", 300, 1, 2, {{0, 1, 0}, {1, 3, 0}}, {}},
+        {"line of a longer direction vector", 310, 1, 2, {{0, 1, 0}, {1, 3, 0}}, {}},
+        {"composite: a quarter circle against its sense, then a polyline", 403, 10, 4,
+         {{0, 0, 1}, {1, 1, 0}, {2, 0, 0}, {3, 0, 1}}, {-kHalfPi}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t p = 0; p < 3; ++p) {
+            SCOPED_TRACE(std::string(c.what) + ", " + preferences[p]);
+            const int32_t id = c.id + p * c.idStep;
+            CurveEvaluator contour = Contour();
+            ReadBoundedCurve(contour, At<IfcAnyHandle>(id), 0, true);
+            // A count that differs is reported and the next case read: every case of the table is seen.
+            EXPECT_EQ(contour.Points.GetCount(), c.count);
+            EXPECT_EQ(contour.Arcs.GetCount(), static_cast<int32_t>(c.arcs.size()));
+            if (contour.Points.GetCount() != c.count ||
+                contour.Arcs.GetCount() != static_cast<int32_t>(c.arcs.size()))
+                continue;
+            for (const Vertex& v : c.vertices) {
+                EXPECT_NEAR(contour.Points.At(v.index).x, v.x, kEps) << v.index;
+                EXPECT_NEAR(contour.Points.At(v.index).y, v.y, kEps) << v.index;
+            }
+            for (int32_t k = 0; k < contour.Arcs.GetCount(); ++k) {
+                EXPECT_EQ(contour.Arcs.At(k).From, k);
+                EXPECT_EQ(contour.Arcs.At(k).To, k + 1);
+                EXPECT_NEAR(contour.Arcs.At(k).Angle, c.arcs[static_cast<size_t>(k)], 1e-12);
+            }
+        }
     }
 }
 

@@ -16,7 +16,7 @@ namespace walls {
 namespace {
 
 constexpr double kTol = kGeomTolerance;
-constexpr double kUpright = 0.99999;   // |n.z| from which a face counts as horizontal
+constexpr double kUpright = 0.99999;   // |n.z| from which a face counts as a top or bottom (slight tilt included)
 
 struct BrepFaceLoop {
     std::vector<Vec3> points; // the outer loop
@@ -98,7 +98,9 @@ bool CXWallItem::CutsFromPlanePairs(const CXPagedArray<Vec3>& list) {
     for (int32_t k = 0; k + 1 < list.GetCount(); k += 2) {
         geo::CutParams cut;
         cut.normal = list.At(k);
-        cut.distance = geo::Dot(cut.normal, list.At(k + 1) - Vec3(0, 0, params.baseOffset));
+        // In the body's own system, as the cuts of the general analysis: the import carries them into the storey
+        // and measures them from the wall's bottom itself, so taking the base off here would lower them by it.
+        cut.distance = geo::Dot(cut.normal, list.At(k + 1));
         cuts.Add(cut);
     }
     return true;
@@ -193,7 +195,10 @@ bool CXWallItem::AnalyseBrepWall(const geo::CXBrep& body, bool hasOpenings) {
         if (std::fabs(n.z) < kTol) continue;
         if (n.z >= kUpright) {
             ++up;
-            if (std::fabs(n.z - 1) > kTol) {
+            // The tilt shows in the horizontal part of the normal, as in the box analysis: n.z itself stays
+            // within 1e-5 of 1 up to a slope of about 4.5 mm per metre, so it cannot tell an upward face from a
+            // slanted one.
+            if (std::fabs(n.x) > kTol || std::fabs(n.y) > kTol) {
                 hasCut = true;
                 cutNormal = n;
                 cutPoint = face.points.front();

@@ -65,6 +65,13 @@ Vec3 EndPoint(const TrimEnd& end, bool cartesian, PointAt pointAt, double parame
     return pointAt(parameter);
 }
 
+// Two trims of a closed curve that make it whole: their parameters lie a full turn apart, or at the same place
+// (from where the curve runs once round in its sense).
+bool SpansFullTurn(double t1, double t2) {
+    const double apart = std::fabs(t2 - t1);
+    return apart < kFullCircleEps || std::fabs(apart - kTwoPi) < kFullCircleEps;
+}
+
 LocalTran PositionTran(const IfcAxis2Placement& position, double scale) {
     Vec3 location, axis, refDirection;
     uint8_t is3D = 0;
@@ -130,9 +137,12 @@ void ReadTrimmedCircle(CurveEvaluator& contour, const IfcCircle_Hnd& circle, Tri
     if (trim2.hasPoint && !trim2.hasParameter && r > kGeomEps)
         ParameterOfPoint(position, trim2.point, r, r, t2);
 
-    if (std::fabs(std::fabs(t2 - t1) - kTwoPi) < kFullCircleEps) {
-        const Vec3 first = EndPoint(trim1, cartesian, pointAt, 0.0);
-        const Vec3 second = EndPoint(trim2, cartesian, pointAt, kPi);
+    if (SpansFullTurn(t1, t2)) {
+        // The whole circle from its first trim round to it again: the second trim names the same place, so
+        // the half-way point is taken opposite the first end (under the cartesian preference both trim points
+        // are that one place, and the arcs between them would collapse).
+        const Vec3 first = EndPoint(trim1, cartesian, pointAt, t1);
+        const Vec3 second = centre * 2.0 - first;
         AddArcSegment(contour, first, second, kPi, centre);
         AddArcSegment(contour, second, first, kPi, centre);
         return;
@@ -175,10 +185,16 @@ void ReadTrimmedEllipse(CurveEvaluator& contour, const IfcEllipse_Hnd& ellipse, 
         agree = !agree;
         startEnd = &trim2;
     }
-    if (agree && te < ts)
-        te += kTwoPi;
-    if (!agree && ts < te)
-        ts += kTwoPi;
+    if (SpansFullTurn(ts, te)) {
+        // The whole ellipse once round in its sense: moving one end by a turn (as below) would leave the ends a
+        // turn apart either way or none, as the rounding of the parameters falls.
+        te = agree ? ts + kTwoPi : ts - kTwoPi;
+    } else {
+        if (agree && te < ts)
+            te += kTwoPi;
+        if (!agree && ts < te)
+            ts += kTwoPi;
+    }
     if (contour.Points.GetCount() == 0)
         contour.AddPoint(EndPoint(*startEnd, cartesian, pointAt, ts));
     const double step = (te - ts) / kEllipseChords;

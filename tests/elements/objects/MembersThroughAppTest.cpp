@@ -412,3 +412,77 @@ TEST_F(MembersThroughAppTest, SteelSectionPartsGoOutAsTheBeamsAndColumnsOfTheirS
     // Each goes out as the extrusion of its section.
     EXPECT_EQ(CountOf(text, "=IFCEXTRUDEDAREASOLID\\("), expectedBeams + expectedColumns);
 }
+
+TEST_F(MembersThroughAppTest, AWholeCircleTrimmedAtOnePlaceIsTheSameColumnUnderEveryTrimmingPreference) {
+    // Three columns whose outlines are one circle trimmed by the same point and by parameters a turn apart,
+    // differing only in the trimming preference: each becomes the same extruded column part, whose profile rows
+    // are the circle of radius 0.2 round the column's place, as two half arcs.
+    const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "objects" /
+                             "full-circle-columns.ifc";
+    const fs::path imported = folder_ / "round.json";
+    std::string report;
+    ASSERT_EQ(Run("import '" + fixture.string() + "' '" + ProjectWithLibrary().string() + "' -o '" +
+                      imported.string() + "'",
+                  &report),
+              0)
+        << report;
+    EXPECT_EQ(report.find("could not be converted"), std::string::npos) << report;
+    const json project = json::parse(ReadText(imported));
+    ASSERT_EQ(project["elements"].size(), 3u) << report;
+    // An element's numeric parameters by name (the IFC texts differ), arrays flattened.
+    auto numbers = [](const json& element) {
+        std::map<std::string, std::vector<double>> out;
+        for (const json& p : element["memo"]["params"]) {
+            std::vector<double>& values = out[p["name"].get<std::string>()];
+            if (p.contains("values"))
+                values = p["values"].get<std::vector<double>>();
+            else if (p["value"].is_number())
+                values.push_back(p["value"].get<double>());
+        }
+        return out;
+    };
+    struct Case {
+        const char* preference;
+        double x; // the column stands at (x, 1)
+    } cases[] = {{"parameter", 3}, {"cartesian", 1}, {"unspecified", 5}};
+    std::map<std::string, std::vector<double>> reference;
+    int32_t referencePart = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preference);
+        const json* found = nullptr;
+        for (const json& e : project["elements"])
+            if (std::hypot(e["position"][0].get<double>() - c.x, e["position"][1].get<double>() - 1) < kSameSize)
+                found = &e;
+        ASSERT_NE(found, nullptr) << report;
+        EXPECT_EQ((*found)["type"], "object");
+        const std::map<std::string, std::vector<double>> params = numbers(*found);
+        // Rows (x, y) with their statuses: the start on the circle, then twice a centre and a half turn.
+        const std::vector<double>& rows = params.at("Profile");
+        const std::vector<double>& status = params.at("PStatus");
+        ASSERT_GE(rows.size(), 10u);
+        ASSERT_GE(status.size(), 5u);
+        EXPECT_EQ(params.at("ProfileNr"), std::vector<double>{5});
+        const double wantStatus[] = {0, 900, 4000, 900, 4000};
+        const double wantRows[][2] = {{0.2, 0}, {0, 0}, {0, 180}, {0, 0}, {0, 180}};
+        for (size_t r = 0; r < 5; ++r) {
+            EXPECT_EQ(status[r], wantStatus[r]) << r;
+            EXPECT_NEAR(rows[2 * r], wantRows[r][0], 1e-9) << r;
+            EXPECT_NEAR(rows[2 * r + 1], wantRows[r][1], 1e-9) << r;
+        }
+        EXPECT_NEAR(params.at("ZZYZX").at(0), 3, kSameSize);
+        if (reference.empty()) {
+            reference = params;
+            referencePart = (*found)["libIndex"].get<int32_t>();
+            continue;
+        }
+        EXPECT_EQ((*found)["libIndex"].get<int32_t>(), referencePart);
+        ASSERT_EQ(params.size(), reference.size());
+        for (const auto& [name, values] : reference) {
+            if (name.rfind("IFC2x2A", 0) == 0)
+                continue;
+            ASSERT_EQ(params.at(name).size(), values.size()) << name;
+            for (size_t k = 0; k < values.size(); ++k)
+                EXPECT_NEAR(params.at(name)[k], values[k], 1e-9) << name << " " << k;
+        }
+    }
+}

@@ -433,6 +433,58 @@ TEST_F(WallImportTest, BodiesTheReaderWorksOut) {
         << report;
 }
 
+TEST_F(WallImportTest, SlightlySlantedTopsKeepTheirCutsWhateverThePlanAndTheBase) {
+    // Tops rising 0.01 over the 4 m of their walls: a normal so near vertical that only its horizontal part
+    // shows the slope. The trapezoids are read by the general brep analysis, the boxes by the box analysis; all
+    // come in at their full height, cut by the slope where it is, also when the body stands above the wall's
+    // placement.
+    const fs::path imported = folder_ / "slanted.json";
+    std::string report;
+    ASSERT_EQ(
+        Run("import '" + Fixture("slanted-tops.ifc").string() + "' -o '" + imported.string() + "'", &report), 0)
+        << report;
+    host::Project project;
+    ASSERT_TRUE(Load(imported, project));
+    const std::vector<host::Element> walls = WallsOf(project);
+    struct Case {
+        const char* plan;
+        double beginY;                     // where the wall begins, at x = 0
+        double thickness, endThickness;
+        double bottom;                     // of the body above the wall's placement
+    } cases[] = {
+        {"trapezoid", 0, 0.2, 0.4, 0},
+        {"box", 10, 0.3, 0.3, 0},
+        {"raised box", 20, 0.3, 0.3, 0.5},
+        {"raised trapezoid", 30, 0.2, 0.4, 0.5},
+    };
+    ASSERT_EQ(walls.size(), std::size(cases)) << report;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plan);
+        const host::Element* found = nullptr;
+        for (const host::Element& e : walls)
+            if (std::hypot(e.RecordCopy().wall.begin[0], e.RecordCopy().wall.begin[1] - c.beginY) < kSame)
+                found = &e;
+        ASSERT_NE(found, nullptr) << report;
+        const hostkit::HostWall w = found->RecordCopy().wall;
+        EXPECT_NEAR(w.end[0], 4, kSame);
+        EXPECT_NEAR(w.thickness, c.thickness, kSame);
+        EXPECT_NEAR(w.endThickness, c.endThickness, kSame);
+        EXPECT_NEAR(w.bottom, c.bottom, kSame);
+        EXPECT_NEAR(w.height, 2.51, 1e-6);
+        const auto items = found->memo.slots.find(hostkit::kMemoItems);
+        if (items == found->memo.slots.end()) {
+            ADD_FAILURE() << "the slanted top was lost";
+            continue;
+        }
+        ASSERT_EQ(items->second.size(), sizeof(hostkit::HostMemoItem));
+        hostkit::HostMemoItem cut{};
+        std::memcpy(&cut, items->second.data(), sizeof cut);
+        EXPECT_NEAR(cut.value[0] / cut.value[2], -0.0025, 1e-9); // rising by 0.01 over 4 along the wall
+        EXPECT_NEAR(cut.value[1], 0, 1e-9);
+        EXPECT_NEAR(cut.value[3] / cut.value[2], 2.5, 1e-9);     // through the top of the wall's begin
+    }
+}
+
 TEST_F(WallImportTest, AJoinedWallKeepsItsGableAndASectionWallItsDrawing) {
     const fs::path imported = folder_ / "joined.json";
     std::string report;
