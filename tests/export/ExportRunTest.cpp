@@ -192,7 +192,10 @@ TEST_F(ExportRunTest, TheHouseIsWrittenWithItsSpatialStructureAndKeepsItsGlobalI
     std::unique_ptr<IfcFactory> model = ReadBack(file, &header);
     ASSERT_TRUE(model);
     EXPECT_STREQ(header.description1, "Quorvane 12.00 Release 1 generated IFC file.");
-    EXPECT_EQ(std::string(header.description2).rfind("Build Number of the Ifc 2x2 interface: ", 0), 0u);
+    // The build description: the fixed lead followed by the build stamp, a build number and a date.
+    EXPECT_TRUE(std::regex_match(std::string(header.description2),
+                                 std::regex(R"(Build Number of the Ifc 2x2 interface: \d+ \(\d\d-\d\d-\d{4}\))")))
+        << header.description2;
     EXPECT_STREQ(header.author, "Architect");
     EXPECT_STREQ(header.organisation, "Building Designer Office");
     EXPECT_STREQ(header.authorisation, "The authorising person");
