@@ -313,10 +313,8 @@ hostkit::HostResult ExportIfcFile(const services::ExportRequest& request) {
     tree->SaveToProject(false);
 
     std::string generatedBy = GeneratedByText();
-    char lead[256] = {};
-    GetFixStr(lead, kBuildTextList, kBuildTextItem, int32_t(sizeof lead));
-    IFCXString build(lead);
-    build.AppendTextResource(kBuildStampResource);
+    IFCXString build;
+    build.AppendFixText143(kBuildTextItem).AppendTextResource(kBuildStampResource);
     std::string workingName = target.filename().string();
     StepHeaderInfo header{};
     header.description1 = generatedBy.c_str();

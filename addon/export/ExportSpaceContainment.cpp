@@ -6,8 +6,7 @@
 #include "export/ExportConstants.h"
 #include "export/ExportOwnerHistory.h"
 #include "foundation/CXMessageLog.h"
-#include "geometry/CXBrep.h"
-#include "geometry/CurveEvaluator.h"
+#include "geometry/CXExtruded.h"
 #include "geometry/Transforms.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/ElemTable.h"
@@ -46,19 +45,8 @@ double CXStoreyLevels::MakeUnique(double level) {
     return v;
 }
 
-bool ZoneExtent::TestPoint(const Vec3& p, double tolerance) const {
-    if (p.z < min.z - exportctx::kRecordTolerance || p.z >= max.z - exportctx::kRecordTolerance)
-        return false;
-    if (p.x < min.x - tolerance || p.x > max.x + tolerance || p.y < min.y - tolerance || p.y > max.y + tolerance)
-        return false;
-    return !footprint || footprint->ContainsPoint(Vec3(p.x, p.y, 0.0), tolerance);
-}
-
-bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance) {
-    // Every point at the element's own level: a zone that does not reach down to height 0 still receives the
-    // elements that stand in it.
-    double level = std::min(p.z, q.z);
-    const Vec3 points[] = {p, q, (p + q) * 0.5, Vec3(p.x, q.y, level), Vec3(q.x, p.y, level)};
+bool ElementInsideZone(const Vec3& p, const Vec3& q, geo::CXExtruded& zone, double tolerance) {
+    const Vec3 points[] = {p, q, (p + q) * 0.5, Vec3(p.x, q.y, 0.0), Vec3(q.x, p.y, 0.0)};
     for (const Vec3& point : points)
         if (!zone.TestPoint(point, tolerance))
             return false;
@@ -121,21 +109,6 @@ void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& product
     }
 }
 
-namespace {
-
-// The zone's extent from its body: the box of the body the host computes for it.
-bool ZoneExtentOf(ElemTable& table, ZoneExtent* extent) {
-    using namespace geo;
-    CXBrep body;
-    TranMat34 identity;
-    identity.SetIdentity();
-    if (!body.FromElement(table, kFirstRecord, identity, true))
-        return false;
-    return body.GetBoundingBox(extent->min, extent->max);
-}
-
-} // namespace
-
 bool ExportSpaceContainment(CXIfcExporter& context) {
     if (!context.IsElementTracking())
         return false;
@@ -180,13 +153,10 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         bool memo = table.HasMemoFlag(kFirstRecord);
         if (memo && !table.LoadMemo(kFirstRecord))
             continue;
-        // The plan polygon of the zone: its box alone would take in what stands in the corner an L-shape leaves.
-        geo::CurveEvaluator footprint(geo::kCurveOpen, 1.0);
-        const bool polygon = footprint.FromHostElement(table, kFirstRecord, 1) && footprint.Points.GetCount() >= 3;
-        ZoneExtent extent;
-        bool built = ZoneExtentOf(table, &extent);
-        if (polygon)
-            extent.footprint = &footprint;
+        // The zone's extrusion: its plan polygon swept over its height (an L-shaped zone holds nothing that
+        // stands in the corner the L leaves out).
+        geo::CXExtruded zone;
+        const bool built = zone.FromElement(table, kFirstRecord);
         int16_t storey = table.GetStoryIndex(kFirstRecord);
         if (memo)
             table.ReleaseRecord(kFirstRecord);
@@ -199,7 +169,7 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         for (const Placed& element : placed->second) {
             if (taken[size_t(element.record)])
                 continue;
-            if (ElementInsideZone(element.p, element.q, extent, kSpaceTestTolerance)) {
+            if (ElementInsideZone(element.p, element.q, zone, kSpaceTestTolerance)) {
                 inside.AddHandle(element.product);
                 taken[size_t(element.record)] = true;
             }

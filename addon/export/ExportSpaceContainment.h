@@ -9,7 +9,7 @@
 
 class CXIfcExporter;
 namespace geo {
-class CurveEvaluator;
+class CXExtruded;
 }
 
 namespace exportrun {
@@ -30,20 +30,11 @@ private:
     CXPagedArray<double> levels_;
 };
 
-// The extent of a zone as the containment test sees it: its box, its height range and, when known, its plan
-// polygon (an L-shaped zone does not hold what stands in the corner its box adds).
-struct ZoneExtent {
-    Vec3 min;
-    Vec3 max;
-    const geo::CurveEvaluator* footprint = nullptr; // the zone's outer contour in plan, host units; not owned
-    // Height between bottom and top (both less the record tolerance), plan position inside the box and the
-    // polygon, both widened by tolerance.
-    bool TestPoint(const Vec3& p, double tolerance) const;
-};
-
-// True when an element whose body box corners are p and q (world coordinates) lies inside the zone: p, q, their
-// midpoint and the two other footprint corners, all at the element's own level.
-bool ElementInsideZone(const Vec3& p, const Vec3& q, const ZoneExtent& zone, double tolerance);
+// True when an element whose body box corners are p and q (storey coordinates) lies inside the zone's
+// extrusion: p, q and their midpoint, then the two other corners of its footprint at height 0, each within
+// tolerance of the zone's profile (CXExtruded::TestPoint). A zone that does not reach down to height 0 therefore
+// holds no element.
+bool ElementInsideZone(const Vec3& p, const Vec3& q, geo::CXExtruded& zone, double tolerance);
 
 // Takes every listed product out of the containment relationship it is in now.
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products);

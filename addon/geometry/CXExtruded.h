@@ -158,7 +158,10 @@ public:
 
     // Appends the ends of the hole cut polygons of a library-part script ("\n" and "\nCUTEND" per hole);
     // false without a text, true with nothing appended without holes.
-    bool WriteCutPolygonEnd(CXString* script) const;
+    bool WriteCutPolygonEnd(CXString* script) const { return WriteCutPolygonEnd(script, holes.GetCount()); }
+    // The same ends for a script that cuts count polygons: the library-part writers cut only the holes that
+    // cannot go into the profile's rows.
+    static bool WriteCutPolygonEnd(CXString* script, int32_t count);
 
     LocalTran objectTran;
     LocalTran extrusionTran;

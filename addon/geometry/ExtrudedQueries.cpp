@@ -212,13 +212,13 @@ bool CXExtruded::SetSectFill(ElemTable& table, RecordIndex i, int16_t fill) {
     return table.SetLibPartParam(i, "SectFill", 1, double(fill), nullptr);
 }
 
-bool CXExtruded::WriteCutPolygonEnd(CXString* script) const {
+bool CXExtruded::WriteCutPolygonEnd(CXString* script, int32_t count) {
     if (!script)
         return false;
-    if (holes.GetCount() == 0)
+    if (count <= 0)
         return true;
     CXString text("\n");
-    for (int32_t k = 0; k < holes.GetCount(); ++k)
+    for (int32_t k = 0; k < count; ++k)
         text.Append("\nCUTEND");
     script->Append(text);
     return true;

@@ -3,6 +3,7 @@
 
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
+#include "geometry/CXExtruded.h"
 #include "libparts/BrepLibPart.h"
 #include "libparts/CXLibNameCollection.h"
 #include "libparts/IfcRootTypeParams.h"
@@ -424,11 +425,8 @@ bool WriteExtrudedScripts(const ExtrudedShape& shape, const char* docName, Scrip
         return false;
     ifcSection.Append("\n").Append(profileText);
     CXString tail;
-    if (!w.along) {
-        tail.Append("\n");
-        for (size_t k = 0; k < shape.cutPolygons.size(); ++k)
-            tail.Append("\nCUTEND");
-    }
+    if (!w.along)
+        geo::CXExtruded::WriteCutPolygonEnd(&tail, int32_t(shape.cutPolygons.size()));
     if (!shape.cutPlanes.empty()) {
         tail.Append("\n");
         for (size_t k = 0; k < shape.cutPlanes.size(); ++k)
@@ -512,9 +510,8 @@ bool WriteExtrudedScriptsXForm(const ExtrudedShape& shape, const char* docName, 
     if (!ok)
         return false;
     if (!w.along) {
-        CXString tail("\n");
-        for (size_t k = 0; k < shape.cutPolygons.size(); ++k)
-            tail.Append("\nCUTEND");
+        CXString tail;
+        geo::CXExtruded::WriteCutPolygonEnd(&tail, int32_t(shape.cutPolygons.size()));
         script3D.Append(tail);
     }
     params.Add(CXParam("yk_fill_type", IFCXString(MessageKind::Name, 40).GetText(), "1", kParamFill, false, false));

@@ -2,8 +2,8 @@
 #include "psets/ElementProperties.h"
 
 #include "binding/IfcAnyValue_Imp.h"
+#include "foundation/IFCXString.h"
 #include "hostkit/Attributes.h"
-#include "hostlayer/HostLayer.h"
 #include "psets/CXPropertyHandler.h"
 #include "psets/CXPropertyValue.h"
 #include "psets/ElemFieldTables.h"
@@ -115,9 +115,9 @@ IfcValue FindMemberValue(const IfcComplexProperty_Hnd& complex, const char* name
 } // namespace
 
 CXString ApplicationIdentity() {
-    char text[kAttributeNameSize] = {};
-    GetFixStr(text, kIdentityList, kIdentityItem, int32_t(sizeof text));
-    return CXString(text);
+    IFCXString text;
+    text.AppendFixText143(kIdentityItem);
+    return text;
 }
 
 CXString ExtendedGuidText(const hostkit::HostGuid& guid) {

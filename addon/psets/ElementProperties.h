@@ -39,8 +39,7 @@ inline constexpr const char* kExtendedDescription = "ExtendedProperties";
 inline constexpr const char* kExtendedUsageName = "Quorvane";
 inline constexpr const char* kGuidMemberName = "Quorvane_GUID";
 inline constexpr const char* kDraughtingSetName = "PSet_Draughting";
-inline constexpr int32_t kIdentityList = 143; // fixed string list of the application identity text
-inline constexpr int32_t kIdentityItem = 1;
+inline constexpr int32_t kIdentityItem = 1; // entry of the fixed string list: the application identity text
 inline constexpr size_t kAttributeNameSize = 256; // buffers of pen, line-type, material, fill and layer names
 
 // "Halvorsten QV120": the maker's name, a blank and the product build code.

@@ -51,7 +51,7 @@ void CXAttributeEditor::AddRow(CXAttribute& attribute) {
     row.attribute = &attribute;
     auto place = [&](int32_t item, int32_t width) {
         dialog.Hide(item);
-        dialog.Move(item, originX_, originY_);
+        MoveDialogItemTo(originX_, originY_, dialog_, item);
         dialog.Resize(item, width, kItemHeight);
     };
     if (attribute.isOptional) {
@@ -126,7 +126,7 @@ void CXAttributeEditor::Open(IFCTreeNode* node, bool readOnly, int32_t nodeIndex
     originY_ = frame.top + kInset;
     if (rows_.empty() && scrollBar_ == 0) {
         scrollBar_ = dialog.AppendItem(hostkit::kItemScrollBar, "");
-        dialog.Move(scrollBar_, frame.right - kFrameMargin, frame.top + 10);
+        MoveDialogItemTo(frame.right - kFrameMargin, frame.top + 10, dialog_, scrollBar_);
         dialog.Resize(scrollBar_, kScrollBarWidth, frame.Height() - kFrameMargin);
     } else if (scrollBar_ > 0) {
         dialog.RemoveItemsFrom(scrollBar_ + 1);
@@ -160,14 +160,13 @@ void CXAttributeEditor::Layout(bool) {
     hostdlg::DialogRef::Rect frame = dialog.GetRect(frame_);
     rowsThatFit_ = (frame.Height() - kFrameMargin) / kRowHeight;
     if (scrollBar_ > 0) {
-        dialog.Move(scrollBar_, frame.right - kFrameMargin, frame.top + 10);
+        MoveDialogItemTo(frame.right - kFrameMargin, frame.top + 10, dialog_, scrollBar_);
         dialog.Resize(scrollBar_, kScrollBarWidth, frame.Height() - kFrameMargin);
         dialog.Show(scrollBar_, rowsThatFit_ < RowCount() || firstRow_ != 0);
     }
     for (int32_t i = 0; i < RowCount(); ++i) {
         const Row& row = rows_[size_t(i)];
-        bool visible = firstRow_ <= i && i < firstRow_ + rowsThatFit_;
-        if (!visible) {
+        if (!IsEntryVisible(i)) {
             if (row.onOff)
                 dialog.Hide(row.onOff);
             dialog.Hide(row.label);
@@ -176,16 +175,16 @@ void CXAttributeEditor::Layout(bool) {
             continue;
         }
         int32_t y = frame.top + kFrameMargin + kRowHeight * (i - firstRow_);
-        dialog.Move(row.label, frame.left + kInset, y + kInset);
+        MoveDialogItemTo(frame.left + kInset, y + kInset, dialog_, row.label);
         dialog.Show(row.label);
         if (row.value) {
-            dialog.Move(row.value, frame.left + kValueLeft, y);
+            MoveDialogItemTo(frame.left + kValueLeft, y, dialog_, row.value);
             dialog.Resize(row.value, frame.Width() - kValueWidthLoss, kItemHeight);
             bool shown = !row.attribute->isOptional || (row.onOff && dialog.IsChecked(row.onOff));
             dialog.Show(row.value, shown);
         }
         if (row.onOff) {
-            dialog.Move(row.onOff, frame.right - kBoxFromRight, y);
+            MoveDialogItemTo(frame.right - kBoxFromRight, y, dialog_, row.onOff);
             dialog.Show(row.onOff);
         }
     }
@@ -281,8 +280,13 @@ void CXAttributeEditor::Store(CXIfcTreeViewer& viewer) {
     if (hasLongName)
         if (auto* real = dynamic_cast<IFCRealObjectNode*>(node))
             real->SetLongName(newLongName);
-    if (CXIfcBriselTree* tree = viewer.Tree())
-        tree->NotifyViewersNodeChanged(node);
+    // Every view that shows the node takes its label again, whichever of them the edit came from.
+    CXString label;
+    node->GetLabel(label);
+    NodeViewerEntry entry;
+    for (int32_t i = 0; node->GetViewerEntry(entry, i); ++i)
+        if (entry.viewer)
+            entry.viewer->RenameNodeItem(entry.item, label);
 }
 
 void CXAttributeEditor::RemoveItems() {

@@ -6,6 +6,7 @@
 #include "psets/CXEnumRegistry.h"
 #include "psets/CXProperty.h"
 #include "psets/CXPropertyHandler.h"
+#include "ui/AttributeEditor.h"
 
 #include <cstdio>
 #include <string>
@@ -44,7 +45,7 @@ int32_t AppendValueItem(hostdlg::DialogRef dialog, CXValueKind kind, const CXPro
 void PlaceValue(hostdlg::DialogRef dialog, int32_t item, int32_t left, int32_t y, int32_t width) {
     if (!item)
         return;
-    dialog.Move(item, left + 85, y);
+    MoveDialogItemTo(left + 85, y, dialog.Handle(), item);
     dialog.Resize(item, width - 160, kItemHeight);
 }
 
@@ -79,13 +80,13 @@ public:
         } else {
             value_ = AppendValueItem(dialog, kind_, single->value);
             if (value_)
-                dialog.Move(value_, x, y);
+                MoveDialogItemTo(x, y, dialog.Handle(), value_);
         }
         return value_ != 0;
     }
     void MoveTo(int32_t y) override {
         CXPropertyViewer::MoveTo(y);
-        Dialog().Move(valueLabel_, rowLeft + 45, y + 32);
+        MoveDialogItemTo(rowLeft + 45, y + 32, dialog_, valueLabel_);
         PlaceValue(Dialog(), value_, rowLeft, y + 27, rowWidth);
     }
     void Show(bool redraw) override {
@@ -178,7 +179,7 @@ public:
     }
     void MoveTo(int32_t y) override {
         CXPropertyViewer::MoveTo(y);
-        Dialog().Move(valueLabel_, rowLeft + 45, y + 32);
+        MoveDialogItemTo(rowLeft + 45, y + 32, dialog_, valueLabel_);
         PlaceValue(Dialog(), popup_, rowLeft, y + 27, rowWidth);
     }
     void Show(bool redraw) override {
@@ -251,10 +252,10 @@ public:
         hostdlg::DialogRef dialog = Dialog();
         PlaceValue(dialog, upper_, rowLeft, y + 27, rowWidth);
         PlaceValue(dialog, lower_, rowLeft, y + 54, rowWidth);
-        dialog.Move(upperBox_, rowLeft + rowWidth - 70, y + 27);
-        dialog.Move(lowerBox_, rowLeft + rowWidth - 70, y + 54);
-        dialog.Move(upperLabel_, rowLeft + 15, y + 27);
-        dialog.Move(lowerLabel_, rowLeft + 15, y + 54);
+        MoveDialogItemTo(rowLeft + rowWidth - 70, y + 27, dialog.Handle(), upperBox_);
+        MoveDialogItemTo(rowLeft + rowWidth - 70, y + 54, dialog.Handle(), lowerBox_);
+        MoveDialogItemTo(rowLeft + 15, y + 27, dialog.Handle(), upperLabel_);
+        MoveDialogItemTo(rowLeft + 15, y + 54, dialog.Handle(), lowerLabel_);
     }
     void Show(bool redraw) override {
         CXPropertyViewer::Show(redraw);
@@ -367,7 +368,7 @@ int32_t CXPropertyViewer::Append(int32_t kind, const char* text, int32_t x, int3
     hostdlg::DialogRef dialog = Dialog();
     int32_t item = dialog.AppendItem(kind, text ? text : "");
     dialog.Hide(item);
-    dialog.Move(item, x, y);
+    MoveDialogItemTo(x, y, dialog.Handle(), item);
     dialog.Resize(item, width, height);
     return item;
 }
@@ -387,11 +388,11 @@ bool CXPropertyViewer::CreateItems(int32_t x, int32_t y) {
 
 void CXPropertyViewer::MoveTo(int32_t y) {
     hostdlg::DialogRef dialog = Dialog();
-    dialog.Move(nameLabel_, rowLeft + 5, y + 5);
+    MoveDialogItemTo(rowLeft + 5, y + 5, dialog.Handle(), nameLabel_);
     dialog.Resize(nameLabel_, rowWidth - 80, kItemHeight);
     if (onOff_)
-        dialog.Move(onOff_, rowLeft + rowWidth - 70, y);
-    dialog.Move(separator_, rowLeft + 5, y + rowHeight - 5);
+        MoveDialogItemTo(rowLeft + rowWidth - 70, y, dialog.Handle(), onOff_);
+    MoveDialogItemTo(rowLeft + 5, y + rowHeight - 5, dialog.Handle(), separator_);
     dialog.Resize(separator_, rowWidth - 25, 3);
 }
 

@@ -10,7 +10,8 @@
 #include "export/ExportSpaceContainment.h"
 #include "export/ExportSpatial.h"
 #include "foundation/Guid.h"
-#include "geometry/CurveEvaluator.h"
+#include "geometry/CXExtruded.h"
+#include "geometry/Transforms.h"
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/CXIfcOptions.h"
 #include "tree/CXIfcTree.h"
@@ -379,27 +380,45 @@ TEST_F(ExportFrameTest, StoreyLevelsAreKeptApart) {
     EXPECT_NEAR(half.MakeUnique(0.0005), 0.0015, 1e-12);
 }
 
-TEST_F(ExportFrameTest, AnElementInsideAZoneAboveZeroBelongsToIt) {
-    // A zone on an upper storey: from 3 m to 6 m.
-    ZoneExtent zone{Vec3(0, 0, 3), Vec3(10, 10, 6)};
-    EXPECT_TRUE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 4), zone, kSpaceTestTolerance));
-    EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(12, 2, 4), zone, kSpaceTestTolerance));
-    // The top of a zone is open: an element that reaches it is outside.
-    EXPECT_FALSE(ElementInsideZone(Vec3(1, 1, 3), Vec3(2, 2, 6), zone, kSpaceTestTolerance));
+// A zone's extrusion as the host gives it: the plan polygon (storey coordinates) swept up by the height from the
+// zone's bottom.
+geo::CXExtruded ZoneOver(const std::vector<Vec3>& polygon, double bottom, double height) {
+    geo::CXExtruded zone;
+    zone.objectTran = geo::TranFromPlacement(Vec3(0, 0, bottom), geo::kZAxis, geo::kXAxis);
+    for (const Vec3& corner : polygon)
+        zone.outer.AddPoint(corner);
+    zone.depth = height;
+    return zone;
+}
 
-    // An L-shaped zone: its box takes in the corner the L leaves out, its polygon does not.
-    geo::CurveEvaluator lShape(geo::kCurveOpen, 1.0);
-    for (const Vec3& corner : {Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 4, 0), Vec3(5, 4, 0), Vec3(5, 10, 0),
-                               Vec3(0, 10, 0), Vec3(0, 0, 0)})
-        lShape.AddPoint(corner);
-    zone.footprint = &lShape;
+// An element lies in a zone when its box corners, their midpoint and its footprint's other two corners at height
+// 0 pass the zone's point test: the top of the zone is open, its bottom closed, its polygon (not its box) holds
+// the element, and a zone raised above height 0 holds nothing.
+TEST_F(ExportFrameTest, AnElementLiesInAZoneWhenItsBoxAndFootprintDo) {
+    const std::vector<Vec3> square{Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 10, 0), Vec3(0, 10, 0), Vec3(0, 0, 0)};
+    const std::vector<Vec3> lShape{Vec3(0, 0, 0), Vec3(10, 0, 0), Vec3(10, 4, 0), Vec3(5, 4, 0),
+                                   Vec3(5, 10, 0), Vec3(0, 10, 0), Vec3(0, 0, 0)};
     struct Case {
+        const char* what;
+        const std::vector<Vec3>& polygon;
+        double bottom;
         Vec3 p, q;
         bool inside;
     };
-    for (const Case& c : {Case{Vec3(1, 1, 3), Vec3(2, 2, 4), true}, Case{Vec3(7, 1, 3), Vec3(9, 3, 4), true},
-                          Case{Vec3(7, 6, 3), Vec3(8, 7, 4), false}, Case{Vec3(4, 3, 3), Vec3(6, 5, 4), false}})
-        EXPECT_EQ(ElementInsideZone(c.p, c.q, zone, kSpaceTestTolerance), c.inside) << c.p.x << "," << c.p.y;
+    const Case cases[] = {
+        {"standing on the floor", square, 0, Vec3(1, 1, 0), Vec3(2, 2, 1), true},
+        {"hanging from the ceiling", square, 0, Vec3(1, 1, 2), Vec3(2, 2, 2.9), true},
+        {"across the polygon's edge", square, 0, Vec3(1, 1, 0), Vec3(12, 2, 1), false},
+        {"up to the open top", square, 0, Vec3(1, 1, 0), Vec3(2, 2, 3), false},
+        {"in the L", lShape, 0, Vec3(7, 1, 0), Vec3(9, 3, 1), true},
+        {"in the corner the L leaves out", lShape, 0, Vec3(7, 6, 0), Vec3(8, 7, 1), false},
+        {"across the L's inner corner", lShape, 0, Vec3(4, 3, 0), Vec3(6, 5, 1), false},
+        {"in a zone raised above height 0", square, 1, Vec3(1, 1, 1.5), Vec3(2, 2, 2.5), false},
+    };
+    for (const Case& c : cases) {
+        geo::CXExtruded zone = ZoneOver(c.polygon, c.bottom, 3);
+        EXPECT_EQ(ElementInsideZone(c.p, c.q, zone, kSpaceTestTolerance), c.inside) << c.what;
+    }
 }
 
 // A roof container of the tree takes the place of its exported parts in the storeys' containment and

@@ -59,6 +59,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -156,6 +157,50 @@ protected:
         return ids;
     }
 
+    // The house with its zone "Living" changed by edit (the project's text and where the zone's record starts),
+    // its objects' library kept beside the example, saved as STEP under name; the file written.
+    fs::path ExportEditedHouse(const std::string& name, const std::function<void(std::string&, size_t)>& edit) {
+        std::string text = ReadAll(kHouse);
+        const size_t living = text.find("\"name\": \"Living\",\n      \"number\"");
+        EXPECT_NE(living, std::string::npos);
+        if (living == std::string::npos)
+            return fs::path();
+        edit(text, living);
+        const std::string library = "\"libraries\": [\"library\"]";
+        const size_t libraries = text.find(library);
+        EXPECT_NE(libraries, std::string::npos);
+        if (libraries == std::string::npos)
+            return fs::path();
+        text.replace(libraries, library.size(),
+                     "\"libraries\": [\"" + (kHouse.parent_path() / "library").string() + "\"]");
+        const fs::path project = out_ / (name + ".json");
+        std::ofstream(project) << text;
+        const fs::path file = out_ / (name + ".ifc");
+        HostRun run(root_ / ("home-" + name));
+        EXPECT_TRUE(run.Start(project));
+        EXPECT_EQ(run.Save(file, "ifc"), hostkit::kOk);
+        return file;
+    }
+    // The "#n" of the instance a text names, and the line of the relation a description names (empty when none).
+    static std::string InstanceNamed(const std::string& written, const std::string& name) {
+        const size_t at = written.find("'" + name + "'");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t line = written.rfind('\n', at) + 1;
+        return written.substr(line, written.find('=', line) - line);
+    }
+    static std::string RelationLine(const std::string& written, const std::string& description) {
+        const size_t at = written.find("'" + description + "'");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t line = written.rfind('\n', at);
+        return written.substr(line, written.find('\n', at) - line);
+    }
+    // Whether a relation's line lists the instance.
+    static bool Holds(const std::string& line, const std::string& id) {
+        return !id.empty() && (line.find(id + ",") != std::string::npos || line.find(id + ")") != std::string::npos);
+    }
+
     EdmParameters record_{};
     fs::path out_;
 };
@@ -192,7 +237,10 @@ TEST_F(ExportRunTest, TheHouseIsWrittenWithItsSpatialStructureAndKeepsItsGlobalI
     std::unique_ptr<IfcFactory> model = ReadBack(file, &header);
     ASSERT_TRUE(model);
     EXPECT_STREQ(header.description1, "Quorvane 12.00 Release 1 generated IFC file.");
-    EXPECT_EQ(std::string(header.description2).rfind("Build Number of the Ifc 2x2 interface: ", 0), 0u);
+    // The build description: the fixed lead followed by the build stamp, a build number and a date.
+    EXPECT_TRUE(std::regex_match(std::string(header.description2),
+                                 std::regex(R"(Build Number of the Ifc 2x2 interface: \d+ \(\d\d-\d\d-\d{4}\))")))
+        << header.description2;
     EXPECT_STREQ(header.author, "Architect");
     EXPECT_STREQ(header.organisation, "Building Designer Office");
     EXPECT_STREQ(header.authorisation, "The authorising person");
@@ -621,53 +669,54 @@ TEST_F(ExportRunTest, TheDatabaseExportTellsAnUnidentifiedFailure) {
 // An L-shaped zone holds only what stands inside its polygon: the object in the corner the L leaves out stays
 // in its storey's containment, the one in the L goes to the space's.
 TEST_F(ExportRunTest, AnLShapedZoneHoldsOnlyWhatStandsInIt) {
-    std::string text = ReadAll(kHouse);
-    const size_t living = text.find("\"name\": \"Living\",\n      \"number\"");
-    ASSERT_NE(living, std::string::npos);
-    const size_t points = text.find("\"polyPoints\": 5", living), coords = text.find("\"coords\": [", living);
-    const size_t ends = text.find("\"ends\": [5]", living);
-    ASSERT_TRUE(points != std::string::npos && coords != std::string::npos && ends != std::string::npos);
-    text.replace(coords, ends - coords + std::string("\"ends\": [5]").size(),
-                 "\"coords\": [[0.15, 0.15], [9.85, 0.15], [9.85, 4.0], [5.0, 4.0], [5.0, 7.85], [0.15, 7.85], "
-                 "[0.15, 0.15]], \"ends\": [7]");
-    text.replace(points, std::string("\"polyPoints\": 5").size(), "\"polyPoints\": 7");
-    // The objects' library stays beside the example.
-    const std::string library = "\"libraries\": [\"library\"]";
-    const size_t libraries = text.find(library);
-    ASSERT_NE(libraries, std::string::npos);
-    text.replace(libraries, library.size(), "\"libraries\": [\"" + (kHouse.parent_path() / "library").string() + "\"]");
-    const fs::path project = out_ / "l-house.json";
-    std::ofstream(project) << text;
-
-    fs::path file = out_ / "l-house.ifc";
-    {
-        HostRun run(root_ / "home");
-        ASSERT_TRUE(run.Start(project));
-        ASSERT_EQ(run.Save(file, "ifc"), hostkit::kOk);
-    }
+    const fs::path file = ExportEditedHouse("l-house", [](std::string& text, size_t living) {
+        const size_t points = text.find("\"polyPoints\": 5", living), coords = text.find("\"coords\": [", living);
+        const size_t ends = text.find("\"ends\": [5]", living);
+        ASSERT_TRUE(points != std::string::npos && coords != std::string::npos && ends != std::string::npos);
+        text.replace(coords, ends - coords + std::string("\"ends\": [5]").size(),
+                     "\"coords\": [[0.15, 0.15], [9.85, 0.15], [9.85, 4.0], [5.0, 4.0], [5.0, 7.85], [0.15, 7.85], "
+                     "[0.15, 0.15]], \"ends\": [7]");
+        text.replace(points, std::string("\"polyPoints\": 5").size(), "\"polyPoints\": 7");
+    });
+    ASSERT_FALSE(file.empty());
     EXPECT_EQ(export_test::CheckStepFile(file), "");
     const std::string written = ReadAll(file);
-    // The instance number of a named object, and the line of a relation by its description.
-    auto instanceOf = [&](const std::string& name) {
-        const size_t at = written.find("'" + name + "'");
-        const size_t line = written.rfind('\n', at) + 1;
-        return written.substr(line, written.find('=', line) - line);
-    };
-    auto lineOf = [&](const std::string& description) {
-        const size_t at = written.find("'" + description + "'");
-        return at == std::string::npos ? std::string() : written.substr(written.rfind('\n', at), written.find('\n', at) - written.rfind('\n', at));
-    };
-    const std::string chair = instanceOf("sample chair"), toilet = instanceOf("sample toilet");
-    const std::string space = lineOf("SpaceContainer for Products");
-    const std::string storey = lineOf("BuildingStoreyContainer for Building Elements");
+    const std::string chair = InstanceNamed(written, "sample chair"), toilet = InstanceNamed(written, "sample toilet");
+    const std::string space = RelationLine(written, "SpaceContainer for Products");
+    const std::string storey = RelationLine(written, "BuildingStoreyContainer for Building Elements");
     ASSERT_FALSE(space.empty());
-    auto holds = [](const std::string& line, const std::string& id) {
-        return line.find(id + ",") != std::string::npos || line.find(id + ")") != std::string::npos;
+    EXPECT_TRUE(Holds(space, chair)) << space;
+    EXPECT_FALSE(Holds(space, toilet)) << space;
+    EXPECT_TRUE(Holds(storey, toilet)) << storey;
+    EXPECT_FALSE(Holds(storey, chair)) << storey; // contained once: it left the storey for the space
+}
+
+// The footprint of an element is tested at the height of its storey: the lamp under the ceiling of the living
+// room belongs to the room while the room stands on the storey, and stays in the storey's containment once the
+// room is raised above it, though the lamp is still inside the raised room's box.
+TEST_F(ExportRunTest, ARoomRaisedAboveItsStoreyHoldsNothing) {
+    struct Case {
+        const char* name;
+        const char* bottom; // the zone's "bottom" field, "" for none
+        bool lampInRoom;
     };
-    EXPECT_TRUE(holds(space, chair)) << space;
-    EXPECT_FALSE(holds(space, toilet)) << space;
-    EXPECT_TRUE(holds(storey, toilet)) << storey;
-    EXPECT_FALSE(holds(storey, chair)) << storey; // contained once: it left the storey for the space
+    for (const Case& c : {Case{"standing-room", "", true}, Case{"raised-room", "\"bottom\": 0.5, ", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = ExportEditedHouse(c.name, [&](std::string& text, size_t living) {
+            const size_t height = text.find("\"height\": 2.75", living);
+            ASSERT_NE(height, std::string::npos);
+            text.insert(height, c.bottom);
+        });
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(export_test::CheckStepFile(file), "");
+        const std::string written = ReadAll(file);
+        const std::string lamp = InstanceNamed(written, "sample lamp");
+        ASSERT_FALSE(lamp.empty());
+        const std::string space = RelationLine(written, "SpaceContainer for Products");
+        const std::string storey = RelationLine(written, "BuildingStoreyContainer for Building Elements");
+        EXPECT_EQ(Holds(space, lamp), c.lampInRoom) << space;
+        EXPECT_EQ(Holds(storey, lamp), !c.lampInRoom) << storey;
+    }
 }
 
 // A file name longer than the run takes is refused with a report line that says why; nothing is written.

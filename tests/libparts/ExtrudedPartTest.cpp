@@ -427,6 +427,36 @@ TEST_F(ExtrudedPartTest, SectionsOfTheScript) {
     EXPECT_NE(host().ReportText().find("Unhandled profile: TSIntShape_Profile"), std::string::npos);
 }
 
+// Polygons cut across the extrusion are closed after the profile, one CUTEND each, by both makers.
+TEST_F(ExtrudedPartTest, EveryPolygonCutAcrossTheExtrusionIsClosedOnce) {
+    ExtrudedShape shape = Column(kProfileArbitrary, 3);
+    shape.outer = Rows({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
+    const Vec3 slanted = Vec3{1, 0, 1} * (1 / std::sqrt(2.0));
+    shape.cutPolygons.push_back(ExtrusionCutPolygon{Rows({{-2, -1}, {-1, -1}, {-1, 1}, {-2, 1}}), slanted});
+    shape.cutPolygons.push_back(ExtrusionCutPolygon{Rows({{-2, 2}, {-1, 2}, {-1, 3}, {-2, 3}}), slanted});
+    struct Case {
+        const char* maker;
+        bool xform;
+        std::string end; // how the 3D script ends
+    };
+    for (const Case& c : {Case{"local systems", false, "\n\nCUTEND\nCUTEND\n\nDEL TOP"},
+                          Case{"one transform", true, "\n\nCUTEND\nCUTEND"}}) {
+        SCOPED_TRACE(c.maker);
+        ScriptChunkList s2, s3;
+        LibPartDescriptor params;
+        CXString valueList, ifcSection;
+        ASSERT_TRUE(c.xform ? WriteExtrudedScriptsXForm(shape, "X", s2, s3, params, valueList, nullptr)
+                            : WriteExtrudedScripts(shape, "X", s2, s3, params, valueList, ifcSection, nullptr));
+        const std::string text = s3.Text().GetText();
+        size_t cuts = 0;
+        for (size_t at = text.find("CUTPOLYA"); at != std::string::npos; at = text.find("CUTPOLYA", at + 1))
+            ++cuts;
+        EXPECT_EQ(cuts, 2u);
+        ASSERT_GE(text.size(), c.end.size());
+        EXPECT_EQ(text.substr(text.size() - c.end.size()), c.end) << text;
+    }
+}
+
 TEST_F(ExtrudedPartTest, ReuseAcrossImportsAndNoKindNoPart) {
     ExtrudedShape s = Column(kProfileRectangle, 3);
     s.width = 0.4;

@@ -55,10 +55,11 @@ protected:
         browser_->Open(true);
         return *Runs(kModalDialog).back();
     }
-    // The entry of the main tree with the text, 0 when none.
-    static int32_t EntryOf(const host::Dialog& d, const std::string& text, int32_t after = 0) {
-        for (int32_t e = after + 1; e <= d.EntryCount(kMainTree); ++e)
-            if (d.Entry(kMainTree, e) == text)
+    // The entry of the main tree (or another tree view) with the text, 0 when none.
+    static int32_t EntryOf(const host::Dialog& d, const std::string& text, int32_t after = 0,
+                           int32_t tree = kMainTree) {
+        for (int32_t e = after + 1; e <= d.EntryCount(tree); ++e)
+            if (d.Entry(tree, e) == text)
                 return e;
         return 0;
     }
@@ -132,7 +133,9 @@ TEST_F(TreeBrowserTest, TheAttributePanelStoresANewNameAndRenamesTheNodesEntries
         Run({Select(kMainTree, attributes), Check(19, true), Text(21, "North wall"), Text(18, "changed"),
              Select(kMainTree, 1)});
     EXPECT_STREQ(Node(wall_)->GetName().GetText(), "North wall");
+    // Every view of the browser that shows the wall shows its new label.
     EXPECT_GT(EntryOf(d, "North wall ( IfcWall )"), 0);
+    EXPECT_GT(EntryOf(d, "North wall ( IfcWall )", 0, kSecondTree), 0);
     // The GlobalId is read-only: its edit sprang back and was not stored.
     EXPECT_STRNE(Node(wall_)->Attributes().FindByKey(tree::kKeyGlobalId)->value.GetText(), "changed");
 }

@@ -181,9 +181,8 @@ bool ImportSlabMaterial(const geo::CXExtruded* extruded, const IfcSlab_Hnd& slab
             gMessageLog.AppendFormatText(IFCXString(MessageKind::Warning, kWarnSlabLayerThickness), step);
         } else {
             const double o = set.positiveSense ? set.offset : set.offset - t;
-            const Vec3 sweep = extruded->GetSolidTran().TransformVector(extruded->direction);
             double e = extruded->GetOriginOffsetAlong(d);
-            if (geo::Dot(d, sweep) < 0)
+            if (geo::Dot(d, extruded->GetGlobalAxis()) < 0)
                 e -= h;
             if (std::fabs(o - e) > kSlabTolerance)
                 gMessageLog.AppendFormatText(IFCXString(MessageKind::Warning, kWarnSlabLayerOffset), step);

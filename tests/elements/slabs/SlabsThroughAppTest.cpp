@@ -1,7 +1,8 @@
 // Slabs and roofs through the command line: the example house's slabs (one with two holes) and roofs are
 // exported as IfcSlab FLOOR and ROOF with the holes as opening elements voiding their slab, and the file passes
 // the checker; the import gives back host slabs and roofs with the same polygons, levels and thicknesses, and a
-// second import of the file into that project creates nothing. A hand-written file takes every import road.
+// second import of the file into that project creates nothing. A hand-written file takes every import road; another
+// has the layer-set offsets of slabs checked against their bodies.
 #include "support/AppFolderTest.h"
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
@@ -103,8 +104,15 @@ protected:
                                           Path("twice.json") + "'") == 0;
         const fs::path fixture = fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slabs.ifc";
         fixtureImported_ = Run("import '" + fixture.string() + "' -o '" + Path("slabs.json") + "'", "slabs.log") == 0;
+        layersImported_ = Run("import '" + LayersFixture().string() + "' -o '" + Path("layers.json") + "'",
+                              "layers.log") == 0;
     }
-    static inline bool exported_ = false, imported_ = false, importedTwice_ = false, fixtureImported_ = false;
+    // Three floor slabs with layer sets, two of them swept down from their tops.
+    static fs::path LayersFixture() {
+        return fs::path(HOST_EXAMPLES_DIR).parent_path() / "tests" / "fixtures" / "import" / "slab-layer-offsets.ifc";
+    }
+    static inline bool exported_ = false, imported_ = false, importedTwice_ = false, fixtureImported_ = false,
+                       layersImported_ = false;
 };
 
 TEST_F(SlabsThroughAppTest, EverySlabIsWrittenWithItsHolesAsOpenings) {
@@ -251,6 +259,30 @@ TEST_F(SlabsThroughAppTest, EveryImportRoadOfTheHandWrittenFile) {
         if (entry.path().extension() == ".libpart")
             roofSlabParts += ReadText(entry.path()).find("IFCROOFSLAB_ARBITRARY") != std::string::npos;
     EXPECT_EQ(roofSlabParts, 1);
+}
+
+// The offset of a slab's layer set is checked against where the body starts along the layers' axis: the
+// extrusion's origin, less the body's height where that axis points against the extrusion's own z axis (the
+// direction the profile is swept in is not asked).
+TEST_F(SlabsThroughAppTest, ALayerSetsOffsetIsMeasuredAlongTheExtrusionsOwnAxis) {
+    EXPECT_TRUE(test_support::PassesIfcChecker(LayersFixture()));
+    const std::string report = ReadText(folder_ / "layers.log");
+    ASSERT_TRUE(layersImported_) << report;
+    const std::string offsetWarning = "The position of the slab is different than the positioning of the attached "
+                                      "material layers (offset). The slab body will have precedence. InstNum:#";
+    struct Case {
+        const char* slab;
+        int instance;
+        bool warned;
+    } cases[] = {
+        {"placed at its bottom, swept up, layers from 0", 209, false},
+        {"placed at its top, swept down, layers from 0.3", 215, false},
+        {"placed at its top, swept down, layers from 0", 225, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(report.find(offsetWarning + std::to_string(c.instance)) != std::string::npos, c.warned)
+            << c.slab << "\n" << report;
+    EXPECT_EQ(report.find("The thickness of the floor slab is different"), std::string::npos) << report;
 }
 
 } // namespace
