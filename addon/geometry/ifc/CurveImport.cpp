@@ -65,12 +65,9 @@ Vec3 EndPoint(const TrimEnd& end, bool cartesian, PointAt pointAt, double parame
     return pointAt(parameter);
 }
 
-// Two trims of a closed curve that make it whole: their parameters lie a full turn apart, or at the same place
-// (from where the curve runs once round in its sense).
-bool SpansFullTurn(double t1, double t2) {
-    const double apart = std::fabs(t2 - t1);
-    return apart < kFullCircleEps || std::fabs(apart - kTwoPi) < kFullCircleEps;
-}
+// Two trims of a closed curve that make it whole: their parameters lie a full turn apart. (Trims at one place
+// leave nothing of the curve: a composite curve may hold such a piece between two others.)
+bool SpansFullTurn(double t1, double t2) { return std::fabs(std::fabs(t2 - t1) - kTwoPi) < kFullCircleEps; }
 
 LocalTran PositionTran(const IfcAxis2Placement& position, double scale) {
     Vec3 location, axis, refDirection;
@@ -186,8 +183,8 @@ void ReadTrimmedEllipse(CurveEvaluator& contour, const IfcEllipse_Hnd& ellipse, 
         startEnd = &trim2;
     }
     if (SpansFullTurn(ts, te)) {
-        // The whole ellipse once round in its sense: moving one end by a turn (as below) would leave the ends a
-        // turn apart either way or none, as the rounding of the parameters falls.
+        // The whole ellipse once round in its sense: moving one end by a turn, as below, would leave nothing of
+        // it when its ends already lie a turn apart against its sense.
         te = agree ? ts + kTwoPi : ts - kTwoPi;
     } else {
         if (agree && te < ts)
