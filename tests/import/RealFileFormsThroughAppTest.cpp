@@ -235,6 +235,106 @@ TEST_F(RealFileFormsThroughAppTest, StepFileSchemaSpellingsImport) {
     }
 }
 
+// The report of a STEP import, whole: the header's lines, each ending its line (the schema identifier too, so that
+// the reader's first repair line starts a line of its own), then the repair and the import's own verdict. The file
+// (a fixture of the reader's repairs) holds a later edition's colour and no project.
+TEST_F(RealFileFormsThroughAppTest, StepImportReportLinesEachEndTheirLine) {
+    const fs::path file = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "step" / "lenient" / "extra_parameter.ifc";
+    const fs::path out = folder_ / "report.out";
+    EXPECT_EQ(test_support::RunCommand(test_support::AppWithHome(folder_ / "home-report") + "import '" + file.string() +
+                                       "' -o '" + Path("report.json") + "' > '" + out.string() + "' 2> /dev/null"),
+              1);
+    // The host shows each report text with a line end of its own: a line the log ended ("\n") shows as the
+    // line and an empty one.
+    const std::vector<std::string> expected = {
+        "",
+        "Name:                extra_parameter.ifc",
+        "",
+        "TimeStamp:           2026-01-01T00:00:00",
+        "",
+        "Authors:             Author",
+        "",
+        "Organization:        Office",
+        "",
+        "PreprocessorVersion: Exporter 1.0",
+        "",
+        "OriginatingSystem:   Design tool",
+        "",
+        "Description:         ViewDefinition [CoordinationView]",
+        "",
+        "ImplementationLevel: 2;1",
+        "",
+        "Schema identifier:   IFC2X2_FINAL",
+        "",
+        "Warning: skipped while reading: line 9, column 27 (#2): IfcColourRgb takes 3 parameters, found 4: the last 1 "
+        "dropped",
+        "",
+        "",
+        "Error:   Project is not found in the file! Nothing was imported.",
+        "",
+    };
+    std::vector<std::string> lines;
+    std::istringstream printed(ReadText(out));
+    for (std::string line; std::getline(printed, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, expected) << ReadText(out);
+}
+
+// A space whose body is a surface model makes no zone, and the report says so with the space and what its body
+// is, in the error lines and in the import's verdict; the spaces beside it come in.
+TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelIsReportedWithItsKind) {
+    const std::string original = ReadText(kFixtures / "clipped-space.ifc");
+    const std::string body = "#59=IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#58));";
+    const size_t at = original.find(body);
+    ASSERT_NE(at, std::string::npos);
+    // The plain space's box, 2 x 2 x 3, as six faces.
+    const std::string faces =
+        "#100=IFCCARTESIANPOINT((0.,0.,0.));\n#101=IFCCARTESIANPOINT((2.,0.,0.));\n"
+        "#102=IFCCARTESIANPOINT((2.,2.,0.));\n#103=IFCCARTESIANPOINT((0.,2.,0.));\n"
+        "#104=IFCCARTESIANPOINT((0.,0.,3.));\n#105=IFCCARTESIANPOINT((2.,0.,3.));\n"
+        "#106=IFCCARTESIANPOINT((2.,2.,3.));\n#107=IFCCARTESIANPOINT((0.,2.,3.));\n"
+        "#110=IFCPOLYLOOP((#100,#103,#102,#101));\n#111=IFCPOLYLOOP((#104,#105,#106,#107));\n"
+        "#112=IFCPOLYLOOP((#100,#101,#105,#104));\n#113=IFCPOLYLOOP((#101,#102,#106,#105));\n"
+        "#114=IFCPOLYLOOP((#102,#103,#107,#106));\n#115=IFCPOLYLOOP((#103,#100,#104,#107));\n"
+        "#120=IFCFACEOUTERBOUND(#110,.T.);\n#121=IFCFACEOUTERBOUND(#111,.T.);\n#122=IFCFACEOUTERBOUND(#112,.T.);\n"
+        "#123=IFCFACEOUTERBOUND(#113,.T.);\n#124=IFCFACEOUTERBOUND(#114,.T.);\n#125=IFCFACEOUTERBOUND(#115,.T.);\n"
+        "#130=IFCFACE((#120));\n#131=IFCFACE((#121));\n#132=IFCFACE((#122));\n#133=IFCFACE((#123));\n"
+        "#134=IFCFACE((#124));\n#135=IFCFACE((#125));\n";
+    struct Case {
+        const char* model; // the item, #140, over the faces
+        const char* entity;
+    };
+    const Case cases[] = {
+        {"#139=IFCCONNECTEDFACESET((#130,#131,#132,#133,#134,#135));\n#140=IFCFACEBASEDSURFACEMODEL((#139));\n",
+         "IfcFaceBasedSurfaceModel"},
+        {"#139=IFCOPENSHELL((#130,#131,#132,#133,#134,#135));\n#140=IFCSHELLBASEDSURFACEMODEL((#139));\n",
+         "IfcShellBasedSurfaceModel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        std::string text = original;
+        text.replace(at, body.size(),
+                     faces + c.model + "#59=IFCSHAPEREPRESENTATION(#15,'Body','SurfaceModel',(#140));");
+        const std::string stem = std::string("surface-") + c.entity;
+        const fs::path file = folder_ / (stem + ".ifc");
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_TRUE(test_support::PassesIfcChecker(file));
+        ASSERT_EQ(Import(file, stem), 0) << ReadText(Path(stem + ".log"));
+        const std::string log = ReadText(Path(stem + ".log"));
+        EXPECT_EQ(CountOf(log, std::string("\nError:   The body of the space #61 is ") + c.entity +
+                                   " \\(representation type SurfaceModel\\), not an extrusion; no zone is made of it.\n"),
+                  1u)
+            << log;
+        EXPECT_EQ(CountOf(log, std::string("\t +1 - IfcSpace \\(failed: its body is no extrusion: ") + c.entity + "\\)\n"),
+                  1u)
+            << log;
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(Path(stem + ".json"), project, error)) << error;
+        EXPECT_EQ(OfType(project, hostkit::kElemZone).size(), 2u) << log;
+    }
+}
+
 // ---- numbers in typed wrappers ----
 
 const fs::path kWrappedNumbers = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "xml-ifc" / "walls-around-slab.ifcxml";
