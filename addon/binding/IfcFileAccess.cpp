@@ -294,7 +294,9 @@ void ReportStepHeader(const StepHeaderInfo& header) {
     if (header.description2)
         gMessageLog.Append("                     ").Append(header.description2).EndLine();
     if (header.implementationLevel) gMessageLog.AppendLabel(9).Append(header.implementationLevel).EndLine();
-    if (header.schemaIdentifier) gMessageLog.Append("Schema identifier:   ").Append(header.schemaIdentifier);
+    // The last line ends too: what the run reports next starts a line of its own, not the identifier's.
+    if (header.schemaIdentifier)
+        gMessageLog.Append("Schema identifier:   ").Append(header.schemaIdentifier).EndLine();
 }
 
 void ReportError(IfcFactory& file) {

@@ -45,6 +45,7 @@ inline constexpr int32_t kReportFields = 5;
 // ---- reasons the report gives for products that made no host element ----
 inline constexpr const char* kAnnotationsLeftOut = "2D annotations are not imported";
 inline constexpr const char* kNoConverterForEntity = "the import has no converter for this entity";
+inline constexpr const char* kUnreadablePosition = "a point or direction of its place or shape could not be read";
 // The file-name buffers of the update command (512 bytes, as the file dialog takes them).
 inline constexpr int32_t kUpdatePathBuffer = 512;
 

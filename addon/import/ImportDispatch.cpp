@@ -8,6 +8,7 @@
 #include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/CXString.h"
+#include "geometry/ifc/ProductIfc.h"
 #include "import/CXIfcImporter.h"
 #include "import/ImportConstants.h"
 
@@ -119,6 +120,26 @@ void ReportUnhandledEntity(const IfcAnyHandle& object, CXIfcImporter& importer) 
     importer.NoteSkipped(object, false, annotation ? kAnnotationsLeftOut : kNoConverterForEntity);
 }
 
+// A product whose place or shape rests on a point or direction the file gives but that does not read (a value
+// the reader could not take) fails with a line naming both: made with the origin or a default axis instead, its
+// element would stand where the file never put it, with nothing saying so.
+bool RefusedForUnreadablePosition(const IfcAnyHandle& object, CXIfcImporter& importer) {
+    if (!IsIfcProduct(object))
+        return false;
+    const IfcAnyHandle unreadable = geo::FindUnreadablePosition(AsIfcProduct(object));
+    if (!unreadable.IsValid())
+        return false;
+    CXString entity, valueEntity;
+    object.GetEntityName(entity);
+    unreadable.GetEntityName(valueEntity);
+    gMessageLog.AppendFormat("Error:   #%d (%s): its place or shape needs #%d (%s), whose values could not be read; "
+                             "it is not imported\n",
+                             int(object.GetStepId()), entity.GetText(), int(unreadable.GetStepId()),
+                             valueEntity.GetText());
+    importer.NoteSkipped(object, true, kUnreadablePosition);
+    return true;
+}
+
 void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
     std::vector<SdaiInstance>& path = VisitPath();
     const SdaiInstance instance = object.GetInstanceId();
@@ -141,6 +162,8 @@ void ImportVisit(const IfcAnyHandle& object, CXIfcImporter& importer) {
     const DispatchResult result = ClassifyForImport(object);
     switch (result.verdict) {
     case DispatchVerdict::Importer:
+        if (RefusedForUnreadablePosition(object, importer))
+            break;
         if (!services::Elements().ImportObject(result.kind, object, importer))
             ReportUnhandledEntity(object, importer);
         break;

@@ -36,6 +36,10 @@ within TOLERANCE.
     roundtrip_compare.py counts FILE.ifc --schema S.exp --reader PROGRAM
         runs an outside reader (which prints "type count" lines for the products it read) and compares its
         counts with the product instances written in the file.
+    roundtrip_compare.py places FILE.ifc --schema S.exp
+        prints one line per product with a name, sorted by name: the name, the origin of its placement in the world
+        and the box of its Body in the world (as the summary has them), tab-separated, the numbers in the file's
+        units, for tests that check where elements stand.
 Exit 0: the same; 1: differences (listed); 2: a file could not be read or a command failed.
 """
 import argparse
@@ -1154,7 +1158,7 @@ def _planted_changes_seen(path, schema, planted):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts"])
+    parser.add_argument("command", choices=["compare", "roundtrip", "fillings", "counts", "places"])
     parser.add_argument("files", nargs="*")
     parser.add_argument("--schema", required=True)
     parser.add_argument("--ifc2x2")
@@ -1177,6 +1181,15 @@ def main():
             if not (opts.ifc2x2 and opts.project and opts.out and opts.ifccheck):
                 parser.error("roundtrip needs --ifc2x2, --project, --out and --ifccheck")
             lines, compared = roundtrip(opts, schema)
+        elif opts.command == "places":
+            if len(opts.files) != 1:
+                parser.error("places needs one file")
+            products = summarise(named(read_step(opts.files[0]), schema), schema)
+            for record in sorted((r for r in products.values() if r.get("name")), key=lambda r: r["name"]):
+                numbers = lambda values: " ".join(f"{v:.6f}" for v in values)
+                print(f"{record['name']}\t{numbers(record.get('origin') or [])}\t"
+                      f"{numbers(record.get('body box') or [])}")
+            return 0
         elif opts.command == "fillings":
             if not opts.files:
                 parser.error("fillings needs files")

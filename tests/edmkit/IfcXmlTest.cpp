@@ -377,8 +377,8 @@ TEST(IfcXmlMalformed, EveryErrorNamesItsPlaceAndLeavesNothing) {
          Doc("<IfcPropertySingleValue id=\"i1\"><NominalValue><IfcReal>1</IfcReal><IfcReal>2</IfcReal>"
              "</NominalValue></IfcPropertySingleValue>\n"),
          4, "one value only"},
-        {"wrong member wrapper",
-         Doc("<IfcDirection id=\"i1\"><DirectionRatios><ex:long-wrapper>1</ex:long-wrapper></DirectionRatios>"
+        {"wrong member wrapper", // any number's wrapper carries a number; a text's does not
+         Doc("<IfcDirection id=\"i1\"><DirectionRatios><ex:string-wrapper>1</ex:string-wrapper></DirectionRatios>"
              "</IfcDirection>\n"),
          4, "expected a member ex:double-wrapper"},
         {"text among elements", Doc("<IfcActorRole id=\"i1\">stray<Role>client</Role></IfcActorRole>\n"), 4,

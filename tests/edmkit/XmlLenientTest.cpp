@@ -209,6 +209,126 @@ TEST_F(XmlLenient, DraftDocumentFormNamesItsSchema) {
     }
 }
 
+// Documents of later ifcXML writers wrap a number in an element named after its type wherever they like: inside the
+// lists of points and directions, around a single value, in a select that holds another number type. Each form
+// reads as the number, strictly as well as leniently.
+std::string NumbersDocument(const std::string& instances) {
+    return "<ex:iso_10303_28 xmlns:ex=\"urn:iso.org:standard:10303:part(28):version(2):xmlschema:common\" "
+           "xmlns:exp=\"urn:oid:1.0.10303.28.2.1.1\" xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\">\n"
+           "<uos id=\"u\">\n" +
+           instances + "</uos>\n</ex:iso_10303_28>\n";
+}
+
+std::string Wrapped(const char* form, const std::string& number) {
+    return std::string("<") + form + ">" + number + "</" + form + ">";
+}
+
+TEST_F(XmlLenient, NumbersInTypedWrappersReadAsTheirValue) {
+    const char* const forms[] = {"IfcReal",          "IfcLengthMeasure",       "IfcPositiveLengthMeasure",
+                                 "IfcReal-wrapper",  "exp:IfcReal-wrapper",    "ex:IfcLengthMeasure-wrapper",
+                                 "exp:double-wrapper", "double-wrapper",       "IfcNormalisedRatioMeasure"};
+    for (const char* form : forms) {
+        // A direction's ratios are plain REALs, a point's coordinates IfcLengthMeasures; a slab's depth a single one.
+        const std::string doc = NumbersDocument(
+            "<IfcDirection id=\"i1\"><DirectionRatios>" + Wrapped(form, "0.") + Wrapped(form, "-1.") +
+            Wrapped(form, "0.5") + "</DirectionRatios></IfcDirection>\n<IfcCartesianPoint id=\"i2\"><Coordinates>" +
+            Wrapped(form, "100.") + Wrapped(form, "2.5") + "</Coordinates></IfcCartesianPoint>\n"
+            "<IfcExtrudedAreaSolid id=\"i3\"><Depth>" + Wrapped(form, " 2800. ") + "</Depth></IfcExtrudedAreaSolid>\n");
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err)) << form << ": " << err.Message();
+        const Aggregate* ratios = ById(m, 1).Words()[0].aggr;
+        ASSERT_NE(ratios, nullptr) << form;
+        ASSERT_EQ(ratios->size, 3u) << form;
+        EXPECT_EQ(ratios->Words()[1].real, -1.0) << form;
+        EXPECT_EQ(ratios->Words()[2].real, 0.5) << form;
+        const Aggregate* coordinates = ById(m, 2).Words()[0].aggr;
+        ASSERT_NE(coordinates, nullptr) << form;
+        ASSERT_EQ(coordinates->size, 2u) << form;
+        EXPECT_EQ(coordinates->Words()[0].real, 100.0) << form;
+        EXPECT_EQ(coordinates->Codes()[1], code::Real) << form;
+        EXPECT_EQ(ById(m, 3).Codes()[3], code::Real) << form;
+        EXPECT_EQ(ById(m, 3).Words()[3].real, 2800.0) << form;
+    }
+    // Integers in the integer wrappers are numbers as well.
+    for (const char* form : {"exp:long-wrapper", "exp:integer-wrapper", "IfcInteger"}) {
+        const std::string doc = NumbersDocument("<IfcDirection id=\"i1\"><DirectionRatios>" + Wrapped(form, "0") +
+                                                Wrapped(form, "-1") + "</DirectionRatios></IfcDirection>\n");
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err)) << form << ": " << err.Message();
+        const Aggregate* ratios = ById(m, 1).Words()[0].aggr;
+        ASSERT_EQ(ratios->size, 2u) << form;
+        EXPECT_EQ(ratios->Codes()[1], code::Real) << form;
+        EXPECT_EQ(ratios->Words()[1].real, -1.0) << form;
+    }
+    // A trimming is a point or an IfcParameterValue: another number type is read as the parameter.
+    const std::string trimmed = NumbersDocument(
+        "<IfcTrimmedCurve id=\"i1\"><Trim1><IfcReal>0.25</IfcReal></Trim1><Trim2><IfcLengthMeasure>1.5"
+        "</IfcLengthMeasure></Trim2></IfcTrimmedCurve>\n");
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(trimmed.data(), trimmed.size(), m, Ifc2x2Only(), err)) << err.Message();
+    const Aggregate* trim2 = ById(m, 1).Words()[2].aggr;
+    ASSERT_EQ(trim2->size, 1u);
+    ASSERT_EQ(trim2->Codes()[0], code::Tagged);
+    EXPECT_EQ(DefinedTypeById(trim2->Words()[0].tagged->typeId)->name, "IfcParameterValue");
+    EXPECT_EQ(trim2->Words()[0].tagged->value.real, 1.5);
+}
+
+// A member of a point's or direction's list that does not read takes the list with it: the others moved up one
+// place would make another point or direction ((0, ?, 1) is not (0, 1)). A strict read fails at it.
+TEST_F(XmlLenient, NumberThatDoesNotReadLeavesItsListUnset) {
+    struct Case {
+        const char* member;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"<IfcReal>abc</IfcReal>",
+         "line 3, column 70 (i1): expected a real number (REAL), found \"abc\": value left out, and the list it is a "
+         "member of left unset"},
+        {"<exp:double-wrapper></exp:double-wrapper>",
+         "line 3, column 81 (i1): expected a real number (REAL), found \"\": value left out, and the list it is a "
+         "member of left unset"},
+        {"<IfcLabel>1.</IfcLabel>",
+         "line 3, column 71 (i1): expected a member ex:double-wrapper of an aggregate, found <IfcLabel>: element "
+         "skipped, and the list it is a member of left unset"},
+        {"<IfcFuzzyMeasure>1.</IfcFuzzyMeasure>",
+         "line 3, column 78 (i1): expected a member ex:double-wrapper of an aggregate, found <IfcFuzzyMeasure>: "
+         "element skipped, and the list it is a member of left unset"},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = NumbersDocument(
+            "<IfcDirection id=\"i1\"><DirectionRatios><IfcReal>0.</IfcReal>" + std::string(c.member) +
+            "<IfcReal>1.</IfcReal></DirectionRatios></IfcDirection>\n"
+            "<IfcCartesianPoint id=\"i2\"><Coordinates><IfcLengthMeasure>1.</IfcLengthMeasure></Coordinates>"
+            "</IfcCartesianPoint>\n");
+        {
+            Model m(0, "M", nullptr, Ifc());
+            XmlError err;
+            EXPECT_FALSE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err)) << c.member;
+            EXPECT_EQ(err.line, 3u) << c.member << ": " << err.Message();
+        }
+        ReadReport report;
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
+        EXPECT_EQ(report.Lines(), std::vector<std::string>{c.line}) << c.member << "\n" << Joined(report.Lines());
+        EXPECT_EQ(ById(m, 1).Codes()[0], code::Unset) << c.member;
+        EXPECT_EQ(ById(m, 2).Words()[0].aggr->size, 1u) << c.member << ": the next instance reads as it stands";
+    }
+    // A list of references is not one of plain values: a reference that leads nowhere goes alone, as before.
+    const std::string doc = NumbersDocument(
+        "<IfcPolyline id=\"i1\"><Points><IfcCartesianPoint ref=\"i2\"/><IfcCartesianPoint ref=\"i9\"/></Points>"
+        "</IfcPolyline>\n<IfcCartesianPoint id=\"i2\"><Coordinates><IfcLengthMeasure>1.</IfcLengthMeasure>"
+        "</Coordinates></IfcCartesianPoint>\n");
+    ReadReport report;
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
+    EXPECT_EQ(ById(m, 1).Words()[0].aggr->size, 1u) << Joined(report.Lines());
+}
+
 // The XML reader converts its input in blocks; the bad byte is still named at its own line and column.
 TEST_F(XmlLenient, ByteThatIsNotUtf8IsReportedAtItsLine) {
     const std::string head =

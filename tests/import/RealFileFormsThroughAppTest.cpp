@@ -1,7 +1,9 @@
 // Files in the forms that modelling programs write, through the command line's import: the ifcXML document form
 // of the draft standard with data of IFC 2x3 in the IFC 2x2 namespace, and STEP files whose header spells the
 // schema's name in other ways. Each gives the host elements of one small storey (tests/fixtures/import/
-// small-storey.*) with the sizes and places of the file; what IFC 2x2 lacks is named once on the report.
+// small-storey.*) with the sizes and places of the file; what IFC 2x2 lacks is named once on the report. And the
+// numbers of later ifcXML writers, wrapped in elements named after their types (tests/fixtures/xml-ifc/
+// walls-around-slab.ifcxml): the walls stand where the file puts them, through an import and an export.
 #include "binding/IfcFileAccess.h"
 #include "host/Project.h"
 #include "host/ProjectFile.h"
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include <cmath>
 #include <cstring>
@@ -228,6 +232,258 @@ TEST_F(RealFileFormsThroughAppTest, StepFileSchemaSpellingsImport) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_ / ("home-" + stem)))
             EXPECT_EQ(entry.path().filename().string().find(kPatchedStepFileStem), std::string::npos)
                 << spelling << ": " << entry.path();
+    }
+}
+
+// The report of a STEP import, whole: the header's lines, each ending its line (the schema identifier too, so that
+// the reader's first repair line starts a line of its own), then the repair and the import's own verdict. The file
+// (a fixture of the reader's repairs) holds a later edition's colour and no project.
+TEST_F(RealFileFormsThroughAppTest, StepImportReportLinesEachEndTheirLine) {
+    const fs::path file = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "step" / "lenient" / "extra_parameter.ifc";
+    const fs::path out = folder_ / "report.out";
+    EXPECT_EQ(test_support::RunCommand(test_support::AppWithHome(folder_ / "home-report") + "import '" + file.string() +
+                                       "' -o '" + Path("report.json") + "' > '" + out.string() + "' 2> /dev/null"),
+              1);
+    // The host shows each report text with a line end of its own: a line the log ended ("\n") shows as the
+    // line and an empty one.
+    const std::vector<std::string> expected = {
+        "",
+        "Name:                extra_parameter.ifc",
+        "",
+        "TimeStamp:           2026-01-01T00:00:00",
+        "",
+        "Authors:             Author",
+        "",
+        "Organization:        Office",
+        "",
+        "PreprocessorVersion: Exporter 1.0",
+        "",
+        "OriginatingSystem:   Design tool",
+        "",
+        "Description:         ViewDefinition [CoordinationView]",
+        "",
+        "ImplementationLevel: 2;1",
+        "",
+        "Schema identifier:   IFC2X2_FINAL",
+        "",
+        "Warning: skipped while reading: line 9, column 27 (#2): IfcColourRgb takes 3 parameters, found 4: the last 1 "
+        "dropped",
+        "",
+        "",
+        "Error:   Project is not found in the file! Nothing was imported.",
+        "",
+    };
+    std::vector<std::string> lines;
+    std::istringstream printed(ReadText(out));
+    for (std::string line; std::getline(printed, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, expected) << ReadText(out);
+}
+
+// A space whose body is a surface model makes no zone, and the report says so with the space and what its body
+// is, in the error lines and in the import's verdict; the spaces beside it come in.
+TEST_F(RealFileFormsThroughAppTest, SpaceOfASurfaceModelIsReportedWithItsKind) {
+    const std::string original = ReadText(kFixtures / "clipped-space.ifc");
+    const std::string body = "#59=IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#58));";
+    const size_t at = original.find(body);
+    ASSERT_NE(at, std::string::npos);
+    // The plain space's box, 2 x 2 x 3, as six faces.
+    const std::string faces =
+        "#100=IFCCARTESIANPOINT((0.,0.,0.));\n#101=IFCCARTESIANPOINT((2.,0.,0.));\n"
+        "#102=IFCCARTESIANPOINT((2.,2.,0.));\n#103=IFCCARTESIANPOINT((0.,2.,0.));\n"
+        "#104=IFCCARTESIANPOINT((0.,0.,3.));\n#105=IFCCARTESIANPOINT((2.,0.,3.));\n"
+        "#106=IFCCARTESIANPOINT((2.,2.,3.));\n#107=IFCCARTESIANPOINT((0.,2.,3.));\n"
+        "#110=IFCPOLYLOOP((#100,#103,#102,#101));\n#111=IFCPOLYLOOP((#104,#105,#106,#107));\n"
+        "#112=IFCPOLYLOOP((#100,#101,#105,#104));\n#113=IFCPOLYLOOP((#101,#102,#106,#105));\n"
+        "#114=IFCPOLYLOOP((#102,#103,#107,#106));\n#115=IFCPOLYLOOP((#103,#100,#104,#107));\n"
+        "#120=IFCFACEOUTERBOUND(#110,.T.);\n#121=IFCFACEOUTERBOUND(#111,.T.);\n#122=IFCFACEOUTERBOUND(#112,.T.);\n"
+        "#123=IFCFACEOUTERBOUND(#113,.T.);\n#124=IFCFACEOUTERBOUND(#114,.T.);\n#125=IFCFACEOUTERBOUND(#115,.T.);\n"
+        "#130=IFCFACE((#120));\n#131=IFCFACE((#121));\n#132=IFCFACE((#122));\n#133=IFCFACE((#123));\n"
+        "#134=IFCFACE((#124));\n#135=IFCFACE((#125));\n";
+    struct Case {
+        const char* model; // the item, #140, over the faces
+        const char* entity;
+    };
+    const Case cases[] = {
+        {"#139=IFCCONNECTEDFACESET((#130,#131,#132,#133,#134,#135));\n#140=IFCFACEBASEDSURFACEMODEL((#139));\n",
+         "IfcFaceBasedSurfaceModel"},
+        {"#139=IFCOPENSHELL((#130,#131,#132,#133,#134,#135));\n#140=IFCSHELLBASEDSURFACEMODEL((#139));\n",
+         "IfcShellBasedSurfaceModel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        std::string text = original;
+        text.replace(at, body.size(),
+                     faces + c.model + "#59=IFCSHAPEREPRESENTATION(#15,'Body','SurfaceModel',(#140));");
+        const std::string stem = std::string("surface-") + c.entity;
+        const fs::path file = folder_ / (stem + ".ifc");
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_TRUE(test_support::PassesIfcChecker(file));
+        ASSERT_EQ(Import(file, stem), 0) << ReadText(Path(stem + ".log"));
+        const std::string log = ReadText(Path(stem + ".log"));
+        EXPECT_EQ(CountOf(log, std::string("\nError:   The body of the space #61 is ") + c.entity +
+                                   " \\(representation type SurfaceModel\\), not an extrusion; no zone is made of it.\n"),
+                  1u)
+            << log;
+        EXPECT_EQ(CountOf(log, std::string("\t +1 - IfcSpace \\(failed: its body is no extrusion: ") + c.entity + "\\)\n"),
+                  1u)
+            << log;
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(Path(stem + ".json"), project, error)) << error;
+        EXPECT_EQ(OfType(project, hostkit::kElemZone).size(), 2u) << log;
+    }
+}
+
+// ---- numbers in typed wrappers ----
+
+const fs::path kWrappedNumbers = fs::path(IFC2X2_SOURCE_DIR) / "tests" / "fixtures" / "xml-ifc" / "walls-around-slab.ifcxml";
+
+// Where a product of a written STEP file stands, as the round-trip summary has it: its placement's origin and the
+// box of its body, both in the world.
+struct Placed {
+    double origin[3] = {};
+    double box[6] = {};
+};
+
+std::map<std::string, Placed> PlacesInFile(const fs::path& file, const fs::path& scratch) {
+    const fs::path out = scratch.string() + ".places";
+    const std::string command = "python3 '" + (fs::path(IFC2X2_SOURCE_DIR) / "tests" / "app" / "roundtrip_compare.py").string() +
+                                "' places '" + file.string() + "' --schema '" + IFC2X2_SCHEMA_EXP + "' > '" +
+                                out.string() + "' 2>&1";
+    std::map<std::string, Placed> places;
+    EXPECT_EQ(test_support::RunCommand(command), 0) << ReadText(out);
+    std::istringstream lines(ReadText(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        if (tab1 == std::string::npos || tab2 == std::string::npos)
+            continue;
+        Placed p;
+        std::istringstream origin(line.substr(tab1 + 1, tab2 - tab1 - 1)), box(line.substr(tab2 + 1));
+        for (double& v : p.origin)
+            origin >> v;
+        for (double& v : p.box)
+            box >> v;
+        places[line.substr(0, tab1)] = p;
+    }
+    return places;
+}
+
+// The walls as the file gives them (millimetres): each along one edge of the slab, on it.
+struct WallPlace {
+    const char* name;
+    double origin[3];
+    double box[6];
+};
+const WallPlace kWallPlaces[] = {
+    {"South wall", {0, 100, 0}, {0, 0, 0, 6000, 200, 2800}},
+    {"East wall", {5900, 0, 0}, {5800, 0, 0, 6000, 4000, 2800}},
+    {"North wall", {6000, 3900, 0}, {0, 3800, 0, 6000, 4000, 2800}},
+    {"West wall", {100, 4000, 0}, {0, 0, 0, 200, 4000, 2800}},
+};
+constexpr double kSameInFile = 1.0; // the export writes millimetres
+
+std::string Wrapped(const char* form, const std::string& number) {
+    return std::string("<") + form + ">" + number + "</" + form + ">";
+}
+
+// A line of the host's walls: the wall of the project that begins at `begin`, with its end.
+const host::Element* WallAt(const host::Project& project, Point begin) {
+    for (const host::Element& e : OfType(project, hostkit::kElemWall))
+        if (Near(e.RecordCopy().wall.begin, begin))
+            return &e;
+    return nullptr;
+}
+
+class WrappedNumbersThroughAppTest : public test_support::AppFolderTest {
+protected:
+    WrappedNumbersThroughAppTest() : AppFolderTest("ifc2x2-wrapped-numbers-", true) {}
+};
+
+// Imported and exported again, every wall stands where the file put it, its numbers read in whatever wrapper they
+// came: the placement's origin and the body's box within a millimetre.
+TEST_F(WrappedNumbersThroughAppTest, WallsKeepTheirPlacesThroughImportAndExport) {
+    std::string report;
+    ASSERT_EQ(Run("import '" + kWrappedNumbers.string() + "' -o '" + (folder_ / "p.json").string() + "'", &report), 0)
+        << report;
+    EXPECT_EQ(CountOf(report, "skipped while reading"), 0u) << report;
+    EXPECT_EQ(CountOf(report, "\nError"), 0u) << report;
+    ASSERT_EQ(Run("export '" + (folder_ / "p.json").string() + "' -o '" + (folder_ / "p.ifc").string() + "'", &report), 0)
+        << report;
+    EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "p.ifc"));
+    const std::map<std::string, Placed> places = PlacesInFile(folder_ / "p.ifc", folder_ / "p");
+    for (const WallPlace& wall : kWallPlaces) {
+        const auto found = places.find(wall.name);
+        ASSERT_NE(found, places.end()) << wall.name;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(found->second.origin[k], wall.origin[k], kSameInFile) << wall.name << " origin " << k;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(found->second.box[k], wall.box[k], kSameInFile) << wall.name << " box " << k;
+    }
+    const auto slab = places.find("Ground slab");
+    ASSERT_NE(slab, places.end());
+    const double slabBox[6] = {0, 0, -250, 6000, 4000, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(slab->second.box[k], slabBox[k], kSameInFile) << "slab box " << k;
+}
+
+// The east wall's direction in each form a writer may give its numbers: the wall runs along +y. A number that does
+// not read leaves the direction without ratios: the wall is not made (never along +x, the default axis), and the
+// report says why, naming the wall and the direction; the other walls come in.
+TEST_F(WrappedNumbersThroughAppTest, EachWrapperFormReadsAndABadNumberFailsItsWall) {
+    const std::string original = ReadText(kWrappedNumbers);
+    const std::string open = "<IfcDirection id=\"i80\">", close = "</IfcDirection>";
+    const size_t from = original.find(open);
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = original.find(close, from);
+    struct Case {
+        const char* form;
+        const char* y; // the second ratio
+    };
+    const Case cases[] = {{"IfcReal", "1."},          {"IfcLengthMeasure", "1."},  {"IfcPositiveLengthMeasure", "1."},
+                          {"IfcReal-wrapper", "1."},  {"exp:IfcReal-wrapper", "1."}, {"exp:double-wrapper", "1."},
+                          {"exp:long-wrapper", "1"},  {"exp:integer-wrapper", "1"},   {"IfcReal", "one"}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.y);
+        const std::string stem = "form-" + std::to_string(index++);
+        const std::string zero = std::string(c.y).find('.') != std::string::npos ? "0." : "0";
+        std::string copy = original;
+        copy.replace(from, to - from,
+                     open + "<DirectionRatios>" + Wrapped(c.form, zero) + Wrapped(c.form, c.y) + Wrapped(c.form, zero) +
+                         "</DirectionRatios>");
+        const fs::path file = folder_ / (stem + ".ifcxml");
+        test_support::WriteText(file, copy);
+        std::string report;
+        ASSERT_EQ(Run("import '" + file.string() + "' -o '" + (folder_ / (stem + ".json")).string() + "'", &report), 0)
+            << report;
+        host::Project project;
+        std::string error;
+        ASSERT_TRUE(host::LoadProject(folder_ / (stem + ".json"), project, error)) << error;
+        const bool readable = std::string(c.y) != "one";
+        EXPECT_EQ(OfType(project, hostkit::kElemWall).size(), readable ? 4u : 3u) << report;
+        const host::Element* east = WallAt(project, {5.9, 0});
+        if (!readable) {
+            EXPECT_EQ(east, nullptr) << report;
+            EXPECT_EQ(CountOf(report, "Warning: skipped while reading: line [0-9]+, column [0-9]+ \\(i80\\): expected a "
+                                      "real number \\(REAL\\), found \"one\": value left out, and the list it is a "
+                                      "member of left unset\n"),
+                      1u)
+                << report;
+            EXPECT_EQ(CountOf(report, "\nError:   #83 \\(IfcWallStandardCase\\): its place or shape needs #80 "
+                                      "\\(IfcDirection\\), whose values could not be read; it is not imported\n"),
+                      1u)
+                << report;
+            EXPECT_EQ(CountOf(report, "IfcWallStandardCase \\(failed: a point or direction of its place or shape could "
+                                      "not be read\\)"),
+                      1u)
+                << report;
+            continue;
+        }
+        ASSERT_NE(east, nullptr) << report;
+        EXPECT_TRUE(Near(east->RecordCopy().wall.end, {5.9, 4})) << Text(east->RecordCopy().wall.end);
+        EXPECT_EQ(CountOf(report, "\nError"), 0u) << report;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "binding/generated/entities/IfcObject.h"
 #include "binding/generated/entities/IfcRelAssociatesClassification.h"
 #include "binding/generated/entities/IfcRelContainedInSpatialStructure.h"
+#include "binding/generated/entities/IfcRepresentation.h"
+#include "binding/generated/entities/IfcRepresentationItem.h"
 #include "binding/generated/entities/IfcSpace.h"
 #include "elements/objects/ElementImportSteps.h"
 #include "elements/objects/ImportedGlobalIds.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace elements {
@@ -121,6 +124,29 @@ void ReportZoneGeometry(const IfcAnyHandle& space) {
     gMessageLog.AppendFormat("Error:   The body of the space #%d is no upright extrusion; no zone is made of it.",
                              int(space.GetStepId()));
     gMessageLog.EndLine();
+}
+
+// A body the import could not read as an extrusion (a surface model, a brep, ...) makes no zone; the line names
+// the space and what its body is, as a body that is an extrusion but no upright one is named above.
+void ReportUnreadBody(const IfcAnyHandle& space, const IfcRepresentation_Hnd& body, CXIfcImporter& importer) {
+    CXString kind;
+    const IfcTypedAggregate<IfcRepresentationItem_Hnd> items = body.GetItems();
+    for (int32_t k = 0; k < items.GetMemberCount(); ++k) {
+        CXString entity;
+        if (!items.GetAt(k).GetEntityName(entity) || entity.IsEmpty())
+            continue;
+        if (!kind.IsEmpty())
+            kind.Append(", ");
+        kind.Append(entity.GetText());
+    }
+    if (kind.IsEmpty())
+        kind.Append("no items");
+    const CXString type = TextOf(body.GetRepresentationType());
+    gMessageLog.AppendFormat("Error:   The body of the space #%d is %s (representation type %s), not an extrusion; "
+                             "no zone is made of it.",
+                             int(space.GetStepId()), kind.GetText(), type.IsEmpty() ? "not given" : type.GetText());
+    gMessageLog.EndLine();
+    importer.NoteSkipped(space, true, std::string("its body is no extrusion: ") + kind.GetText());
 }
 
 } // namespace
@@ -234,8 +260,12 @@ int32_t ImportSpaceBody(ElemTable& table, const IfcAnyHandle& space, RecordIndex
     geo::CXProduct wrapped(product);
     geo::LocalTran tran;
     IfcRepresentation_Hnd body;
-    if (wrapped.GetTransform(&tran) && wrapped.FindBodyRepresentation(&body) &&
-        geo::ReadIfc(extruded, body, tran, true)) {
+    const bool found = wrapped.GetTransform(&tran) && wrapped.FindBodyRepresentation(&body);
+    if (!found) {
+        importer.NoteSkipped(space, false, "it has no body representation");
+    } else if (!geo::ReadIfc(extruded, body, tran, true)) {
+        ReportUnreadBody(space, body, importer);
+    } else if (found) {
         ZoneDesc& d = table.GetRecord(i)->desc.zone;
         std::memset(d.stampName, 0, sizeof d.stampName);
         std::strncpy(d.stampName, kImportedZoneStamp, sizeof d.stampName - 1);

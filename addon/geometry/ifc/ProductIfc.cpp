@@ -10,6 +10,13 @@
 #include "binding/generated/entities/IfcFacetedBrep.h"
 #include "binding/generated/entities/IfcMappedItem.h"
 #include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
+#include "binding/IfcCoordinates.h"
+#include "binding/generated/entities/IfcLocalPlacement.h"
+#include "binding/generated/entities/IfcParameterizedProfileDef.h"
+#include "binding/generated/entities/IfcPolyline.h"
+#include "binding/generated/entities/IfcProductRepresentation.h"
+#include "geometry/ifc/GeoIfcConstants.h"
+#include "edm/EdmWrappers.h"
 #include "foundation/CXMessageLog.h"
 #include "geometry/ifc/BrepImport.h"
 #include "geometry/ifc/CXIfcExporter.h"
@@ -17,6 +24,7 @@
 #include "geometry/ifc/ProductTransform.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -79,6 +87,108 @@ ItemKind ClassifyItem(const IfcAnyHandle& item) {
     if (IsIfcBoundingBox(item))
         return ItemKind::BoundingBox;
     return ItemKind::None;
+}
+
+namespace {
+
+// Whether a list of numbers reads whole: between `least` and three members, each a number.
+bool ReadsWhole(const IfcRealsInPlace& list, int32_t least) {
+    const int32_t n = list.GetMemberCount();
+    if (n < least || n > 3)
+        return false;
+    double value = 0;
+    for (int32_t k = 0; k < n; ++k)
+        if (!list.Get(k, value))
+            return false;
+    return true;
+}
+
+// The point itself when the file gives it and it does not read whole; else an empty handle. The same for a
+// direction.
+IfcAnyHandle Unreadable(const IfcCartesianPoint_Hnd& point) {
+    return point.IsValid() && !ReadsWhole(CoordinatesInPlace(point), 1) ? IfcAnyHandle(point) : IfcAnyHandle();
+}
+IfcAnyHandle Unreadable(const IfcDirection_Hnd& direction) {
+    return direction.IsValid() && !ReadsWhole(DirectionRatiosInPlace(direction), 2) ? IfcAnyHandle(direction)
+                                                                                     : IfcAnyHandle();
+}
+
+IfcAnyHandle UnreadableIn(const IfcAxis2Placement& placement) {
+    IfcCartesianPoint_Hnd point;
+    IfcDirection_Hnd refDirection, axis;
+    int32_t flag2D = kIfcFalse, flag3D = kIfcFalse;
+    GetAxis2PlacementHandles(placement, point, refDirection, axis, flag2D, flag3D);
+    for (IfcAnyHandle found : {Unreadable(point), Unreadable(refDirection), Unreadable(axis)})
+        if (found.IsValid())
+            return found;
+    return IfcAnyHandle();
+}
+
+IfcAnyHandle UnreadableIn(const IfcAxis2Placement3D_Hnd& placement) {
+    if (!placement.IsValid())
+        return IfcAnyHandle();
+    for (IfcAnyHandle found : {Unreadable(placement.GetLocation()), Unreadable(placement.GetAxis()),
+                               Unreadable(placement.GetRefDirection())})
+        if (found.IsValid())
+            return found;
+    return IfcAnyHandle();
+}
+
+IfcAnyHandle UnreadableInItem(const IfcRepresentationItem_Hnd& item) {
+    if (IsIfcPolyline(item)) {
+        const IfcTypedAggregate<IfcCartesianPoint_Hnd> points = AsIfcPolyline(item).GetPoints();
+        for (int32_t k = 0; k < points.GetMemberCount(); ++k) {
+            const IfcAnyHandle found = Unreadable(points.GetAt(k));
+            if (found.IsValid())
+                return found;
+        }
+    } else if (IsIfcExtrudedAreaSolid(item)) {
+        const IfcExtrudedAreaSolid_Hnd solid = AsIfcExtrudedAreaSolid(item);
+        IfcAnyHandle found = UnreadableIn(solid.GetPosition());
+        if (!found.IsValid())
+            found = Unreadable(solid.GetExtrudedDirection());
+        const IfcProfileDef_Hnd profile = solid.GetSweptArea();
+        if (!found.IsValid() && profile.IsValid() &&
+            profile.IsKindOf(EdmGetEntityDefinition("IfcParameterizedProfileDef"))) {
+            const IfcAxis2Placement2D_Hnd position =
+                IfcParameterizedProfileDef_Hnd(profile.GetInstanceId()).GetPosition();
+            if (position.IsValid())
+                for (IfcAnyHandle f : {Unreadable(position.GetLocation()), Unreadable(position.GetRefDirection())})
+                    if (!found.IsValid())
+                        found = f;
+        }
+        return found;
+    }
+    return IfcAnyHandle();
+}
+
+} // namespace
+
+IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product) {
+    if (!product.IsValid())
+        return IfcAnyHandle();
+    // The chain is followed as far as the placement reader follows it; a cycle ends where it closes.
+    std::vector<SdaiInstance> seen;
+    IfcObjectPlacement_Hnd placement = product.GetObjectPlacement();
+    for (int32_t depth = 0; depth <= kMaxObjectPlacementDepth && IsIfcLocalPlacement(placement); ++depth) {
+        if (std::find(seen.begin(), seen.end(), placement.GetInstanceId()) != seen.end())
+            break;
+        seen.push_back(placement.GetInstanceId());
+        const IfcLocalPlacement_Hnd local = AsIfcLocalPlacement(placement);
+        const IfcAnyHandle found = UnreadableIn(local.GetRelativePlacement());
+        if (found.IsValid())
+            return found;
+        placement = local.GetPlacementRelTo();
+    }
+    IfcAnyHandle found;
+    ForEachRepresentation(product, [&](const IfcRepresentation_Hnd& rep) {
+        ForEachItem(rep, [&](const IfcRepresentationItem_Hnd& item) {
+            found = UnreadableInItem(item);
+            return found.IsValid();
+        });
+        return found.IsValid();
+    });
+    return found;
 }
 
 int32_t BodyClassOf(ItemKind kind) {

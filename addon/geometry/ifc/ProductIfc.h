@@ -29,6 +29,14 @@ enum class ItemKind : int32_t { None, Brep, SurfaceModel, Mapped, Extruded, Clip
 ItemKind ClassifyItem(const IfcAnyHandle& item);
 int32_t BodyClassOf(ItemKind kind);
 
+// The first point or direction that the file gives for the product's place or shape but that does not read whole:
+// its list unset, too short or too long, or a member that is no number (what a reader leaves of a value it could
+// not read). The readers would take such a point for the origin and such a direction for a default axis, so the
+// product's element would stand somewhere the file never said. Looked at: the product's placement chain (every
+// level's location, axis and reference direction) and, in its representations, the polylines' points and the
+// extruded solids' position, direction and profile position. An empty handle when all of them read.
+IfcAnyHandle FindUnreadablePosition(const IfcProduct_Hnd& product);
+
 class CXShapeRep : public CXAnyHandle {
 public:
     explicit CXShapeRep(const IfcRepresentation_Hnd& representation) : representation(representation) {}

@@ -93,12 +93,30 @@ const char* WrapperFor(uint8_t primitive) {
     }
 }
 
+bool IsNumber(uint8_t primitive) { return primitive == sdaiINTEGER || primitive == sdaiREAL || primitive == sdaiREAL8; }
+
+// A defined type whose values are numbers (IfcReal, IfcLengthMeasure, IfcPositiveLengthMeasure, ...).
+bool IsNumberType(const DefinedTypeDef& t) { return t.kind == DefinedTypeKind::Simple && IsNumber(t.underlying.primitive); }
+
+// The wrapper of a base-type number (double-wrapper, long-wrapper, or the draft's integer-wrapper).
+bool IsNumberWrapper(std::u16string_view name);
+
 // Whether a reference to an instance of `e` fits a place of type `t` (an entity or a select).
 bool Accepts(const TypeDesc& t, const EntityDef& e) {
     if (t.primitive == sdaiINSTANCE) return !t.entity || e.IsKindOf(*t.entity);
     if (t.primitive == sdaiADB) {
         const DefinedTypeDef* sel = t.Select();
         return !sel || sel->SelectAcceptsEntity(e);
+    }
+    return false;
+}
+
+bool IsNumberWrapper(std::u16string_view name) {
+    for (const char* w : {"double-wrapper", "long-wrapper", kIntegerWrapper}) {
+        const std::string_view a(w);
+        if (name.size() == a.size() && std::equal(a.begin(), a.end(), name.begin(),
+                                                   [](char c, char16_t u) { return u == char16_t(c); }))
+            return true;
     }
     return false;
 }
@@ -268,7 +286,7 @@ struct Frame {
     Instance* inst = nullptr;           // Entity
     uint32_t idIndex = UINT32_MAX;      // Entity: its id, UINT32_MAX when it has none
     size_t seenBase = 0;                // Entity: its attributes in seen_
-    uint32_t children = 0;              // Choice
+    uint32_t children = 0;              // Choice; Text: 1 when a typed wrapper inside gave the value
     int32_t builder = -1;               // Aggregate
     bool topLevel = false;              // Entity: a child of uos
 };
@@ -285,6 +303,11 @@ struct Item {
 
 struct Builder {
     std::vector<Item> items;
+    // A list or array of plain values (numbers, texts, ...), whose members mean what they mean by their place:
+    // a member that cannot be read leaves the whole aggregate unset rather than moving the others up one place
+    // (a direction (1, ?, 0) must not become (1, 0)).
+    bool positional = false;
+    bool spoiled = false;
 };
 
 // A reference to an id not defined yet, in a slot that does not move.
@@ -437,6 +460,7 @@ public:
         case FrameKind::Nil:
             return Misfit("an element with xsi:nil=\"true\" has no content, found <" + Narrow(localname) + ">");
         case FrameKind::Text:
+            if (StartWrappedNumber(name, attrs)) return;
             return Expected("the text of " + TypeName(top.value), localname);
         case FrameKind::Choice: return StartChoice(ns, name, attrs);
         case FrameKind::Aggregate: return StartMember(ns, name, attrs);
@@ -463,7 +487,10 @@ public:
                 Misvalue(lastLine_, lastColumn_, "expected an element holding a value of " + TypeName(f.value),
                          ": value left out");
             return;
-        case FrameKind::Text: return EndText(f);
+        case FrameKind::Text:
+            EndText(f);
+            if (stack_.back().kind == FrameKind::Text) text_.clear(); // a wrapper's text is not its holder's
+            return;
         case FrameKind::Aggregate: return EndAggregate(f);
         default: return;
         }
@@ -562,9 +589,24 @@ private:
             Fail(line_, column_, std::move(detail));
             return;
         }
-        Note(line_, column_, detail + ": element skipped");
+        Note(line_, column_, detail + ": element skipped" + SpoilListAtTop());
         Push(FrameKind::Skip);
     }
+    // A member of a list of plain values is being skipped: the list goes with it (see Builder::positional).
+    // Answers the words that say so on the report line, or nothing.
+    std::string SpoilListAtTop() {
+        const Frame& top = stack_.back();
+        if (top.kind != FrameKind::Aggregate || !SpoilList(top.builder)) return std::string();
+        return kListLeftUnset;
+    }
+    // Marks the aggregate being built as spoiled when its members are positional; answers whether it is.
+    bool SpoilList(int32_t builder) {
+        if (builder < 0) return false;
+        Builder& b = builders_[size_t(builder)];
+        if (b.positional) b.spoiled = true;
+        return b.positional;
+    }
+    static constexpr const char* kListLeftUnset = ", and the list it is a member of left unset";
     // The same for an element that a file has many of, most often an entity or attribute of a later edition of
     // the schema: a lenient read names each `key` once.
     void MisfitOnce(const std::string& key, std::string detail) {
@@ -572,8 +614,9 @@ private:
             Fail(line_, column_, std::move(detail));
             return;
         }
+        const std::string spoiled = SpoilListAtTop();
         if (namedOnce_.insert(key).second)
-            Note(line_, column_, detail + ": element skipped, here and wherever it comes again");
+            Note(line_, column_, detail + ": element skipped, here and wherever it comes again" + spoiled);
         Push(FrameKind::Skip);
     }
     // An element named after nothing of the schema, where an instance or value is expected. Its id is kept: the
@@ -640,6 +683,8 @@ private:
     int32_t AcquireBuilder() {
         if (activeBuilders_ == builders_.size()) builders_.emplace_back();
         builders_[activeBuilders_].items.clear();
+        builders_[activeBuilders_].positional = false;
+        builders_[activeBuilders_].spoiled = false;
         return int32_t(activeBuilders_++);
     }
 
@@ -921,6 +966,10 @@ private:
             return;
         }
         const int32_t builder = kind == FrameKind::Aggregate ? AcquireBuilder() : -1;
+        if (builder >= 0)
+            builders_[size_t(builder)].positional =
+                (t.aggregate == AggrKind::List || t.aggregate == AggrKind::Array) &&
+                t.element->primitive != sdaiINSTANCE && t.element->primitive != sdaiADB;
         Frame& f = Push(kind);
         f.declared = declared;
         f.value = t;
@@ -987,23 +1036,61 @@ private:
         StartValueElement(ns, name, attrs, *declared, d, false);
     }
 
-    // One element that holds a value of `t` (an entity or a select) for `d`.
+    // One element that holds a value of `t` (an entity or a select) for `d`. A number named by a type the select
+    // does not have (<IfcReal> or <IfcLengthMeasure> where a trimming takes an IfcParameterValue) is read as the
+    // select's number type when it has just one.
     void StartValueElement(std::u16string_view ns, std::u16string_view name, const Attributes& attrs,
                            const TypeDesc& t, const Dest& d, bool optionalMember) {
-        if (ns_ == Ns::Uos) {
-            if (const EntityDef* e = FindEntity(name))
+        if (ns_ == Ns::Uos || ns_ == Ns::Common) {
+            if (const EntityDef* e = ns_ == Ns::Uos ? FindEntity(name) : nullptr)
                 return StartEntityElement(*e, Read(attrs), &t, d, optionalMember);
             if (t.primitive == sdaiADB) {
                 const DefinedTypeDef* sel = t.Select();
                 if (const DefinedTypeDef* dt = FindValueType(name)) {
-                    if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt)))
-                        return Misfit(dt->name + " is not a type of " + TypeName(t));
+                    if (dt->kind == DefinedTypeKind::Select || (sel && !sel->SelectAcceptsType(*dt))) {
+                        const DefinedTypeDef* number = sel && IsNumberType(*dt) ? OnlyNumberType(*sel) : nullptr;
+                        if (!number) return Misfit(dt->name + " is not a type of " + TypeName(t));
+                        dt = number;
+                    }
                     return StartTyped(*dt, Read(attrs), d, optionalMember);
                 }
             }
-            if (!FindValueType(name)) return SkipUnknown(name, attrs, "an element holding a value of " + TypeName(t));
+            if (ns_ == Ns::Uos && !FindValueType(name))
+                return SkipUnknown(name, attrs, "an element holding a value of " + TypeName(t));
         }
         Expected("an element holding a value of " + TypeName(t), reinterpret_cast<const XMLCh*>(name.data()));
+    }
+
+    static const DefinedTypeDef* OnlyNumberType(const DefinedTypeDef& select) {
+        const DefinedTypeDef* found = nullptr;
+        for (const DefinedTypeDef* alternative : select.selectTypes) {
+            if (!IsNumberType(*alternative)) continue;
+            if (found) return nullptr;
+            found = alternative;
+        }
+        return found;
+    }
+
+    // An element named after a number type (<IfcPositiveLengthMeasure>, <IfcReal-wrapper>, ex:double-wrapper)
+    // wrapping the value of an attribute or member that is a number: its text is the value. False when the element
+    // is not such a wrapper here.
+    bool StartWrappedNumber(std::u16string_view name, const Attributes& attrs) {
+        const Frame top = stack_.back();
+        if (!IsNumber(top.value.primitive) || top.children || !TrimXmlSpace(text_).empty()) return false;
+        if (!IsNumberElement(name)) return false;
+        if (Read(attrs).nil) return false;
+        stack_.back().children = 1;
+        StartContent(top.declared, top.value, top.dest);
+        return true;
+    }
+
+    // In the envelope's or the schema's namespace: a base-type number wrapper, or an element named after a number
+    // type or its wrapper.
+    bool IsNumberElement(std::u16string_view name) const {
+        if (ns_ != Ns::Common && ns_ != Ns::Uos) return false;
+        if (IsNumberWrapper(name)) return true;
+        const DefinedTypeDef* dt = FindValueType(name);
+        return dt && IsNumberType(*dt);
     }
 
     void StartMember(std::u16string_view ns, std::u16string_view name, const Attributes& attrs) {
@@ -1018,7 +1105,9 @@ private:
             const char* wrapper = WrapperFor(e.primitive);
             const bool nested = e.primitive == sdaiAGGR && !e.definedType && EqualsAscii(name, kNestedAggregateElement);
             const bool draftInteger = e.primitive == sdaiINTEGER && EqualsAscii(name, kIntegerWrapper);
-            if (nested || draftInteger || (wrapper && EqualsAscii(name, wrapper))) {
+            // A number member may come in any number's wrapper, of a base type or a defined one.
+            const bool number = IsNumber(e.primitive) && IsNumberElement(name);
+            if (nested || draftInteger || number || (wrapper && EqualsAscii(name, wrapper))) {
                 if (Read(attrs).nil) return StartNilMember(d, optional);
                 return StartContent(&e, e, d);
             }
@@ -1050,9 +1139,17 @@ private:
         Word w{};
         uint8_t c = code::Unset;
         const std::string_view trimmed = TrimXmlSpace(text_);
+        if (f.children) { // a typed wrapper inside gave the value; only white space may stand beside it
+            if (!trimmed.empty())
+                Misvalue(lastLine_, lastColumn_, "expected the end of " + TypeName(t) + ", found the text \"" +
+                         std::string(trimmed.substr(0, 20)) + "\"", ": text skipped");
+            return;
+        }
         auto bad = [&](const std::string& what) {
             std::string shown(trimmed.substr(0, 40));
-            Misvalue(f.line, f.column, "expected " + what + ", found \"" + shown + "\"", ": value left out");
+            const bool spoiled = report_ && SpoilList(f.dest.builder);
+            const std::string done = spoiled ? std::string(": value left out") + kListLeftUnset : ": value left out";
+            Misvalue(f.line, f.column, "expected " + what + ", found \"" + shown + "\"", done.c_str());
         };
         switch (t.primitive) {
         case sdaiINTEGER: {
@@ -1112,6 +1209,12 @@ private:
 
     void EndAggregate(const Frame& f) {
         Builder& b = builders_[size_t(f.builder)];
+        if (b.spoiled) { // left unset; an aggregate that is itself a member counts as a member not read
+            b.items.clear();
+            --activeBuilders_;
+            SpoilList(f.dest.builder);
+            return;
+        }
         const uint32_t n = uint32_t(b.items.size());
         SlotRef s = Open(f.dest);
         Aggregate* a = model_.NewAggregate(s, AggregateKindCode(f.value.aggregate), n);
