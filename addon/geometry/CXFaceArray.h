@@ -119,7 +119,8 @@ private:
             allocated_ = (count_ + pageSize_ - 1) / pageSize_ * pageSize_;
     }
     static T& Scratch() {
-        static thread_local T scratch;
+        // Not thread_local: a thread object with a destructor would keep the add-on loaded past its unload.
+        static T scratch;
         scratch = T{};
         return scratch;
     }

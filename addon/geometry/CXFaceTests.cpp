@@ -64,8 +64,9 @@ bool CXFace2D::IsEqual(const CXFace2D& other) const {
         if ((indexList.At(k) < 0) != (other.indexList.At(k) < 0) ||
             (indexList.At(k) < 0 && indexList.At(k) != other.indexList.At(k)))
             return false;
-    // Kept by the thread from call to call: the test runs for many pairs of faces.
-    thread_local std::vector<LoopRange> mine, theirs;
+    // Kept from call to call: the test runs for many pairs of faces. Not thread_local (the add-on runs on one
+    // thread): a thread object with a destructor would keep the add-on loaded past its unload.
+    static std::vector<LoopRange> mine, theirs;
     LoopPositions(indexList, mine);
     LoopPositions(other.indexList, theirs);
     if (mine.size() != theirs.size())
@@ -102,8 +103,8 @@ bool CXFace2D::IsPointInside(const Vec3& p) const {
     if (std::fabs(p.z) >= kGeomEps)
         return false;
     int32_t crossings = 0;
-    thread_local std::vector<LoopRange> loops;
-    thread_local std::vector<Vec3> loop;
+    static std::vector<LoopRange> loops; // kept from call to call, as above
+    static std::vector<Vec3> loop;
     LoopPositions(indexList, loops);
     for (size_t l = 0; l < loops.size(); ++l) {
         loop.clear();

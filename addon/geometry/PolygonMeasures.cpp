@@ -1,4 +1,8 @@
 // Polygon and contour measures and the index-list walkers.
+//
+// The scratch index lists below are plain statics, kept from call to call: the add-on runs on the host's one
+// thread, and a thread_local object with a destructor would keep the library loaded after the host unloads it,
+// so that a reload would meet the statics of the last load.
 #include "geometry/PolygonMeasures.h"
 
 #include "geometry/Intersections.h"
@@ -37,7 +41,7 @@ bool PointRangeAreaVector(const PointList& points, int32_t a, int32_t n, Vec3& o
 }
 
 bool LoopAreaVector(const PointList& points, const IndexList& loops, int32_t start, Vec3& out) {
-    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
+    static std::vector<int32_t> v; // refilled by every call, kept for the next (a static: see the top)
     LoopVertices(points, loops, start, v);
     if (v.size() < 3)
         return false;
@@ -125,7 +129,7 @@ double LoopArea(const PointList& points, const IndexList& loops) {
 }
 
 double LoopPerimeter(const PointList& points, const IndexList& loops, int32_t start) {
-    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
+    static std::vector<int32_t> v; // refilled by every call, kept for the next (a static: see the top)
     LoopVertices(points, loops, start, v);
     double sum = 0;
     for (size_t i = 1; i < v.size(); ++i)
@@ -145,7 +149,7 @@ bool LoopIsPlanar(const PointList& points, const IndexList& loops, int32_t start
     if (areaVector)
         *areaVector = a;
     Vec3 n = Normalized(a);
-    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
+    static std::vector<int32_t> v; // refilled by every call, kept for the next (a static: see the top)
     LoopVertices(points, loops, start, v);
     for (size_t i = 1; i < v.size(); ++i) {
         Vec3 edge = points.At(v[i]) - points.At(v[i - 1]);
@@ -161,7 +165,7 @@ bool LoopIsPlanar(const PointList& points, const IndexList& loops, int32_t start
 bool LoopIsConvex(const PointList& points, const IndexList& loops, int32_t start, const Vec3& normal) {
     if (start > loops.GetCount() - 3 || start < 0 || loops.At(start) < 0 || loops.At(start + 1) < 0)
         return true;
-    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
+    static std::vector<int32_t> v; // refilled by every call, kept for the next (a static: see the top)
     LoopVertices(points, loops, start, v);
     size_t L = v.size();
     if (L < 2)
@@ -344,7 +348,7 @@ bool RegularPolygonCircle(const PointList& points, Vec3& centre, Vec3& normal, d
 bool LoopCircle(const PointList& points, const IndexList& loops, Vec3& centre, Vec3& normal, double& radius) {
     if (loops.GetCount() < 2 || loops.At(0) < 0 || loops.At(1) < 0)
         return false;
-    thread_local std::vector<int32_t> v; // refilled by every call, kept for the next
+    static std::vector<int32_t> v; // refilled by every call, kept for the next (a static: see the top)
     LoopVertices(points, loops, 0, v);
     int32_t needed = (v.size() > 1 && v.back() == v.front()) ? 9 : 8;
     if (loops.GetCount() < needed || v.size() < 3)

@@ -490,7 +490,10 @@ struct ValuesScratch {
 } // namespace
 
 void CXAttributeSet::ReadValuesFrom(CXStream& stream) {
-    static thread_local ValuesScratch scratch;
+    // One buffer for the whole program (the add-on runs on the host's one thread). Not thread_local: a thread
+    // object with a destructor pins the library in memory after the host unloads it, so a reload would find the
+    // statics of the last load.
+    static ValuesScratch scratch;
     ValuesScratch& kept = scratch;
     size_t used = 0;
     psets::InPlaceReader in(stream);

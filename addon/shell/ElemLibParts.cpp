@@ -156,6 +156,10 @@ bool ElemTable::GetLibPartName(RecordIndex i, char* buffer, int32_t size) {
         return false;
     if (part.location)
         hostrec::DisposeLocation(&part.location);
+    // An index that names a part of another kind (a window part as a zone's stamp) gives the element no part:
+    // its name would pass for the element's own in the stamp, the conversion groups and the reports.
+    if (part.kind != kind)
+        return false;
     part.name[kNameChars] = 0;
     CXString name(part.name);
     return name.CopyTo(buffer, size);

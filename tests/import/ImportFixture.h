@@ -9,6 +9,7 @@
 #include "import/ImportRun.h"
 #include "shell/CXIfcProjectStore.h"
 #include "shell/Diagnostics.h"
+#include "shell/ShellState.h"
 
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,9 @@ protected:
         // An untitled project keeps its side file in memory until its first save: closed while the host lives.
         PsetXmlFileCommand(3, 0);
         CXIfcProjectStore::Free();
+        // The tree browser's holder lives as long as the add-on stays loaded; it was made by this test's user
+        // interface, which goes now (the host's unload drops it the same way).
+        DeleteTreeViewerHolder();
         services::UninstallAll();
         EdmFixture::TearDown();
     }

@@ -34,6 +34,7 @@
 #include "tree/IFCTreeNode.h"
 #include "tree/TreeConstants.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace elements {
@@ -181,6 +182,51 @@ void CompleteSpaceNode(CXIfcExporter& exporter, ElemTable& table, RecordIndex i,
         node->IFCRealObjectNode::SetLongNameC(texts.name.GetText());
 }
 
+// The signed plan area of a closed contour whose segments are straight or circular arcs, and its length: the
+// polygon of its points, plus for each arc the circular segment between its chord and the arc.
+double ContourPlanArea(const geo::CurveEvaluator& contour, double* length) {
+    double twiceArea = 0, arcArea = 0, perimeter = 0;
+    const int32_t n = contour.Points.GetCount();
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        const Vec3& a = contour.Points.At(k);
+        const Vec3& b = contour.Points.At(k + 1);
+        twiceArea += a.x * b.y - b.x * a.y;
+        const double chord = std::hypot(b.x - a.x, b.y - a.y);
+        const geo::CurveArc* arc = contour.FindArc(k);
+        // A record of the reversed segment sweeps the other way along this one.
+        const double sweep = !arc ? 0.0 : arc->From == k ? arc->Angle : -arc->Angle;
+        const double half = std::fabs(sweep) / 2;
+        if (chord <= 0 || std::sin(half) <= 0) {
+            perimeter += chord;
+            continue;
+        }
+        const double radius = chord / (2 * std::sin(half));
+        perimeter += radius * 2 * half;
+        arcArea += std::copysign(radius * radius / 2 * (2 * half - std::sin(2 * half)), sweep);
+    }
+    if (length)
+        *length = perimeter;
+    return twiceArea / 2 + arcArea;
+}
+
+// A zone whose outline has collapsed onto a line or a point (or is thinner than the tolerance) bounds no room:
+// as a space it would carry a profile without area and get boundaries from the walls it lies in.
+bool ZoneOutlineHasNoArea(ElemTable& table, RecordIndex i) {
+    geo::CurveEvaluator outline(geo::kCurvePolygon, 1.0);
+    if (!outline.FromHostElement(table, i, 1))
+        return false; // no outline to judge: the geometry steps decide
+    double perimeter = 0;
+    const double area = std::fabs(ContourPlanArea(outline, &perimeter));
+    return area <= kMinZoneOutlineWidth * perimeter / 2;
+}
+
+void ReportZoneWithoutArea(ElemTable& table, RecordIndex i, const SpaceTexts& texts) {
+    gMessageLog.AppendFormat("Warning: The outline of the zone '%s' (number '%s', %s) has no area; the zone is "
+                             "not exported.",
+                             texts.name.GetText(), texts.number.GetText(), table.GuidText(i).GetText());
+    gMessageLog.EndLine();
+}
+
 void ReportGeometryNotWritten(ElemTable& table, RecordIndex i) {
     gMessageLog.AppendFormat("Error:   The body of the space %s could not be written; the space is left out.",
                              table.GuidText(i).GetText());
@@ -268,6 +314,10 @@ int16_t ExportSpace(CXIfcExporter& exporter, ElemTable& table, const SpaceExport
     if (!ReadSpaceTexts(table, i, texts))
         return kNotExported;
     const int32_t type = table.GetTypeId(i);
+    if (type == kElemZone && ZoneOutlineHasNoArea(table, i)) {
+        ReportZoneWithoutArea(table, i, texts);
+        return kNotExported;
+    }
     geo::TranMat34 planar;
     planar.SetIdentity();
     if (type == kElemObject) {

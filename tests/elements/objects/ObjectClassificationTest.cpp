@@ -18,7 +18,7 @@ using namespace elements;
 
 namespace {
 
-constexpr int32_t kObjectPartKind = 6; // library-part kind of objects
+constexpr int32_t kObjectPartKind = 4; // library-part kind of objects (6 is the zone stamp)
 
 class ObjectClassificationTest : public RecordsTest {
 protected:

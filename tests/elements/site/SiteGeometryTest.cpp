@@ -260,7 +260,7 @@ TEST_F(SiteGeometryTest, SiteObjectsFollowTheMeshesAndAreRecorded) {
     // A site part (its name in another letter case) and a part whose name only begins like one.
     auto addPart = [&](const char* name) {
         host::LibPart part;
-        part.kind = 6;
+        part.kind = 4; // an object part
         part.name = name;
         part.unId = std::string("{") + host::GuidText(host::NewGuidValue()) + "}-{" +
                     host::GuidText(host::NewGuidValue()) + "}";

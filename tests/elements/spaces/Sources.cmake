@@ -1,4 +1,5 @@
 # The test files of this family, relative to this folder.
 set(family_sources
   SpaceExportTest.cpp
-  SpacesThroughAppTest.cpp)
+  SpacesThroughAppTest.cpp
+  ZoneWithoutAreaTest.cpp)
