@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kCorruptFaceError = 97;   // "The incoming face is corrupt in the space relation calculations!"
 constexpr int32_t kCorruptFaceDetails = 98; // "    (Element and face details: TypeID=%d; Index=%d; iFace=%d)"
+constexpr int32_t kCorruptFaceLeftOut = 110; // "    (The face is left out of the space boundaries.)"
 
 // Whether the face is valid; a fault found for the first time is reported with the face's details.
 bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t faceIndex) {
@@ -25,6 +26,8 @@ bool CheckFace(const CXFace3D& face, int32_t typeId, int32_t index, int32_t face
             format.AppendError(kCorruptFaceDetails);
             gMessageLog.AppendFormatText(format, typeId, index, faceIndex);
         }
+        // Every pair with a corrupt face is passed over: the user learns what the export leaves out for it.
+        AppendGeometryError(kCorruptFaceLeftOut);
     }
     return false;
 }

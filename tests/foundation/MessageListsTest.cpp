@@ -20,7 +20,7 @@ TEST(MessageLists, CountsAndGaps) {
     HostedAddOn hosted;
     win::ModuleHandle module = win::FindResourceModule("ifc2x2-test");
     ASSERT_NE(module, win::kNoModule);
-    EXPECT_EQ(win::StringListItemCount(module, 131), 109);
+    EXPECT_EQ(win::StringListItemCount(module, 131), 110);
     EXPECT_EQ(win::StringListItemCount(module, 132), 60);
     EXPECT_EQ(win::StringListItemCount(module, 133), 73);
     EXPECT_EQ(win::StringListItemCount(module, 134), 47);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace spacebound;
@@ -273,7 +274,8 @@ TEST(BoundarySteps, ZonesUnderOneWallEachFindItAndLeaveItsFacesReleased) {
 }
 
 // A wall whose first face, its underside, crosses itself: the marking of one zone finds it corrupt once for both
-// ceiling faces under it (the wall's faces made for the call serve both), and the next zone's marking again.
+// ceiling faces under it (the wall's faces made for the call serve both), and the next zone's marking again;
+// each report names the wall and its face.
 TEST(BoundarySteps, ACorruptWallFaceIsReportedOnceForEachZonesMarking) {
     HostedAddOn addOn;
     addOn.Host().ClearReport();
@@ -304,6 +306,12 @@ TEST(BoundarySteps, ACorruptWallFaceIsReportedOnceForEachZonesMarking) {
              at = report.find("The incoming face is corrupt", at + 1))
             ++found;
         EXPECT_EQ(found, zoneIndex) << report;
+        // Each report names the wall's face it found corrupt and says what is left out.
+        char details[96];
+        std::snprintf(details, sizeof details, "(Element and face details: TypeID=%d; Index=4; iFace=0)",
+                      int(kTypeWall));
+        EXPECT_NE(report.find(details), std::string::npos) << report;
+        EXPECT_NE(report.find("(The face is left out of the space boundaries.)"), std::string::npos) << report;
     }
 }
 

@@ -330,8 +330,12 @@ void SplitByWallFootprints(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXS
             // face's plane) is one whose operation is not ready or intersects to nothing: this step goes on to
             // the next wall for it either way, so it is passed over before the operation is made. A pair it
             // does not answer for gets the operation its checks made (PairChecked): the same operation.
+            // The pair is named (the zone's face; the wall, its footprint standing as face 0) so that a corrupt
+            // face is reported with its element.
             if (geo::CXFace3DOperations::FindsNothing(*face, footprint, kFlatTolerance, kFlatTolerance,
-                                                      kFlatTolerance))
+                                                      kFlatTolerance, static_cast<int32_t>(zone.elemType),
+                                                      static_cast<int32_t>(zone.elemIndex), i, box.type, box.index,
+                                                      0))
                 continue;
             geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, footprint);
             CXPieceList covered, remainder;
@@ -415,8 +419,10 @@ void MarkCoveredFaces(CXSpaceRelGeom& zone, const CXElemBoxList& boxes, CXSpaceR
                     // As in SplitByWallFootprints: a pair FindsNothing answers for has an operation that is not
                     // ready or intersects to nothing, which leaves the face's state as it is; the others get
                     // the operation its checks made.
-                    if (!geo::CXFace3DOperations::FindsNothing(*face, *wallFace, kFlatTolerance,
-                                                               gap + kFlatTolerance, gap - kFlatTolerance)) {
+                    if (!geo::CXFace3DOperations::FindsNothing(
+                            *face, *wallFace, kFlatTolerance, gap + kFlatTolerance, gap - kFlatTolerance,
+                            static_cast<int32_t>(zone.elemType), static_cast<int32_t>(zone.elemIndex), r, box.type,
+                            box.index, j)) {
                         geo::CXFace3DOperations ops(geo::CXFace3DOperations::PairChecked{}, *face, *wallFace);
                         CXPieceList covered, remainder;
                         if (ops.ready && ops.Intersect(covered) && covered.GetCount() > 0 &&
