@@ -259,6 +259,24 @@ TEST_F(EdmDialogsTest, AFileHandleMustBeEmptyAndAnEmptiedRecordFileLeavesTheMode
     EXPECT_FALSE(CloseAndDelete(written));
 }
 
+// A database the record cannot open (its password is not the database's) is reported in an alert that carries
+// the data manager's code and text behind one error prefix.
+TEST_F(EdmDialogsTest, ADatabaseThatDoesNotOpenIsReportedBehindTheErrorPrefixOnce) {
+    MakeLocalModel(DefaultRecord());
+    EdmParameters record = DefaultRecord();
+    std::snprintf(record.databasePassword, sizeof record.databasePassword, "%s", "not-the-password");
+    ASSERT_TRUE(WriteEdmParams(record));
+    const size_t before = interaction().EventsOf("alert").size();
+    std::unique_ptr<IfcFile> written;
+    EXPECT_FALSE(CreateStepWriteModel(written, false));
+    EXPECT_EQ(written, nullptr);
+    const std::vector<host::InteractionEvent> alerts = interaction().EventsOf("alert");
+    ASSERT_EQ(alerts.size(), before + 1);
+    const std::string& text = alerts.back().text;
+    EXPECT_EQ(text.rfind("Error:   EDM Error - code:", 0), 0u) << text;
+    EXPECT_EQ(text.find("Error:", 1), std::string::npos) << text;
+}
+
 TEST_F(EdmDialogsTest, AStepFileIsReadIntoAnOpenModelAndItsHeaderReported) {
     fs::path source = root / "point.ifc";
     {
