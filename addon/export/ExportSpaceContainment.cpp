@@ -11,8 +11,10 @@
 #include "geometry/ifc/CXIfcExporter.h"
 #include "shell/ElemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -74,6 +76,68 @@ void ReplaceRelatedElements(IfcRelContainedInSpatialStructure_Hnd& relation, con
         relation.SetRelatedElements(kept);
 }
 
+// A storey's elements filed by the plan cell of their footprint's low corner, so that a space looks only at the
+// elements whose footprint can lie in its box: the containment then costs each space the elements near it,
+// not every element of its storey. About one element a cell.
+class PlanCells {
+public:
+    // lows[k]: the low corner (x, y) of element k's footprint.
+    explicit PlanCells(const std::vector<Vec3>& lows) {
+        if (lows.empty())
+            return;
+        lo_ = hi_ = lows.front();
+        for (const Vec3& p : lows)
+            p.MinMax(lo_, hi_);
+        const double side = std::ceil(std::sqrt(double(lows.size())));
+        columns_ = std::max(1, int32_t(side));
+        rows_ = columns_;
+        cellX_ = (hi_.x - lo_.x) / columns_;
+        cellY_ = (hi_.y - lo_.y) / rows_;
+        starts_.assign(size_t(columns_) * size_t(rows_) + 1, 0);
+        std::vector<int32_t> cellOf(lows.size());
+        for (size_t k = 0; k < lows.size(); ++k) {
+            cellOf[k] = Cell(Column(lows[k].x), Row(lows[k].y));
+            ++starts_[size_t(cellOf[k]) + 1];
+        }
+        for (size_t c = 1; c < starts_.size(); ++c)
+            starts_[c] += starts_[c - 1];
+        members_.resize(lows.size());
+        std::vector<int32_t> fill(starts_.begin(), starts_.end() - 1);
+        for (size_t k = 0; k < lows.size(); ++k)   // in storey order within each cell
+            members_[size_t(fill[size_t(cellOf[k])]++)] = int32_t(k);
+    }
+
+    // The elements whose low corner lies in the box's plan, in storey order.
+    void Near(const Vec3& lo, const Vec3& hi, std::vector<int32_t>& out) const {
+        out.clear();
+        if (members_.empty() || hi.x < lo_.x || hi.y < lo_.y || lo.x > hi_.x || lo.y > hi_.y)
+            return;
+        const int32_t c0 = Column(lo.x), c1 = Column(hi.x), r0 = Row(lo.y), r1 = Row(hi.y);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                for (int32_t m = starts_[size_t(Cell(c, r))]; m < starts_[size_t(Cell(c, r)) + 1]; ++m)
+                    out.push_back(members_[size_t(m)]);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    int32_t Column(double x) const { return Index(x, lo_.x, cellX_, columns_); }
+    int32_t Row(double y) const { return Index(y, lo_.y, cellY_, rows_); }
+    int32_t Cell(int32_t column, int32_t row) const { return row * columns_ + column; }
+    static int32_t Index(double v, double from, double cell, int32_t count) {
+        if (!(cell > 0) || !(v > from))
+            return 0;
+        const double at = (v - from) / cell;
+        return at < double(count - 1) ? int32_t(at) : count - 1;
+    }
+
+    Vec3 lo_, hi_;
+    double cellX_ = 0, cellY_ = 0;
+    int32_t columns_ = 0, rows_ = 0;
+    std::vector<int32_t> starts_;    // cell c holds members_[starts_[c] .. starts_[c + 1])
+    std::vector<int32_t> members_;
+};
+
 } // namespace
 
 void RemoveFromOtherContainment(const IfcTypedAggregate<IfcProduct_Hnd>& products) {
@@ -124,7 +188,11 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         IfcProduct_Hnd product;
         Vec3 p, q;
     };
-    std::map<int16_t, std::vector<Placed>> byStorey;
+    struct Storey {
+        std::vector<Placed> elements;
+        std::unique_ptr<PlanCells> cells;   // made when a space of the storey first needs it
+    };
+    std::map<int16_t, Storey> byStorey;
     for (int32_t r = 0; r < context.GetElementRecordCount(); ++r) {
         CXElementRecord record;
         if (!context.GetElementRecord(r, &record))
@@ -134,13 +202,14 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
             continue;
         geo::LocalPlace place(record.origin, record.axis, record.refDirection);
         geo::LocalTran tran(&place);
-        byStorey[record.storey].push_back(
+        byStorey[record.storey].elements.push_back(
             Placed{r, product, tran.TransformPoint(record.boxMin), tran.TransformPoint(record.boxMax)});
     }
     // The elements each space takes, all of them leaving their storeys' relations before the spaces' own
     // relations are written.
     std::vector<std::pair<IfcSpace_Hnd, IfcTypedAggregate<IfcProduct_Hnd>>> spaces;
     IfcTypedAggregate<IfcProduct_Hnd> leaving;
+    std::vector<int32_t> near;
     for (int32_t s = 0; s < context.GetSpaceRecordCount(); ++s) {
         CXSpaceRec space;
         if (!context.GetSpaceRecord(s, &space) || !space.space.IsValid())
@@ -166,8 +235,25 @@ bool ExportSpaceContainment(CXIfcExporter& context) {
         auto placed = byStorey.find(storey);
         if (placed == byStorey.end())
             continue;
-        for (const Placed& element : placed->second) {
+        Vec3 lo, hi;
+        if (!zone.GetTestBox(kSpaceTestTolerance, &lo, &hi))
+            continue;
+        const std::vector<Placed>& elements = placed->second.elements;
+        if (!placed->second.cells) {
+            std::vector<Vec3> lows;
+            lows.reserve(elements.size());
+            for (const Placed& element : elements)
+                lows.emplace_back(std::min(element.p.x, element.q.x), std::min(element.p.y, element.q.y), 0.0);
+            placed->second.cells = std::make_unique<PlanCells>(lows);
+        }
+        // Every point the zone takes lies in its box: an element whose footprint reaches out of it is not inside,
+        // and the elements are still tried in storey order, as the first space to take one keeps it.
+        placed->second.cells->Near(lo, hi, near);
+        for (const int32_t k : near) {
+            const Placed& element = elements[size_t(k)];
             if (taken[size_t(element.record)])
+                continue;
+            if (std::max(element.p.x, element.q.x) > hi.x || std::max(element.p.y, element.q.y) > hi.y)
                 continue;
             if (ElementInsideZone(element.p, element.q, zone, kSpaceTestTolerance)) {
                 inside.AddHandle(element.product);

@@ -112,6 +112,9 @@ public:
     bool GetHoleBox(int32_t i, Vec3* minimum, Vec3* size) const;
     // Whether a point (parent coordinates) lies in the solid: from the bottom face up to just below the top.
     bool TestPoint(const Vec3& point, double tolerance);
+    // The box (parent coordinates) that holds every point TestPoint accepts with this tolerance; false for an
+    // empty outer contour.
+    bool GetTestBox(double tolerance, Vec3* minimum, Vec3* maximum) const;
     // Appends the plan outline of the body to out (expected empty); false only without a profile normal.
     bool GetFootprint(CurveEvaluator& out) const;
     // 1 same shape and placement, 2 same shape placed elsewhere (relative, when given, carries this

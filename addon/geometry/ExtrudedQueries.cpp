@@ -128,6 +128,26 @@ bool CXExtruded::TestPoint(const Vec3& point, double tolerance) {
     return outer.ContainsPoint(p, tolerance);
 }
 
+bool CXExtruded::GetTestBox(double tolerance, Vec3* minimum, Vec3* maximum) const {
+    Vec3 m, s;
+    if (!minimum || !maximum || !outer.GetExtent(&m, &s))
+        return false;
+    // The solid TestPoint accepts, in object coordinates, widened by a little more than its own rounding so
+    // that no point it takes falls outside through the transform.
+    const double slack = tolerance + kGeomEps;
+    const Vec3 lo(m.x - slack, m.y - slack, startOffset - 2 * kGeomEps);
+    const Vec3 hi(m.x + s.x + slack, m.y + s.y + slack, startOffset + depth + kGeomEps);
+    const Vec3 corners[] = {lo, Vec3(hi.x, lo.y, lo.z), Vec3(lo.x, hi.y, lo.z), Vec3(hi.x, hi.y, lo.z),
+                            Vec3(lo.x, lo.y, hi.z), Vec3(hi.x, lo.y, hi.z), Vec3(lo.x, hi.y, hi.z), hi};
+    Vec3 a = objectTran.TransformPoint(corners[0]), b = a;
+    for (const Vec3& c : corners)
+        MinMax(objectTran.TransformPoint(c), a, b);
+    const Vec3 margin(kGeomEps, kGeomEps, kGeomEps);
+    *minimum = a - margin;
+    *maximum = b + margin;
+    return true;
+}
+
 bool CXExtruded::GetFootprint(CurveEvaluator& out) const {
     if (IsProfileNormalParallel(kZAxis) && IsDirectionParallel(kZAxis)) {
         for (int32_t k = 0; k < outer.Points.GetCount(); ++k) {
