@@ -311,6 +311,14 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
                                                 Vec3{1, 1, 1}, false));
     EXPECT_FALSE(ConvertToLibPart(later, framed, table, kFirstRecord, nullptr, LocalTran()));
     DeleteMappableObjList(framed);
+    // Nor does it fit another product that shows the very same extrusion: the part's defaults hold the frame and
+    // sizes of whichever product made it, and not this product's tilt, so this product is converted again.
+    MappableObjList* extruded = nullptr;
+    CXShapeRep swept(At<IfcRepresentation_Hnd>(46));
+    ASSERT_TRUE(RegisterConvertedRepresentation(swept, extruded, kObjectType, part, Vec3{1, 1, 1}, false));
+    const LocalTran lying = TranFromPlacement(Vec3{0, 0, 0}, kXAxis, Vec3{0, 0, -1});
+    EXPECT_FALSE(ConvertToLibPart(swept, extruded, table, kFirstRecord, nullptr, lying));
+    DeleteMappableObjList(extruded);
 }
 
 } // namespace
