@@ -91,6 +91,24 @@ TEST_F(BrepImportTest, AnOpenClosedShellFallsApartIntoFaces) {
         EXPECT_GE(loops[static_cast<size_t>(starts[f])], 0);
 }
 
+TEST_F(BrepImportTest, AClosedShellWithFacesTurnedTheWrongWayIsTurnedRightAndStaysOneBody) {
+    // The cube of #10 with its top and front faces turned (#12), and as a surface model with its bottom and right
+    // faces turned (#13): each is one closed body of six faces whose loops run outward, with no warning.
+    Load("breps.ifc");
+    for (int32_t representation : {12, 13}) {
+        SCOPED_TRACE(representation);
+        const CXBrep brep = Read(representation);
+        ASSERT_TRUE(brep.valid);
+        EXPECT_EQ(brep.GetBodyCount(), 1);
+        EXPECT_EQ(CountEdgeUses(brep.loops), 3);
+        double volume = 0;
+        ASSERT_TRUE(brep.GetVolume(volume));
+        EXPECT_NEAR(volume, 1.0, 1e-9);
+        EXPECT_EQ(ListOf(brep.faceStarts).size(), 7u);
+    }
+    EXPECT_EQ(Report().find("Warning"), std::string::npos) << Report();
+}
+
 TEST_F(BrepImportTest, GeometricSetsAndOtherItems) {
     Load("breps.ifc");
     const CXBrep set = Read(27);
