@@ -208,6 +208,33 @@ TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnit
     EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
 }
 
+TEST_F(ShapeConversionTest, ASurfaceModelsClosedShellStaysOneClosedBody) {
+    Load("breps.ifc");
+    struct Case {
+        const char* what;
+        int32_t representation;
+        int32_t bodies; // after the read
+        bool closed;    // every edge met both ways
+    };
+    const Case cases[] = {
+        {"the cube's closed shell", 14, 1, true},
+        {"the cube's shell with two faces turned", 13, 1, true},
+        {"a closed shell missing a face, parted face by face", 11, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXBrep brep;
+        ASSERT_TRUE(ReadSurfaceModel(CXShapeRep(At<IfcRepresentation_Hnd>(c.representation)), &brep));
+        EXPECT_EQ(brep.GetBodyCount(), c.bodies);
+        EXPECT_EQ(CountEdgeUses(brep.loops) == 3, c.closed);
+        if (c.closed) {
+            double volume = 0;
+            ASSERT_TRUE(brep.GetVolume(volume));
+            EXPECT_NEAR(volume, 1.0, 1e-9);
+        }
+    }
+}
+
 TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
     Load("products.ifc");
     ElemTable table(1);
