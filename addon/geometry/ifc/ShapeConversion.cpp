@@ -79,7 +79,10 @@ bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep) {
     if (!brep || !rep.representation.IsValid())
         return false;
     const bool read = ReadIfc(*brep, rep.representation);
-    brep->SplitLastTwoFaces();
+    // A surface model's closed shell is a solid: parted, neither piece would close, and the part would go out
+    // again as open shells holding no volume.
+    if (CountEdgeUses(brep->loops) != 3)
+        brep->SplitLastTwoFaces();
     return read;
 }
 
