@@ -208,7 +208,7 @@ TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnit
     EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
 }
 
-TEST_F(ShapeConversionTest, ASurfaceModelsClosedShellStaysOneClosedBody) {
+TEST_F(ShapeConversionTest, ASurfaceModelsShellStaysOneBody) {
     Load("breps.ifc");
     struct Case {
         const char* what;
@@ -220,6 +220,7 @@ TEST_F(ShapeConversionTest, ASurfaceModelsClosedShellStaysOneClosedBody) {
         {"the cube's closed shell", 14, 1, true},
         {"the cube's shell with two faces turned", 13, 1, true},
         {"a closed shell missing a face, parted face by face", 11, 5, false},
+        {"an open shell of five faces", 15, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

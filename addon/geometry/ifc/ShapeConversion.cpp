@@ -78,12 +78,10 @@ bool ReadBrep(const CXShapeRep& rep, CXBrep* brep) {
 bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep) {
     if (!brep || !rep.representation.IsValid())
         return false;
-    const bool read = ReadIfc(*brep, rep.representation);
-    // A surface model's closed shell is a solid: parted, neither piece would close, and the part would go out
-    // again as open shells holding no volume.
-    if (CountEdgeUses(brep->loops) != 3)
-        brep->SplitLastTwoFaces();
-    return read;
+    // A shell the file wrote as one stays one body (its last faces are not parted from it): parted, a closed
+    // shell would close in neither piece and go out again as open shells holding no volume, and an open one
+    // would go out as two surfaces with the points of their seam written twice.
+    return ReadIfc(*brep, rep.representation);
 }
 
 bool ReadGeometricSet(const CXShapeRep& rep, CXBrep* brep) {
