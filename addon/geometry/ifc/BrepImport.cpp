@@ -420,6 +420,93 @@ bool OrientShellFaces(IndexList& loops, const PointList& points) {
     return true;
 }
 
+// Puts into each edge of a closed shell that no other face runs back the shell's vertices lying inside it, in
+// their order along the edge: a file may write a long edge where the faces across it meet at a corner in between
+// (a top of two faces on a side of one), and only then does every edge pair up. Answers whether any vertex was
+// put in. Notation as for OrientShellFaces; the vertices inside an edge are those within kGeomEps of it and more
+// than kGeomEps from its ends.
+bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
+    struct Edge {
+        int32_t from, to;
+    };
+    std::vector<Edge> edges; // per loop entry: the edge from it to the next vertex of its loop
+    std::unordered_map<CXEdge, int32_t, CXEdgeHasher> directed;
+    std::vector<int32_t> used;
+    edges.resize(size_t(loops.GetCount()), Edge{-1, -1});
+    for (int32_t k = 0, first = -1; k < loops.GetCount(); ++k) {
+        const int32_t a = loops.At(k);
+        if (a < 0) {
+            first = -1;
+            continue;
+        }
+        if (first < 0)
+            first = k;
+        const int32_t next = k + 1 < loops.GetCount() ? loops.At(k + 1) : kLoopFace;
+        const int32_t b = next < 0 ? loops.At(first) : next;
+        if (a == b || a >= points.GetCount() || b >= points.GetCount())
+            continue;
+        edges[size_t(k)] = Edge{a, b};
+        ++directed[CXEdge{a, b}];
+        used.push_back(a);
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    // Candidates are looked up by x, so that an edge tests only the vertices of its own x range.
+    std::sort(used.begin(), used.end(), [&](int32_t p, int32_t q) { return points.At(p).x < points.At(q).x; });
+
+    std::vector<int32_t> out;
+    out.reserve(size_t(loops.GetCount()));
+    bool split = false;
+    for (int32_t k = 0; k < loops.GetCount(); ++k) {
+        out.push_back(loops.At(k));
+        const Edge e = edges[size_t(k)];
+        if (e.from < 0 || directed.count(CXEdge{e.to, e.from}))
+            continue;
+        const Vec3& a = points.At(e.from);
+        const Vec3 along = points.At(e.to) - a;
+        const double length = along.Length();
+        if (length <= 2 * kGeomEps)
+            continue;
+        const double low = std::min(a.x, points.At(e.to).x) - kGeomEps;
+        const double high = std::max(a.x, points.At(e.to).x) + kGeomEps;
+        auto c = std::lower_bound(used.begin(), used.end(), low,
+                                  [&](int32_t p, double x) { return points.At(p).x < x; });
+        std::vector<std::pair<double, int32_t>> inside;
+        for (; c != used.end() && points.At(*c).x <= high; ++c) {
+            if (*c == e.from || *c == e.to)
+                continue;
+            const Vec3 offset = points.At(*c) - a;
+            const double at = Dot(offset, along) / length;
+            if (at <= kGeomEps || at >= length - kGeomEps)
+                continue;
+            if ((offset - along * (at / length)).Length() <= kGeomEps)
+                inside.emplace_back(at, *c);
+        }
+        std::sort(inside.begin(), inside.end());
+        for (const auto& [at, vertex] : inside)
+            out.push_back(vertex);
+        split = split || !inside.empty();
+    }
+    if (split) {
+        loops.Clear();
+        for (int32_t entry : out)
+            loops.Push(entry);
+    }
+    return split;
+}
+
+// True when the loops of a closed shell pair every edge, after its faces turned the wrong way are turned right
+// and its long edges are split at the corners of the faces across them; the loops are changed only then.
+bool CloseShell(IndexList& loops, const PointList& points) {
+    if (CountEdgeUses(loops) == 3 || OrientShellFaces(loops, points))
+        return true;
+    IndexList split = loops;
+    if (!SplitEdgesAtShellVertices(split, points) || !(CountEdgeUses(split) == 3 || OrientShellFaces(split, points)))
+        return false;
+    loops = split;
+    return true;
+}
+
 bool ReadFaceSet(const IfcConnectedFaceSet_Hnd& set, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                  IndexList& bodyEnds, double lengthFactor, int32_t stepId, bool closed) {
     return ReadIfcFaceList(set.GetCfsFaces(), vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, closed);
@@ -448,9 +535,10 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
     CollectIfcFacePoints(faces, array, table, lengthFactor, read);
     IndexList localLoops, loopStarts;
     BuildIfcFaceLoops(read, loopStarts, localLoops, array);
-    // A closed shell some of whose faces the file turned the wrong way is a solid all the same: turned right, it
-    // stays one closed body (apart, each face would go out again as a shell of its own).
-    const bool closes = !closed || CountEdgeUses(localLoops) == 3 || OrientShellFaces(localLoops, array);
+    // A closed shell some of whose faces the file turned the wrong way, or whose long edges run past the corners
+    // of the faces across them, is a solid all the same: mended, it stays one closed body (apart, each face would
+    // go out again as a shell of its own).
+    const bool closes = !closed || CloseShell(localLoops, array);
 
     // The face list's points become brep vertices in their order: they are all different (merged above).
     const int32_t base = vertices.GetCount();
