@@ -331,6 +331,19 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
     double a = 0;
     ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ZZYZX", 0, &a));
     EXPECT_EQ(a, 1.0);
+    // An element that its caller places itself takes the target's origin as a move of its placement instead: its
+    // parameters then read like those of the elements showing the map where they stand.
+    CXShapeRep placed(At<IfcRepresentation_Hnd>(41));
+    placed.offsetToPlacement = true;
+    ASSERT_TRUE(ConvertToLibPart(placed, converted, table, kFirstRecord, nullptr, LocalTran()));
+    EXPECT_LT(Distance(placed.placementOffset, origin), 1e-12);
+    for (const char* name : {"T14", "T24", "T34"}) {
+        double moved = 1;
+        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, name, 0, &moved)) << name;
+        EXPECT_EQ(moved, 0.0) << name;
+    }
+    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "T12", 0, &a));
+    EXPECT_NEAR(a, -1.0, 1e-12) << "the target's turn and scale stay";
     DeleteMappableObjList(converted);
 
     // A part that carries its body's own frame (an extrusion) is not moved by another product's mapped item.

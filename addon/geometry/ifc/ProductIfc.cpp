@@ -244,7 +244,14 @@ bool CXProduct::FindBodyItem(IfcRepresentationItem_Hnd* out) const {
     return GetRepresentationItem(bestIndex, out);
 }
 
-bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const {
+Vec3 CXShapeRep::TakeTargetOrigin(const LocalTran& residual, const Vec3& origin) {
+    if (!offsetToPlacement)
+        return origin;
+    placementOffset = residual.TransformVector(origin);
+    return kOrigin;
+}
+
+bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset) const {
     LocalTran t;
     if (!GetTransform(&t)) {
         gMessageLog.Append("Error: Product has no object placement, InsNum:")
@@ -254,7 +261,7 @@ bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) 
     }
     LocalTran upright;
     NormalizeLocalTran(t, &upright);
-    const Vec3 origin = upright.origin;
+    const Vec3 origin = upright.origin + upright.TransformVector(offset);
     const Vec3 z = upright.TransformVector(kZAxis);
     Vec3 x = upright.TransformVector(kXAxis);
     if (Cross(x, kZAxis).Length() < kGeomEps)

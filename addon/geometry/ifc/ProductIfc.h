@@ -48,6 +48,10 @@ public:
     // The body class of the first kind found in the order brep, surface model, mapped, extruded, clipping,
     // geometric set, bounding box; 0 when the representation has none.
     int32_t GetBodyClass() const;
+    // The origin that an element's "T14" to "T34" take for a mapped item's target origin (host units) under the
+    // residual turn of its product: the origin itself, or none when offsetToPlacement is set, which notes it in
+    // placementOffset instead.
+    Vec3 TakeTargetOrigin(const LocalTran& residual, const Vec3& origin);
 
     IfcRepresentation_Hnd representation;
     Vec3 scale{1, 1, 1};   // per-axis scale of the geometry behind it (a mapped item's target scale)
@@ -55,6 +59,12 @@ public:
     // The library part made for it holds the body in a unit box, which each element's "T11" to "T34" scale to the
     // body's size (boundary representations); false: the part carries the body's own frame (extrusions).
     bool unitBody = false;
+    // Set by a caller that places the element afterwards with placementOffset: the origin of a mapped item's
+    // target then moves the element (placementOffset, in the product's upright frame) instead of going into its
+    // "T14" to "T34", so that products placing one map by their targets keep equal parameters and share one
+    // representation again on export.
+    bool offsetToPlacement = false;
+    Vec3 placementOffset{0, 0, 0};
 };
 
 class CXProduct : public CXAnyHandle {
@@ -72,7 +82,8 @@ public:
     virtual bool FindBodyItem(IfcRepresentationItem_Hnd* out) const;
     // Places record i of the table at the upright part of the product's transform; a product without placement
     // is reported and left unplaced. Always true.
-    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const;
+    // offset: a move of the element in the product's upright frame (CXShapeRep::placementOffset).
+    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset = Vec3{0, 0, 0}) const;
 
     const IfcProduct_Hnd product;
 };
