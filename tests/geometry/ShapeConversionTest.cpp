@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -331,19 +332,36 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
     double a = 0;
     ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ZZYZX", 0, &a));
     EXPECT_EQ(a, 1.0);
-    // An element that its caller places itself takes the target's origin as a move of its placement instead: its
-    // parameters then read like those of the elements showing the map where they stand.
-    CXShapeRep placed(At<IfcRepresentation_Hnd>(41));
-    placed.offsetToPlacement = true;
-    ASSERT_TRUE(ConvertToLibPart(placed, converted, table, kFirstRecord, nullptr, LocalTran()));
-    EXPECT_LT(Distance(placed.placementOffset, origin), 1e-12);
-    for (const char* name : {"T14", "T24", "T34"}) {
-        double moved = 1;
-        ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, name, 0, &moved)) << name;
-        EXPECT_EQ(moved, 0.0) << name;
+    // An element that its caller places itself takes the target's origin, and its turn about the vertical when
+    // the product stands upright, into its placement instead: its parameters then read like those of the elements
+    // showing the map where they stand. A tilted product keeps the turn in its parameters.
+    struct Placed {
+        const char* what;
+        LocalTran product;
+        Vec3 offset; // in the product's upright frame
+        double turn;
+        double t[3][4];
+    };
+    const double quarter = std::atan2(1.0, 0.0);
+    const Placed cases[] = {
+        {"upright", LocalTran(), origin, quarter, {{0.5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.5, 0}}},
+        {"lying", TranFromPlacement(Vec3{0, 0, 0}, kXAxis, Vec3{0, 0, -1}), Vec3{0, 0, -0.5}, 0,
+         {{0, 0, 1.5, 0}, {0.5, 0, 0, 0}, {0, 1, 0, 0}}},
+    };
+    for (const Placed& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXShapeRep placed(At<IfcRepresentation_Hnd>(41));
+        placed.offsetToPlacement = true;
+        ASSERT_TRUE(ConvertToLibPart(placed, converted, table, kFirstRecord, nullptr, c.product));
+        EXPECT_LT(Distance(placed.placementOffset, c.offset), 1e-12);
+        EXPECT_NEAR(placed.placementTurn, c.turn, 1e-12);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) {
+                double value = 9;
+                ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, names[r][k], 0, &value));
+                EXPECT_NEAR(value, c.t[r][k], 1e-12) << names[r][k];
+            }
     }
-    ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "T12", 0, &a));
-    EXPECT_NEAR(a, -1.0, 1e-12) << "the target's turn and scale stay";
     DeleteMappableObjList(converted);
 
     // A part that carries its body's own frame (an extrusion) is not moved by another product's mapped item.

@@ -17,6 +17,7 @@
 #include "geometry/ifc/ProductTransform.h"
 #include "shell/ElemTable.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -244,14 +245,29 @@ bool CXProduct::FindBodyItem(IfcRepresentationItem_Hnd* out) const {
     return GetRepresentationItem(bestIndex, out);
 }
 
-Vec3 CXShapeRep::TakeTargetOrigin(const LocalTran& residual, const Vec3& origin) {
+void CXShapeRep::TakeTargetPlacement(const LocalTran& residual, Vec3& origin, Vec3& axis1, Vec3& axis2,
+                                     Vec3& axis3) {
     if (!offsetToPlacement)
-        return origin;
+        return;
     placementOffset = residual.TransformVector(origin);
-    return kOrigin;
+    origin = kOrigin;
+    // Only a turn about the vertical of an upright product reaches the placement: any other turn stays in the
+    // parameters, under the product's residual turn.
+    const bool upright = IsEqual(residual.TransformVector(kXAxis), kXAxis) &&
+                         IsEqual(residual.TransformVector(kZAxis), kZAxis);
+    const bool turnsAboutVertical = Distance(axis3, kZAxis) < kGeomEps && std::fabs(axis1.z) < kGeomEps &&
+                                    std::fabs(axis1.Length() - 1) < kGeomEps &&
+                                    Distance(Cross(kZAxis, axis1), axis2) < kGeomEps;
+    if (!upright || !turnsAboutVertical)
+        return;
+    placementTurn = std::atan2(axis1.y, axis1.x);
+    axis1 = kXAxis;
+    axis2 = kYAxis;
+    axis3 = kZAxis;
 }
 
-bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset) const {
+bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset,
+                            double turn) const {
     LocalTran t;
     if (!GetTransform(&t)) {
         gMessageLog.Append("Error: Product has no object placement, InsNum:")
@@ -263,7 +279,7 @@ bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, 
     NormalizeLocalTran(t, &upright);
     const Vec3 origin = upright.origin + upright.TransformVector(offset);
     const Vec3 z = upright.TransformVector(kZAxis);
-    Vec3 x = upright.TransformVector(kXAxis);
+    Vec3 x = upright.TransformVector(Vec3{std::cos(turn), std::sin(turn), 0});
     if (Cross(x, kZAxis).Length() < kGeomEps)
         x = upright.TransformVector(kYAxis);
     table.SetPlacement(i, z, x, origin, keepRotation);

@@ -48,10 +48,10 @@ public:
     // The body class of the first kind found in the order brep, surface model, mapped, extruded, clipping,
     // geometric set, bounding box; 0 when the representation has none.
     int32_t GetBodyClass() const;
-    // The origin that an element's "T14" to "T34" take for a mapped item's target origin (host units) under the
-    // residual turn of its product: the origin itself, or none when offsetToPlacement is set, which notes it in
-    // placementOffset instead.
-    Vec3 TakeTargetOrigin(const LocalTran& residual, const Vec3& origin);
+    // The origin (host units) and axes of a mapped item's target as an element's "T11" to "T34" take them under
+    // the residual turn of its product. When offsetToPlacement is set, the origin goes to placementOffset instead
+    // and, for an upright product whose target only turns about the vertical, the turn to placementTurn.
+    void TakeTargetPlacement(const LocalTran& residual, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3);
 
     IfcRepresentation_Hnd representation;
     Vec3 scale{1, 1, 1};   // per-axis scale of the geometry behind it (a mapped item's target scale)
@@ -65,6 +65,8 @@ public:
     // representation again on export.
     bool offsetToPlacement = false;
     Vec3 placementOffset{0, 0, 0};
+    double placementTurn = 0; // radians about the vertical
+
 };
 
 class CXProduct : public CXAnyHandle {
@@ -82,8 +84,10 @@ public:
     virtual bool FindBodyItem(IfcRepresentationItem_Hnd* out) const;
     // Places record i of the table at the upright part of the product's transform; a product without placement
     // is reported and left unplaced. Always true.
-    // offset: a move of the element in the product's upright frame (CXShapeRep::placementOffset).
-    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset = Vec3{0, 0, 0}) const;
+    // offset, turn: a move of the element in the product's upright frame and a turn about its vertical
+    // (CXShapeRep::placementOffset, placementTurn).
+    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset = Vec3{0, 0, 0},
+                     double turn = 0) const;
 
     const IfcProduct_Hnd product;
 };

@@ -140,7 +140,8 @@ bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& t
     }
     origin = DivideBy(origin, CXAnyHandle::lengthFactor); // the transform parameters are in host units
     const Vec3 scale{rep.scale.x * size.x, rep.scale.y * size.y, rep.scale.z * size.z};
-    SetTransformParams(table, i, residual, rep.TakeTargetOrigin(residual, origin), axis1, axis2, axis3, scale);
+    rep.TakeTargetPlacement(residual, origin, axis1, axis2, axis3);
+    SetTransformParams(table, i, residual, origin, axis1, axis2, axis3, scale);
     return true;
 }
 

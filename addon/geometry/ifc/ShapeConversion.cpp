@@ -187,8 +187,8 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const c
         const bool made = makers.MakeBrepLibPart(*mapped.sourceBrep, request, *size);
         ApplySizes(table, i, unit, rootType);
         const Vec3 s{mapped.scale.x * size->x, mapped.scale.y * size->y, mapped.scale.z * size->z};
-        SetTransformParams(table, i, residual, rep.TakeTargetOrigin(residual, mapped.origin), mapped.axis1,
-                           mapped.axis2, mapped.axis3, s);
+        rep.TakeTargetPlacement(residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3);
+        SetTransformParams(table, i, residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3, s);
         rep.shareable = true;
         rep.unitBody = true;
         return made;
