@@ -423,8 +423,9 @@ bool OrientShellFaces(IndexList& loops, const PointList& points) {
 // Puts into each edge of a closed shell that no other face runs back the shell's vertices lying inside it, in
 // their order along the edge: a file may write a long edge where the faces across it meet at a corner in between
 // (a top of two faces on a side of one), and only then does every edge pair up. Answers whether any vertex was
-// put in. Notation as for OrientShellFaces; the vertices inside an edge are those within kGeomEps of it and more
-// than kGeomEps from its ends.
+// put in; false also, with the loops unchanged, when the shell needs more than kMaxEdgeSplitTests tests. Notation
+// as for OrientShellFaces; the vertices inside an edge are those within kGeomEps of it and more than kGeomEps from
+// its ends.
 bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
     struct Edge {
         int32_t from, to;
@@ -457,6 +458,7 @@ bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
     std::vector<int32_t> out;
     out.reserve(size_t(loops.GetCount()));
     bool split = false;
+    int64_t tests = 0;
     for (int32_t k = 0; k < loops.GetCount(); ++k) {
         out.push_back(loops.At(k));
         const Edge e = edges[size_t(k)];
@@ -473,6 +475,8 @@ bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
                                   [&](int32_t p, double x) { return points.At(p).x < x; });
         std::vector<std::pair<double, int32_t>> inside;
         for (; c != used.end() && points.At(*c).x <= high; ++c) {
+            if (++tests > kMaxEdgeSplitTests)
+                return false;
             if (*c == e.from || *c == e.to)
                 continue;
             const Vec3 offset = points.At(*c) - a;
