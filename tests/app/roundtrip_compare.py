@@ -597,15 +597,16 @@ def _axes_identity():
 
 
 def _transformation(model, ref):
-    """The axes of a cartesian transformation operator, scaled."""
+    """The axes of a cartesian transformation operator, scaled (a non-uniform one axis by axis)."""
     entity, a = model[ref]
     scale = float(a.get("Scale") or 1.0)
+    scales = (scale, float(a.get("Scale2") or scale), float(a.get("Scale3") or scale))
     z = _normalise(_vec(model, a.get("Axis3"), (0, 0, 1)))
     x = _normalise(_vec(model, a.get("Axis1"), (1, 0, 0)))
     dot = sum(p * q for p, q in zip(x, z))
     x = _normalise([p - dot * q for p, q in zip(x, z)])
     y = _cross(z, x)
-    return (_vec(model, a["LocalOrigin"], (0, 0, 0)),) + tuple([c * scale for c in v] for v in (x, y, z))
+    return (_vec(model, a["LocalOrigin"], (0, 0, 0)),) + tuple([c * s for c in v] for v, s in zip((x, y, z), scales))
 
 
 def _item_points(model, item, axes, out, depth=0):

@@ -91,6 +91,36 @@ TEST_F(BrepImportTest, AnOpenClosedShellFallsApartIntoFaces) {
         EXPECT_GE(loops[static_cast<size_t>(starts[f])], 0);
 }
 
+TEST_F(BrepImportTest, AClosedShellWrittenAmissIsMendedAndStaysOneBody) {
+    // Each is one closed body whose loops run outward, with no warning.
+    struct Case {
+        const char* what;
+        int32_t representation;
+        int32_t faces;
+        double volume;
+    };
+    const Case cases[] = {
+        {"the cube of #10 with its top and front faces turned", 12, 6, 1.0},
+        {"the cube as a surface model with its bottom and right faces turned", 13, 6, 1.0},
+        // The long top edges of its sides run past the corner where the two faces of its top meet.
+        {"a block whose top is two faces", 16, 7, 2.0},
+        {"that block with its front face turned", 17, 7, 2.0},
+    };
+    Load("breps.ifc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CXBrep brep = Read(c.representation);
+        ASSERT_TRUE(brep.valid);
+        EXPECT_EQ(brep.GetBodyCount(), 1);
+        EXPECT_EQ(CountEdgeUses(brep.loops), 3);
+        double volume = 0;
+        ASSERT_TRUE(brep.GetVolume(volume));
+        EXPECT_NEAR(volume, c.volume, 1e-9);
+        EXPECT_EQ(ListOf(brep.faceStarts).size(), size_t(c.faces + 1));
+    }
+    EXPECT_EQ(Report().find("Warning"), std::string::npos) << Report();
+}
+
 TEST_F(BrepImportTest, GeometricSetsAndOtherItems) {
     Load("breps.ifc");
     const CXBrep set = Read(27);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,34 @@ TEST_F(ShapeConversionTest, MappedExtrusionIsPlacedByItsMappingOriginInModelUnit
     EXPECT_LT(Distance(makers_.objectOrigin, Vec3{0.1, 0, 0}), 1e-12);
 }
 
+TEST_F(ShapeConversionTest, ASurfaceModelsShellStaysOneBody) {
+    Load("breps.ifc");
+    struct Case {
+        const char* what;
+        int32_t representation;
+        int32_t bodies; // after the read
+        bool closed;    // every edge met both ways
+    };
+    const Case cases[] = {
+        {"the cube's closed shell", 14, 1, true},
+        {"the cube's shell with two faces turned", 13, 1, true},
+        {"a closed shell missing a face, parted face by face", 11, 5, false},
+        {"an open shell of five faces", 15, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXBrep brep;
+        ASSERT_TRUE(ReadSurfaceModel(CXShapeRep(At<IfcRepresentation_Hnd>(c.representation)), &brep));
+        EXPECT_EQ(brep.GetBodyCount(), c.bodies);
+        EXPECT_EQ(CountEdgeUses(brep.loops) == 3, c.closed);
+        if (c.closed) {
+            double volume = 0;
+            ASSERT_TRUE(brep.GetVolume(volume));
+            EXPECT_NEAR(volume, 1.0, 1e-9);
+        }
+    }
+}
+
 TEST_F(ShapeConversionTest, OnlyTheUnscaledConversionEnlargesOpenings) {
     Load("products.ifc");
     ElemTable table(1);
@@ -303,6 +332,36 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
     double a = 0;
     ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, "ZZYZX", 0, &a));
     EXPECT_EQ(a, 1.0);
+    // An element that its caller places itself takes the target's origin, and its turn about the vertical when
+    // the product stands upright, into its placement instead: its parameters then read like those of the elements
+    // showing the map where they stand. A tilted product keeps the turn in its parameters.
+    struct Placed {
+        const char* what;
+        LocalTran product;
+        Vec3 offset; // in the product's upright frame
+        double turn;
+        double t[3][4];
+    };
+    const double quarter = std::atan2(1.0, 0.0);
+    const Placed cases[] = {
+        {"upright", LocalTran(), origin, quarter, {{0.5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.5, 0}}},
+        {"lying", TranFromPlacement(Vec3{0, 0, 0}, kXAxis, Vec3{0, 0, -1}), Vec3{0, 0, -0.5}, 0,
+         {{0, 0, 1.5, 0}, {0.5, 0, 0, 0}, {0, 1, 0, 0}}},
+    };
+    for (const Placed& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXShapeRep placed(At<IfcRepresentation_Hnd>(41));
+        placed.offsetToPlacement = true;
+        ASSERT_TRUE(ConvertToLibPart(placed, converted, table, kFirstRecord, nullptr, c.product));
+        EXPECT_LT(Distance(placed.placementOffset, c.offset), 1e-12);
+        EXPECT_NEAR(placed.placementTurn, c.turn, 1e-12);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) {
+                double value = 9;
+                ASSERT_TRUE(table.GetLibPartParamNumber(kFirstRecord, names[r][k], 0, &value));
+                EXPECT_NEAR(value, c.t[r][k], 1e-12) << names[r][k];
+            }
+    }
     DeleteMappableObjList(converted);
 
     // A part that carries its body's own frame (an extrusion) is not moved by another product's mapped item.
@@ -311,6 +370,14 @@ TEST_F(ShapeConversionTest, ALaterProductOfAConvertedGeometryGetsItsPartPlacedBy
                                                 Vec3{1, 1, 1}, false));
     EXPECT_FALSE(ConvertToLibPart(later, framed, table, kFirstRecord, nullptr, LocalTran()));
     DeleteMappableObjList(framed);
+    // Nor does it fit another product that shows the very same extrusion: the part's defaults hold the frame and
+    // sizes of whichever product made it, and not this product's tilt, so this product is converted again.
+    MappableObjList* extruded = nullptr;
+    CXShapeRep swept(At<IfcRepresentation_Hnd>(46));
+    ASSERT_TRUE(RegisterConvertedRepresentation(swept, extruded, kObjectType, part, Vec3{1, 1, 1}, false));
+    const LocalTran lying = TranFromPlacement(Vec3{0, 0, 0}, kXAxis, Vec3{0, 0, -1});
+    EXPECT_FALSE(ConvertToLibPart(swept, extruded, table, kFirstRecord, nullptr, lying));
+    DeleteMappableObjList(extruded);
 }
 
 } // namespace

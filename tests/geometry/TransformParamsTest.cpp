@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace geo;
@@ -72,6 +73,32 @@ TEST_F(TransformParamsTest, TheNumbersPlaceThePartAsTheOperatorAndTheTiltDo) {
     SetObjectSizeParams(table, kFirstRecord, &size);
     EXPECT_EQ(Param(table, "ZZYZX"), 4.0);
     EXPECT_EQ(Report().find("Error"), std::string::npos);
+}
+
+TEST_F(TransformParamsTest, AnUprightProductTurnedAboutTheVerticalGetsTheIdentityExactly) {
+    // Products standing upright at any turn: what is left of their transform for the part is no turn at all, and
+    // the numbers say so exactly (no -0.000000 where others of the part read 0.000000), so that objects of one
+    // part and one size read alike.
+    ElemTable table(1);
+    PrepareObject(table);
+    for (int step = 0; step < 20; ++step) {
+        const double angle = 2 * 3.14159265358979323846 * step / 20;
+        SCOPED_TRACE(step);
+        const LocalTran t = TranFromPlacement(Vec3{3 * std::cos(angle) + 5, 3 * std::sin(angle) + 5, 0}, kZAxis,
+                                              Vec3{std::cos(angle), std::sin(angle), 0});
+        LocalTran residual;
+        ASSERT_TRUE(SplitPlacementTransform(t, &residual));
+        SetTransformParams(table, kFirstRecord, residual, kOrigin, kXAxis, kYAxis, kZAxis, Vec3{0.45, 0.45, 0.9});
+        const double expected[3][4] = {{0.45, 0, 0, 0}, {0, 0.45, 0, 0}, {0, 0, 0.9, 0}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                if (expected[r][c] == 0)
+                    EXPECT_EQ(std::signbit(Param(table, kNames[r][c])) ? -1 : Param(table, kNames[r][c]), 0.0)
+                        << kNames[r][c];
+                else
+                    EXPECT_NEAR(Param(table, kNames[r][c]), expected[r][c], 1e-12) << kNames[r][c];
+            }
+    }
 }
 
 TEST_F(TransformParamsTest, ADegenerateMatrixIsReportedAndSetsNothing) {

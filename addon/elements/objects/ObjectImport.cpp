@@ -178,13 +178,13 @@ bool ImportExtrudedObjectBody(const IfcAnyHandle& element, CXIfcImporter& import
     IfcProduct_Hnd product = AsIfcProduct(element);
     const geo::CXProduct wrapped(product);
     if (geo::ConvertToLibPart(shape, importer.mappableObjects, table, i, root, partTran))
-        return wrapped.PlaceInHost(table, i, true);
+        return wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn);
     restored = geo::IsEqual(t.TransformVector(Vec3(0, 0, 1)), Vec3(0, 0, 1)) &&
                RestoreFromExtendedProperties(element, table, i);
     if (!restored && !geo::ConvertToObject(shape, table, i, kind.typeText, kind.code, partTran,
                                            importer.mappableObjects, root))
         return false;
-    return wrapped.PlaceInHost(table, i, true);
+    return wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn);
 }
 
 // The body routine of every entry: record i described as a placed host object (or lamp). An element that the
@@ -227,6 +227,9 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
     }
     body = MappedSourceOrSelf(body, CXAnyHandle::lengthFactor);
     geo::CXShapeRep shape(body);
+    // Where a mapped item's target places the body, the object stands there: objects placing one map by their
+    // targets then keep equal parameters, and share one representation again on export.
+    shape.offsetToPlacement = true;
     // The generated part holds the body in the element's own axes; its placement places it.
     const geo::LocalTran partTran = turnOnly ? TurnOnly(t) : t;
     const int32_t code = GetRepresentationTypeCode(body);
@@ -249,7 +252,7 @@ bool ImportObjectBody(const IfcAnyHandle& element, CXIfcImporter& importer, Elem
                                                importer.mappableObjects, root))
             return false;
     }
-    if (!wrapped.PlaceInHost(table, i, true))
+    if (!wrapped.PlaceInHost(table, i, true, shape.placementOffset, shape.placementTurn))
         return false;
     if (!restored) {
         if (kind.material)

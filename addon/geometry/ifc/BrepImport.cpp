@@ -14,6 +14,7 @@
 #include "binding/generated/entities/IfcShellBasedSurfaceModel.h"
 #include "binding/generated/entities/IfcStyledItem.h"
 #include "edm/EdmWrappers.h"
+#include "foundation/CXEdge.h"
 #include "foundation/CXMessageLog.h"
 #include "foundation/IFCXString.h"
 #include "geometry/FaceEditing.h"
@@ -304,6 +305,212 @@ void SplitIntoFaceBodies(IndexList& loops, IndexList& faceStarts, IndexList& bod
     faceStarts.Push(loops.GetCount());
 }
 
+// Turns the faces of a closed shell that a file wrote turned the wrong way, so that every edge is met once in
+// each direction (faces that share an edge run it against each other), and each connected piece outward (a
+// positive volume). True when the loops then pair every edge; otherwise (an edge of one face only, or of more than
+// two, or faces that no turning makes agree) the loops are left as they were and the answer is false.
+// Notation: loops is the face list's own loop list (-1 before a hole, -2 after a face), points its vertices.
+bool OrientShellFaces(IndexList& loops, const PointList& points) {
+    struct Face {
+        int32_t begin, end; // the face's entries, its -2 excluded
+    };
+    std::vector<Face> faces;
+    for (int32_t k = 0, begin = 0; k < loops.GetCount(); ++k)
+        if (loops.At(k) == kLoopFace) {
+            faces.push_back(Face{begin, k});
+            begin = k + 1;
+        }
+    // Each directed edge with the faces that run it, in order of appearance; both directions of an edge meet
+    // under the key of the smaller vertex first.
+    struct Use {
+        int32_t face;
+        bool forward; // runs from the smaller vertex to the larger
+    };
+    std::unordered_map<CXEdge, std::vector<Use>, CXEdgeHasher> uses;
+    for (int32_t f = 0; f < int32_t(faces.size()); ++f) {
+        int32_t loopFirst = -1;
+        for (int32_t k = faces[size_t(f)].begin; k < faces[size_t(f)].end; ++k) {
+            const int32_t a = loops.At(k);
+            if (a < 0) {
+                loopFirst = -1;
+                continue;
+            }
+            if (loopFirst < 0)
+                loopFirst = a;
+            const int32_t next = k + 1 < faces[size_t(f)].end ? loops.At(k + 1) : kLoopFace;
+            const int32_t b = next < 0 ? loopFirst : next;
+            if (a == b)
+                continue;
+            uses[CXEdge{std::min(a, b), std::max(a, b)}].push_back(Use{f, a < b});
+        }
+    }
+    for (const auto& [edge, list] : uses)
+        if (list.size() != 2)
+            return false;
+    // Faces that share an edge in the same direction take opposite turns, in opposite directions the same.
+    std::vector<std::vector<std::pair<int32_t, bool>>> neighbours(faces.size());
+    for (const auto& [edge, list] : uses) {
+        const bool differ = list[0].forward == list[1].forward;
+        neighbours[size_t(list[0].face)].emplace_back(list[1].face, differ);
+        neighbours[size_t(list[1].face)].emplace_back(list[0].face, differ);
+    }
+    std::vector<int8_t> turned(faces.size(), -1);
+    std::vector<int32_t> piece(faces.size(), -1);
+    int32_t pieces = 0;
+    for (size_t start = 0; start < faces.size(); ++start) {
+        if (turned[start] >= 0)
+            continue;
+        turned[start] = 0;
+        piece[start] = pieces;
+        std::vector<size_t> queue{start};
+        for (size_t q = 0; q < queue.size(); ++q) {
+            const size_t f = queue[q];
+            for (const auto& [g, differ] : neighbours[f]) {
+                const int8_t want = int8_t(differ ? 1 - turned[f] : turned[f]);
+                if (turned[size_t(g)] < 0) {
+                    turned[size_t(g)] = want;
+                    piece[size_t(g)] = pieces;
+                    queue.push_back(size_t(g));
+                } else if (turned[size_t(g)] != want) {
+                    return false;
+                }
+            }
+        }
+        ++pieces;
+    }
+    // Each piece outward: the volume its loops enclose (the sum over fan triangles of the triple products with
+    // the origin) is positive.
+    std::vector<double> volume(size_t(pieces), 0.0);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const double sign = turned[f] ? -1.0 : 1.0;
+        int32_t loopFirst = -1, previous = -1;
+        for (int32_t k = faces[f].begin; k <= faces[f].end; ++k) {
+            const int32_t a = k < faces[f].end ? loops.At(k) : kLoopFace;
+            if (a < 0) {
+                loopFirst = previous = -1;
+                continue;
+            }
+            if (loopFirst < 0) {
+                loopFirst = a;
+            } else if (previous >= 0 && previous != loopFirst) {
+                const Vec3& p = points.At(loopFirst);
+                volume[size_t(piece[f])] += sign * Dot(p, Cross(points.At(previous), points.At(a)));
+            }
+            previous = a;
+        }
+    }
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (volume[size_t(piece[f])] < 0)
+            turned[f] = int8_t(1 - turned[f]);
+        if (!turned[f])
+            continue;
+        // Every loop of the face reversed in place: the outer one and its holes keep running against each other.
+        for (int32_t k = faces[f].begin; k < faces[f].end;) {
+            int32_t end = k;
+            while (end < faces[f].end && loops.At(end) >= 0)
+                ++end;
+            for (int32_t i = k, j = end - 1; i < j; ++i, --j) {
+                const int32_t swap = loops.At(i);
+                loops.At(i) = loops.At(j);
+                loops.At(j) = swap;
+            }
+            k = end + 1;
+        }
+    }
+    return true;
+}
+
+// Puts into each edge of a closed shell that no other face runs back the shell's vertices lying inside it, in
+// their order along the edge: a file may write a long edge where the faces across it meet at a corner in between
+// (a top of two faces on a side of one), and only then does every edge pair up. Answers whether any vertex was
+// put in; false also, with the loops unchanged, when the shell needs more than kMaxEdgeSplitTests tests. Notation
+// as for OrientShellFaces; the vertices inside an edge are those within kGeomEps of it and more than kGeomEps from
+// its ends.
+bool SplitEdgesAtShellVertices(IndexList& loops, const PointList& points) {
+    struct Edge {
+        int32_t from, to;
+    };
+    std::vector<Edge> edges; // per loop entry: the edge from it to the next vertex of its loop
+    std::unordered_map<CXEdge, int32_t, CXEdgeHasher> directed;
+    std::vector<int32_t> used;
+    edges.resize(size_t(loops.GetCount()), Edge{-1, -1});
+    for (int32_t k = 0, first = -1; k < loops.GetCount(); ++k) {
+        const int32_t a = loops.At(k);
+        if (a < 0) {
+            first = -1;
+            continue;
+        }
+        if (first < 0)
+            first = k;
+        const int32_t next = k + 1 < loops.GetCount() ? loops.At(k + 1) : kLoopFace;
+        const int32_t b = next < 0 ? loops.At(first) : next;
+        if (a == b || a >= points.GetCount() || b >= points.GetCount())
+            continue;
+        edges[size_t(k)] = Edge{a, b};
+        ++directed[CXEdge{a, b}];
+        used.push_back(a);
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    // Candidates are looked up by x, so that an edge tests only the vertices of its own x range.
+    std::sort(used.begin(), used.end(), [&](int32_t p, int32_t q) { return points.At(p).x < points.At(q).x; });
+
+    std::vector<int32_t> out;
+    out.reserve(size_t(loops.GetCount()));
+    bool split = false;
+    int64_t tests = 0;
+    for (int32_t k = 0; k < loops.GetCount(); ++k) {
+        out.push_back(loops.At(k));
+        const Edge e = edges[size_t(k)];
+        if (e.from < 0 || directed.count(CXEdge{e.to, e.from}))
+            continue;
+        const Vec3& a = points.At(e.from);
+        const Vec3 along = points.At(e.to) - a;
+        const double length = along.Length();
+        if (length <= 2 * kGeomEps)
+            continue;
+        const double low = std::min(a.x, points.At(e.to).x) - kGeomEps;
+        const double high = std::max(a.x, points.At(e.to).x) + kGeomEps;
+        auto c = std::lower_bound(used.begin(), used.end(), low,
+                                  [&](int32_t p, double x) { return points.At(p).x < x; });
+        std::vector<std::pair<double, int32_t>> inside;
+        for (; c != used.end() && points.At(*c).x <= high; ++c) {
+            if (++tests > kMaxEdgeSplitTests)
+                return false;
+            if (*c == e.from || *c == e.to)
+                continue;
+            const Vec3 offset = points.At(*c) - a;
+            const double at = Dot(offset, along) / length;
+            if (at <= kGeomEps || at >= length - kGeomEps)
+                continue;
+            if ((offset - along * (at / length)).Length() <= kGeomEps)
+                inside.emplace_back(at, *c);
+        }
+        std::sort(inside.begin(), inside.end());
+        for (const auto& [at, vertex] : inside)
+            out.push_back(vertex);
+        split = split || !inside.empty();
+    }
+    if (split) {
+        loops.Clear();
+        for (int32_t entry : out)
+            loops.Push(entry);
+    }
+    return split;
+}
+
+// True when the loops of a closed shell pair every edge, after its faces turned the wrong way are turned right
+// and its long edges are split at the corners of the faces across them; the loops are changed only then.
+bool CloseShell(IndexList& loops, const PointList& points) {
+    if (CountEdgeUses(loops) == 3 || OrientShellFaces(loops, points))
+        return true;
+    IndexList split = loops;
+    if (!SplitEdgesAtShellVertices(split, points) || !(CountEdgeUses(split) == 3 || OrientShellFaces(split, points)))
+        return false;
+    loops = split;
+    return true;
+}
+
 bool ReadFaceSet(const IfcConnectedFaceSet_Hnd& set, PointList& vertices, IndexList& loops, IndexList& faceStarts,
                  IndexList& bodyEnds, double lengthFactor, int32_t stepId, bool closed) {
     return ReadIfcFaceList(set.GetCfsFaces(), vertices, loops, faceStarts, bodyEnds, lengthFactor, stepId, closed);
@@ -332,6 +539,10 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
     CollectIfcFacePoints(faces, array, table, lengthFactor, read);
     IndexList localLoops, loopStarts;
     BuildIfcFaceLoops(read, loopStarts, localLoops, array);
+    // A closed shell some of whose faces the file turned the wrong way, or whose long edges run past the corners
+    // of the faces across them, is a solid all the same: mended, it stays one closed body (apart, each face would
+    // go out again as a shell of its own).
+    const bool closes = !closed || CloseShell(localLoops, array);
 
     // The face list's points become brep vertices in their order: they are all different (merged above).
     const int32_t base = vertices.GetCount();
@@ -357,7 +568,7 @@ bool ReadIfcFaceList(const IfcTypedAggregate<IfcFace_Hnd>& faceList, PointList& 
         faceStarts.Push(loops.GetCount());
         bodyEnds.Push(loops.GetCount() - 1);
     }
-    if (closed && CountEdgeUses(localLoops) != 3) {
+    if (!closes) {
         AppendWarningInt(kWarnNotManifold, representationStepId);
         SplitIntoFaceBodies(loops, faceStarts, bodyEnds, loopsBefore, startsBefore, endsBefore);
     }

@@ -31,6 +31,10 @@ inline constexpr double kFullCircleEps = 0.00001;
 inline constexpr double kRoofSweepTolerance = 0.00001;
 inline constexpr double kRoofEdgeAngle = 1.5707963267948966; // pi / 2
 
+// A closed shell whose long edges are split at the corners of the faces across them tests at most this many
+// (edge, vertex) pairs; past it the shell is left as the file wrote it.
+inline constexpr int64_t kMaxEdgeSplitTests = 20000000;
+
 // A report line names at most this many points of a geometric set whose coordinates are not finite.
 inline constexpr size_t kMaxNotFinitePointsNamed = 10;
 

@@ -25,6 +25,7 @@
 #include "shell/ElemTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -354,7 +355,29 @@ bool CXProduct::FindBodyItem(IfcRepresentationItem_Hnd* out) const {
     return GetRepresentationItem(bestIndex, out);
 }
 
-bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const {
+void CXShapeRep::TakeTargetPlacement(const LocalTran& residual, Vec3& origin, Vec3& axis1, Vec3& axis2,
+                                     Vec3& axis3) {
+    if (!offsetToPlacement)
+        return;
+    placementOffset = residual.TransformVector(origin);
+    origin = kOrigin;
+    // Only a turn about the vertical of an upright product reaches the placement: any other turn stays in the
+    // parameters, under the product's residual turn.
+    const bool upright = IsEqual(residual.TransformVector(kXAxis), kXAxis) &&
+                         IsEqual(residual.TransformVector(kZAxis), kZAxis);
+    const bool turnsAboutVertical = Distance(axis3, kZAxis) < kGeomEps && std::fabs(axis1.z) < kGeomEps &&
+                                    std::fabs(axis1.Length() - 1) < kGeomEps &&
+                                    Distance(Cross(kZAxis, axis1), axis2) < kGeomEps;
+    if (!upright || !turnsAboutVertical)
+        return;
+    placementTurn = std::atan2(axis1.y, axis1.x);
+    axis1 = kXAxis;
+    axis2 = kYAxis;
+    axis3 = kZAxis;
+}
+
+bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset,
+                            double turn) const {
     LocalTran t;
     if (!GetTransform(&t)) {
         gMessageLog.Append("Error: Product has no object placement, InsNum:")
@@ -364,9 +387,9 @@ bool CXProduct::PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) 
     }
     LocalTran upright;
     NormalizeLocalTran(t, &upright);
-    const Vec3 origin = upright.origin;
+    const Vec3 origin = upright.origin + upright.TransformVector(offset);
     const Vec3 z = upright.TransformVector(kZAxis);
-    Vec3 x = upright.TransformVector(kXAxis);
+    Vec3 x = upright.TransformVector(Vec3{std::cos(turn), std::sin(turn), 0});
     if (Cross(x, kZAxis).Length() < kGeomEps)
         x = upright.TransformVector(kYAxis);
     table.SetPlacement(i, z, x, origin, keepRotation);

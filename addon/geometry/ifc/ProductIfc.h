@@ -56,6 +56,10 @@ public:
     // The body class of the first kind found in the order brep, surface model, mapped, extruded, clipping,
     // geometric set, bounding box; 0 when the representation has none.
     int32_t GetBodyClass() const;
+    // The origin (host units) and axes of a mapped item's target as an element's "T11" to "T34" take them under
+    // the residual turn of its product. When offsetToPlacement is set, the origin goes to placementOffset instead
+    // and, for an upright product whose target only turns about the vertical, the turn to placementTurn.
+    void TakeTargetPlacement(const LocalTran& residual, Vec3& origin, Vec3& axis1, Vec3& axis2, Vec3& axis3);
 
     IfcRepresentation_Hnd representation;
     Vec3 scale{1, 1, 1};   // per-axis scale of the geometry behind it (a mapped item's target scale)
@@ -63,6 +67,14 @@ public:
     // The library part made for it holds the body in a unit box, which each element's "T11" to "T34" scale to the
     // body's size (boundary representations); false: the part carries the body's own frame (extrusions).
     bool unitBody = false;
+    // Set by a caller that places the element afterwards with placementOffset: the origin of a mapped item's
+    // target then moves the element (placementOffset, in the product's upright frame) instead of going into its
+    // "T14" to "T34", so that products placing one map by their targets keep equal parameters and share one
+    // representation again on export.
+    bool offsetToPlacement = false;
+    Vec3 placementOffset{0, 0, 0};
+    double placementTurn = 0; // radians about the vertical
+
 };
 
 class CXProduct : public CXAnyHandle {
@@ -80,7 +92,10 @@ public:
     virtual bool FindBodyItem(IfcRepresentationItem_Hnd* out) const;
     // Places record i of the table at the upright part of the product's transform; a product without placement
     // is reported and left unplaced. Always true.
-    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation) const;
+    // offset, turn: a move of the element in the product's upright frame and a turn about its vertical
+    // (CXShapeRep::placementOffset, placementTurn).
+    bool PlaceInHost(ElemTable& table, RecordIndex i, bool keepRotation, const Vec3& offset = Vec3{0, 0, 0},
+                     double turn = 0) const;
 
     const IfcProduct_Hnd product;
 };

@@ -160,9 +160,13 @@ void SetTransformParams(ElemTable& table, RecordIndex i, const LocalTran& residu
     }
     static const char* const kNames[3][4] = {
         {"T11", "T12", "T13", "T14"}, {"T21", "T22", "T23", "T24"}, {"T31", "T32", "T33", "T34"}};
+    // The rounding left by turning a product back upright (a few 1e-17 where the entry is 0) goes: elements of
+    // one part whose parameters read alike share one representation on export, and "-0.000000" does not read
+    // like "0.000000".
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            table.SetLibPartParam(i, kNames[r][c], kNumberParam, m.m[r][c], nullptr);
+            table.SetLibPartParam(i, kNames[r][c], kNumberParam, std::fabs(m.m[r][c]) <= kCoordEps ? 0.0 : m.m[r][c],
+                                  nullptr);
 }
 
 CXString& AppendXformText(CXString& text, const Vec3& c1, const Vec3& c2, const Vec3& c3, const Vec3& c4) {

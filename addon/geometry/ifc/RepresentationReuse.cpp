@@ -115,9 +115,11 @@ bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& t
     Vec3 origin{0, 0, 0}, axis1{0, 0, 0}, axis2{0, 0, 0}, axis3{0, 0, 0};
     LocalTran mappingOrigin;
     const bool mapped = GetMappedItemTransform(rep, origin, axis1, axis2, axis3, rep.scale, mappingOrigin);
-    // A part that carries its body's own frame (an extrusion) fits another product only where no mapped item
-    // moves, turns or scales the body: such a product gets a part of its own.
-    if (libIndex <= 0 || (mapped && !entry.unitBody))
+    // A part that carries its body's own frame (an extrusion) fits no other product: its defaults hold the frame
+    // and sizes of whichever product made the part (parts of one script are shared by every extrusion of that
+    // outline kind), and neither this product's own tilt nor a mapped item's turn reaches them. Such a product is
+    // converted again and gets its own values on the part its script names.
+    if (libIndex <= 0 || !entry.unitBody)
         return false;
     LocalTran residual;
     SplitPlacementTransform(t, &residual);
@@ -131,8 +133,6 @@ bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& t
     SetObjectSizeParams(table, i, &unit);
     if (rootType && rootType->apply)
         rootType->apply(rootType->params, table, i);
-    if (!entry.unitBody)
-        return true; // the part's own transform parameters place the body as they did for the first product
     // The unit box stretched to the body's size, then placed by this product's mapped item, if any.
     if (!mapped) {
         SetTransformParams(table, i, residual, kOrigin, kXAxis, kYAxis, kZAxis, size);
@@ -140,6 +140,7 @@ bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& t
     }
     origin = DivideBy(origin, CXAnyHandle::lengthFactor); // the transform parameters are in host units
     const Vec3 scale{rep.scale.x * size.x, rep.scale.y * size.y, rep.scale.z * size.z};
+    rep.TakeTargetPlacement(residual, origin, axis1, axis2, axis3);
     SetTransformParams(table, i, residual, origin, axis1, axis2, axis3, scale);
     return true;
 }

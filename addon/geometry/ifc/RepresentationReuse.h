@@ -46,7 +46,8 @@ bool RegisterConvertedRepresentation(const CXShapeRep& rep, MappableObjList*& li
                                      const Vec3& scale, bool unitBody = false);
 // Attaches the library part made earlier for the same key to record i, with the size parameters 1 and the
 // transform parameters of the product transform t and the representation's own mapping; false when there is
-// none (the caller then converts the representation).
+// none, or when the part holds its body in the body's own frame (an extrusion's part) rather than a unit box (the
+// caller then converts the representation).
 bool ConvertToLibPart(CXShapeRep& rep, const MappableObjList* list, ElemTable& table, RecordIndex i,
                       const RootTypeParamsRef* rootType, const LocalTran& t);
 

@@ -78,9 +78,10 @@ bool ReadBrep(const CXShapeRep& rep, CXBrep* brep) {
 bool ReadSurfaceModel(const CXShapeRep& rep, CXBrep* brep) {
     if (!brep || !rep.representation.IsValid())
         return false;
-    const bool read = ReadIfc(*brep, rep.representation);
-    brep->SplitLastTwoFaces();
-    return read;
+    // A shell the file wrote as one stays one body (its last faces are not parted from it): parted, a closed
+    // shell would close in neither piece and go out again as open shells holding no volume, and an open one
+    // would go out as two surfaces with the points of their seam written twice.
+    return ReadIfc(*brep, rep.representation);
 }
 
 bool ReadGeometricSet(const CXShapeRep& rep, CXBrep* brep) {
@@ -186,6 +187,7 @@ bool MakeObjectLibPart(CXShapeRep& rep, ElemTable& table, RecordIndex i, const c
         const bool made = makers.MakeBrepLibPart(*mapped.sourceBrep, request, *size);
         ApplySizes(table, i, unit, rootType);
         const Vec3 s{mapped.scale.x * size->x, mapped.scale.y * size->y, mapped.scale.z * size->z};
+        rep.TakeTargetPlacement(residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3);
         SetTransformParams(table, i, residual, mapped.origin, mapped.axis1, mapped.axis2, mapped.axis3, s);
         rep.shareable = true;
         rep.unitBody = true;
