@@ -214,14 +214,14 @@ TEST_F(WallJoinsTest, TheBodyOfAJoinedWallIsItsTrimmedOutlineSweptUp) {
         })) << "corner " << k;
 }
 
-TEST_F(WallJoinsTest, AWallIsJoinedToNoMoreThanTheFirstWallsNearIt) {
-    // More walls than the host looks at, all beginning at one point and running out from it: each is joined at
-    // its begin to the first kMaxWallsNear others in project order, however many there are.
+TEST_F(WallJoinsTest, AWallIsJoinedToNoMoreThanTheFirstWallsOfACellNearIt) {
+    // More walls than the host looks at in one plan cell, all beginning at one point inside it and running out from
+    // it: each is joined at its begin to the first kMaxWallsNear others in project order, however many there are.
     const size_t count = host::kMaxWallsNear + 6;
     std::vector<HostGuid> walls;
     for (size_t k = 0; k < count; ++k) {
         const double angle = 2 * M_PI * double(k) / double(count);
-        walls.push_back(AddWall(0, 0, 0, 5 * std::cos(angle), 5 * std::sin(angle)));
+        walls.push_back(AddWall(0, 2, 2, 2 + 1.5 * std::cos(angle), 2 + 1.5 * std::sin(angle)));
     }
     const host::WallJoins first = Joins(walls.front()), last = Joins(walls.back());
     ASSERT_EQ(first.lists[0].size(), host::kMaxWallsNear);
@@ -230,6 +230,25 @@ TEST_F(WallJoinsTest, AWallIsJoinedToNoMoreThanTheFirstWallsNearIt) {
     EXPECT_TRUE(host::SameGuid(last.lists[0].back().other, walls[host::kMaxWallsNear - 1]));
     // The first join shapes each begin: a mitre with the next wall round, a neighbour 0.35 degrees away.
     EXPECT_EQ(first.outline.size(), 6u);
+}
+
+TEST_F(WallJoinsTest, ALongWallAcrossABusyFloorIsJoinedAtItsFarEnd) {
+    // Two short walls in each cell of a floor 92 m square (more walls than the host looks at in one cell, but few in
+    // each), then a wall across it on the diagonal and, last of all, a wall at its far end (an L corner): the long
+    // wall is joined there and mitred, however many walls the cells it crosses hold together.
+    const int cellsAcross = 23;
+    for (int i = 0; i < cellsAcross; ++i)
+        for (int j = 0; j < cellsAcross; ++j)
+            for (double y : {3.0, 3.5})
+                AddWall(0, 4 * i + 0.5, 4 * j + y, 4 * i + 1, 4 * j + y);
+    const double far = 4 * cellsAcross - 2;
+    const HostGuid diagonal = AddWall(0, 2, 2, far, far), corner = AddWall(0, far, far, far, far - 5);
+    const host::WallJoins joins = Joins(diagonal);
+    ASSERT_EQ(joins.lists[1].size(), 1u);
+    EXPECT_TRUE(host::SameGuid(joins.lists[1].front().other, corner));
+    // The end is mitred: its low and high corners are no longer across the wall from each other.
+    const HostCoord low = joins.outline[2], high = joins.outline[3];
+    EXPECT_GT(std::fabs((low.x - high.x) + (low.y - high.y)), 0.01);
 }
 
 TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {

@@ -288,8 +288,9 @@ void WallJoinIndex::File(const Project& p) {
     }
 }
 
-// The walls of the wall's story near its reference line, in project order, at most kMaxWallsNear of them: the
-// first ones. Each cell's list is in project order, so the first of all are among the first of each.
+// The walls of the wall's story near its reference line, in project order: of each cell the line crosses (and of the
+// walls every query looks at) the first kMaxWallsNear. The bound is per cell, not on them all: a long wall crossing
+// a busy floor meets more walls than that, and the wall at its far end may come late in the project.
 std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
     std::vector<uint32_t> found;
     auto take = [&](const std::vector<uint32_t>& ids) {
@@ -319,8 +320,6 @@ std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    if (found.size() > kMaxWallsNear)
-        found.resize(kMaxWallsNear);
     return found;
 }
 

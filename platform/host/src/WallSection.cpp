@@ -328,8 +328,9 @@ struct WallPlanIndex {
         }
     }
 
-    // The slots of the walls whose footprint may hold the point, in slot order: the first kMaxWallsNear of them, as
-    // the host joins walls (WallJoins.h), so that walls crowded at one spot cost each new wall no more than that.
+    // The slots of the walls whose footprint may hold the point, in slot order: the first kMaxWallsNear of its cell
+    // and of the walls every query looks at, as the host joins walls (WallJoins.h), so that walls crowded at one
+    // spot cost each new wall no more than that.
     std::vector<uint32_t> Near(int16_t story, double x, double y, size_t slots) const {
         auto first = [](const std::vector<uint32_t>& ids) {
             return ids.begin() + std::ptrdiff_t(std::min(ids.size(), kMaxWallsNear));
@@ -346,8 +347,6 @@ struct WallPlanIndex {
         if (cell != cells.end())
             found.insert(found.end(), cell->second.begin(), first(cell->second));
         std::sort(found.begin(), found.end());
-        if (found.size() > kMaxWallsNear)
-            found.resize(kMaxWallsNear);
         return found;
     }
 };

@@ -26,9 +26,9 @@ class Element;
 
 // Two ends closer than this (metres) meet; an end this close to another wall's reference line lies on it.
 inline constexpr double kWallJoinTolerance = 1e-4;
-// The walls of its story that the host looks at to join one wall: those near its reference line, at most this
-// many, the first in project order. Walls crowded at one spot beyond that are not joined to it, and a wall costs
-// no more than this however many walls share its place.
+// The walls of its story that the host looks at to join one wall: of each plan cell its reference line crosses, the
+// first this many in project order. Walls crowded in one cell beyond that are not joined to it, and a wall costs no
+// more than this per cell however many walls share its place.
 inline constexpr size_t kMaxWallsNear = 1024;
 
 // A wall's joins and its outline as they trim it.
