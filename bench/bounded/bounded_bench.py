@@ -16,7 +16,8 @@ import subprocess
 import sys
 import time
 
-DEFAULT_CASES = "entities:20000,storeys:16000,storeys:100000,brep-loop:300000,assembly-depth:100000,group-depth:100000"
+DEFAULT_CASES = ("entities:20000,storeys:16000,storeys:100000,brep-loop:300000,assembly-depth:100000,group-depth:100000,"
+                 "walls-at-one-spot:5000,walls-at-one-spot:10000,walls-at-one-spot:20000,walls-at-one-spot:40000")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

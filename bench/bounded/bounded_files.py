@@ -14,6 +14,8 @@ KIND:
                    as brep-loop makes it, of 8 points) in the last
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
                    the family names of COUNT people)
+  walls-at-one-spot  a STEP file of COUNT straight walls 5 m long, 0.2 m thick, all beginning at one point and
+                   running out from it at COUNT angles, with one path connection between each wall and the next
 """
 import math
 import sys
@@ -170,6 +172,35 @@ def group_depth(out, count):
     s.end()
 
 
+def walls_at_one_spot(out, count):
+    s = Step(out, "walls-at-one-spot.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    origin = s.add("IFCCARTESIANPOINT((0.,0.))")
+    axis_end = s.add("IFCCARTESIANPOINT((5.,0.))")
+    axis = s.add("IFCPOLYLINE((#%d,#%d))" % (origin, axis_end))
+    middle = s.add("IFCAXIS2PLACEMENT2D(#%d,$)" % s.add("IFCCARTESIANPOINT((2.5,0.))"))
+    profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,5.,0.2)" % middle)
+    solid = s.add("IFCEXTRUDEDAREASOLID(#%d,#14,#12,3.)" % profile)
+    walls = []
+    for k in range(count):
+        angle = 2.0 * math.pi * k / count
+        direction = s.add("IFCDIRECTION((%s,%s,0.))" % (step_real(round(math.cos(angle), 12)),
+                                                        step_real(round(math.sin(angle), 12))))
+        axes = s.add("IFCAXIS2PLACEMENT3D(#11,#12,#%d)" % direction)
+        place = s.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey - 1, axes))
+        # A representation belongs to one product: the items they hold are shared.
+        axis_rep = s.add("IFCSHAPEREPRESENTATION(#15,'Axis','Curve2D',(#%d))" % axis)
+        body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','SweptSolid',(#%d))" % solid)
+        shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d,#%d))" % (axis_rep, body))
+        walls.append(s.add("IFCWALLSTANDARDCASE('%s',#5,'Wall %d',$,$,#%d,#%d,$)" % (s.gid(), k, place, shape)))
+    for first in range(0, len(walls), 10000):  # lists of a modest length
+        s.contained(walls[first:first + 10000], storey)
+    for wall, following in zip(walls, walls[1:]):
+        s.add("IFCRELCONNECTSPATHELEMENTS('%s',#5,$,$,$,#%d,#%d,(),(),.ATSTART.,.ATSTART.)" % (s.gid(), wall, following))
+    s.end()
+
+
 _XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
 <ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
@@ -187,7 +218,7 @@ def entities(out, count):
 
 
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
-         "entities": entities}
+         "entities": entities, "walls-at-one-spot": walls_at_one_spot}
 
 
 def main():

@@ -1,16 +1,18 @@
 // Breps from the host's 3D model: every element with a body in the example project comes out closed, outward
-// and with the volume of its own record; curved walls, slabs with holes, quantities and the opening-hiding
-// switch of library parts.
+// and with the volume of its own record (a joined wall: of its trimmed outline); curved walls, slabs with holes,
+// quantities and the opening-hiding switch of library parts.
 #include "geometry/CXBrep.h"
 #include "geometry/FaceEditing.h"
 
 #include "host/ProjectFile.h"
+#include "host/WallJoins.h"
 #include "hostkit/Elements.h"
 #include "shell/ElemTable.h"
 #include "shell/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -46,12 +48,48 @@ double MemoPolygonArea(const host::Element& e) {
     return total;
 }
 
-// The volume an element's own record gives for its body, or a negative number for a type without one.
-double RecordVolume(const host::Element& e) {
+// The plan area of a wall's outline as its joins trim it, its arcs faceted as the host facets every arc of its model
+// (at least 2 pieces, 72 to a full turn).
+double JoinedOutlineArea(const host::WallJoins& joins) {
+    std::vector<HostCoord> plan;
+    for (size_t k = 1; k <= 4; ++k) {
+        const HostCoord p = joins.outline[k];
+        for (const HostPolyArc& arc : joins.arcs) {
+            if (arc.begin != int32_t(k) - 1 || arc.end != int32_t(k) || arc.angle == 0 || plan.empty())
+                continue;
+            const HostCoord a = plan.back();
+            const double chord = std::hypot(p.x - a.x, p.y - a.y);
+            const double toCentre = chord / 2 / std::tan(arc.angle / 2);
+            const HostCoord centre{(a.x + p.x) / 2 - (p.y - a.y) / chord * toCentre,
+                                   (a.y + p.y) / 2 + (p.x - a.x) / chord * toCentre};
+            const int n = std::max(2, int(std::ceil(std::fabs(arc.angle) / (2 * M_PI) * 72 - 1e-9)));
+            const double start = std::atan2(a.y - centre.y, a.x - centre.x);
+            const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
+            for (int i = 1; i < n; ++i)
+                plan.push_back({centre.x + radius * std::cos(start + arc.angle * i / n),
+                                centre.y + radius * std::sin(start + arc.angle * i / n)});
+        }
+        plan.push_back(p);
+    }
+    double area = 0;
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const HostCoord& a = plan[k];
+        const HostCoord& b = plan[(k + 1) % plan.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(area) / 2;
+}
+
+// The volume an element's own record gives for its body, or a negative number for a type without one. A wall the
+// host joins is its outline as the joins trim it, swept over its height.
+double RecordVolume(const host::Project& project, const host::Element& e) {
     const HostElemRecord& r = e.RecordCopy();
     switch (r.header.typeId) {
     case kElemWall: {
         const HostWall& w = r.wall;
+        host::WallJoins joins;
+        if (host::FindWallJoins(project, e, joins) && joins.outline.size() == 6)
+            return JoinedOutlineArea(joins) * w.height;
         double chord = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
         if (w.arcAngle == 0)
             return chord * w.thickness * w.height;
@@ -114,7 +152,7 @@ TEST_F(HostBrepTest, EveryBodyOfTheExampleProjectIsClosedOutwardAndHasItsRecords
             ElemTable table(1);
             ASSERT_TRUE(Fetch(table, e.RecordCopy().header.guid));
             CXBrep brep;
-            double expected = RecordVolume(e);
+            double expected = RecordVolume(project(), e);
             bool read = brep.FromElement(table, kFirstRecord, Identity(), false);
             if (expected < 0) {
                 // Windows and doors are library parts: the host's model holds no body for them.

@@ -4,8 +4,10 @@
 // own and finds again after a change.
 #include "HostFixture.h"
 
+#include "host/Model3D.h"
 #include "host/WallJoins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -136,6 +138,117 @@ TEST_F(WallJoinsTest, ACurvedWallsMitreLiesOnItsFaces) {
     EXPECT_LT(k.arcs[0].angle, 0);
     EXPECT_GT(k.arcs[1].angle, 0);
     EXPECT_TRUE(s.arcs.empty());
+}
+
+// The body the 3D model draws for a wall: its bottom's corners in plan (in the order met) and its volume.
+struct DrawnBody {
+    std::vector<Corner> plan;
+    double volume = 0;
+};
+
+DrawnBody DrawnBodyOf(const std::vector<host::Element3D>& model, const HostGuid& wall) {
+    DrawnBody drawn;
+    for (const host::Element3D& e : model) {
+        if (!host::SameGuid(e.guid, wall))
+            continue;
+        EXPECT_EQ(e.bodies.size(), 1u);
+        const host::Body3D& body = e.bodies.front();
+        double bottom = body.vertices.front().z, top = bottom;
+        for (const host::Vertex3D& v : body.vertices) {
+            bottom = std::min(bottom, v.z);
+            top = std::max(top, v.z);
+        }
+        for (const host::Vertex3D& v : body.vertices)
+            if (v.z == bottom)
+                drawn.plan.push_back({v.x, v.y});
+        double area = 0;
+        for (size_t k = 0; k < drawn.plan.size(); ++k) {
+            const Corner& a = drawn.plan[k];
+            const Corner& b = drawn.plan[(k + 1) % drawn.plan.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
+        drawn.volume = std::fabs(area) / 2 * (top - bottom);
+    }
+    return drawn;
+}
+
+TEST_F(WallJoinsTest, TheBodyOfAJoinedWallIsItsTrimmedOutlineSweptUp) {
+    // Walls 0.3 thick and 3 high: A and B at an L corner, C begins on A's line (a T), D stands alone, and E
+    // crosses A without either ending at the other.
+    const HostGuid a = AddWall(0, 0, 0, 5, 0), b = AddWall(0, 5, 0, 5, 4), c = AddWall(0, 2.5, 0, 2.5, -3);
+    const HostGuid d = AddWall(0, 10, 10, 14, 10), e = AddWall(0, 1, -1, 1, 1);
+    const std::vector<host::Element3D> model = host::BuildModel3D(project());
+    struct Case {
+        const char* what;
+        HostGuid wall;
+        std::vector<Corner> plan;
+    } cases[] = {
+        {"A: mitred at its end, where its outer face meets B's", a, {{0, -0.15}, {5.15, -0.15}, {4.85, 0.15}, {0, 0.15}}},
+        {"B: the same mitre at its begin", b, {{5.15, -0.15}, {5.15, 4}, {4.85, 4}, {4.85, 0.15}}},
+        {"C: its begin stops at A's face", c, {{2.35, -0.15}, {2.35, -3}, {2.65, -3}, {2.65, -0.15}}},
+        {"D: alone, its full prism", d, {{10, 9.85}, {14, 9.85}, {14, 10.15}, {10, 10.15}}},
+        {"E: crossing A, its full prism", e, {{1.15, -1}, {1.15, 1}, {0.85, 1}, {0.85, -1}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const DrawnBody drawn = DrawnBodyOf(model, k.wall);
+        ASSERT_EQ(drawn.plan.size(), k.plan.size());
+        // Each corner of the outline is a corner of the body's bottom, and the body holds nothing else.
+        for (const Corner& corner : k.plan)
+            EXPECT_TRUE(std::any_of(drawn.plan.begin(), drawn.plan.end(), [&](const Corner& v) {
+                return std::fabs(v.x - corner.x) < kSame && std::fabs(v.y - corner.y) < kSame;
+            })) << corner.x << ", " << corner.y;
+        double area = 0;
+        for (size_t i = 0; i < k.plan.size(); ++i)
+            area += k.plan[i].x * k.plan[(i + 1) % k.plan.size()].y - k.plan[(i + 1) % k.plan.size()].x * k.plan[i].y;
+        EXPECT_NEAR(drawn.volume, std::fabs(area) / 2 * 3.0, 1e-9);
+    }
+    // A curved wall at an L begins on the mitre with the straight wall's end: the two bodies share those corners.
+    const HostGuid straight = AddWall(1, 0, 0, 4, 0), curved = AddWall(1, 4, 0, 8, 4, -M_PI / 2);
+    const std::vector<host::Element3D> second = host::BuildModel3D(project());
+    const host::WallJoins s = Joins(straight);
+    const DrawnBody drawnCurve = DrawnBodyOf(second, curved);
+    for (int k : {2, 3})
+        EXPECT_TRUE(std::any_of(drawnCurve.plan.begin(), drawnCurve.plan.end(), [&](const Corner& v) {
+            return std::fabs(v.x - s.outline[size_t(k)].x) < kSame && std::fabs(v.y - s.outline[size_t(k)].y) < kSame;
+        })) << "corner " << k;
+}
+
+TEST_F(WallJoinsTest, AWallIsJoinedToNoMoreThanTheFirstWallsOfACellNearIt) {
+    // More walls than the host looks at in one plan cell, all beginning at one point inside it and running out from
+    // it: each is joined at its begin to the first kMaxWallsNear others in project order, however many there are.
+    const size_t count = host::kMaxWallsNear + 6;
+    std::vector<HostGuid> walls;
+    for (size_t k = 0; k < count; ++k) {
+        const double angle = 2 * M_PI * double(k) / double(count);
+        walls.push_back(AddWall(0, 2, 2, 2 + 1.5 * std::cos(angle), 2 + 1.5 * std::sin(angle)));
+    }
+    const host::WallJoins first = Joins(walls.front()), last = Joins(walls.back());
+    ASSERT_EQ(first.lists[0].size(), host::kMaxWallsNear);
+    ASSERT_EQ(last.lists[0].size(), host::kMaxWallsNear);
+    EXPECT_TRUE(host::SameGuid(first.lists[0].front().other, walls[1]));
+    EXPECT_TRUE(host::SameGuid(last.lists[0].back().other, walls[host::kMaxWallsNear - 1]));
+    // The first join shapes each begin: a mitre with the next wall round, a neighbour 0.35 degrees away.
+    EXPECT_EQ(first.outline.size(), 6u);
+}
+
+TEST_F(WallJoinsTest, ALongWallAcrossABusyFloorIsJoinedAtItsFarEnd) {
+    // Two short walls in each cell of a floor 92 m square (more walls than the host looks at in one cell, but few in
+    // each), then a wall across it on the diagonal and, last of all, a wall at its far end (an L corner): the long
+    // wall is joined there and mitred, however many walls the cells it crosses hold together.
+    const int cellsAcross = 23;
+    for (int i = 0; i < cellsAcross; ++i)
+        for (int j = 0; j < cellsAcross; ++j)
+            for (double y : {3.0, 3.5})
+                AddWall(0, 4 * i + 0.5, 4 * j + y, 4 * i + 1, 4 * j + y);
+    const double far = 4 * cellsAcross - 2;
+    const HostGuid diagonal = AddWall(0, 2, 2, far, far), corner = AddWall(0, far, far, far, far - 5);
+    const host::WallJoins joins = Joins(diagonal);
+    ASSERT_EQ(joins.lists[1].size(), 1u);
+    EXPECT_TRUE(host::SameGuid(joins.lists[1].front().other, corner));
+    // The end is mitred: its low and high corners are no longer across the wall from each other.
+    const HostCoord low = joins.outline[2], high = joins.outline[3];
+    EXPECT_GT(std::fabs((low.x - high.x) + (low.y - high.y)), 0.01);
 }
 
 TEST_F(WallJoinsTest, TheMemoCarriesTheJoinsAndTheHostKeepsThemItsOwn) {

@@ -7,6 +7,7 @@
 #include "host/Model3D.h"
 #include "host/Project.h"
 #include "host/Script.h"
+#include "host/WallJoins.h"
 #include "host/WallSection.h"
 #include "hostkit/Elements.h"
 
@@ -251,6 +252,30 @@ TEST_F(WallSectionTest, AWallBeginningInsideAnotherJoinsItsReferenceLine) {
         EXPECT_NEAR(w.wall.begin[1], c.expectY, 1e-9) << c.what;
         EXPECT_NEAR(w.wall.end[0], c.ex, 1e-12) << c.what;
         EXPECT_NEAR(w.wall.end[1], c.ey, 1e-12) << c.what;
+    }
+}
+
+TEST_F(WallSectionTest, ABeginInsideAWallCrowdedOutOfItsPlaceIsNotJoined) {
+    // As many walls as the host looks at, stacked on one line, then one more wall in the same plan cell: a new
+    // wall is joined to a wall among the first, never to the one beyond them.
+    for (size_t k = 0; k < host::kMaxWallsNear; ++k) {
+        HostElemRecord crowded = Wall(0.5, 1, 1.5, 1);
+        ASSERT_EQ(Create(crowded), kOk);
+    }
+    HostElemRecord beyond = Wall(2, 3, 3.5, 3);
+    ASSERT_EQ(Create(beyond), kOk);
+    struct Case {
+        const char* what;
+        double bx, by, ex, ey;
+        double expectY;
+    } cases[] = {
+        {"inside a wall among the first", 1, 1.1, 1, 2.5, 1},
+        {"inside the wall beyond them", 2.5, 3.1, 2.5, 3.9, 3.1},
+    };
+    for (const Case& c : cases) {
+        HostElemRecord w = Wall(c.bx, c.by, c.ex, c.ey);
+        ASSERT_EQ(Create(w), kOk) << c.what;
+        EXPECT_NEAR(w.wall.begin[1], c.expectY, 1e-9) << c.what;
     }
 }
 

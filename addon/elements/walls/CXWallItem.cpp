@@ -108,6 +108,75 @@ void CXWallItem::BuildFootprint() {
     footprint.AddArc(geo::CurveArc{2, 3, -params.arcAngle});
 }
 
+// The footprint of a straight or arched wall as the host draws it where its joins trim it: the outline the host
+// hands out with the wall (a mitre at an L corner, the neighbour's face at a T), in the wall's local system. False,
+// and the footprint left as it was, when the host hands out no such outline or one that does not lie on the wall's
+// faces (a stored polygon of a wall the host does not join): the caller builds the square one.
+bool CXWallItem::JoinedFootprint(ElemTable& table, RecordIndex index) {
+    // The outline comes with the wall's memo, not counted in its record (as a polygonal wall's is).
+    const hostkit::HostGuid* guid = table.GetGuid(index);
+    ElemGeometryData data;
+    int32_t points = 0, ends = 0, arcCount = 0;
+    if (!guid || !data.Load(*guid))
+        return false;
+    data.GetPoint(1, nullptr, &points);
+    data.GetHandleItem(1, nullptr, &ends);
+    data.GetPair(0, nullptr, &arcCount);
+    const int32_t arcs = IsArched() ? 2 : 0;
+    // Points 1 to 5 (point 0 unused): the four corners and the first again; one contour, ending at 5.
+    int32_t lastEnd = 0;
+    if (points != 5 || arcCount != arcs || ends != 1 || !data.GetHandleItem(1, &lastEnd, nullptr) || lastEnd != 5)
+        return false;
+    geo::CurveEvaluator outline(geo::kCurveOpen, 1.0);
+    for (int32_t k = 1; k <= 5; ++k) {
+        hostkit::HostCoord c{};
+        if (!data.GetPoint(k, &c, nullptr))
+            return false;
+        outline.AddPoint(Vec3(c.x, c.y, 0));
+    }
+    for (int32_t k = 0; k < arcs; ++k) {
+        hostkit::HostPolyArc arc{};
+        if (!data.GetPair(k, &arc, nullptr))
+            return false;
+        outline.AddArc(geo::CurveArc{arc.begin - 1, arc.end - 1, arc.angle});
+    }
+    const double low = params.faceLow, high = params.faceLow + params.thickness;
+    // Where the faces lie in the local system: lines y = low, high, or circles about the arc's centre, which
+    // lies on the y axis at the signed radius (as BuildFootprint has it).
+    Vec3 localEnd;
+    geo::LocalTran inverse = placement;
+    if (!inverse.InverseTransformPoint(params.end, &localEnd))
+        return false;
+    const double chord = std::hypot(localEnd.x, localEnd.y);
+    const double sign = params.arcAngle > 0 ? 1.0 : -1.0;
+    const double radius = IsArched() ? chord / (2 * std::sin(std::fabs(params.arcAngle) / 2)) : 0.0;
+    const Vec3 centre(0, sign * radius, 0);
+    auto onFace = [&](const Vec3& p, double offset) {
+        if (!IsArched())
+            return std::fabs(p.y - offset) <= kFaceTolerance;
+        // Left of the path is towards the centre for a left turn.
+        return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - (radius - sign * offset)) <= kFaceTolerance;
+    };
+    geo::CurveEvaluator joined(geo::kCurvePolygon, 1.0);
+    for (int32_t k = 0; k < 5; ++k) {
+        Vec3 storeyPoint = outline.Points.At(k), p;
+        storeyPoint.z = params.start.z;
+        if (!inverse.InverseTransformPoint(storeyPoint, &p) || !onFace(p, k == 2 || k == 3 ? high : low))
+            return false;
+        joined.AddPoint(Vec3(p.x, p.y, 0));
+    }
+    for (int32_t k = 0; k < arcs; ++k) {
+        const geo::CurveArc arc = outline.Arcs.At(k);
+        // The low face from begin to end, the high one back, as the host lists them.
+        const double turn = arc.Angle * sign * (k == 0 ? 1 : -1);
+        if (arc.From != 2 * k || arc.To != 2 * k + 1 || !std::isfinite(arc.Angle) || turn <= 0)
+            return false;
+        joined.AddArc(arc);
+    }
+    footprint = joined;
+    return true;
+}
+
 bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
     guidText = table.GuidText(index);
     isValid = 0;
@@ -177,7 +246,7 @@ bool CXWallItem::FromHostElement(ElemTable& table, RecordIndex index) {
         }
         for (int32_t k = 0; k < polygon.Arcs.GetCount(); ++k)
             footprint.AddArc(polygon.Arcs.At(k));
-    } else {
+    } else if (params.kind == kWallTrapezoid || !JoinedFootprint(table, index)) {
         BuildFootprint();
     }
     isValid = footprint.Points.GetCount() >= 4 ? 1 : 0;

@@ -205,6 +205,7 @@ public:
 
 private:
     void BuildFootprint();
+    bool JoinedFootprint(ElemTable& table, RecordIndex index);
     void CollectOpenings(ElemTable& table, RecordIndex index, bool keepWallLikeApart);
     // The host's cut planes of the element (fitted to contour when given, a contour in the wall's system) and
     // the upward and downward subtractions acting on it, as half-spaces in the wall's system.

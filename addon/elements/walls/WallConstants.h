@@ -8,6 +8,7 @@ namespace walls {
 inline constexpr int32_t kOpeningPageSize = 4;      // openings per page of a wall's door and window lists (a few)
 inline constexpr double kGeomTolerance = 0.00001;   // geometric decisions: zero lengths, points on lines, sizes
 inline constexpr double kArcAngleZero = 1e-12;      // a host wall whose arc angle is below this is straight
+inline constexpr double kFaceTolerance = 1e-6;      // a corner of the host's outline of a wall lies on its face (m)
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kHalfPi = 1.5707963267948966; // the default side angle of a wall (vertical)
 inline constexpr double kMinLiningValue = 1e-5;     // lining, panel and frame lengths are written at least this

@@ -318,6 +318,16 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     if (!NonFiniteNumberOf(changed, incoming).empty())
         return kErrNotFinite;
     bool storyMoved = changed.header.typeId == kElemWall && changed.header.story != e->Header().story;
+    // What the host files its walls by (their plan, for joins) is kept unless the wall's plan moved: an import
+    // changes every wall it makes, mostly not where it stands, and filing all walls again each time made it
+    // quadratic.
+    bool planMoved = storyMoved;
+    if (changed.header.typeId == kElemWall && !storyMoved) {
+        const WallPlanPart before = e->BodyPart<WallPlanPart>();
+        WallPlanPart after;
+        std::memcpy(&after, &changed.wall, sizeof after);
+        planMoved = std::memcmp(&before, &after, sizeof before) != 0;
+    }
     e->SetRecord(changed);
     if (storyMoved) {
         // Openings stand on their wall's story.
@@ -334,7 +344,7 @@ HostResult ChangeElement(AddOnToken, HostElemRecord* elem, const HostElemRecord*
     }
     DropDerivedSlots(*e);
     e->MutableHeader().modStamp = project.NextStamp();
-    if (e->Header().typeId == kElemWall)
+    if (planMoved)
         project.ForgetWallPlan();
     e->MutableHeader().hasMemo = e->memo.Empty() ? 0 : 1;
     if (ownerChanged)

@@ -3,6 +3,7 @@
 
 #include "host/Host.h"
 #include "host/MemberSection.h"
+#include "host/WallJoins.h"
 #include "host/WallSection.h"
 #include "script/ScriptPlacement.h"
 #include "hostkit/Model3D.h"
@@ -377,7 +378,27 @@ bool MeshBody(const Element& e, double base, Body3D& body) {
     return true;
 }
 
-bool BodyOf(const Project& project, const Element& e, Body3D& body) {
+// The outline of a wall the host joins, as its joins trim it, arcs faceted as every arc of the model: the faces'
+// points lie where the untrimmed wall's lie, so a wall joined to nothing keeps the body it always had.
+bool JoinedOutline(const JoinedWallOutlines& outlines, const Element& e, std::vector<Vertex3D>& outline) {
+    WallJoins joins;
+    if (!outlines.Of(e, joins) || joins.outline.size() != 6)
+        return false;
+    outline.clear();
+    for (int32_t k = 1; k <= 4; ++k) {
+        const Vertex3D p{joins.outline[size_t(k)].x, joins.outline[size_t(k)].y, 0};
+        if (!outline.empty())
+            for (const HostPolyArc& arc : joins.arcs)
+                if (arc.begin == k - 1 && arc.end == k && arc.angle != 0)
+                    AppendArcInterior(outline.back(), p, arc.angle, outline);
+        outline.push_back(p);
+    }
+    if (SignedArea(outline) < 0)
+        std::reverse(outline.begin(), outline.end());
+    return true;
+}
+
+bool BodyOf(const Project& project, const JoinedWallOutlines* walls, const Element& e, Body3D& body) {
     const HostElemRecord r = e.RecordCopy();
     double base = StoryLevel(project, r.header.story);
     switch (r.header.typeId) {
@@ -387,6 +408,12 @@ bool BodyOf(const Project& project, const Element& e, Body3D& body) {
         double length = std::hypot(dx, dy);
         if (length <= 0 || w.thickness <= 0 || w.height <= 0)
             return false;
+        // A wall the host joins ends where its joins trim it (at a neighbour's face, or on a mitre), as in plan.
+        std::vector<Vertex3D> joined;
+        if (walls && JoinedOutline(*walls, e, joined)) {
+            body = Prism(joined, base + w.bottom, base + w.bottom + w.height);
+            return true;
+        }
         double t = w.thickness, o = w.refOffset, s0 = -t / 2, s1 = t / 2;
         if (w.refLine == 0) {
             s0 = o - t;
@@ -861,6 +888,10 @@ int ArcSegments(double sweep) {
 std::vector<Element3D> BuildModel3D(const Project& project) {
     std::vector<Element3D> model;
     script::ScriptRuns runs;
+    // The walls filed once for the joins that trim every wall's body.
+    std::unique_ptr<JoinedWallOutlines> walls;
+    if (project.ElementCount(kElemWall) > 0)
+        walls = std::make_unique<JoinedWallOutlines>(project);
     for (int32_t type : project.view3D.shownTypes) {
         auto it = project.elements.find(type);
         if (it == project.elements.end())
@@ -919,7 +950,7 @@ std::vector<Element3D> BuildModel3D(const Project& project) {
                 }
             }
             Body3D body;
-            if (!BodyOf(project, e, body))
+            if (!BodyOf(project, walls.get(), e, body))
                 continue;
             // The body is moved in (a list written in braces would copy it).
             Element3D& element = model.emplace_back(Element3D{e.Header().guid, type, {}});

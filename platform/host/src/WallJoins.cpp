@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -207,30 +208,34 @@ using CellKey = std::tuple<int16_t, int64_t, int64_t>;
 } // namespace
 
 struct WallJoinIndex {
-    // What the index was built from: the project, its stamps and its wall list.
+    // What the index was filed from: the project, its change counts and how many of its wall slots it filed.
+    // Walls added later are filed at the next use; a change of a wall already filed builds it again.
     const Project* project = nullptr;
-    uint64_t modStamp = 0;
     uint64_t changeCount = 0;
-    size_t wallSlots = 0;
+    uint64_t wallEdits = 0;
+    size_t filed = 0;
 
     std::vector<Shape> shapes;
+    // Per cell, the walls filed in it in project order (so each list stays sorted as walls are added).
     std::map<CellKey, std::vector<uint32_t>> cells;
     std::vector<uint32_t> wide;   // walls every query looks at
-    // The packed memo blocks of the joins of each wall asked for so far, by its index - 1, and whether they were
-    // found (0 not yet, 1 not a wall the host joins, 2 found): kept while the index is fresh, as the walls are.
+    // The packed memo blocks of the joins of each wall asked for so far, by its index - 1, with the count of wall
+    // slots filed when they were found (SIZE_MAX: not yet) and whether the host joins the wall: a wall added since
+    // may join any of them, so they are kept only while no wall is added.
     std::vector<std::string> packed;
-    std::vector<uint8_t> packedState;
+    std::vector<size_t> packedAt;
+    std::vector<uint8_t> packedJoined;
 
     bool Fresh(const Project& p) const;
-    void Build(const Project& p);
+    void File(const Project& p);
     std::vector<uint32_t> Near(const Shape& s) const;
 };
 
 namespace {
 
-size_t WallSlots(const Project& project) {
+const ElementList* WallsOf(const Project& project) {
     auto walls = project.elements.find(kElemWall);
-    return walls == project.elements.end() ? 0 : walls->second.size();
+    return walls == project.elements.end() ? nullptr : &walls->second;
 }
 
 // The cells a wall's reference line covers; false when they are too many to file it in.
@@ -250,23 +255,23 @@ bool CellRange(const Shape& s, int64_t* cx0, int64_t* cy0, int64_t* cx1, int64_t
 } // namespace
 
 bool WallJoinIndex::Fresh(const Project& p) const {
-    return project == &p && modStamp == p.modStamp && changeCount == p.changeCount && wallSlots == WallSlots(p);
+    const ElementList* walls = WallsOf(p);
+    return project == &p && changeCount == p.changeCount && wallEdits == p.wallEdits &&
+           filed <= (walls ? walls->size() : 0);
 }
 
-void WallJoinIndex::Build(const Project& p) {
-    project = &p;
-    modStamp = p.modStamp;
-    changeCount = p.changeCount;
-    wallSlots = WallSlots(p);
-    shapes.clear();
-    cells.clear();
-    wide.clear();
-    packed.clear();
-    packedState.clear();
-    auto walls = p.elements.find(kElemWall);
-    if (walls == p.elements.end())
+void WallJoinIndex::File(const Project& p) {
+    if (!Fresh(p)) {
+        *this = WallJoinIndex{};
+        project = &p;
+        changeCount = p.changeCount;
+        wallEdits = p.wallEdits;
+    }
+    const ElementList* walls = WallsOf(p);
+    if (!walls)
         return;
-    for (const Element& e : walls->second) {
+    for (; filed < walls->size(); ++filed) {
+        const Element& e = (*walls)[filed];
         Shape s;
         if (e.deleted || !ShapeOf(e, s))
             continue;
@@ -283,27 +288,38 @@ void WallJoinIndex::Build(const Project& p) {
     }
 }
 
+// The walls of the wall's story near its reference line, in project order: of each cell the line crosses (and of the
+// walls every query looks at) the first kMaxWallsNear. The bound is per cell, not on them all: a long wall crossing
+// a busy floor meets more walls than that, and the wall at its far end may come late in the project.
 std::vector<uint32_t> WallJoinIndex::Near(const Shape& s) const {
     std::vector<uint32_t> found;
+    auto take = [&](const std::vector<uint32_t>& ids) {
+        size_t taken = 0;
+        for (auto id = ids.begin(); id != ids.end() && taken < kMaxWallsNear; ++id) {
+            const Shape& other = shapes[size_t(*id)];
+            if (other.story != s.story || std::memcmp(&other.guid, &s.guid, sizeof s.guid) == 0)
+                continue;
+            found.push_back(*id);
+            ++taken;
+        }
+    };
     int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     if (CellRange(s, &cx0, &cy0, &cx1, &cy1)) {
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
                 auto cell = cells.find(CellKey{s.story, cx, cy});
                 if (cell != cells.end())
-                    found.insert(found.end(), cell->second.begin(), cell->second.end());
+                    take(cell->second);
             }
-        found.insert(found.end(), wide.begin(), wide.end());
+        take(wide);
     } else {
-        for (uint32_t id = 0; id < shapes.size(); ++id)
-            found.push_back(id);
+        std::vector<uint32_t> all(shapes.size());
+        for (uint32_t id = 0; id < all.size(); ++id)
+            all[id] = id;
+        take(all);
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::erase_if(found, [&](uint32_t id) {
-        const Shape& other = shapes[size_t(id)];
-        return other.story != s.story || std::memcmp(&other.guid, &s.guid, sizeof s.guid) == 0;
-    });
     return found;
 }
 
@@ -360,17 +376,33 @@ double FaceSweep(const Shape& s, P from, P to) {
     return turn;
 }
 
-bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins) {
+// Whether a face trimmed to run from `from` to `to` still runs the way the wall does: a wall shorter than what its
+// joins cut off would otherwise be drawn inside out. A curved face that ran backwards would turn nearly all the way
+// round the wall's way (a mitre lengthens a face by far less than that).
+bool RunsForward(const Shape& s, P from, P to, P untrimmedFrom, P untrimmedTo) {
+    if (!s.Curved())
+        return Dot(to - from, s.b - s.a) > 0;
+    const double untrimmed = std::fabs(FaceSweep(s, untrimmedFrom, untrimmedTo));
+    return Length(to - from) > kIntersectEpsilon && std::fabs(FaceSweep(s, from, to)) < (untrimmed + 2 * M_PI) / 2;
+}
+
+// The joins of a wall and its outline as they trim it. Without the lists (outline only) the walls near it are
+// looked at until both ends are shaped: the first join at an end that can shape it does.
+bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins, bool withLists) {
     Shape w;
     if (wall.deleted || !ShapeOf(wall, w))
         return false;
     for (auto& list : joins.lists)
         list.clear();
     // Per end of the wall (begin, end): the corners on its low and high faces.
-    P low[2] = {CapPoint(w, false, w.low), CapPoint(w, true, w.low)};
-    P high[2] = {CapPoint(w, false, w.high), CapPoint(w, true, w.high)};
+    const P squareLow[2] = {CapPoint(w, false, w.low), CapPoint(w, true, w.low)};
+    const P squareHigh[2] = {CapPoint(w, false, w.high), CapPoint(w, true, w.high)};
+    P low[2] = {squareLow[0], squareLow[1]};
+    P high[2] = {squareHigh[0], squareHigh[1]};
     bool trimmed[2] = {false, false};
     for (uint32_t id : index.Near(w)) {
+        if (!withLists && trimmed[0] && trimmed[1])
+            break;
         const Shape& v = index.shapes[id];
         const HostGuid& other = v.guid;
         for (bool wAtEnd : {false, true}) {
@@ -387,9 +419,21 @@ bool FindJoins(const WallJoinIndex& index, const Element& wall, WallJoins& joins
                     trimmed[wAtEnd] = AgainstFace(w, wAtEnd, v, &low[wAtEnd], &high[wAtEnd]);
             }
         }
+        if (!withLists)
+            continue;
         for (bool vAtEnd : {false, true})
             if (EndOnLine(w, v, vAtEnd))
                 joins.lists[3].push_back(Join(other, !vAtEnd));
+    }
+    if (!withLists)
+        for (auto& list : joins.lists)
+            list.clear();
+    if (!RunsForward(w, low[0], low[1], squareLow[0], squareLow[1]) ||
+        !RunsForward(w, high[0], high[1], squareHigh[0], squareHigh[1])) {
+        for (int k = 0; k < 2; ++k) {
+            low[k] = squareLow[k];
+            high[k] = squareHigh[k];
+        }
     }
     auto coord = [](P p) { return HostCoord{p.x, p.y}; };
     joins.outline = {HostCoord{0, 0}, coord(low[0]), coord(low[1]), coord(high[1]), coord(high[0]), coord(low[0])};
@@ -409,41 +453,46 @@ std::string Bytes(const std::vector<T>& items) {
 
 bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins) {
     WallJoinIndex index;
-    index.Build(project);
-    return FindJoins(index, wall, joins);
+    index.File(project);
+    return FindJoins(index, wall, joins, true);
 }
+
+JoinedWallOutlines::JoinedWallOutlines(const Project& project) : index_(std::make_unique<WallJoinIndex>()) {
+    index_->File(project);
+}
+
+JoinedWallOutlines::~JoinedWallOutlines() = default;
+
+bool JoinedWallOutlines::Of(const Element& wall, WallJoins& joins) const { return FindJoins(*index_, wall, joins, false); }
 
 namespace {
 
 WallJoinIndex& FreshIndex(Host& host) {
     const Project& project = host.CurrentProject();
-    if (!host.wallJoinIndex || !host.wallJoinIndex->Fresh(project)) {
-        auto index = std::make_shared<WallJoinIndex>();
-        index->Build(project);
-        host.wallJoinIndex = std::move(index);
-    }
+    if (!host.wallJoinIndex)
+        host.wallJoinIndex = std::make_shared<WallJoinIndex>();
+    host.wallJoinIndex->File(project);
     return *host.wallJoinIndex;
 }
 
 } // namespace
 
 bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins) {
-    return FindJoins(FreshIndex(host), wall, joins);
+    return FindJoins(FreshIndex(host), wall, joins, true);
 }
 
 const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare) {
     WallJoinIndex& index = FreshIndex(host);
     // The wall as the project holds it (elements stay where they were added): kept by its index; any other
     // element record is looked up afresh.
-    const auto walls = index.project->elements.find(kElemWall);
+    const ElementList* walls = WallsOf(*index.project);
     const int32_t at = wall.Header().index - 1;
-    const bool held = walls != index.project->elements.end() && at >= 0 && size_t(at) < walls->second.size() &&
-                      &walls->second[size_t(at)] == &wall;
-    if (held && size_t(at) < index.packedState.size() && index.packedState[size_t(at)] != 0)
-        return index.packedState[size_t(at)] == 2 ? &index.packed[size_t(at)] : nullptr;
+    const bool held = walls && at >= 0 && size_t(at) < walls->size() && &(*walls)[size_t(at)] == &wall;
+    if (held && size_t(at) < index.packedAt.size() && index.packedAt[size_t(at)] == index.filed)
+        return index.packedJoined[size_t(at)] ? &index.packed[size_t(at)] : nullptr;
     std::string bytes;
     WallJoins joins;
-    const bool joined = FindJoins(index, wall, joins);
+    const bool joined = FindJoins(index, wall, joins, true);
     if (joined)
         for (const auto& [slot, block] : WallJoinSlots(joins)) {
             const uint32_t size = uint32_t(block.size());
@@ -455,11 +504,14 @@ const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::s
         spare = std::move(bytes);
         return joined ? &spare : nullptr;
     }
-    if (index.packedState.size() < walls->second.size()) {
-        index.packedState.resize(walls->second.size(), 0);
-        index.packed.resize(walls->second.size());
+    if (index.packedAt.size() < walls->size()) {
+        // Never a count of filed slots: not found yet.
+        index.packedAt.resize(walls->size(), SIZE_MAX);
+        index.packedJoined.resize(walls->size(), 0);
+        index.packed.resize(walls->size());
     }
-    index.packedState[size_t(at)] = joined ? 2 : 1;
+    index.packedAt[size_t(at)] = index.filed;
+    index.packedJoined[size_t(at)] = joined ? 1 : 0;
     index.packed[size_t(at)] = std::move(bytes);
     return joined ? &index.packed[size_t(at)] : nullptr;
 }

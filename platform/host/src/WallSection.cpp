@@ -2,6 +2,7 @@
 #include "host/WallSection.h"
 
 #include "host/Project.h"
+#include "host/WallJoins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,19 +328,24 @@ struct WallPlanIndex {
         }
     }
 
-    // The slots of the walls whose footprint may hold the point, in slot order.
+    // The slots of the walls whose footprint may hold the point, in slot order: the first kMaxWallsNear of its cell
+    // and of the walls every query looks at, as the host joins walls (WallJoins.h), so that walls crowded at one
+    // spot cost each new wall no more than that.
     std::vector<uint32_t> Near(int16_t story, double x, double y, size_t slots) const {
-        std::vector<uint32_t> found = wide;
+        auto first = [](const std::vector<uint32_t>& ids) {
+            return ids.begin() + std::ptrdiff_t(std::min(ids.size(), kMaxWallsNear));
+        };
+        std::vector<uint32_t> found(wide.begin(), first(wide));
         int64_t cx = 0, cy = 0;
         if (!Cell(x, y, &cx, &cy)) {
-            found.resize(slots);
-            for (size_t k = 0; k < slots; ++k)
+            found.resize(std::min(slots, kMaxWallsNear));
+            for (size_t k = 0; k < found.size(); ++k)
                 found[k] = uint32_t(k);
             return found;
         }
         auto cell = cells.find({story, cx, cy});
         if (cell != cells.end())
-            found.insert(found.end(), cell->second.begin(), cell->second.end());
+            found.insert(found.end(), cell->second.begin(), first(cell->second));
         std::sort(found.begin(), found.end());
         return found;
     }

@@ -23,6 +23,7 @@
 #include "geometry/ifc/PlacementIfc.h"
 #include "host/Host.h"
 #include "host/ProjectFile.h"
+#include "host/WallJoins.h"
 #include "hostkit/Elements.h"
 #include "math/VecMath.h"
 #include "psets/CXPropertyHandler.h"
@@ -466,7 +467,8 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
         auto found = hosts.find(tag.substr(tag.size() - 12));
         return found == hosts.end() ? nullptr : found->second;
     };
-    // Each straight wall's body: its footprint area times its depth is the host wall's volume.
+    // Each straight wall's body: its footprint area times its depth is the volume of the host wall as its joins
+    // trim it (its outline as the host draws it, mitred at corners, stopped at a neighbour's face).
     int32_t straight = 0, axes = 0;
     std::vector<SdaiInstance> walls = Extent(model, "IfcWallStandardCase");
     for (SdaiInstance plain : Extent(model, "IfcWall"))
@@ -498,8 +500,12 @@ TEST_F(WallExportTest, TheHouseWallsWithTheirOpeningsDoorsAndWindows) {
                 area += p.x * q.y - q.x * p.y;
             }
             const double volume = std::fabs(area) / 2 * RealAttr(solid, "Depth") / (f * f * f);
-            const double length = std::hypot(w.end[0] - w.begin[0], w.end[1] - w.begin[1]);
-            EXPECT_NEAR(volume, length * w.thickness * w.height, 1e-6) << host::GuidText(e->RecordCopy().header.guid);
+            host::WallJoins joins;
+            ASSERT_TRUE(host::FindWallJoins(addOn_.Host().CurrentProject(), *e, joins));
+            double outline = 0;
+            for (size_t k = 1; k + 1 < joins.outline.size(); ++k)
+                outline += joins.outline[k].x * joins.outline[k + 1].y - joins.outline[k + 1].x * joins.outline[k].y;
+            EXPECT_NEAR(volume, std::fabs(outline) / 2 * w.height, 1e-6) << host::GuidText(e->RecordCopy().header.guid);
             ++straight;
         }
     }

@@ -51,7 +51,8 @@ TEST_F(WallItemTest, AStraightWallWithADoorAndTwoWindows) {
     EXPECT_NEAR(item.params.height, 3.0, 1e-12);
     Vec3 corner, size;
     ASSERT_TRUE(item.GetBodyExtent(&corner, &size));
-    EXPECT_NEAR(size.x, 10.0, 1e-9);
+    // 10 long, joined at both ends at the house's corners to walls as thick: its outer face runs on to the mitres.
+    EXPECT_NEAR(size.x, 10.0 + item.params.thickness, 1e-9);
     EXPECT_NEAR(size.y, item.params.thickness, 1e-9);
     EXPECT_NEAR(corner.y, item.params.faceLow, 1e-9);
     ASSERT_EQ(item.doors.GetCount(), 1);

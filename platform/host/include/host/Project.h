@@ -482,7 +482,13 @@ public:
     // The walls filed by the plan cells their footprints cover, for the join of a new wall's begin (WallSection.h):
     // grown as walls are added, dropped when a wall changes or goes (ForgetWallPlan).
     mutable std::shared_ptr<WallPlanIndex> wallPlan;
-    void ForgetWallPlan() { wallPlan.reset(); }
+    // Counts the changes of walls already in the project (not their additions): what the host files its walls
+    // in for their joins (WallJoins.h) is grown as walls are added and built again after such a change.
+    uint64_t wallEdits = 0;
+    void ForgetWallPlan() {
+        wallPlan.reset();
+        ++wallEdits;
+    }
 
     // Stories.
     Story* FindStory(int16_t index);

@@ -26,6 +26,10 @@ class Element;
 
 // Two ends closer than this (metres) meet; an end this close to another wall's reference line lies on it.
 inline constexpr double kWallJoinTolerance = 1e-4;
+// The walls of its story that the host looks at to join one wall: of each plan cell its reference line crosses, the
+// first this many in project order. Walls crowded in one cell beyond that are not joined to it, and a wall costs no
+// more than this per cell however many walls share its place.
+inline constexpr size_t kMaxWallsNear = 1024;
 
 // A wall's joins and its outline as they trim it.
 struct WallJoins {
@@ -69,14 +73,31 @@ struct WallJoinIndex;
 // not a wall the host joins: a straight or curved wall (form 0) of positive length and thickness with finite
 // values, turning less than a full circle.
 bool FindWallJoins(const Project& project, const Element& wall, WallJoins& joins);
-// The same through the host's index of its current project, built again only after the project changed.
+// The same through the host's index of its current project: walls added since its last use are filed in it, and it
+// is built again only after a wall already filed changed or went.
 bool FindWallJoins(Host& host, const Element& wall, WallJoins& joins);
+
+// The outlines of a project's walls as their joins trim them, as the host draws their bodies in its 3D model: the
+// walls filed once for all of them. The project must outlive this and stay as it is meanwhile.
+class JoinedWallOutlines {
+public:
+    explicit JoinedWallOutlines(const Project& project);
+    ~JoinedWallOutlines();
+    JoinedWallOutlines(const JoinedWallOutlines&) = delete;
+    JoinedWallOutlines& operator=(const JoinedWallOutlines&) = delete;
+    // The wall's outline, ends and arcs as FindWallJoins gives them (its lists left empty); false when the host
+    // does not join the wall.
+    bool Of(const Element& wall, WallJoins& joins) const;
+
+private:
+    std::unique_ptr<WallJoinIndex> index_;
+};
 
 // The memo blocks of the joins, by slot: the outline (slots 1, 2 and, for a curved wall, 3) and every list that
 // is not empty (slots 11 to 14, HostWallJoin items).
 std::vector<std::pair<int, std::string>> WallJoinSlots(const WallJoins& joins);
 // WallJoinSlots of the wall's joins through the host's index of its current project, found once per wall and
-// kept with the index until the project changes, packed: per block its slot (a byte), its size (4 bytes) and its
+// kept until a wall is added to the project or changed, packed: per block its slot (a byte), its size (4 bytes) and its
 // bytes. Null when the host does not join the element. An element the project does not hold is looked up afresh
 // and packed into spare.
 const std::string* PackedWallJoinSlotsOf(Host& host, const Element& wall, std::string& spare);

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Measures the walls of a STEP file by their bodies, and checks that walls joined at their ends come back from an
+import and an export as they went in.
+
+Each wall's "Body" (an extruded area solid of a rectangle or an arbitrary closed profile, whose outline is a polyline
+or a composite curve of lines and circular arcs) is measured in the world: the box around it, its volume (profile
+area times depth, arcs sampled finely) and its plan outline. Two walls overlap when their outlines share more than
+OVERLAP_AREA of plan and their heights meet.
+
+    wall_bodies.py measure FILE.ifc --schema S.exp
+        prints each wall's length along its placement's X axis, its box and its volume, and the overlaps.
+    wall_bodies.py roundtrip --ifc2x2 CMD --fixture F.ifc --out DIR --schema S.exp --ifccheck ifccheck.py
+        imports the fixture into a new project, exports that project to STEP and compares the walls of both files by
+        GlobalId: every wall of the fixture comes back with its box within BOX_TOLERANCE and its volume within
+        VOLUME_TOLERANCE, and no two walls of either file overlap; the export passes the checker. Prints the
+        figures of each wall (source and re-export).
+Exit 0: as said; 1: differences (listed); 2: a file could not be read or a command failed.
+"""
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from roundtrip_compare import (Ref, StepError, _axes, _literal, _place, _value, _vec, _within, _world_origin,  # noqa: E402
+                               is_a, named, read_schema, read_step)
+
+BOX_TOLERANCE = 0.001       # metres
+VOLUME_TOLERANCE = 0.01     # share of the source's volume
+OVERLAP_AREA = 1e-4         # square metres of plan two walls may share (sampling at the outlines' edges)
+ARC_SAMPLES = 64            # straight pieces per arc when an outline is sampled
+GRID_STEP = 0.005           # metres between the plan points the overlap is sampled at
+
+
+def _arc_points(model, trimmed):
+    """The points of a trimmed circle from its first trim to its second, the way its sense says."""
+    circle_entity, circle = model[trimmed["BasisCurve"]]
+    if circle_entity != "IFCCIRCLE":
+        raise StepError(f"trimmed {circle_entity} not measured")
+    origin, x, y, _ = _axes(model, circle["Position"])
+    radius = float(_value(circle["Radius"]))
+
+    def angle_of(trim):
+        points = [t for t in trim if isinstance(t, Ref) and model[t][0] == "IFCCARTESIANPOINT"]
+        if points:
+            p = _vec(model, points[0], (0, 0, 0))
+            d = [p[i] - origin[i] for i in range(2)]
+            return math.atan2(d[0] * y[0] + d[1] * y[1], d[0] * x[0] + d[1] * x[1])
+        return float(_value(next(t for t in trim if not isinstance(t, Ref))))
+    a1, a2 = angle_of(trimmed["Trim1"]), angle_of(trimmed["Trim2"])
+    forward = _literal(trimmed["SenseAgreement"]) == "T"
+    sweep = (a2 - a1) % (2 * math.pi) if forward else -((a1 - a2) % (2 * math.pi))
+    return [_place((origin, x, y, [0, 0, 1.0]), (radius * math.cos(a1 + sweep * k / ARC_SAMPLES),
+                                                   radius * math.sin(a1 + sweep * k / ARC_SAMPLES)))
+            for k in range(ARC_SAMPLES + 1)]
+
+
+def _curve_outline(model, ref):
+    """A closed curve's points in order (without repeating the first)."""
+    entity, a = model[ref]
+    if entity == "IFCPOLYLINE":
+        points = [_vec(model, p, (0, 0, 0)) for p in a["Points"]]
+    elif entity == "IFCCOMPOSITECURVE":
+        points = []
+        for segment in a["Segments"]:
+            seg = model[segment][1]
+            curve_entity, curve = model[seg["ParentCurve"]]
+            if curve_entity == "IFCTRIMMEDCURVE" and model[curve["BasisCurve"]][0] == "IFCCIRCLE":
+                piece = _arc_points(model, curve)
+            elif curve_entity == "IFCTRIMMEDCURVE":
+                piece = [_vec(model, t, (0, 0, 0)) for trim in (curve["Trim1"], curve["Trim2"]) for t in trim
+                         if isinstance(t, Ref) and model[t][0] == "IFCCARTESIANPOINT"]
+            elif curve_entity == "IFCPOLYLINE":
+                piece = [_vec(model, p, (0, 0, 0)) for p in curve["Points"]]
+            else:
+                raise StepError(f"#{seg['ParentCurve']}: segment {curve_entity} not measured")
+            if _literal(seg["SameSense"]) == "F":
+                piece.reverse()
+            points += piece
+    else:
+        raise StepError(f"#{ref}: outline {entity} not measured")
+    out = []
+    for p in points:
+        if not out or math.dist(p[:2], out[-1][:2]) > 1e-9:
+            out.append(p)
+    if len(out) > 1 and math.dist(out[0][:2], out[-1][:2]) <= 1e-9:
+        out.pop()
+    return out
+
+
+def _profile_outline(model, ref):
+    entity, a = model[ref]
+    if entity == "IFCRECTANGLEPROFILEDEF":
+        axes = _axes(model, a["Position"])
+        dx, dy = float(_value(a["XDim"])) / 2, float(_value(a["YDim"])) / 2
+        return [_place(axes, (sx * dx, sy * dy)) for sx, sy in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+    if entity == "IFCARBITRARYCLOSEDPROFILEDEF":
+        return _curve_outline(model, a["OuterCurve"])
+    raise StepError(f"#{ref}: profile {entity} not measured")
+
+
+def _area(points):
+    return 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(points, points[1:] + points[:1]))
+
+
+def _inside(point, polygon):
+    x, y = point
+    inside = False
+    for (x1, y1), (x2, y2) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+            inside = not inside
+    return inside
+
+
+class WallBody:
+    def __init__(self, name, box, volume, plan, length):
+        self.name, self.box, self.volume, self.plan, self.length = name, box, volume, plan, length
+        self.net_volume = None   # the "NetVolume" of its unnamed element quantity set, in cubic metres
+
+
+_PREFIXES = {None: 1.0, "MILLI": 0.001, "CENTI": 0.01, "DECI": 0.1, "KILO": 1000.0}
+
+
+def si_unit(model, kind, power):
+    """Metres (to the power) per unit of a kind of the file (an SI unit with its prefix)."""
+    for entity, a in model.values():
+        if entity == "IFCSIUNIT" and _literal(a.get("UnitType")) == kind:
+            return _PREFIXES[_literal(a.get("Prefix"))] ** power
+    return 1.0
+
+
+def measure(path, schema):
+    """{GlobalId: WallBody} of the walls of a STEP file, in metres."""
+    model = named(read_step(path), schema)
+    unit = si_unit(model, "LENGTHUNIT", 1)
+    volume_unit = si_unit(model, "VOLUMEUNIT", 3)
+    walls = {}
+    for ident, (entity, a) in model.items():
+        if not is_a(schema, entity, "IFCWALL") or a.get("Representation") is None:
+            continue
+        world = _world_origin(model, a.get("ObjectPlacement"))
+        solids = [item for rep in model[a["Representation"]][1]["Representations"]
+                  if model[rep][1].get("RepresentationIdentifier") == "Body" for item in model[rep][1]["Items"]]
+        if len(solids) != 1 or model[solids[0]][0] != "IFCEXTRUDEDAREASOLID":
+            raise StepError(f"{path}: wall {a['GlobalId']}: its body is not one extruded solid: "
+                            f"{[model[s][0] for s in solids]}")
+        solid = model[solids[0]][1]
+        axes = _within(world, _axes(model, solid["Position"]))
+        outline = _profile_outline(model, solid["SweptArea"])
+        direction = _vec(model, solid["ExtrudedDirection"], (0, 0, 1))
+        norm = math.sqrt(sum(c * c for c in direction))
+        depth = float(_value(solid["Depth"]))
+        sweep = [c * depth / norm for c in direction]
+        bottom = [_place(axes, p) for p in outline]
+        top = [_place(axes, [p[i] + sweep[i] for i in range(3)]) for p in outline]
+        points = bottom + top
+        box = [min(p[i] for p in points) for i in range(3)] + [max(p[i] for p in points) for i in range(3)]
+        volume = abs(_area(outline)) * depth * abs(direction[2]) / norm
+        x = world[1]
+        along = [p[0] * x[0] + p[1] * x[1] for p in bottom]
+        walls[ident] = WallBody(a.get("Name"), [v * unit for v in box], volume * unit ** 3,
+                                        [(p[0] * unit, p[1] * unit) for p in bottom], (max(along) - min(along)) * unit)
+    for entity, a in model.values():
+        if entity != "IFCRELDEFINESBYPROPERTIES" or model[a["RelatingPropertyDefinition"]][0] != "IFCELEMENTQUANTITY":
+            continue
+        quantities = model[a["RelatingPropertyDefinition"]][1]
+        if quantities.get("Name") is not None:
+            continue
+        for ref in quantities["Quantities"]:
+            q = model[ref][1]
+            if model[ref][0] == "IFCQUANTITYVOLUME" and q.get("Name") == "NetVolume":
+                for wall in a["RelatedObjects"]:
+                    if wall in walls:
+                        walls[wall].net_volume = float(_value(q["VolumeValue"])) * volume_unit
+    return {model[ident][1]["GlobalId"]: wall for ident, wall in walls.items()}
+
+
+def overlap_area(a, b):
+    """The plan area two walls share (sampled on a grid), 0 when their heights do not meet."""
+    if a.box[5] <= b.box[2] or b.box[5] <= a.box[2]:
+        return 0.0
+    x0, y0 = max(a.box[0], b.box[0]), max(a.box[1], b.box[1])
+    x1, y1 = min(a.box[3], b.box[3]), min(a.box[4], b.box[4])
+    if x1 <= x0 or y1 <= y0:
+        return 0.0
+    count = 0
+    nx, ny = int((x1 - x0) / GRID_STEP) + 1, int((y1 - y0) / GRID_STEP) + 1
+    for i in range(nx):
+        for j in range(ny):
+            p = (x0 + (i + 0.5) * GRID_STEP, y0 + (j + 0.5) * GRID_STEP)
+            if _inside(p, a.plan) and _inside(p, b.plan):
+                count += 1
+    return count * GRID_STEP * GRID_STEP
+
+
+def overlaps(walls, path):
+    lines = []
+    ids = sorted(walls)
+    for k, first in enumerate(ids):
+        for second in ids[k + 1:]:
+            shared = overlap_area(walls[first], walls[second])
+            if shared > OVERLAP_AREA:
+                lines.append(f"{path}: walls '{walls[first].name}' and '{walls[second].name}' overlap by "
+                             f"{shared:.4f} m2 of plan")
+    return lines
+
+
+def figures(label, wall):
+    box = ", ".join(f"{v:.4f}" for v in wall.box)
+    return f"  {label:<10} length {wall.length:.4f} m  volume {wall.volume:.5f} m3  box [{box}]"
+
+
+def _run(command, what):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise StepError(f"{what} exited {done.returncode}:\n{done.stdout}{done.stderr}")
+
+
+def roundtrip(opts, schema):
+    ifc2x2 = opts.ifc2x2.split("|")
+    if "--home" in ifc2x2[:-1]:
+        shutil.rmtree(ifc2x2[ifc2x2.index("--home") + 1], ignore_errors=True)
+    os.makedirs(opts.out, exist_ok=True)
+    stem = os.path.join(opts.out, os.path.splitext(os.path.basename(opts.fixture))[0])
+    project, second = f"{stem}-imported.json", f"{stem}-reexported.ifc"
+    for path in (project, second):
+        if os.path.exists(path):
+            os.remove(path)
+    _run(ifc2x2 + ["import", opts.fixture, "-o", project], "the import")
+    # The export with "Area/Volume calculation" on (the options dialog's Export page, item 23): each wall's
+    # NetVolume is computed from the body the host draws, and must be the body's.
+    answers = f"{stem}-options.txt"
+    with open(answers, "w", encoding="utf-8") as f:
+        f.write("dialog 32590\n  check 23 on\n  ok\n")
+    _run(ifc2x2 + ["--answers", answers, "export", project, "-o", second], "the export of the imported project")
+    lines = []
+    checked = subprocess.run([sys.executable, opts.ifccheck, "--schema", opts.schema, second],
+                             capture_output=True, text=True)
+    if checked.returncode != 0:
+        lines.append(f"{second} does not pass the checker:\n{checked.stdout}{checked.stderr}")
+    source, back = measure(opts.fixture, schema), measure(second, schema)
+    lines += overlaps(source, opts.fixture) + overlaps(back, second)
+    for gid in sorted(source):
+        a = source[gid]
+        print(f"{a.name} ({gid})")
+        print(figures("source", a))
+        b = back.get(gid)
+        if b is None:
+            lines.append(f"wall '{a.name}' ({gid}) is missing from {second}")
+            continue
+        print(figures("re-export", b))
+        if any(abs(p - q) > BOX_TOLERANCE for p, q in zip(a.box, b.box)):
+            lines.append(f"wall '{a.name}': its box {a.box} became {b.box}")
+        if b.net_volume is None or abs(b.net_volume - b.volume) > VOLUME_TOLERANCE * b.volume:
+            lines.append(f"wall '{a.name}': its NetVolume {b.net_volume} is not its body's {b.volume:.5f}")
+        if abs(b.volume - a.volume) > VOLUME_TOLERANCE * a.volume:
+            lines.append(f"wall '{a.name}': its volume {a.volume:.5f} became {b.volume:.5f} "
+                         f"({100 * (b.volume / a.volume - 1):+.2f} %)")
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("command", choices=["measure", "roundtrip"])
+    parser.add_argument("files", nargs="*")
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--ifc2x2")
+    parser.add_argument("--fixture")
+    parser.add_argument("--out")
+    parser.add_argument("--ifccheck")
+    opts = parser.parse_args()
+    try:
+        schema = read_schema(opts.schema)
+        if opts.command == "measure":
+            lines = []
+            for path in opts.files:
+                walls = measure(path, schema)
+                for gid in sorted(walls):
+                    print(f"{walls[gid].name} ({gid})")
+                    print(figures("", walls[gid]))
+                lines += overlaps(walls, path)
+        else:
+            if not (opts.ifc2x2 and opts.fixture and opts.out and opts.ifccheck):
+                parser.error("roundtrip needs --ifc2x2, --fixture, --out and --ifccheck")
+            lines = roundtrip(opts, schema)
+    except StepError as e:
+        print(f"error: {e}", file=sys.stderr)
+        return 2
+    for line in lines:
+        print(line)
+    return 1 if lines else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
