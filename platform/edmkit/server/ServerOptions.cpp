@@ -153,12 +153,15 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& out, std:
         if (!ReadPasswordFile(passwordFile, out.password, error))
             return false;
     } else {
-        const char* env = std::getenv(kPasswordVariable);
+        char* env = std::getenv(kPasswordVariable);
         if (!env || !*env) {
             error = std::string("no password: set ") + kPasswordVariable + " or give --password-file";
             return false;
         }
         out.password = env;
+        // unsetenv alone only drops the pointer: the bytes stay in the process's environment block, which
+        // other processes of the user read in /proc/<pid>/environ.
+        std::memset(env, 0, std::strlen(env));
         ::unsetenv(kPasswordVariable); // nothing started later inherits it
     }
     if (out.password.size() > kMaxPassword || out.user.size() > kMaxPassword) {

@@ -9,7 +9,8 @@
 
 namespace edmserver {
 
-// The environment variable that may carry the password; it is removed from the environment once read.
+// The environment variable that may carry the password; once read, its bytes are cleared in the process's
+// environment block and it is removed from the environment.
 inline constexpr const char* kPasswordVariable = "EDMSERVER_PASSWORD";
 
 struct ServerOptions {

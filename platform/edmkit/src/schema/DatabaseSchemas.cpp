@@ -71,7 +71,7 @@ EdmiError DatabaseSchemas::Add(const std::vector<const SchemaDef*>& schemas) {
         if (s == &SchemaRegistry::Instance().HeaderSchema() || s == &SchemaRegistry::Instance().SystemSchema())
             continue;
         const fs::path target = dir / (s->upperName + kSchemaExtension);
-        if (!WriteFileReplacing(target.string(), s->source.data(), s->source.size()))
+        if (!WriteFileReplacing(target.string(), s->source.data(), s->source.size(), Durability::Synced))
             return edmiE_IO;
         // A schema of the same name replaces the earlier one in this database.
         auto same = std::find_if(schemas_.begin(), schemas_.end(),
