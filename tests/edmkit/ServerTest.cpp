@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -50,7 +51,8 @@ int64_t NowMs() {
 // The server program, started with a password from the environment (or a password file) on a free port.
 class ServerProcess {
 public:
-    ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {}) {
+    ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {},
+                  const std::vector<std::string>& extraArgs = {}) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -71,6 +73,7 @@ public:
                 args.push_back("--password-file");
                 args.push_back(passwordFile);
             }
+            args.insert(args.end(), extraArgs.begin(), extraArgs.end());
             std::vector<char*> argv;
             for (std::string& a : args)
                 argv.push_back(a.data());
@@ -373,7 +376,8 @@ TEST_F(ServerTest, UploadReplacesTheServerModel) {
 
 // The login is checked on every connection; the password never reaches the server's log.
 TEST_F(ServerTest, WrongLoginIsRefusedOnEveryConnection) {
-    ServerProcess server(folder / "server", folder / "server.log");
+    // Short waits after the refusals: this test is about refusing, not about slowing guesses down.
+    ServerProcess server(folder / "server", folder / "server.log", {}, {"--login-delay", "5"});
     ASSERT_GT(server.Port(), 0);
     char** list = nullptr;
     struct Login {
@@ -1094,6 +1098,48 @@ TEST_F(ServerStoreTest, ServerKilledDuringUploadsKeepsAWholeModel) {
         EXPECT_EQ(again.Stop(), 0);
     }
     RecordProperty("acknowledged", acknowledged);
+}
+
+// Refused logins slow the guesser down: each further login from the same address waits twice as long
+// before it is checked (bounded), and the log has one line when the refusals start and one with their count
+// when they end, each with the time and the address.
+TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
+    using edmkit::remote::Message;
+    constexpr int kDelayMs = 100;
+    constexpr int kAttempts = 6;
+    ServerProcess server(folder / "server", folder / "server.log", {}, {"--login-delay", std::to_string(kDelayMs)});
+    ASSERT_GT(server.Port(), 0);
+    const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
+    std::vector<int64_t> answeredAfter;
+    for (int i = 0; i < kAttempts; ++i) {
+        RawClient raw(server.Port());
+        const int64_t start = NowMs();
+        raw.Write(wrong);
+        EXPECT_EQ(raw.Status(Message::Hello), edmiE_WRONG_PASSWORD) << "attempt " << i + 1;
+        answeredAfter.push_back(NowMs() - start);
+    }
+    // The k-th refusal (from the second on) waited at least the first delay doubled k-2 times, up to the bound.
+    for (int k = 2; k <= kAttempts; ++k) {
+        const int64_t least = std::min<int64_t>(int64_t(kDelayMs) << (k - 2), edmserver::kMaxLoginDelayMs);
+        EXPECT_GE(answeredAfter[size_t(k - 1)], least) << "attempt " << k;
+    }
+    // The right login still goes through (after its wait).
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    edmiFree(list);
+    EXPECT_EQ(server.Stop(), 0);
+
+    std::istringstream log(ReadFile(folder / "server.log"));
+    std::vector<std::string> refusalLines;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("refused") != std::string::npos)
+            refusalLines.push_back(line);
+    ASSERT_EQ(refusalLines.size(), 2u) << ReadFile(folder / "server.log");
+    const std::regex stamped(".*127\\.0\\.0\\.1.*[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z.*");
+    for (const std::string& line : refusalLines)
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    EXPECT_NE(refusalLines[1].find(std::to_string(kAttempts - 1) + " more logins refused"), std::string::npos)
+        << refusalLines[1];
 }
 
 } // namespace

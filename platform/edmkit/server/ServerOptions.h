@@ -13,12 +13,16 @@ namespace edmserver {
 // environment block and it is removed from the environment.
 inline constexpr const char* kPasswordVariable = "EDMSERVER_PASSWORD";
 
+// The first wait of a login after a refused one, in milliseconds.
+inline constexpr int kDefaultLoginDelayMs = 50;
+
 struct ServerOptions {
     uint16_t port = 0;                 // 0: the system picks a free port, printed on stdout
     std::filesystem::path dataFolder;  // holds the server's database
     std::string user;
     std::string password;              // never printed or logged
     int timeoutMs = 10000;             // each wait on a client
+    int loginDelayMs = kDefaultLoginDelayMs;            // the first wait after a refused login; it doubles with each further one
     bool help = false;
 };
 
