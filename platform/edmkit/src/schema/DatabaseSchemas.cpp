@@ -64,8 +64,11 @@ EdmiError DatabaseSchemas::Add(const std::vector<const SchemaDef*>& schemas) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = folder_ / kSchemaFolder;
-    fs::create_directories(dir, ec);
-    if (ec)
+    const bool made = !fs::exists(dir, ec) && fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec))
+        return edmiE_IO;
+    // A model stored next may name this schema: the new folder must reach the disk before the catalog does.
+    if (made && !SyncFolder(folder_.string()))
         return edmiE_IO;
     for (const SchemaDef* s : schemas) {
         if (s == &SchemaRegistry::Instance().HeaderSchema() || s == &SchemaRegistry::Instance().SystemSchema())
