@@ -49,11 +49,11 @@ std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-// Makes one entry of the data folder owner-only; refuses what is not this user's, and links (a link could
-// lead a later write out of the folder).
-bool MakeOwnerOnly(const fs::path& path, std::string& detail) {
+// Makes one entry of the data folder owner-only; refuses what is not this user's, and links inside it (a link
+// could lead a later write out of the folder). The data folder itself may be reached through a link.
+bool MakeOwnerOnly(const fs::path& path, std::string& detail, bool isDataFolder = false) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if ((isDataFolder ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
         detail = path.string() + " cannot be examined: " + std::strerror(errno);
         return false;
     }
@@ -76,7 +76,7 @@ bool MakeOwnerOnly(const fs::path& path, std::string& detail) {
 
 // The folder itself and everything below it.
 bool MakeTreeOwnerOnly(const fs::path& folder, std::string& detail) {
-    if (!MakeOwnerOnly(folder, detail))
+    if (!MakeOwnerOnly(folder, detail, true))
         return false;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -113,7 +113,7 @@ EdmiError ModelStore::Open(const fs::path& dataFolder, std::string& detail) {
         detail = "the data folder " + dataFolder.string() + " is not a folder";
         return edmiE_IO;
     }
-    if (!MakeOwnerOnly(dataFolder, detail)) {
+    if (!MakeOwnerOnly(dataFolder, detail, true)) {
         detail = "the data folder cannot be used: " + detail;
         return edmiE_IO;
     }

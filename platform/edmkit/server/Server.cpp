@@ -146,14 +146,15 @@ private:
     std::vector<Peer> peers_;
 };
 
-// Waits up to `ms` on a connection that is not to be read yet; false when it closed or was shut down meanwhile.
+// Waits up to `ms` on a connection that is not to be read yet; false when it was shut down meanwhile (a newer
+// connection pushed it out) or failed. A peer that only stopped writing still gets its answer.
 bool WaitOnConnection(int fd, int ms) {
     const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
         if (left <= 0)
             return true;
-        pollfd p{fd, POLLRDHUP, 0};
+        pollfd p{fd, 0, 0}; // hang-ups and errors only
         const int r = ::poll(&p, 1, int(left));
         if (r < 0 && errno == EINTR)
             continue;
