@@ -4,7 +4,10 @@
 // of the test.
 #include "EdmkitFixture.h"
 
+#include "ModelStore.h"
 #include "Server.h"
+#include "core/ReplacingFile.h"
+#include "model/Bytes.h"
 #include "ServerOptions.h"
 #include "edmkit/sdai_server.h"
 #include "model/Database.h"
@@ -19,6 +22,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <regex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -46,7 +51,8 @@ int64_t NowMs() {
 // The server program, started with a password from the environment (or a password file) on a free port.
 class ServerProcess {
 public:
-    ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {}) {
+    ServerProcess(const fs::path& data, const fs::path& log, const std::string& passwordFile = {},
+                  const std::vector<std::string>& extraArgs = {}) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -67,6 +73,7 @@ public:
                 args.push_back("--password-file");
                 args.push_back(passwordFile);
             }
+            args.insert(args.end(), extraArgs.begin(), extraArgs.end());
             std::vector<char*> argv;
             for (std::string& a : args)
                 argv.push_back(a.data());
@@ -112,6 +119,16 @@ public:
         return exitCode_;
     }
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // Ends it at once, as a crash or a power loss would.
+    void Kill() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
 
 private:
     pid_t pid_ = 0;
@@ -359,7 +376,8 @@ TEST_F(ServerTest, UploadReplacesTheServerModel) {
 
 // The login is checked on every connection; the password never reaches the server's log.
 TEST_F(ServerTest, WrongLoginIsRefusedOnEveryConnection) {
-    ServerProcess server(folder / "server", folder / "server.log");
+    // Short waits after the refusals: this test is about refusing, not about slowing guesses down.
+    ServerProcess server(folder / "server", folder / "server.log", {}, {"--login-delay", "5"});
     ASSERT_GT(server.Port(), 0);
     char** list = nullptr;
     struct Login {
@@ -639,13 +657,18 @@ public:
     }
     // The status of the next answer to `type`; -1 when the server closed without one, -2 for garbage.
     int Status(edmkit::remote::Message type) {
+        std::string body;
+        return Answer(type, body);
+    }
+    // The same, keeping the answer's body (payload included) in `body`.
+    int Answer(edmkit::remote::Message type, std::string& body) {
         unsigned char head[4];
         if (!ReadAll(reinterpret_cast<char*>(head), 4))
             return -1;
         uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
-        if (n > (1u << 20))
+        if (n > (64u << 20))
             return -2;
-        std::string body(n, '\0');
+        body.assign(n, '\0');
         if (!ReadAll(body.data(), n))
             return -2;
         edmkit::remote::Answer a;
@@ -785,6 +808,338 @@ TEST(ServerLoginTest, ComparisonIsExact) {
     EXPECT_FALSE(ConstantTimeEquals("", "secret"));
     EXPECT_FALSE(ConstantTimeEquals("x", ""));
     EXPECT_TRUE(ConstantTimeEquals("", ""));
+}
+
+// ---- What the server acknowledged stays: one server per folder, owner-only files, stores that survive crashes.
+
+// A second schema, so that a model can be replaced by one of another schema.
+constexpr const char* kOtherSchema = R"(SCHEMA OTHER_MODEL;
+ENTITY Sample;
+  Label : STRING;
+  Values : LIST [0:?] OF REAL;
+END_ENTITY;
+END_SCHEMA;
+)";
+
+// The body of a put request.
+std::string PutRequest(const std::string& repoName, const std::string& modelName, const std::string& schemaName,
+                       const std::string& schemaText, const std::string& modelBytes) {
+    return "\x05" + Str(repoName) + Str(modelName) + Str(schemaName) + Str(schemaText) + Str(modelBytes);
+}
+
+// The model bytes of a get answer's body, or "" for a failure.
+std::string ModelOfAnswer(const std::string& body, edmkit::remote::Message type = edmkit::remote::Message::GetModel) {
+    edmkit::remote::Answer a;
+    if (!edmkit::remote::DecodeAnswer(body, type, a) || a.status != 0)
+        return {};
+    edmkit::ByteReader r(a.payload.data(), a.payload.size());
+    r.Str();
+    r.Str();
+    std::string model(r.Str());
+    return r.ok() ? model : std::string();
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class ServerStoreTest : public ServerTest {
+protected:
+    // A model of the other schema with `count` samples, in its stored form.
+    std::string OtherModel(int count, const char* name) {
+        static const edmkit::SchemaDef* other =
+            edmkit::SchemaRegistry::Instance().CompileText(kOtherSchema).schemas.at(0);
+        SdaiModel m = sdaiCreateModelBN(repo, name, "OTHER_MODEL");
+        EXPECT_NE(m, 0u);
+        sdaiOpenModel(m, sdaiRW);
+        const edmkit::EntityDef* sample = other->FindEntity("Sample");
+        for (int i = 0; i < count; ++i) {
+            SdaiInstance s = sdaiCreateInstance(m, sample->id);
+            const std::string label = "sample " + std::to_string(i);
+            sdaiPutAttr(s, sample->FindAttribute("Label")->id, sdaiSTRING, label.c_str());
+            SdaiAggr values = sdaiCreateAggr(s, sample->FindAttribute("Values")->id);
+            for (int k = 0; k < 4; ++k)
+                sdaiAppend(values, sdaiREAL, i * 0.5 + k);
+        }
+        return Encoded("Rep", name);
+    }
+    // The test model M with `points` more points, in its stored form.
+    std::string TestModel(int points) {
+        for (int i = 0; i < points; ++i)
+            New("Point");
+        return Encoded("Rep", "M");
+    }
+};
+
+// A second server on the same folder refuses to start, naming the folder and the first server's process;
+// once the first has stopped the folder is free again.
+TEST_F(ServerStoreTest, SecondServerOnOneFolderRefusesToStart) {
+    ServerProcess first(folder / "server", folder / "first.log");
+    ASSERT_GT(first.Port(), 0);
+    ServerProcess second(folder / "server", folder / "second.log");
+    EXPECT_EQ(second.Port(), 0);
+    EXPECT_EQ(second.Stop(), 1);
+    const std::string log = ReadFile(folder / "second.log");
+    EXPECT_NE(log.find((folder / "server").string()), std::string::npos) << log;
+    EXPECT_NE(log.find("process " + std::to_string(first.Pid())), std::string::npos) << log;
+    char** list = nullptr;
+    SdaiServerContext ctx = Context(first.Port());
+    EXPECT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK) << Detail();
+
+    EXPECT_EQ(first.Stop(), 0);
+    ServerProcess third(folder / "server", folder / "third.log");
+    ASSERT_GT(third.Port(), 0);
+    ASSERT_EQ(edmiRemoteListRepositories(Context(third.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    EXPECT_EQ(TakeList(list), std::vector<std::string>{"Shared"});
+}
+
+// A data folder made earlier with looser modes is made owner-only at start, everything in it too; one that
+// holds a file of another user is refused.
+TEST_F(ServerStoreTest, DataFolderIsMadeOwnerOnly) {
+    FillModel();
+    const fs::path data = folder / "server";
+    {
+        ServerProcess server(data, folder / "server.log");
+        ASSERT_GT(server.Port(), 0);
+        SdaiServerContext ctx = Context(server.Port());
+        ASSERT_EQ(edmiRemoteCreateRepository(ctx, "Shared", 0), edmiOK);
+        ASSERT_EQ(Upload(ctx, "Shared", "Walls"), 4);
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    std::vector<fs::path> files, folders{data};
+    for (const auto& e : fs::recursive_directory_iterator(data))
+        (e.is_directory() ? folders : files).push_back(e.path());
+    ASSERT_GE(files.size(), 3u); // the lock, the catalog, the model, the schema
+    for (const fs::path& f : folders) ::chmod(f.c_str(), 0755);
+    for (const fs::path& f : files) ::chmod(f.c_str(), 0644);
+
+    {
+        ServerProcess server(data, folder / "again.log");
+        ASSERT_GT(server.Port(), 0);
+        for (const fs::path& f : folders) EXPECT_EQ(ModeOf(f), 0700u) << f;
+        for (const fs::path& f : files) EXPECT_EQ(ModeOf(f), 0600u) << f;
+        // What it writes from now on is owner-only from the start.
+        SdaiServerContext ctx = Context(server.Port());
+        ASSERT_EQ(Upload(ctx, "Shared", "Slabs"), 4);
+        for (const auto& e : fs::recursive_directory_iterator(data))
+            EXPECT_EQ(ModeOf(e.path()), e.is_directory() ? 0700u : 0600u) << e.path();
+        EXPECT_EQ(server.Stop(), 0);
+    }
+
+    if (::geteuid() == 0) { // only root can give a file away
+        ASSERT_EQ(::chown((data / "store" / "catalog.edmk").c_str(), 65534, 65534), 0);
+        ServerProcess refused(data, folder / "refused.log");
+        EXPECT_EQ(refused.Port(), 0);
+        EXPECT_EQ(refused.Stop(), 1);
+        EXPECT_NE(ReadFile(folder / "refused.log").find("belongs to another user"), std::string::npos);
+    }
+}
+
+// The password given in the environment is gone from the running server's environment as other processes
+// of the user see it.
+TEST_F(ServerStoreTest, PasswordLeavesTheServersEnvironment) {
+    ServerProcess server(folder / "server", folder / "server.log");
+    ASSERT_GT(server.Port(), 0);
+    const std::string environ = ReadFile("/proc/" + std::to_string(server.Pid()) + "/environ");
+    ASSERT_FALSE(environ.empty());
+    EXPECT_EQ(environ.find(kPassword), std::string::npos);
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    edmiFree(list);
+}
+
+// Where a store crashes, a restarted store holds the model it replaced or the new one, whole, and a catalog
+// that lists it once: the store is crashed (in a child process) just before each of the renames it makes,
+// for a replacement of the same schema, one of another schema, and a new model.
+int g_renamesLeft = 0;
+constexpr int kCrashedExit = 77;
+void CrashAtRename(const std::string&) {
+    if (--g_renamesLeft == 0)
+        ::_exit(kCrashedExit);
+}
+
+TEST_F(ServerStoreTest, StoreKilledBeforeARenameKeepsTheOldOrTheNewModel) {
+    using edmkit::remote::Message;
+    FillModel();
+    const std::string small = TestModel(0);
+    const std::string larger = TestModel(50);
+    const std::string other = OtherModel(50, "O");
+    const std::string schemaText = schema->source;
+    ASSERT_EQ(edmiCloseDatabase("secret"), edmiOK); // the store is this process's one database
+
+    struct Case {
+        const char* what;
+        std::string before; // the model stored first ("" for none)
+        std::string schemaName;
+        std::string schemaText;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a model of the same schema", small, "TEST_MODEL", schemaText, larger},
+        {"a model of another schema", small, "OTHER_MODEL", kOtherSchema, other},
+        {"a new model", "", "OTHER_MODEL", kOtherSchema, other},
+    };
+    for (const Case& c : cases) {
+        int crashes = 0;
+        for (int crashAt = 1;; ++crashAt) {
+            const fs::path data = folder / ("store-" + std::to_string(&c - cases.data()) + "-" + std::to_string(crashAt));
+            {
+                edmserver::ModelStore store;
+                std::string detail;
+                ASSERT_EQ(store.Open(data, detail), edmiOK) << detail;
+                ASSERT_EQ(ModelOfAnswer(store.Handle("\x04" + Str("Shared")), Message::CreateRepository), "");
+                if (!c.before.empty())
+                    ASSERT_EQ(store.Handle(PutRequest("Shared", "Walls", "TEST_MODEL", schemaText, c.before)),
+                              edmkit::remote::EncodeAnswer(Message::PutModel, 0, {}));
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                g_renamesLeft = crashAt;
+                edmkit::SetReplaceFaultHook(CrashAtRename);
+                edmserver::ModelStore store;
+                std::string detail;
+                if (store.Open(data, detail) != edmiOK)
+                    ::_exit(1);
+                const std::string answer =
+                    store.Handle(PutRequest("Shared", "walls", c.schemaName, c.schemaText, c.after));
+                ::_exit(answer == edmkit::remote::EncodeAnswer(Message::PutModel, 0, {}) ? 0 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << c.what;
+            const int exit = WEXITSTATUS(status);
+            ASSERT_TRUE(exit == 0 || exit == kCrashedExit) << c.what << ": exit " << exit;
+
+            edmserver::ModelStore store;
+            std::string detail;
+            ASSERT_EQ(store.Open(data, detail), edmiOK) << c.what << ": " << detail;
+            const std::string stored = ModelOfAnswer(store.Handle("\x06" + Str("Shared") + Str("Walls")));
+            const bool isOld = !c.before.empty() && stored == c.before;
+            EXPECT_TRUE(isOld || stored == c.after || (c.before.empty() && stored.empty()))
+                << c.what << ", crashed at rename " << crashAt << ": " << stored.size() << " bytes";
+            if (exit == 0) {
+                EXPECT_EQ(stored, c.after) << c.what;
+                break;
+            }
+            ++crashes;
+            // The catalog lists the model once (or not at all before a new model is named in it).
+            std::string body = store.Handle("\x03" + Str("") + Str(""));
+            edmkit::remote::Answer listing;
+            ASSERT_TRUE(edmkit::remote::DecodeAnswer(body, Message::ListModels, listing));
+            edmkit::ByteReader names(listing.payload.data(), listing.payload.size());
+            EXPECT_EQ(names.U32(), stored.empty() ? 0u : 1u) << c.what << ", crashed at rename " << crashAt;
+            ASSERT_LT(crashAt, 20) << c.what;
+        }
+        EXPECT_GE(crashes, 2) << c.what; // the new model's file and the catalog
+    }
+    ASSERT_EQ(edmiOpenDatabase(path.c_str(), "db", "secret"), edmiOK); // for the fixture's tear-down
+}
+
+// The server killed at random points of uploads that replace a model by one of the other schema and back:
+// after each restart the model is the one stored before or the one being stored, whole.
+TEST_F(ServerStoreTest, ServerKilledDuringUploadsKeepsAWholeModel) {
+    using edmkit::remote::Message;
+    FillModel();
+    const std::string models[2] = {TestModel(2000), OtherModel(4000, "O")};
+    const std::string schemaNames[2] = {"TEST_MODEL", "OTHER_MODEL"};
+    const std::string schemaTexts[2] = {schema->source, kOtherSchema};
+    const std::string hello = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, kPassword));
+    auto put = [&](int port, int which) {
+        RawClient raw(port);
+        raw.Write(hello);
+        if (raw.Status(Message::Hello) != 0)
+            return -1;
+        raw.Write(FakeServer::Frame(PutRequest("Shared", "Walls", schemaNames[which], schemaTexts[which], models[which])));
+        return raw.Status(Message::PutModel);
+    };
+    auto get = [&](int port) {
+        RawClient raw(port);
+        raw.Write(hello);
+        std::string body;
+        if (raw.Status(Message::Hello) != 0)
+            return body;
+        raw.Write(FakeServer::Frame("\x06" + Str("Shared") + Str("Walls")));
+        raw.Answer(Message::GetModel, body);
+        return ModelOfAnswer(body);
+    };
+
+    const fs::path data = folder / "server";
+    std::string stored;
+    {
+        ServerProcess server(data, folder / "server.log");
+        ASSERT_GT(server.Port(), 0);
+        ASSERT_EQ(edmiRemoteCreateRepository(Context(server.Port()), "Shared", 0), edmiOK) << Detail();
+        ASSERT_EQ(put(server.Port(), 0), 0);
+        stored = models[0];
+    }
+    std::mt19937 random(20261216);
+    int acknowledged = 0;
+    for (int round = 0; round < 8; ++round) {
+        const int which = (round + 1) % 2;
+        const std::string log = (folder / ("round" + std::to_string(round) + ".log")).string();
+        ServerProcess server(data, log);
+        ASSERT_GT(server.Port(), 0) << ReadFile(log);
+        ASSERT_EQ(get(server.Port()), stored) << "round " << round;
+        int status = -1;
+        std::thread upload([&] { status = put(server.Port(), which); });
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        server.Kill();
+        upload.join();
+        if (status == 0) { // acknowledged before the kill: it must be there
+            stored = models[which];
+            ++acknowledged;
+        }
+        ServerProcess again(data, log + ".2");
+        ASSERT_GT(again.Port(), 0) << ReadFile(log + ".2");
+        const std::string now = get(again.Port());
+        EXPECT_TRUE(now == stored || now == models[which]) << "round " << round << ": " << now.size() << " bytes";
+        stored = now;
+        EXPECT_EQ(again.Stop(), 0);
+    }
+    RecordProperty("acknowledged", acknowledged);
+}
+
+// Refused logins slow the guesser down: each further login from the same address waits twice as long
+// before it is checked (bounded), and the log has one line when the refusals start and one with their count
+// when they end, each with the time and the address.
+TEST_F(ServerStoreTest, RefusedLoginsWaitLongerAndAreLoggedOncePerBurst) {
+    using edmkit::remote::Message;
+    constexpr int kDelayMs = 100;
+    constexpr int kAttempts = 6;
+    ServerProcess server(folder / "server", folder / "server.log", {}, {"--login-delay", std::to_string(kDelayMs)});
+    ASSERT_GT(server.Port(), 0);
+    const std::string wrong = FakeServer::Frame(edmkit::remote::EncodeHello(kUser, "guess"));
+    std::vector<int64_t> answeredAfter;
+    for (int i = 0; i < kAttempts; ++i) {
+        RawClient raw(server.Port());
+        const int64_t start = NowMs();
+        raw.Write(wrong);
+        EXPECT_EQ(raw.Status(Message::Hello), edmiE_WRONG_PASSWORD) << "attempt " << i + 1;
+        answeredAfter.push_back(NowMs() - start);
+    }
+    // The k-th refusal (from the second on) waited at least the first delay doubled k-2 times, up to the bound.
+    for (int k = 2; k <= kAttempts; ++k) {
+        const int64_t least = std::min<int64_t>(int64_t(kDelayMs) << (k - 2), edmserver::kMaxLoginDelayMs);
+        EXPECT_GE(answeredAfter[size_t(k - 1)], least) << "attempt " << k;
+    }
+    // The right login still goes through (after its wait).
+    char** list = nullptr;
+    EXPECT_EQ(edmiRemoteListRepositories(Context(server.Port()), 0, 0, 0, 0, &list, 0), edmiOK) << Detail();
+    edmiFree(list);
+    EXPECT_EQ(server.Stop(), 0);
+
+    std::istringstream log(ReadFile(folder / "server.log"));
+    std::vector<std::string> refusalLines;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("refused") != std::string::npos)
+            refusalLines.push_back(line);
+    ASSERT_EQ(refusalLines.size(), 2u) << ReadFile(folder / "server.log");
+    const std::regex stamped(".*127\\.0\\.0\\.1.*[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z.*");
+    for (const std::string& line : refusalLines)
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    EXPECT_NE(refusalLines[1].find(std::to_string(kAttempts - 1) + " more logins refused"), std::string::npos)
+        << refusalLines[1];
 }
 
 } // namespace

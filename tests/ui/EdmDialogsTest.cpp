@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -157,21 +158,49 @@ TEST_F(EdmDialogsTest, TheKeepNumberBoxShowsOnlyWhenAsked) {
     EXPECT_FALSE(kit().LastDialog()->Item(16).visible);
 }
 
-TEST_F(EdmDialogsTest, TheServerDialogSelectsTcpWhateverItsCaseAndStoresItsFields) {
+// Each text item of the server dialog goes where its label says: a user fills it by the labels, and the
+// record's connection texts are those the data manager's server context reads (host at position 6, port at
+// 10, user at 1, group at 2).
+TEST_F(EdmDialogsTest, TheServerDialogsFieldsDoWhatTheirLabelsSay) {
     EdmParameters record = DefaultRecord();
     std::strcpy(record.communicationType, "tcp");
-    Script(ui::kServerDialog, {Text(4, "127.0.0.1"), Text(18, "4711"), Text(22, kServerUser),
-                               Text(24, kServerPassword), Text(26, "Projects"), Text(28, "House"), Click(1)});
+    // A first run shows the labels; the item after a label is the one it names.
+    Script(ui::kServerDialog, {Click(2)});
+    EXPECT_FALSE(ui::RunEdmServerDialog(record, "Copy"));
+    std::map<std::string, int32_t> itemOf;
+    const host::Dialog& labels = *kit().LastDialog();
+    for (int32_t i = 1; i < labels.ItemCount(); ++i)
+        itemOf[labels.Item(i).text] = i + 1;
+
+    struct Case {
+        const char* label;
+        const char* text;
+        char* field;
+    };
+    const Case cases[] = {
+        {"Server host:", "127.0.0.1", record.serverField6},
+        {"Server port:", "4711", record.serverField10},
+        {"Server user:", kServerUser, record.serverField1},
+        {"Server group:", "builders", record.serverField2},
+        {"Server password:", kServerPassword, record.serverPassword},
+        {"Server repository:", "Projects", record.serverRepositoryName},
+        {"Server model:", "House", record.serverModelName},
+        {"Local repository:", "IfcRep1", record.repositoryName},
+        {"Local model:", "Copied", record.modelName},
+    };
+    std::vector<host::DialogAction> actions;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(itemOf.count(c.label)) << c.label;
+        actions.push_back(Text(itemOf[c.label], c.text));
+    }
+    actions.push_back(Click(1));
+    Script(ui::kServerDialog, actions);
     EXPECT_TRUE(ui::RunEdmServerDialog(record, "Copy"));
     const host::Dialog& d = *kit().LastDialog();
     EXPECT_EQ(d.Selected(8), 2);
     EXPECT_STREQ(record.communicationType, "TCP");
-    EXPECT_STREQ(record.serverField6, "127.0.0.1");
-    EXPECT_STREQ(record.serverField10, "4711");
-    EXPECT_STREQ(record.serverField1, kServerUser);
-    EXPECT_STREQ(record.serverPassword, kServerPassword);
-    EXPECT_STREQ(record.serverRepositoryName, "Projects");
-    EXPECT_STREQ(record.serverModelName, "House");
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.field, c.text) << c.label;
     EXPECT_EQ(d.Describe().find(kServerPassword), std::string::npos);
     // Without a server the server tree holds its root only.
     EXPECT_EQ(d.EntryCount(35), 1);
@@ -368,7 +397,7 @@ private:
 class EdmCommandsTest : public EdmDialogsTest {
 protected:
     std::vector<host::DialogAction> Connect(int port, const char* localModel) {
-        return {Text(4, "127.0.0.1"), Text(18, std::to_string(port)), Text(22, kServerUser),
+        return {Text(4, "127.0.0.1"), Text(6, std::to_string(port)), Text(10, kServerUser),
                 Text(24, kServerPassword), Select(8, 2), Text(26, "Projects"), Text(28, "House"),
                 Text(30, "IfcRep1"), Text(32, localModel), Click(1)};
     }

@@ -59,7 +59,9 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// The server dialog's text items and the record's fields they show.
+// The server dialog's text items and the record's fields they show, as the items' labels say: host, port,
+// user, group and password are the connection texts the data manager's server context reads (positions 6, 10,
+// 1, 2 and 3); the five spare texts it keeps but does not use. The record's byte layout stays as stored.
 struct ServerField {
     int32_t item;
     char* (*field)(EdmParameters&);
@@ -67,9 +69,9 @@ struct ServerField {
 };
 #define SERVER_FIELD(ITEM, NAME) {ITEM, [](EdmParameters& r) { return r.NAME; }, int32_t(sizeof(EdmParameters::NAME))}
 const std::array<ServerField, 14> kServerFields{{
-    SERVER_FIELD(4, serverField6),   SERVER_FIELD(6, serverField5),   SERVER_FIELD(10, serverField7),
-    SERVER_FIELD(12, serverField9),  SERVER_FIELD(14, serverField8),  SERVER_FIELD(16, serverField11),
-    SERVER_FIELD(18, serverField10), SERVER_FIELD(20, serverField2),  SERVER_FIELD(22, serverField1),
+    SERVER_FIELD(4, serverField6),   SERVER_FIELD(6, serverField10),  SERVER_FIELD(10, serverField1),
+    SERVER_FIELD(12, serverField2),  SERVER_FIELD(14, serverField5),  SERVER_FIELD(16, serverField7),
+    SERVER_FIELD(18, serverField8),  SERVER_FIELD(20, serverField9),  SERVER_FIELD(22, serverField11),
     SERVER_FIELD(24, serverPassword), SERVER_FIELD(26, serverRepositoryName), SERVER_FIELD(28, serverModelName),
     SERVER_FIELD(30, repositoryName), SERVER_FIELD(32, modelName),
 }};

@@ -8,8 +8,14 @@
 #include "remote/Query.h"
 #include "schema/DatabaseSchemas.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace edmkit;
@@ -39,6 +45,57 @@ std::string Names(const std::vector<std::string>& names) {
 
 std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+// Folders the owner alone may enter, files the owner alone may read: models are the users' data.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+// Makes one entry of the data folder owner-only; refuses what is not this user's, and links inside it (a link
+// could lead a later write out of the folder). The data folder itself may be reached through a link.
+bool MakeOwnerOnly(const fs::path& path, std::string& detail, bool isDataFolder = false) {
+    struct stat st {};
+    if ((isDataFolder ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+        detail = path.string() + " cannot be examined: " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        detail = path.string() + " is a link; the data folder holds none";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        detail = path.string() + " belongs to another user";
+        return false;
+    }
+    const mode_t wanted = S_ISDIR(st.st_mode) ? kFolderMode : kFileMode;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & ~wanted) != 0 && ::chmod(path.c_str(), mode & wanted) != 0) {
+        detail = path.string() + " cannot be made owner-only: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The folder itself and everything below it.
+bool MakeTreeOwnerOnly(const fs::path& folder, std::string& detail) {
+    if (!MakeOwnerOnly(folder, detail, true))
+        return false;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!MakeOwnerOnly(it->path(), detail))
+            return false;
+    if (ec) {
+        detail = folder.string() + " cannot be read: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// The process id written in a lock file, or 0.
+long LockHolder(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
 } // namespace
 
 EdmiError ModelStore::Open(const fs::path& dataFolder, std::string& detail) {
@@ -56,16 +113,52 @@ EdmiError ModelStore::Open(const fs::path& dataFolder, std::string& detail) {
         detail = "the data folder " + dataFolder.string() + " is not a folder";
         return edmiE_IO;
     }
+    if (!MakeOwnerOnly(dataFolder, detail, true)) {
+        detail = "the data folder cannot be used: " + detail;
+        return edmiE_IO;
+    }
+    // The lock comes before anything in the folder is touched: two servers on one folder would overwrite each
+    // other's models and catalog. flock ends with the process, so a crashed server leaves no stale lock.
+    const fs::path lockPath = dataFolder / kLockFileName;
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (lockFd_ < 0) {
+        detail = "the lock file " + lockPath.string() + " cannot be opened: " + std::strerror(errno);
+        return edmiE_IO;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK)
+            detail = "the data folder " + dataFolder.string() + " is in use by another server (process " +
+                     std::to_string(LockHolder(lockFd_)) + ")";
+        else
+            detail = "the lock file " + lockPath.string() + " cannot be locked: " + std::strerror(error);
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return edmiE_IO;
+    }
+    const std::string pid = std::to_string(long(::getpid())) + "\n";
+    if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {
+        detail = "the lock file " + lockPath.string() + " cannot be written: " + std::strerror(errno);
+        Close();
+        return edmiE_IO;
+    }
+    if (!MakeTreeOwnerOnly(dataFolder, detail)) {
+        detail = "the data folder cannot be used: " + detail;
+        Close();
+        return edmiE_IO;
+    }
     const std::string path = (dataFolder / kStoreFolder).string();
     int32_t version = 0, format = 0;
     if (Database::ReadVersion(path, version, format) == edmiE_NOT_FOUND) {
         if (EdmiError e = Database::Create(path, kStoreName, kStorePassword)) {
             detail = "the store in " + path + " cannot be made";
+            Close();
             return e;
         }
     }
     if (EdmiError e = Database::Open(path, kStoreName, kStorePassword)) {
         detail = "the store in " + path + " cannot be opened (damaged, or of another version)";
+        Close();
         return e;
     }
     db_ = Database::Current();
@@ -76,6 +169,9 @@ void ModelStore::Close() {
     if (db_)
         db_->Close(kStorePassword);
     db_ = nullptr;
+    if (lockFd_ >= 0)
+        ::close(lockFd_); // lets the folder go
+    lockFd_ = -1;
 }
 
 Repository* ModelStore::FindRepository(std::string_view name) const {
@@ -208,44 +304,18 @@ std::string ModelStore::PutModel(std::string_view request) {
             return Refuse(kType, e, "the schema could not be stored");
     }
 
-    // The model is checked whole before anything of the store changes; a model it replaces stays on disk
-    // until the new one has been written (the database writes model files through a rename).
+    // The model is checked whole before anything of the store changes; the store then writes it to a new
+    // file and switches its catalog over, so the model it replaces stays whole until the new one is.
     const std::string bytes(modelView);
     ModelSlot* slot = FindModel(*repo, modelName);
-    if (slot && !NamesEqual(slot->schemaName, schema->name)) {
-        {
-            Model probe(0, std::string(modelName), repo, *schema);
-            if (EdmiError e = ModelFile::Decode(bytes, probe))
-                return Refuse(kType, e == edmiE_SCHEMA ? e : edmiE_CORRUPT, "the model failed its checks");
-        }
-        if (EdmiError e = db_->DeleteModel(*slot))
-            return Refuse(kType, e, "the model of another schema could not be replaced");
-        slot = nullptr;
-    }
-    bool created = false;
-    if (!slot) {
-        if (EdmiError e = db_->CreateModel(*repo, std::string(modelName), schema->name, slot))
-            return Refuse(kType, e, "the model could not be made");
-        created = true;
-    }
-    if (slot->model)
-        db_->CloseModel(*slot);
-    auto model = std::make_unique<Model>(slot->id, slot->name, repo, *schema);
-    if (EdmiError e = ModelFile::Decode(bytes, *model)) {
-        model.reset();
-        if (created)
-            db_->DeleteModel(*slot);
+    Model model(0, slot ? slot->name : std::string(modelName), repo, *schema);
+    if (EdmiError e = ModelFile::Decode(bytes, model))
         return Refuse(kType, e == edmiE_SCHEMA ? e : edmiE_CORRUPT, "the model failed its checks");
-    }
-    model->SetDirty(true);
-    slot->model = std::move(model);
-    slot->readOnly = false;
-    if (EdmiError e = db_->CloseModel(*slot)) {
-        slot->model.reset();
-        if (created)
-            db_->DeleteModel(*slot);
+    if (slot && slot->model)
+        if (EdmiError e = db_->CloseModel(*slot))
+            return Refuse(kType, e, "the stored model could not be closed");
+    if (EdmiError e = db_->ReplaceModel(*repo, slot, slot ? slot->name : std::string(modelName), schema->name, model))
         return Refuse(kType, e, "the model could not be written");
-    }
     return EncodeAnswer(kType, edmiOK, {});
 }
 

@@ -23,9 +23,12 @@ namespace edmserver {
 
 class ModelStore {
 public:
-    // Opens the store in `dataFolder` (made, readable by the owner only, when missing). One store per process.
+    // Opens the store in `dataFolder` (made, readable by the owner only, when missing). One store per process,
+    // and one per data folder: the store holds the folder's lock file until it closes, and refuses a folder
+    // that another server holds, naming that server's process. The folder and everything in it must belong
+    // to this user and are made owner-only (folders 0700, files 0600); a folder of another user is refused.
     EdmiError Open(const std::filesystem::path& dataFolder, std::string& detail);
-    // Saves and closes the database.
+    // Saves and closes the database, and lets the folder go.
     void Close();
     ~ModelStore() { Close(); }
 
@@ -43,6 +46,10 @@ private:
     static edmkit::ModelSlot* FindModel(edmkit::Repository& repo, std::string_view name);
 
     edmkit::Database* db_ = nullptr;
+    int lockFd_ = -1; // the data folder's lock file, locked while the store is open
 };
+
+// The name of the lock file in the data folder; it holds the process id of the server that has the folder.
+inline constexpr const char* kLockFileName = "edmserver.lock";
 
 } // namespace edmserver

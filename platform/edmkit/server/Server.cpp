@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -37,6 +38,130 @@ constexpr int kStopPollMs = 200;
 
 void Log(const char* text) { std::fprintf(stderr, "edmserver: %s\n", text); }
 void Log(const std::string& text) { Log(text.c_str()); }
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A moment as UTC text for the log, to the second.
+std::string TimeText(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    ::gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string AddressText(uint32_t address) {
+    in_addr a{};
+    a.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+// Refused logins by peer address. Guessing is slowed by delays, not by refusals alone: a peer with refusals
+// waits before each of its logins is checked, right ones too, since answering a right login at once would let
+// a guesser drop every connection that is not answered at once. The log gets one line when a burst of
+// refusals starts and one with the count when it ends, never one per attempt.
+class LoginThrottle {
+public:
+    explicit LoginThrottle(int firstDelayMs) : firstDelayMs_(firstDelayMs) {}
+
+    // How long a login from the peer waits before it is checked, in milliseconds.
+    int DelayFor(uint32_t peer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        EndQuietBursts(SteadyClock::now());
+        const Peer* p = Find(peer);
+        if (!p || p->refused == 0)
+            return 0;
+        const int doublings = std::min(p->refused - 1, 16);
+        return int(std::min<int64_t>(int64_t(firstDelayMs_) << doublings, kMaxLoginDelayMs));
+    }
+
+    void Refused(uint32_t peer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = SteadyClock::now();
+        EndQuietBursts(now);
+        Peer* p = Find(peer);
+        if (!p) {
+            // Find answers the shared entry once the table is full, so this is the peer's own or the first shared.
+            const bool full = peers_.size() >= size_t(kMaxThrottledPeers);
+            peers_.push_back(Peer{full ? kOtherPeers : peer, full});
+            p = &peers_.back();
+        }
+        if (p->refused == 0) {
+            p->burstStart = std::chrono::system_clock::now();
+            Log("login refused from " + Name(*p) + " at " + TimeText(p->burstStart) +
+                "; further logins from there wait, and their refusals are counted");
+        }
+        ++p->refused;
+        p->last = now;
+        p->lastWall = std::chrono::system_clock::now();
+    }
+
+    // Ends the bursts that have gone quiet, with their log lines; all of them when `all`.
+    void Sweep(bool all = false) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        EndQuietBursts(all ? SteadyClock::time_point::max() : SteadyClock::now());
+    }
+
+private:
+    static constexpr uint32_t kOtherPeers = 0; // 0.0.0.0 never connects: the shared entry of the rest
+    struct Peer {
+        uint32_t address;
+        bool shared;
+        int refused = 0;
+        SteadyClock::time_point last{};
+        std::chrono::system_clock::time_point burstStart{}, lastWall{};
+    };
+
+    Peer* Find(uint32_t address, bool shared = false) {
+        for (Peer& p : peers_)
+            if (p.address == address && p.shared == shared)
+                return &p;
+        if (!shared && peers_.size() >= size_t(kMaxThrottledPeers))
+            return Find(kOtherPeers, true);
+        return nullptr;
+    }
+    static std::string Name(const Peer& p) { return p.shared ? "other addresses" : AddressText(p.address); }
+
+    void EndQuietBursts(SteadyClock::time_point now) {
+        for (size_t i = 0; i < peers_.size();) {
+            Peer& p = peers_[i];
+            const bool quiet = now == SteadyClock::time_point::max() ||
+                               now - p.last >= std::chrono::milliseconds(kLoginBurstQuietMs);
+            if (!quiet) {
+                ++i;
+                continue;
+            }
+            if (p.refused > 1)
+                Log(std::to_string(p.refused - 1) + " more logins refused from " + Name(p) + " between " +
+                    TimeText(p.burstStart) + " and " + TimeText(p.lastWall));
+            peers_.erase(peers_.begin() + ptrdiff_t(i));
+        }
+    }
+
+    const int firstDelayMs_;
+    std::mutex mutex_;
+    std::vector<Peer> peers_;
+};
+
+// Waits up to `ms` on a connection that is not to be read yet; false when it was shut down meanwhile (a newer
+// connection pushed it out) or failed. A peer that only stopped writing still gets its answer.
+bool WaitOnConnection(int fd, int ms) {
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
+        if (left <= 0)
+            return true;
+        pollfd p{fd, 0, 0}; // hang-ups and errors only
+        const int r = ::poll(&p, 1, int(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r != 0)
+            return false;
+    }
+}
 
 // The connections being served, each by a thread of its own. At most kMaxConnections at a time (further
 // clients wait in the listen backlog) and at most kMaxPendingLogins that have not logged in: when one more
@@ -101,8 +226,8 @@ private:
     uint64_t serial_ = 0;
 };
 
-void ServeConnection(Channel& ch, uint64_t serial, Connections& connections, const ServerOptions& options,
-                     ModelStore& store, std::mutex& storeMutex) {
+void ServeConnection(Channel& ch, int fd, uint32_t peer, uint64_t serial, Connections& connections,
+                     LoginThrottle& throttle, const ServerOptions& options, ModelStore& store, std::mutex& storeMutex) {
     // The hello must come soon: a connection that does not log in is not kept waiting for long.
     ch.SetTimeout(std::min(options.timeoutMs, kLoginTimeoutMs));
     std::string body;
@@ -123,12 +248,18 @@ void ServeConnection(Channel& ch, uint64_t serial, Connections& connections, con
                              "protocol version " + std::to_string(version) + " is not spoken here"));
         return;
     }
+    // The connection still counts as not logged in while it waits, so waiting guessers give way to new
+    // clients (the oldest of them is shut down, which ends its wait).
+    if (const int delay = throttle.DelayFor(peer); delay > 0 && !WaitOnConnection(fd, delay)) {
+        std::fill(password.begin(), password.end(), '\0');
+        return;
+    }
     // Both texts are always compared, so the time does not tell which of them was wrong.
     const bool userOk = ConstantTimeEquals(user, options.user);
     const bool passwordOk = ConstantTimeEquals(password, options.password);
     std::fill(password.begin(), password.end(), '\0');
     if (!(userOk & passwordOk)) {
-        Log("login refused");
+        throttle.Refused(peer);
         ch.Send(EncodeAnswer(Message::Hello, edmiE_WRONG_PASSWORD, "login refused: wrong user name or password"));
         return;
     }
@@ -186,15 +317,20 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     std::fflush(stdout);
 
     Connections connections;
+    LoginThrottle throttle(options.loginDelayMs);
     std::mutex storeMutex;
     while (!g_stop) {
+        throttle.Sweep();
         if (!connections.WaitForRoom(kStopPollMs))
             continue; // all connections busy: the next client waits in the backlog
         pollfd p{listener, POLLIN, 0};
         int r = ::poll(&p, 1, kStopPollMs);
         if (r <= 0)
             continue; // timeout, or a signal: look at the flag again
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_in peerAddress{};
+        socklen_t peerLength = sizeof peerAddress;
+        int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peerAddress), &peerLength,
+                           SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             // Out of descriptors or memory: the pending connection stays readable, so wait instead of spinning.
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
@@ -202,10 +338,11 @@ int Serve(const ServerOptions& options, ModelStore& store) {
             continue;
         }
         const uint64_t serial = connections.Add(fd);
+        const uint32_t peer = ntohl(peerAddress.sin_addr.s_addr);
         try {
-            std::thread([fd, serial, &connections, &options, &store, &storeMutex] {
+            std::thread([fd, peer, serial, &connections, &throttle, &options, &store, &storeMutex] {
                 Channel ch(fd);
-                ServeConnection(ch, serial, connections, options, store, storeMutex);
+                ServeConnection(ch, fd, peer, serial, connections, throttle, options, store, storeMutex);
                 connections.Remove(serial); // before the channel closes the socket
             }).detach();
         } catch (const std::system_error& e) {
@@ -216,6 +353,7 @@ int Serve(const ServerOptions& options, ModelStore& store) {
     }
     ::close(listener);
     connections.StopAll();
+    throttle.Sweep(true);
     return 0;
 }
 

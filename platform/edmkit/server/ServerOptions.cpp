@@ -36,9 +36,11 @@ bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
 
 const char* UsageText() {
     return "usage: edmserver --data DIR --user NAME [--port N] [--password-file FILE] [--timeout MS]\n"
+           "                 [--login-delay MS]\n"
            "  The model server listens on 127.0.0.1 only. --port 0 (the default) picks a free port; the port\n"
            "  is printed on stdout. The password is read from FILE (readable by its owner only) or, without\n"
-           "  --password-file, from the environment variable EDMSERVER_PASSWORD.\n";
+           "  --password-file, from the environment variable EDMSERVER_PASSWORD. After a refused login, logins from\n"
+           "  the same address wait --login-delay milliseconds (default 50), twice as long after each further one.\n";
 }
 
 bool ConstantTimeEquals(std::string_view given, std::string_view expected) {
@@ -136,6 +138,12 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& out, std:
                 return false;
             }
             out.timeoutMs = int(n);
+        } else if (a == "--login-delay") {
+            if (!ParseNumber(v, 1, 2000, n)) {
+                error = "--login-delay needs a number of milliseconds from 1 to 2000";
+                return false;
+            }
+            out.loginDelayMs = int(n);
         } else {
             error = "unknown option: " + a;
             return false;
@@ -153,12 +161,15 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& out, std:
         if (!ReadPasswordFile(passwordFile, out.password, error))
             return false;
     } else {
-        const char* env = std::getenv(kPasswordVariable);
+        char* env = std::getenv(kPasswordVariable);
         if (!env || !*env) {
             error = std::string("no password: set ") + kPasswordVariable + " or give --password-file";
             return false;
         }
         out.password = env;
+        // unsetenv alone only drops the pointer: the bytes stay in the process's environment block, which
+        // other processes of the user read in /proc/<pid>/environ.
+        std::memset(env, 0, std::strlen(env));
         ::unsetenv(kPasswordVariable); // nothing started later inherits it
     }
     if (out.password.size() > kMaxPassword || out.user.size() > kMaxPassword) {

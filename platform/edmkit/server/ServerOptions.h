@@ -9,8 +9,12 @@
 
 namespace edmserver {
 
-// The environment variable that may carry the password; it is removed from the environment once read.
+// The environment variable that may carry the password; once read, its bytes are cleared in the process's
+// environment block and it is removed from the environment.
 inline constexpr const char* kPasswordVariable = "EDMSERVER_PASSWORD";
+
+// The first wait of a login after a refused one, in milliseconds.
+inline constexpr int kDefaultLoginDelayMs = 50;
 
 struct ServerOptions {
     uint16_t port = 0;                 // 0: the system picks a free port, printed on stdout
@@ -18,6 +22,7 @@ struct ServerOptions {
     std::string user;
     std::string password;              // never printed or logged
     int timeoutMs = 10000;             // each wait on a client
+    int loginDelayMs = kDefaultLoginDelayMs;            // the first wait after a refused login; it doubles with each further one
     bool help = false;
 };
 

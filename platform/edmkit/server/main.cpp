@@ -5,6 +5,7 @@
 #include "ServerOptions.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +22,8 @@ int main(int argc, char** argv) {
         std::fputs(edmserver::UsageText(), stdout);
         return 0;
     }
-    std::error_code ec;
-    auto perms = std::filesystem::status(options.dataFolder, ec).permissions();
-    if (!ec && (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
-                   std::filesystem::perms::none)
-        std::fprintf(stderr, "edmserver: warning: others may reach the data folder %s (chmod 700)\n",
-                     options.dataFolder.c_str());
+    // Everything the server writes is the users' models: owner-only from the start.
+    ::umask(077);
     edmserver::ModelStore store;
     if (EdmiError e = store.Open(options.dataFolder, error)) {
         std::fprintf(stderr, "edmserver: %s (code %d)\n", error.c_str(), int(e));

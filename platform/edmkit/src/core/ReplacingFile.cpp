@@ -10,9 +10,43 @@
 
 namespace edmkit {
 
-int ReplacingFile::Create(const std::string& target) {
+namespace {
+
+ReplaceFaultHook g_faultHook = nullptr;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool SyncDescriptor(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void SetReplaceFaultHook(ReplaceFaultHook hook) { g_faultHook = hook; }
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = SyncDescriptor(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+int ReplacingFile::Create(const std::string& target, Durability durability) {
     Discard();
     target_ = target;
+    durability_ = durability;
     mode_t mode;
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) {
@@ -77,13 +111,16 @@ bool ReplacingFile::Commit() {
     if (fd_ >= 0) {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) {
+        const bool synced = durability_ == Durability::Plain || SyncDescriptor(fd);
+        if (::close(fd) != 0 || !synced) {
             const int error = errno;
             Discard();
             errno = error;
             return false;
         }
     }
+    if (g_faultHook)
+        g_faultHook(target_);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         Discard();
@@ -91,7 +128,8 @@ bool ReplacingFile::Commit() {
         return false;
     }
     temporary_.clear();
-    return true;
+    // Without the folder on disk the rename may be lost with the power, while the caller already answered.
+    return durability_ == Durability::Plain || SyncFolder(FolderOf(target_));
 }
 
 void ReplacingFile::Discard() {
@@ -105,9 +143,9 @@ void ReplacingFile::Discard() {
     }
 }
 
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, Durability durability) {
     ReplacingFile file;
-    return file.Create(path) >= 0 && file.Write(data, size) && file.Commit();
+    return file.Create(path, durability) >= 0 && file.Write(data, size) && file.Commit();
 }
 
 } // namespace edmkit

@@ -178,7 +178,8 @@ private:
 
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& out);
-// Writes a file through a temporary beside it and a rename, so a failed write never damages the old one.
+// Writes a file through a temporary beside it, flushed to the disk, and a rename, so a failed write or a crash
+// never damages the old one.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 
 } // namespace edmkit

@@ -319,6 +319,52 @@ EdmiError Database::CreateModel(Repository& repo, const std::string& name, const
     return edmiOK;
 }
 
+EdmiError Database::ReplaceModel(Repository& repo, ModelSlot* existing, const std::string& name,
+                                 const std::string& schemaName, const Model& content) {
+    if (name.empty())
+        return edmiE_BAD_PARAMETER;
+    if (repo.builtin || (existing && existing->builtin != ModelSlot::Builtin::No))
+        return edmiE_READ_ONLY;
+    if (existing && (existing->repository != &repo || existing->model))
+        return edmiE_BAD_PARAMETER;
+    if (!existing && repo.FindModel(name))
+        return edmiE_ALREADY_EXISTS;
+    const SchemaDef* schema = FindSchema(schemaName, true);
+    if (!schema)
+        return edmiE_SCHEMA;
+    // A number no catalog ever named: a crash before the catalog names it leaves a stray file, never a
+    // model that points at the wrong content.
+    const uint32_t file = nextFile_++;
+    ModelSlot probe;
+    probe.fileNumber = file;
+    const std::string newPath = ModelPath(probe);
+    if (!ModelFile::Save(content, newPath))
+        return edmiE_IO;
+    std::error_code ec;
+    if (existing) {
+        const uint32_t oldFile = existing->fileNumber;
+        const std::string oldSchema = existing->schemaName;
+        existing->fileNumber = file;
+        existing->schemaName = schema->name;
+        // A failed catalog may still have reached the disk (its folder did not sync): the new file stays.
+        if (EdmiError e = SaveCatalog()) {
+            existing->fileNumber = oldFile;
+            existing->schemaName = oldSchema;
+            return e;
+        }
+        probe.fileNumber = oldFile;
+        fs::remove(ModelPath(probe), ec);
+        return edmiOK;
+    }
+    ModelSlot& m = AddModel(repo, name, schema->name, file);
+    if (EdmiError e = SaveCatalog()) {
+        IdSpace::Instance().Release(m.id);
+        repo.models.pop_back();
+        return e;
+    }
+    return edmiOK;
+}
+
 EdmiError Database::OpenModel(ModelSlot& slot, bool readOnly) {
     if (slot.model) {
         if (!readOnly && slot.readOnly && slot.builtin == ModelSlot::Builtin::No) {

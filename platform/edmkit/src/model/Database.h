@@ -61,6 +61,12 @@ public:
     EdmiError CreateRepository(const std::string& name, Repository*& out);
     EdmiError CreateModel(Repository& repo, const std::string& name, const std::string& schemaName, ModelSlot*& out);
     EdmiError DeleteModel(ModelSlot& slot);
+    // Stores `content` as the model `name` of the repository, in place of `existing` (which must be closed)
+    // when given, also when the schema changes. The content goes to a new file, flushed to the disk, before
+    // the catalog switches to it in one rename, so that the old model or the new one is whole at every
+    // instant, also across a crash or a power loss; the old file goes last.
+    EdmiError ReplaceModel(Repository& repo, ModelSlot* existing, const std::string& name,
+                           const std::string& schemaName, const Model& content);
     EdmiError OpenModel(ModelSlot& slot, bool readOnly);
     EdmiError CloseModel(ModelSlot& slot);
     // Saves a model that is open read-write and changed.

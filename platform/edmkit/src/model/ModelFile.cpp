@@ -230,7 +230,7 @@ std::string ModelFile::Encode(const Model& model) {
 
 bool ModelFile::Save(const Model& model, const std::string& path) {
     ReplacingFile replacing;
-    const int fd = replacing.Create(path);
+    const int fd = replacing.Create(path, Durability::Synced);
     if (fd < 0)
         return false;
     std::FILE* f = ::fdopen(fd, "wb");
@@ -252,6 +252,7 @@ bool ModelFile::Save(const Model& model, const std::string& path) {
     head.U64(w.Sum());
     ok = ok && std::fseek(f, 0, SEEK_SET) == 0 &&
          std::fwrite(head.Buffer().data(), 1, kHeaderSize, f) == kHeaderSize;
+    ok = ok && std::fflush(f) == 0 && ::fsync(fd) == 0;
     ok = std::fclose(f) == 0 && ok;
     return ok && replacing.Commit();
 }
@@ -443,7 +444,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    return WriteFileReplacing(path, data.data(), data.size());
+    return WriteFileReplacing(path, data.data(), data.size(), Durability::Synced);
 }
 
 } // namespace edmkit

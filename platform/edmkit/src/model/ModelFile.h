@@ -14,8 +14,8 @@ public:
 
     // The model as bytes (what Save writes).
     static std::string Encode(const Model& model);
-    // Writes the model to a file beside `path` and renames it over `path` when complete; false when the
-    // file system refused (the old file then stays as it was).
+    // Writes the model to a file beside `path`, flushes it to the disk and renames it over `path` when
+    // complete; false when the file system refused (the old file then stays as it was).
     static bool Save(const Model& model, const std::string& path);
     // Fills an empty model from bytes; on any fault the model is left empty and edmiE_CORRUPT is answered
     // (edmiE_SCHEMA when the file names another schema or an entity the schema lacks).

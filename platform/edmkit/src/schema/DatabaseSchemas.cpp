@@ -64,14 +64,17 @@ EdmiError DatabaseSchemas::Add(const std::vector<const SchemaDef*>& schemas) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = folder_ / kSchemaFolder;
-    fs::create_directories(dir, ec);
-    if (ec)
+    const bool made = !fs::exists(dir, ec) && fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec))
+        return edmiE_IO;
+    // A model stored next may name this schema: the new folder must reach the disk before the catalog does.
+    if (made && !SyncFolder(folder_.string()))
         return edmiE_IO;
     for (const SchemaDef* s : schemas) {
         if (s == &SchemaRegistry::Instance().HeaderSchema() || s == &SchemaRegistry::Instance().SystemSchema())
             continue;
         const fs::path target = dir / (s->upperName + kSchemaExtension);
-        if (!WriteFileReplacing(target.string(), s->source.data(), s->source.size()))
+        if (!WriteFileReplacing(target.string(), s->source.data(), s->source.size(), Durability::Synced))
             return edmiE_IO;
         // A schema of the same name replaces the earlier one in this database.
         auto same = std::find_if(schemas_.begin(), schemas_.end(),

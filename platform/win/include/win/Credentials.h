@@ -9,6 +9,10 @@
 // line's --home) sets the credential folder to that root. Changes replace the file as a whole (a new file
 // renamed over the old one), so a failed write leaves the previous contents.
 //
+// The protection is the file's and the folder's permissions, nothing more: secrets are stored hex-encoded,
+// not encrypted. A key kept beside them would protect nothing the permissions do not, and there is no user
+// secret to derive one from; whoever can read the file as its owner (or as root) can read the secrets.
+//
 // Keys and secrets are arbitrary byte texts; an empty key is refused. Not thread-safe: the add-on calls it from
 // its one user-interface thread.
 #pragma once
