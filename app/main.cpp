@@ -1,5 +1,6 @@
 // ifc2x2: the command line that plays the CAD host for the IFC 2x2 add-on.
 #include "host/AddOnLibrary.h"
+#include "host/ConsoleEcho.h"
 #include "host/Dialogs.h"
 #include "host/FileSystem.h"
 #include "host/Host.h"
@@ -10,6 +11,7 @@
 #include "hostkit/Environment.h"
 #include "win/Resources.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +71,9 @@ void PrintUsage(FILE* out) {
                "  --answers FILE                answer the dialogs, alerts and folder choosers of the run from\n"
                "                                FILE (see docs/dialog-answers.md); without it every dialog\n"
                "                                takes its defaults and every alert its first button\n"
+               "  --verbose                     show every dialog with all its items and every tenth of every\n"
+               "                                progress bar on standard error\n"
+               "  --quiet                       show only errors on standard error\n"
                "  --version                     print the add-on's name and description\n"
                "  --help                        print this text\n"
                "\n"
@@ -79,9 +84,38 @@ void PrintUsage(FILE* out) {
                out);
 }
 
+// What the run shows on standard error; set up once the arguments say how much.
+std::optional<host::ConsoleEcho>& Echo() {
+    static std::optional<host::ConsoleEcho> echo;
+    return echo;
+}
+
+// A note or warning of the command line's own (left out with --quiet).
+void Note(const std::string& text) {
+    if (Echo())
+        Echo()->Note(text);
+    else
+        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(text).c_str());
+}
+
 int Fail(const std::string& reason) {
-    std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(reason).c_str());
+    if (Echo())
+        Echo()->Error(reason);
+    else
+        std::fprintf(stderr, "ifc2x2: %s\n", host::EscapeControls(reason).c_str());
     return kExitFailure;
+}
+
+// Standard error as the echo sees it: a terminal (not a dumb one) gets its progress redrawn in place.
+host::EchoConsole StandardErrorConsole() {
+    host::EchoConsole console;
+    console.out = stderr;
+    const char* term = std::getenv("TERM");
+    console.terminal = ::isatty(STDERR_FILENO) == 1 && !(term && std::strcmp(term, "dumb") == 0);
+    struct winsize size {};
+    if (console.terminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        console.width = size.ws_col;
+    return console;
 }
 
 // Saves the run's project so that the next run finds the library parts this run created.
@@ -169,60 +203,27 @@ void LogProgress(const host::InteractionEvent& e) {
     std::fprintf(log, "%.3f %s %d %s\n", ms, e.kind.c_str() + 9, e.value, Shown(e.text).c_str());
 }
 
-// Shows on stderr what the host shows the user: alerts, command steps and progress phases.
+// Shows on stderr what the host shows the user, as much as --quiet or --verbose ask for.
 void EchoInteraction(const host::InteractionEvent& e) {
     LogProgress(e);
-    static int32_t maximum = 0;
-    static int32_t lastTenth = -1;
-    // A progress value is by far the most frequent event (one an element or more): it is told apart first.
-    if (e.kind == "progress-value") {
-        if (maximum <= 0)
-            return;
-        // One line per tenth of the bar keeps long runs readable; the add-on's own text, when it set one.
-        int32_t tenth = int32_t(int64_t(e.value) * 10 / maximum);
-        if (tenth != lastTenth) {
-            lastTenth = tenth;
-            if (!e.text.empty())
-                std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
-            else
-                std::fprintf(stderr, "ifc2x2:   %d/%d\n", e.value, maximum);
-        }
-    } else if (e.kind == "alert") {
-        const char* kind = e.value == kAlertError     ? "error"
-                           : e.value == kAlertWarning ? "warning"
-                           : e.value == kAlertQuestion ? "question"
-                                                       : "note";
-        std::fprintf(stderr, "ifc2x2: %s: %s (answered %d)\n", kind, Shown(e.text).c_str(), e.answer);
-    } else if (e.kind == "folder") {
-        std::fprintf(stderr, "ifc2x2: folder: %s\n", Shown(e.text).c_str());
-    } else if (e.kind == "step-open") {
-        std::fprintf(stderr, "ifc2x2: %s\n", Shown(e.text).c_str());
-    } else if (e.kind == "progress-open") {
-        std::fprintf(stderr, "ifc2x2: %s\n", Shown(e.text).c_str());
-    } else if (e.kind == "progress-phase") {
-        maximum = e.value;
-        lastTenth = -1;
-        std::fprintf(stderr, "ifc2x2:   %s\n", Shown(e.text).c_str());
-    }
+    if (Echo())
+        Echo()->Interaction(e);
 }
 
 // Library folder entries the host skipped, as warnings.
 void PrintLibraryWarnings(host::Host& host) {
     for (const std::string& w : host.Library().warnings)
-        std::fprintf(stderr, "ifc2x2: warning: %s\n", Shown(w).c_str());
+        Note("warning: " + w);
 }
 
-// Shows on stderr each dialog as it opens, with its items, so the user sees what it asks.
 void EchoDialog(const host::Dialog& dialog) {
-    std::string text = dialog.Describe();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::fprintf(stderr, "ifc2x2: %s\n", text.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    if (Echo())
+        Echo()->DialogOpened(dialog);
+}
+
+void EchoDialogClosed(const host::Dialog& dialog) {
+    if (Echo())
+        Echo()->DialogClosed(dialog);
 }
 
 // The answers of --answers, read once before the run.
@@ -262,6 +263,7 @@ public:
         host_.UserInteraction().echo = EchoInteraction;
         host_.UserInteraction().KeepEvents(false);
         host_.Dialogs().echo = EchoDialog;
+        host_.Dialogs().echoClosed = EchoDialogClosed;
         if (const std::optional<host::Answers>& answers = RunAnswers()) {
             for (int32_t button : answers->alerts)
                 host_.UserInteraction().ScriptAlertAnswer(button);
@@ -275,9 +277,11 @@ public:
     }
     ~Run() {
         session_.Unload();
+        if (Echo())
+            Echo()->ClearProgressLine();
         PrintReport();
         if (size_t left = host_.Dialogs().PendingScripts())
-            std::fprintf(stderr, "ifc2x2: note: %zu dialog answers were not used (no such dialog opened)\n", left);
+            Note("note: " + std::to_string(left) + " dialog answers were not used (no such dialog opened)");
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -607,7 +611,8 @@ int Menu(const std::string& addonPath, const std::optional<fs::path>& home, int3
     int32_t list = r->menus[0].menuListId;
     int32_t items = win::StringListItemCount(r->resourceModule, list);
     if (items > 0 && item >= items && !DataManagerItemOf(item))
-        std::fprintf(stderr, "ifc2x2: note: the menu lists %d items; running item %d anyway\n", items - 1, item);
+        Note("note: the menu lists " + std::to_string(items - 1) + " items; running item " + std::to_string(item) +
+             " anyway");
     HostResult result = run.Session().Menu(list, item);
     if (result != kOk) {
         // The report's last error says why, as for a failed import.
@@ -653,8 +658,8 @@ int Settings(const std::string& addonPath, const std::optional<fs::path>& home, 
     if (closing == 0)
         return Fail("no settings page for tool type " + std::to_string(toolType) +
                     (variation ? " variation " + (*variation ? host::CodeText(*variation) : std::string("0")) : ""));
-    std::fprintf(stderr, "ifc2x2: the settings page of panel %d\n", panelId);
-    std::fprintf(stderr, "ifc2x2: the settings dialog closed with %s\n", closing == 1 ? "OK" : "Cancel");
+    Note("the settings page of panel " + std::to_string(panelId));
+    Note(std::string("the settings dialog closed with ") + (closing == 1 ? "OK" : "Cancel"));
     // Saved as the host saves: the add-on hears of it and stores what the page wrote into the selected
     // elements' tree nodes with the project.
     if (output) {
@@ -698,6 +703,7 @@ int Main(int argc, char** argv) {
     std::optional<fs::path> answersFile;
     std::optional<fs::path> progressLogFile;
     std::optional<hostkit::HostCode> variation;
+    std::optional<host::EchoDetail> detail;
     StartTime();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -707,6 +713,15 @@ int Main(int argc, char** argv) {
         }
         if (a == "--merge") {
             merge = true;
+            continue;
+        }
+        if (a == "--verbose" || a == "--quiet") {
+            const host::EchoDetail asked = a == "--verbose" ? host::EchoDetail::Verbose : host::EchoDetail::Quiet;
+            if (detail && *detail != asked) {
+                std::fprintf(stderr, "ifc2x2: --verbose and --quiet exclude each other\n");
+                return kExitUsage;
+            }
+            detail = asked;
             continue;
         }
         bool hasValue = i + 1 < argc;
@@ -743,6 +758,7 @@ int Main(int argc, char** argv) {
         PrintUsage(stderr);
         return kExitUsage;
     }
+    Echo().emplace(StandardErrorConsole(), detail.value_or(host::EchoDetail::Normal));
     if (home) {
         // The host's folders go under --home; a file there cannot hold them.
         std::error_code ec;

@@ -62,6 +62,10 @@ function(ifc_add_gtest name)
   target_compile_options(${name} PRIVATE ${IFC2X2_TEST_COMPILE_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   ifc_test_definitions(${name})
+  # The ifcXML files a test writes are validated by a program of the tests (support/IfcChecker.h).
+  if(TARGET ifcxml_validate)
+    add_dependencies(${name} ifcxml_validate)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${IFC2X2_TEST_TIMEOUT})
 endfunction()
 

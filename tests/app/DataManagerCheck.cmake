@@ -8,6 +8,8 @@
 #   MODEL    answers that name the model; MISSING answers that name a model the database lacks
 #   OUT      a folder for the project files
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 list(APPEND command --home "${HOME}")
 file(REMOVE_RECURSE "${HOME}")
 set(from_db "${OUT}/from-database.json")

@@ -8,6 +8,8 @@
 #   PROJECT   the project to export; INPUT the file to import; OUT the folder for answers and written files
 #   IFCCHECK  the checker; SCHEMA the EXPRESS schema
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 file(REMOVE_RECURSE "${HOME}" "${HOME}-off")
 set(imported "${OUT}/database-dialog-imported.json")
 set(exported "${OUT}/database-dialog-exported.ifc")

@@ -7,6 +7,8 @@
 #   PROJECT   the project; OUT the folder for the answers files and the exported files
 #   IFCCHECK  the checker; SCHEMA the EXPRESS schema
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 file(REMOVE_RECURSE "${HOME}")
 set(first "${OUT}/options-export-1.ifc")
 set(second "${OUT}/options-export-2.ifc")

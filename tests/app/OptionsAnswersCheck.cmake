@@ -4,6 +4,8 @@
 #   HOME     a folder for the host's files (emptied first)
 #   PROJECT  the project; OUT the folder for the answers file and the saved project
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 file(REMOVE_RECURSE "${HOME}")
 file(WRITE "${OUT}/options-answers.txt"
   "# Length unit: Inch; Miscellaneous: \"Show Options before Save\" off\ndialog 32590\n  select 9 3\n  click 91\n  ok\n")

@@ -6,6 +6,8 @@
 #   PROJECT   the project; OUT the folder for the answers files and the exported file
 #   IFCCHECK  the checker; SCHEMA the EXPRESS schema
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 file(REMOVE_RECURSE "${HOME}")
 set(prefs "${HOME}/Preferences/Halvorsten")
 set(exported "${OUT}/options-restore-export.ifc")

@@ -5,6 +5,8 @@
 #   HOME     a folder for the host's files (emptied first)
 #   PROJECT  the project; OUT the folder for the answers file and the saved project
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 file(REMOVE_RECURSE "${HOME}")
 file(WRITE "${OUT}/settings-answers.txt"
   "# Pset_WallCommon, its first row, typed into the text field\ndialog 32426\n  select 3 4\n  select 13 1\n"

@@ -7,6 +7,8 @@
 #   PROJECT  the example house; OUT a folder for the files
 #   IFCCHECK, SCHEMA  the checker and the schema it reads
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 list(APPEND command --home "${HOME}")
 file(REMOVE_RECURSE "${HOME}")
 set(wall1 "00000000-0000-4000-8000-000000000001")

@@ -5,6 +5,8 @@
 #   ANSWERS  the answers of the first run
 #   OUT      a folder for the saved project
 string(REPLACE "|" ";" command "${IFC2X2}")
+# The dialogs' items are read from the echo, which only --verbose shows whole.
+list(APPEND command --verbose)
 set(saved "${OUT}/tree-browser.json")
 file(REMOVE "${saved}")
 execute_process(COMMAND ${command} --answers "${ANSWERS}" menu 2 "${PROJECT}" -o "${saved}" RESULT_VARIABLE rc

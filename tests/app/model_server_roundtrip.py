@@ -93,7 +93,8 @@ def main():
     # The labels as the command line shows them (a cancelled dialog changes nothing).
     cancel = out / "cancel.txt"
     cancel.write_text("dialog 32412\n  cancel\n")
-    shown = run(base + ["--answers", str(cancel), "menu", "16", args.empty], "the cancelled dialog", False)
+    shown = run(base + ["--verbose", "--answers", str(cancel), "menu", "16", args.empty], "the cancelled dialog",
+                False)
     labels = labels_of_server_dialog(shown.stderr)
 
     server, port = start_server(args.edmserver, out / "server")

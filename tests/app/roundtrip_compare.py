@@ -22,8 +22,10 @@ within TOLERANCE.
     roundtrip_compare.py compare FIRST.ifc SECOND.ifc --schema IFC2X2_FINAL.exp
     roundtrip_compare.py roundtrip --ifc2x2 CMD --project P.json --format ifc|ifcxml --out DIR
                          --schema S.exp --ifccheck ifccheck.py [--library example|none] [--quantities]
+                         [--xml-validate VALIDATOR|SCHEMA.xsd|COMMON.xsd|MARKS]
         exports the project to the format, imports that file into a new project, exports that project to STEP and
-        compares the two files; both STEP files must pass the checker, and in both files every door and window
+        compares the two files; both STEP files must pass the checker (and an ifcXML first file the validator), and
+        in both files every door and window
         stands where its body is (see fillings). The new project has the example's library
         loaded (example, the default), or no library at all (none: what a user has who receives the file from
         elsewhere, so the import generates every part it needs). With --quantities the first export switches the
@@ -43,6 +45,7 @@ within TOLERANCE.
 Exit 0: the same; 1: differences (listed); 2: a file could not be read or a command failed.
 """
 import argparse
+import hashlib
 import json
 import math
 import os
@@ -1020,10 +1023,33 @@ def roundtrip(opts, schema):
                                  capture_output=True, text=True)
         if checked.returncode != 0:
             lines.append(f"{written} does not pass the checker:\n{checked.stdout}{checked.stderr}")
+    if opts.format == "ifcxml" and opts.xml_validate:
+        lines += _xml_validation(first, opts.xml_validate)
     lines += compare_files(first, second, schema, SKIPPED_WITHOUT_LIBRARY if without_library else {})
     lines += fillings_off_their_bodies(first, schema) + fillings_off_their_bodies(second, schema)
     lines += _planted_changes_seen(second, schema, f"{stem}-planted.ifc")
     return lines, (first, second)
+
+
+def _xml_validation(path, validate):
+    """What the ifcXML validator finds in `path` (nothing when it is valid). `validate` is "VALIDATOR|SCHEMA|COMMON|
+    MARKS": a passed verdict is kept in MARKS under a hash of the file, the validator and the schemas, as the C++
+    tests keep theirs, so that a file of the same bytes is validated once."""
+    validator, xsd, common, marks = validate.split("|")
+    key = hashlib.sha256()
+    for part in (path, validator, xsd, common):
+        with open(part, "rb") as f:
+            key.update(hashlib.sha256(f.read()).digest())
+    mark = os.path.join(marks, key.hexdigest() + ".passed")
+    if os.path.exists(mark):
+        return []
+    done = subprocess.run([validator, "--schema", xsd, "--common", common, path], capture_output=True, text=True)
+    if done.returncode != 0:
+        return [f"{path} is no valid ifcXML file:\n{done.stdout}{done.stderr}"]
+    os.makedirs(marks, exist_ok=True)
+    with open(mark, "w", encoding="utf-8") as f:
+        f.write(path + "\n")
+    return []
 
 
 def _first_compared_loop(model, schema):
@@ -1167,6 +1193,7 @@ def main():
     parser.add_argument("--format", choices=["ifc", "ifcxml"], default="ifc")
     parser.add_argument("--out")
     parser.add_argument("--ifccheck")
+    parser.add_argument("--xml-validate", help="VALIDATOR|SCHEMA.xsd|COMMON.xsd|MARKS: validates a written ifcXML file")
     parser.add_argument("--reader")
     parser.add_argument("--library", choices=["example", "none"], default="example")
     parser.add_argument("--quantities", action="store_true")

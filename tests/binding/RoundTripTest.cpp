@@ -157,6 +157,7 @@ TEST_F(RoundTripTest, BuildingGoesOutAsStepAndIfcXmlAndComesBackFromBoth) {
     ASSERT_TRUE(test_support::PassesIfcChecker(step)) << Read(step);
     Write(Format::Xml, xml);
     EXPECT_NE(Read(xml).find(kIfcXmlNamespace), std::string::npos);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(xml));
 
     for (Format format : {Format::Step, Format::Xml}) {
         SCOPED_TRACE(format == Format::Step ? "STEP" : "ifcXML");

@@ -280,6 +280,7 @@ TEST_F(EdmSessionTest, IfcXmlRoundTrip) {
     std::string xml = ReadFile(file);
     EXPECT_NE(xml.find("http://www.iai-tech.org/ifcXML/IFC2x2/FINAL"), std::string::npos);
     EXPECT_NE(xml.find("ifc2x2_final.xsd"), std::string::npos);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(file));
     EXPECT_EQ(TakeLog(), "");
 
     // A second write finds the configuration and does not create it again.

@@ -11,6 +11,8 @@
 #include "schema/Schema.h"
 #include "step/StepFile.h"
 
+#include "support/IfcChecker.h"
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,9 @@ TEST(IfcXmlRoundTrip, StepFixtureReadsBackWithTheSameInstancesAndValues) {
     EXPECT_NE(doc.find("<OwnerHistory><IfcOwnerHistory xsi:nil=\"true\" ref=\"i5\"/></OwnerHistory>"), std::string::npos);
     EXPECT_NE(doc.find("<UnitType>lengthunit</UnitType>"), std::string::npos);
     EXPECT_EQ(doc.find("<Dimensions>"), std::string::npos) << "a derived attribute is not written";
+    const fs::path file = TempDir() / "fixture.ifcxml";
+    std::ofstream(file) << doc;
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(file));
 }
 
 TEST(IfcXmlRoundTrip, FixtureDocumentsRead) {
@@ -222,11 +227,20 @@ const std::string kValues =
     "#14=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#13,$,#8,1.25,$,$,3.5);\n"
     "#15=IFCPERSON($,'Doe',$,('A','B'),$,$,$,$);\n"
     "#16=IFCPERSON($,$,$,(),$,$,$,$);\n";
+// The empty list of #16 is below its bound (LIST [1:?]): it is kept as read, and no schema can pass it.
+const std::string kOutOfBounds = "#16=IFCPERSON($,$,$,(),$,$,$,$);\n";
 
 TEST(IfcXmlValues, EveryKindOfValueReadsBackExactly) {
     auto step = FromStep(kStepHead + kValues + kStepTail);
     const std::string doc = XmlOf(*step->model);
     std::ofstream(TempDir() / "values.ifcxml") << doc; // for a look when a form changes
+    {
+        std::string inBounds = kValues;
+        inBounds.erase(inBounds.find(kOutOfBounds), kOutOfBounds.size());
+        auto valid = FromStep(kStepHead + inBounds + kStepTail);
+        std::ofstream(TempDir() / "values-in-bounds.ifcxml") << XmlOf(*valid->model);
+        EXPECT_TRUE(test_support::PassesIfcXmlValidator(TempDir() / "values-in-bounds.ifcxml"));
+    }
     Model back(0, "B", nullptr, Ifc());
     XmlError err;
     ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), back, Ifc2x2Only(), err)) << err.Message() << "\n" << doc;
@@ -580,6 +594,7 @@ TEST_F(IfcXmlApi, WriteAndReadThroughTheToolkitCalls) {
     EXPECT_NE(doc.find("xsi:schemaLocation=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL ifc2x2_final.xsd\""),
               std::string::npos);
     EXPECT_NE(doc.find("<ex:author>Bench</ex:author>"), std::string::npos);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(path));
 
     SdaiModel dst = NewModel("Dst");
     SdaiInteger read = 0;
@@ -605,6 +620,7 @@ TEST_F(IfcXmlApi, WriteAndReadThroughTheToolkitCalls) {
     EXPECT_NE(plain.find("xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x2/FINAL\""), std::string::npos);
     EXPECT_NE(plain.find("<uos id=\"uos_1\">"), std::string::npos);
     EXPECT_NE(plain.find("<ex:name></ex:name>"), std::string::npos);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(path));
 
     // Missing files and read-only models.
     const std::string missing = (dir_ / "missing.ifcxml").string();

@@ -353,6 +353,7 @@ TEST_F(ExportRunTest, TheHouseIsWrittenAsIfcXml) {
     EXPECT_NE(text.find("<IfcProject "), std::string::npos);
     EXPECT_NE(text.find("<Name>First Floor</Name>"), std::string::npos);
     EXPECT_NE(text.find("</ex:iso_10303_28>"), std::string::npos);
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(file));
 
     auto xml = std::make_unique<IfcFile>();
     ASSERT_TRUE(xml->OpenOrCreateDatabase(record_, kEdmSchemaFileName, kIfcSchemaName, 0, true));

@@ -110,6 +110,7 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
     ASSERT_TRUE(exported_);
     const std::string xml = Exported("house.ifcxml");
     const std::string step = Exported("house.ifc");
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(Path("house.ifcxml")));
     struct Case {
         const char* name;
         std::string text;
@@ -181,6 +182,7 @@ TEST_F(HostileImportThroughAppTest, TheSideFileNeverReplacesAFileTheAddOnDidNotW
     ASSERT_EQ(Run("import '" + kWallWithSets.string() + "' -o '" + Path("sets.json") + "'"), 0);
     ASSERT_EQ(Run("export '" + Path("sets.json") + "' -o '" + Path("sets.ifcxml") + "'"), 0);
     const std::string withSets = Exported("sets.ifcxml");
+    EXPECT_TRUE(test_support::PassesIfcXmlValidator(Path("sets.ifcxml")));
     ASSERT_NE(withSets.find("IfcPropertySet"), std::string::npos);
     ASSERT_EQ(Exported("sets.xml").rfind("<?xml", 0), 0u) << "the side file beside sets.json";
 

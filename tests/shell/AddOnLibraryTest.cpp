@@ -5,6 +5,8 @@
 #include "win/DebugOutput.h"
 #include "win/WindowMessages.h"
 
+#include "support/IfcChecker.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +57,9 @@ TEST_F(AddOnLibraryTest, ComesUpRegistersAndReachesEveryHandler) {
         const HostResult saved = session.Save(view == kViewFloorPlan ? 1 : 2, view, (root / name).string());
         EXPECT_TRUE(saved == kOk || saved == kErrCancel) << name << ": " << saved;
         EXPECT_EQ(std::filesystem::exists(root / name), saved == kOk) << name;
+        if (saved == kOk)
+            EXPECT_TRUE(view == kViewFloorPlan ? test_support::PassesIfcChecker(root / name)
+                                               : test_support::PassesIfcXmlValidator(root / name));
     }
     HostCommandRequest request{};
     request.requestKind = 2;

@@ -1,4 +1,5 @@
-// The independent IFC checker, run on a STEP file that a test wrote.
+// The independent IFC checker, run on a STEP file that a test wrote, and the XML schema validator, run on an
+// ifcXML file that a test wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -69,6 +70,67 @@ inline std::string IfcCheckerReport(const std::filesystem::path& file) {
 // For EXPECT_TRUE / ASSERT_TRUE: the checker's report is the failure message.
 inline ::testing::AssertionResult PassesIfcChecker(const std::filesystem::path& file) {
     std::string report = IfcCheckerReport(file);
+    if (report.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file.string() << ":\n" << report;
+}
+
+// The ifcXML validator (tests/support/IfcXmlValidator.cpp) and the schemas it reads: the IFC 2x2 XML schema and,
+// beside it, the common part that the schema imports by a URL.
+inline std::filesystem::path IfcXmlValidatorProgram() {
+    return std::filesystem::path(IFC2X2_BINARY_DIR) / "bin" / "ifcxml_validate";
+}
+inline std::filesystem::path IfcXmlCommonSchema() {
+    return std::filesystem::path(IFC2X2_SCHEMA_XSD).parent_path() / "ex.xsd";
+}
+
+// A verdict kept by content as the checker's is: a hash of the file, the validator's source and both schemas.
+inline std::filesystem::path PassedXmlValidationMark(const std::filesystem::path& file) {
+    uint64_t hash = 1469598103934665603ull; // FNV-1a, 64 bits
+    for (const std::filesystem::path& part :
+         {file, std::filesystem::path(IFC2X2_SOURCE_DIR) / "tests/support/IfcXmlValidator.cpp",
+          std::filesystem::path(IFC2X2_SCHEMA_XSD), IfcXmlCommonSchema()}) {
+        const std::string bytes = CheckerFileText(part);
+        for (unsigned char c : bytes) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+        hash ^= 0xff;
+        hash *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.passed", static_cast<unsigned long long>(hash));
+    return std::filesystem::path(IFC2X2_BINARY_DIR) / "ifcxml-passed" / name;
+}
+
+// Empty when the file is valid against the IFC 2x2 XML schema and every `ref` names an `id` of the file, else
+// the validator's report (or why it did not run).
+inline std::string IfcXmlValidatorReport(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path mark = PassedXmlValidationMark(file);
+    if (std::filesystem::exists(mark, ec))
+        return std::string();
+    static std::atomic<int> counter{0};
+    std::string name = "ifcxml-validate-";
+    name.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++)).append(".txt");
+    const std::filesystem::path report = std::filesystem::temp_directory_path() / name;
+    std::string command = "'";
+    command.append(IfcXmlValidatorProgram().string()).append("' --schema '").append(IFC2X2_SCHEMA_XSD);
+    command.append("' --common '").append(IfcXmlCommonSchema().string()).append("' '").append(file.string());
+    command.append("' > '").append(report.string()).append("' 2>&1");
+    const int status = std::system(command.c_str());
+    std::string text = CheckerFileText(report);
+    std::filesystem::remove(report, ec);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::filesystem::create_directories(mark.parent_path(), ec);
+        std::ofstream(mark) << file.string() << "\n";
+        return std::string();
+    }
+    return text.empty() ? std::string("the ifcXML validator did not run") : text;
+}
+
+inline ::testing::AssertionResult PassesIfcXmlValidator(const std::filesystem::path& file) {
+    std::string report = IfcXmlValidatorReport(file);
     if (report.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << file.string() << ":\n" << report;

@@ -330,6 +330,10 @@ bool WriteDocument(std::string& buf, step::StepOutput* file, const Model& model,
     w.Put(kXsiNamespace);
     w.Put("\" xmlns=\"");
     if (!w.PutText(ns, true)) return false;
+    // The schema's attribute defaults name its types with the prefix "ifc" (ex:itemType="ifc:IfcUnit"), and a
+    // validating reader resolves them in the document: the prefix must be bound there too.
+    w.Put("\" xmlns:ifc=\"");
+    if (!w.PutText(ns, true)) return false;
     w.Put("\" xsi:schemaLocation=\"");
     if (!w.PutText(ns + " " + location, true)) return false;
     w.Put("\" version=\"2.0\">\n");

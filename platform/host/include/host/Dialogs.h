@@ -272,11 +272,14 @@ public:
 
     // Where each opened dialog is shown as text (the command line prints it); none in tests.
     std::function<void(const Dialog&)> echo;
+    // Told of each dialog as it closes, with its result set (the command line's one line per answered dialog).
+    std::function<void(const Dialog&)> echoClosed;
 
 private:
     std::shared_ptr<Dialog> Build(int32_t id);
     int32_t Apply(Dialog& dialog, const DialogAction& action);
     std::optional<DialogScript> TakeScript(int32_t id);
+    void Closed(Dialog& dialog, int32_t result);
 
     std::map<int32_t, DialogDescription> descriptions_;
     std::deque<DialogScript> scripts_;

@@ -195,8 +195,14 @@ int32_t DialogKit::RunModal(int32_t id, const DialogCallback& callback, const st
     if (closing == 0)
         closing = 2;
     dialog->Deliver(DialogEvent{DialogEventKind::Close, closing});
-    dialog->MarkClosed(closing);
+    Closed(*dialog, closing);
     return closing;
+}
+
+void DialogKit::Closed(Dialog& dialog, int32_t result) {
+    dialog.MarkClosed(result);
+    if (echoClosed)
+        echoClosed(dialog);
 }
 
 int32_t DialogKit::OpenModeless(int32_t id, const DialogCallback& callback, const std::function<void(Dialog&)>& setup) {
@@ -216,7 +222,7 @@ int32_t DialogKit::OpenModeless(int32_t id, const DialogCallback& callback, cons
         echo(*dialog);
     if (closing != 0) {
         dialog->Deliver(DialogEvent{DialogEventKind::Close, closing});
-        dialog->MarkClosed(closing);
+        Closed(*dialog, closing);
         modeless_.erase(handle);
     }
     return handle;
@@ -234,7 +240,7 @@ bool DialogKit::Close(int32_t handle) {
     std::shared_ptr<Dialog> dialog = it->second.dialog;
     modeless_.erase(it);
     dialog->Deliver(DialogEvent{DialogEventKind::Close, 0});
-    dialog->MarkClosed(0);
+    Closed(*dialog, 0);
     return true;
 }
 
@@ -258,7 +264,7 @@ int32_t DialogKit::Pump() {
         if (closing != 0 && modeless_.count(handle)) {
             modeless_.erase(handle);
             dialog->Deliver(DialogEvent{DialogEventKind::Close, closing});
-            dialog->MarkClosed(closing);
+            Closed(*dialog, closing);
         }
     }
     return static_cast<int32_t>(modeless_.size());

@@ -1,0 +1,124 @@
+// The command line at a terminal: a pseudo-terminal stands for the user's, and what the run draws on it is read
+// back as the terminal receives it.
+#include "support/AppFolderTest.h"
+#include "support/IfcChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::AppFolderTest;
+
+constexpr const char* kEraseLine = "\r\x1b[K";
+constexpr unsigned short kColumns = 72;
+
+struct TerminalRun {
+    int exitCode = -1;
+    std::string shown;  // every byte the terminal received
+};
+
+// Runs the program on a pseudo-terminal of kColumns columns (its standard output and error both).
+TerminalRun RunOnTerminal(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(IFC2X2_APP));
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = kColumns;
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::setenv("TERM", "xterm", 1);
+        ::execv(IFC2X2_APP, argv.data());
+        ::_exit(127);
+    }
+    TerminalRun run;
+    if (child < 0)
+        return run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            run.shown.append(buffer, size_t(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;  // EIO once the program has ended and closed its side
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+class TerminalRunTest : public AppFolderTest {
+protected:
+    TerminalRunTest() : AppFolderTest("ifc2x2-terminal-") {}
+};
+
+TEST_F(TerminalRunTest, ExportDrawsItsProgressOverOneLineAndLeavesOnlyTheDialogsAnswer) {
+    const std::string written = (folder_ / "house.ifc").string();
+    const TerminalRun run = RunOnTerminal({"--home", (folder_ / "home").string(), "export",
+                                           std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o", written});
+    ASSERT_EQ(run.exitCode, 0) << run.shown;
+    EXPECT_TRUE(test_support::PassesIfcChecker(written));
+
+    // Lines that stay on the screen end with a line break: the options dialog's answer, nothing of the progress.
+    EXPECT_EQ(Occurrences(run.shown, "\n"), 1u) << run.shown;
+    EXPECT_NE(run.shown.find("ifc2x2: dialog \"IFC 2x Edition 2 Options\": OK\r\n"), std::string::npos) << run.shown;
+    // The progress is drawn again and again over the same line, with its bar, and taken away at the end.
+    EXPECT_GT(Occurrences(run.shown, std::string(kEraseLine) + "ifc2x2: ["), 10u) << run.shown;
+    EXPECT_NE(run.shown.find("Conversion to IFC Product"), std::string::npos);
+    EXPECT_NE(run.shown.find("Writing the STEP file"), std::string::npos);
+    ASSERT_GE(run.shown.size(), std::string(kEraseLine).size());
+    EXPECT_EQ(run.shown.substr(run.shown.size() - std::string(kEraseLine).size()), kEraseLine);
+    // Every drawing fits the terminal's width: a longer one would wrap and leave its start behind.
+    size_t start = 0;
+    for (size_t at = run.shown.find(kEraseLine); at != std::string::npos; at = run.shown.find(kEraseLine, start)) {
+        start = at + std::string(kEraseLine).size();
+        const size_t end = run.shown.find_first_of("\r\n", start);
+        const std::string drawn = run.shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_LT(drawn.size(), size_t(kColumns)) << drawn;
+    }
+}
+
+TEST_F(TerminalRunTest, VerboseAndQuietDrawNoProgressLine) {
+    struct Case {
+        const char* detail;
+        size_t lines;  // how many lines the run leaves on the screen, at least
+        bool anyLine;
+    };
+    for (const Case c : {Case{"--verbose", 100, true}, Case{"--quiet", 0, false}}) {
+        SCOPED_TRACE(c.detail);
+        const TerminalRun run = RunOnTerminal({c.detail, "--home", (folder_ / "home").string(), "export",
+                                               std::string(HOST_EXAMPLES_DIR) + "/house.json", "-o",
+                                               (folder_ / "house.ifc").string()});
+        ASSERT_EQ(run.exitCode, 0) << run.shown;
+        EXPECT_EQ(Occurrences(run.shown, "\x1b[K"), 0u);
+        if (c.anyLine)
+            EXPECT_GE(Occurrences(run.shown, "\n"), c.lines);
+        else
+            EXPECT_EQ(run.shown, "");
+    }
+}
+
+} // namespace

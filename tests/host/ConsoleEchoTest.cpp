@@ -1,0 +1,163 @@
+// What the command line writes on standard error of dialogs, alerts and progress, at each level of detail, on a
+// terminal and elsewhere.
+#include "host/ConsoleEcho.h"
+
+#include "hostkit/HostApi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::ConsoleEcho;
+using host::EchoConsole;
+using host::EchoDetail;
+using host::InteractionEvent;
+
+// The echo writing into a memory file, the terminal's width and detail chosen by the test.
+class EchoCapture {
+public:
+    EchoCapture(EchoDetail detail, bool terminal, int32_t width = 80)
+        : file_(open_memstream(&buffer_, &size_)), echo_(Console(file_, terminal, width), detail) {}
+    ~EchoCapture() {
+        std::fclose(file_);
+        std::free(buffer_);
+    }
+    EchoCapture(const EchoCapture&) = delete;
+    EchoCapture& operator=(const EchoCapture&) = delete;
+
+    ConsoleEcho& Echo() { return echo_; }
+    void Send(const std::vector<InteractionEvent>& events) {
+        for (const InteractionEvent& e : events)
+            echo_.Interaction(e);
+    }
+    std::string Text() {
+        std::fflush(file_);
+        return std::string(buffer_, size_);
+    }
+
+private:
+    static EchoConsole Console(std::FILE* file, bool terminal, int32_t width) {
+        EchoConsole console;
+        console.out = file;
+        console.terminal = terminal;
+        console.width = width;
+        console.redrawInterval = std::chrono::milliseconds(0);  // every change drawn: the test sees each
+        return console;
+    }
+
+    char* buffer_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* file_;
+    ConsoleEcho echo_;
+};
+
+InteractionEvent Open(const std::string& title) { return {"progress-open", title, 1, 0}; }
+InteractionEvent Phase(const std::string& text) { return {"progress-phase", text, 100, 0}; }
+InteractionEvent Value(int32_t value, const std::string& count) { return {"progress-value", count, value, 0}; }
+InteractionEvent Close() { return {"progress-close", "", 0, 0}; }
+
+// Two windows of one title (the export opens one per element kind), a window that never moves and one more phase.
+const std::vector<InteractionEvent> kRun = {
+    Open("Conversion"), Phase("Walls"), Value(0, "0/2"), Value(50, "1/2"), Value(100, "2/2"), Close(),
+    Open("Conversion"), Phase("Slabs"), Value(0, "0/1"), Value(100, "1/1"), Close(),
+    Open("Idle"), Phase("Idle"), Value(0, "0/1"), Close(),
+    Open("Writing"), Phase("Writing"), Value(100, "1/1"), Close(),
+};
+
+TEST(ConsoleEchoTest, ALogGetsALinePerPhaseThatMoves) {
+    struct Case {
+        EchoDetail detail;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {EchoDetail::Normal, "ifc2x2: Conversion\nifc2x2: Writing\n"},
+        {EchoDetail::Quiet, ""},
+        {EchoDetail::Verbose,
+         "ifc2x2: Conversion\nifc2x2:   Walls\nifc2x2:   0/2\nifc2x2:   1/2\nifc2x2:   2/2\n"
+         "ifc2x2: Conversion\nifc2x2:   Slabs\nifc2x2:   0/1\nifc2x2:   1/1\n"
+         "ifc2x2: Idle\nifc2x2:   Idle\nifc2x2:   0/1\n"
+         "ifc2x2: Writing\nifc2x2:   Writing\nifc2x2:   1/1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.detail));
+        EchoCapture capture(c.detail, false);
+        capture.Send(kRun);
+        EXPECT_EQ(capture.Text(), c.expected);
+    }
+}
+
+TEST(ConsoleEchoTest, ATerminalGetsOneLineDrawnOverItselfAndTakenAwayAtTheEnd) {
+    EchoCapture capture(EchoDetail::Normal, true);
+    capture.Send({Open("Conversion"), Phase("Walls"), Value(50, "1/2")});
+    EXPECT_EQ(capture.Text(), "\r\x1b[Kifc2x2: Conversion"
+                              "\r\x1b[Kifc2x2: [--------------------] Conversion: Walls"
+                              "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls");
+    // A line of its own in between takes the progress line away and draws it again below.
+    const size_t before = capture.Text().size();
+    capture.Echo().Note("warning: a part was skipped");
+    capture.Send({Close()});
+    EXPECT_EQ(capture.Text().substr(before),
+              "\r\x1b[Kifc2x2: warning: a part was skipped\n"
+              "\r\x1b[Kifc2x2: [##########----------] 1/2 Conversion: Walls"
+              "\r\x1b[K");
+}
+
+TEST(ConsoleEchoTest, TheProgressLineFitsANarrowTerminalAndCutsNoCharacter) {
+    EchoCapture capture(EchoDetail::Normal, true, 40);
+    // 39 columns: "ü" is two bytes, and the first of them would be the 40th.
+    capture.Send({Open("Sync"), Phase("W\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC")});
+    const std::string text = capture.Text();
+    const std::string last = text.substr(text.rfind("\x1b[K") + 3);
+    EXPECT_EQ(last, "ifc2x2: [--------------------] Sync: W");
+    EXPECT_LE(last.size(), 39u);
+}
+
+TEST(ConsoleEchoTest, AlertsAreOneLineAndOnlyErrorsStayWhenQuiet) {
+    const std::vector<InteractionEvent> alerts = {
+        {"alert", "Go on? [Yes] [No]", hostkit::kAlertQuestion, 2},
+        {"alert", "Error:   It failed. [OK]", hostkit::kAlertError, 1},
+    };
+    EchoCapture normal(EchoDetail::Normal, false);
+    normal.Send(alerts);
+    EXPECT_EQ(normal.Text(), "ifc2x2: question: Go on? [Yes] [No] (answered 2)\n"
+                             "ifc2x2: error: Error:   It failed. [OK] (answered 1)\n");
+    EchoCapture quiet(EchoDetail::Quiet, false);
+    quiet.Send(alerts);
+    quiet.Echo().Note("warning: left out");
+    quiet.Echo().Error("export failed");
+    EXPECT_EQ(quiet.Text(), "ifc2x2: error: Error:   It failed. [OK] (answered 1)\nifc2x2: export failed\n");
+}
+
+TEST(ConsoleEchoTest, ADialogIsItsTitleAndTheButtonThatClosedIt) {
+    host::DialogKit kit;
+    std::string error;
+    ASSERT_TRUE(kit.AddDescriptionText("dialog 5 \"Options\"\nbutton \"OK\"\nbutton \"Cancel\"\ncheck \"Walls\"\n", error))
+        << error;
+    EchoCapture normal(EchoDetail::Normal, false);
+    EchoCapture verbose(EchoDetail::Verbose, false);
+    kit.echo = [&](const host::Dialog& d) {
+        normal.Echo().DialogOpened(d);
+        verbose.Echo().DialogOpened(d);
+    };
+    kit.echoClosed = [&](const host::Dialog& d) {
+        normal.Echo().DialogClosed(d);
+        verbose.Echo().DialogClosed(d);
+    };
+    host::DialogScript cancel;
+    cancel.dialogId = 5;
+    cancel.actions.push_back(host::DialogAction{host::DialogAction::Kind::Click, 2, {}, 0, 0});
+    kit.Script(cancel);
+    kit.RunModal(5, {});  // the script's Cancel
+    kit.RunModal(5, {});  // no script left: the defaults
+    EXPECT_EQ(normal.Text(), "ifc2x2: dialog \"Options\": Cancel\nifc2x2: dialog \"Options\": OK\n");
+    const std::string shown = verbose.Text();
+    EXPECT_NE(shown.find("ifc2x2: dialog 5 \"Options\"\nifc2x2:   1 button: OK\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ifc2x2:   3 check [ ] Walls\nifc2x2: dialog \"Options\": Cancel\n"), std::string::npos)
+        << shown;
+}
+
+} // namespace
