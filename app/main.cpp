@@ -10,6 +10,7 @@
 #include "hostkit/Environment.h"
 #include "win/Resources.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -550,6 +552,31 @@ bool ClosedByCancel(const host::Dialog* dialog) {
            dialog->Item(dialog->Result()).text == "Cancel";
 }
 
+// The file a path names, by device and inode; none when nothing is there (yet).
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Whether writing `output` would replace `input`: the same file under another name, through a hard link or a
+// symbolic link (also one whose folder part is a link). An output that does not exist yet is compared by the
+// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input.
+bool IsSameFile(const fs::path& output, const fs::path& input) {
+    const std::optional<std::pair<dev_t, ino_t>> in = FileIdentity(input);
+    if (!in)
+        return false;
+    if (const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(output))
+        return *out == *in;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(output), ec);
+    if (ec)
+        return false;
+    const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(resolved);
+    return out && *out == *in;
+}
+
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
            const std::optional<fs::path>& into, const fs::path& output, bool merge) {
     std::error_code ec;
@@ -560,6 +587,13 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail(input.string() + ": is a folder, not a file");
     if (!fs::is_regular_file(inputStatus))
         return Fail(input.string() + ": is no regular file");
+    // The project written is never the file read: it would replace the user's IFC file.
+    if (IsSameFile(output, input))
+        return Fail("cannot write " + fs::absolute(output).string() + ": it is the IFC file being imported (" +
+                    fs::absolute(input).string() + "); nothing was imported");
+    if (into && IsSameFile(*into, input))
+        return Fail("cannot import " + fs::absolute(input).string() + " into itself: the project to import into is " +
+                    "the IFC file being imported; nothing was imported");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
     Run run(home);

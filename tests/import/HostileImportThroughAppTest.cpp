@@ -366,3 +366,47 @@ TEST_F(HostileImportThroughAppTest, GroupsNestedDeepImportAndExportAgain) {
         << Output("groups-again");
     EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "groups-again.ifc"), "");
 }
+
+// The project an import writes is never the file it reads: not under the same name, nor through a hard link, a
+// link to the file or a linked folder, nor as the project to import into. Each is refused (exit 1, one line saying
+// so) before anything is read, and the IFC file stays as it was.
+TEST_F(HostileImportThroughAppTest, TheProjectWrittenIsNeverTheFileRead) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    const std::string xml = Exported("house.ifcxml");
+    WriteText(folder_ / "own.ifc", step);
+    WriteText(folder_ / "own.ifcxml", xml);
+    fs::create_hard_link(folder_ / "own.ifc", folder_ / "hard-link.json");
+    fs::create_symlink(folder_ / "own.ifc", folder_ / "soft-link.json");
+    fs::create_directories(folder_ / "real-folder");
+    WriteText(folder_ / "real-folder" / "inside.ifc", step);
+    fs::create_directory_symlink(folder_ / "real-folder", folder_ / "linked-folder");
+    const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
+    struct Case {
+        const char* name;
+        const char* input;
+        std::string arguments; // after the input
+        const char* line;
+    };
+    const Case cases[] = {
+        {"same-name", "own.ifc", "-o '" + Path("own.ifc") + "'", "it is the IFC file being imported"},
+        {"same-name-xml", "own.ifcxml", "-o '" + Path("own.ifcxml") + "'", "it is the IFC file being imported"},
+        {"into-and-output", "own.ifc", "'" + house + "' -o '" + Path("own.ifc") + "'",
+         "it is the IFC file being imported"},
+        {"hard-link", "own.ifc", "-o '" + Path("hard-link.json") + "'", "it is the IFC file being imported"},
+        {"link", "own.ifc", "-o '" + Path("soft-link.json") + "'", "it is the IFC file being imported"},
+        {"linked-folder", "real-folder/inside.ifc", "-o '" + Path("linked-folder/inside.ifc") + "'",
+         "it is the IFC file being imported"},
+        {"into-itself", "own.ifc", "'" + Path("own.ifc") + "' -o '" + Path("into-itself.json") + "'",
+         "into itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadText(folder_ / c.input);
+        EXPECT_EQ(Run("import '" + Path(c.input) + "' " + c.arguments, c.name), 1) << Output(c.name);
+        EXPECT_NE(Output(c.name).find(c.line), std::string::npos) << Output(c.name);
+        EXPECT_EQ(ReadText(folder_ / c.input), before);
+        EXPECT_TRUE(fs::is_symlink(folder_ / "soft-link.json"));
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "into-itself.json"));
+}
