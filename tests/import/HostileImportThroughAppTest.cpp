@@ -104,8 +104,8 @@ std::string WithNaNSurveyPoints(const std::string& file, int count) {
 
 } // namespace
 
-// Each file imports (the values that are not finite are refused or repaired, with a line naming the instance) and
-// the project it writes loads again.
+// Each file imports (the values that are not finite are refused by the reader or repaired, with a line naming the
+// instance) and the project it writes loads again.
 TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject) {
     ASSERT_TRUE(exported_);
     const std::string xml = Exported("house.ifcxml");
@@ -116,22 +116,19 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
         const char* line; // the report's line about the instance
     };
     const Case cases[] = {
-        // Two survey points of the site (#30 and #35 of the export) are left out of its terrain.
+        // The reader refuses NaN and INF of an ifcXML file: the value is left out, with a line naming the
+        // instance and the attribute.
         {"infinite-coordinates.ifcxml",
          ReplaceAll(xml, "<IfcLengthMeasure>-3000</IfcLengthMeasure>",
                     "<IfcLengthMeasure>-INF</IfcLengthMeasure>"),
-         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+ are not finite \\(NaN, "
-         "infinite or too large to compose\\); those points are left out"},
-        // Five of the nine survey points: the terrain is made of the other four.
+         "expected a finite number \\(IfcLengthMeasure\\) for Coordinates, found \"-INF\"[^\n]*\\(i\\d+\\)"},
         {"nan-survey-points.ifcxml", WithNaNSurveyPoints(xml, 5),
-         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+, #\\d+, #\\d+, #\\d+ are "
-         "not "
-         "finite"},
+         "expected a finite number \\(IfcLengthMeasure\\) for Coordinates, found \"NaN\"[^\n]*\\(i\\d+\\)"},
         {"infinite-depth.ifcxml", ReplaceAll(xml, "<Depth>3000</Depth>", "<Depth>INF</Depth>"),
-         "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
+         "expected a finite number \\(IfcPositiveLengthMeasure\\) for Depth, found \"INF\"[^\n]*\\(i\\d+\\)"},
         {"nan-elevation.ifcxml", ReplaceAll(xml, "<Elevation>0</Elevation>", "<Elevation>NaN</Elevation>"),
-         "Warning: #\\d+ \\(IfcBuildingStorey\\): its elevation is not a finite number; the story is placed at "
-         "level 0\\.0000"},
+         "\\(i\\d+\\): expected a finite number \\(IfcLengthMeasure\\) for Elevation, found \"NaN\""},
+        // Numbers of a STEP file that are finite one by one and overflow when they are composed.
         {"overflowing-placements.ifc", WithOverflowingPlacements(step),
          "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
         {"trim-parameters.ifc", WithHugeTrimParameters(step),
@@ -409,4 +406,81 @@ TEST_F(HostileImportThroughAppTest, TheProjectWrittenIsNeverTheFileRead) {
         EXPECT_TRUE(fs::is_symlink(folder_ / "soft-link.json"));
     }
     EXPECT_FALSE(fs::exists(folder_ / "into-itself.json"));
+}
+
+namespace {
+
+// Rewrites the project's stored model tree (its module data) with the first text `from` made `to` (as long), as a
+// project stored by an earlier version may hold it.
+bool RewriteStoredTree(const fs::path& project, const std::string& from, const std::string& to) {
+    const fs::path script = project.parent_path() / "rewrite-tree.py";
+    WriteText(script, "import base64, json, sys\n"
+                      "p, a, b = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()\n"
+                      "d = json.load(open(p))\n"
+                      "n = 0\n"
+                      "for m in d['moduleData']:\n"
+                      "    raw = base64.b64decode(m['data'])\n"
+                      "    n += raw.count(a)\n"
+                      "    m['data'] = base64.b64encode(raw.replace(a, b, 1)).decode()\n"
+                      "json.dump(d, open(p, 'w'), indent=1)\n"
+                      "sys.exit(0 if n else 1)\n");
+    return RunCommand("python3 '" + script.string() + "' '" + project.string() + "' '" + from + "' '" + to + "'") == 0;
+}
+
+} // namespace
+
+// A door's size that is no finite number (NaN in an ifcXML file, 1e308 kilometres in a STEP file, a NaN kept in a
+// project stored before) never reaches the stored model tree and never stops an export: the reader or the import
+// names the instance and the attribute, the export names the door and writes the rest, and the written file
+// passes the checker.
+TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
+    ASSERT_TRUE(exported_);
+    const std::string xml = Exported("house.ifcxml");
+    const std::string step = Exported("house.ifc");
+    const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
+    std::string nan = xml;
+    nan.replace(nan.find("<OverallHeight>2100</OverallHeight>"), 35, "<OverallHeight>NaN</OverallHeight>");
+    std::string kilometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
+                                        "IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.)");
+    const std::regex door("(IFCDOOR\\([^;]*,)2100\\.,(\\d+\\.\\);)");
+    kilometres = std::regex_replace(kilometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
+    ASSERT_NE(kilometres.find("1.E308"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* importLine;
+    };
+    const Case cases[] = {
+        {"nan-door.ifcxml", nan,
+         "\\(i\\d+\\): expected a finite number \\(IfcPositiveLengthMeasure\\) for OverallHeight, found \"NaN\""},
+        {"kilometre-door.ifc", kilometres,
+         "Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite number \\([^)]*\\); it is left "
+         "unset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string project = std::string(c.name) + ".json";
+        ASSERT_EQ(Run("import '" + Path(c.name) + "' '" + house + "' -o '" + Path(project) + "'", c.name), 0)
+            << Output(c.name);
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.importLine))) << Output(c.name);
+        const std::string again = std::string(c.name) + "-again";
+        EXPECT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again + ".ifc") + "'", again), 0) << Output(again);
+        EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / (again + ".ifc")));
+        EXPECT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again + ".ifcxml") + "'"), 0);
+        EXPECT_EQ(Exported(again + ".ifcxml").find(">NaN<"), std::string::npos);
+    }
+
+    // A project whose stored tree holds a NaN size (made before the import refused one): the export names the
+    // door and writes everything else.
+    ASSERT_EQ(Run("import '" + Path("house.ifcxml") + "' '" + house + "' -o '" + Path("stored-nan.json") + "'"), 0);
+    ASSERT_TRUE(RewriteStoredTree(folder_ / "stored-nan.json", "2.100000000000000", "nan              "));
+    ASSERT_EQ(Run("export '" + Path("stored-nan.json") + "' -o '" + Path("stored-nan.ifc") + "'", "stored-nan"), 0)
+        << Output("stored-nan");
+    EXPECT_TRUE(std::regex_search(Output("stored-nan"),
+                                  std::regex("Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite "
+                                             "number \\([^)]*\\); it is not written")))
+        << Output("stored-nan");
+    EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "stored-nan.ifc"));
+    EXPECT_GE(test_support::CountOf(Exported("stored-nan.ifc"), "IFCDOOR\\("), 2u);
 }
