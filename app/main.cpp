@@ -807,7 +807,8 @@ int Main(int argc, char** argv) {
     if (answersFile) {
         std::string error;
         if (!ReadAnswers(*answersFile, error)) {
-            std::fprintf(stderr, "ifc2x2: %s\n", error.c_str());
+            // The line quotes the file: its control bytes are shown, never sent to the terminal.
+            std::fprintf(stderr, "ifc2x2: %s\n", Shown(error).c_str());
             return kExitUsage;
         }
     }

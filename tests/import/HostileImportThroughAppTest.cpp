@@ -484,3 +484,58 @@ TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
     EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "stored-nan.ifc"));
     EXPECT_GE(test_support::CountOf(Exported("stored-nan.ifc"), "IFCDOOR\\("), 2u);
 }
+
+// The reading report tells the user's file as it is: the schema its header names (not the name of the copy read in
+// its place), a FILE_SCHEMA behind a long description or a comment naming another schema, texts of the file with
+// their control characters shown (never a line of their own), the user's file named when its copy cannot be read,
+// a file cut inside a string as truncated, and the namespace of an element skipped for it.
+TEST_F(HostileImportThroughAppTest, TheReadingReportTellsTheFileAsItIs) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    const std::string xml = Exported("house.ifcxml");
+    const std::string finalSchema = "FILE_SCHEMA(('IFC2X2_FINAL'));";
+    const std::string plain = ReplaceAll(step, finalSchema, "FILE_SCHEMA(('IFC2X2'));");
+    // std::regex over a whole file takes minutes under the sanitizers: the header line is found by hand.
+    std::string longDescription = plain;
+    const size_t description = longDescription.find("FILE_DESCRIPTION(");
+    longDescription.replace(description, longDescription.find('\n', description) - description,
+                            "FILE_DESCRIPTION(('" + std::string(3000, 'd') + "'),'2;1');");
+    std::string otherNamespace = xml;
+    otherNamespace.insert(otherNamespace.find("<IfcDoor id=") + 8,
+                          " xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x3/FINAL\"");
+    const size_t cut = step.find("IFCAPPLICATION(#1,'12.0','") + 26;
+    struct Case {
+        const char* name;
+        std::string text;
+        int exit;
+        const char* line;   // in the report
+        const char* absent; // not in the report
+    };
+    const Case cases[] = {
+        {"long-description.ifc", longDescription, 0, "Schema identifier:   IFC2X2(?!_)", "IFC2X2_FINAL"},
+        {"schema-behind-a-comment.ifc",
+         ReplaceAll(step, finalSchema, "/* FILE_SCHEMA(('IFC4')); */\nFILE_SCHEMA(('IFC2X2'));"), 0,
+         "Schema identifier:   IFC2X2(?!_)", "schema mismatch"},
+        {"line-feeds-in-the-header.ifc",
+         ReplaceAll(plain, "FILE_NAME('IfcDatabase'", "FILE_NAME('Ifc\\X\\0AError:   forged\\X\\0D'"), 0,
+         "Name: +Ifc\\\\x0AError:   forged\\\\x0D\n", "\nError:   forged"},
+        {"copy-unreadable.ifc", ReplaceAll(plain, "=IFCPERSONANDORGANIZATION(", "=IFCPERSONANDORGANIZATION((("), 1,
+         "Error:   The IFC file cannot be read: [^\n]*/copy-unreadable\\.ifc: line \\d+", "TEMPKelmir"},
+        {"cut-in-a-string.ifc", step.substr(0, cut), 1,
+         "Error:   The IFC file cannot be read: [^\n]*/cut-in-a-string\\.ifc: [^\n]*truncated file", "unterminated"},
+        {"door-of-another-namespace.ifcxml", otherNamespace, 0,
+         "found <IfcDoor> in the namespace \"http://www\\.iai-tech\\.org/ifcXML/IFC2x3/FINAL\": element skipped",
+         "\\$^"},
+    };
+    const fs::path dataFolder = folder_ / "home" / "AddOnData" / "Halvorsten";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string project = std::string(c.name) + ".json";
+        EXPECT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(project) + "'", c.name), c.exit) << Output(c.name);
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.line))) << Output(c.name);
+        EXPECT_FALSE(std::regex_search(Output(c.name), std::regex(c.absent))) << Output(c.name);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dataFolder))
+            EXPECT_EQ(e.path().filename().string().rfind("TEMPKelmir", 0), std::string::npos) << e.path();
+    }
+}
