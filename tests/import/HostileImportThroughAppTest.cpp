@@ -5,9 +5,14 @@
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -537,5 +542,95 @@ TEST_F(HostileImportThroughAppTest, TheReadingReportTellsTheFileAsItIs) {
         EXPECT_FALSE(std::regex_search(Output(c.name), std::regex(c.absent))) << Output(c.name);
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(dataFolder))
             EXPECT_EQ(e.path().filename().string().rfind("TEMPKelmir", 0), std::string::npos) << e.path();
+    }
+}
+
+namespace {
+
+// The copies of files naming IFC2X2 that the add-on data folder holds.
+std::vector<std::string> SchemaCopiesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("TEMPKelmir", 0) == 0)
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process id that no process has any more: a child that has ended and been waited for.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+} // namespace
+
+// The copy of a file naming IFC2X2 (the whole file) never stays in the add-on data folder: a run stopped by
+// SIGTERM, SIGINT or SIGHUP removes it on the way out, and the copies of a run killed outright are removed by the
+// next run that reads a STEP file, while a copy of a live process and names the add-on does not make stay.
+TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
+    ASSERT_TRUE(exported_);
+    const fs::path data = folder_ / "home" / "AddOnData" / "Halvorsten";
+    fs::create_directories(data);
+    const std::string gone = "TEMPKelmir-" + std::to_string(GonePid()) + "-a1B2c3.IFC";
+    const std::vector<std::string> kept = {"TEMPKelmir-" + std::to_string(::getpid()) + "-a1B2c3.IFC",
+                                           "TEMPKelmir.IFC", "TEMPKelmir-x1-a1B2c3.IFC", "TEMPKelmir-1-a1B2c3.ifc"};
+    for (const std::string& name : kept)
+        WriteText(data / name, "kept");
+    WriteText(data / gone, "left by a killed run");
+    const std::string plain = ReplaceAll(Exported("house.ifc"), "FILE_SCHEMA(('IFC2X2_FINAL'));",
+                                         "FILE_SCHEMA(('IFC2X2'));");
+    WriteText(folder_ / "plain.ifc", plain);
+    ASSERT_EQ(Run("import '" + Path("plain.ifc") + "' -o '" + Path("plain.json") + "'", "plain"), 0)
+        << Output("plain");
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SchemaCopiesIn(data), expected);
+    for (const std::string& name : kept)
+        fs::remove(data / name);
+
+    // A file large enough (a long comment in its data) for its copy to be seen before the read ends.
+    std::string large = plain;
+    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(96) << 20, 'c') + "*/\n");
+    WriteText(folder_ / "large.ifc", large);
+    large.clear();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string home = (folder_ / "home").string(), input = Path("large.ifc"), output = Path("large.json");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(IFC2X2_APP, IFC2X2_APP, "--home", home.c_str(), "import", input.c_str(), "-o", output.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The child's own copy: its name holds the child's process id.
+        const std::string childCopy = "TEMPKelmir-" + std::to_string(child) + "-";
+        auto childCopies = [&] {
+            size_t n = 0;
+            for (const std::string& name : SchemaCopiesIn(data))
+                n += name.rfind(childCopy, 0) == 0;
+            return n;
+        };
+        bool seen = false;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            seen = childCopies() > 0;
+            if (!seen)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(seen);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(childCopies(), 0u);
+        EXPECT_FALSE(fs::exists(output));
     }
 }
