@@ -481,6 +481,9 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
     return kExitOk;
 }
 
+// The private folder an export writes into, beside its target: this, the process id, '-' and six characters.
+const std::string kStagingPrefix = ".ifc2x2-export-";
+
 // The add-on's file type for an output file's extension.
 const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const fs::path& file) {
     std::string ext = Lower(file.extension().string());
@@ -523,11 +526,16 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     const fs::file_status targetStatus = fs::symlink_status(target, ec);
     if (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus) && !fs::is_symlink(targetStatus))
         return Fail("cannot write " + target.string() + ": it exists and is no regular file");
-    std::string stagingName = (target.parent_path() / ".ifc2x2-export-XXXXXX").string();
+    // A killed export's folder beside the target goes first; the process id in the name tells whose it is.
+    host::RemoveLeftoverTemporaries(target.parent_path(), kStagingPrefix, true);
+    std::string stagingName = (target.parent_path() / (kStagingPrefix + host::TemporaryTag())).string();
     if (!::mkdtemp(stagingName.data()))
         return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
     const fs::path staging = stagingName;
     fs::path written = staging / target.filename();
+    // A stop signal during the export removes the file being written and the folder.
+    host::RegisterTemporary(staging, true);
+    host::RegisterTemporary(written);
     // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
     run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
@@ -542,6 +550,8 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
             exitCode = Fail("cannot write " + target.string() + " (" + ec.message() + ")");
     }
     fs::remove_all(staging, ec);
+    host::ForgetTemporary(written);
+    host::ForgetTemporary(staging);
     return exitCode;
 }
 
@@ -733,6 +743,8 @@ int Main(int argc, char** argv) {
     std::optional<fs::path> progressLogFile;
     std::optional<hostkit::HostCode> variation;
     StartTime();
+    // Files this run makes beside the user's files go with it when it is stopped.
+    host::InstallStopCleanup();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--3d") {

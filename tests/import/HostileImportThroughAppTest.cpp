@@ -634,3 +634,66 @@ TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
         EXPECT_FALSE(fs::exists(output));
     }
 }
+
+// Nothing a run makes beside the user's files stays: the export's staging folder goes when the export is stopped
+// by a signal, and a killed run's project file in the making or staging folder goes at the next run that writes
+// there; those of a live process, and names of another form, stay.
+TEST_F(HostileImportThroughAppTest, NoTemporaryStaysBesideTheUsersFiles) {
+    ASSERT_TRUE(exported_);
+    const fs::path beside = folder_ / "beside";
+    fs::create_directories(beside);
+    const std::string gone = std::to_string(GonePid()), live = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {".out.json." + gone + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c3"};
+    const std::vector<std::string> kept = {".out.json." + live + "-a1B2c3", ".out.json.a1B2c3",
+                                           ".ifc2x2-export-" + live + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c",
+                                           ".other.json." + gone + "-a1B2c3"};
+    for (const std::string& name : leftovers)
+        name.rfind(".ifc2x2-export-", 0) == 0 ? (void)(fs::create_directory(beside / name),
+                                                       WriteText(beside / name / "out.ifc", "part"))
+                                              : WriteText(beside / name, "part");
+    for (const std::string& name : kept)
+        WriteText(beside / name, "kept");
+    ASSERT_EQ(Run("import '" + Path("house.ifc") + "' -o '" + (beside / "out.json").string() + "'"), 0);
+    ASSERT_EQ(Run("export '" + (beside / "out.json").string() + "' -o '" + (beside / "out.ifc").string() + "'"), 0);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(beside))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"out.ifc", "out.json"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    // Stopped while it exports: the signal reaches the add-on's handler first, then the program's.
+    const std::string home = (folder_ / "home").string(), project = (beside / "out.json").string(),
+                      output = (beside / "stopped.ifc").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(IFC2X2_APP, IFC2X2_APP, "--home", home.c_str(), "export", project.c_str(), "-o", output.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string staging = ".ifc2x2-export-" + std::to_string(child) + "-";
+    auto stagingFolders = [&] {
+        size_t n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(beside))
+            n += e.path().filename().string().rfind(staging, 0) == 0;
+        return n;
+    };
+    bool seen = false;
+    for (int i = 0; i < 60000 && !seen; ++i) {
+        seen = stagingFolders() > 0;
+        if (!seen)
+            ::usleep(1000);
+    }
+    EXPECT_TRUE(seen);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(stagingFolders(), 0u);
+    EXPECT_FALSE(fs::exists(output));
+}
