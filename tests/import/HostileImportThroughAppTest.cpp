@@ -697,3 +697,26 @@ TEST_F(HostileImportThroughAppTest, NoTemporaryStaysBesideTheUsersFiles) {
     EXPECT_EQ(stagingFolders(), 0u);
     EXPECT_FALSE(fs::exists(output));
 }
+
+// A write that fails for want of room (here the file-size limit of the process, EFBIG, as a full disk gives
+// ENOSPC) fails the run with a line that says so, not as a file that cannot be read, and leaves the project written
+// before and the add-on data folder as they were.
+TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSaysSo) {
+    ASSERT_TRUE(exported_);
+    std::string large = ReplaceAll(Exported("house.ifc"), "FILE_SCHEMA(('IFC2X2_FINAL'));", "FILE_SCHEMA(('IFC2X2'));");
+    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(2) << 20, 'c') + "*/\n");
+    WriteText(folder_ / "larger-than-the-limit.ifc", large);
+    WriteText(folder_ / "limited.json", "the project written before");
+    // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process.
+    const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " import '" +
+                              Path("larger-than-the-limit.ifc") + "' -o '" + Path("limited.json") + "' > '" +
+                              Path("limited.stdout") + "' 2>&1)");
+    EXPECT_EQ(rc, 1) << Output("limited");
+    EXPECT_TRUE(std::regex_search(Output("limited"),
+                                  std::regex("larger-than-the-limit\\.ifc: its copy naming the schema IFC2X2_FINAL "
+                                             "could not be written in [^\n]* \\(File too large\\)")))
+        << Output("limited");
+    EXPECT_EQ(Output("limited").find("not a readable IFC 2x2 file"), std::string::npos) << Output("limited");
+    EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
+    EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
+}
