@@ -12,6 +12,7 @@
 #include "win/Resources.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -483,6 +485,9 @@ int Info(const std::string& addonPath, const std::optional<fs::path>& home, cons
     return kExitOk;
 }
 
+// The private folder an export writes into, beside its target: this, the process id, '-' and six characters.
+const std::string kStagingPrefix = ".ifc2x2-export-";
+
 // The add-on's file type for an output file's extension.
 const host::FileTypeRegistration* FileTypeFor(const host::AddOnRecord& r, const fs::path& file) {
     std::string ext = Lower(file.extension().string());
@@ -525,11 +530,16 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
     const fs::file_status targetStatus = fs::symlink_status(target, ec);
     if (fs::exists(targetStatus) && !fs::is_regular_file(targetStatus) && !fs::is_symlink(targetStatus))
         return Fail("cannot write " + target.string() + ": it exists and is no regular file");
-    std::string stagingName = (target.parent_path() / ".ifc2x2-export-XXXXXX").string();
+    // A killed export's folder beside the target goes first; the process id in the name tells whose it is.
+    host::RemoveLeftoverTemporaries(target.parent_path(), kStagingPrefix, true);
+    std::string stagingName = (target.parent_path() / (kStagingPrefix + host::TemporaryTag())).string();
     if (!::mkdtemp(stagingName.data()))
         return Fail("cannot write into " + target.parent_path().string() + " (" + std::strerror(errno) + ")");
     const fs::path staging = stagingName;
     fs::path written = staging / target.filename();
+    // A stop signal during the export removes the file being written and the folder.
+    host::RegisterTemporary(staging, true);
+    host::RegisterTemporary(written);
     // The user saves from the floor plan, or from the 3D window with the 3D window's database current.
     run.Host().CurrentProject().currentDatabase = from3D ? kDatabase3D : kDatabaseFloorPlan;
     HostResult result = run.Session().Save(type->index, from3D ? kView3D : kViewFloorPlan, written.string());
@@ -544,6 +554,8 @@ int Export(const std::string& addonPath, const std::optional<fs::path>& home, co
             exitCode = Fail("cannot write " + target.string() + " (" + ec.message() + ")");
     }
     fs::remove_all(staging, ec);
+    host::ForgetTemporary(written);
+    host::ForgetTemporary(staging);
     return exitCode;
 }
 
@@ -552,6 +564,31 @@ bool ClosedByCancel(const host::Dialog* dialog) {
     return dialog && !dialog->IsOpen() && dialog->HasItem(dialog->Result()) &&
            dialog->Item(dialog->Result()).description.kind == host::ItemKind::Button &&
            dialog->Item(dialog->Result()).text == "Cancel";
+}
+
+// The file a path names, by device and inode; none when nothing is there (yet).
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Whether writing `output` would replace `input`: the same file under another name, through a hard link or a
+// symbolic link (also one whose folder part is a link). An output that does not exist yet is compared by the
+// file its folder and name resolve to, so a link planted on the way cannot lead the write onto the input.
+bool IsSameFile(const fs::path& output, const fs::path& input) {
+    const std::optional<std::pair<dev_t, ino_t>> in = FileIdentity(input);
+    if (!in)
+        return false;
+    if (const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(output))
+        return *out == *in;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(output), ec);
+    if (ec)
+        return false;
+    const std::optional<std::pair<dev_t, ino_t>> out = FileIdentity(resolved);
+    return out && *out == *in;
 }
 
 int Import(const std::string& addonPath, const std::optional<fs::path>& home, const fs::path& input,
@@ -564,6 +601,13 @@ int Import(const std::string& addonPath, const std::optional<fs::path>& home, co
         return Fail(input.string() + ": is a folder, not a file");
     if (!fs::is_regular_file(inputStatus))
         return Fail(input.string() + ": is no regular file");
+    // The project written is never the file read: it would replace the user's IFC file.
+    if (IsSameFile(output, input))
+        return Fail("cannot write " + fs::absolute(output).string() + ": it is the IFC file being imported (" +
+                    fs::absolute(input).string() + "); nothing was imported");
+    if (into && IsSameFile(*into, input))
+        return Fail("cannot import " + fs::absolute(input).string() + " into itself: the project to import into is " +
+                    "the IFC file being imported; nothing was imported");
     std::string ext = Lower(input.extension().string());
     bool xml = ext == ".ifcxml" || ext == ".xml";
     Run run(home);
@@ -705,6 +749,8 @@ int Main(int argc, char** argv) {
     std::optional<hostkit::HostCode> variation;
     std::optional<host::EchoDetail> detail;
     StartTime();
+    // Files this run makes beside the user's files go with it when it is stopped.
+    host::InstallStopCleanup();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--3d") {
@@ -789,7 +835,8 @@ int Main(int argc, char** argv) {
     if (answersFile) {
         std::string error;
         if (!ReadAnswers(*answersFile, error)) {
-            std::fprintf(stderr, "ifc2x2: %s\n", error.c_str());
+            // The line quotes the file: its control bytes are shown, never sent to the terminal.
+            std::fprintf(stderr, "ifc2x2: %s\n", Shown(error).c_str());
             return kExitUsage;
         }
     }

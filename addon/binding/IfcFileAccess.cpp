@@ -11,15 +11,18 @@
 #include "services/Services.h"
 #include "shell/Diagnostics.h"
 #include "shell/Progress.h"
+#include "shell/TemporaryFiles.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <map>
 #include <fstream>
@@ -33,7 +36,6 @@ namespace {
 
 constexpr int32_t kModelNullError = 102, kEdmErrorFormat = 103; // list 131
 constexpr int32_t kModelNameLimit = 127;
-constexpr size_t kPatchBuffer = 2000;
 constexpr const char* kFinalSchema = "IFC2X2_FINAL";
 constexpr const char* kCannotRead = "Error:   The IFC file cannot be read: ";
 
@@ -135,13 +137,69 @@ void ReportReaderRepairs(bool xml) {
     gMessageLog.Append(ReaderRepairsReport(lines, kMaxLenientLinesShown, fullList).c_str());
 }
 
-// A read that failed: the reader's text names the file, the place and what was wrong.
-void ReportUnreadFile(const char* path, bool xml) {
-    if (*EdmLastReadErrorText(xml))
-        gMessageLog.Append("\n").Append(kCannotRead).Append(EdmLastReadErrorText(xml)).Append("\n");
-    else
-        gMessageLog.Append("\n").Append(kCannotRead).Append(path).Append(": not a readable IFC 2x2 file\n");
+// A text of the file (a header text, a name the reader quotes) as one report line shows it: a control character
+// would end the line or start a forged one, so each becomes \xNN.
+std::string Printable(std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
+
+// A read that failed: the reader's text names the file, the place and what was wrong. The reader may have read
+// the patched copy: the user knows only the file, so the copy's name becomes the file's.
+void ReportUnreadFile(const char* path, bool xml, const std::string& readPath) {
+    std::string why = EdmLastReadErrorText(xml);
+    if (!readPath.empty() && readPath != path)
+        for (size_t at = why.find(readPath); at != std::string::npos; at = why.find(readPath, at + std::strlen(path)))
+            why.replace(at, readPath.size(), path);
+    if (why.empty())
+        why = std::string(path) + ": not a readable IFC 2x2 file";
+    gMessageLog.Append("\n").Append(kCannotRead).Append(Printable(why).c_str()).Append("\n");
+}
+
+// The copy with the schema's name could not be written: the disk or the memory, not the file, is at fault.
+void ReportUnwrittenCopy(const char* path, int error) {
+    gMessageLog.Append("\n")
+        .Append(kCannotRead)
+        .Append(Printable(path).c_str())
+        .Append(": its copy naming the schema IFC2X2_FINAL could not be written in ")
+        .Append(EdmAddOnDataFolder().string().c_str())
+        .Append(" (")
+        .Append(std::strerror(error))
+        .Append(")\n");
+}
+
+// The header as the file gives it: its texts made printable, and the schema named as the file names it, not as
+// the copy read in its place does.
+struct ShownHeader {
+    ShownHeader(const StepHeaderInfo& read, const std::string& fileSchema) : info(read) {
+        const char* StepHeaderInfo::*fields[] = {
+            &StepHeaderInfo::description1,  &StepHeaderInfo::description2,        &StepHeaderInfo::implementationLevel,
+            &StepHeaderInfo::name,          &StepHeaderInfo::timeStamp,           &StepHeaderInfo::author,
+            &StepHeaderInfo::organisation,  &StepHeaderInfo::preprocessorVersion, &StepHeaderInfo::originatingSystem,
+            &StepHeaderInfo::authorisation, &StepHeaderInfo::schemaIdentifier};
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const char* text = read.*fields[i];
+            if (fields[i] == &StepHeaderInfo::schemaIdentifier && !fileSchema.empty()) text = fileSchema.c_str();
+            if (!text) continue;
+            texts[i] = Printable(text);
+            info.*fields[i] = texts[i].c_str();
+        }
+    }
+    StepHeaderInfo info;
+    std::string texts[11];
+};
 
 // A file that is there and not empty; otherwise one report line saying which and why.
 bool IsReadableFile(const char* path) {
@@ -170,16 +228,21 @@ bool ReadIntoModel(IfcFile& file, const EdmParameters& record, const char* path,
         configuration.AppendDataResource(kIfcXmlConfigurationResource);
         read = file.ReadXmlFile(record, path, configuration.GetText());
     } else {
-        const std::string source = PatchFileSchema(path);
+        const PatchedFile patched = PatchFileSchemaOf(path);
+        if (patched.writeError) {
+            ReportUnwrittenCopy(path, patched.writeError);
+            return false;
+        }
         StepHeaderInfo header{};
-        read = !source.empty() && file.ReadStepFileOpen(record, source.c_str(), &header);
-        RemovePatchedCopy(path, source);
-        if (read) ReportStepHeader(header);
+        read = !patched.path.empty() && file.ReadStepFileOpen(record, patched.path.c_str(), &header);
+        RemovePatchedCopy(path, patched.path);
+        if (read) ReportStepHeader(ShownHeader(header, patched.schemaName).info);
+        if (!read) ReportUnreadFile(path, xml, patched.path);
     }
     if (read)
         ReportReaderRepairs(xml);
-    else
-        ReportUnreadFile(path, xml);
+    else if (xml)
+        ReportUnreadFile(path, xml, path);
     return read;
 }
 
@@ -202,18 +265,78 @@ bool PrepareRecord(EdmParameters& record, bool ask, int32_t titleLabel, bool kee
     return true;
 }
 
-// FILE_SCHEMA's first name, the quotes not included; false when the window holds no FILE_SCHEMA with a quoted
-// name.
-bool SchemaNameAt(const std::string& head, size_t& first, size_t& second) {
-    std::string upper = head;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    const size_t schema = upper.find("FILE_SCHEMA");
-    if (schema == std::string::npos) return false;
-    first = head.find('\'', schema);
-    second = first == std::string::npos ? first : head.find('\'', first + 1);
-    return second != std::string::npos;
+// Passes blanks and comments from `at`; npos when a comment is not closed within the window.
+size_t SkipBlanks(std::string_view head, size_t at) {
+    while (at < head.size()) {
+        const unsigned char c = static_cast<unsigned char>(head[at]);
+        if (std::isspace(c)) {
+            ++at;
+        } else if (head.compare(at, 2, "/*") == 0) {
+            const size_t end = head.find("*/", at + 2);
+            if (end == std::string_view::npos) return std::string_view::npos;
+            at = end + 2;
+        } else {
+            break;
+        }
+    }
+    return at;
 }
+
+// The end of the string whose opening quote is at `at` (its closing quote); npos when it is not closed.
+size_t StringEnd(std::string_view head, size_t at) {
+    for (size_t i = at + 1; i < head.size(); ++i) {
+        if (head[i] != '\'') continue;
+        if (i + 1 < head.size() && head[i + 1] == '\'') {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool FindFileSchemaName(std::string_view head, size_t& first, size_t& second) {
+    size_t at = 0;
+    while ((at = SkipBlanks(head, at)) < head.size()) {
+        const char c = head[at];
+        if (c == '\'') {
+            const size_t end = StringEnd(head, at);
+            if (end == std::string_view::npos) return false;
+            at = end + 1;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '_' ||
+                                     head[end] == '-'))
+            ++end;
+        std::string word(head.substr(at, end - at));
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char x) { return char(std::toupper(x)); });
+        at = end;
+        if (word == "ENDSEC") return false;
+        if (word != "FILE_SCHEMA") continue;
+        // FILE_SCHEMA (( 'NAME' ...: the first name of its list.
+        for (const char expected : {'(', '('}) {
+            at = SkipBlanks(head, at);
+            if (at >= head.size() || head[at] != expected) return false;
+            ++at;
+        }
+        at = SkipBlanks(head, at);
+        if (at >= head.size() || head[at] != '\'') return false;
+        first = at;
+        second = StringEnd(head, at);
+        return second != std::string_view::npos;
+    }
+    return false;
+}
+
+namespace {
 
 // A spelling of the schema's name as files of other programs write it: IFC2X2, IFC2x2, IFC2X2_FINAL,
 // ifc2x2_final, IFC2x2 Final ... (letter case, blanks and underscores aside).
@@ -322,54 +445,76 @@ void ReportFileError(IfcFactory* file) {
 // The data manager reads only files whose FILE_SCHEMA names its schema as it is called, IFC2X2_FINAL; files
 // of other programs name it IFC2X2 or IFC2x2. Such a file is read from a copy whose header names
 // IFC2X2_FINAL. Whether a copy is made is told by FILE_SCHEMA's own first name, not by the schema's name
-// appearing somewhere in the header (a description may mention it while FILE_SCHEMA names it otherwise). A
-// file of another schema (IFC2X3, IFC4) is not copied: the reader refuses it as what it is.
-std::string PatchFileSchema(const char* source) {
-    if (!source) return {};
+// appearing somewhere in the header (a description or a comment may mention another while FILE_SCHEMA names
+// it otherwise). A file of another schema (IFC2X3, IFC4) is not copied: the reader refuses it as what it is.
+PatchedFile PatchFileSchemaOf(const char* source) {
+    PatchedFile patched;
+    if (!source) return patched;
     std::ifstream in(fs::path(source), std::ios::binary);
-    if (!in) return {};
-    std::vector<char> buffer(kPatchBuffer, '\0');
-    in.read(buffer.data(), kPatchReadSize);
+    if (!in) return patched;
+    std::string head(size_t(kPatchHeaderWindow), '\0');
+    in.read(head.data(), kPatchHeaderWindow);
     const std::streamsize read = in.gcount();
     in.close();
-    if (read <= kPatchMinimumSize) return source;
-    const std::string head(buffer.data(), size_t(read));
+    head.resize(size_t(std::max<std::streamsize>(read, 0)));
+    patched.path = source;
+    if (read <= kPatchMinimumSize) return patched;
     size_t first = 0, second = 0;
-    if (!SchemaNameAt(head, first, second)) return source;
+    if (!FindFileSchemaName(head, first, second)) return patched;
     const std::string_view named = std::string_view(head).substr(first + 1, second - first - 1);
-    if (IsFinalSchemaName(named) || !SpellsSchemaName(named)) return source;
+    if (IsFinalSchemaName(named) || !SpellsSchemaName(named)) return patched;
     const fs::path folder = EdmAddOnDataFolder();
-    if (folder.empty() || !EdmCreateFolder(folder)) return source;
-    std::string copy =
-        (folder / (std::string(kPatchedStepFileStem) + "XXXXXX" + kPatchedStepFileExtension)).string();
+    if (folder.empty() || !EdmCreateFolder(folder)) return patched;
+    // The process id in the name tells a later run whether the copy's maker still lives.
+    std::string copy = (folder / (std::string(kPatchedStepFileStem) + std::to_string(::getpid()) + "-XXXXXX" +
+                                  kPatchedStepFileExtension))
+                           .string();
     const int descriptor = ::mkstemps(copy.data(), int(std::strlen(kPatchedStepFileExtension)));
-    if (descriptor < 0) return source;
+    if (descriptor < 0) {
+        patched.writeError = errno;
+        patched.path.clear();
+        return patched;
+    }
+    shell::RegisterTemporary(copy.c_str());
     std::FILE* out = ::fdopen(descriptor, "wb");
     if (!out) {
+        patched.writeError = errno;
         ::close(descriptor);
         RemovePatchedCopy(source, copy);
-        return {};
+        patched.path.clear();
+        return patched;
     }
+    errno = 0;
     bool written = std::fwrite(head.data(), 1, size_t(first + 1), out) == size_t(first + 1) &&
                    std::fputs(kFinalSchema, out) >= 0 &&
                    std::fwrite(head.data() + second, 1, head.size() - second, out) == head.size() - second;
     std::ifstream rest(fs::path(source), std::ios::binary);
     written = written && rest && rest.seekg(read);
-    char piece[kPatchReadSize];
-    while (written && (rest.read(piece, sizeof piece) || rest.gcount() > 0))
-        written = std::fwrite(piece, 1, size_t(rest.gcount()), out) == size_t(rest.gcount());
-    written = std::fclose(out) == 0 && written;
+    std::vector<char> piece(kPatchCopyPiece);
+    while (written && (rest.read(piece.data(), std::streamsize(piece.size())) || rest.gcount() > 0))
+        written = std::fwrite(piece.data(), 1, size_t(rest.gcount()), out) == size_t(rest.gcount());
+    if (!written) patched.writeError = errno ? errno : EIO;
+    if (std::fclose(out) != 0 && written) {
+        patched.writeError = errno ? errno : EIO;
+        written = false;
+    }
     if (!written) {
         RemovePatchedCopy(source, copy);
-        return {};
+        patched.path.clear();
+        return patched;
     }
-    return copy;
+    patched.path = copy;
+    patched.schemaName = std::string(named);
+    return patched;
 }
+
+std::string PatchFileSchema(const char* source) { return PatchFileSchemaOf(source).path; }
 
 void RemovePatchedCopy(const char* source, const std::string& read) {
     if (!source || read.empty() || read == source) return;
     std::error_code ec;
     fs::remove(fs::path(read), ec);
+    shell::ForgetTemporary(read.c_str());
 }
 
 bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool ifcXml, bool ask) {
@@ -386,6 +531,9 @@ bool ReadStepFileToModel(std::unique_ptr<IfcFile>& file, const char* path, bool 
             return false;
         }
         fresh->Close();
+        // Copies that an earlier run made and could not remove (it was killed) go before this run makes its own.
+        if (!ifcXml && !EdmAddOnDataFolder().empty())
+            shell::RemoveLeftoverTemporaries(EdmAddOnDataFolder(), kPatchedStepFileStem, kPatchedStepFileExtension);
         ReadProgressBar bar;
         if (!ReadIntoModel(*fresh, record, path, ifcXml)) {
             fresh->Close();

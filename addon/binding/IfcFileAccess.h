@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The copy of a STEP file whose header names the schema otherwise, in the add-on data folder: the name's stem
-// and extension, between which six characters make each copy's name new. The copy is made exclusively (never
+// and extension, between which the maker's process id and six characters make each copy's name new. The copy is made exclusively (never
 // through a link planted under a known name) and removed once the file has been read.
 inline constexpr const char* kPatchedStepFileStem = "TEMPKelmir-";
 inline constexpr const char* kPatchedStepFileExtension = ".IFC";
-inline constexpr int32_t kPatchReadSize = 1998;   // bytes of the header window searched for FILE_SCHEMA
+// Bytes of the file's start searched for FILE_SCHEMA: the header, however long its descriptions.
+inline constexpr int32_t kPatchHeaderWindow = int32_t(1) << 20;
+inline constexpr size_t kPatchCopyPiece = size_t(1) << 16; // bytes copied at a time behind the header
 inline constexpr int32_t kPatchMinimumSize = 100; // shorter files are read as they are
 // Labels of list 135: the database dialog's and the progress window's titles.
 inline constexpr int32_t kReadingStepLabel = 121; // "Reading the STEP file"
@@ -64,6 +67,18 @@ std::string ReaderRepairsReport(const std::vector<std::string>& lines, int32_t m
 // (IFC2X2, IFC2x2), a new copy in the add-on data folder whose FILE_SCHEMA names IFC2X2_FINAL; empty when the
 // source cannot be read or the copy not written.
 std::string PatchFileSchema(const char* source);
+// The same, with what the caller reports: the copy (or the source; empty on failure), the name the file's own
+// FILE_SCHEMA gives when a copy was made, and the errno of a copy that could not be written (0 otherwise).
+struct PatchedFile {
+    std::string path;
+    std::string schemaName;
+    int writeError = 0;
+};
+PatchedFile PatchFileSchemaOf(const char* source);
+// Where FILE_SCHEMA's first name lies in the start of a STEP file: `first` and `second` are its quotes.
+// Comments and strings are passed over, so that neither a comment nor a description naming a schema is taken
+// for it; false when the header ends (ENDSEC) or the window does before one is found.
+bool FindFileSchemaName(std::string_view head, size_t& first, size_t& second);
 // Removes the copy PatchFileSchema made of source once it has been read (nothing when `read` is the source).
 void RemovePatchedCopy(const char* source, const std::string& read);
 // The header of a file just read, one report line per text present.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 using addonfuzz::Check;
 
@@ -36,13 +37,10 @@ int RunOne(const uint8_t* data, size_t size) {
     // Each copy is new: removed here as the file runs remove it once read, so runs leave nothing behind.
     RemovePatchedCopy(file.string().c_str(), read);
     Check(!std::filesystem::exists(read), "the copy is removed once read");
-    std::string upper = copy;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    size_t schema = upper.find("FILE_SCHEMA");
-    Check(schema != std::string::npos, "the copy names FILE_SCHEMA");
-    size_t first = copy.find('\'', schema);
-    Check(first != std::string::npos, "the copy holds the opening quote");
+    // The name replaced is FILE_SCHEMA's own, not one that a comment or a description before it mentions.
+    size_t first = 0, second = 0;
+    const std::string_view head = std::string_view(source).substr(0, size_t(kPatchHeaderWindow));
+    Check(FindFileSchemaName(head, first, second), "a copy is made only of a file whose FILE_SCHEMA names a schema");
     Check(source.compare(0, first + 1, copy, 0, first + 1) == 0, "the copy starts as the file");
     Check(copy.compare(first + 1, 12, "IFC2X2_FINAL") == 0, "the copy names IFC2X2_FINAL");
     size_t tail = copy.size() - (first + 13);

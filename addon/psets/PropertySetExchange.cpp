@@ -8,6 +8,7 @@
 #include "binding/generated/entities/IfcPropertyEnumeratedValue.h"
 #include "binding/generated/entities/IfcRelDefinesByType.h"
 #include "binding/generated/entities/IfcTypeObject.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "psets/CXAttribute.h"
 #include "psets/CXProperty.h"
@@ -16,6 +17,8 @@
 #include "psets/CXPropertySetFactory.h"
 #include "psets/PsetConstants.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace pset {
@@ -43,6 +46,15 @@ IfcPropertySingleValue_Hnd FindSingleValue(const IfcPropertySet_Hnd& set, const 
     return IfcPropertySingleValue_Hnd();
 }
 
+// False for a value of a real kind whose text reads as NaN or an infinity.
+bool IsFiniteOrNoReal(const CXPropertyValue& value) {
+    if (GetValueKind(value.GetDataType()) != kValueReal || !value.GetText().GetText())
+        return true;
+    char* end = nullptr;
+    const double x = std::strtod(value.GetText().GetText(), &end);
+    return end == value.GetText().GetText() || std::isfinite(x);
+}
+
 void ExportProperty(const ExportTarget& target, const CXProperty& property, const IfcPropertySet_Hnd& set,
                     const IfcComplexProperty_Hnd* complex) {
     if (FindSingleValue(set, property).IsValid() || !property.HasValue())
@@ -67,9 +79,18 @@ void ExportProperty(const ExportTarget& target, const CXProperty& property, cons
     }
     if (property.TypeCode() != psets::kCodeSingleValue)
         return;
+    const CXPropertyValue& value = static_cast<const CXPropertySingleValue&>(property).value;
+    if (!IsFiniteOrNoReal(value)) {
+        // A value kept from before as NaN or infinite is no measure: it would go out as some other number.
+        gMessageLog.AppendFormat("Error:   the property %s of the property set %s is not a finite number; it is not "
+                                 "written\n",
+                                 name.GetText() ? name.GetText() : "", TextOf(set.GetName()).GetText()
+                                                                           ? TextOf(set.GetName()).GetText()
+                                                                           : "");
+        return;
+    }
     IfcValue nominal;
-    if (!CXPropertyHandler_Brisel::ValueToIfcValue(static_cast<const CXPropertySingleValue&>(property).value,
-                                                   nominal))
+    if (!CXPropertyHandler_Brisel::ValueToIfcValue(value, nominal))
         return; // a data type that does not convert writes nothing
     IfcPropertySingleValue_Hnd single = CreateIfcPropertySingleValue(
         *target.factory, IfcIdentifier(name.GetText()), DescriptionOf(property.Attributes()), nominal, IfcUnit());

@@ -12,6 +12,7 @@
 #include "shell/ProjectLifecycle.h"
 #include "shell/ShellConstants.h"
 #include "shell/ShellState.h"
+#include "shell/TemporaryFiles.h"
 
 #include <cstring>
 
@@ -128,6 +129,8 @@ HostResult RegisterInterfaceBody() {
 HostResult InitializeBody() {
     try {
         SetExtensionInitialised(true);
+        // A stop signal during a file read must not leave the user's whole file copied in the data folder.
+        InstallTemporaryCleanup();
         HostInstallSaveHandler(kFileTypeIfc, SaveHandler);
         HostResult result = HostInstallSaveHandler(kFileTypeIfcXml, SaveHandler);
         if (IsFullApplication()) {
@@ -159,6 +162,8 @@ HostResult InitializeBody() {
 }
 
 HostResult FreeDataBody() {
+    // The signal handler's code goes with the library: the earlier handlers come back first, whatever follows.
+    UninstallTemporaryCleanup();
     try {
         SetNotifications(false);
         services::Runs().CloseFileState();

@@ -22,11 +22,13 @@
 #include "binding/generated/entities/IfcStairFlight.h"
 #include "binding/generated/entities/IfcTransportElement.h"
 #include "binding/generated/entities/IfcWindow.h"
+#include "foundation/CXMessageLog.h"
 #include "foundation/Guid.h"
 #include "psets/CXAttribute.h"
 #include "shell/CXIfcOptions.h"
 #include "tree/TreeConstants.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -49,7 +51,29 @@ void ReadText(CXAttribute& attribute, const IfcString& value) {
     }
 }
 
-void SetReal(CXAttribute& attribute, double value) {
+// A number that is no measure (a NaN kept in a project stored before, or a value of the file that the
+// project's units make infinite) is reported with the instance, its GlobalId and the attribute, and `done`.
+bool FiniteOrReported(double value, const IfcAnyHandle& instance, const char* attributeName, const char* done) {
+    if (std::isfinite(value))
+        return true;
+    CXString entity;
+    instance.GetEntityName(entity);
+    const IfcGloballyUniqueId id = AsIfcRoot(AsIfcObject(instance)).GetGlobalId();
+    gMessageLog.AppendFormat("Error:   #%d (%s '%s'): its %s is not a finite number (NaN, infinite or too large in "
+                             "the project's units); %s\n",
+                             int(instance.GetStepId()), entity.GetText() ? entity.GetText() : "",
+                             id.IsSet() && id.GetText() ? id.GetText() : "", attributeName, done);
+    return false;
+}
+
+// The value goes into the model tree, which the project stores: a value that is not finite leaves the
+// attribute unset, since every later export would carry it.
+void SetReal(CXAttribute& attribute, double value, const IfcAnyHandle& from, const char* attributeName) {
+    if (!FiniteOrReported(value, from, attributeName, "it is left unset")) {
+        attribute.isSet = 0;
+        attribute.value.Assign("");
+        return;
+    }
     CXString text;
     text.Format("%*.*f", 1, 15, value);
     attribute.SetText(text);
@@ -266,7 +290,8 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
                     n == 2 ? IfcInternalOrExternalEnum::EXTERNAL
                            : (n == 3 ? IfcInternalOrExternalEnum::NOTDEFINED : IfcInternalOrExternalEnum::INTERNAL)));
             } else if (cls == AttrClass::Space && key == tree::kKeyElevationWithFlooring && Writable(a)) {
-                AsIfcSpace(handle).SetElevationWithFlooring(IfcLengthMeasure(RealOf(a)));
+                if (FiniteOrReported(RealOf(a), handle, "ElevationWithFlooring", "it is not written"))
+                    AsIfcSpace(handle).SetElevationWithFlooring(IfcLengthMeasure(RealOf(a)));
             }
             break;
         }
@@ -282,9 +307,11 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
                 flight.SetNumberOfRiser(IfcInt(NumberOf(a)));
             else if (key == tree::kKeyNumberOfTreads)
                 flight.SetNumberOfTreads(IfcInt(NumberOf(a)));
-            else if (key == tree::kKeyRiserHeight)
+            else if (key == tree::kKeyRiserHeight &&
+                     FiniteOrReported(RealOf(a), handle, "RiserHeight", "it is not written"))
                 flight.SetRiserHeight(IfcPositiveLengthMeasure(RealOf(a)));
-            else if (key == tree::kKeyTreadLength)
+            else if (key == tree::kKeyTreadLength &&
+                     FiniteOrReported(RealOf(a), handle, "TreadLength", "it is not written"))
                 flight.SetTreadLength(IfcPositiveLengthMeasure(RealOf(a)));
             break;
         }
@@ -303,6 +330,9 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
         case AttrClass::Window:
         case AttrClass::Door: {
             if (!Writable(a) || (key != tree::kKeyOverallHeight && key != tree::kKeyOverallWidth))
+                break;
+            const char* name = key == tree::kKeyOverallHeight ? "OverallHeight" : "OverallWidth";
+            if (!FiniteOrReported(RealOf(a) * LengthFactor(), handle, name, "it is not written"))
                 break;
             const IfcPositiveLengthMeasure size(RealOf(a) * LengthFactor());
             if (cls == AttrClass::Window) {
@@ -344,7 +374,8 @@ void CXAttributeHandler_Brisel::WriteClassAttributes(AttrClass cls, IFCRealObjec
             IfcTransportElement_Hnd transport = AsIfcTransportElement(handle);
             if (key == tree::kKeyTransportType)
                 transport.SetOperationType(EnumOfPosition<IfcTransportElementTypeEnum>(a, 5));
-            else if (key == tree::kKeyCapacityByWeight && !a.value.IsEmpty())
+            else if (key == tree::kKeyCapacityByWeight && !a.value.IsEmpty() &&
+                     FiniteOrReported(RealOf(a), handle, "CapacityByWeight", "it is not written"))
                 transport.SetCapacityByWeight(IfcMassMeasure(RealOf(a)));
             else if (key == tree::kKeyCapacityByNumber && !a.value.IsEmpty())
                 transport.SetCapacityByNumber(IfcCountMeasure(double(NumberOf(a))));
@@ -380,7 +411,7 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
             } else if (cls == AttrClass::Space && key == tree::kKeyElevationWithFlooring) {
                 const IfcLengthMeasure elevation = AsIfcSpace(handle).GetElevationWithFlooring();
                 if (elevation.IsSet())
-                    SetReal(a, elevation.GetReal());
+                    SetReal(a, elevation.GetReal(), handle, "ElevationWithFlooring");
             }
             break;
         }
@@ -398,7 +429,7 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
                 const IfcPositiveLengthMeasure length =
                     key == tree::kKeyRiserHeight ? flight.GetRiserHeight() : flight.GetTreadLength();
                 if (length.IsSet())
-                    SetReal(a, length.GetReal());
+                    SetReal(a, length.GetReal(), handle, key == tree::kKeyRiserHeight ? "RiserHeight" : "TreadLength");
             }
             break;
         }
@@ -428,7 +459,8 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
                 size = key == tree::kKeyOverallHeight ? door.GetOverallHeight() : door.GetOverallWidth();
             }
             if (size.IsSet())
-                SetReal(a, size.GetReal() / LengthFactor());
+                SetReal(a, size.GetReal() / LengthFactor(), handle,
+                        key == tree::kKeyOverallHeight ? "OverallHeight" : "OverallWidth");
             break;
         }
         case AttrClass::Covering:
@@ -467,7 +499,7 @@ void CXAttributeHandler_Brisel::ReadClassAttributes(AttrClass cls, IFCRealObject
             } else if (key == tree::kKeyCapacityByWeight) {
                 const IfcMassMeasure weight = transport.GetCapacityByWeight();
                 if (weight.IsSet())
-                    SetReal(a, weight.GetReal());
+                    SetReal(a, weight.GetReal(), handle, "CapacityByWeight");
             } else if (key == tree::kKeyCapacityByNumber) {
                 const IfcCountMeasure number = transport.GetCapacityByNumber();
                 if (number.IsSet())

@@ -299,7 +299,7 @@ TEST(IfcXmlValues, ReaderTakesInlineInstancesAndOtherSpellings) {
         "</IfcCompositeCurve>\n"
         "<IfcPolyline id=\"p\"><Points>\n"
         "  <IfcCartesianPoint><Coordinates><IfcLengthMeasure> 1.5 </IfcLengthMeasure><IfcLengthMeasure>+2E1</IfcLengthMeasure></Coordinates></IfcCartesianPoint>\n"
-        "  <IfcCartesianPoint id=\"q\"><Coordinates><IfcLengthMeasure>INF</IfcLengthMeasure><IfcLengthMeasure>.5</IfcLengthMeasure></Coordinates></IfcCartesianPoint>\n"
+        "  <IfcCartesianPoint id=\"q\"><Coordinates><IfcLengthMeasure>-5E-1</IfcLengthMeasure><IfcLengthMeasure>.5</IfcLengthMeasure></Coordinates></IfcCartesianPoint>\n"
         "</Points></IfcPolyline>\n"
         "<IfcActorRole id=\"r\"><Role>Client</Role><Description><![CDATA[<raw> & ]]></Description></IfcActorRole>\n"
         "</uos>\n</ex:iso_10303_28>\n");
@@ -312,7 +312,7 @@ TEST(IfcXmlValues, ReaderTakesInlineInstancesAndOtherSpellings) {
               "#0=IfcCompositeCurveSegment(.CONTINUOUS.,T,@2);\n"
               "#0=IfcPolyline((@3,@4));\n"
               "#0=IfcCartesianPoint((r3ff8000000000000,r4034000000000000));\n"
-              "#0=IfcCartesianPoint((r7ff0000000000000,r3fe0000000000000));\n"
+              "#0=IfcCartesianPoint((rbfe0000000000000,r3fe0000000000000));\n"
               "#0=IfcActorRole(.CLIENT.,$,'<raw> & ');\n");
 }
 

@@ -101,6 +101,33 @@ TEST_F(XmlLenient, BothEnvelopeFormsAndBothValueStylesAreRead) {
     EXPECT_EQ(ById(m, 1).Words()[0].aggr->Words()[1].real, 1.5);
 }
 
+// NaN and INF are numbers to xs:double, never to the model: a strict read fails on the first, a lenient one leaves
+// each out with a line naming the instance and the attribute, and no value read is one.
+TEST_F(XmlLenient, NumbersThatAreNotFiniteAreLeftOutAndNamed) {
+    const std::string doc = Slurp(kFixtures / "non_finite.ifcxml");
+    {
+        Model m(0, "M", nullptr, Ifc());
+        XmlError err;
+        EXPECT_FALSE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(), err));
+        EXPECT_NE(err.Message().find("expected a finite number (IfcLengthMeasure) for Coordinates, found \"NaN\""),
+                  std::string::npos)
+            << err.Message();
+    }
+    ReadReport report;
+    Model m(0, "M", nullptr, Ifc());
+    XmlError err;
+    ASSERT_TRUE(ReadXmlBuffer(doc.data(), doc.size(), m, Ifc2x2Only(&report), err)) << err.Message();
+    const std::string lines = Joined(report.Lines());
+    for (const char* expected : {"(i1): expected a finite number (IfcLengthMeasure) for Coordinates, found \"NaN\"",
+                                 "(i1): expected a finite number (IfcLengthMeasure) for Coordinates, found \"INF\"",
+                                 "(i1): expected a finite number (IfcLengthMeasure) for Coordinates, found \"-INF\"",
+                                 "(i4): expected a finite number (IfcLengthMeasure) for Elevation, found \"NaN\"",
+                                 "(i5): expected a finite number (IfcLengthMeasure) for NominalValue, found \"INF\""})
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
+    EXPECT_EQ(ById(m, 1).Words()[0].aggr->size, 0u);
+    EXPECT_EQ(ById(m, 4).Codes()[9], code::Unset); // Elevation
+}
+
 TEST_F(XmlLenient, MisfitsFailStrictlyAndAreSkippedAndReportedLeniently) {
     const std::string doc = Slurp(kFixtures / "misfits.ifcxml");
     {

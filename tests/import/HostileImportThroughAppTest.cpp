@@ -5,9 +5,14 @@
 #include "support/CommandLine.h"
 #include "support/IfcChecker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -104,8 +109,8 @@ std::string WithNaNSurveyPoints(const std::string& file, int count) {
 
 } // namespace
 
-// Each file imports (the values that are not finite are refused or repaired, with a line naming the instance) and
-// the project it writes loads again.
+// Each file imports (the values that are not finite are refused by the reader or repaired, with a line naming the
+// instance) and the project it writes loads again.
 TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject) {
     ASSERT_TRUE(exported_);
     const std::string xml = Exported("house.ifcxml");
@@ -117,22 +122,19 @@ TEST_F(HostileImportThroughAppTest, NumbersThatAreNotFiniteNeverReachTheProject)
         const char* line; // the report's line about the instance
     };
     const Case cases[] = {
-        // Two survey points of the site (#30 and #35 of the export) are left out of its terrain.
+        // The reader refuses NaN and INF of an ifcXML file: the value is left out, with a line naming the
+        // instance and the attribute.
         {"infinite-coordinates.ifcxml",
          ReplaceAll(xml, "<IfcLengthMeasure>-3000</IfcLengthMeasure>",
                     "<IfcLengthMeasure>-INF</IfcLengthMeasure>"),
-         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+ are not finite \\(NaN, "
-         "infinite or too large to compose\\); those points are left out"},
-        // Five of the nine survey points: the terrain is made of the other four.
+         "expected a finite number \\(IfcLengthMeasure\\) for Coordinates, found \"-INF\"[^\n]*\\(i\\d+\\)"},
         {"nan-survey-points.ifcxml", WithNaNSurveyPoints(xml, 5),
-         "Error:   #\\d+ \\(IfcGeometricSet\\): numbers of its points #\\d+, #\\d+, #\\d+, #\\d+, #\\d+ are "
-         "not "
-         "finite"},
+         "expected a finite number \\(IfcLengthMeasure\\) for Coordinates, found \"NaN\"[^\n]*\\(i\\d+\\)"},
         {"infinite-depth.ifcxml", ReplaceAll(xml, "<Depth>3000</Depth>", "<Depth>INF</Depth>"),
-         "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
+         "expected a finite number \\(IfcPositiveLengthMeasure\\) for Depth, found \"INF\"[^\n]*\\(i\\d+\\)"},
         {"nan-elevation.ifcxml", ReplaceAll(xml, "<Elevation>0</Elevation>", "<Elevation>NaN</Elevation>"),
-         "Warning: #\\d+ \\(IfcBuildingStorey\\): its elevation is not a finite number; the story is placed at "
-         "level 0\\.0000"},
+         "\\(i\\d+\\): expected a finite number \\(IfcLengthMeasure\\) for Elevation, found \"NaN\""},
+        // Numbers of a STEP file that are finite one by one and overflow when they are composed.
         {"overflowing-placements.ifc", WithOverflowingPlacements(step),
          "Error:   #\\d+ \\(IfcWallStandardCase\\): numbers of it are not finite"},
         {"trim-parameters.ifc", WithHugeTrimParameters(step),
@@ -367,4 +369,356 @@ TEST_F(HostileImportThroughAppTest, GroupsNestedDeepImportAndExportAgain) {
         Run("export '" + Path("groups.json") + "' -o '" + Path("groups-again.ifc") + "'", "groups-again"), 0)
         << Output("groups-again");
     EXPECT_EQ(test_support::IfcCheckerReport(folder_ / "groups-again.ifc"), "");
+}
+
+// The project an import writes is never the file it reads: not under the same name, nor through a hard link, a
+// link to the file or a linked folder, nor as the project to import into. Each is refused (exit 1, one line saying
+// so) before anything is read, and the IFC file stays as it was.
+TEST_F(HostileImportThroughAppTest, TheProjectWrittenIsNeverTheFileRead) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    const std::string xml = Exported("house.ifcxml");
+    WriteText(folder_ / "own.ifc", step);
+    WriteText(folder_ / "own.ifcxml", xml);
+    fs::create_hard_link(folder_ / "own.ifc", folder_ / "hard-link.json");
+    fs::create_symlink(folder_ / "own.ifc", folder_ / "soft-link.json");
+    fs::create_directories(folder_ / "real-folder");
+    WriteText(folder_ / "real-folder" / "inside.ifc", step);
+    fs::create_directory_symlink(folder_ / "real-folder", folder_ / "linked-folder");
+    const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
+    struct Case {
+        const char* name;
+        const char* input;
+        std::string arguments; // after the input
+        const char* line;
+    };
+    const Case cases[] = {
+        {"same-name", "own.ifc", "-o '" + Path("own.ifc") + "'", "it is the IFC file being imported"},
+        {"same-name-xml", "own.ifcxml", "-o '" + Path("own.ifcxml") + "'", "it is the IFC file being imported"},
+        {"into-and-output", "own.ifc", "'" + house + "' -o '" + Path("own.ifc") + "'",
+         "it is the IFC file being imported"},
+        {"hard-link", "own.ifc", "-o '" + Path("hard-link.json") + "'", "it is the IFC file being imported"},
+        {"link", "own.ifc", "-o '" + Path("soft-link.json") + "'", "it is the IFC file being imported"},
+        {"linked-folder", "real-folder/inside.ifc", "-o '" + Path("linked-folder/inside.ifc") + "'",
+         "it is the IFC file being imported"},
+        {"into-itself", "own.ifc", "'" + Path("own.ifc") + "' -o '" + Path("into-itself.json") + "'",
+         "into itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadText(folder_ / c.input);
+        EXPECT_EQ(Run("import '" + Path(c.input) + "' " + c.arguments, c.name), 1) << Output(c.name);
+        EXPECT_NE(Output(c.name).find(c.line), std::string::npos) << Output(c.name);
+        EXPECT_EQ(ReadText(folder_ / c.input), before);
+        EXPECT_TRUE(fs::is_symlink(folder_ / "soft-link.json"));
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "into-itself.json"));
+}
+
+namespace {
+
+// Rewrites the project's stored model tree (its module data) with the first text `from` made `to` (as long), as a
+// project stored by an earlier version may hold it.
+bool RewriteStoredTree(const fs::path& project, const std::string& from, const std::string& to) {
+    const fs::path script = project.parent_path() / "rewrite-tree.py";
+    WriteText(script, "import base64, json, sys\n"
+                      "p, a, b = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()\n"
+                      "d = json.load(open(p))\n"
+                      "n = 0\n"
+                      "for m in d['moduleData']:\n"
+                      "    raw = base64.b64decode(m['data'])\n"
+                      "    n += raw.count(a)\n"
+                      "    m['data'] = base64.b64encode(raw.replace(a, b, 1)).decode()\n"
+                      "json.dump(d, open(p, 'w'), indent=1)\n"
+                      "sys.exit(0 if n else 1)\n");
+    return RunCommand("python3 '" + script.string() + "' '" + project.string() + "' '" + from + "' '" + to + "'") == 0;
+}
+
+} // namespace
+
+// A door's size that is no finite number (NaN in an ifcXML file, 1e308 kilometres in a STEP file, a NaN kept in a
+// project stored before) never reaches the stored model tree and never stops an export: the reader or the import
+// names the instance and the attribute, the export names the door and writes the rest, and the written file
+// passes the checker.
+TEST_F(HostileImportThroughAppTest, ADoorSizeThatIsNotFiniteIsRefusedAndNamed) {
+    ASSERT_TRUE(exported_);
+    const std::string xml = Exported("house.ifcxml");
+    const std::string step = Exported("house.ifc");
+    const std::string house = (fs::path(IFC2X2_SOURCE_DIR) / "examples" / "house.json").string();
+    std::string nan = xml;
+    nan.replace(nan.find("<OverallHeight>2100</OverallHeight>"), 35, "<OverallHeight>NaN</OverallHeight>");
+    std::string kilometres = ReplaceAll(step, "IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)",
+                                        "IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.)");
+    const std::regex door("(IFCDOOR\\([^;]*,)2100\\.,(\\d+\\.\\);)");
+    kilometres = std::regex_replace(kilometres, door, "$011.E308,$2", std::regex_constants::format_first_only);
+    ASSERT_NE(kilometres.find("1.E308"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* importLine;
+    };
+    const Case cases[] = {
+        {"nan-door.ifcxml", nan,
+         "\\(i\\d+\\): expected a finite number \\(IfcPositiveLengthMeasure\\) for OverallHeight, found \"NaN\""},
+        {"kilometre-door.ifc", kilometres,
+         "Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite number \\([^)]*\\); it is left "
+         "unset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string project = std::string(c.name) + ".json";
+        ASSERT_EQ(Run("import '" + Path(c.name) + "' '" + house + "' -o '" + Path(project) + "'", c.name), 0)
+            << Output(c.name);
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.importLine))) << Output(c.name);
+        const std::string again = std::string(c.name) + "-again";
+        EXPECT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again + ".ifc") + "'", again), 0) << Output(again);
+        EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / (again + ".ifc")));
+        EXPECT_EQ(Run("export '" + Path(project) + "' -o '" + Path(again + ".ifcxml") + "'"), 0);
+        EXPECT_EQ(Exported(again + ".ifcxml").find(">NaN<"), std::string::npos);
+    }
+
+    // A project whose stored tree holds a NaN size (made before the import refused one): the export names the
+    // door and writes everything else.
+    ASSERT_EQ(Run("import '" + Path("house.ifcxml") + "' '" + house + "' -o '" + Path("stored-nan.json") + "'"), 0);
+    ASSERT_TRUE(RewriteStoredTree(folder_ / "stored-nan.json", "2.100000000000000", "nan              "));
+    ASSERT_EQ(Run("export '" + Path("stored-nan.json") + "' -o '" + Path("stored-nan.ifc") + "'", "stored-nan"), 0)
+        << Output("stored-nan");
+    EXPECT_TRUE(std::regex_search(Output("stored-nan"),
+                                  std::regex("Error:   #\\d+ \\(IfcDoor '[^']+'\\): its OverallHeight is not a finite "
+                                             "number \\([^)]*\\); it is not written")))
+        << Output("stored-nan");
+    EXPECT_TRUE(test_support::PassesIfcChecker(folder_ / "stored-nan.ifc"));
+    EXPECT_GE(test_support::CountOf(Exported("stored-nan.ifc"), "IFCDOOR\\("), 2u);
+}
+
+// The reading report tells the user's file as it is: the schema its header names (not the name of the copy read in
+// its place), a FILE_SCHEMA behind a long description or a comment naming another schema, texts of the file with
+// their control characters shown (never a line of their own), the user's file named when its copy cannot be read,
+// a file cut inside a string as truncated, and the namespace of an element skipped for it.
+TEST_F(HostileImportThroughAppTest, TheReadingReportTellsTheFileAsItIs) {
+    ASSERT_TRUE(exported_);
+    const std::string step = Exported("house.ifc");
+    const std::string xml = Exported("house.ifcxml");
+    const std::string finalSchema = "FILE_SCHEMA(('IFC2X2_FINAL'));";
+    const std::string plain = ReplaceAll(step, finalSchema, "FILE_SCHEMA(('IFC2X2'));");
+    // std::regex over a whole file takes minutes under the sanitizers: the header line is found by hand.
+    std::string longDescription = plain;
+    const size_t description = longDescription.find("FILE_DESCRIPTION(");
+    longDescription.replace(description, longDescription.find('\n', description) - description,
+                            "FILE_DESCRIPTION(('" + std::string(3000, 'd') + "'),'2;1');");
+    std::string otherNamespace = xml;
+    otherNamespace.insert(otherNamespace.find("<IfcDoor id=") + 8,
+                          " xmlns=\"http://www.iai-tech.org/ifcXML/IFC2x3/FINAL\"");
+    const size_t cut = step.find("IFCAPPLICATION(#1,'12.0','") + 26;
+    struct Case {
+        const char* name;
+        std::string text;
+        int exit;
+        const char* line;   // in the report
+        const char* absent; // not in the report
+    };
+    const Case cases[] = {
+        {"long-description.ifc", longDescription, 0, "Schema identifier:   IFC2X2(?!_)", "IFC2X2_FINAL"},
+        {"schema-behind-a-comment.ifc",
+         ReplaceAll(step, finalSchema, "/* FILE_SCHEMA(('IFC4')); */\nFILE_SCHEMA(('IFC2X2'));"), 0,
+         "Schema identifier:   IFC2X2(?!_)", "schema mismatch"},
+        {"line-feeds-in-the-header.ifc",
+         ReplaceAll(plain, "FILE_NAME('IfcDatabase'", "FILE_NAME('Ifc\\X\\0AError:   forged\\X\\0D'"), 0,
+         "Name: +Ifc\\\\x0AError:   forged\\\\x0D\n", "\nError:   forged"},
+        {"copy-unreadable.ifc", ReplaceAll(plain, "=IFCPERSONANDORGANIZATION(", "=IFCPERSONANDORGANIZATION((("), 1,
+         "Error:   The IFC file cannot be read: [^\n]*/copy-unreadable\\.ifc: line \\d+", "TEMPKelmir"},
+        {"cut-in-a-string.ifc", step.substr(0, cut), 1,
+         "Error:   The IFC file cannot be read: [^\n]*/cut-in-a-string\\.ifc: [^\n]*truncated file", "unterminated"},
+        {"door-of-another-namespace.ifcxml", otherNamespace, 0,
+         "found <IfcDoor> in the namespace \"http://www\\.iai-tech\\.org/ifcXML/IFC2x3/FINAL\": element skipped",
+         "\\$^"},
+    };
+    const fs::path dataFolder = folder_ / "home" / "AddOnData" / "Halvorsten";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder_ / c.name, c.text);
+        const std::string project = std::string(c.name) + ".json";
+        EXPECT_EQ(Run("import '" + Path(c.name) + "' -o '" + Path(project) + "'", c.name), c.exit) << Output(c.name);
+        EXPECT_TRUE(std::regex_search(Output(c.name), std::regex(c.line))) << Output(c.name);
+        EXPECT_FALSE(std::regex_search(Output(c.name), std::regex(c.absent))) << Output(c.name);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dataFolder))
+            EXPECT_EQ(e.path().filename().string().rfind("TEMPKelmir", 0), std::string::npos) << e.path();
+    }
+}
+
+namespace {
+
+// The copies of files naming IFC2X2 that the add-on data folder holds.
+std::vector<std::string> SchemaCopiesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("TEMPKelmir", 0) == 0)
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process id that no process has any more: a child that has ended and been waited for.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+} // namespace
+
+// The copy of a file naming IFC2X2 (the whole file) never stays in the add-on data folder: a run stopped by
+// SIGTERM, SIGINT or SIGHUP removes it on the way out, and the copies of a run killed outright are removed by the
+// next run that reads a STEP file, while a copy of a live process and names the add-on does not make stay.
+TEST_F(HostileImportThroughAppTest, NoCopyOfTheUsersFileStaysAfterAStop) {
+    ASSERT_TRUE(exported_);
+    const fs::path data = folder_ / "home" / "AddOnData" / "Halvorsten";
+    fs::create_directories(data);
+    const std::string gone = "TEMPKelmir-" + std::to_string(GonePid()) + "-a1B2c3.IFC";
+    const std::vector<std::string> kept = {"TEMPKelmir-" + std::to_string(::getpid()) + "-a1B2c3.IFC",
+                                           "TEMPKelmir.IFC", "TEMPKelmir-x1-a1B2c3.IFC", "TEMPKelmir-1-a1B2c3.ifc"};
+    for (const std::string& name : kept)
+        WriteText(data / name, "kept");
+    WriteText(data / gone, "left by a killed run");
+    const std::string plain = ReplaceAll(Exported("house.ifc"), "FILE_SCHEMA(('IFC2X2_FINAL'));",
+                                         "FILE_SCHEMA(('IFC2X2'));");
+    WriteText(folder_ / "plain.ifc", plain);
+    ASSERT_EQ(Run("import '" + Path("plain.ifc") + "' -o '" + Path("plain.json") + "'", "plain"), 0)
+        << Output("plain");
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SchemaCopiesIn(data), expected);
+    for (const std::string& name : kept)
+        fs::remove(data / name);
+
+    // A file large enough (a long comment in its data) for its copy to be seen before the read ends.
+    std::string large = plain;
+    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(96) << 20, 'c') + "*/\n");
+    WriteText(folder_ / "large.ifc", large);
+    large.clear();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string home = (folder_ / "home").string(), input = Path("large.ifc"), output = Path("large.json");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(IFC2X2_APP, IFC2X2_APP, "--home", home.c_str(), "import", input.c_str(), "-o", output.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The child's own copy: its name holds the child's process id.
+        const std::string childCopy = "TEMPKelmir-" + std::to_string(child) + "-";
+        auto childCopies = [&] {
+            size_t n = 0;
+            for (const std::string& name : SchemaCopiesIn(data))
+                n += name.rfind(childCopy, 0) == 0;
+            return n;
+        };
+        bool seen = false;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            seen = childCopies() > 0;
+            if (!seen)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(seen);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(childCopies(), 0u);
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
+// Nothing a run makes beside the user's files stays: the export's staging folder goes when the export is stopped
+// by a signal, and a killed run's project file in the making or staging folder goes at the next run that writes
+// there; those of a live process, and names of another form, stay.
+TEST_F(HostileImportThroughAppTest, NoTemporaryStaysBesideTheUsersFiles) {
+    ASSERT_TRUE(exported_);
+    const fs::path beside = folder_ / "beside";
+    fs::create_directories(beside);
+    const std::string gone = std::to_string(GonePid()), live = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {".out.json." + gone + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c3"};
+    const std::vector<std::string> kept = {".out.json." + live + "-a1B2c3", ".out.json.a1B2c3",
+                                           ".ifc2x2-export-" + live + "-a1B2c3", ".ifc2x2-export-" + gone + "-a1B2c",
+                                           ".other.json." + gone + "-a1B2c3"};
+    for (const std::string& name : leftovers)
+        name.rfind(".ifc2x2-export-", 0) == 0 ? (void)(fs::create_directory(beside / name),
+                                                       WriteText(beside / name / "out.ifc", "part"))
+                                              : WriteText(beside / name, "part");
+    for (const std::string& name : kept)
+        WriteText(beside / name, "kept");
+    ASSERT_EQ(Run("import '" + Path("house.ifc") + "' -o '" + (beside / "out.json").string() + "'"), 0);
+    ASSERT_EQ(Run("export '" + (beside / "out.json").string() + "' -o '" + (beside / "out.ifc").string() + "'"), 0);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(beside))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"out.ifc", "out.json"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    // Stopped while it exports: the signal reaches the add-on's handler first, then the program's.
+    const std::string home = (folder_ / "home").string(), project = (beside / "out.json").string(),
+                      output = (beside / "stopped.ifc").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(IFC2X2_APP, IFC2X2_APP, "--home", home.c_str(), "export", project.c_str(), "-o", output.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string staging = ".ifc2x2-export-" + std::to_string(child) + "-";
+    auto stagingFolders = [&] {
+        size_t n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(beside))
+            n += e.path().filename().string().rfind(staging, 0) == 0;
+        return n;
+    };
+    bool seen = false;
+    for (int i = 0; i < 60000 && !seen; ++i) {
+        seen = stagingFolders() > 0;
+        if (!seen)
+            ::usleep(1000);
+    }
+    EXPECT_TRUE(seen);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(stagingFolders(), 0u);
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// A write that fails for want of room (here the file-size limit of the process, EFBIG, as a full disk gives
+// ENOSPC) fails the run with a line that says so, not as a file that cannot be read, and leaves the project written
+// before and the add-on data folder as they were.
+TEST_F(HostileImportThroughAppTest, AWriteThatFailsForWantOfRoomFailsTheRunAndSaysSo) {
+    ASSERT_TRUE(exported_);
+    std::string large = ReplaceAll(Exported("house.ifc"), "FILE_SCHEMA(('IFC2X2_FINAL'));", "FILE_SCHEMA(('IFC2X2'));");
+    large.insert(large.find("\nDATA;\n") + 7, "/*" + std::string(size_t(2) << 20, 'c') + "*/\n");
+    WriteText(folder_ / "larger-than-the-limit.ifc", large);
+    WriteText(folder_ / "limited.json", "the project written before");
+    // SIGXFSZ ignored: a write beyond the limit fails with EFBIG instead of ending the process.
+    const int rc = RunCommand("(trap '' XFSZ; ulimit -f 1024; " + App() + " import '" +
+                              Path("larger-than-the-limit.ifc") + "' -o '" + Path("limited.json") + "' > '" +
+                              Path("limited.stdout") + "' 2>&1)");
+    EXPECT_EQ(rc, 1) << Output("limited");
+    EXPECT_TRUE(std::regex_search(Output("limited"),
+                                  std::regex("larger-than-the-limit\\.ifc: its copy naming the schema IFC2X2_FINAL "
+                                             "could not be written in [^\n]* \\(File too large\\)")))
+        << Output("limited");
+    EXPECT_EQ(Output("limited").find("not a readable IFC 2x2 file"), std::string::npos) << Output("limited");
+    EXPECT_EQ(ReadText(folder_ / "limited.json"), "the project written before");
+    EXPECT_EQ(SchemaCopiesIn(folder_ / "home" / "AddOnData" / "Halvorsten"), std::vector<std::string>{});
 }

@@ -2,10 +2,14 @@
 #include "host/SafeFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -113,6 +117,114 @@ struct WriteFailure {
 
 } // namespace
 
+namespace {
+
+// The table the stop handler reads: fixed storage, a slot in use once its path is complete.
+struct TemporarySlot {
+    volatile sig_atomic_t used = 0;
+    bool folder = false;
+    char path[PATH_MAX] = {};
+};
+TemporarySlot gTemporaries[16];
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPreviousStop[3];
+
+void OnStop(int signal) {
+    const int saved = errno;
+    // Files first: a staging folder empties before it goes.
+    for (const TemporarySlot& slot : gTemporaries)
+        if (slot.used && !slot.folder)
+            ::unlink(slot.path);
+    for (const TemporarySlot& slot : gTemporaries)
+        if (slot.used && slot.folder)
+            ::rmdir(slot.path);
+    for (size_t i = 0; i < 3; ++i)
+        if (kStopSignals[i] == signal)
+            ::sigaction(signal, &gPreviousStop[i], nullptr);
+    errno = saved;
+    ::raise(signal); // delivered once this handler returns, to the handler before it or the default end
+}
+
+bool ProcessGone(long pid) {
+    if (pid <= 0 || pid > long(INT_MAX) || pid == long(::getpid()))
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+void InstallStopCleanup() {
+    static bool installed = false;
+    if (installed)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kStopSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (size_t i = 0; i < 3; ++i)
+        ::sigaction(kStopSignals[i], &action, &gPreviousStop[i]);
+    installed = true;
+}
+
+bool RegisterTemporary(const fs::path& path, bool folder) {
+    const std::string text = fs::absolute(path).string();
+    if (text.size() >= PATH_MAX)
+        return false;
+    for (TemporarySlot& slot : gTemporaries) {
+        if (slot.used)
+            continue;
+        std::memcpy(slot.path, text.c_str(), text.size() + 1);
+        slot.folder = folder;
+        slot.used = 1;
+        return true;
+    }
+    return false;
+}
+
+void ForgetTemporary(const fs::path& path) {
+    const std::string text = fs::absolute(path).string();
+    for (TemporarySlot& slot : gTemporaries)
+        if (slot.used && text == slot.path)
+            slot.used = 0;
+}
+
+std::string TemporaryTag() { return std::to_string(::getpid()) + "-XXXXXX"; }
+
+int RemoveLeftoverTemporaries(const fs::path& folder, const std::string& prefix, bool folders) {
+    constexpr size_t kRandom = 6;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < prefix.size() + kRandom + 2 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - kRandom - 1);
+        if (name[name.size() - kRandom - 1] != '-' || pid.empty() || pid.size() > 10 ||
+            !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            !ProcessGone(std::stol(pid)))
+            continue;
+        std::error_code status;
+        const fs::file_status kind = fs::symlink_status(it->path(), status);
+        if (status)
+            continue;
+        if (fs::is_regular_file(kind)) {
+            removed += fs::remove(it->path(), status);
+        } else if (folders && fs::is_directory(kind)) {
+            // Only what an export stages there: regular files, no deeper folders.
+            bool plain = true;
+            for (fs::directory_iterator in(it->path(), status), last; !status && in != last; in.increment(status))
+                plain = plain && fs::is_regular_file(in->symlink_status());
+            if (!status && plain) {
+                for (fs::directory_iterator in(it->path(), status), last; !status && in != last; in.increment(status))
+                    fs::remove(in->path(), status);
+                removed += fs::remove(it->path(), status);
+            }
+        }
+    }
+    return removed;
+}
+
 bool FileReplacement::Open(const fs::path& file, std::string& error) {
     Discard();
     target_ = file;
@@ -134,7 +246,10 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
         return fail(Why(errno));
     }
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    // A killed run's file beside this one goes first; the process id in the name tells whose a file is.
+    const std::string prefix = "." + file.filename().string() + ".";
+    RemoveLeftoverTemporaries(folder, prefix);
+    std::string pattern = (folder / (prefix + TemporaryTag())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkostemp creates the file with O_CREAT | O_EXCL: a link or file planted under the name makes it fail.
@@ -143,6 +258,7 @@ bool FileReplacement::Open(const fs::path& file, std::string& error) {
         return fail(Why(errno));
     fd_ = fd;
     temporary_ = name.data();
+    RegisterTemporary(temporary_);
     if (::fchmod(fd_, mode) != 0) {
         const int e = errno;
         Discard();
@@ -183,6 +299,8 @@ bool FileReplacement::Commit(std::string& error) {
     int e = ::close(fd) == 0 ? 0 : errno;
     if (!e && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         e = errno;
+    if (!e)
+        ForgetTemporary(temporary_);
     if (e) {
         Discard();
         error = target_.string() + ": cannot be written (" + Why(e) + ")";
@@ -196,8 +314,10 @@ void FileReplacement::Discard() {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty())
+    if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
+        ForgetTemporary(temporary_);
+    }
     temporary_.clear();
 }
 

@@ -7,8 +7,9 @@ const char* StepErrorName(StepErrorCode code) {
     switch (code) {
     case StepErrorCode::None: return "no error";
     case StepErrorCode::UnexpectedCharacter: return "unexpected character";
-    case StepErrorCode::UnterminatedString: return "unterminated string";
-    case StepErrorCode::UnterminatedComment: return "unterminated comment";
+    // A string or comment is unterminated only when no quote or "*/" follows to the end: the file was cut.
+    case StepErrorCode::UnterminatedString: return "truncated file (it ends inside a string)";
+    case StepErrorCode::UnterminatedComment: return "truncated file (it ends inside a comment)";
     case StepErrorCode::UnterminatedEnum: return "malformed enumeration";
     case StepErrorCode::BadInstanceName: return "malformed instance name";
     case StepErrorCode::BadNumber: return "malformed number";

@@ -24,6 +24,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -289,6 +290,7 @@ struct Frame {
     uint32_t children = 0;              // Choice; Text: 1 when a typed wrapper inside gave the value
     int32_t builder = -1;               // Aggregate
     bool topLevel = false;              // Entity: a child of uos
+    const AttributeDef* attribute = nullptr; // the content of an attribute element: which attribute
 };
 
 // A member of an aggregate being read; references that are not resolved yet are kept as ForwardRef with the
@@ -441,6 +443,7 @@ public:
         }
         const std::u16string_view ns = View(uri), name = View(localname);
         ns_ = NamespaceOf(uri);
+        elementUri_ = uri;
         Frame& top = stack_.back();
         switch (top.kind) {
         case FrameKind::Document:
@@ -564,7 +567,19 @@ private:
     }
 
     void Expected(const std::string& what, const XMLCh* found) {
-        Misfit("expected " + what + ", found <" + Narrow(found) + ">");
+        std::string where;
+        // An element of another namespace looks like the one expected: the namespace tells them apart.
+        if (ns_ == Ns::Other)
+            where = elementUri_ && *elementUri_ ? " in the namespace \"" + Narrow(elementUri_) + "\"" : " in no namespace";
+        Misfit("expected " + what + ", found <" + Narrow(found) + ">" + where);
+    }
+
+    // " for ATTRIBUTE": the attribute whose value the text frame `f` holds (the nearest open one for a member).
+    std::string OfAttribute(const Frame& f) const {
+        const AttributeDef* a = f.attribute;
+        for (auto it = stack_.rbegin(); !a && it != stack_.rend() && it->kind != FrameKind::Entity; ++it)
+            a = it->attribute;
+        return a ? " for " + a->name : std::string();
     }
 
     void ParseError(const SAXParseException& e) {
@@ -947,6 +962,7 @@ private:
         d.slot = owner.inst->Slot(key->slot);
         if (Read(attrs).nil) return void(Push(FrameKind::Nil)); // the slot stays unset
         StartContent(&t, t, d);
+        if (!failed_) stack_.back().attribute = e.stepAttributes[key->slot];
     }
 
     // The content of an element holding one value of type `t`.
@@ -1164,6 +1180,9 @@ private:
         case sdaiREAL8: {
             double v;
             if (!ParseXmlDouble(trimmed, v)) return bad("a real number (" + TypeName(t) + ")");
+            // NaN and INF are numbers to XML, not to the model: no measure of a building is one, and what
+            // reads the model would carry them into every file written from it.
+            if (!std::isfinite(v)) return bad("a finite number (" + TypeName(t) + ")" + OfAttribute(f));
             w.real = v;
             c = code::Real;
             break;
@@ -1280,6 +1299,7 @@ private:
     std::vector<uint32_t> idNumbers_;         // N of an id "i<N>", else 0
     std::vector<uint32_t> byNumber_;          // N -> index + 1
     Ns ns_ = Ns::Other;                       // of the element being started
+    const XMLCh* elementUri_ = nullptr;       // the namespace of the element being started
     const XMLCh* lastUos_ = nullptr;
     const XMLCh* lastCommon_ = nullptr;
     std::string key_;

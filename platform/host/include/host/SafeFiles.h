@@ -48,6 +48,22 @@ private:
     int fd_ = -1;
 };
 
+// The temporaries of this process that a stop must not leave behind (files made beside the user's files, the
+// staging folder of an export): a handler of SIGTERM, SIGINT and SIGHUP removes them with async-signal-safe calls,
+// puts back the handler that was there before and raises the signal again. InstallStopCleanup is called once by
+// the host program at start; Register answers false when the table is full (the owner still removes it).
+void InstallStopCleanup();
+bool RegisterTemporary(const std::filesystem::path& path, bool folder = false);
+void ForgetTemporary(const std::filesystem::path& path);
+
+// The name part a temporary beside a user's file carries: the process id, then '-' and six characters, so that a
+// later run can tell a killed run's leftover from a live process's file.
+std::string TemporaryTag();
+// Removes from `folder` the entries named prefix + PID + "-" + six characters whose process PID is gone: regular
+// files, or with `folders` folders (and the regular files in them). Any other name, and those of a live process,
+// stay. Answers how many were removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& folder, const std::string& prefix, bool folders = false);
+
 // Takes the bytes of the file being made, one piece at a time.
 using FileSink = std::function<void(const std::string& bytes)>;
 // Replaces file as ReplaceFileContents does, with the bytes that `produce` hands to its sink piece by piece, so
