@@ -12,6 +12,12 @@ KIND:
                    a storey and a beam in the last
   group-depth      a STEP file of COUNT groups, each the only member of the one before it, and a proxy (a disc
                    as brep-loop makes it, of 8 points) in the last
+  shared-element   a STEP file of a proxy (a disc as brep-loop makes it, of 8 points) contained in each of COUNT
+                   storeys
+  shared-assembly  a STEP file of COUNT element assemblies in a storey, each aggregating the same assembly, whose
+                   only part is a proxy (a disc of 8 points)
+  assembly-lattice a STEP file of COUNT levels of two element assemblies, each aggregating both of the next level,
+                   the two of the first in a storey, and both of the last aggregating one proxy (a disc of 8 points)
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
                    the family names of COUNT people)
 """
@@ -116,7 +122,8 @@ def storeys(out, count):
 
 
 def disc_proxy(s, storey, count):
-    """A proxy in the storey whose faceted brep is a closed shell of two faces, each one loop of COUNT points."""
+    """A proxy in the storey (none: in no storey) whose faceted brep is a closed shell of two faces, each one loop
+    of COUNT points."""
     points = []
     for k in range(count):
         angle = 2.0 * math.pi * k / count
@@ -133,7 +140,8 @@ def disc_proxy(s, storey, count):
     shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
     proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Disc',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
-    s.contained([proxy], storey)
+    if storey is not None:
+        s.contained([proxy], storey)
     return proxy
 
 
@@ -170,6 +178,49 @@ def group_depth(out, count):
     s.end()
 
 
+def shared_element(out, count):
+    s = Step(out, "shared-element.ifc")
+    storeys = [s.storey("Storey %d" % k, 3.0 * k) for k in range(count)]
+    s.storeys_of_building(storeys)
+    proxy = disc_proxy(s, storeys[0], 8)
+    for storey in storeys[1:]:
+        s.contained([proxy], storey)
+    s.end()
+
+
+def shared_assembly(out, count):
+    s = Step(out, "shared-assembly.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    shared = s.add("IFCELEMENTASSEMBLY('%s',#5,'Shared assembly',$,$,#%d,$,$,$,.TRUSS.)" % (s.gid(), place))
+    proxy = disc_proxy(s, None, 8)
+    s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), shared, proxy))
+    wholes = [s.add("IFCELEMENTASSEMBLY('%s',#5,'Assembly %d',$,$,#%d,$,$,$,.TRUSS.)" % (s.gid(), k, place))
+              for k in range(count)]
+    for whole in wholes:
+        s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, shared))
+    s.contained(wholes, storey)
+    s.end()
+
+
+def assembly_lattice(out, count):
+    s = Step(out, "assembly-lattice.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    levels = [[s.add("IFCELEMENTASSEMBLY('%s',#5,'Assembly %d.%d',$,$,#%d,$,$,$,.TRUSS.)" %
+                     (s.gid(), level, k, place)) for k in range(2)] for level in range(count)]
+    for upper, lower in zip(levels, levels[1:]):
+        for whole in upper:
+            s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d,#%d))" % (s.gid(), whole, lower[0], lower[1]))
+    proxy = disc_proxy(s, None, 8)
+    for whole in levels[-1]:
+        s.add("IFCRELAGGREGATES('%s',#5,$,$,#%d,(#%d))" % (s.gid(), whole, proxy))
+    s.contained(levels[0], storey)
+    s.end()
+
+
 _XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
 <ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
@@ -187,6 +238,7 @@ def entities(out, count):
 
 
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
+         "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
          "entities": entities}
 
 
