@@ -18,6 +18,13 @@ KIND:
                    only part is a proxy (a disc of 8 points)
   assembly-lattice a STEP file of COUNT levels of two element assemblies, each aggregating both of the next level,
                    the two of the first in a storey, and both of the last aggregating one proxy (a disc of 8 points)
+  brep-faces       a STEP file of one proxy whose faceted brep is a closed prism of COUNT side faces (and its two
+                   caps)
+  property-sets    a STEP file of one proxy defined by COUNT property sets of one property each (the work is in
+                   the export of the imported project: bounded_bench.py exports it again)
+  long-string      a STEP file of one proxy whose description is a string of COUNT million characters
+  xml-default      an ifcXML file whose DTD gives the measure element an attribute default of 1,000,000
+                   characters, and COUNT measures (the coordinates of COUNT / 3 points)
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
                    the family names of COUNT people)
 """
@@ -221,6 +228,82 @@ def assembly_lattice(out, count):
     s.end()
 
 
+def brep_faces(out, count):
+    s = Step(out, "brep-faces.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    rings = []
+    for z in (0.0, 3.0):
+        ring = []
+        for k in range(count):
+            angle = 2.0 * math.pi * k / count
+            ring.append(s.add("IFCCARTESIANPOINT((%s,%s,%s))" % (step_real(round(5.0 * math.cos(angle), 9)),
+                                                                 step_real(round(5.0 * math.sin(angle), 9)),
+                                                                 step_real(z))))
+        rings.append(ring)
+    bottom, top = rings
+    loops = [list(reversed(bottom)), top]
+    loops += [[bottom[k], bottom[(k + 1) % count], top[(k + 1) % count], top[k]] for k in range(count)]
+    faces = []
+    for loop in loops:
+        poly = s.add("IFCPOLYLOOP((%s))" % ",".join("#%d" % p for p in loop))
+        bound = s.add("IFCFACEOUTERBOUND(#%d,.T.)" % poly)
+        faces.append(s.add("IFCFACE((#%d))" % bound))
+    shell = s.add("IFCCLOSEDSHELL((%s))" % ",".join("#%d" % f for f in faces))
+    brep = s.add("IFCFACETEDBREP(#%d)" % shell)
+    body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
+    shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
+    place = s.add("IFCLOCALPLACEMENT(#19,#14)")
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Prism',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+    s.contained([proxy], storey)
+    s.end()
+
+
+def property_sets(out, count):
+    s = Step(out, "property-sets.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    proxy = disc_proxy(s, storey, 8)
+    for k in range(count):
+        value = s.add("IFCPROPERTYSINGLEVALUE('Value',$,IFCLABEL('%d'),$)" % k)
+        pset = s.add("IFCPROPERTYSET('%s',#5,'Pset_Generated_%d',$,(#%d))" % (s.gid(), k, value))
+        s.add("IFCRELDEFINESBYPROPERTIES('%s',#5,$,$,(#%d),#%d)" % (s.gid(), proxy, pset))
+    s.end()
+
+
+def long_string(out, count):
+    s = Step(out, "long-string.ifc")
+    storey = s.storey("Ground Floor", 0.0)
+    s.storeys_of_building([storey])
+    disc_proxy(s, storey, 8)
+    out.write("#%d=IFCBUILDINGELEMENTPROXY('%s',#5,'Described','" % (s.next, s.gid()))
+    s.next += 1
+    chunk = "x" * 1000000
+    for _ in range(count):
+        out.write(chunk)
+    out.write("',$,$,$,$,$);\n")
+    s.contained([s.next - 1], storey)
+    s.end()
+
+
+_XML_DEFAULT_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE ex:iso_10303_28 [<!ATTLIST IfcLengthMeasure pad CDATA "{pad}">]>
+<ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://www.iai-tech.org/ifcXML/IFC2x2/FINAL" \
+version="2.0">
+<uos id="uos_1" configuration="i-ifc2x2">
+"""
+
+
+def xml_default(out, count):
+    out.write(_XML_DEFAULT_HEAD.format(pad="x" * 1000000))
+    for k in range((count + 2) // 3):
+        out.write('<IfcCartesianPoint id="i%d"><Coordinates><IfcLengthMeasure>%d.</IfcLengthMeasure>'
+                  '<IfcLengthMeasure>0.</IfcLengthMeasure><IfcLengthMeasure>0.</IfcLengthMeasure>'
+                  '</Coordinates></IfcCartesianPoint>\n' % (k + 1, k))
+    out.write("</uos>\n</ex:iso_10303_28>\n")
+
+
 _XML_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE ex:iso_10303_28 [<!ENTITY big "{big}">]>
 <ex:iso_10303_28 xmlns:ex="urn:iso.org:standard:10303:part(28):version(2):xmlschema:common" \
@@ -239,7 +322,8 @@ def entities(out, count):
 
 KINDS = {"storeys": storeys, "brep-loop": brep_loop, "assembly-depth": assembly_depth, "group-depth": group_depth,
          "shared-element": shared_element, "shared-assembly": shared_assembly, "assembly-lattice": assembly_lattice,
-         "entities": entities}
+         "brep-faces": brep_faces, "property-sets": property_sets, "long-string": long_string,
+         "xml-default": xml_default, "entities": entities}
 
 
 def main():
