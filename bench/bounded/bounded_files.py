@@ -22,7 +22,7 @@ KIND:
                    caps)
   property-sets    a STEP file of one proxy defined by COUNT property sets of one property each (the work is in
                    the export of the imported project: bounded_bench.py exports it again)
-  long-string      a STEP file of one proxy whose description is a string of COUNT million characters
+  long-string      a STEP file of one proxy (a disc of 8 points) whose name is a string of COUNT million characters
   xml-default      an ifcXML file whose DTD gives the measure element an attribute default of 1,000,000
                    characters, and COUNT measures (the coordinates of COUNT / 3 points)
   entities         an ifcXML file whose internal entity of 100,000 characters is referenced COUNT times (by
@@ -128,7 +128,7 @@ def storeys(out, count):
     s.end()
 
 
-def disc_proxy(s, storey, count):
+def disc_proxy(s, storey, count, name="Disc"):
     """A proxy in the storey (none: in no storey) whose faceted brep is a closed shell of two faces, each one loop
     of COUNT points."""
     points = []
@@ -146,7 +146,7 @@ def disc_proxy(s, storey, count):
     body = s.add("IFCSHAPEREPRESENTATION(#15,'Body','Brep',(#%d))" % brep)
     shape = s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % body)
     place = s.add("IFCLOCALPLACEMENT(#19,#14)")
-    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'Disc',$,$,#%d,#%d,$,$)" % (s.gid(), place, shape))
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',#5,'%s',$,$,#%d,#%d,$,$)" % (s.gid(), name, place, shape))
     if storey is not None:
         s.contained([proxy], storey)
     return proxy
@@ -275,14 +275,7 @@ def long_string(out, count):
     s = Step(out, "long-string.ifc")
     storey = s.storey("Ground Floor", 0.0)
     s.storeys_of_building([storey])
-    disc_proxy(s, storey, 8)
-    out.write("#%d=IFCBUILDINGELEMENTPROXY('%s',#5,'Described','" % (s.next, s.gid()))
-    s.next += 1
-    chunk = "x" * 1000000
-    for _ in range(count):
-        out.write(chunk)
-    out.write("',$,$,$,$,$);\n")
-    s.contained([s.next - 1], storey)
+    disc_proxy(s, storey, 8, "x" * (count * 1000000))
     s.end()
 
 
